@@ -2,9 +2,10 @@
 # Sets up a fresh Debian 12 machine, builds everything and runs every test:
 #   1. installs the build dependencies that are missing (needs root or sudo);
 #   2. configures and builds the Release build (assertions on) in build/;
-#   3. runs ctest there;
-#   4. builds the lower libraries again under AddressSanitizer and
-#      UndefinedBehaviorSanitizer in build-asan/ and runs their tests.
+#   3. builds the lower libraries again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer in build-asan/ and runs their tests;
+#   4. fuzzes the geometry blob reader with libFuzzer for a minute;
+#   5. runs every Release test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libgeos-dev libgeos++-dev libgdal-dev gdal-bin libcairo2-dev libfreetype-dev
   libsqlite3-dev libpolyclipping-dev libshp-dev librapidxml-dev libeigen3-dev
-  libproj-dev libcgal-dev libssl-dev
+  libproj-dev libcgal-dev libssl-dev clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -32,7 +33,6 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [[ "${VEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -41,3 +41,10 @@ if [[ "${VEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
+
+if [[ "${VEL_SKIP_FUZZ:-0}" != 1 ]]; then
+  bash tools/fuzz-blob.sh "${VEL_FUZZ_SECONDS:-60}"
+fi
+
+# The Release tests run last so that their summary closes the output.
+ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,0 +1,94 @@
+#ifndef VEL_GEOMETRIES_POINT_H
+#define VEL_GEOMETRIES_POINT_H
+
+// Plane point. Points are values: copied and assigned freely, held by value
+// in containers, line strings, envelopes and segments. A copy never shares
+// the prepared envelope of its source.
+
+#include <Geometries/Geometry.h>
+#include <Geometries/Vector.h>
+
+namespace Vel {
+namespace Geometries {
+
+class Envelope;
+
+class Point : public Geometry {
+public:
+    Point() : m_xy{0.0, 0.0}, m_preparedEnvelope(nullptr) {}
+    Point(double x, double y) : m_xy{x, y}, m_preparedEnvelope(nullptr) {}
+    Point(const Point& other) : Geometry(other), m_xy{other.m_xy[0], other.m_xy[1]}, m_preparedEnvelope(nullptr) {}
+    Point& operator=(const Point& other)
+    {
+        if (this != &other) {
+            Geometry::operator=(other);
+            m_xy[0] = other.m_xy[0];
+            m_xy[1] = other.m_xy[1];
+            releasePreparedEnvelope();
+        }
+        return *this;
+    }
+    ~Point() override { releasePreparedEnvelope(); }
+
+    double X() const { return m_xy[0]; }
+    double Y() const { return m_xy[1]; }
+    double& X() { return m_xy[0]; }
+    double& Y() { return m_xy[1]; }
+    double getX() const { return m_xy[0]; }
+    double getY() const { return m_xy[1]; }
+    void setX(double x) { m_xy[0] = x; }
+    void setY(double y) { m_xy[1] = y; }
+    // x followed by y.
+    const double* getArray() const { return m_xy; }
+    double* getArray() { return m_xy; }
+
+    GeometryType getGeometryType() const override { return GeometryType_Point; }
+    GeometryType getFlattenGeometryType() const override { return GeometryType_Point; }
+    DimensionType getDimension() const override { return DimensionType_Point; }
+    Envelope getEnvelope() const override;
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    Envelope* getPreparedEnvelope() override;
+    Point* clone() const override;
+    void clear(bool deleteParts) override;
+    virtual int getCoordinateDimension() const { return 2; }
+
+    // Euclidean, inclusive: distance <= tolerance, tested on squares.
+    static bool Equal(const Point& p, const Point& q, double tolerance)
+    {
+        return tolerance * tolerance >= Distance(p, q, false);
+    }
+    // As Equal with the tolerance already squared.
+    static bool Equal2(const Point& p, const Point& q, double squaredTolerance)
+    {
+        return squaredTolerance >= Distance(p, q, false);
+    }
+    // Squared distance unless root is true.
+    static double Distance(const Point& p, const Point& q, bool root);
+
+private:
+    void releasePreparedEnvelope()
+    {
+        if (m_preparedEnvelope)
+            freePreparedEnvelope();
+    }
+    void freePreparedEnvelope();
+
+    double m_xy[2];
+    Envelope* m_preparedEnvelope;
+};
+
+// Exact comparison of x and y; SRID and added fields are not compared.
+inline bool operator==(const Point& a, const Point& b) { return a.getX() == b.getX() && a.getY() == b.getY(); }
+inline bool operator!=(const Point& a, const Point& b) { return !(a == b); }
+inline Point operator+(const Point& p, const Vector& v) { return Point(p.getX() + v.getX(), p.getY() + v.getY()); }
+inline Point operator-(const Point& p, const Vector& v) { return Point(p.getX() - v.getX(), p.getY() - v.getY()); }
+inline Vector operator-(const Point& a, const Point& b) { return Vector(a.getX() - b.getX(), a.getY() - b.getY()); }
+
+} // namespace Geometries
+} // namespace Vel
+
+// Envelope holds two points; it is completed here so that getEnvelope can be
+// called wherever a point is known.
+#include <Geometries/Envelope.h>
+
+#endif

@@ -1,0 +1,126 @@
+#include <Geometries/LineString.h>
+
+#include <cmath>
+
+#include "PreparedEnvelope.h"
+#include "VertexList.h"
+
+namespace Vel {
+namespace Geometries {
+
+LineString::LineString() : m_preparedEnvelope(nullptr)
+{
+}
+
+LineString::LineString(const PointVector& points) : m_points(points), m_preparedEnvelope(nullptr)
+{
+}
+
+LineString::LineString(PointVector&& points) : m_points(std::move(points)), m_preparedEnvelope(nullptr)
+{
+}
+
+LineString::LineString(const LineString& other) : Geometry(), m_points(other.m_points), m_preparedEnvelope(nullptr)
+{
+    setSRID(other.getSRID());
+}
+
+LineString::~LineString()
+{
+    m_points.clear();
+    Envelope::destroy(m_preparedEnvelope);
+}
+
+Envelope LineString::getEnvelope() const
+{
+    return detail::envelopeOfVertices(m_points);
+}
+
+Envelope* LineString::getPreparedEnvelope()
+{
+    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+}
+
+LineString* LineString::clone() const
+{
+    return new LineString(*this);
+}
+
+void LineString::clear(bool)
+{
+    m_points.clear();
+}
+
+bool LineString::isClosed() const
+{
+    return detail::isClosedVertexList(m_points);
+}
+
+double LineString::getLength() const
+{
+    double length = 0.0;
+    for (std::uint64_t i = 1; i < m_points.size(); ++i)
+        length += Point::Distance(m_points[i - 1], m_points[i], true);
+    return length;
+}
+
+bool LineString::isLonger(double length)
+{
+    double sum = 0.0;
+    for (std::uint64_t i = 1; i < m_points.size(); ++i) {
+        sum += Point::Distance(m_points[i - 1], m_points[i], true);
+        if (sum > length)
+            return true;
+    }
+    return false;
+}
+
+void LineString::reverse()
+{
+    detail::reverseVertices(m_points);
+}
+
+void LineString::appendPoint(double x, double y)
+{
+    m_points.push_back(Point(x, y));
+}
+
+void LineString::appendPoint(const Point& p)
+{
+    m_points.push_back(p);
+}
+
+void LineString::appendPoints(const PointVector& points)
+{
+    m_points.insert(m_points.end(), points.begin(), points.end());
+}
+
+void LineString::insert(const_iterator position, const Point& p)
+{
+    m_points.insert(position, p);
+}
+
+void LineString::insert(std::uint64_t index, const Point& p)
+{
+    m_points.insert(m_points.begin() + static_cast<std::ptrdiff_t>(index), p);
+}
+
+LineString::iterator LineString::erase(const_iterator position)
+{
+    return m_points.erase(position);
+}
+
+LineString::iterator LineString::erase(const_iterator first, const_iterator last)
+{
+    return m_points.erase(first, last);
+}
+
+LineString* LineString::Reversation(const LineString* line)
+{
+    LineString* reversed = line->clone();
+    reversed->reverse();
+    return reversed;
+}
+
+} // namespace Geometries
+} // namespace Vel

@@ -1,0 +1,183 @@
+#include <Geometries/Polygon.h>
+
+#include <Geometries/GeometryFactory.h>
+
+#include "PreparedEnvelope.h"
+#include "RingAlgorithms.h"
+
+namespace Vel {
+namespace Geometries {
+
+namespace {
+
+LinearRing* adoptOrClone(LinearRing* ring, bool takeOver)
+{
+    if (!ring || takeOver)
+        return ring;
+    return ring->clone();
+}
+
+} // namespace
+
+Polygon::Polygon() : m_exteriorRing(GeometryFactory::createLinearRing()), m_preparedEnvelope(nullptr)
+{
+}
+
+Polygon::Polygon(LinearRing* exterior, const GeoVectorT<LinearRing*>& holes, bool takeOver)
+    : m_exteriorRing(adoptOrClone(exterior, takeOver)), m_preparedEnvelope(nullptr)
+{
+    m_holes.reserve(holes.size());
+    for (LinearRing* hole : holes)
+        m_holes.push_back(adoptOrClone(hole, takeOver));
+}
+
+Polygon::Polygon(LinearRing* exterior, bool takeOver)
+    : m_exteriorRing(adoptOrClone(exterior, takeOver)), m_preparedEnvelope(nullptr)
+{
+}
+
+Polygon::Polygon(const Polygon& other)
+    : Geometry(), m_exteriorRing(other.m_exteriorRing ? other.m_exteriorRing->clone() : nullptr),
+      m_preparedEnvelope(nullptr)
+{
+    m_holes.reserve(other.m_holes.size());
+    for (const LinearRing* hole : other.m_holes) {
+        if (hole)
+            m_holes.push_back(hole->clone());
+    }
+    setSRID(other.getSRID());
+}
+
+Polygon::~Polygon()
+{
+    clear(true);
+    Envelope::destroy(m_preparedEnvelope);
+}
+
+Envelope Polygon::getEnvelope() const
+{
+    if (!m_exteriorRing)
+        return Envelope();
+    return m_exteriorRing->getEnvelope();
+}
+
+Envelope* Polygon::getPreparedEnvelope()
+{
+    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+}
+
+Polygon* Polygon::clone() const
+{
+    return new Polygon(*this);
+}
+
+void Polygon::clear(bool deleteRings)
+{
+    if (deleteRings) {
+        GeometryFactory::destoryGeometry(m_exteriorRing);
+        for (LinearRing* hole : m_holes)
+            GeometryFactory::destoryGeometry(hole);
+    }
+    m_exteriorRing = nullptr;
+    m_holes.clear();
+}
+
+void Polygon::setExteriorRing(LinearRing* ring, bool takeOver)
+{
+    // Deleting the current ring first would leave a ring given back to us
+    // dangling: the polygon already holds it, so it simply keeps it.
+    if (ring && ring == m_exteriorRing)
+        return;
+    GeometryFactory::destoryGeometry(m_exteriorRing);
+    m_exteriorRing = adoptOrClone(ring, takeOver);
+}
+
+void Polygon::addInteriorRing(LinearRing* ring, bool takeOver)
+{
+    m_holes.push_back(adoptOrClone(ring, takeOver));
+}
+
+void Polygon::removeInteriorRing(std::uint64_t index, bool deleteRing)
+{
+    if (index >= m_holes.size())
+        return;
+    if (deleteRing)
+        GeometryFactory::destoryGeometry(m_holes[index]);
+    m_holes.erase(m_holes.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool Polygon::isEmpty() const
+{
+    return !m_exteriorRing || m_exteriorRing->isEmpty();
+}
+
+double Polygon::getAera() const
+{
+    if (!m_exteriorRing)
+        return 0.0;
+    double holes = 0.0;
+    for (const LinearRing* hole : m_holes) {
+        if (hole)
+            holes += hole->getAera();
+    }
+    return m_exteriorRing->getAera() - holes;
+}
+
+bool Polygon::isClockwise() const
+{
+    return !isCounterclockwise();
+}
+
+bool Polygon::isCounterclockwise() const
+{
+    return m_exteriorRing && m_exteriorRing->isCounterclockwise();
+}
+
+bool Polygon::isConvex() const
+{
+    if (!m_exteriorRing)
+        return false;
+    return detail::ringIsConvex(m_exteriorRing->getPoints(), m_exteriorRing->isCounterclockwise());
+}
+
+bool Polygon::isCloseToRectangle(double toleranceDegrees) const
+{
+    if (!m_holes.empty() || !m_exteriorRing)
+        return false;
+    return m_exteriorRing->isCloseToRectangle(toleranceDegrees);
+}
+
+bool Polygon::containNode(const Point& p) const
+{
+    for (const LinearRing* hole : m_holes) {
+        if (hole && hole->containNode(p))
+            return true;
+    }
+    return m_exteriorRing && m_exteriorRing->containNode(p);
+}
+
+bool Polygon::containPoint(const Point& p) const
+{
+    if (!m_exteriorRing || !m_exteriorRing->containPoint(p))
+        return false;
+    for (const LinearRing* hole : m_holes) {
+        if (hole && hole->containPoint(p))
+            return false;
+    }
+    return true;
+}
+
+bool Polygon::containPointOnlyIn(const Point& p, double angleTolerance) const
+{
+    if (!m_exteriorRing || !m_exteriorRing->containPointOnlyIn(p, angleTolerance))
+        return false;
+    // Holes are tested without the tolerance.
+    for (const LinearRing* hole : m_holes) {
+        if (hole && hole->containPoint(p))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Geometries
+} // namespace Vel

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <Geometries/EnvelopeZ.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/Point.h>
+#include <Geometries/PointID.h>
+
+using namespace Vel::Geometries;
+
+namespace {
+
+GeoVectorT<int> makeInts(std::initializer_list<int> values)
+{
+    GeoVectorT<int> v;
+    for (int i : values)
+        v.push_back(i);
+    return v;
+}
+
+std::vector<int> toStd(const GeoVectorT<int>& v)
+{
+    return std::vector<int>(v.begin(), v.end());
+}
+
+} // namespace
+
+TEST(GeoVectorT, CheckedAccessThrowsWithTheSubscriptMessage)
+{
+    GeoVectorT<int> v = makeInts({1, 2, 3});
+    EXPECT_EQ(v.at(2), 3);
+    try {
+        v.at(3);
+        FAIL() << "at(size) must throw";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+    }
+    const GeoVectorT<int>& cv = v;
+    EXPECT_THROW(cv.at(100), std::out_of_range);
+}
+
+TEST(GeoVectorT, TooLongRequestsThrowAndLeaveTheContainer)
+{
+    GeoVectorT<double> v(2);
+    try {
+        v.reserve(~0ull);
+        FAIL() << "reserve beyond max_size must throw";
+    } catch (const std::length_error& e) {
+        EXPECT_STREQ(e.what(), "vector<T> too long");
+    }
+    EXPECT_THROW(v.resize(~0ull), std::length_error);
+    EXPECT_EQ(v.size(), 2u);
+}
+
+TEST(GeoVectorT, InsertRanges)
+{
+    GeoVectorT<int> v = makeInts({1, 2});
+    const GeoVectorT<int> other = makeInts({7, 8, 9});
+
+    v.insert(v.end(), other.crbegin(), other.crend());
+    EXPECT_EQ(toStd(v), (std::vector<int>{1, 2, 9, 8, 7}));
+
+    v.insert(v.begin() + 1, other.begin(), other.end());
+    EXPECT_EQ(toStd(v), (std::vector<int>{1, 7, 8, 9, 2, 9, 8, 7}));
+
+    // A range taken from the container itself, forwards and reversed.
+    GeoVectorT<int> self = makeInts({1, 2, 3});
+    self.insert(self.begin(), self.begin(), self.end());
+    EXPECT_EQ(toStd(self), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    GeoVectorT<int> selfReversed = makeInts({1, 2, 3});
+    selfReversed.insert(selfReversed.end(), selfReversed.crbegin(), selfReversed.crend());
+    EXPECT_EQ(toStd(selfReversed), (std::vector<int>{1, 2, 3, 3, 2, 1}));
+
+    GeoVectorT<int> pushed = makeInts({5});
+    for (int i = 0; i < 100; ++i)
+        pushed.push_back(pushed[0]);
+    EXPECT_EQ(pushed.size(), 101u);
+    EXPECT_EQ(pushed.back(), 5);
+}
+
+TEST(GeoVectorT, EraseAndPop)
+{
+    GeoVectorT<int> v = makeInts({1, 2, 3, 4});
+    auto it = v.erase(v.begin() + 1);
+    EXPECT_EQ(*it, 3);
+    it = v.erase(v.begin() + 1, v.begin() + 1);
+    EXPECT_EQ(it, v.begin() + 1);
+    EXPECT_EQ(toStd(v), (std::vector<int>{1, 3, 4}));
+    it = v.erase(v.begin(), v.end());
+    EXPECT_EQ(it, v.end());
+    EXPECT_TRUE(v.empty());
+    v.pop_back();
+    EXPECT_TRUE(v.empty());
+}
+
+TEST(GeoVectorT, MovedFromContainersStayUsable)
+{
+    GeoVectorT<Point> a;
+    a.push_back(Point(1, 1));
+    a.push_back(Point(2, 2));
+    GeoVectorT<Point> b(std::move(a));
+    EXPECT_EQ(a.size(), 0u);
+    EXPECT_EQ(b.size(), 2u);
+    a.push_back(Point(3, 3));
+    EXPECT_EQ(a.size(), 1u);
+
+    GeoVectorT<Point> c;
+    c.push_back(Point(9, 9));
+    c = std::move(b);
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_EQ(b.size(), 0u);
+    b.push_back(Point(4, 4));
+    c = std::move(c);
+    EXPECT_EQ(c.size(), 2u);
+
+    GeoVectorT<Point> d(c);
+    d = d;
+    EXPECT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].getX(), 2.0);
+}
+
+TEST(GeoVectorT, OwnsValuesButNotPointees)
+{
+    Point* p = GeometryFactory::createPoint(1, 2);
+    {
+        GeoVectorT<Point*> pointers;
+        pointers.push_back(p);
+        pointers.resize(3);
+        EXPECT_EQ(pointers[1], nullptr);
+        EXPECT_EQ(pointers[2], nullptr);
+    }
+    EXPECT_EQ(p->getX(), 1.0); // still alive
+    GeometryFactory::destoryGeometry(p);
+
+    // Values with prepared envelopes and nested containers are freed with
+    // the container (the leak checker watches this).
+    GeoVectorT<Point> points(3);
+    points[0].getPreparedEnvelope();
+    points.erase(points.begin());
+    GeoVectorT<GeoVectorT<int>> nested(2);
+    nested[0].push_back(1);
+    nested.push_back(nested[0]);
+    EXPECT_EQ(nested.back().size(), 1u);
+    nested.resize(1);
+}
+
+TEST(GeoVectorT, AssignAndCapacity)
+{
+    GeoVectorT<long> v;
+    v.assign(3, 5L);
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[2], 5L);
+    GeoVectorT<long> w;
+    w.assign(v.begin(), v.begin() + 2);
+    EXPECT_EQ(w.size(), 2u);
+    w.assign(w.begin() + 1, w.end());
+    EXPECT_EQ(w.size(), 1u);
+
+    w.reserve(40);
+    EXPECT_EQ(w.capacity(), 40u);
+    w.reserve(10);
+    EXPECT_EQ(w.capacity(), 40u);
+    w.clear();
+    EXPECT_EQ(w.capacity(), 40u);
+
+    GeoVectorT<LineSegment> segments(1);
+    segments.insert(segments.begin(), LineSegment(0, 0, 1, 1));
+    EXPECT_EQ(segments[0].getEnd().getX(), 1.0);
+}
+
+// Every exported element type links and behaves as a container: the list of
+// instances compiled into the library must match the one the header declares.
+template <class T>
+class GeoVectorTInstances : public ::testing::Test {
+};
+
+using ExportedElementTypes = ::testing::Types<char, unsigned char, int, long, float, double, long long,
+    unsigned long long, void*, const char*, Geometry*, Point*, PointZ*, PointID*, LineString*, LineStringZ*,
+    LinearRing*, LinearRingZ*, Polygon*, PolygonZ*, Envelope*, EnvelopeZ*, LineSegment*, const Geometry*,
+    const Point*, const PointZ*, const PointID*, const LineString*, const LineStringZ*, const LinearRing*,
+    const LinearRingZ*, const Polygon*, const PolygonZ*, Point, PointZ, PointID, Envelope, EnvelopeZ, LineSegment,
+    GeoVectorT<char>, GeoVectorT<unsigned char>, GeoVectorT<int>, GeoVectorT<long>, GeoVectorT<float>,
+    GeoVectorT<double>, GeoVectorT<long long>, GeoVectorT<unsigned long long>, GeoVectorT<void*>,
+    GeoVectorT<Geometry*>, GeoVectorT<const Geometry*>>;
+TYPED_TEST_SUITE(GeoVectorTInstances, ExportedElementTypes);
+
+TYPED_TEST(GeoVectorTInstances, BasicLifecycle)
+{
+    GeoVectorT<TypeParam> v(2);
+    v.push_back(TypeParam());
+    v.insert(v.begin(), v.back());
+    GeoVectorT<TypeParam> copy(v);
+    copy.erase(copy.begin());
+    EXPECT_EQ(copy.size(), 3u);
+    EXPECT_NO_THROW(copy.at(2));
+    EXPECT_THROW(copy.at(3), std::out_of_range);
+    GeoVectorT<TypeParam> moved(std::move(copy));
+    EXPECT_TRUE(copy.empty());
+    moved.resize(1);
+    moved.pop_back();
+    EXPECT_TRUE(moved.empty());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class Envelope;
+} // namespace Geometries
+
+namespace GeosBridge {
+
+// The prepared form of a geometry: a GEOS prepared geometry together with the
+// GEOS copy it was built from. Callers hold it only through a pointer made by
+// GeometryPreparedAlgo::create and released by GeometryPreparedAlgo::destroy;
+// it does not refer to the geometry it was made from.
+struct PreparedGeometry;
+
+// Prepared predicates for testing one fixed geometry against many others.
+// The prepared geometry is always the first operand; only the other operand
+// is converted to GEOS per call. Every predicate is true only when GEOS
+// answers 1, and false when an argument is null or cannot be converted.
+class GeometryPreparedAlgo
+{
+public:
+    // Null when the geometry is null, cannot be converted or cannot be
+    // prepared. The caller may destroy the geometry at once.
+    static PreparedGeometry* create(const Geometries::Geometry* geometry);
+    // Releases the prepared geometry and sets the pointer to null; null is
+    // left alone.
+    static void destroy(PreparedGeometry*& prepared);
+    // A new geometry converted back from the prepared geometry's source.
+    static Geometries::Geometry* convertGeometry(const PreparedGeometry* prepared);
+
+    static bool prepareddisjoint(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    static bool preparedtouches(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    static bool preparedintersects(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    static bool preparedintersects(const PreparedGeometry* prepared, const Geometries::Envelope& envelope);
+    static bool preparedcrosses(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    // The prepared geometry lies within the geometry.
+    static bool preparedwithin(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    // The prepared geometry contains the geometry.
+    static bool preparedcontains(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    static bool preparedcontains(const PreparedGeometry* prepared, const Geometries::Envelope& envelope);
+    static bool preparedoverlaps(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    static bool preparedcovers(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    // The prepared geometry is covered by the geometry.
+    static bool preparedcoveredBy(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+};
+
+} // namespace GeosBridge
+} // namespace Vel

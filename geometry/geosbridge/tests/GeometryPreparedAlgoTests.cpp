@@ -1,0 +1,134 @@
+#include "GeosBridgeTestSupport.h"
+
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <Geometries/Envelope.h>
+#include <Geometries/LinearRingZ.h>
+#include <Geometries/PolygonZ.h>
+
+#include <gtest/gtest.h>
+
+using namespace Vel::Geometries;
+using Vel::GeosBridge::GeometryAlgo;
+using Vel::GeosBridge::GeometryPreparedAlgo;
+using Vel::GeosBridge::PreparedGeometry;
+using namespace GeosBridgeTest;
+
+namespace {
+
+struct PreparedDeleter
+{
+    void operator()(PreparedGeometry* prepared) const { GeometryPreparedAlgo::destroy(prepared); }
+};
+using PreparedPtr = std::unique_ptr<PreparedGeometry, PreparedDeleter>;
+
+const char* const Candidates[] = {
+    "POINT (5 5)",
+    "POINT (0 5)",
+    "POINT (20 20)",
+    "LINESTRING (-5 5, 15 5)",
+    "LINESTRING (2 2, 8 8)",
+    "LINESTRING (0 0, 10 0)",
+    "POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))",
+    "POLYGON ((3 3, 7 3, 7 7, 3 7, 3 3))",
+    "POLYGON ((-1 -1, 11 -1, 11 11, -1 11, -1 -1))",
+    "POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))",
+    "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))",
+};
+
+} // namespace
+
+TEST(GeometryPreparedAlgoTest, CreateAndDestroy)
+{
+    EXPECT_EQ(GeometryPreparedAlgo::create(nullptr), nullptr);
+    Owned<LineString> oneVertex(makeLine({{1, 1}}));
+    EXPECT_EQ(GeometryPreparedAlgo::create(oneVertex.get()), nullptr);
+
+    PreparedGeometry* none = nullptr;
+    GeometryPreparedAlgo::destroy(none);
+    EXPECT_EQ(none, nullptr);
+
+    Owned<Polygon> square(makeSquare(0, 0, 10));
+    PreparedGeometry* prepared = GeometryPreparedAlgo::create(square.get());
+    ASSERT_NE(prepared, nullptr);
+    GeometryPreparedAlgo::destroy(prepared);
+    EXPECT_EQ(prepared, nullptr);
+    GeometryPreparedAlgo::destroy(prepared);  // a second destroy through the same pointer does nothing
+}
+
+// Every prepared predicate answers as the plain predicate, also after the
+// geometry it was made from has been destroyed.
+TEST(GeometryPreparedAlgoTest, AnswersAsThePlainPredicatesAfterTheSourceIsGone)
+{
+    const char* sources[] = {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2))",
+                             "LINESTRING (0 5, 10 5)", "MULTIPOINT ((5 5), (0 5))"};
+    for (const char* sourceWkt : sources) {
+        GeometryPtr source = fromWkt(sourceWkt);
+        GeometryPtr reference(source->clone());
+        PreparedPtr prepared(GeometryPreparedAlgo::create(source.get()));
+        ASSERT_TRUE(prepared) << sourceWkt;
+        source.reset();
+
+        for (const char* candidateWkt : Candidates) {
+            GeometryPtr other = fromWkt(candidateWkt);
+            const Geometry* a = reference.get();
+            const Geometry* b = other.get();
+            const PreparedGeometry* p = prepared.get();
+            const std::string label = std::string(sourceWkt) + " / " + candidateWkt;
+            EXPECT_EQ(GeometryPreparedAlgo::prepareddisjoint(p, b), GeometryAlgo::disjoint(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedtouches(p, b), GeometryAlgo::touches(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedintersects(p, b), GeometryAlgo::intersects(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedcrosses(p, b), GeometryAlgo::crosses(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedwithin(p, b), GeometryAlgo::within(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedcontains(p, b), GeometryAlgo::contains(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedoverlaps(p, b), GeometryAlgo::overlaps(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedcovers(p, b), GeometryAlgo::covers(a, b)) << label;
+            EXPECT_EQ(GeometryPreparedAlgo::preparedcoveredBy(p, b), GeometryAlgo::coveredBy(a, b)) << label;
+        }
+    }
+}
+
+TEST(GeometryPreparedAlgoTest, MissingOrUnusableArgumentsAreFalse)
+{
+    Owned<Polygon> square(makeSquare(0, 0, 10));
+    PreparedPtr prepared(GeometryPreparedAlgo::create(square.get()));
+    Owned<LineString> oneVertex(makeLine({{1, 1}}));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedcontains(prepared.get(), nullptr));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedintersects(prepared.get(), oneVertex.get()));
+    EXPECT_FALSE(GeometryPreparedAlgo::prepareddisjoint(prepared.get(), oneVertex.get()));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedintersects(nullptr, square.get()));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedcontains(nullptr, Envelope(1, 1, 2, 2)));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedintersects(nullptr, Envelope(1, 1, 2, 2)));
+}
+
+TEST(GeometryPreparedAlgoTest, EnvelopeForms)
+{
+    Owned<Polygon> square(makeSquare(0, 0, 10));
+    PreparedPtr prepared(GeometryPreparedAlgo::create(square.get()));
+    EXPECT_TRUE(GeometryPreparedAlgo::preparedcontains(prepared.get(), Envelope(1, 1, 2, 2)));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedcontains(prepared.get(), Envelope(5, 5, 12, 12)));
+    EXPECT_TRUE(GeometryPreparedAlgo::preparedintersects(prepared.get(), Envelope(5, 5, 12, 12)));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedintersects(prepared.get(), Envelope(11, 11, 12, 12)));
+    EXPECT_FALSE(GeometryPreparedAlgo::preparedintersects(prepared.get(), Envelope()));
+}
+
+TEST(GeometryPreparedAlgoTest, ConvertGeometryGivesTheSourceBack)
+{
+    EXPECT_EQ(GeometryPreparedAlgo::convertGeometry(nullptr), nullptr);
+
+    const char* wkt = "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2), (6 6, 8 6, 8 8, 6 8, 6 6))";
+    PreparedPtr prepared(GeometryPreparedAlgo::create(fromWkt(wkt).get()));
+    GeometryPtr back(GeometryPreparedAlgo::convertGeometry(prepared.get()));
+    EXPECT_TRUE(sameGeometry(back.get(), wkt));
+
+    // A Z polygon is prepared through its x and y.
+    LinearRingZ* ring = GeometryFactory::createLinearRingZ();
+    const XY corners[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+    for (const XY& c : corners)
+        ring->appendPoint(c.first, c.second, 12.0);
+    Owned<PolygonZ> polygonZ(GeometryFactory::createPolygonZ(ring, true));
+    PreparedPtr preparedZ(GeometryPreparedAlgo::create(polygonZ.get()));
+    const Point inside(1, 1);
+    EXPECT_TRUE(GeometryPreparedAlgo::preparedcontains(preparedZ.get(), &inside));
+}

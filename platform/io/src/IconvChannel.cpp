@@ -1,0 +1,78 @@
+#include "IconvChannel.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace IO {
+
+namespace {
+const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
+}
+
+IconvChannel::IconvChannel(const char* toCode, const char* fromCode)
+    : toCode_(toCode), fromCode_(fromCode), cd_(kClosed), tried_(false) {}
+
+IconvChannel::~IconvChannel() {
+    if (cd_ != kClosed)
+        iconv_close(cd_);
+}
+
+bool IconvChannel::open() {
+    if (!tried_) {
+        tried_ = true;
+        cd_ = iconv_open(toCode_, fromCode_);
+        if (cd_ == kClosed)
+            printf("IO: no conversion from %s to %s!\n", fromCode_, toCode_);
+    }
+    return cd_ != kClosed;
+}
+
+char* IconvChannel::convert(const char* in, size_t inBytes, size_t sizeHint) {
+    if (!open())
+        return nullptr;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr); // fresh shift state
+
+    size_t capacity = sizeHint < 16 ? 16 : sizeHint;
+    char* out = static_cast<char*>(malloc(capacity));
+    if (!out)
+        return nullptr;
+
+    char* src = const_cast<char*>(in);
+    size_t srcLeft = inBytes;
+    size_t used = 0;
+    bool flushing = false;
+    for (;;) {
+        char* dst = out + used;
+        size_t dstLeft = capacity - used - 1; // room for the terminator
+        size_t rc = flushing ? iconv(cd_, nullptr, nullptr, &dst, &dstLeft)
+                             : iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+        used = static_cast<size_t>(dst - out);
+        if (rc != static_cast<size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true; // write the closing shift sequence, if any
+            continue;
+        }
+        if (errno != E2BIG) { // EILSEQ or EINVAL: the text does not convert
+            free(out);
+            return nullptr;
+        }
+        if (capacity > (static_cast<size_t>(-1) >> 1)) {
+            free(out);
+            return nullptr;
+        }
+        char* grown = static_cast<char*>(realloc(out, capacity * 2));
+        if (!grown) {
+            free(out);
+            return nullptr;
+        }
+        out = grown;
+        capacity *= 2;
+    }
+    out[used] = '\0';
+    return out;
+}
+
+} // namespace IO

@@ -1,0 +1,9 @@
+#include <StoreCore/CallableStatement.h>
+
+namespace Vel {
+namespace StoreCore {
+
+CallableStatement::~CallableStatement() {}
+
+} // namespace StoreCore
+} // namespace Vel

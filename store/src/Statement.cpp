@@ -1,0 +1,9 @@
+#include <StoreCore/Statement.h>
+
+namespace Vel {
+namespace StoreCore {
+
+Statement::~Statement() {}
+
+} // namespace StoreCore
+} // namespace Vel
