@@ -14,7 +14,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libgeos-dev libgeos++-dev libgdal-dev gdal-bin libcairo2-dev libfreetype-dev
   libsqlite3-dev libpolyclipping-dev libshp-dev librapidxml-dev libeigen3-dev
-  libproj-dev libcgal-dev libssl-dev clang libclang-rt-dev
+  libproj-dev libcgal-dev libgmp-dev libssl-dev clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do
