@@ -1,0 +1,558 @@
+#pragma once
+
+// Two-dimensional R-tree (Guttman, quadratic split) over double rectangles,
+// with ids of a caller-chosen type in its leaves and a little-endian file
+// form. The template holds the node bookkeeping only; the split choice and
+// the byte-level file work are plain classes compiled once into Algorithm.
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+// Axis-aligned rectangle, x before y. min <= max on each axis is the
+// caller's duty.
+struct RTreeRect
+{
+    double m_min[2];
+    double m_max[2];
+};
+
+// The measures every decision of the tree is made with. Rectangles are
+// compared by the area of the circle round them, not by width times height.
+class RTreeMeasure
+{
+public:
+    // Volume of the unit sphere in two dimensions: the single-precision
+    // value 3.141593 widened to double, which is what the choices and thus
+    // the tree shapes (and saved files) are built on.
+    static constexpr double unitVolume() { return static_cast<double>(3.141593f); }
+
+    static double volume(const RTreeRect& rect, double unitVolume)
+    {
+        const double hx = (rect.m_max[0] - rect.m_min[0]) * 0.5;
+        const double hy = (rect.m_max[1] - rect.m_min[1]) * 0.5;
+        const double sumOfSquares = hx * hx + hy * hy;
+        const double radius = std::sqrt(sumOfSquares);
+        return radius * radius * unitVolume;
+    }
+
+    static RTreeRect cover(const RTreeRect& a, const RTreeRect& b)
+    {
+        RTreeRect result;
+        for (int axis = 0; axis < 2; ++axis) {
+            result.m_min[axis] = a.m_min[axis] < b.m_min[axis] ? a.m_min[axis] : b.m_min[axis];
+            result.m_max[axis] = a.m_max[axis] > b.m_max[axis] ? a.m_max[axis] : b.m_max[axis];
+        }
+        return result;
+    }
+
+    // Rectangles that only touch overlap.
+    static bool overlap(const RTreeRect& a, const RTreeRect& b)
+    {
+        for (int axis = 0; axis < 2; ++axis) {
+            if (a.m_min[axis] > b.m_max[axis] || b.m_min[axis] > a.m_max[axis])
+                return false;
+        }
+        return true;
+    }
+};
+
+// The record of one quadratic split: which of the nine buffered rectangles
+// (the eight of the full node and the one being added) goes to which half.
+class RTreeSplit
+{
+public:
+    static constexpr int TOTAL = 9;
+    static constexpr int MINFILL = 4;
+
+    // Fills m_partition with 0 or 1 for each of the TOTAL rectangles; both
+    // groups end with at least MINFILL members.
+    void partition(const RTreeRect rects[TOTAL], double unitVolume);
+
+    int m_partition[TOTAL];
+    int m_total = TOTAL;
+    int m_minFill = MINFILL;
+    bool m_taken[TOTAL];
+    int m_count[2];
+    RTreeRect m_cover[2];
+    double m_area[2];
+    RTreeRect m_rects[TOTAL];
+    int m_rectCount = TOTAL;
+    RTreeRect m_coverSplit;
+    double m_coverSplitArea = 0.0;
+
+private:
+    void reset();
+    void pickSeeds();
+    void classify(int index, int group);
+    int chooseNext(int* group) const;
+    void assignRest();
+
+    double m_unitVolume = 0.0;
+};
+
+// Byte-level file form: little-endian values with no padding. Every read
+// and write reports failure, so a short write or a truncated file is seen.
+class RTreeFile
+{
+public:
+    static constexpr int32_t FILE_ID = 0x45525452;  // the bytes "RTRE"
+    static constexpr int HEADER_SIZE = 28;
+    static constexpr int RECT_SIZE = 32;
+    // A tree of height 32 would need more than 2^63 entries, so a deeper
+    // level in a file means the file is damaged; it also bounds the
+    // recursion of reading it.
+    static constexpr int32_t MAX_LEVEL = 32;
+
+    static bool writeHeader(FILE* file, int32_t idSize);
+    // True when all seven header values equal this tree's own.
+    static bool readHeader(FILE* file, int32_t idSize);
+
+    static bool writeNodeHead(FILE* file, int32_t level, int32_t count);
+    static bool readNodeHead(FILE* file, int32_t* level, int32_t* count);
+    // A branch record: the rectangle, then in a leaf the id in idSize bytes
+    // (idSize 0 writes the rectangle only).
+    static bool writeBranch(FILE* file, const RTreeRect& rect, uint64_t idBits, int idSize);
+    static bool readBranch(FILE* file, RTreeRect* rect, uint64_t* idBits, int idSize);
+
+    // Writes through writer into a temporary file beside path and renames it
+    // over path only when every write and the close succeeded, so a failed
+    // save never leaves a cut-off index behind.
+    static bool saveToPath(const char* path, bool (*writer)(FILE*, const void*), const void* context);
+};
+
+// The unsigned integer of a given byte width.
+template <size_t BYTES>
+struct RTreeUnsigned;
+template <>
+struct RTreeUnsigned<1> { using type = uint8_t; };
+template <>
+struct RTreeUnsigned<2> { using type = uint16_t; };
+template <>
+struct RTreeUnsigned<4> { using type = uint32_t; };
+template <>
+struct RTreeUnsigned<8> { using type = uint64_t; };
+
+// Conversion of an id to the bits written in the file and back. Ids are
+// integers, enumerations or pointers; a pointer round-trips only within the
+// process that wrote it.
+template <class T>
+struct RTreeIdBits
+{
+    static_assert((std::is_integral<T>::value && !std::is_same<T, bool>::value) || std::is_enum<T>::value ||
+                      std::is_pointer<T>::value,
+                  "RTree files hold integer, enumeration or pointer ids");
+    using Bits = typename RTreeUnsigned<sizeof(T)>::type;
+
+    static uint64_t toBits(const T& value)
+    {
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof(T));
+        return static_cast<uint64_t>(bits);
+    }
+
+    static T fromBits(uint64_t raw)
+    {
+        const Bits bits = static_cast<Bits>(raw);
+        T value;
+        std::memcpy(&value, &bits, sizeof(T));
+        return value;
+    }
+};
+
+template <class DATATYPE, class ELEMTYPE = double, int NUMDIMS = 2, class ELEMTYPEREAL = double,
+          int TMAXNODES = 8, int TMINNODES = 4>
+class RTree
+{
+    static_assert(std::is_same<ELEMTYPE, double>::value && NUMDIMS == 2 &&
+                      std::is_same<ELEMTYPEREAL, double>::value,
+                  "RTree is built for two-dimensional double rectangles");
+    static_assert(TMAXNODES == RTreeSplit::TOTAL - 1 && TMINNODES == RTreeSplit::MINFILL,
+                  "RTree nodes hold 4 to 8 branches");
+    static_assert(std::is_trivially_copyable<DATATYPE>::value, "RTree ids are plain values");
+
+public:
+    enum { MAXNODES = TMAXNODES, MINNODES = TMINNODES };
+
+    RTree() : m_rootNode(allocNode()), m_unitVolume(RTreeMeasure::unitVolume())
+    {
+        m_rootNode->m_level = 0;
+    }
+
+    virtual ~RTree() { freeTree(m_rootNode); }
+
+    RTree(const RTree&) = delete;
+    RTree& operator=(const RTree&) = delete;
+
+    void insertRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId)
+    {
+        Branch branch;
+        branch.m_rect = makeRect(a_min, a_max);
+        branch.m_data = a_dataId;
+        insertAtLevel(branch, 0);
+    }
+
+    void removeRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId)
+    {
+        const RTreeRect rect = makeRect(a_min, a_max);
+        std::vector<Node*> reInsertList;
+        if (!removeFromNode(rect, a_dataId, m_rootNode, reInsertList))
+            return;
+
+        // The list's head is its back: the node cut last is inserted first.
+        for (auto it = reInsertList.rbegin(); it != reInsertList.rend(); ++it) {
+            Node* node = *it;
+            for (int i = 0; i < node->m_count; ++i)
+                insertAtLevel(node->m_branch[i], node->m_level);
+            delete node;
+        }
+
+        if (m_rootNode->m_count == 1 && m_rootNode->isInternal()) {
+            Node* child = m_rootNode->m_branch[0].m_child;
+            delete m_rootNode;
+            m_rootNode = child;
+        }
+    }
+
+    std::vector<DATATYPE> searchRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS])
+    {
+        std::vector<DATATYPE>().swap(m_results);
+        searchNode(m_rootNode, makeRect(a_min, a_max));
+        return m_results;
+    }
+
+    void removeAll()
+    {
+        Node* fresh = allocNode();
+        fresh->m_level = 0;
+        freeTree(m_rootNode);
+        m_rootNode = fresh;
+    }
+
+    // Writes beside the path and replaces the file only when every write
+    // succeeded; false when the file cannot be written.
+    bool save(const char* a_fileName) const
+    {
+        return RTreeFile::saveToPath(a_fileName, &RTree::writeTo, this);
+    }
+
+    bool load(const char* a_fileName)
+    {
+        removeAll();
+        FILE* file = a_fileName ? std::fopen(a_fileName, "rb") : nullptr;
+        if (!file)
+            return false;
+        const bool loaded = load(file);
+        std::fclose(file);
+        return loaded;
+    }
+
+    // Writes the header and the node records; false when a write fails.
+    bool save(FILE* a_file) const { return writeTo(a_file, this); }
+
+    // Reads a whole tree and, only when every record is sound, puts it in
+    // place of the current one. A foreign header or a damaged body leaves
+    // the tree as it was.
+    bool load(FILE* a_file)
+    {
+        if (!RTreeFile::readHeader(a_file, static_cast<int32_t>(sizeof(DATATYPE))))
+            return false;
+        Node* root = allocNode();
+        if (!readNode(a_file, root, -1)) {
+            freeTree(root);
+            return false;
+        }
+        freeTree(m_rootNode);
+        m_rootNode = root;
+        return true;
+    }
+
+protected:
+    struct Node;
+
+    struct Branch
+    {
+        RTreeRect m_rect;
+        union {
+            Node* m_child;      // inner node
+            DATATYPE m_data;    // leaf
+        };
+    };
+
+    struct Node
+    {
+        bool isInternal() const { return m_level > 0; }
+        bool isLeaf() const { return m_level == 0; }
+
+        int32_t m_count = 0;
+        int32_t m_level = -1;  // -1 until the node is placed
+        Branch m_branch[MAXNODES];
+    };
+
+    static RTreeRect makeRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS])
+    {
+        RTreeRect rect;
+        rect.m_min[0] = a_min[0];
+        rect.m_min[1] = a_min[1];
+        rect.m_max[0] = a_max[0];
+        rect.m_max[1] = a_max[1];
+        return rect;
+    }
+
+    static Node* allocNode() { return new Node(); }
+
+    static void freeTree(Node* node)
+    {
+        if (node->isInternal()) {
+            for (int i = 0; i < node->m_count; ++i)
+                freeTree(node->m_branch[i].m_child);
+        }
+        delete node;
+    }
+
+    static RTreeRect nodeCover(const Node* node)
+    {
+        if (node->m_count == 0)
+            return RTreeRect{{0.0, 0.0}, {0.0, 0.0}};
+        RTreeRect rect = node->m_branch[0].m_rect;
+        for (int i = 1; i < node->m_count; ++i)
+            rect = RTreeMeasure::cover(rect, node->m_branch[i].m_rect);
+        return rect;
+    }
+
+    // Enters a branch at the given level; a split of the root grows the
+    // tree by one level.
+    void insertAtLevel(const Branch& branch, int level)
+    {
+        assert(level >= 0 && level <= m_rootNode->m_level);
+        Node* sibling = nullptr;
+        if (!insertIntoNode(branch, m_rootNode, &sibling, level))
+            return;
+        Node* newRoot = allocNode();
+        newRoot->m_level = m_rootNode->m_level + 1;
+        Branch first;
+        first.m_rect = nodeCover(m_rootNode);
+        first.m_child = m_rootNode;
+        addBranch(first, newRoot, nullptr);
+        Branch second;
+        second.m_rect = nodeCover(sibling);
+        second.m_child = sibling;
+        addBranch(second, newRoot, nullptr);
+        m_rootNode = newRoot;
+    }
+
+    // True when node split; *sibling then holds the new node.
+    bool insertIntoNode(const Branch& branch, Node* node, Node** sibling, int level)
+    {
+        assert(node && level >= 0 && level <= node->m_level);
+        if (node->m_level == level)
+            return addBranch(branch, node, sibling);
+
+        const int index = pickBranch(branch.m_rect, node);
+        Branch& chosen = node->m_branch[index];
+        Node* childSibling = nullptr;
+        if (!insertIntoNode(branch, chosen.m_child, &childSibling, level)) {
+            chosen.m_rect = RTreeMeasure::cover(branch.m_rect, chosen.m_rect);
+            return false;
+        }
+        chosen.m_rect = nodeCover(chosen.m_child);
+        Branch added;
+        added.m_rect = nodeCover(childSibling);
+        added.m_child = childSibling;
+        return addBranch(added, node, sibling);
+    }
+
+    // The branch whose rectangle grows least; on equal growth the smaller
+    // one, on equal both the earlier one.
+    int pickBranch(const RTreeRect& rect, const Node* node) const
+    {
+        assert(node->m_count > 0);
+        int best = 0;
+        double bestIncrease = 0.0;
+        double bestArea = 0.0;
+        for (int i = 0; i < node->m_count; ++i) {
+            const RTreeRect& current = node->m_branch[i].m_rect;
+            const double area = RTreeMeasure::volume(current, m_unitVolume);
+            const double increase =
+                RTreeMeasure::volume(RTreeMeasure::cover(rect, current), m_unitVolume) - area;
+            if (i == 0 || increase < bestIncrease) {
+                best = i;
+                bestArea = area;
+                bestIncrease = increase;
+            } else if (increase == bestIncrease && area < bestArea) {
+                best = i;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+
+    // True when the node was full and split; *sibling then holds the new
+    // node (sibling may be null only when the node cannot be full).
+    bool addBranch(const Branch& branch, Node* node, Node** sibling)
+    {
+        if (node->m_count < MAXNODES) {
+            node->m_branch[node->m_count++] = branch;
+            return false;
+        }
+        assert(sibling);
+        splitNode(node, branch, sibling);
+        return true;
+    }
+
+    void splitNode(Node* node, const Branch& branch, Node** sibling)
+    {
+        assert(node->m_count == MAXNODES);
+        // Allocated first so that a failed allocation leaves the node whole.
+        Node* other = allocNode();
+
+        Branch buffer[MAXNODES + 1];
+        for (int i = 0; i < MAXNODES; ++i)
+            buffer[i] = node->m_branch[i];
+        buffer[MAXNODES] = branch;
+
+        RTreeSplit split;
+        RTreeRect rects[MAXNODES + 1];
+        for (int i = 0; i <= MAXNODES; ++i)
+            rects[i] = buffer[i].m_rect;
+        split.partition(rects, m_unitVolume);
+
+        const int level = node->m_level;
+        node->m_count = 0;
+        other->m_level = level;
+        for (int i = 0; i <= MAXNODES; ++i) {
+            assert(split.m_partition[i] == 0 || split.m_partition[i] == 1);
+            Node* target = split.m_partition[i] == 0 ? node : other;
+            target->m_branch[target->m_count++] = buffer[i];
+        }
+        assert(node->m_count >= MINNODES && other->m_count >= MINNODES);
+        *sibling = other;
+    }
+
+    // True when an entry was removed below node; nodes left with fewer than
+    // MINNODES branches are cut and listed for re-insertion.
+    bool removeFromNode(const RTreeRect& rect, const DATATYPE& id, Node* node, std::vector<Node*>& reInsertList)
+    {
+        assert(node && node->m_level >= 0);
+        if (node->isLeaf()) {
+            for (int i = 0; i < node->m_count; ++i) {
+                if (node->m_branch[i].m_data == id) {
+                    disconnectBranch(node, i);
+                    return true;
+                }
+            }
+            return false;
+        }
+        for (int i = 0; i < node->m_count; ++i) {
+            if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                continue;
+            Node* child = node->m_branch[i].m_child;
+            if (!removeFromNode(rect, id, child, reInsertList))
+                continue;
+            if (child->m_count >= MINNODES) {
+                node->m_branch[i].m_rect = nodeCover(child);
+            } else {
+                reInsertList.push_back(child);
+                disconnectBranch(node, i);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // The last branch takes the place of the cut one.
+    static void disconnectBranch(Node* node, int index)
+    {
+        assert(index >= 0 && index < MAXNODES && node->m_count > 0);
+        node->m_branch[index] = node->m_branch[node->m_count - 1];
+        --node->m_count;
+    }
+
+    void searchNode(const Node* node, const RTreeRect& rect)
+    {
+        for (int i = 0; i < node->m_count; ++i) {
+            const Branch& branch = node->m_branch[i];
+            if (!RTreeMeasure::overlap(rect, branch.m_rect))
+                continue;
+            if (node->isInternal())
+                searchNode(branch.m_child, rect);
+            else
+                m_results.push_back(branch.m_data);
+        }
+    }
+
+    static bool writeTo(FILE* file, const void* context)
+    {
+        const RTree* tree = static_cast<const RTree*>(context);
+        return RTreeFile::writeHeader(file, static_cast<int32_t>(sizeof(DATATYPE))) &&
+               writeNode(file, tree->m_rootNode);
+    }
+
+    static bool writeNode(FILE* file, const Node* node)
+    {
+        if (!RTreeFile::writeNodeHead(file, node->m_level, node->m_count))
+            return false;
+        for (int i = 0; i < node->m_count; ++i) {
+            const Branch& branch = node->m_branch[i];
+            if (node->isInternal()) {
+                if (!RTreeFile::writeBranch(file, branch.m_rect, 0, 0) || !writeNode(file, branch.m_child))
+                    return false;
+            } else if (!RTreeFile::writeBranch(file, branch.m_rect, RTreeIdBits<DATATYPE>::toBits(branch.m_data),
+                                                static_cast<int>(sizeof(DATATYPE)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads one node record into node; expectedLevel is -1 for the root.
+    // Refuses what no tree of this kind can hold: a count outside the node
+    // size, a node below the minimum fill, a level that does not fall by one
+    // from parent to child, and a record cut short.
+    static bool readNode(FILE* file, Node* node, int32_t expectedLevel)
+    {
+        int32_t level = 0;
+        int32_t count = 0;
+        if (!RTreeFile::readNodeHead(file, &level, &count))
+            return false;
+        const bool isRoot = expectedLevel < 0;
+        if (isRoot ? (level < 0 || level > RTreeFile::MAX_LEVEL) : level != expectedLevel)
+            return false;
+        const int32_t minCount = isRoot ? (level > 0 ? 2 : 0) : MINNODES;
+        if (count < minCount || count > MAXNODES)
+            return false;
+
+        node->m_level = level;
+        for (int32_t i = 0; i < count; ++i) {
+            Branch& branch = node->m_branch[i];
+            uint64_t idBits = 0;
+            if (!RTreeFile::readBranch(file, &branch.m_rect, &idBits, level > 0 ? 0 : static_cast<int>(sizeof(DATATYPE))))
+                return false;
+            if (level > 0) {
+                branch.m_child = allocNode();
+                node->m_count = i + 1;  // the caller frees what was read so far
+                if (!readNode(file, branch.m_child, level - 1))
+                    return false;
+            } else {
+                branch.m_data = RTreeIdBits<DATATYPE>::fromBits(idBits);
+                node->m_count = i + 1;
+            }
+        }
+        return true;
+    }
+
+    Node* m_rootNode;
+    double m_unitVolume;
+    std::vector<DATATYPE> m_results;
+};
+
+}  // namespace Algorithm
+}  // namespace Vel
