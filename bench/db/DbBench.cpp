@@ -1,0 +1,268 @@
+// Attribute and window queries over one million records, beside ogrinfo
+// (GDAL, run as a program) on the same files in the same run:
+// - the first attribute query on a shapefile of 1,000,000 points with CODE
+//   (N 10) and NAME (C 12): a fresh store, so the query makes and fills the
+//   in-memory attribute copy first; beside "ogrinfo -so -where" on the file;
+// - a window query on a SQLite layer of 1,000,000 points (1000 x 1000 grid,
+//   the window holding 1% of them): a fresh connection and store each time;
+//   beside "ogrinfo -so -spat" on the same database file. The database gets
+//   a "geometry_columns" table so that GDAL reads the geometry blobs (points
+//   have the same blob layout in both).
+//
+// The data are written once into a folder of their own (VEL_BENCH_DATA, else
+// a temporary folder) and kept for later runs.
+
+#include <DbStore/SQLiteDBConnection.h>
+#include <DbStore/SQLiteDataStore.h>
+#include <ShapeStore/ShpConnection.h>
+#include <ShapeStore/ShpDataStore.h>
+
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/Variant.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Polygon.h>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace Vel;
+using namespace Vel::StoreCore;
+
+namespace {
+
+const int kRecords = 1000000;
+const char* kCondition = "CODE > 990000 AND NAME <> 'none'";
+// 100 x 100 cells of the 1000 x 1000 grid.
+const double kWindow[4] = {100.0, 200.0, 199.5, 299.5};
+
+std::string dataFolder()
+{
+    const char* configured = std::getenv("VEL_BENCH_DATA");
+    std::string folder = configured != nullptr ? configured
+                                               : (std::filesystem::temp_directory_path() / "vel-db-bench").string();
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void put32(std::string& out, uint32_t v, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(big ? (v >> (24 - 8 * i)) & 0xFF : (v >> (8 * i)) & 0xFF);
+}
+
+void putDouble(std::string& out, double v)
+{
+    char bytes[8];
+    std::memcpy(bytes, &v, 8);
+    out.append(bytes, 8);
+}
+
+// The point shapefile, written byte by byte (shapelib's record-at-a-time
+// writing would take longer than the queries measured).
+std::string shapefile()
+{
+    const std::string stem = dataFolder() + "/points";
+    if (std::filesystem::exists(stem + ".dbf"))
+        return stem + ".shp";
+    auto header = [](uint32_t bytes) {
+        std::string h;
+        put32(h, 9994, true);
+        h.append(20, '\0');
+        put32(h, bytes / 2, true);
+        put32(h, 1000, false);
+        put32(h, 1, false);
+        for (double v : {0.0, 0.0, 999.0, 999.0})
+            putDouble(h, v);
+        h.append(32, '\0');
+        return h;
+    };
+    std::string shp = header(100 + 28u * kRecords);
+    std::string shx = header(100 + 8u * kRecords);
+    std::string dbf;
+    dbf += '\x03';
+    dbf += "\x7c\x01\x01";
+    put32(dbf, kRecords, false);
+    const int headerLength = 32 + 2 * 32 + 1;
+    dbf += static_cast<char>(headerLength & 0xFF);
+    dbf += static_cast<char>(headerLength >> 8);
+    dbf += static_cast<char>(23);
+    dbf += '\0';
+    dbf.append(20, '\0');
+    for (const auto& field : {std::make_pair("CODE", 'N'), std::make_pair("NAME", 'C')}) {
+        std::string descriptor = field.first;
+        descriptor.append(11 - descriptor.size(), '\0');
+        descriptor += field.second;
+        descriptor.append(4, '\0');
+        descriptor += static_cast<char>(field.second == 'N' ? 10 : 12);
+        descriptor.append(15, '\0');
+        dbf += descriptor;
+    }
+    dbf += '\r';
+    for (int i = 0; i < kRecords; ++i) {
+        put32(shx, 50 + 14u * static_cast<uint32_t>(i), true);
+        put32(shx, 10, true);
+        put32(shp, static_cast<uint32_t>(i + 1), true);
+        put32(shp, 10, true);
+        put32(shp, 1, false);
+        putDouble(shp, i % 1000);
+        putDouble(shp, i / 1000);
+        char record[32];
+        std::snprintf(record, sizeof(record), " %10d%-12s", i, ("n" + std::to_string(i % 97)).c_str());
+        dbf += record;
+    }
+    dbf += '\x1a';
+    std::ofstream(stem + ".shp", std::ios::binary) << shp;
+    std::ofstream(stem + ".shx", std::ios::binary) << shx;
+    std::ofstream(stem + ".dbf", std::ios::binary) << dbf;
+    // The first binding writes the layer's index file.
+    ShpConnection connection;
+    connection.SetConnectionString((stem + ".shp").c_str());
+    connection.Open();
+    ShpDataStore store;
+    store.SetConnectionLyrRef(&connection, "points");
+    return stem + ".shp";
+}
+
+std::string database()
+{
+    const std::string path = dataFolder() + "/points.sqlite";
+    if (std::filesystem::exists(path))
+        return path;
+    FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("points");
+    schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+    schema->SetFIDColumn("FEA_UID");
+    schema->AddField(1, Field::CreateField("CODE", "", DataType_Int32, 10, 0, ""), true);
+    schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+    schema->SetGeometryColumn("GEOMETRY");
+    schema->SetGeomType(Geometries::GeometryType_Point);
+    DbStore::SQLiteDataStore::CreateLayer(path.c_str(), "points", schema, "", SpatialReferenceType_Uknown, nullptr);
+    {
+        DbStore::SQLiteDBConnection connection;
+        connection.SetConnectionString(path.c_str());
+        connection.SetAccessUpdate(true);
+        connection.Open();
+        DbStore::SQLiteDataStore store;
+        store.SetConnectionLyrRef(&connection, "points");
+        for (int start = 0; start < kRecords; start += 10000) {
+            StoreCoreVectorT<Feature*> batch;
+            for (int i = start; i < start + 10000; ++i) {
+                Feature* feature = new Feature(i, "", schema);
+                feature->AddAttribute(1, Variant(i));
+                feature->SetGeometry(Geometries::GeometryFactory::createPoint(i % 1000, i / 1000), true);
+                batch.push_back(feature);
+            }
+            store.InsertFeature(batch);
+            for (Feature* feature : batch)
+                delete feature;
+        }
+        store.ResetReading();
+    }
+    FeatureSchema::DestroyFeatureSchema(schema);
+    // What GDAL needs to see the blobs as geometries.
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db,
+        "CREATE TABLE geometry_columns (f_table_name TEXT, f_geometry_column TEXT, geometry_type INTEGER, "
+        "coord_dimension INTEGER, srid INTEGER, geometry_format TEXT);"
+        "INSERT INTO geometry_columns VALUES ('points', 'GEOMETRY', 1, 2, 0, 'SpatiaLite');",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+void runProgram(benchmark::State& state, const std::string& command)
+{
+    for (auto _ : state) {
+        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+            state.SkipWithError(("failed: " + command).c_str());
+            break;
+        }
+    }
+}
+
+void BM_ShapefileFirstAttributeQuery(benchmark::State& state)
+{
+    const std::string path = shapefile();
+    size_t found = 0;
+    for (auto _ : state) {
+        ShpConnection connection;
+        connection.SetConnectionString(path.c_str());
+        connection.Open();
+        ShpDataStore store;
+        store.SetConnectionLyrRef(&connection, "points");
+        found = store.CriteriaQuery(kCondition, nullptr, SpatialOperations_Intersects).size();
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void BM_ShapefileLaterAttributeQuery(benchmark::State& state)
+{
+    const std::string path = shapefile();
+    ShpConnection connection;
+    connection.SetConnectionString(path.c_str());
+    connection.Open();
+    ShpDataStore store;
+    store.SetConnectionLyrRef(&connection, "points");
+    store.CriteriaQuery(kCondition, nullptr, SpatialOperations_Intersects);
+    size_t found = 0;
+    for (auto _ : state)
+        found = store.CriteriaQuery(kCondition, nullptr, SpatialOperations_Intersects).size();
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void BM_SqliteWindowQuery(benchmark::State& state)
+{
+    const std::string path = database();
+    Geometries::Envelope window(kWindow[0], kWindow[1], kWindow[2], kWindow[3]);
+    Geometries::Polygon* polygon = window.toPolygon();
+    size_t found = 0;
+    for (auto _ : state) {
+        DbStore::SQLiteDBConnection connection;
+        connection.SetConnectionString(path.c_str());
+        connection.Open();
+        DbStore::SQLiteDataStore store;
+        store.SetConnectionLyrRef(&connection, "points");
+        found = store.CriteriaQuery(nullptr, polygon, SpatialOperations_Intersects).size();
+    }
+    Geometries::GeometryFactory::destoryGeometry(polygon);
+    state.counters["found"] = static_cast<double>(found);
+}
+
+#ifdef VEL_OGRINFO
+void BM_OgrinfoWhere(benchmark::State& state)
+{
+    runProgram(state, std::string(VEL_OGRINFO) + " -ro -so -where \"" + kCondition + "\" " + shapefile() + " points");
+}
+
+void BM_OgrinfoSpat(benchmark::State& state)
+{
+    char window[128];
+    std::snprintf(window, sizeof(window), " -spat %g %g %g %g ", kWindow[0], kWindow[1], kWindow[2], kWindow[3]);
+    runProgram(state, std::string(VEL_OGRINFO) + " -ro -so" + window + database() + " points");
+}
+#endif
+
+} // namespace
+
+BENCHMARK(BM_ShapefileFirstAttributeQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ShapefileLaterAttributeQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VEL_OGRINFO
+BENCHMARK(BM_OgrinfoWhere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#endif
+BENCHMARK(BM_SqliteWindowQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef VEL_OGRINFO
+BENCHMARK(BM_OgrinfoSpat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+#endif
+
+BENCHMARK_MAIN();

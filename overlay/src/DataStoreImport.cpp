@@ -1,0 +1,25 @@
+#include <OverlayOps/DataStoreImport.h>
+
+#include <StoreTools/DataStoreImport.h>
+#include <StoreTools/DataStoreStream.h>
+
+namespace Vel {
+namespace OverlayOps {
+
+StoreCore::DataStore* DataStoreImport::importDataStore(StoreCore::Connection* connection, const char* layerName)
+{
+    return StoreTools::DataStoreImport::importDataStore(connection, layerName);
+}
+
+void DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection)
+{
+    StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, releaseConnection);
+}
+
+void DataStoreImport::freeString(char* text)
+{
+    StoreTools::DataStoreStream::freeString(text);
+}
+
+} // namespace OverlayOps
+} // namespace Vel

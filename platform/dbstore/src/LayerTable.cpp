@@ -1,0 +1,930 @@
+#include "LayerTable.h"
+
+#include "ColumnType.h"
+#include "ConditionQuery.h"
+#include "FeatureRow.h"
+#include <DbStore/SpatialFilter.h>
+#include "SqlText.h"
+#include "ValueCodec.h"
+
+#include <DbStore/SQLiteDBConnection.h>
+
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace Vel {
+namespace DbStore {
+
+using StoreCore::Feature;
+using StoreCore::FeatureSchema;
+using StoreCore::Field;
+using StoreCore::StoreCoreVectorT;
+
+namespace {
+
+const size_t kNone = std::numeric_limits<size_t>::max();
+
+std::string q(const std::string& name) { return SqlText::quote(name); }
+
+std::string trimmed(const char* text)
+{
+    if (text == nullptr)
+        return "";
+    std::string value = text;
+    size_t first = value.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    size_t last = value.find_last_not_of(" \t\r\n");
+    return value.substr(first, last - first + 1);
+}
+
+std::string upper(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+// Holds one read transaction over several statements, so that SQLite takes
+// its file lock once rather than once per statement; nothing when a
+// transaction is already running.
+class ReadScope {
+public:
+    explicit ReadScope(sqlite3* db)
+        : m_db(db)
+        , m_owns(sqlite3_get_autocommit(db) != 0 && LayerMeta::exec(db, "BEGIN"))
+    {
+    }
+    ~ReadScope()
+    {
+        if (m_owns)
+            LayerMeta::exec(m_db, "COMMIT");
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_owns;
+};
+
+} // namespace
+
+LayerTable::LayerTable()
+    : m_connection(nullptr)
+    , m_openSerial(0)
+    , m_schema(nullptr)
+    , m_fidColumn(kNone)
+    , m_geometryColumn(kNone)
+    , m_hasMeta(false)
+    , m_refType(StoreCore::SpatialReferenceType_Uknown)
+    , m_extentChanged(false)
+    , m_cursor(0)
+    , m_selectionStale(true)
+    , m_count(-1)
+    , m_failed(false)
+{
+}
+
+LayerTable::~LayerTable()
+{
+    // The index and the metadata row are left up to date; the writes
+    // themselves are committed by the connection.
+    if (m_connection != nullptr && m_connection->Handle() != nullptr && m_connection->OpenSerial() == m_openSerial) {
+        std::string error;
+        m_index.applyPending(error);
+        saveExtent();
+    }
+    dropStatements();
+    FeatureSchema::DestroyFeatureSchema(m_schema);
+}
+
+bool LayerTable::fail(const std::string& message)
+{
+    m_failed = true;
+    m_lastError = message;
+    return false;
+}
+
+void LayerTable::succeed()
+{
+    m_failed = false;
+    m_lastError.clear();
+}
+
+void LayerTable::setName(const char* name) { m_name = name != nullptr ? name : ""; }
+
+void LayerTable::dropStatements()
+{
+    m_read.finalize();
+    m_readMask.clear();
+    m_readColumns.clear();
+    m_blob.finalize();
+    m_write.finalize();
+    m_writeSignature.clear();
+    m_delete.finalize();
+    m_index.release();
+}
+
+bool LayerTable::ready()
+{
+    if (m_connection == nullptr || m_schema == nullptr)
+        return fail("the store is not bound to a table");
+    if (m_connection->Handle() == nullptr)
+        return fail("the connection is closed");
+    if (m_connection->OpenSerial() != m_openSerial) {
+        // The connection was closed and opened again: statements prepared
+        // on the old handle are gone.
+        dropStatements();
+        m_openSerial = m_connection->OpenSerial();
+        m_index.reopen(m_connection->Handle());
+    }
+    return true;
+}
+
+void LayerTable::unbind()
+{
+    dropStatements();
+    m_connection = nullptr;
+}
+
+bool LayerTable::readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std::string& fidColumn,
+    std::string& geometryColumn)
+{
+    PreparedSql info;
+    std::string error;
+    if (!info.prepare(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", &error))
+        return fail(error);
+    sqlite3_bind_text(info.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT);
+    int keyColumns = 0;
+    std::string integerKey;
+    std::string firstGeometry;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        BoundColumn column;
+        column.name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+        const unsigned char* declared = sqlite3_column_text(info.get(), 1);
+        const std::string declaredType = declared != nullptr ? reinterpret_cast<const char*>(declared) : "";
+        column.type = ColumnType::parse(declaredType, column.length, column.precision, column.typeName);
+        column.key = -1;
+        column.role = ColumnLayout::Attribute;
+        column.notNull = sqlite3_column_int(info.get(), 2) != 0;
+        if (sqlite3_column_int(info.get(), 3) > 0) {
+            ++keyColumns;
+            if (upper(declaredType) == "INTEGER")
+                integerKey = column.name;
+        }
+        if (firstGeometry.empty() && column.type == StoreCore::DataType_Geometry)
+            firstGeometry = column.name;
+        columns.push_back(column);
+    }
+    if (columns.empty())
+        return fail("no table " + m_name);
+    auto has = [&](const std::string& name) {
+        return std::any_of(columns.begin(), columns.end(),
+            [&](const BoundColumn& column) { return SqlText::equalNoCase(column.name, name); });
+    };
+    if (fidColumn.empty() || !has(fidColumn))
+        fidColumn = keyColumns == 1 ? integerKey : "";
+    if (fidColumn.empty())
+        return fail("table " + m_name + " has no INTEGER PRIMARY KEY to take feature ids from");
+    if (geometryColumn.empty() || !has(geometryColumn))
+        geometryColumn = firstGeometry;
+    for (BoundColumn& column : columns) {
+        if (SqlText::equalNoCase(column.name, fidColumn))
+            column.role = ColumnLayout::Fid;
+        else if (!geometryColumn.empty() && SqlText::equalNoCase(column.name, geometryColumn))
+            column.role = ColumnLayout::Geometry;
+    }
+    return true;
+}
+
+bool LayerTable::bind(StoreCore::Connection* connection)
+{
+    SQLiteDBConnection* sqlite = dynamic_cast<SQLiteDBConnection*>(connection);
+    if (sqlite == nullptr)
+        return fail("not a SQLite connection");
+    if (sqlite->Handle() == nullptr)
+        return fail("the connection is not open");
+    if (m_name.empty())
+        return fail("no table named");
+    sqlite3* db = sqlite->Handle();
+
+    LayerMetaRow meta;
+    const bool hasMeta = LayerMeta::read(db, m_name, meta);
+    std::vector<BoundColumn> columns;
+    std::string fidName = hasMeta ? meta.fidColumn : "";
+    std::string geometryName = hasMeta ? meta.geometryColumn : "";
+    if (!readColumns(db, columns, fidName, geometryName))
+        return false;
+
+    unbind();
+    m_connection = sqlite;
+    m_openSerial = sqlite->OpenSerial();
+    m_columns = columns;
+    m_hasMeta = hasMeta;
+    m_codec = TextCodec(sqlite->GetEncoding());
+    m_fidColumn = kNone;
+    m_geometryColumn = kNone;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].role == ColumnLayout::Fid)
+            m_fidColumn = i;
+        else if (m_columns[i].role == ColumnLayout::Geometry)
+            m_geometryColumn = i;
+    }
+    m_spatialRef.clear();
+    m_refType = StoreCore::SpatialReferenceType_Uknown;
+    if (hasMeta)
+        LayerMeta::reference(db, meta.srid, m_spatialRef, m_refType);
+    m_extent = hasMeta ? meta.extent : Geometries::Envelope();
+    m_extentChanged = false;
+    buildSchema();
+    if (hasMeta) {
+        m_schema->SetGeomType(static_cast<Geometries::GeometryType>(meta.geometryType));
+        m_schema->SetHasElevation(meta.dimension == 3);
+    }
+    const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, LayerMeta::indexTableName(m_name));
+    m_index.bind(db, m_name, m_columns[m_fidColumn].name,
+        m_geometryColumn != kNone ? m_columns[m_geometryColumn].name : "", indexed);
+    m_selection.clear();
+    m_cursor = 0;
+    m_selectionStale = true;
+    m_count = -1;
+    succeed();
+    return true;
+}
+
+void LayerTable::buildSchema()
+{
+    FeatureSchema* schema = FeatureSchema::CreateFeatureSchema(m_name.c_str());
+    schema->SetStringEncoding(m_codec.encoding());
+    auto localName = [&](const std::string& utf8) {
+        std::string name;
+        m_codec.fromUtf8(utf8.c_str(), name);
+        return name;
+    };
+    BoundColumn& fid = m_columns[m_fidColumn];
+    const std::string fidName = localName(fid.name);
+    Field* fidField = Field::CreateField(fidName.c_str(), "INTEGER", StoreCore::DataType_Int32, 10, 0, "");
+    fidField->SetPrimaryKey(true);
+    fidField->SetNotNULL(true);
+    schema->AddField(0, fidField, true);
+    schema->SetFIDColumn(fidName.c_str());
+    fid.key = 0;
+    uint64_t key = 1;
+    for (BoundColumn& column : m_columns) {
+        if (column.role != ColumnLayout::Attribute)
+            continue;
+        Field* field = Field::CreateField(localName(column.name).c_str(), column.typeName.c_str(), column.type,
+            column.length, column.precision, "");
+        field->SetNotNULL(column.notNull);
+        schema->AddField(key, field, true);
+        column.key = static_cast<int64_t>(key++);
+    }
+    if (m_geometryColumn != kNone) {
+        BoundColumn& geometry = m_columns[m_geometryColumn];
+        const std::string name = localName(geometry.name);
+        schema->AddField(key, Field::CreateField(name.c_str(), "GEOMETRY", StoreCore::DataType_Geometry, 10, 0, ""),
+            true);
+        schema->SetGeometryColumn(name.c_str());
+        geometry.key = static_cast<int64_t>(key);
+    }
+    FeatureSchema::DestroyFeatureSchema(m_schema);
+    m_schema = schema;
+}
+
+int LayerTable::count()
+{
+    if (m_count >= 0)
+        return m_count;
+    if (!ready())
+        return 0;
+    PreparedSql stmt;
+    if (!stmt.prepare(m_connection->Handle(), "SELECT count(*) FROM " + q(m_name)))
+        return 0;
+    if (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        m_count = sqlite3_column_int(stmt.get(), 0);
+    return m_count < 0 ? 0 : m_count;
+}
+
+int LayerTable::maxId()
+{
+    if (!ready())
+        return 0;
+    PreparedSql stmt;
+    if (!stmt.prepare(m_connection->Handle(), "SELECT max(" + q(m_columns[m_fidColumn].name) + ") FROM " + q(m_name)))
+        return 0;
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
+        return 0;
+    return static_cast<int>(sqlite3_column_int64(stmt.get(), 0));
+}
+
+// ---------------------------------------------------------------- reading
+
+void LayerTable::setAttributeFilter(const char* where) { m_attributeFilter = where != nullptr ? where : ""; }
+
+void LayerTable::setSpatialFilter(SpatialFilter* filter) { m_spatialFilter.reset(filter); }
+
+void LayerTable::resetReading()
+{
+    m_cursor = 0;
+    m_selectionStale = true;
+    if (m_connection == nullptr || m_connection->Handle() == nullptr || !ready())
+        return;
+    std::string error;
+    if (m_index.updating() && !m_index.applyPending(error))
+        fail(error);
+    saveExtent();
+    m_connection->CommitWrites();
+}
+
+bool LayerTable::query(const std::string& where, const SpatialFilter* filter, std::vector<int>& ids)
+{
+    ids.clear();
+    succeed();
+    if (!ready())
+        return false;
+    const std::string condition = trimmed(where.c_str());
+    std::vector<int> matching;
+    if (!condition.empty() && !conditionIds(condition, matching))
+        return false;
+    if (filter == nullptr) {
+        if (!condition.empty()) {
+            ids.swap(matching);
+            return true;
+        }
+        return allIds(ids);
+    }
+    if (!filter->valid())
+        return true;
+    return spatialIds(*filter, condition.empty() ? nullptr : &matching, ids);
+}
+
+bool LayerTable::conditionIds(const std::string& where, std::vector<int>& ids)
+{
+    std::string utf8;
+    std::string error;
+    if (!m_codec.toUtf8(where.c_str(), utf8))
+        error = "the condition is no text of the layer's code page";
+    else if (ConditionQuery::run(m_connection->Handle(), m_name, m_columns[m_fidColumn].name, utf8, ids, error))
+        return true;
+    std::printf("SQLite layer %s: %s\n", m_name.c_str(), error.c_str());
+    return fail(error);
+}
+
+bool LayerTable::allIds(std::vector<int>& ids)
+{
+    PreparedSql stmt;
+    std::string error;
+    const std::string fid = q(m_columns[m_fidColumn].name);
+    if (!stmt.prepare(m_connection->Handle(), "SELECT " + fid + " FROM " + q(m_name) + " ORDER BY " + fid, &error))
+        return fail(error);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        ids.push_back(static_cast<int>(sqlite3_column_int64(stmt.get(), 0)));
+    return true;
+}
+
+bool LayerTable::rowMeets(sqlite3_stmt* stmt, int column, const SpatialFilter& filter)
+{
+    bool decided = false;
+    const bool meets = filter.acceptsEnvelope(SpatialIndex::blobEnvelope(stmt, column), decided);
+    if (decided)
+        return meets;
+    Geometries::Geometry* geometry = ValueCodec::readGeometry(stmt, column);
+    const bool result = filter.accepts(geometry);
+    Geometries::GeometryFactory::destoryGeometry(geometry);
+    return result;
+}
+
+bool LayerTable::spatialIds(const SpatialFilter& filter, const std::vector<int>* restrict, std::vector<int>& ids)
+{
+    if (m_geometryColumn == kNone)
+        return true;
+    sqlite3* db = m_connection->Handle();
+    std::string error;
+    const std::string fid = q(m_columns[m_fidColumn].name);
+    const std::string geometry = q(m_columns[m_geometryColumn].name);
+    auto allowed = [&](int id) { return restrict == nullptr || std::binary_search(restrict->begin(), restrict->end(), id); };
+
+    if (filter.needsAllFeatures() || !m_index.exists()) {
+        PreparedSql scan;
+        if (!scan.prepare(db, "SELECT " + fid + ", " + geometry + " FROM " + q(m_name) + " ORDER BY " + fid, &error))
+            return fail(error);
+        while (sqlite3_step(scan.get()) == SQLITE_ROW) {
+            const int id = static_cast<int>(sqlite3_column_int64(scan.get(), 0));
+            if (allowed(id) && rowMeets(scan.get(), 1, filter))
+                ids.push_back(id);
+        }
+        return true;
+    }
+    const ReadScope scope(db);
+    std::vector<int> candidates;
+    if (!m_index.candidates(filter.envelope(), candidates, error))
+        return fail(error);
+    if (!m_blob.ready()
+        && !m_blob.prepare(db, "SELECT " + geometry + " FROM " + q(m_name) + " WHERE " + fid + " = ?1", &error))
+        return fail(error);
+    for (int id : candidates) {
+        if (!allowed(id))
+            continue;
+        m_blob.rewind();
+        sqlite3_bind_int64(m_blob.get(), 1, id);
+        if (sqlite3_step(m_blob.get()) == SQLITE_ROW && rowMeets(m_blob.get(), 0, filter))
+            ids.push_back(id);
+    }
+    m_blob.rewind();
+    return true;
+}
+
+StoreCoreVectorT<int> LayerTable::criteriaQuery(
+    const char* where, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op)
+{
+    std::unique_ptr<SpatialFilter> filter;
+    if (geometry != nullptr)
+        filter.reset(new SpatialFilter(geometry, op));
+    std::vector<int> ids;
+    query(where != nullptr ? where : "", filter.get(), ids);
+    StoreCoreVectorT<int> result;
+    result.reserve(ids.size());
+    for (int id : ids)
+        result.push_back(id);
+    return result;
+}
+
+StoreCoreVectorT<int> LayerTable::selection()
+{
+    query(m_attributeFilter, m_spatialFilter.get(), m_selection);
+    m_cursor = 0;
+    m_selectionStale = true;
+    StoreCoreVectorT<int> result;
+    result.reserve(m_selection.size());
+    for (int id : m_selection)
+        result.push_back(id);
+    return result;
+}
+
+Feature* LayerTable::next()
+{
+    if (m_selectionStale) {
+        selection();
+        m_selectionStale = false;
+    }
+    while (m_cursor < m_selection.size()) {
+        Feature* found = feature(m_selection[m_cursor++]);
+        if (found != nullptr)
+            return found;
+    }
+    m_selectionStale = true;
+    return nullptr;
+}
+
+sqlite3_stmt* LayerTable::readStatement()
+{
+    std::string mask;
+    std::vector<size_t> selected;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const BoundColumn& column = m_columns[i];
+        const Field* field = column.key >= 0 ? m_schema->GetField(static_cast<uint64_t>(column.key)) : nullptr;
+        const bool wanted = column.role == ColumnLayout::Fid || (field != nullptr && !field->IsIgnored());
+        mask += wanted ? '1' : '0';
+        if (wanted)
+            selected.push_back(i);
+    }
+    if (m_read.ready() && mask == m_readMask)
+        return m_read.get();
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < selected.size(); ++i)
+        sql += (i > 0 ? ", " : "") + q(m_columns[selected[i]].name);
+    sql += " FROM " + q(m_name) + " WHERE " + q(m_columns[m_fidColumn].name) + " = ?1";
+    std::string error;
+    if (!m_read.prepare(m_connection->Handle(), sql, &error)) {
+        fail(error);
+        m_readMask.clear();
+        return nullptr;
+    }
+    m_readMask = mask;
+    m_readColumns = selected;
+    return m_read.get();
+}
+
+Feature* LayerTable::feature(int fid)
+{
+    if (!ready())
+        return nullptr;
+    sqlite3_stmt* stmt = readStatement();
+    if (stmt == nullptr)
+        return nullptr;
+    m_read.rewind();
+    sqlite3_bind_int64(stmt, 1, fid);
+    Feature* result = nullptr;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec);
+    sqlite3_reset(stmt);
+    return result;
+}
+
+void LayerTable::features(StoreCoreVectorT<int>& ids, StoreCoreVectorT<Feature*>& out)
+{
+    if (!ready())
+        return;
+    const ReadScope scope(m_connection->Handle());
+    out.reserve(out.size() + ids.size());
+    for (int id : ids) {
+        Feature* found = feature(id);
+        if (found != nullptr)
+            out.push_back(found);
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+std::string LayerTable::writeSql(bool insert, bool withFid,
+    const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values, bool withGeometry) const
+{
+    int index = 0;
+    const std::string fidName = q(m_columns[m_fidColumn].name);
+    if (insert) {
+        std::string names;
+        std::string marks;
+        auto add = [&](const std::string& name) {
+            names += (names.empty() ? "" : ", ") + q(name);
+            marks += (marks.empty() ? "?" : ", ?") + std::to_string(++index);
+        };
+        if (withFid)
+            add(m_columns[m_fidColumn].name);
+        for (const auto& value : values)
+            add(m_columns[value.first].name);
+        if (withGeometry)
+            add(m_columns[m_geometryColumn].name);
+        return names.empty() ? "INSERT INTO " + q(m_name) + " DEFAULT VALUES"
+                             : "INSERT INTO " + q(m_name) + " (" + names + ") VALUES (" + marks + ")";
+    }
+    std::string sets;
+    for (const auto& value : values)
+        sets += (sets.empty() ? "" : ", ") + q(m_columns[value.first].name) + " = ?" + std::to_string(++index);
+    if (withGeometry)
+        sets += (sets.empty() ? "" : ", ") + q(m_columns[m_geometryColumn].name) + " = ?" + std::to_string(++index);
+    // Nothing to change still tells whether the feature is there.
+    if (sets.empty())
+        sets = fidName + " = " + fidName;
+    return "UPDATE " + q(m_name) + " SET " + sets + " WHERE " + fidName + " = ?" + std::to_string(index + 1);
+}
+
+bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping)
+{
+    sqlite3* db = m_connection->Handle();
+    const FeatureSchema* featureSchema = feature->GetFeatureSchema();
+    if (!mapping.valid || mapping.schema != featureSchema) {
+        mapping.columns = FeatureRow::mapping(featureSchema, m_schema, m_columns);
+        mapping.schema = featureSchema;
+        mapping.valid = true;
+    }
+    const std::map<int64_t, size_t>& keys = mapping.columns;
+    const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
+
+    std::vector<std::pair<size_t, const StoreCore::Variant*>> values;
+    for (const auto& entry : feature->Attributemap()) {
+        auto found = keys.find(entry.first);
+        if (found != keys.end())
+            values.emplace_back(found->second, &entry.second);
+    }
+    const Geometries::Geometry* geometry = feature->GetGeometry();
+    const bool writeGeometry = m_geometryColumn != kNone && (geometry != nullptr || (!insert && feature->IsDirty()));
+
+    // The statement depends only on which columns are written: features of
+    // one layout reuse it without building its text again.
+    std::vector<int64_t> signature{insert ? 1 : 0, insert && fid >= 0 ? 1 : 0, writeGeometry ? 1 : 0};
+    for (const auto& value : values)
+        signature.push_back(static_cast<int64_t>(value.first));
+    std::string error;
+    if (!m_write.ready() || signature != m_writeSignature) {
+        m_writeSignature.clear();
+        if (!m_write.prepare(db, writeSql(insert, insert && fid >= 0, values, writeGeometry), &error))
+            return fail(error);
+        m_writeSignature = signature;
+    }
+    m_write.rewind();
+    sqlite3_stmt* stmt = m_write.get();
+    int position = 0;
+    if (insert && fid >= 0)
+        sqlite3_bind_int64(stmt, ++position, fid);
+    for (const auto& value : values) {
+        if (!ValueCodec::bind(stmt, ++position, *value.second, codec, error))
+            return fail(error);
+    }
+    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error))
+        return fail(error);
+    if (!insert)
+        sqlite3_bind_int64(stmt, ++position, fid);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        return fail(sqlite3_errmsg(db));
+    if (insert) {
+        written = fid >= 0 ? fid : static_cast<int>(sqlite3_last_insert_rowid(db));
+    } else {
+        if (sqlite3_changes(db) == 0)
+            return fail("no feature " + std::to_string(fid));
+        written = fid;
+    }
+    return true;
+}
+
+void LayerTable::afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh)
+{
+    const Geometries::Envelope envelope = geometry != nullptr ? geometry->getEnvelope() : Geometries::Envelope();
+    std::string error;
+    if (!m_index.record(fid, envelope, fresh, error))
+        fail(error);
+    if (envelope.isValid()) {
+        m_extent.expandToInclude(envelope);
+        m_extentChanged = true;
+    }
+}
+
+bool LayerTable::writeOne(Feature* feature, bool insert, int& fid, KeyMapping& mapping)
+{
+    fid = -1;
+    succeed();
+    if (feature == nullptr)
+        return fail("no feature");
+    if (!ready())
+        return false;
+    sqlite3* db = m_connection->Handle();
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return fail("the database is open for reading only");
+    if (!insert && feature->FID() < 0)
+        return fail("a feature without id cannot be updated");
+    m_connection->BeginWrite();
+    int written = -1;
+    if (!writeRow(feature, insert, insert ? (feature->FID() >= 0 ? feature->FID() : -1) : feature->FID(), written,
+            mapping))
+        return false;
+    const bool geometryWritten
+        = m_geometryColumn != kNone && (feature->GetGeometry() != nullptr || (!insert && feature->IsDirty()));
+    if (geometryWritten)
+        afterGeometryWrite(written, feature->GetGeometry(), insert);
+    if (insert) {
+        feature->SetFID(written);
+        if (m_count >= 0)
+            ++m_count;
+    }
+    fid = written;
+    return !m_failed;
+}
+
+int LayerTable::insertOne(Feature* feature, KeyMapping& mapping)
+{
+    int fid = -1;
+    if (!writeOne(feature, true, fid, mapping)) {
+        std::printf("SQLite layer %s: %s\n", m_name.c_str(), m_lastError.c_str());
+        return -1;
+    }
+    return fid;
+}
+
+bool LayerTable::updateOne(Feature* feature, KeyMapping& mapping)
+{
+    int fid = -1;
+    if (!writeOne(feature, false, fid, mapping)) {
+        std::printf("SQLite layer %s: %s\n", m_name.c_str(), m_lastError.c_str());
+        return false;
+    }
+    return true;
+}
+
+int LayerTable::insert(Feature* feature)
+{
+    KeyMapping mapping;
+    return insertOne(feature, mapping);
+}
+
+bool LayerTable::update(Feature* feature)
+{
+    KeyMapping mapping;
+    return updateOne(feature, mapping);
+}
+
+bool LayerTable::insert(StoreCoreVectorT<Feature*>& features)
+{
+    KeyMapping mapping;
+    std::string firstError;
+    for (Feature* feature : features) {
+        if (insertOne(feature, mapping) < 0 && firstError.empty())
+            firstError = m_lastError;
+    }
+    if (!firstError.empty())
+        return fail(firstError);
+    return true;
+}
+
+bool LayerTable::update(StoreCoreVectorT<Feature*>& features)
+{
+    KeyMapping mapping;
+    std::string firstError;
+    for (Feature* feature : features) {
+        if (!updateOne(feature, mapping) && firstError.empty())
+            firstError = m_lastError;
+    }
+    if (!firstError.empty())
+        return fail(firstError);
+    return true;
+}
+
+bool LayerTable::remove(int fid)
+{
+    succeed();
+    if (!ready())
+        return false;
+    sqlite3* db = m_connection->Handle();
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return fail("the database is open for reading only");
+    std::string error;
+    if (!m_delete.ready()
+        && !m_delete.prepare(
+            db, "DELETE FROM " + q(m_name) + " WHERE " + q(m_columns[m_fidColumn].name) + " = ?1", &error))
+        return fail(error);
+    m_connection->BeginWrite();
+    m_delete.rewind();
+    sqlite3_bind_int64(m_delete.get(), 1, fid);
+    const int rc = sqlite3_step(m_delete.get());
+    sqlite3_reset(m_delete.get());
+    if (rc != SQLITE_DONE)
+        return fail(sqlite3_errmsg(db));
+    if (sqlite3_changes(db) == 0)
+        return fail("no feature " + std::to_string(fid));
+    if (m_count >= 0)
+        --m_count;
+    if (!m_index.erase(fid, error))
+        return fail(error);
+    return true;
+}
+
+bool LayerTable::remove(StoreCoreVectorT<int>& ids)
+{
+    std::string firstError;
+    for (int id : ids) {
+        if (!remove(id) && firstError.empty())
+            firstError = m_lastError;
+    }
+    if (!firstError.empty())
+        return fail(firstError);
+    return true;
+}
+
+bool LayerTable::removeSelection()
+{
+    if (trimmed(m_attributeFilter.c_str()).empty() && m_spatialFilter == nullptr) {
+        succeed();
+        if (!ready())
+            return false;
+        sqlite3* db = m_connection->Handle();
+        std::string error;
+        m_connection->BeginWrite();
+        if (!LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
+            return fail(error);
+        const int removed = sqlite3_changes(db);
+        m_count = 0;
+        if (!m_index.clear(error))
+            return fail(error);
+        return removed > 0;
+    }
+    StoreCoreVectorT<int> ids = selection();
+    if (ids.empty())
+        return false;
+    return remove(ids);
+}
+
+// ---------------------------------------------------------------- spatial side
+
+void LayerTable::saveExtent()
+{
+    if (!m_extentChanged || !m_hasMeta || m_connection == nullptr || m_connection->Handle() == nullptr)
+        return;
+    sqlite3* db = m_connection->Handle();
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return;
+    m_connection->BeginWrite();
+    if (LayerMeta::writeExtent(db, m_name, m_extent))
+        m_extentChanged = false;
+}
+
+Geometries::Envelope LayerTable::extent(bool refresh)
+{
+    if (!refresh || !ready() || m_geometryColumn == kNone)
+        return m_extent;
+    PreparedSql scan;
+    std::string error;
+    if (!scan.prepare(m_connection->Handle(),
+            "SELECT " + q(m_columns[m_geometryColumn].name) + " FROM " + q(m_name), &error)) {
+        fail(error);
+        return m_extent;
+    }
+    Geometries::Envelope extent;
+    while (sqlite3_step(scan.get()) == SQLITE_ROW) {
+        const Geometries::Envelope envelope = SpatialIndex::blobEnvelope(scan.get(), 0);
+        if (envelope.isValid())
+            extent.expandToInclude(envelope);
+    }
+    m_extent = extent;
+    m_extentChanged = true;
+    saveExtent();
+    return m_extent;
+}
+
+void LayerTable::setExtent(const Geometries::Envelope& extent)
+{
+    m_extent = extent;
+    m_extentChanged = true;
+    saveExtent();
+}
+
+bool LayerTable::createSpatialIndex(bool build)
+{
+    succeed();
+    if (!ready())
+        return false;
+    if (m_geometryColumn == kNone)
+        return fail("the table has no geometry column");
+    if (!build)
+        return m_index.exists();
+    m_connection->BeginWrite();
+    std::string error;
+    if (!m_index.rebuild(error))
+        return fail(error);
+    if (m_hasMeta)
+        LayerMeta::writeIndexEnabled(m_connection->Handle(), m_name, true);
+    return true;
+}
+
+void LayerTable::setUpdatingIndex(bool update)
+{
+    std::string error;
+    if (update && !ready()) {
+        m_index.setUpdating(true, error);
+        return;
+    }
+    if (!m_index.setUpdating(update, error))
+        fail(error);
+}
+
+// ---------------------------------------------------------------- extras
+
+bool LayerTable::createColumnIndex(const char* column)
+{
+    succeed();
+    if (!ready())
+        return false;
+    std::string utf8;
+    if (column == nullptr || !m_codec.toUtf8(column, utf8))
+        return fail("no column named");
+    const auto found = std::find_if(m_columns.begin(), m_columns.end(),
+        [&](const BoundColumn& bound) { return SqlText::equalNoCase(bound.name, utf8); });
+    if (found == m_columns.end())
+        return fail("no column " + utf8);
+    std::string error;
+    if (!LayerMeta::exec(m_connection->Handle(),
+            "CREATE INDEX IF NOT EXISTS " + q("IDX_" + m_name + "_" + found->name) + " ON " + q(m_name) + " ("
+                + q(found->name) + ")",
+            &error))
+        return fail(error);
+    return true;
+}
+
+bool LayerTable::addField(const Field* field)
+{
+    succeed();
+    if (field == nullptr)
+        return fail("no field");
+    if (!ready())
+        return false;
+    std::string name;
+    if (!m_codec.toUtf8(field->Name(), name) || name.empty())
+        return fail("a field needs a name");
+    for (const BoundColumn& column : m_columns) {
+        if (SqlText::equalNoCase(column.name, name))
+            return fail("a column " + name + " exists");
+    }
+    std::string error;
+    m_connection->BeginWrite();
+    if (!LayerMeta::exec(m_connection->Handle(),
+            "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(name) + " " + ColumnType::declare(*field), &error))
+        return fail(error);
+    std::unique_ptr<SpatialFilter> filter(m_spatialFilter.release());
+    const bool bound = bind(m_connection);
+    m_spatialFilter.reset(filter.release());
+    return bound;
+}
+
+} // namespace DbStore
+} // namespace Vel

@@ -1,0 +1,174 @@
+#ifndef VEL_DBSTORE_LAYERTABLE_H
+#define VEL_DBSTORE_LAYERTABLE_H
+
+#include "BoundColumn.h"
+#include "LayerMeta.h"
+#include "PreparedSql.h"
+#include "SpatialIndex.h"
+#include "TextCodec.h"
+
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <Geometries/Envelope.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace StoreCore {
+class Variant;
+}
+namespace Geometries {
+class Geometry;
+}
+namespace StoreCore {
+class Connection;
+class Feature;
+class FeatureSchema;
+class Field;
+} // namespace StoreCore
+
+namespace DbStore {
+
+class SQLiteDBConnection;
+class SpatialFilter;
+
+// The working part of both SQLite stores: one bound table with its schema,
+// filters, reading pass and writes. The stores forward their operations
+// here, so that all their views run the same code.
+class LayerTable {
+public:
+    LayerTable();
+    ~LayerTable();
+    LayerTable(const LayerTable&) = delete;
+    LayerTable& operator=(const LayerTable&) = delete;
+
+    // Binding.
+    void setName(const char* name);
+    const std::string& name() const { return m_name; }
+    bool bind(StoreCore::Connection* connection);
+    SQLiteDBConnection* connection() const { return m_connection; }
+    StoreCore::FeatureSchema* schema() const { return m_schema; }
+
+    // Counts.
+    int count();
+    int maxId();
+
+    // Filters and reading.
+    void setAttributeFilter(const char* where);
+    const std::string& attributeFilter() const { return m_attributeFilter; }
+    // Takes the filter; null removes it.
+    void setSpatialFilter(SpatialFilter* filter);
+    void resetReading();
+    StoreCore::StoreCoreVectorT<int> criteriaQuery(
+        const char* where, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op);
+    StoreCore::StoreCoreVectorT<int> selection();
+    StoreCore::Feature* next();
+    StoreCore::Feature* feature(int fid);
+    void features(StoreCore::StoreCoreVectorT<int>& ids, StoreCore::StoreCoreVectorT<StoreCore::Feature*>& out);
+
+    // Writing.
+    int insert(StoreCore::Feature* feature);
+    bool insert(StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
+    bool update(StoreCore::Feature* feature);
+    bool update(StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
+    bool remove(int fid);
+    bool remove(StoreCore::StoreCoreVectorT<int>& ids);
+    bool removeSelection();
+
+    // Spatial side.
+    const char* spatialRef() const { return m_spatialRef.c_str(); }
+    void setSpatialRef(const char* text) { m_spatialRef = text != nullptr ? text : ""; }
+    StoreCore::SpatialReferenceType refType() const { return m_refType; }
+    void setRefType(StoreCore::SpatialReferenceType type) { m_refType = type; }
+    Geometries::Envelope extent(bool refresh);
+    void setExtent(const Geometries::Envelope& extent);
+    bool createSpatialIndex(bool build);
+    bool updatingIndex() const { return m_index.updating(); }
+    void setUpdatingIndex(bool update);
+
+    // Provider extras.
+    bool createColumnIndex(const char* column);
+    bool addField(const StoreCore::Field* field);
+    // Null when the last operation succeeded.
+    const char* lastError() const { return m_failed ? m_lastError.c_str() : nullptr; }
+
+private:
+    bool ready();
+    void unbind();
+    bool readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std::string& fidColumn,
+        std::string& geometryColumn);
+    void buildSchema();
+    void dropStatements();
+
+    // Feature ids of the rows that pass a condition and a spatial filter,
+    // ascending.
+    bool query(const std::string& where, const SpatialFilter* filter, std::vector<int>& ids);
+    bool conditionIds(const std::string& where, std::vector<int>& ids);
+    bool allIds(std::vector<int>& ids);
+    bool spatialIds(const SpatialFilter& filter, const std::vector<int>* restrict, std::vector<int>& ids);
+    bool rowMeets(sqlite3_stmt* stmt, int column, const SpatialFilter& filter);
+
+    // Which column each key of a feature's schema goes to, kept for the
+    // features of one write call that share a schema.
+    struct KeyMapping {
+        const StoreCore::FeatureSchema* schema = nullptr;
+        bool valid = false;
+        std::map<int64_t, size_t> columns;
+    };
+
+    sqlite3_stmt* readStatement();
+    bool writeOne(StoreCore::Feature* feature, bool insert, int& fid, KeyMapping& mapping);
+    bool writeRow(StoreCore::Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping);
+    std::string writeSql(bool insert, bool withFid,
+        const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values, bool withGeometry) const;
+    int insertOne(StoreCore::Feature* feature, KeyMapping& mapping);
+    bool updateOne(StoreCore::Feature* feature, KeyMapping& mapping);
+    void afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh);
+    void saveExtent();
+
+    bool fail(const std::string& message);
+    void succeed();
+
+    SQLiteDBConnection* m_connection;
+    uint64_t m_openSerial;
+    std::string m_name;
+    StoreCore::FeatureSchema* m_schema;
+    std::vector<BoundColumn> m_columns;
+    size_t m_fidColumn;
+    size_t m_geometryColumn;
+    bool m_hasMeta;
+    TextCodec m_codec;
+
+    std::string m_spatialRef;
+    StoreCore::SpatialReferenceType m_refType;
+    Geometries::Envelope m_extent;
+    bool m_extentChanged;
+    SpatialIndex m_index;
+
+    std::string m_attributeFilter;
+    std::unique_ptr<SpatialFilter> m_spatialFilter;
+    std::vector<int> m_selection;
+    size_t m_cursor;
+    bool m_selectionStale;
+    int m_count;
+
+    PreparedSql m_read;
+    std::string m_readMask;
+    std::vector<size_t> m_readColumns;
+    PreparedSql m_blob;
+    PreparedSql m_write;
+    std::vector<int64_t> m_writeSignature;
+    PreparedSql m_delete;
+
+    std::string m_lastError;
+    bool m_failed;
+};
+
+} // namespace DbStore
+} // namespace Vel
+
+#endif

@@ -1,0 +1,218 @@
+#include "SpatialIndex.h"
+
+#include "LayerMeta.h"
+#include "SqlText.h"
+
+#include <StoreCore/GeometriesStream.h>
+#include <StoreCore/SpatialLayerMeta.h>
+
+#include <algorithm>
+
+namespace Vel {
+namespace DbStore {
+
+using StoreCore::SpatialLayerMeta;
+
+namespace {
+
+std::string q(const std::string& name) { return SqlText::quote(name); }
+
+} // namespace
+
+SpatialIndex::SpatialIndex()
+    : m_db(nullptr)
+    , m_exists(false)
+    , m_updating(true)
+{
+}
+
+void SpatialIndex::bind(sqlite3* db, const std::string& table, const std::string& fidColumn,
+    const std::string& geometryColumn, bool exists)
+{
+    release();
+    m_db = db;
+    m_table = table;
+    m_fidColumn = fidColumn;
+    m_geometryColumn = geometryColumn;
+    m_exists = exists;
+    m_pending.clear();
+}
+
+void SpatialIndex::reopen(sqlite3* db)
+{
+    release();
+    m_db = db;
+}
+
+void SpatialIndex::release()
+{
+    m_insert.finalize();
+    m_delete.finalize();
+    m_query.finalize();
+    m_blob.finalize();
+}
+
+bool SpatialIndex::setUpdating(bool updating, std::string& error)
+{
+    m_updating = updating;
+    return !updating || applyPending(error);
+}
+
+Geometries::Envelope SpatialIndex::blobEnvelope(sqlite3_stmt* stmt, int column)
+{
+    Geometries::Envelope envelope;
+    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB)
+        return envelope;
+    const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+    const int length = sqlite3_column_bytes(stmt, column);
+    if (bytes == nullptr || length <= 0
+        || !StoreCore::GeometriesStream::GeometryEnvelopeFromWkb(bytes, static_cast<uint64_t>(length), envelope))
+        return Geometries::Envelope();
+    return envelope;
+}
+
+bool SpatialIndex::write(int fid, const Geometries::Envelope& envelope, bool replace, std::string& error)
+{
+    if (replace && !remove(fid, error))
+        return false;
+    if (!envelope.isValid())
+        return true;
+    if (!m_insert.ready()
+        && !m_insert.prepare(m_db, "INSERT INTO " + q(LayerMeta::indexTableName(m_table)) + " VALUES (?1, ?2, ?3, ?4, ?5)",
+            &error))
+        return false;
+    m_insert.rewind();
+    sqlite3_bind_int64(m_insert.get(), 1, fid);
+    sqlite3_bind_double(m_insert.get(), 2, envelope.getMinX());
+    sqlite3_bind_double(m_insert.get(), 3, envelope.getMaxX());
+    sqlite3_bind_double(m_insert.get(), 4, envelope.getMinY());
+    sqlite3_bind_double(m_insert.get(), 5, envelope.getMaxY());
+    if (sqlite3_step(m_insert.get()) != SQLITE_DONE) {
+        error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool SpatialIndex::remove(int fid, std::string& error)
+{
+    if (!m_delete.ready()
+        && !m_delete.prepare(m_db, "DELETE FROM " + q(LayerMeta::indexTableName(m_table)) + " WHERE "
+                + q(SpatialLayerMeta::GetSpatialIdxTableOfFIDField()) + " = ?1",
+            &error))
+        return false;
+    m_delete.rewind();
+    sqlite3_bind_int64(m_delete.get(), 1, fid);
+    if (sqlite3_step(m_delete.get()) != SQLITE_DONE) {
+        error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool SpatialIndex::record(int fid, const Geometries::Envelope& envelope, bool fresh, std::string& error)
+{
+    if (!m_exists)
+        return true;
+    if (!m_updating) {
+        m_pending.insert(fid);
+        return true;
+    }
+    return write(fid, envelope, !fresh, error);
+}
+
+bool SpatialIndex::erase(int fid, std::string& error)
+{
+    if (!m_exists)
+        return true;
+    if (!m_updating) {
+        m_pending.insert(fid);
+        return true;
+    }
+    return remove(fid, error);
+}
+
+bool SpatialIndex::clear(std::string& error)
+{
+    m_pending.clear();
+    if (!m_exists)
+        return true;
+    return LayerMeta::exec(m_db, "DELETE FROM " + q(LayerMeta::indexTableName(m_table)), &error);
+}
+
+bool SpatialIndex::applyPending(std::string& error)
+{
+    if (!m_exists || m_pending.empty())
+        return true;
+    if (!m_blob.ready()
+        && !m_blob.prepare(m_db, "SELECT " + q(m_geometryColumn) + " FROM " + q(m_table) + " WHERE " + q(m_fidColumn)
+                + " = ?1",
+            &error))
+        return false;
+    for (int fid : m_pending) {
+        m_blob.rewind();
+        sqlite3_bind_int64(m_blob.get(), 1, fid);
+        Geometries::Envelope envelope;
+        if (sqlite3_step(m_blob.get()) == SQLITE_ROW)
+            envelope = blobEnvelope(m_blob.get(), 0);
+        if (!write(fid, envelope, true, error))
+            return false;
+    }
+    m_blob.rewind();
+    m_pending.clear();
+    return true;
+}
+
+bool SpatialIndex::candidates(const Geometries::Envelope& window, std::vector<int>& ids, std::string& error)
+{
+    ids.clear();
+    if (!applyPending(error))
+        return false;
+    if (!m_query.ready()
+        && !m_query.prepare(m_db, "SELECT " + q(SpatialLayerMeta::GetSpatialIdxTableOfFIDField()) + " FROM "
+                + q(LayerMeta::indexTableName(m_table)) + " WHERE " + q(SpatialLayerMeta::GetSpatialIdxTableOfXMinField())
+                + " <= ?1 AND " + q(SpatialLayerMeta::GetSpatialIdxTableOfXMaxField()) + " >= ?2 AND "
+                + q(SpatialLayerMeta::GetSpatialIdxTableOfYMinField()) + " <= ?3 AND "
+                + q(SpatialLayerMeta::GetSpatialIdxTableOfYMaxField()) + " >= ?4",
+            &error))
+        return false;
+    m_query.rewind();
+    sqlite3_bind_double(m_query.get(), 1, window.getMaxX());
+    sqlite3_bind_double(m_query.get(), 2, window.getMinX());
+    sqlite3_bind_double(m_query.get(), 3, window.getMaxY());
+    sqlite3_bind_double(m_query.get(), 4, window.getMinY());
+    int rc;
+    while ((rc = sqlite3_step(m_query.get())) == SQLITE_ROW)
+        ids.push_back(static_cast<int>(sqlite3_column_int64(m_query.get(), 0)));
+    m_query.rewind();
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    std::sort(ids.begin(), ids.end());
+    return true;
+}
+
+bool SpatialIndex::rebuild(std::string& error)
+{
+    release();
+    const std::string index = LayerMeta::indexTableName(m_table);
+    if (!LayerMeta::exec(m_db, "DROP TABLE IF EXISTS " + q(index), &error)
+        || !LayerMeta::createIndexTable(m_db, m_table, error))
+        return false;
+    m_exists = true;
+    m_pending.clear();
+    PreparedSql all;
+    if (!all.prepare(m_db, "SELECT " + q(m_fidColumn) + ", " + q(m_geometryColumn) + " FROM " + q(m_table), &error))
+        return false;
+    while (sqlite3_step(all.get()) == SQLITE_ROW) {
+        const Geometries::Envelope envelope = blobEnvelope(all.get(), 1);
+        if (envelope.isValid()
+            && !write(static_cast<int>(sqlite3_column_int64(all.get(), 0)), envelope, false, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace DbStore
+} // namespace Vel

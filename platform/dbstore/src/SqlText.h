@@ -1,0 +1,27 @@
+#ifndef VEL_DBSTORE_SQLTEXT_H
+#define VEL_DBSTORE_SQLTEXT_H
+
+#include <string>
+
+namespace Vel {
+namespace DbStore {
+
+// Small text helpers for the SQL this library writes: names always go in
+// quoted, values always as parameters.
+class SqlText {
+public:
+    // "name" with every double quote doubled.
+    static std::string quote(const std::string& name);
+    // ASCII lower case, the case SQLite ignores in names.
+    static std::string lower(const std::string& text);
+    static bool equalNoCase(const std::string& a, const std::string& b);
+    // The shortest decimal text that reads back to the same double.
+    static std::string number(double value);
+
+    SqlText() = delete;
+};
+
+} // namespace DbStore
+} // namespace Vel
+
+#endif

@@ -1,0 +1,226 @@
+#include "TableCatalog.h"
+
+#include "ColumnLayout.h"
+#include "LayerMeta.h"
+#include "PreparedSql.h"
+#include "SqlText.h"
+
+#include <DbStore/SQLiteDBConnection.h>
+
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/SpatialLayerMeta.h>
+
+namespace Vel {
+namespace DbStore {
+
+using StoreCore::SpatialLayerMeta;
+
+namespace {
+
+std::string q(const std::string& name) { return SqlText::quote(name); }
+
+// Runs body inside a savepoint: all of it takes effect, or none.
+template <class Body>
+bool inSavepoint(sqlite3* db, std::string& error, Body body)
+{
+    if (!LayerMeta::exec(db, "SAVEPOINT vel_catalog", &error))
+        return false;
+    if (body()) {
+        if (LayerMeta::exec(db, "RELEASE vel_catalog", &error))
+            return true;
+    }
+    LayerMeta::exec(db, "ROLLBACK TO vel_catalog");
+    LayerMeta::exec(db, "RELEASE vel_catalog");
+    return false;
+}
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && SqlText::equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool reservedName(sqlite3* db, const std::string& name)
+{
+    return SqlText::equalNoCase(name, SpatialLayerMeta::GetFeatureMetaTableName())
+        || SqlText::equalNoCase(name, SpatialLayerMeta::GetRefSysTableName()) || startsWithNoCase(name, "sqlite_")
+        || TableCatalog::isHelperTable(db, name);
+}
+
+bool makeTable(sqlite3* db, const std::string& name, const StoreCore::FeatureSchema& schema, bool spatial,
+    const std::string& spatialRef, StoreCore::SpatialReferenceType spatialRefType, std::string& error)
+{
+    if (LayerMeta::tableExists(db, name) && !TableCatalog::dropTable(db, name, error))
+        return false;
+    const std::vector<ColumnLayout::Column> columns = ColumnLayout::ofSchema(schema, spatial);
+    if (!LayerMeta::exec(db, "CREATE TABLE " + q(name) + " (" + ColumnLayout::definitions(columns) + ")", &error))
+        return false;
+    if (!spatial)
+        return true;
+    const int srid = LayerMeta::sridFor(db, spatialRef, spatialRefType);
+    if (srid < 0) {
+        error = "the spatial reference could not be kept";
+        return false;
+    }
+    LayerMetaRow row;
+    row.table = name;
+    row.fidColumn = columns.front().name;
+    row.geometryColumn = columns.back().name;
+    row.geometryType = static_cast<int>(schema.GetGeomType());
+    row.dimension = schema.GetHasElevation() ? 3 : 2;
+    row.srid = srid;
+    row.indexEnabled = true;
+    return LayerMeta::write(db, row, error) && LayerMeta::createIndexTable(db, name, error);
+}
+
+} // namespace
+
+bool TableCatalog::createTable(StoreCore::Connection* connection, const char* database, const char* name,
+    const StoreCore::FeatureSchema* schema, bool spatial, const char* spatialRef,
+    StoreCore::SpatialReferenceType spatialRefType, std::string& error)
+{
+    if (name == nullptr || *name == '\0' || schema == nullptr) {
+        error = "a layer needs a name and a schema";
+        return false;
+    }
+    const std::string reference = spatialRef != nullptr ? spatialRef : "";
+    auto create = [&](sqlite3* db) {
+        if (reservedName(db, name)) {
+            error = std::string("the name ") + name + " is kept for the layers' metadata";
+            return false;
+        }
+        return inSavepoint(db, error,
+            [&]() { return makeTable(db, name, *schema, spatial, reference, spatialRefType, error); });
+    };
+    if (connection != nullptr) {
+        SQLiteDBConnection* sqlite = dynamic_cast<SQLiteDBConnection*>(connection);
+        if (sqlite == nullptr || sqlite->Handle() == nullptr) {
+            error = "the connection is no open SQLite connection";
+            return false;
+        }
+        return create(sqlite->Handle());
+    }
+    SQLiteDBConnection file;
+    file.SetConnectionString(database);
+    const std::string path = file.DatabasePath();
+    if (path.empty()) {
+        error = "no database named";
+        return false;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        error = db != nullptr ? sqlite3_errmsg(db) : "cannot open the database";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    SQLiteDBConnection::ConfigureHandle(db, file.GetConnectionTimeout());
+    const bool created = create(db);
+    sqlite3_close_v2(db);
+    return created;
+}
+
+bool TableCatalog::dropTable(sqlite3* db, const std::string& name, std::string& error)
+{
+    return inSavepoint(db, error, [&]() {
+        if (!LayerMeta::exec(db, "DROP TABLE " + q(name), &error)
+            || !LayerMeta::exec(db, "DROP TABLE IF EXISTS " + q(LayerMeta::indexTableName(name)), &error))
+            return false;
+        LayerMeta::remove(db, name);
+        return true;
+    });
+}
+
+bool TableCatalog::renameTable(sqlite3* db, const std::string& from, const std::string& to, std::string& error)
+{
+    if (!LayerMeta::tableExists(db, from) || to.empty() || LayerMeta::tableExists(db, to) || reservedName(db, to)) {
+        error = "cannot rename " + from + " to " + to;
+        return false;
+    }
+    return inSavepoint(db, error, [&]() {
+        if (!LayerMeta::exec(db, "ALTER TABLE " + q(from) + " RENAME TO " + q(to), &error))
+            return false;
+        const std::string index = LayerMeta::indexTableName(from);
+        if (LayerMeta::tableExists(db, index)
+            && !LayerMeta::exec(
+                db, "ALTER TABLE " + q(index) + " RENAME TO " + q(LayerMeta::indexTableName(to)), &error))
+            return false;
+        LayerMetaRow row;
+        if (LayerMeta::read(db, from, row)) {
+            LayerMeta::remove(db, from);
+            row.table = to;
+            return LayerMeta::write(db, row, error);
+        }
+        return true;
+    });
+}
+
+bool TableCatalog::copyTable(SQLiteDBConnection* connection, const std::string& from, const std::string& to,
+    std::string& error)
+{
+    sqlite3* db = connection->Handle();
+    if (!LayerMeta::tableExists(db, from) || to.empty() || LayerMeta::tableExists(db, to) || reservedName(db, to)) {
+        error = "cannot copy " + from + " to " + to;
+        return false;
+    }
+    PreparedSql info;
+    if (!info.prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)", &error))
+        return false;
+    sqlite3_bind_text(info.get(), 1, from.c_str(), -1, SQLITE_TRANSIENT);
+    std::string definitions;
+    int keyColumns = 0;
+    std::string keyDefinition;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+        const unsigned char* type = sqlite3_column_text(info.get(), 1);
+        std::string definition = q(name) + " " + (type != nullptr ? reinterpret_cast<const char*>(type) : "");
+        if (sqlite3_column_int(info.get(), 2) > 0) {
+            ++keyColumns;
+            keyDefinition = definition;
+            definition += " PRIMARY KEY";
+        }
+        definitions += (definitions.empty() ? "" : ", ") + definition;
+    }
+    if (keyColumns > 1) {
+        error = "tables with a key of several columns are not copied";
+        return false;
+    }
+    return inSavepoint(db, error, [&]() {
+        if (!LayerMeta::exec(db, "CREATE TABLE " + q(to) + " (" + definitions + ")", &error)
+            || !LayerMeta::exec(db, "INSERT INTO " + q(to) + " SELECT * FROM " + q(from), &error))
+            return false;
+        LayerMetaRow row;
+        if (!LayerMeta::read(db, from, row))
+            return true;
+        row.table = to;
+        if (!LayerMeta::write(db, row, error) || !LayerMeta::createIndexTable(db, to, error))
+            return false;
+        const std::string index = LayerMeta::indexTableName(from);
+        return !LayerMeta::tableExists(db, index)
+            || LayerMeta::exec(db,
+                "INSERT INTO " + q(LayerMeta::indexTableName(to)) + " SELECT * FROM " + q(index), &error);
+    });
+}
+
+bool TableCatalog::isHelperTable(sqlite3* db, const std::string& name)
+{
+    if (SqlText::equalNoCase(name, SpatialLayerMeta::GetFeatureMetaTableName())
+        || SqlText::equalNoCase(name, SpatialLayerMeta::GetRefSysTableName()) || startsWithNoCase(name, "sqlite_"))
+        return true;
+    const std::string prefix = SpatialLayerMeta::GetSpatialIdxTablePreName();
+    if (!startsWithNoCase(name, prefix))
+        return false;
+    std::string layer = name.substr(prefix.size());
+    LayerMetaRow row;
+    if (LayerMeta::read(db, layer, row))
+        return true;
+    // The tables an R*Tree keeps its nodes in.
+    for (const char* suffix : {"_node", "_rowid", "_parent"}) {
+        const std::string tail = suffix;
+        if (layer.size() > tail.size() && SqlText::equalNoCase(layer.substr(layer.size() - tail.size()), tail)
+            && LayerMeta::read(db, layer.substr(0, layer.size() - tail.size()), row))
+            return true;
+    }
+    return false;
+}
+
+} // namespace DbStore
+} // namespace Vel

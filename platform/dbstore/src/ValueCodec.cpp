@@ -1,0 +1,310 @@
+#include "ValueCodec.h"
+
+#include "TextCodec.h"
+
+#include <StoreCore/GeometriesStream.h>
+#include <StoreCore/Variant.h>
+
+#include <Geometries/Geometry.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Vel {
+namespace DbStore {
+
+using StoreCore::DataType;
+using StoreCore::Variant;
+
+namespace {
+
+std::string secondsText(float second)
+{
+    if (second >= 0.0f && second < 100.0f && second == std::floor(second)) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof(buffer), "%02d", static_cast<int>(second));
+        return buffer;
+    }
+    char buffer[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buffer, sizeof(buffer), "%.*g", digits, static_cast<double>(second));
+        if (std::strtof(buffer, nullptr) == second)
+            break;
+    }
+    std::string text = buffer;
+    if (second >= 0.0f && second < 10.0f)
+        text = "0" + text;
+    return text;
+}
+
+bool bindText(sqlite3_stmt* stmt, int index, const char* text, const TextCodec& codec)
+{
+    std::string utf8;
+    if (codec.toUtf8(text, utf8))
+        return sqlite3_bind_text(stmt, index, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    // No UTF-8 form: the bytes are kept as they are.
+    return sqlite3_bind_blob(stmt, index, text, static_cast<int>(std::strlen(text)), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+std::string cellText(sqlite3_stmt* stmt, int column, const TextCodec& codec)
+{
+    const char* bytes = reinterpret_cast<const char*>(
+        sqlite3_column_type(stmt, column) == SQLITE_BLOB ? sqlite3_column_blob(stmt, column)
+                                                          : sqlite3_column_text(stmt, column));
+    const int length = sqlite3_column_bytes(stmt, column);
+    std::string raw = bytes != nullptr ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+    if (sqlite3_column_type(stmt, column) == SQLITE_BLOB)
+        return raw;
+    std::string text;
+    codec.fromUtf8(raw.c_str(), text);
+    return text;
+}
+
+} // namespace
+
+bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const TextCodec& codec, std::string& error)
+{
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+    case StoreCore::DataType_Character:
+        rc = sqlite3_bind_int64(stmt, index, static_cast<signed char>(value.toCharacter()));
+        break;
+    case StoreCore::DataType_WCharacter:
+        rc = sqlite3_bind_int64(stmt, index, value.toUInt16());
+        break;
+    case StoreCore::DataType_Boolean:
+        rc = sqlite3_bind_int64(stmt, index, value.toBoolean() ? 1 : 0);
+        break;
+    case StoreCore::DataType_Byte:
+        rc = sqlite3_bind_int64(stmt, index, value.toByte());
+        break;
+    case StoreCore::DataType_DateTime: {
+        std::string text = dateTimeText(value.toDateTime());
+        rc = text.empty() ? sqlite3_bind_null(stmt, index)
+                          : sqlite3_bind_text(stmt, index, text.c_str(), -1, SQLITE_TRANSIENT);
+        break;
+    }
+    case StoreCore::DataType_Double:
+        rc = sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    case StoreCore::DataType_Single:
+        rc = sqlite3_bind_double(stmt, index, static_cast<double>(value.toFloat()));
+        break;
+    case StoreCore::DataType_Int16:
+        rc = sqlite3_bind_int64(stmt, index, value.toInt16());
+        break;
+    case StoreCore::DataType_Int32:
+        rc = sqlite3_bind_int64(stmt, index, value.toInt32());
+        break;
+    case StoreCore::DataType_Int64:
+        rc = sqlite3_bind_int64(stmt, index, value.toInt64());
+        break;
+    case StoreCore::DataType_UInt16:
+        rc = sqlite3_bind_int64(stmt, index, value.toUInt16());
+        break;
+    case StoreCore::DataType_UInt32:
+        rc = sqlite3_bind_int64(stmt, index, value.toUInt32());
+        break;
+    case StoreCore::DataType_UInt64:
+        rc = sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value.toUInt64()));
+        break;
+    case StoreCore::DataType_String:
+        if (value.toString() == nullptr)
+            rc = sqlite3_bind_null(stmt, index);
+        else if (!bindText(stmt, index, value.toString(), codec))
+            rc = SQLITE_ERROR;
+        break;
+    case StoreCore::DataType_WString:
+        if (value.toWString() == nullptr) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else {
+            std::string utf8 = TextCodec::wideToUtf8(value.toWString());
+            rc = sqlite3_bind_text(stmt, index, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        }
+        break;
+    case StoreCore::DataType_BLOB: {
+        uint64_t length = 0;
+        const unsigned char* bytes = value.toByteBuffer(length);
+        rc = bytes == nullptr ? sqlite3_bind_null(stmt, index)
+                              : sqlite3_bind_blob64(stmt, index, bytes, length, SQLITE_TRANSIENT);
+        break;
+    }
+    case StoreCore::DataType_Geometry:
+        return bindGeometry(stmt, index, value.toGeometry(), error);
+    default:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    }
+    if (rc != SQLITE_OK) {
+        error = "a value could not be bound";
+        return false;
+    }
+    return true;
+}
+
+bool ValueCodec::bindGeometry(sqlite3_stmt* stmt, int index, const Geometries::Geometry* geometry, std::string& error)
+{
+    if (geometry == nullptr)
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    unsigned char* blob = nullptr;
+    uint64_t size = 0;
+    StoreCore::GeometriesStream::GeometryToWkb(geometry, blob, size);
+    if (blob == nullptr) {
+        error = "geometry type " + std::to_string(static_cast<int>(geometry->getGeometryType()))
+            + " has no blob form";
+        return false;
+    }
+    int rc = sqlite3_bind_blob64(stmt, index, blob, size, SQLITE_TRANSIENT);
+    StoreCore::GeometriesStream::FreeBlob(blob);
+    return rc == SQLITE_OK;
+}
+
+bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextCodec& codec, Variant& value)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return false;
+    const sqlite3_int64 integer = sqlite3_column_int64(stmt, column);
+    switch (type) {
+    case StoreCore::DataType_Character:
+        value = Variant(static_cast<char>(integer));
+        return true;
+    case StoreCore::DataType_WCharacter:
+        value = Variant(static_cast<wchar_t>(static_cast<uint16_t>(integer)));
+        return true;
+    case StoreCore::DataType_Boolean:
+        value = Variant(integer != 0);
+        return true;
+    case StoreCore::DataType_Byte:
+        value = Variant(static_cast<unsigned char>(integer));
+        return true;
+    case StoreCore::DataType_DateTime:
+        value = Variant(parseDateTime(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))));
+        return true;
+    case StoreCore::DataType_Decimal:
+    case StoreCore::DataType_Double:
+        value = Variant(sqlite3_column_double(stmt, column));
+        return true;
+    case StoreCore::DataType_Single:
+        value = Variant(static_cast<float>(sqlite3_column_double(stmt, column)));
+        return true;
+    case StoreCore::DataType_Int16:
+        value = Variant(static_cast<short>(integer));
+        return true;
+    case StoreCore::DataType_Int32:
+        value = Variant(static_cast<int>(integer));
+        return true;
+    case StoreCore::DataType_Int64:
+        value = Variant(static_cast<long long>(integer));
+        return true;
+    case StoreCore::DataType_UInt16:
+        value = Variant(static_cast<unsigned short>(integer));
+        return true;
+    case StoreCore::DataType_UInt32:
+        value = Variant(static_cast<unsigned int>(integer));
+        return true;
+    case StoreCore::DataType_UInt64:
+        value = Variant(static_cast<unsigned long long>(integer));
+        return true;
+    case StoreCore::DataType_String:
+    case StoreCore::DataType_CLOB:
+    case StoreCore::DataType_Style:
+    case StoreCore::DataType_UserType:
+        value = Variant(cellText(stmt, column, codec).c_str());
+        return true;
+    case StoreCore::DataType_WString: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        std::wstring wide = TextCodec::utf8ToWide(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+        value = Variant(wide.c_str());
+        return true;
+    }
+    case StoreCore::DataType_BLOB: {
+        const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+        value = Variant(bytes, static_cast<uint64_t>(sqlite3_column_bytes(stmt, column)));
+        return true;
+    }
+    case StoreCore::DataType_Geometry: {
+        Geometries::Geometry* geometry = readGeometry(stmt, column);
+        if (geometry == nullptr)
+            return false;
+        value = Variant(geometry, true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+Geometries::Geometry* ValueCodec::readGeometry(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB)
+        return nullptr;
+    const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+    const int length = sqlite3_column_bytes(stmt, column);
+    if (bytes == nullptr || length <= 0)
+        return nullptr;
+    return StoreCore::GeometriesStream::GeometryFromWkb(bytes, static_cast<uint64_t>(length));
+}
+
+std::string ValueCodec::dateTimeText(const StoreCore::DateTime& value)
+{
+    const bool hasDate = value.year != -1 || value.month != -1 || value.day != -1;
+    const bool hasTime = value.hour != -1 || value.minute != -1 || value.second != -1.0f;
+    std::string text;
+    char buffer[64];
+    if (hasDate) {
+        std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d", static_cast<int>(value.year),
+            static_cast<int>(value.month), static_cast<int>(value.day));
+        text = buffer;
+    }
+    if (hasTime) {
+        std::snprintf(buffer, sizeof(buffer), "%02d:%02d:", static_cast<int>(value.hour),
+            static_cast<int>(value.minute));
+        if (!text.empty())
+            text += ' ';
+        text += buffer;
+        text += secondsText(value.second);
+    }
+    return text;
+}
+
+StoreCore::DateTime ValueCodec::parseDateTime(const char* text)
+{
+    StoreCore::DateTime result;
+    if (text == nullptr)
+        return result;
+    std::string all = text;
+    std::string datePart;
+    std::string timePart;
+    size_t split = all.find_first_of(" T", 1);
+    if (split != std::string::npos) {
+        datePart = all.substr(0, split);
+        timePart = all.substr(split + 1);
+    } else if (all.find(':') != std::string::npos) {
+        timePart = all;
+    } else {
+        datePart = all;
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!datePart.empty() && std::sscanf(datePart.c_str(), "%d-%d-%d", &year, &month, &day) == 3) {
+        result.year = static_cast<int16_t>(year);
+        result.month = static_cast<int8_t>(month);
+        result.day = static_cast<int8_t>(day);
+    }
+    int hour = 0;
+    int minute = 0;
+    float second = 0.0f;
+    if (!timePart.empty() && std::sscanf(timePart.c_str(), "%d:%d:%f", &hour, &minute, &second) == 3) {
+        result.hour = static_cast<int8_t>(hour);
+        result.minute = static_cast<int8_t>(minute);
+        result.second = second;
+    }
+    return result;
+}
+
+} // namespace DbStore
+} // namespace Vel

@@ -1,0 +1,53 @@
+#ifndef VEL_DBSTORE_VALUECODEC_H
+#define VEL_DBSTORE_VALUECODEC_H
+
+#include <StoreCore/DateTime.h>
+#include <StoreCore/Enumerations.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+}
+namespace StoreCore {
+class Variant;
+}
+
+namespace DbStore {
+
+class TextCodec;
+
+// Values between features and SQLite cells. Integers of every width go in as
+// 64-bit integers (unsigned 64-bit ones by their bit pattern), reals as
+// doubles, texts as UTF-8, date-times as ISO texts ("2020-05-01",
+// "10:30:00.5", "2020-05-01 10:30:00"), geometries as geometry blobs. A text
+// that has no UTF-8 form is kept byte for byte as a blob and handed back
+// unchanged.
+class ValueCodec {
+public:
+    // False, with the reason, for a value that cannot be written.
+    static bool bind(sqlite3_stmt* stmt, int index, const StoreCore::Variant& value, const TextCodec& codec,
+        std::string& error);
+    // A null geometry binds NULL; false for one without blob form.
+    static bool bindGeometry(sqlite3_stmt* stmt, int index, const Geometries::Geometry* geometry, std::string& error);
+
+    // The cell read as a value of the field's type; false for NULL.
+    static bool read(sqlite3_stmt* stmt, int column, StoreCore::DataType type, const TextCodec& codec,
+        StoreCore::Variant& value);
+    // A new geometry, or null for NULL or a blob that is no geometry.
+    static Geometries::Geometry* readGeometry(sqlite3_stmt* stmt, int column);
+
+    // "" for a date-time with every part unset.
+    static std::string dateTimeText(const StoreCore::DateTime& value);
+    static StoreCore::DateTime parseDateTime(const char* text);
+
+    ValueCodec() = delete;
+};
+
+} // namespace DbStore
+} // namespace Vel
+
+#endif

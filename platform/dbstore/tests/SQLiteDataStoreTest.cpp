@@ -1,0 +1,321 @@
+// Feature layers on disk: what is written reads back equal, through the
+// store and through plain SQLite.
+
+#include "DbTestSupport.h"
+
+#include <DbStore/SQLiteDataStore.h>
+
+#include <StoreCore/SpatialLayerMeta.h>
+#include <StoreCore/Variant.h>
+
+#include <sqlite3.h>
+
+#include <cwchar>
+
+namespace VelDbStoreTests {
+
+using StoreCore::Variant;
+
+namespace {
+
+struct TypedValue {
+    const char* field;
+    DataType type;
+    Variant value;
+};
+
+std::vector<TypedValue> everyKindOfValue()
+{
+    const unsigned char bytes[] = {0, 1, 2, 255};
+    return {
+        {"C_CHAR", StoreCore::DataType_Character, Variant('x')},
+        {"C_WCHAR", StoreCore::DataType_WCharacter, Variant(L'\x9053')},
+        {"C_BOOL", StoreCore::DataType_Boolean, Variant(true)},
+        {"C_BYTE", StoreCore::DataType_Byte, Variant(static_cast<unsigned char>(200))},
+        {"C_DATE", StoreCore::DataType_DateTime, Variant(StoreCore::DateTime(2020, 5, 1, 10, 30, 0.5f))},
+        {"C_DOUBLE", StoreCore::DataType_Double, Variant(0.1 + 0.2)},
+        {"C_INT16", StoreCore::DataType_Int16, Variant(static_cast<short>(-1234))},
+        {"C_INT32", StoreCore::DataType_Int32, Variant(-123456789)},
+        {"C_INT64", StoreCore::DataType_Int64, Variant(-(static_cast<long long>(1) << 40))},
+        {"C_UINT16", StoreCore::DataType_UInt16, Variant(static_cast<unsigned short>(65000))},
+        {"C_UINT32", StoreCore::DataType_UInt32, Variant(4000000000u)},
+        {"C_UINT64", StoreCore::DataType_UInt64, Variant(18446744073709551615ull)},
+        {"C_SINGLE", StoreCore::DataType_Single, Variant(1.5e-7f)},
+        {"C_STRING", StoreCore::DataType_String, Variant("O'Brien \"quoted\"")},
+        {"C_WSTRING", StoreCore::DataType_WString, Variant(L"Stra\u00dfe \x9053\x8def")},
+        {"C_BLOB", StoreCore::DataType_BLOB, Variant(bytes, sizeof(bytes))},
+    };
+}
+
+void expectSameValue(const Variant& expected, const Variant& actual, const char* field)
+{
+    ASSERT_EQ(expected.type(), actual.type()) << field;
+    switch (expected.type()) {
+    case StoreCore::DataType_String:
+        EXPECT_STREQ(expected.toString(), actual.toString()) << field;
+        break;
+    case StoreCore::DataType_WString:
+        EXPECT_EQ(std::wcscmp(expected.toWString(), actual.toWString()), 0) << field;
+        break;
+    case StoreCore::DataType_BLOB: {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        const unsigned char* x = expected.toByteBuffer(a);
+        const unsigned char* y = actual.toByteBuffer(b);
+        ASSERT_EQ(a, b) << field;
+        EXPECT_EQ(std::memcmp(x, y, a), 0) << field;
+        break;
+    }
+    case StoreCore::DataType_DateTime: {
+        const StoreCore::DateTime d = expected.toDateTime();
+        const StoreCore::DateTime e = actual.toDateTime();
+        EXPECT_EQ(d.year, e.year);
+        EXPECT_EQ(d.month, e.month);
+        EXPECT_EQ(d.day, e.day);
+        EXPECT_EQ(d.hour, e.hour);
+        EXPECT_EQ(d.minute, e.minute);
+        EXPECT_EQ(d.second, e.second);
+        break;
+    }
+    default:
+        // Scalars sit in the cell; equal cells are equal values.
+        EXPECT_EQ(expected.toUInt64(), actual.toUInt64()) << field;
+    }
+}
+
+std::string sqlText(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW
+        && sqlite3_column_text(stmt, 0) != nullptr)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return text;
+}
+
+} // namespace
+
+TEST(SQLiteDataStoreTest, LayerOnDiskReadsBackEqual)
+{
+    TempFolder folder;
+    const std::string path = folder.file("layers.sqlite");
+    const std::vector<TypedValue> values = everyKindOfValue();
+    std::vector<std::pair<const char*, DataType>> fields;
+    for (const TypedValue& value : values)
+        fields.emplace_back(value.field, value.type);
+    std::unique_ptr<FeatureSchema> schema(layerSchema(fields, Geometries::GeometryType_Unknow));
+    const char* reference = "GEOGCS[\"WGS 84\"]";
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        path.c_str(), "roads", schema.get(), reference, StoreCore::SpatialReferenceType_Wkt, nullptr));
+
+    const char* shapes[] = {"POINT (1 2)", "LINESTRING (0 0, 1 1, 2 0)", "LINEARRING (0 0, 4 0, 4 4, 0 0)",
+        "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 3, 3 3, 3 2, 2 2))", "MULTIPOINT ((1 1), (2 2))",
+        "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))",
+        "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))"};
+    std::vector<GeometryPtr> geometries;
+    for (int type = 1; type <= 7; ++type) {
+        geometries.push_back(wkt(shapes[type - 1]));
+        ASSERT_EQ(geometries.back()->getGeometryType(), type);
+    }
+    {
+        auto connection = openConnection(path, true);
+        DbStore::SQLiteDataStore store;
+        ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "roads"));
+        for (int i = 0; i < 7; ++i) {
+            Feature feature(10 * (i + 1), "", schema.get());
+            for (size_t k = 0; k < values.size(); ++k)
+                feature.AddAttribute(static_cast<int>(k + 1), values[k].value);
+            feature.SetGeometry(geometries[static_cast<size_t>(i)].get(), false);
+            EXPECT_EQ(store.InsertFeature(&feature), 10 * (i + 1)) << store.GetLastError();
+        }
+        store.ResetReading();
+    }
+
+    auto connection = openConnection(path, false);
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "roads"));
+    EXPECT_STREQ(store.GetSpatialRef(), reference);
+    EXPECT_EQ(store.GetRefFrameType(), StoreCore::SpatialReferenceType_Wkt);
+    EXPECT_EQ(store.GetFeatureCount(true), 7);
+    EXPECT_EQ(store.GetMaxFeatureID(), 70);
+    FeatureSchema* read = store.GetFeatureSchema();
+    EXPECT_STREQ(read->GetFIDColumn(), "FEA_UID");
+    EXPECT_STREQ(read->GetGeometryColumn(), "GEOMETRY");
+    for (size_t k = 0; k < values.size(); ++k) {
+        const Field* field = read->GetField(k + 1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(field->Name(), values[k].field);
+        EXPECT_EQ(field->Datatype(), values[k].type) << values[k].field;
+        EXPECT_EQ(field->Length(), values[k].type == StoreCore::DataType_String ? 20 : 10);
+    }
+    store.ResetReading();
+    int count = 0;
+    while (Feature* feature = store.GetNextFeature()) {
+        EXPECT_EQ(feature->FID(), 10 * (count + 1));
+        for (size_t k = 0; k < values.size(); ++k) {
+            ASSERT_TRUE(feature->Attributemap().find(static_cast<int>(k + 1))) << values[k].field;
+            expectSameValue(values[k].value, feature->Attributemap().at(static_cast<int>(k + 1)), values[k].field);
+        }
+        ASSERT_NE(feature->GetGeometry(), nullptr);
+        EXPECT_EQ(blobOf(feature->GetGeometry()), blobOf(geometries[static_cast<size_t>(count)].get()));
+        Feature::DestroyFeature(feature);
+        ++count;
+    }
+    EXPECT_EQ(count, 7);
+
+    // Any SQLite client sees the metadata row, the blobs and the index.
+    sqlite3* db = connection->Handle();
+    using StoreCore::SpatialLayerMeta;
+    EXPECT_EQ(sqlText(db, "SELECT F_ID_COLUMN || ',' || F_GEOMETRY_COLUMN FROM FEATURE_LAYER_META WHERE "
+                          "F_TABLE_NAME = 'roads'"),
+        "FEA_UID,GEOMETRY");
+    EXPECT_EQ(sqlText(db, "SELECT REFERENCE FROM SPATIAL_REF_SYS_DMP JOIN FEATURE_LAYER_META USING (SRID)"), reference);
+    EXPECT_EQ(sqlText(db, "SELECT LAYER_EXTENT FROM FEATURE_LAYER_META"), "0 0 10 10");
+    EXPECT_EQ(sqlText(db, "SELECT count(*) FROM IX_roads"), "7");
+    EXPECT_EQ(sqlText(db, "SELECT group_concat(typeof(GEOMETRY)) FROM (SELECT GEOMETRY FROM roads LIMIT 2)"),
+        "blob,blob");
+    EXPECT_EQ(sqlText(db, "SELECT C_STRING FROM roads WHERE FEA_UID = 10"), "O'Brien \"quoted\"");
+}
+
+TEST(SQLiteDataStoreTest, AttributeFilterAndRectangleGiveMatchingIdsAscending)
+{
+    auto connection = openConnection(":memory:", true);
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"CODE", StoreCore::DataType_Int32}}));
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        nullptr, "points", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "points"));
+    // Inserted out of order: results come back by ascending id all the same.
+    for (int i : {9, 3, 7, 0, 5, 1, 8, 2, 6, 4}) {
+        Feature feature(i, "", schema.get());
+        feature.AddAttribute(1, Variant(i));
+        GeometryPtr point = wkt(("POINT (" + std::to_string(i) + " " + std::to_string(i) + ")").c_str());
+        feature.SetGeometry(point.get(), false);
+        ASSERT_EQ(store.InsertFeature(&feature), i);
+    }
+    auto pass = [&]() {
+        std::vector<int> fids;
+        store.ResetReading();
+        while (Feature* feature = store.GetNextFeature()) {
+            fids.push_back(feature->FID());
+            Feature::DestroyFeature(feature);
+        }
+        return fids;
+    };
+    store.SetAttributeFilter("CODE > 5");
+    EXPECT_EQ(pass(), (std::vector<int>{6, 7, 8, 9}));
+    store.SetSpatialFilterRect(0, 0, 7.5, 7.5, StoreCore::SpatialOperations_Intersects);
+    EXPECT_EQ(pass(), (std::vector<int>{6, 7}));
+    EXPECT_EQ(ids(store.GetSelection()), (std::vector<int>{6, 7}));
+
+    GeometryPtr window = wkt("POLYGON ((0 0, 7.5 0, 7.5 7.5, 0 7.5, 0 0))");
+    EXPECT_EQ(ids(store.CriteriaQuery("CODE > 5", window.get(), StoreCore::SpatialOperations_Intersects)),
+        (std::vector<int>{6, 7}));
+    EXPECT_EQ(ids(store.CriteriaQuery(nullptr, window.get(), StoreCore::SpatialOperations_Disjoint)),
+        (std::vector<int>{8, 9}));
+    GeometryPtr line = wkt("LINESTRING (2 2, 4 4)");
+    // A point at an end of the line lies on its boundary: covered, not within.
+    EXPECT_EQ(ids(store.CriteriaQuery("", line.get(), StoreCore::SpatialOperations_Within)), (std::vector<int>{3}));
+    EXPECT_EQ(ids(store.CriteriaQuery("", line.get(), StoreCore::SpatialOperations_CoveredBy)),
+        (std::vector<int>{2, 3, 4}));
+    store.SetAttributeFilter(nullptr);
+    store.SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, false);
+    EXPECT_EQ(pass().size(), 10u);
+}
+
+TEST(SQLiteDataStoreTest, IndexFollowsWritesEvenWhenUpdatesAreDeferred)
+{
+    auto connection = openConnection(":memory:", true);
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"CODE", StoreCore::DataType_Int32}}));
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        nullptr, "pts", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "pts"));
+    auto indexRows = [&]() {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(connection->Handle(), "SELECT count(*) FROM IX_pts", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        int rows = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return rows;
+    };
+    store.SetUpdateSpatialIndex(false);
+    for (int i = 0; i < 3; ++i) {
+        Feature feature(-1, "", schema.get());
+        GeometryPtr point = wkt(("POINT (" + std::to_string(i) + " 0)").c_str());
+        feature.SetGeometry(point.get(), false);
+        EXPECT_EQ(store.InsertFeature(&feature), i + 1);
+    }
+    EXPECT_EQ(indexRows(), 0);
+    GeometryPtr window = wkt("POLYGON ((-1 -1, 10 -1, 10 1, -1 1, -1 -1))");
+    // A spatial query brings the index up to date first.
+    EXPECT_EQ(ids(store.CriteriaQuery(nullptr, window.get(), StoreCore::SpatialOperations_Intersects)),
+        (std::vector<int>{1, 2, 3}));
+    store.SetUpdateSpatialIndex(true);
+    EXPECT_EQ(indexRows(), 3);
+
+    Feature* moved = store.GetFeature(2);
+    ASSERT_NE(moved, nullptr);
+    GeometryPtr far = wkt("POINT (50 50)");
+    moved->SetGeometry(far.get(), false);
+    EXPECT_TRUE(store.UpdateFeature(moved));
+    Feature::DestroyFeature(moved);
+    EXPECT_TRUE(store.DeleteFeature(3));
+    EXPECT_FALSE(store.DeleteFeature(3));
+    EXPECT_EQ(ids(store.CriteriaQuery(nullptr, window.get(), StoreCore::SpatialOperations_Intersects)),
+        (std::vector<int>{1}));
+    EXPECT_EQ(indexRows(), 2);
+    EXPECT_EQ(store.GetFeatureCount(true), 2);
+    Geometries::Envelope extent = store.GetExtent(true);
+    EXPECT_EQ(extent.getMinX(), 0);
+    EXPECT_EQ(extent.getMaxX(), 50);
+}
+
+TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
+{
+    auto connection = openConnection(":memory:", true);
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"CODE", StoreCore::DataType_Int32}}));
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        nullptr, "l", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "l"));
+    Feature first(4, "", schema.get());
+    ASSERT_EQ(store.InsertFeature(&first), 4);
+    EXPECT_EQ(store.GetLastError(), nullptr);
+
+    // The id is taken: refused, not overwritten.
+    Feature taken(4, "", schema.get());
+    taken.AddAttribute(1, Variant(99));
+    EXPECT_EQ(store.InsertFeature(&taken), -1);
+    EXPECT_NE(store.GetLastError(), nullptr);
+
+    // The blob has no form for Z geometries: refused rather than stored
+    // without its geometry.
+    Feature withZ(-1, "", schema.get());
+    withZ.SetGeometry(Geometries::GeometryFactory::createLineStringZ(), true);
+    EXPECT_EQ(store.InsertFeature(&withZ), -1);
+    EXPECT_EQ(store.GetFeatureCount(true), 1);
+
+    StoreCore::StoreCoreVectorT<Feature*> batch;
+    Feature fresh(-1, "", schema.get());
+    batch.push_back(&fresh);
+    batch.push_back(&taken);
+    EXPECT_FALSE(store.InsertFeature(batch));
+    EXPECT_EQ(store.GetFeatureCount(true), 2);
+    EXPECT_EQ(fresh.FID(), 5);
+
+    // A read-only connection takes no writes.
+    TempFolder folder;
+    const std::string path = folder.file("ro.sqlite");
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        path.c_str(), "l", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, nullptr));
+    auto readOnly = openConnection(path, false);
+    DbStore::SQLiteDataStore reader;
+    ASSERT_TRUE(reader.SetConnectionLyrRef(readOnly.get(), "l"));
+    Feature blocked(-1, "", schema.get());
+    EXPECT_EQ(reader.InsertFeature(&blocked), -1);
+    EXPECT_EQ(reader.GetFeatureCount(true), 0);
+}
+
+} // namespace VelDbStoreTests

@@ -1,0 +1,77 @@
+#ifndef VEL_STORETOOLS_DATASTOREFILTER_H
+#define VEL_STORETOOLS_DATASTOREFILTER_H
+
+#include <StoreCore/Enumerations.h>
+#include <StoreCore/StoreCoreVectorT.h>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+}
+namespace StoreCore {
+class DataStore;
+}
+
+namespace StoreTools {
+
+// How aggregateOperate combines two id lists.
+enum AggregateType {
+    AggregateType_Union = 1,        // the ids of a, then those of b not in a
+    AggregateType_Intersection = 2, // the ids of a that are in b
+    AggregateType_Difference = 3,   // the ids of a that are not in b
+};
+
+// Queries that answer with feature-id lists (ascending) and leave the
+// store's reading pass as it was, set operations on id lists, and the
+// classification of a store by field values.
+class DataStoreFilter {
+public:
+    // The features whose geometry stands in the relation op to geometry
+    // (feature Within geometry, feature Contains geometry, ...), tested on the
+    // exact geometries after an envelope pass; EnvelopeIntersects compares
+    // envelopes only. The flag is kept for the callers' form of the call and
+    // changes nothing: every relation is tested exactly.
+    static StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry, StoreCore::SpatialOperations op, bool flag);
+    // The features that satisfy the condition, in the store's condition
+    // language; an empty condition gives every feature.
+    static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* condition);
+    // Both: the features that satisfy the condition and, with a geometry,
+    // stand in the relation to it.
+    static StoreCore::StoreCoreVectorT<int> filterQuery(StoreCore::DataStore* store, const char* condition,
+        const Geometries::Geometry* geometry, StoreCore::SpatialOperations op);
+
+    // out becomes the combination of a and b, each id once, in the order of
+    // a (then b); a, b and out may be the same list. False for an unknown
+    // type.
+    static bool aggregateOperate(StoreCore::StoreCoreVectorT<int>& a, StoreCore::StoreCoreVectorT<int>& b,
+        StoreCore::StoreCoreVectorT<int>& out, AggregateType type);
+
+    // The distinct values of a field as texts (DataStoreStream's text of each
+    // value, "" for a feature without one), numbers in numeric order and
+    // texts in byte order. The field is the one under fieldKey when that is
+    // 0 or more and the schema has it, else the one named fieldName (UTF-8;
+    // looked up in the store's code page too). Empty for a missing field.
+    // Every text is released with freeString.
+    static StoreCore::StoreCoreVectorT<char*> classifyField(
+        StoreCore::DataStore* store, const char* fieldName, int fieldKey);
+    // The same, with per class the number of features and their ids as one
+    // text joined by "," (ascending).
+    static StoreCore::StoreCoreVectorT<char*> classifyField(StoreCore::DataStore* store, const char* fieldName,
+        StoreCore::StoreCoreVectorT<int>& counts, StoreCore::StoreCoreVectorT<char*>& fidTexts, int fieldKey);
+    // Classes by several fields: a class text joins the fields' texts with
+    // ","; ordered field by field. Empty when a field is missing.
+    static StoreCore::StoreCoreVectorT<char*> classifyField(StoreCore::DataStore* store,
+        const StoreCore::StoreCoreVectorT<const char*>& fieldNames, StoreCore::StoreCoreVectorT<int>& counts,
+        StoreCore::StoreCoreVectorT<char*>& fidTexts);
+
+    // Releases a text of this class; null is ignored.
+    static void freeString(char* text);
+
+    DataStoreFilter() = delete;
+};
+
+} // namespace StoreTools
+} // namespace Vel
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef VEL_STORETOOLS_DATASTOREIMPORT_H
+#define VEL_STORETOOLS_DATASTOREIMPORT_H
+
+namespace Vel {
+namespace StoreCore {
+class Connection;
+class DataStore;
+} // namespace StoreCore
+
+namespace StoreTools {
+
+// Opening layers on connections and releasing them.
+class DataStoreImport {
+public:
+    // The named layer opened on the connection (opened first when it is
+    // not); null when there is none.
+    static StoreCore::DataStore* importDataStore(StoreCore::Connection* connection, const char* layerName);
+    // Releases the store and, with releaseConnection, gives back its
+    // connection (a shared one is disposed with its last user); the pointer
+    // is then null. Null does nothing.
+    static void releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
+
+    DataStoreImport() = delete;
+};
+
+} // namespace StoreTools
+} // namespace Vel
+
+#endif

@@ -1,0 +1,64 @@
+#ifndef VEL_STORETOOLS_DATASTOREREAD_H
+#define VEL_STORETOOLS_DATASTOREREAD_H
+
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Vel {
+namespace StoreCore {
+class DataStore;
+class Feature;
+} // namespace StoreCore
+
+namespace StoreTools {
+
+// Reads the features of a store block by block, with their geometry and the
+// fields not marked ignored: every feature, or exactly those of a selection.
+// The store's own reading pass and filters are left as they are.
+//
+// The features of a block stay the reader's: it destroys those still in the
+// list when it fills the list again, when no block is left, at reset and when
+// destroyed. A caller that keeps or destroys a feature itself takes it out
+// of the list first. The list given to getNextBlock must outlive the reader
+// while it holds a block.
+class DataStoreRead {
+public:
+    DataStoreRead();
+    ~DataStoreRead();
+    DataStoreRead(const DataStoreRead&) = delete;
+    DataStoreRead& operator=(const DataStoreRead&) = delete;
+
+    // Forgets the store and the selection, and releases a block still held.
+    void reset();
+    void setDataStore(StoreCore::DataStore* store);
+    // Reads only these feature ids (none at all for an empty list).
+    void setFilterSelection(const StoreCore::StoreCoreVectorT<int>& fids);
+    // Starts from the first feature; with sortByFid the selection is read in
+    // ascending id order, otherwise in the order given. Without a selection
+    // every feature of the store is read, by ascending id.
+    void resetReading(bool sortByFid);
+    // The next block: its feature ids and features, in step. False when no
+    // block is left (both lists are then empty).
+    bool getNextBlock(StoreCore::StoreCoreVectorT<int>& fids, StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
+
+    // Features per block.
+    static const uint64_t kBlockSize = 1024;
+
+private:
+    void releaseBlock();
+
+    StoreCore::DataStore* m_store;
+    bool m_hasSelection;
+    std::vector<int> m_selection;
+    std::vector<int> m_order;
+    size_t m_position;
+    bool m_started;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*>* m_blockList;
+};
+
+} // namespace StoreTools
+} // namespace Vel
+
+#endif

@@ -1,0 +1,30 @@
+#ifndef VEL_STORETOOLS_DATASTORESCHEMAMODIFY_H
+#define VEL_STORETOOLS_DATASTORESCHEMAMODIFY_H
+
+namespace Vel {
+namespace StoreCore {
+class DataStore;
+class Field;
+} // namespace StoreCore
+
+namespace StoreTools {
+
+// Changes to the schema of a layer that holds features.
+class DataStoreSchemaModify {
+public:
+    // Adds a column for the field (its name in the layer's code page), with
+    // empty values in the features there are. SQLite layers get a new
+    // column; a shapefile's table is rewritten beside the original and takes
+    // its place only when complete, then the layer is opened again. The
+    // store handle left in store is the one to use afterwards. False when a
+    // field of that name exists, the kind of field has no column form, or the
+    // provider cannot add columns.
+    static bool dataInsertField(StoreCore::DataStore*& store, StoreCore::Field* field);
+
+    DataStoreSchemaModify() = delete;
+};
+
+} // namespace StoreTools
+} // namespace Vel
+
+#endif

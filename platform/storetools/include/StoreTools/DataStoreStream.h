@@ -1,0 +1,37 @@
+#ifndef VEL_STORETOOLS_DATASTORESTREAM_H
+#define VEL_STORETOOLS_DATASTORESTREAM_H
+
+#include <StoreCore/Enumerations.h>
+#include <StoreCore/Variant.h>
+
+namespace Vel {
+namespace StoreTools {
+
+// Values and their texts.
+class DataStoreStream {
+public:
+    // A value of the type holding the number or text: integers are cut
+    // toward zero (and held within the type's range), texts are read as
+    // numbers, "true"/"1"/"yes" as true, "2020-05-01 10:30:00" or "20200501"
+    // as date-times; a number asked for as text gets its shortest text.
+    // Types without values (Decimal, Geometry, ...) give an Invalid value.
+    static StoreCore::Variant getVariantValue(StoreCore::DataType type, int value);
+    static StoreCore::Variant getVariantValue(StoreCore::DataType type, double value);
+    static StoreCore::Variant getVariantValue(StoreCore::DataType type, const char* text);
+
+    // A new text of the value, released with freeString; null for an empty
+    // value (Invalid, or no text, bytes, date or geometry). Numbers get the
+    // shortest text that reads back to the same number, booleans "true" or
+    // "false", date-times "2020-05-01 10:30:00", bytes hexadecimal,
+    // geometries WKT, wide texts UTF-8. The same value always gives the same
+    // text.
+    static char* getVariantString(const StoreCore::Variant& value);
+    static void freeString(char* text);
+
+    DataStoreStream() = delete;
+};
+
+} // namespace StoreTools
+} // namespace Vel
+
+#endif

@@ -1,0 +1,265 @@
+#include <StoreTools/DataStoreFilter.h>
+
+#include <StoreTools/DataStoreStream.h>
+
+#include "StoreRead.h"
+
+#include <DbStore/SpatialFilter.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+
+#include <Geometries/Geometry.h>
+#include <IO/StringConvert.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+namespace Vel {
+namespace StoreTools {
+
+using StoreCore::DataStore;
+using StoreCore::Feature;
+using StoreCore::FeatureSchema;
+using StoreCore::StoreCoreVectorT;
+
+namespace {
+
+StoreCoreVectorT<int> toList(const std::vector<int>& ids)
+{
+    StoreCoreVectorT<int> list;
+    list.reserve(ids.size());
+    for (int id : ids)
+        list.push_back(id);
+    return list;
+}
+
+std::vector<int> intersection(const std::vector<int>& a, const std::vector<int>& b)
+{
+    std::vector<int> result;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result));
+    return result;
+}
+
+char* copyText(const std::string& text)
+{
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
+    return copy;
+}
+
+// ---------------------------------------------------------------- classes
+
+// One part of a class key: an empty value, a number or a text. Empty values
+// come first, then numbers by value, then texts by bytes.
+struct KeyPart {
+    int kind; // 0 empty, 1 number, 2 text
+    double number;
+    std::string text;
+
+    bool operator<(const KeyPart& other) const
+    {
+        if (kind != other.kind)
+            return kind < other.kind;
+        if (kind == 1 && number != other.number)
+            return number < other.number;
+        return text < other.text;
+    }
+};
+
+bool numberOf(const StoreCore::Variant& value, double& number)
+{
+    switch (value.type()) {
+    case StoreCore::DataType_Byte: number = value.toByte(); return true;
+    case StoreCore::DataType_Double: number = value.toDouble(); return true;
+    case StoreCore::DataType_Single: number = value.toFloat(); return true;
+    case StoreCore::DataType_Int16: number = value.toInt16(); return true;
+    case StoreCore::DataType_Int32: number = value.toInt32(); return true;
+    case StoreCore::DataType_Int64: number = static_cast<double>(value.toInt64()); return true;
+    case StoreCore::DataType_UInt16: number = value.toUInt16(); return true;
+    case StoreCore::DataType_UInt32: number = value.toUInt32(); return true;
+    case StoreCore::DataType_UInt64: number = static_cast<double>(value.toUInt64()); return true;
+    default: return false;
+    }
+}
+
+KeyPart partOf(const Feature& feature, int key)
+{
+    KeyPart part{0, 0.0, ""};
+    if (!feature.Attributemap().find(key))
+        return part;
+    const StoreCore::Variant& value = feature.Attributemap().at(key);
+    char* text = DataStoreStream::getVariantString(value);
+    if (text == nullptr)
+        return part;
+    part.text = text;
+    DataStoreStream::freeString(text);
+    part.kind = numberOf(value, part.number) ? 1 : 2;
+    return part;
+}
+
+// The key of a field named in UTF-8, looked up as given and in the store's
+// code page.
+int fieldKey(const FeatureSchema& schema, const char* name, int key)
+{
+    if (key >= 0 && schema.GetField(static_cast<uint64_t>(key)) != nullptr)
+        return key;
+    if (name == nullptr)
+        return -1;
+    if (schema.GetStringEncoding() != StoreCore::Encoding_UTF8) {
+        char* local = IO::StringConvert::convertUTF8_To_Ascii(name);
+        const int found = local != nullptr ? schema.GetFieldIndex(local) : -1;
+        IO::StringConvert::freeString(local);
+        if (found >= 0)
+            return found;
+    }
+    return schema.GetFieldIndex(name);
+}
+
+StoreCoreVectorT<char*> classify(DataStore* store, const std::vector<const char*>& names, int key,
+    StoreCoreVectorT<int>* counts, StoreCoreVectorT<char*>* fidTexts)
+{
+    StoreCoreVectorT<char*> classes;
+    if (counts != nullptr)
+        counts->clear();
+    if (fidTexts != nullptr)
+        fidTexts->clear();
+    if (store == nullptr || store->GetFeatureSchema() == nullptr || names.empty())
+        return classes;
+    std::vector<uint64_t> keys;
+    for (const char* name : names) {
+        const int found = fieldKey(*store->GetFeatureSchema(), name, names.size() == 1 ? key : -1);
+        if (found < 0)
+            return classes;
+        keys.push_back(static_cast<uint64_t>(found));
+    }
+    std::map<std::vector<KeyPart>, std::vector<int>> groups;
+    StoreRead::read(store, StoreRead::allIds(store), keys, false, [&](const Feature& feature) {
+        std::vector<KeyPart> parts;
+        for (uint64_t k : keys)
+            parts.push_back(partOf(feature, static_cast<int>(k)));
+        groups[parts].push_back(feature.FID());
+    });
+    for (auto& group : groups) {
+        std::string text;
+        for (size_t i = 0; i < group.first.size(); ++i)
+            text += (i > 0 ? "," : "") + group.first[i].text;
+        classes.push_back(copyText(text));
+        std::sort(group.second.begin(), group.second.end());
+        if (counts != nullptr)
+            counts->push_back(static_cast<int>(group.second.size()));
+        if (fidTexts != nullptr) {
+            std::string ids;
+            for (size_t i = 0; i < group.second.size(); ++i)
+                ids += (i > 0 ? "," : "") + std::to_string(group.second[i]);
+            fidTexts->push_back(copyText(ids));
+        }
+    }
+    return classes;
+}
+
+} // namespace
+
+StoreCoreVectorT<int> DataStoreFilter::spatialFilterQuery(
+    DataStore* store, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op, bool)
+{
+    if (store == nullptr || geometry == nullptr)
+        return StoreCoreVectorT<int>();
+    const DbStore::SpatialFilter filter(geometry, op);
+    // Every provider can give the features whose envelopes meet the
+    // geometry's; the exact relation is tested here.
+    const std::vector<int> near = StoreRead::sorted(
+        store->CriteriaQuery(nullptr, geometry, StoreCore::SpatialOperations_EnvelopeIntersects));
+    std::vector<int> met;
+    StoreRead::read(store, near, {}, true, [&](const Feature& feature) {
+        const Geometries::Geometry* shape = feature.GetGeometry();
+        bool decided = false;
+        const bool meets
+            = filter.acceptsEnvelope(shape != nullptr ? shape->getEnvelope() : Geometries::Envelope(), decided);
+        if (decided ? meets : filter.accepts(shape))
+            met.push_back(feature.FID());
+    });
+    std::sort(met.begin(), met.end());
+    if (!filter.needsAllFeatures())
+        return toList(met);
+    // Disjoint: every feature whose envelope misses the geometry's, and
+    // those near it that are disjoint all the same.
+    std::vector<int> result;
+    std::vector<int> all = StoreRead::allIds(store);
+    std::vector<int> far;
+    std::set_difference(all.begin(), all.end(), near.begin(), near.end(), std::back_inserter(far));
+    std::merge(far.begin(), far.end(), met.begin(), met.end(), std::back_inserter(result));
+    return toList(result);
+}
+
+StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, const char* condition)
+{
+    if (store == nullptr)
+        return StoreCoreVectorT<int>();
+    return toList(StoreRead::sorted(store->CriteriaQuery(condition, nullptr, StoreCore::SpatialOperations_Intersects)));
+}
+
+StoreCoreVectorT<int> DataStoreFilter::filterQuery(
+    DataStore* store, const char* condition, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op)
+{
+    if (store == nullptr)
+        return StoreCoreVectorT<int>();
+    if (geometry == nullptr)
+        return attributeFilterQuery(store, condition);
+    StoreCoreVectorT<int> spatial = spatialFilterQuery(store, geometry, op, false);
+    if (condition == nullptr || *condition == '\0')
+        return spatial;
+    return toList(intersection(
+        StoreRead::sorted(attributeFilterQuery(store, condition)), std::vector<int>(spatial.begin(), spatial.end())));
+}
+
+bool DataStoreFilter::aggregateOperate(
+    StoreCoreVectorT<int>& a, StoreCoreVectorT<int>& b, StoreCoreVectorT<int>& out, AggregateType type)
+{
+    if (type != AggregateType_Union && type != AggregateType_Intersection && type != AggregateType_Difference)
+        return false;
+    const std::set<int> inB(b.begin(), b.end());
+    std::set<int> seen;
+    std::vector<int> result;
+    for (int id : a) {
+        const bool keep = type == AggregateType_Union || (type == AggregateType_Intersection) == (inB.count(id) > 0);
+        if (keep && seen.insert(id).second)
+            result.push_back(id);
+    }
+    if (type == AggregateType_Union) {
+        for (int id : b) {
+            if (seen.insert(id).second)
+                result.push_back(id);
+        }
+    }
+    out = toList(result);
+    return true;
+}
+
+StoreCoreVectorT<char*> DataStoreFilter::classifyField(DataStore* store, const char* fieldName, int fieldKey)
+{
+    return classify(store, {fieldName}, fieldKey, nullptr, nullptr);
+}
+
+StoreCoreVectorT<char*> DataStoreFilter::classifyField(DataStore* store, const char* fieldName,
+    StoreCoreVectorT<int>& counts, StoreCoreVectorT<char*>& fidTexts, int fieldKey)
+{
+    return classify(store, {fieldName}, fieldKey, &counts, &fidTexts);
+}
+
+StoreCoreVectorT<char*> DataStoreFilter::classifyField(DataStore* store,
+    const StoreCoreVectorT<const char*>& fieldNames, StoreCoreVectorT<int>& counts, StoreCoreVectorT<char*>& fidTexts)
+{
+    return classify(store, std::vector<const char*>(fieldNames.begin(), fieldNames.end()), -1, &counts, &fidTexts);
+}
+
+void DataStoreFilter::freeString(char* text) { std::free(text); }
+
+} // namespace StoreTools
+} // namespace Vel

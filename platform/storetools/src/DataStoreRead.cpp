@@ -1,0 +1,109 @@
+#include <StoreTools/DataStoreRead.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+
+#include <algorithm>
+
+namespace Vel {
+namespace StoreTools {
+
+using StoreCore::Feature;
+using StoreCore::StoreCoreVectorT;
+
+DataStoreRead::DataStoreRead()
+    : m_store(nullptr)
+    , m_hasSelection(false)
+    , m_position(0)
+    , m_started(false)
+    , m_blockList(nullptr)
+{
+}
+
+DataStoreRead::~DataStoreRead() { releaseBlock(); }
+
+void DataStoreRead::releaseBlock()
+{
+    if (m_blockList == nullptr)
+        return;
+    for (Feature* feature : *m_blockList)
+        Feature::DestroyFeature(feature);
+    m_blockList->clear();
+    m_blockList = nullptr;
+}
+
+void DataStoreRead::reset()
+{
+    releaseBlock();
+    m_store = nullptr;
+    m_hasSelection = false;
+    m_selection.clear();
+    m_order.clear();
+    m_position = 0;
+    m_started = false;
+}
+
+void DataStoreRead::setDataStore(StoreCore::DataStore* store)
+{
+    m_store = store;
+    m_started = false;
+}
+
+void DataStoreRead::setFilterSelection(const StoreCoreVectorT<int>& fids)
+{
+    m_hasSelection = true;
+    m_selection.assign(fids.begin(), fids.end());
+    m_started = false;
+}
+
+void DataStoreRead::resetReading(bool sortByFid)
+{
+    m_position = 0;
+    m_order.clear();
+    m_started = true;
+    if (m_store == nullptr)
+        return;
+    if (m_hasSelection) {
+        m_order = m_selection;
+        if (sortByFid)
+            std::sort(m_order.begin(), m_order.end());
+        return;
+    }
+    StoreCoreVectorT<int> all = m_store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
+    m_order.assign(all.begin(), all.end());
+}
+
+bool DataStoreRead::getNextBlock(StoreCoreVectorT<int>& fids, StoreCoreVectorT<Feature*>& features)
+{
+    // What the caller left in the list of the last block is still ours.
+    releaseBlock();
+    features.clear();
+    fids.clear();
+    if (m_store == nullptr)
+        return false;
+    if (!m_started)
+        resetReading(false);
+    while (m_position < m_order.size() && features.empty()) {
+        const size_t end = std::min(m_order.size(), m_position + static_cast<size_t>(kBlockSize));
+        StoreCoreVectorT<int> wanted;
+        wanted.reserve(end - m_position);
+        for (size_t i = m_position; i < end; ++i)
+            wanted.push_back(m_order[i]);
+        m_position = end;
+        // Ids that give no feature (deleted, never there) are passed over.
+        for (int fid : wanted) {
+            Feature* feature = m_store->GetFeature(fid);
+            if (feature == nullptr)
+                continue;
+            fids.push_back(fid);
+            features.push_back(feature);
+        }
+    }
+    if (features.empty())
+        return false;
+    m_blockList = &features;
+    return true;
+}
+
+} // namespace StoreTools
+} // namespace Vel

@@ -1,0 +1,178 @@
+// Queries, id set operations and classification over layers made the way the
+// system makes them.
+
+#include "StoreToolsTestSupport.h"
+
+#include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/DataStoreRead.h>
+
+namespace VelStoreToolsTests {
+
+using StoreTools::DataStoreFilter;
+
+namespace {
+
+std::vector<std::string> texts(StoreCoreVectorT<char*>& list)
+{
+    std::vector<std::string> result;
+    for (char* text : list) {
+        result.push_back(text != nullptr ? text : "<null>");
+        DataStoreFilter::freeString(text);
+    }
+    list.clear();
+    return result;
+}
+
+} // namespace
+
+TEST_F(StoreToolsTest, SpatialAndAttributeQueriesOverASQLiteLayer)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "q.sqlite", "pts");
+    ASSERT_NE(store, nullptr);
+    fill(store, {5, 9, 3, 7, 8, 1}, {"a", "b", "c", "d", "e", "f"}); // FIDs 1..6 at (0,0)..(5,5)
+
+    GeometryPtr box = wkt("POLYGON ((-0.5 -0.5, 3.5 -0.5, 3.5 3.5, -0.5 3.5, -0.5 -0.5))");
+    EXPECT_EQ(ids(DataStoreFilter::spatialFilterQuery(store, box.get(), SpatialOperations_Intersects, false)),
+        (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ids(DataStoreFilter::spatialFilterQuery(store, box.get(), SpatialOperations_Disjoint, false)),
+        (std::vector<int>{5, 6}));
+    GeometryPtr line = wkt("LINESTRING (1 1, 3 3)");
+    EXPECT_EQ(ids(DataStoreFilter::spatialFilterQuery(store, line.get(), SpatialOperations_Within, true)),
+        (std::vector<int>{3}));
+    EXPECT_EQ(ids(DataStoreFilter::attributeFilterQuery(store, "CODE > 6")), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(ids(DataStoreFilter::attributeFilterQuery(store, nullptr)).size(), 6u);
+    EXPECT_EQ(ids(DataStoreFilter::filterQuery(store, "CODE > 6", box.get(), SpatialOperations_Intersects)),
+        (std::vector<int>{2, 4}));
+    EXPECT_EQ(ids(DataStoreFilter::filterQuery(store, "\"CODE\" = 5", nullptr, SpatialOperations_Intersects)),
+        (std::vector<int>{1}));
+}
+
+TEST_F(StoreToolsTest, SpatialQueryIsExactOverAShapefileToo)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    DataStore* store = create(DatastoreType_SHP, "pts.shp", "pts");
+    ASSERT_NE(store, nullptr);
+    fill(store, {5, 9, 3, 7}, {"a", "b", "c", "d"}); // FIDs 0..3
+    // The L-shaped polygon's envelope holds all four points; the polygon
+    // itself leaves out (3, 3).
+    GeometryPtr below = wkt("POLYGON ((-1 -1, 4 -1, 4 2.5, 2.5 2.5, 2.5 4, -1 4, -1 -1))");
+    EXPECT_EQ(ids(DataStoreFilter::spatialFilterQuery(store, below.get(), SpatialOperations_Intersects, false)),
+        (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ids(DataStoreFilter::spatialFilterQuery(store, below.get(), SpatialOperations_Disjoint, false)),
+        (std::vector<int>{3}));
+}
+
+TEST(AggregateOperateTest, CombinesIdListsOnceEach)
+{
+    struct Case {
+        StoreTools::AggregateType type;
+        std::vector<int> expected;
+    } cases[] = {
+        {StoreTools::AggregateType_Union, {5, 1, 3, 9, 7}},
+        {StoreTools::AggregateType_Intersection, {1, 3}},
+        {StoreTools::AggregateType_Difference, {5}},
+    };
+    for (const Case& c : cases) {
+        StoreCoreVectorT<int> a;
+        for (int id : {5, 1, 3, 1})
+            a.push_back(id);
+        StoreCoreVectorT<int> b;
+        for (int id : {9, 3, 1, 7})
+            b.push_back(id);
+        StoreCoreVectorT<int> out;
+        out.push_back(99);
+        EXPECT_TRUE(DataStoreFilter::aggregateOperate(a, b, out, c.type));
+        EXPECT_EQ(ids(out), c.expected) << c.type;
+        // The result may go over an input.
+        EXPECT_TRUE(DataStoreFilter::aggregateOperate(a, b, a, c.type));
+        EXPECT_EQ(ids(a), c.expected) << c.type;
+    }
+    StoreCoreVectorT<int> a;
+    StoreCoreVectorT<int> out;
+    EXPECT_FALSE(DataStoreFilter::aggregateOperate(a, a, out, static_cast<StoreTools::AggregateType>(4)));
+}
+
+TEST_F(StoreToolsTest, ClassifyFieldGivesDistinctValuesWithCountsAndIds)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "c.sqlite", "cls");
+    ASSERT_NE(store, nullptr);
+    fill(store, {10, 9, 100, 9, 10, 9}, {"b", "a", "b", "a", "", "a"}); // FIDs 1..6
+
+    StoreCoreVectorT<char*> plain = DataStoreFilter::classifyField(store, "CODE", -1);
+    EXPECT_EQ(texts(plain), (std::vector<std::string>{"9", "10", "100"}));
+
+    StoreCoreVectorT<int> counts;
+    StoreCoreVectorT<char*> fids;
+    StoreCoreVectorT<char*> byName = DataStoreFilter::classifyField(store, "name", counts, fids, -1);
+    EXPECT_EQ(texts(byName), (std::vector<std::string>{"", "a", "b"}));
+    EXPECT_EQ(ids(counts), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(texts(fids), (std::vector<std::string>{"5", "2,4,6", "1,3"}));
+
+    StoreCoreVectorT<const char*> fields;
+    fields.push_back("NAME");
+    fields.push_back("CODE");
+    StoreCoreVectorT<char*> pairs = DataStoreFilter::classifyField(store, fields, counts, fids);
+    EXPECT_EQ(texts(pairs), (std::vector<std::string>{",10", "a,9", "b,10", "b,100"}));
+    EXPECT_EQ(ids(counts), (std::vector<int>{1, 3, 1, 1}));
+    EXPECT_EQ(texts(fids), (std::vector<std::string>{"5", "2,4,6", "1", "3"}));
+
+    StoreCoreVectorT<char*> missing = DataStoreFilter::classifyField(store, "NO_SUCH", counts, fids, -1);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(counts.empty());
+    // The store's schema is read with every field again afterwards.
+    EXPECT_FALSE(store->GetFeatureSchema()->GetField(3)->IsIgnored());
+}
+
+TEST_F(StoreToolsTest, BlockReaderReadsExactlyTheSelection)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "r.sqlite", "many");
+    ASSERT_NE(store, nullptr);
+    std::vector<int> codes(2500);
+    std::vector<std::string> names(2500, "n");
+    for (int i = 0; i < 2500; ++i)
+        codes[static_cast<size_t>(i)] = i;
+    fill(store, codes, names);
+
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(store);
+    StoreCoreVectorT<int> fids;
+    StoreCoreVectorT<Feature*> features;
+    int blocks = 0;
+    int read = 0;
+    reader.resetReading(false);
+    while (reader.getNextBlock(fids, features)) {
+        ASSERT_EQ(fids.size(), features.size());
+        ++blocks;
+        read += static_cast<int>(features.size());
+    }
+    EXPECT_EQ(read, 2500);
+    EXPECT_EQ(blocks, 3);
+
+    StoreCoreVectorT<int> selection;
+    for (int id : {2000, 7, 99999, 3})
+        selection.push_back(id);
+    reader.setFilterSelection(selection);
+    reader.resetReading(true);
+    ASSERT_TRUE(reader.getNextBlock(fids, features));
+    EXPECT_EQ(ids(fids), (std::vector<int>{3, 7, 2000}));
+    EXPECT_EQ(features[2]->Attributemap().at(1).toInt32(), 1999);
+    ASSERT_NE(features[0]->GetGeometry(), nullptr);
+    // A caller that keeps a feature takes it out of the list.
+    Feature* kept = features[0];
+    features.erase(features.begin());
+    EXPECT_FALSE(reader.getNextBlock(fids, features));
+    Feature::DestroyFeature(kept);
+
+    reader.setFilterSelection(StoreCoreVectorT<int>());
+    reader.resetReading(false);
+    EXPECT_FALSE(reader.getNextBlock(fids, features));
+    // A block still held is released with the reader.
+    reader.setFilterSelection(selection);
+    reader.resetReading(false);
+    EXPECT_TRUE(reader.getNextBlock(fids, features));
+    reader.reset();
+    EXPECT_TRUE(features.empty());
+}
+
+} // namespace VelStoreToolsTests

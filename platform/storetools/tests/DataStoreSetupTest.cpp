@@ -1,0 +1,175 @@
+// Making layers, converting between them, telling geographic layers, opening
+// and releasing, and adding fields to layers that hold features.
+
+#include "StoreToolsTestSupport.h"
+
+#include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/DataStoreSchemaModify.h>
+
+#include <StoreCore/DataDriverManager.h>
+
+namespace VelStoreToolsTests {
+
+using StoreTools::DataStoreSetup;
+
+TEST_F(StoreToolsTest, CreateConnectionAndDataStoreMakesAnOpenLayer)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "made.sqlite", "roads", "4326", SpatialReferenceType_EPSG);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/made.sqlite"));
+    EXPECT_STREQ(store->GetLayerName(), "roads");
+    EXPECT_STREQ(store->GetSpatialRef(), "4326");
+    EXPECT_EQ(store->GetFeatureCount(true), 0);
+    Connection* connection = store->GetConnection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->GetConnectionState(), ConnectionState_Open);
+
+    DataStore* again = StoreTools::DataStoreImport::importDataStore(connection, "roads");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(StoreTools::DataStoreImport::importDataStore(connection, "no_such_layer"), nullptr);
+    StoreTools::DataStoreImport::releaseDataStoreAndConnection(again, false);
+    EXPECT_EQ(again, nullptr);
+    DataStore* none = nullptr;
+    StoreTools::DataStoreImport::releaseDataStoreAndConnection(none, true);
+
+    std::unique_ptr<FeatureSchema> layerSchema(schema());
+    EXPECT_EQ(DataStoreSetup::createConnectionAndDataStore(static_cast<DatastoreType>(0),
+                  (m_folder + "/x").c_str(), "x", layerSchema.get(), "", SpatialReferenceType_Uknown, true, false),
+        nullptr);
+    // Shared: the second caller gets the same connection; each releases once.
+    DataStore* first = DataStoreSetup::createConnectionAndDataStore2(DatastoreType_Sqlite,
+        (m_folder + "/shared.sqlite").c_str(), "a", layerSchema.get(), "", SpatialReferenceType_Uknown, true, true);
+    DataStore* second = DataStoreSetup::createConnectionAndDataStore(DatastoreType_Sqlite,
+        (m_folder + "/shared.sqlite").c_str(), "b", layerSchema.get(), "", SpatialReferenceType_Uknown, true, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetConnection(), second->GetConnection());
+    EXPECT_EQ(first->GetConnection()->GetRefCount(), 2);
+    StoreTools::DataStoreImport::releaseDataStoreAndConnection(first, true);
+    StoreTools::DataStoreImport::releaseDataStoreAndConnection(second, true);
+}
+
+TEST_F(StoreToolsTest, ConvertDataStoreCopiesAttributesAndGeometries)
+{
+    DataStore* source = create(DatastoreType_Sqlite, "src.sqlite", "src");
+    ASSERT_NE(source, nullptr);
+    fill(source, {4, 5, 6, 7}, {"w", "x", "y", "z"}); // FIDs 1..4
+    std::vector<DataStore*> targets{create(DatastoreType_Sqlite, "dst.sqlite", "dst")};
+    if (haveShapefiles())
+        targets.push_back(create(DatastoreType_SHP, "dst.shp", "dst"));
+    for (DataStore* target : targets) {
+        ASSERT_NE(target, nullptr);
+        StoreCoreVectorT<int> wanted;
+        for (int id : {4, 2})
+            wanted.push_back(id);
+        EXPECT_TRUE(DataStoreSetup::convertDataStore(source, wanted, target, 2048));
+        EXPECT_EQ(target->GetFeatureCount(true), 2);
+        StoreCoreVectorT<int> copied = StoreTools::DataStoreFilter::attributeFilterQuery(target, "NAME = 'z'");
+        ASSERT_EQ(copied.size(), 1u);
+        Feature* feature = target->GetFeature(copied[0]);
+        ASSERT_NE(feature, nullptr);
+        EXPECT_EQ(feature->Attributemap().at(1).toInt32(), 7);
+        ASSERT_NE(feature->GetGeometry(), nullptr);
+        EXPECT_EQ(feature->GetGeometry()->getEnvelope().getMinX(), 3.0);
+        Feature::DestroyFeature(feature);
+        EXPECT_TRUE(target->GetUpdateSpatialIndex());
+    }
+    EXPECT_FALSE(DataStoreSetup::convertDataStore(nullptr, StoreCoreVectorT<int>(), targets[0], 2048));
+}
+
+TEST_F(StoreToolsTest, GeographicLayersAreToldByReferenceOrExtent)
+{
+    struct Case {
+        const char* reference;
+        SpatialReferenceType type;
+        bool geographic;
+    } cases[] = {
+        {"GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\"]]", SpatialReferenceType_Wkt, true},
+        {"PROJCS[\"CGCS2000 / 3-degree Gauss-Kruger CM 117E\",GEOGCS[\"China 2000\"]]", SpatialReferenceType_Wkt, false},
+        {"+proj=longlat +datum=WGS84", SpatialReferenceType_Proj4, true},
+        {"+proj=tmerc +lon_0=117", SpatialReferenceType_Proj4, false},
+        {"4490", SpatialReferenceType_EPSG, true},
+        {"EPSG:3857", SpatialReferenceType_Wkt, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DataStore* store = create(DatastoreType_Sqlite, "g" + std::to_string(n++) + ".sqlite", "g", c.reference, c.type);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(DataStoreSetup::isDataStoreGeographic(store), c.geographic) << c.reference;
+    }
+    // No reference: the extent tells.
+    DataStore* small = create(DatastoreType_Sqlite, "small.sqlite", "s");
+    fill(small, {1, 2}, {"a", "b"});
+    EXPECT_TRUE(DataStoreSetup::isDataStoreGeographic(small));
+    DataStore* large = create(DatastoreType_Sqlite, "large.sqlite", "l");
+    Feature feature(-1, "", large->GetFeatureSchema());
+    feature.SetGeometry(Geometries::GeometryFactory::createPoint(500000, 3000000), true);
+    ASSERT_GE(large->InsertFeature(&feature), 0);
+    EXPECT_FALSE(DataStoreSetup::isDataStoreGeographic(large));
+}
+
+TEST_F(StoreToolsTest, DataInsertFieldOnASQLiteLayerKeepsItsFeatures)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "f.sqlite", "f");
+    ASSERT_NE(store, nullptr);
+    fill(store, {1, 2, 3}, {"a", "b", "c"});
+    DataStore* handle = store;
+    Field area("AREA", "", DataType_Double, 12, 3, "");
+    EXPECT_TRUE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, &area));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, &area));
+    const int key = handle->GetFeatureSchema()->GetFieldIndex("AREA");
+    ASSERT_GE(key, 0);
+    EXPECT_EQ(handle->GetFeatureCount(true), 3);
+    Feature* feature = handle->GetFeature(2);
+    ASSERT_NE(feature, nullptr);
+    EXPECT_STREQ(feature->Attributemap().at(2).toString(), "b");
+    EXPECT_FALSE(feature->Attributemap().find(key));
+    feature->ChangeAttribute(key, Variant(2.5));
+    EXPECT_TRUE(handle->UpdateFeature(feature));
+    Feature::DestroyFeature(feature);
+    EXPECT_EQ(ids(StoreTools::DataStoreFilter::attributeFilterQuery(handle, "AREA > 2")), (std::vector<int>{2}));
+}
+
+TEST_F(StoreToolsTest, DataInsertFieldOnANonEmptyShapefileKeepsRecordsAndIds)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    DataStore* store = create(DatastoreType_SHP, "roads.shp", "roads");
+    ASSERT_NE(store, nullptr);
+    fill(store, {10, 20, 30, 40}, {"a", "b", "c", "d"}); // FIDs 0..3
+    ASSERT_TRUE(store->DeleteFeature(1));
+    store->ResetReading();
+
+    DataStore* handle = store;
+    Field width("WIDTH", "", DataType_Double, 10, 2, "");
+    ASSERT_TRUE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, &width));
+    ASSERT_NE(handle, nullptr);
+    FeatureSchema* schema = handle->GetFeatureSchema();
+    const int key = schema->GetFieldIndex("WIDTH");
+    ASSERT_GE(key, 0);
+    EXPECT_EQ(schema->GetField(static_cast<uint64_t>(key))->Datatype(), DataType_Double);
+    EXPECT_EQ(handle->GetFeatureCount(true), 3);
+    EXPECT_EQ(handle->GetFeature(1), nullptr);
+    Feature* last = handle->GetFeature(3);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Attributemap().at(1).toInt32(), 40);
+    EXPECT_STREQ(last->Attributemap().at(2).toString(), "d");
+    ASSERT_NE(last->GetGeometry(), nullptr);
+    last->ChangeAttribute(key, Variant(3.25));
+    EXPECT_TRUE(handle->UpdateFeature(last));
+    Feature::DestroyFeature(last);
+    handle->ResetReading();
+    Feature* again = handle->GetFeature(3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_DOUBLE_EQ(again->Attributemap().at(key).toDouble(), 3.25);
+    Feature::DestroyFeature(again);
+    // No copy of the table is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        EXPECT_EQ(entry.path().string().find("~"), std::string::npos) << entry.path();
+
+    Field geometry("SHAPE2", "", DataType_Geometry, 0, 0, "");
+    EXPECT_FALSE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, &geometry));
+}
+
+} // namespace VelStoreToolsTests

@@ -1,0 +1,90 @@
+// Values from numbers and texts, and the texts of values.
+
+#include <StoreTools/DataStoreStream.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Point.h>
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+using namespace Vel;
+using StoreCore::DateTime;
+using StoreCore::Variant;
+using StoreTools::DataStoreStream;
+
+std::string text(const Variant& value)
+{
+    char* result = DataStoreStream::getVariantString(value);
+    std::string copy = result != nullptr ? result : "<null>";
+    DataStoreStream::freeString(result);
+    return copy;
+}
+
+TEST(DataStoreStreamTest, TextsOfValues)
+{
+    const unsigned char bytes[] = {0x0F, 0xA0};
+    struct Case {
+        Variant value;
+        const char* expected;
+    } cases[] = {
+        {Variant(), "<null>"},
+        {Variant(static_cast<const char*>(nullptr)), "<null>"},
+        {Variant(StoreCore::DataType_DateTime), "<null>"},
+        {Variant(""), ""},
+        {Variant("road"), "road"},
+        {Variant(-42), "-42"},
+        {Variant(18446744073709551615ull), "18446744073709551615"},
+        {Variant(0.1), "0.1"},
+        {Variant(0.1 + 0.2), "0.30000000000000004"},
+        {Variant(1e300), "1e+300"},
+        {Variant(0.1f), "0.1"},
+        {Variant(true), "true"},
+        {Variant('A'), "A"},
+        {Variant(L"Stra\u00dfe"), "Stra\xc3\x9f" "e"},
+        {Variant(DateTime(static_cast<int16_t>(2020), 5, 1)), "2020-05-01"},
+        {Variant(DateTime(2020, 5, 1, 10, 30, 0.5f)), "2020-05-01 10:30:00.5"},
+        {Variant(bytes, 2), "0FA0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.value), c.expected) << c.expected;
+    const Variant point(static_cast<Geometries::Geometry*>(Geometries::GeometryFactory::createPoint(1, 2)), true);
+    EXPECT_EQ(text(point).compare(0, 8, "POINT (1"), 0) << text(point);
+    // The same value, the same text.
+    EXPECT_EQ(text(Variant(2.5)), text(Variant(2.5)));
+}
+
+TEST(DataStoreStreamTest, ValuesOfNumbersAndTexts)
+{
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Int32, 7.9).toInt32(), 7);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Int32, -7.9).toInt32(), -7);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Int16, 1e9).toInt16(), 32767);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Int64, "9007199254740993").toInt64(),
+        9007199254740993LL);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Int32, "12.7").toInt32(), 12);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Double, "2.5e3").toDouble(), 2500.0);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Double, 3).type(), StoreCore::DataType_Double);
+    EXPECT_STREQ(DataStoreStream::getVariantValue(StoreCore::DataType_String, 12).toString(), "12");
+    EXPECT_STREQ(DataStoreStream::getVariantValue(StoreCore::DataType_String, 0.25).toString(), "0.25");
+    EXPECT_EQ(std::wcscmp(DataStoreStream::getVariantValue(StoreCore::DataType_WString, "Stra\xc3\x9f" "e").toWString(),
+                  L"Stra\u00dfe"),
+        0);
+    EXPECT_TRUE(DataStoreStream::getVariantValue(StoreCore::DataType_Boolean, "TRUE").toBoolean());
+    EXPECT_FALSE(DataStoreStream::getVariantValue(StoreCore::DataType_Boolean, "no").toBoolean());
+    const DateTime compact = DataStoreStream::getVariantValue(StoreCore::DataType_DateTime, "20200501").toDateTime();
+    EXPECT_TRUE(compact.IsDate());
+    EXPECT_EQ(compact.month, 5);
+    const DateTime full
+        = DataStoreStream::getVariantValue(StoreCore::DataType_DateTime, "2020/5/1 10:30:00").toDateTime();
+    EXPECT_TRUE(full.IsDateTime());
+    EXPECT_EQ(full.minute, 30);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Geometry, 1).type(), StoreCore::DataType_Invalid);
+    EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_String, static_cast<const char*>(nullptr)).toString(),
+        nullptr);
+}
+
+} // namespace
