@@ -1,0 +1,48 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+// Counts of one run, nested link runs included. A mission repeated by
+// MissionWhileNum counts once, with the outcome of its last repetition.
+struct RunSummary {
+    int missionsRun = 0;
+    int missionsSucceeded = 0;
+    int missionsFailed = 0;
+    // Mission or link files reached through links that could not be run
+    // (missing, unreadable, not deciphered, not XML, part of a link cycle).
+    int filesFailed = 0;
+};
+
+// The entry into the batch runner: runs mission files (".xml", or ".mlib"
+// enciphered), link files and single missions, one log line per mission.
+// A failing mission never stops the run.
+class FunctionsProcessing {
+public:
+    // Runs a mission or link file. base: the folder (or SQLite database) that
+    // relative store paths of the missions are joined to, UTF-8; null or
+    // empty for none. True when the document held at least one mission or
+    // link, whatever their outcomes; the outcomes are counted in *summary.
+    static bool DoXMLFile(const char* path, const char* base, bool toConsole, RunSummary* summary = nullptr);
+
+    // Runs the single mission whose element is the root of text; its outcome.
+    static bool DoXMLNode(const char* text, const char* base, bool toConsole);
+
+    // Runs the single mission held in a file (".xml" or ".mlib"); its outcome.
+    static bool DoMissionNode(const char* path, const char* base, bool toConsole);
+
+    FunctionsProcessing() = default;
+    FunctionsProcessing(const FunctionsProcessing&) = default;
+    FunctionsProcessing& operator=(const FunctionsProcessing&) { return *this; }
+
+private:
+    static bool DoMission(const MissionElement* mission, const std::string& base);
+    static bool runFile(const std::string& path, const std::string& base, bool toConsole, RunSummary& summary);
+};
+
+} // namespace TaskRunner
+} // namespace Vel

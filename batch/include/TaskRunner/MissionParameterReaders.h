@@ -1,0 +1,46 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Polygon;
+}
+namespace TaskRunner {
+
+// Up to four numbers minx, miny, maxx, maxy read from the element's
+// attributes of those names, stopping at the first missing or empty one; with
+// all four read, an inverted range empties the list. Null gives an empty list.
+std::vector<double> readEnvelopePoints(const MissionElement* element);
+
+// A polygon from the element's envelope attributes or, without them, from its
+// text "x y, x y, ..." (closed when the first point differs from the last;
+// points without exactly two numbers skipped). A partial envelope gives no
+// polygon. Null when fewer than three ring points result; the caller frees
+// the polygon with GeometryFactory::destoryGeometry.
+Geometries::Polygon* readPolygonFromText(const MissionElement* element);
+
+// The largest buffer of the point-group block's children Intersection,
+// Dangle, Bend, Flat and PsudoNode whose ignore is exactly "false"; at least 0.
+double maxPointGroupBuffer(const MissionElement* paras);
+
+// Copies the non-empty texts of the children Field and Content; true when
+// field is not empty afterwards.
+bool readFieldContent(const MissionElement* element, std::string& field, std::string& content);
+
+// Replaces the list by its distinct values in ascending order.
+void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids);
+
+std::string intToText(int value);
+std::string longToText(long value);
+
+// Removes base path + suffix for each suffix that names an existing file.
+void removeFilesWithSuffixes(const std::vector<std::string>& suffixes, const std::string& basePath);
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+// How the store references of a mission (FilePath and DataSource elements
+// under ParaIn and ParaOut) become store paths, layer names and store kinds.
+// A base names a SQLite database when its lower-cased text contains
+// ".sqlite", else a folder; an empty base is no base. Paths are joined with
+// "/"; "\" in mission texts is kept as written (the file layer accepts both).
+
+enum class StoreKind { None, File, Database, DataSource };
+
+// Marks a temporary output that is to take its input's place.
+inline constexpr char kSameFileMarker[] = "_thesamefilename";
+
+bool isDatabasePath(const std::string& path);
+
+// Absolute: starts with "/" or "\", or its first ':' is its second character
+// (D:\data\roads.shp, kept for files written on Windows).
+bool isAbsoluteMissionPath(const std::string& path);
+
+struct InputStoreReference {
+    std::string path;         // the store path (for a DataSource: the element as XML text)
+    bool dataSource = false;  // path holds a DataSource element, to be opened as described
+    bool editable = false;
+    bool openShared = false;
+};
+
+// An input reference: false when it opens nothing (no element, an empty
+// FilePath text, another kind of element). index < 0: none.
+bool resolveInputStoreReference(const MissionElement* element, const std::string& base, int index,
+    InputStoreReference& reference);
+
+struct OutputStoreReference {
+    std::string path;
+    std::string layer;
+    StoreKind kind = StoreKind::None;
+};
+
+// An output reference; an empty layer means no output.
+OutputStoreReference resolveOutputStoreReference(const MissionElement* element, const std::string& base, int index);
+
+// FilePath (its text) or DataSource (its ConnectionString) joined to the base
+// unless absolute; trimmed; empty for any other element.
+std::string resolveNodeDataPath(const MissionElement* element, const std::string& base);
+
+// The data a deletion of indexed data may touch.
+OutputStoreReference resolveIndexedDataPath(const MissionElement* element, const std::string& base, int index);
+
+// A layer name read from another element, joined to the base.
+std::string resolveRelativeDataPath(const std::string& name, const std::string& base);
+
+// The text after the last separator, without its extension.
+std::string referenceFileTitle(const std::string& text);
+
+} // namespace TaskRunner
+} // namespace Vel

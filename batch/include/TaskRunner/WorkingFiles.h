@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+// File services of the mission handlers: scratch shapefiles, folders, single
+// files and whole shapefile sets (the ".shp" file and its sidecars). Paths may
+// use "\" or "/"; failures are reported by false only, nothing is logged.
+
+// Sidecar extensions of a shapefile set, in the order they are handled. Each
+// list holds ".cpg", the code-page file: a set moved or copied without it
+// would be read in the wrong code page.
+const std::vector<std::string>& shapefileDeleteSidecars();
+const std::vector<std::string>& shapefileMoveSidecars();
+const std::vector<std::string>& shapefileCopySidecars();
+
+// A fresh path for a scratch shapefile in the run's scratch folder: a folder
+// private to this process (made with mkdtemp, mode 0700) that
+// removeScratchFolder takes away with everything in it. The path is the folder,
+// a serial number, the name and ".shp"; only the folder is created.
+std::string makeTempShapefilePath(const std::string& name);
+
+// Removes the scratch folder and its contents; the next makeTempShapefilePath
+// makes a new one. The batch driver calls it when a run ends.
+void removeScratchFolder();
+
+// The names of the folder's entries that match the pattern (shell wildcards;
+// empty or "*.*" matches every entry), in the order the system gives them;
+// empty for a folder that cannot be read.
+std::vector<std::string> listDirectoryFiles(const std::string& folder, const std::string& pattern);
+
+// Creates the folder with every missing parent. False for an empty text;
+// true otherwise, also when the creation fails.
+bool ensureDirectory(const std::string& folder);
+
+// Creates the folder of the path with every missing parent; true when it was
+// missing, false for an empty text or when it exists.
+bool ensureParentDirectory(const std::string& path);
+
+// Deletes the file; false when it does not exist or cannot be deleted.
+bool removeFileIfExists(const std::string& path);
+
+// Renames the file; false when it does not exist. An existing target is
+// replaced only with replace set (false without it).
+bool moveFileChecked(const std::string& oldPath, const std::string& newPath, bool replace);
+
+// Copies the file over the target through a temporary file beside it, so
+// a failed copy leaves the old target in place.
+bool copyFileReplacing(const std::string& sourcePath, const std::string& targetPath);
+
+// Deletes the ".shp" file (the ending compared without regard to case) and
+// the sidecars that exist; false, touching nothing, when the ".shp" file is
+// missing or cannot be deleted.
+bool deleteShapefileSet(const std::string& shpPath);
+
+// Moves the whole set, all or nothing: when any file cannot be moved, the
+// files already moved go back and a replaced target set is restored. With
+// replace, an existing target set (sidecars the source lacks included) is
+// replaced; without it, an existing target file gives false. False when the
+// two paths name the same file.
+bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPath, bool replace);
+
+// Moves the sets of the pairs (old, new) from the last pair to the first, so
+// that a chain (a to b, b to c) moves b away before a arrives; failed pairs
+// are tried once more in list order. True when every pair was moved; an empty
+// list gives false.
+bool moveShapefileSets(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Copies the ".shp" file and the sidecars that exist; a target sidecar the
+// source lacks is removed so that the copied set stays consistent. False
+// when the two paths name the same file or the ".shp" copy fails.
+bool copyShapefileSet(const std::string& sourceShpPath, const std::string& targetShpPath);
+
+// Whether two paths name the same file: their canonical forms (symbolic
+// links, "." and ".." resolved, separators unified) are compared, not texts.
+bool sameFilePath(const std::string& first, const std::string& second);
+
+} // namespace TaskRunner
+} // namespace Vel

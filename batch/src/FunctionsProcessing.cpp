@@ -1,0 +1,309 @@
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include <TaskRunner/BatchLog.h>
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionDispatch.h>
+#include <TaskRunner/PathHelpers.h>
+#include <TaskRunner/PreparedMissionFile.h>
+#include <TaskRunner/TextHelpers.h>
+#include <TaskRunner/WorkingFiles.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+constexpr char kMissingFile[] = "文件不存在！";
+constexpr char kNotXml[] = "字符串不是合法的xml格式！";
+constexpr char kUnreadable[] = "文件无法读取！";
+constexpr char kDecipherFailed[] = "任务文件解密失败！";
+constexpr char kLinkCycle[] = "链接文件循环引用，已跳过！";
+constexpr char kLinksTooDeep[] = "链接文件嵌套过深，已跳过！";
+constexpr char kLinkRunStart[] = "综合开始！";
+constexpr char kLinkRunEnd[] = "综合完成！";
+constexpr char kSucceeded[] = "任务执行成功!";
+constexpr char kFailed[] = "任务执行失败!";
+
+// Link documents may link further link documents; deeper nesting than this is
+// refused as a runaway chain.
+constexpr size_t kMaxLinkDepth = 32;
+
+bool pathExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0;
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    char* resolved = realpath(toNativePath(path).c_str(), nullptr);
+    if (resolved == nullptr)
+        return toNativePath(path);
+    std::string result(resolved);
+    free(resolved);
+    return result;
+}
+
+bool readText(const std::string& path, std::vector<char>& text)
+{
+    std::ifstream in(toNativePath(path), std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    text.push_back('\0');
+    return true;
+}
+
+// Parses the text in place; false on a parse error.
+bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text)
+{
+    try {
+        document.parse<0>(text.data());
+    } catch (const rapidxml::parse_error&) {
+        return false;
+    }
+    return true;
+}
+
+const MissionElement* firstElement(const rapidxml::xml_document<char>& document)
+{
+    for (const MissionElement* node = document.first_node(); node != nullptr; node = node->next_sibling()) {
+        if (node->type() == rapidxml::node_element)
+            return node;
+    }
+    return nullptr;
+}
+
+std::string nameOf(const MissionElement* element)
+{
+    return std::string(element->name(), element->name_size());
+}
+
+std::string attributeOrEmpty(const MissionElement* element, const char* name)
+{
+    const rapidxml::xml_attribute<char>* attribute = element->first_attribute(name);
+    return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : std::string();
+}
+
+// The first child of that name, or its text when non-empty; empty otherwise.
+std::string settingText(const MissionElement* root, const char* name)
+{
+    return elementText(firstChildElement(root, name));
+}
+
+void logMissionLine(const MissionElement* mission, bool outcome, bool toConsole)
+{
+    std::string note = attributeOrEmpty(mission, "note");
+    writeLogLine(utf8ToLocal(note) + (outcome ? kSucceeded : kFailed), toConsole);
+}
+
+// Files of the link chain being run on this thread: a file already on it is
+// not run again, which stops a link cycle.
+std::vector<std::string>& activeFiles()
+{
+    thread_local std::vector<std::string> files;
+    return files;
+}
+
+class ActiveFileGuard {
+public:
+    explicit ActiveFileGuard(std::string path)
+    {
+        activeFiles().push_back(std::move(path));
+    }
+    ~ActiveFileGuard() { activeFiles().pop_back(); }
+    ActiveFileGuard(const ActiveFileGuard&) = delete;
+    ActiveFileGuard& operator=(const ActiveFileGuard&) = delete;
+};
+
+// Whether the path names a mission file that is there: other endings
+// (upper-case ones included) are refused without a log line, a missing file
+// is logged.
+bool openMissionFile(const std::string& path, bool toConsole)
+{
+    if (!endsWith(path, ".xml") && !endsWith(path, ".mlib"))
+        return false;
+    if (!pathExists(path)) {
+        writeLogLine(kMissingFile, toConsole);
+        return false;
+    }
+    return true;
+}
+
+// The scratch files of a run go when the outermost run ends.
+void endOfRun()
+{
+    if (activeFiles().empty())
+        removeScratchFolder();
+}
+
+} // namespace
+
+bool FunctionsProcessing::DoMission(const MissionElement* mission, const std::string& base)
+{
+    return dispatchMission(mission, base);
+}
+
+bool FunctionsProcessing::DoXMLFile(const char* path, const char* base, bool toConsole, RunSummary* summary)
+{
+    if (path == nullptr)
+        return false;
+    RunSummary local;
+    bool result = runFile(path, base != nullptr ? base : "", toConsole, summary != nullptr ? *summary : local);
+    endOfRun();
+    return result;
+}
+
+bool FunctionsProcessing::runFile(const std::string& path, const std::string& callerBase, bool toConsole,
+    RunSummary& summary)
+{
+    if (!openMissionFile(path, toConsole))
+        return false;
+    PreparedMissionFile file(path);
+    const std::string& readPath = file.readPath();
+    if (readPath.empty()) {
+        writeLogLine(kDecipherFailed + path, toConsole);
+        return false;
+    }
+    const std::string identity = canonicalPath(file.shownPath());
+    if (std::find(activeFiles().begin(), activeFiles().end(), identity) != activeFiles().end()) {
+        writeLogLine(kLinkCycle + file.shownPath(), toConsole);
+        return false;
+    }
+    if (activeFiles().size() >= kMaxLinkDepth) {
+        writeLogLine(kLinksTooDeep + file.shownPath(), toConsole);
+        return false;
+    }
+    ActiveFileGuard guard(identity);
+
+    std::vector<char> text;
+    if (!readText(readPath, text)) {
+        writeLogLine(kUnreadable + file.shownPath(), toConsole);
+        return false;
+    }
+    rapidxml::xml_document<char> document;
+    if (!parseDocument(document, text)) {
+        writeLogLine(kNotXml, toConsole);
+        return false;
+    }
+    const MissionElement* root = firstElement(document);
+    if (root == nullptr)
+        return false;
+    const std::string rootName = nameOf(root);
+    if (rootName != "CartoJobFile" && rootName != "CartoJobFileLink")
+        return false;
+
+    // An enciphered file names itself, not its removed plain copy; its folder
+    // is the folder relative paths resolve against.
+    writeLogLine(file.shownPath(), toConsole);
+    const std::string folder = folderOfPath(file.shownPath());
+
+    if (rootName == "CartoJobFileLink") {
+        std::string linkBase = !callerBase.empty() ? callerBase : attributeOrEmpty(root, "relativePath");
+        bool linkConsole = stringToBool(attributeOrEmpty(root, "writeToConsole"));
+        writeLogLine(kLinkRunStart, linkConsole);
+        if (root->first_node("Link") == nullptr)
+            return false;
+        for (const MissionElement* link = root->first_node("Link"); link != nullptr;
+             link = link->next_sibling("Link")) {
+            if (attributeOrEmpty(link, "run") == "false")
+                continue;
+            std::string target = utf8ToLocal(elementText(link));
+            if (target.empty())
+                continue;
+            // A file that is not there as written is taken relative to the
+            // link document's folder (a relative link document has none).
+            if (!pathExists(target) && !folder.empty())
+                target = folder + "/" + target;
+            if (!pathExists(target))
+                continue;
+            if (!runFile(target, linkBase, linkConsole, summary))
+                ++summary.filesFailed;
+        }
+        writeLogLine(kLinkRunEnd, linkConsole);
+        return true;
+    }
+
+    std::string missionBase = !callerBase.empty() ? callerBase : settingText(root, "RelativePath");
+    if (!pathExists(utf8ToLocal(missionBase)))
+        missionBase = localToUtf8(folder);
+    bool missionConsole = toConsole;
+    std::string consoleText = settingText(root, "WriteToConsole");
+    if (!missionConsole && !consoleText.empty())
+        missionConsole = stringToBool(consoleText);
+    // Text that does not start with a number ("three") repeats nothing: once.
+    int repeat = stringToInt(settingText(root, "MissionWhileNum"));
+
+    if (root->first_node("Mission") == nullptr)
+        return false;
+    for (const MissionElement* mission = root->first_node("Mission"); mission != nullptr;
+         mission = mission->next_sibling("Mission")) {
+        const rapidxml::xml_attribute<char>* run = mission->first_attribute("run");
+        if (run != nullptr && std::string(run->value(), run->value_size()) == "false")
+            continue;
+        bool outcome = false;
+        int times = repeat < 1 ? 1 : repeat;
+        for (int i = 0; i < times; ++i)
+            outcome = DoMission(mission, missionBase);
+        ++summary.missionsRun;
+        if (outcome)
+            ++summary.missionsSucceeded;
+        else
+            ++summary.missionsFailed;
+        logMissionLine(mission, outcome, missionConsole);
+    }
+    writeLogLine("", missionConsole);
+    return true;
+}
+
+bool FunctionsProcessing::DoXMLNode(const char* text, const char* base, bool toConsole)
+{
+    if (text == nullptr)
+        return false;
+    std::vector<char> copy(text, text + std::char_traits<char>::length(text));
+    copy.push_back('\0');
+    rapidxml::xml_document<char> document;
+    if (!parseDocument(document, copy)) {
+        writeLogLine(kNotXml, toConsole);
+        return false;
+    }
+    const MissionElement* mission = firstElement(document);
+    if (mission == nullptr)
+        return false;
+    bool outcome = DoMission(mission, base != nullptr ? base : "");
+    logMissionLine(mission, outcome, toConsole);
+    endOfRun();
+    return outcome;
+}
+
+bool FunctionsProcessing::DoMissionNode(const char* path, const char* base, bool toConsole)
+{
+    if (path == nullptr)
+        return false;
+    if (!openMissionFile(path, toConsole))
+        return false;
+    PreparedMissionFile file(path);
+    if (file.readPath().empty()) {
+        writeLogLine(kDecipherFailed + file.shownPath(), toConsole);
+        return false;
+    }
+    std::vector<char> text;
+    if (!readText(file.readPath(), text)) {
+        writeLogLine(kUnreadable + file.shownPath(), toConsole);
+        return false;
+    }
+    return DoXMLNode(text.data(), base, toConsole);
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,206 @@
+#include <TaskRunner/MissionCipher.h>
+
+#include <TaskRunner/PathHelpers.h>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+constexpr char kMagic[] = "VELMLIB1";
+constexpr size_t kMagicSize = 8;
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+constexpr size_t kKeySize = 32;
+// Mission files are small; a larger file is not a mission file.
+constexpr size_t kLargestFile = 64u * 1024u * 1024u;
+
+using Bytes = std::vector<unsigned char>;
+
+bool fail(std::string* error, const std::string& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
+bool readWholeFile(const std::string& path, Bytes& bytes)
+{
+    std::ifstream in(toNativePath(path), std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<unsigned long long>(size) > kLargestFile)
+        return false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0)
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+    return static_cast<bool>(in);
+}
+
+// Writes the bytes to a new file with the given mode; the file is removed
+// again when any write fails.
+bool writeNewFile(const std::string& path, const Bytes& bytes, mode_t mode)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool loadKey(Bytes& key, std::string* error)
+{
+    const char* keyFile = std::getenv(kMissionKeyVariable);
+    if (keyFile == nullptr || keyFile[0] == '\0')
+        return fail(error, std::string(kMissionKeyVariable) + " names no key file");
+    Bytes raw;
+    if (!readWholeFile(keyFile, raw))
+        return fail(error, std::string("cannot read the key file ") + keyFile);
+    if (raw.size() == kKeySize) {
+        key = raw;
+        return true;
+    }
+    std::string text(raw.begin(), raw.end());
+    size_t first = text.find_first_not_of(" \t\r\n");
+    size_t last = text.find_last_not_of(" \t\r\n");
+    if (first != std::string::npos)
+        text = text.substr(first, last - first + 1);
+    if (text.size() != 2 * kKeySize)
+        return fail(error, "the key file holds neither 32 bytes nor 64 hexadecimal digits");
+    key.resize(kKeySize);
+    for (size_t i = 0; i < kKeySize; ++i) {
+        int high = hexValue(text[2 * i]);
+        int low = hexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return fail(error, "the key file holds neither 32 bytes nor 64 hexadecimal digits");
+        key[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return true;
+}
+
+struct CipherContext {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    CipherContext() = default;
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+};
+
+} // namespace
+
+bool encipherMissionFile(const std::string& plainPath, const std::string& targetPath, std::string* error)
+{
+    Bytes key;
+    if (!loadKey(key, error))
+        return false;
+    Bytes plain;
+    if (!readWholeFile(plainPath, plain))
+        return fail(error, "cannot read " + plainPath);
+    Bytes out(kMagicSize + kNonceSize + plain.size() + kTagSize);
+    std::memcpy(out.data(), kMagic, kMagicSize);
+    unsigned char* nonce = out.data() + kMagicSize;
+    if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
+        return fail(error, "no random nonce");
+    CipherContext c;
+    int length = 0;
+    unsigned char* body = nonce + kNonceSize;
+    bool ok = c.ctx != nullptr && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1
+        && EVP_EncryptUpdate(c.ctx, body, &length, plain.data(), static_cast<int>(plain.size())) == 1
+        && EVP_EncryptFinal_ex(c.ctx, body + length, &length) == 1
+        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), body + plain.size()) == 1;
+    if (!ok)
+        return fail(error, "enciphering failed");
+    // Beside the target under a temporary name, then renamed over it, so an
+    // old target is never lost to a half-written one.
+    std::string target = toNativePath(targetPath);
+    std::string temporary = target + ".part" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    if (!writeNewFile(temporary, out, 0600))
+        return fail(error, "cannot write " + targetPath);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return fail(error, "cannot write " + targetPath);
+    }
+    return true;
+}
+
+bool decipherMissionFile(const std::string& sourcePath, const std::string& targetPath, std::string* error)
+{
+    Bytes key;
+    if (!loadKey(key, error))
+        return false;
+    Bytes in;
+    if (!readWholeFile(sourcePath, in))
+        return fail(error, "cannot read " + sourcePath);
+    if (in.size() < kMagicSize + kNonceSize + kTagSize || std::memcmp(in.data(), kMagic, kMagicSize) != 0)
+        return fail(error, "not an enciphered mission file");
+    const unsigned char* nonce = in.data() + kMagicSize;
+    const unsigned char* body = nonce + kNonceSize;
+    size_t bodySize = in.size() - kMagicSize - kNonceSize - kTagSize;
+    Bytes tag(body + bodySize, body + bodySize + kTagSize);
+    Bytes plain(bodySize + 1);
+    CipherContext c;
+    int length = 0;
+    int finalLength = 0;
+    bool ok = c.ctx != nullptr && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1
+        && EVP_DecryptUpdate(c.ctx, plain.data(), &length, body, static_cast<int>(bodySize)) == 1
+        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1
+        && EVP_DecryptFinal_ex(c.ctx, plain.data() + length, &finalLength) == 1;
+    // A failed tag check means a wrong key or a changed file: nothing of the
+    // unauthenticated text may be used.
+    if (!ok)
+        return fail(error, "wrong key or damaged file");
+    plain.resize(static_cast<size_t>(length + finalLength));
+    if (!writeNewFile(toNativePath(targetPath), plain, 0600))
+        return fail(error, "cannot write " + targetPath);
+    return true;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

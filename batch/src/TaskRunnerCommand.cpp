@@ -1,0 +1,106 @@
+#include <TaskRunner/TaskRunnerCommand.h>
+
+#include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/MissionCipher.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+void printHelp(std::FILE* out)
+{
+    std::fprintf(out,
+        "Usage: taskrunner MISSION_FILE [--base DIR] [--console]\n"
+        "       taskrunner --encipher IN.xml OUT.mlib\n"
+        "\n"
+        "Runs every mission of a mission file (.xml, or .mlib enciphered) or of a\n"
+        "link file, and prints one summary line: missions run, succeeded, failed,\n"
+        "and the time taken.\n"
+        "\n"
+        "  --base DIR   folder (or SQLite database) that relative store paths of the\n"
+        "               missions are joined to; without it the file's RelativePath,\n"
+        "               else the mission file's own folder\n"
+        "  --console    print the log lines as they come instead of appending them\n"
+        "               to the batch log in the working folder\n"
+        "  --encipher   write OUT.mlib, IN.xml enciphered with AES-256-GCM\n"
+        "  --help       this text\n"
+        "\n"
+        "Enciphered files need the key: the environment variable\n"
+        "VEL_MISSION_KEY_FILE names a file of 32 bytes or 64 hexadecimal digits.\n"
+        "\n"
+        "Exit status: 0 every mission succeeded, 1 some mission (or linked file)\n"
+        "failed, 2 the file could not be read or held no mission.\n");
+}
+
+} // namespace
+
+int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+    std::string missionFile;
+    std::string base;
+    bool console = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            printHelp(out);
+            return 0;
+        }
+        if (std::strcmp(arg, "--encipher") == 0) {
+            if (i + 2 >= argc || argc != 4) {
+                std::fprintf(err, "taskrunner: --encipher takes IN.xml OUT.mlib\n");
+                return kExitNotRun;
+            }
+            std::string error;
+            if (!encipherMissionFile(argv[i + 1], argv[i + 2], &error)) {
+                std::fprintf(err, "taskrunner: %s\n", error.c_str());
+                return kExitNotRun;
+            }
+            return 0;
+        }
+        if (std::strcmp(arg, "--console") == 0) {
+            console = true;
+        } else if (std::strcmp(arg, "--base") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(err, "taskrunner: --base needs a folder\n");
+                return kExitNotRun;
+            }
+            base = argv[++i];
+        } else if (arg[0] == '-' && arg[1] == '-') {
+            std::fprintf(err, "taskrunner: unknown option %s (see --help)\n", arg);
+            return kExitNotRun;
+        } else if (missionFile.empty()) {
+            missionFile = arg;
+        } else {
+            std::fprintf(err, "taskrunner: one mission file only (see --help)\n");
+            return kExitNotRun;
+        }
+    }
+    if (missionFile.empty()) {
+        printHelp(out);
+        return kExitNotRun;
+    }
+
+    RunSummary summary;
+    auto start = std::chrono::steady_clock::now();
+    bool read = FunctionsProcessing::DoXMLFile(
+        missionFile.c_str(), base.empty() ? nullptr : base.c_str(), console, &summary);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int failures = summary.missionsFailed + summary.filesFailed;
+    std::fprintf(out, "%d missions run, %d succeeded, %d failed", summary.missionsRun, summary.missionsSucceeded,
+        summary.missionsFailed);
+    if (summary.filesFailed > 0)
+        std::fprintf(out, ", %d linked files not run", summary.filesFailed);
+    std::fprintf(out, ", %.3f s\n", seconds);
+    std::fflush(out);
+    if (!read)
+        return kExitNotRun;
+    return failures > 0 ? kExitSomeFailed : kExitAllSucceeded;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,335 @@
+#include <TaskRunner/WorkingFiles.h>
+
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/PathHelpers.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fnmatch.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& nativePath)
+{
+    struct stat info {};
+    return ::lstat(nativePath.c_str(), &info) == 0;
+}
+
+bool isRegularFile(const std::string& nativePath)
+{
+    struct stat info {};
+    return ::stat(nativePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool copyContents(const std::string& source, const std::string& target)
+{
+    std::error_code error;
+    return fs::copy_file(source, target, fs::copy_options::overwrite_existing, error) && !error;
+}
+
+// Renames, or copies and deletes where the two lie on different file systems
+// (a scratch folder under /tmp and the data folder, say).
+bool renameFile(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    std::string temporary = to + ".part" + std::to_string(::getpid());
+    if (!copyContents(from, temporary)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), to.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+// The path of a set member: the ".shp" path without its extension, then the
+// member's extension.
+std::string memberPath(const std::string& nativeShp, const std::string& extension)
+{
+    size_t slash = nativeShp.rfind('/');
+    size_t dot = nativeShp.rfind('.');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? nativeShp.substr(0, dot) : nativeShp) + extension;
+}
+
+std::vector<std::string> setExtensions(const std::vector<std::string>& sidecars)
+{
+    std::vector<std::string> extensions{".shp"};
+    extensions.insert(extensions.end(), sidecars.begin(), sidecars.end());
+    return extensions;
+}
+
+bool endsWithShp(const std::string& path)
+{
+    return path.size() >= 4 && toLowerString(path.substr(path.size() - 4)) == ".shp";
+}
+
+struct Scratch {
+    std::mutex lock;
+    std::string folder;
+    std::atomic<unsigned long> serial{0};
+};
+
+Scratch& scratch()
+{
+    static Scratch* instance = new Scratch;
+    return *instance;
+}
+
+void removeScratchAtExit()
+{
+    removeScratchFolder();
+}
+
+} // namespace
+
+const std::vector<std::string>& shapefileDeleteSidecars()
+{
+    static const std::vector<std::string> list{".dbf", ".prj", ".shx", ".cpg", ".rsi", ".sbx", ".sbn", ".shp.xml",
+        ".slr"};
+    return list;
+}
+
+const std::vector<std::string>& shapefileMoveSidecars()
+{
+    static const std::vector<std::string> list{".shx", ".dbf", ".prj", ".cpg", ".shp.xml", ".sbn", ".sbx", ".rsi"};
+    return list;
+}
+
+const std::vector<std::string>& shapefileCopySidecars()
+{
+    return shapefileMoveSidecars();
+}
+
+std::string makeTempShapefilePath(const std::string& name)
+{
+    Scratch& s = scratch();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string((tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp") + "/vel-scratch-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr)
+            return std::string();
+        s.folder = buffer.data();
+        static bool registered = std::atexit(&removeScratchAtExit) == 0;
+        (void)registered;
+    }
+    // A serial number, not a clock reading: two calls in one clock tick with
+    // the same name must not get the same path.
+    return s.folder + "/" + std::to_string(++s.serial) + name + ".shp";
+}
+
+void removeScratchFolder()
+{
+    Scratch& s = scratch();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.folder.empty())
+        return;
+    std::error_code error;
+    fs::remove_all(s.folder, error);
+    s.folder.clear();
+}
+
+std::vector<std::string> listDirectoryFiles(const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(toNativePath(folder.empty() ? "." : folder).c_str());
+    if (dir == nullptr)
+        return names;
+    bool all = pattern.empty() || pattern == "*.*" || pattern == "*";
+    while (dirent* entry = ::readdir(dir)) {
+        if (all || fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool ensureDirectory(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    fs::create_directories(toNativePath(utf8ToLocal(folder)), error);
+    return true;
+}
+
+bool ensureParentDirectory(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string folder = folderOfPath(toNativePath(utf8ToLocal(path)));
+    if (folder.empty() || exists(folder))
+        return false;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return true;
+}
+
+bool removeFileIfExists(const std::string& path)
+{
+    std::string native = toNativePath(path);
+    if (native.empty() || !exists(native))
+        return false;
+    return ::unlink(native.c_str()) == 0;
+}
+
+bool moveFileChecked(const std::string& oldPath, const std::string& newPath, bool replace)
+{
+    std::string from = toNativePath(oldPath);
+    std::string to = toNativePath(newPath);
+    if (from.empty() || to.empty() || !isRegularFile(from))
+        return false;
+    // rename replaces the target in one step, so the old target is never
+    // lost before the new file is in place.
+    if (exists(to) && !replace)
+        return false;
+    return renameFile(from, to);
+}
+
+bool copyFileReplacing(const std::string& sourcePath, const std::string& targetPath)
+{
+    std::string source = toNativePath(sourcePath);
+    std::string target = toNativePath(targetPath);
+    if (source.empty() || target.empty() || !isRegularFile(source) || sameFilePath(source, target))
+        return false;
+    std::string temporary = target + ".part" + std::to_string(::getpid());
+    if (!copyContents(source, temporary) || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool deleteShapefileSet(const std::string& shpPath)
+{
+    if (shpPath.empty())
+        return false;
+    std::string native = toNativePath(utf8ToLocal(shpPath));
+    if (!endsWithShp(native))
+        return false;
+    if (!removeFileIfExists(native))
+        return false;
+    for (const std::string& extension : shapefileDeleteSidecars())
+        removeFileIfExists(memberPath(native, extension));
+    return true;
+}
+
+bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPath, bool replace)
+{
+    if (oldShpPath.empty() || newShpPath.empty() || oldShpPath == newShpPath)
+        return false;
+    std::string from = toNativePath(utf8ToLocal(oldShpPath));
+    std::string to = toNativePath(utf8ToLocal(newShpPath));
+    if (!isRegularFile(from) || sameFilePath(from, to))
+        return false;
+    const std::vector<std::string> extensions = setExtensions(shapefileMoveSidecars());
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const std::string& extension : extensions)
+        members.emplace_back(memberPath(from, extension), memberPath(to, extension));
+    members[0] = {from, to};
+
+    // The target set goes aside first, whole, so that a sidecar the source
+    // lacks does not stay paired with the new ".shp" file.
+    std::vector<std::pair<std::string, std::string>> asideMoves;
+    std::vector<std::pair<std::string, std::string>> moved;
+    auto rollBack = [&]() {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            renameFile(it->second, it->first);
+        for (auto it = asideMoves.rbegin(); it != asideMoves.rend(); ++it)
+            std::rename(it->second.c_str(), it->first.c_str());
+        return false;
+    };
+    const std::string asideSuffix = ".velold" + std::to_string(::getpid());
+    for (const auto& member : members) {
+        if (!exists(member.second))
+            continue;
+        if (!replace)
+            return rollBack();
+        std::string aside = member.second + asideSuffix;
+        if (std::rename(member.second.c_str(), aside.c_str()) != 0)
+            return rollBack();
+        asideMoves.emplace_back(member.second, aside);
+    }
+    for (const auto& member : members) {
+        if (!exists(member.first))
+            continue;
+        if (!renameFile(member.first, member.second))
+            return rollBack();
+        moved.push_back(member);
+    }
+    for (const auto& aside : asideMoves)
+        ::unlink(aside.second.c_str());
+    return true;
+}
+
+bool moveShapefileSets(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    if (pairs.empty())
+        return false;
+    std::vector<size_t> failed;
+    for (size_t i = pairs.size(); i-- > 0;) {
+        if (!moveShapefileSet(pairs[i].first, pairs[i].second, true))
+            failed.push_back(i);
+    }
+    bool all = true;
+    for (auto it = failed.rbegin(); it != failed.rend(); ++it)
+        all = moveShapefileSet(pairs[*it].first, pairs[*it].second, true) && all;
+    return all;
+}
+
+bool copyShapefileSet(const std::string& sourceShpPath, const std::string& targetShpPath)
+{
+    if (sourceShpPath.empty() || targetShpPath.empty() || sourceShpPath == targetShpPath)
+        return false;
+    std::string source = toNativePath(sourceShpPath);
+    std::string target = toNativePath(targetShpPath);
+    if (!copyFileReplacing(source, target))
+        return false;
+    for (const std::string& extension : shapefileCopySidecars()) {
+        std::string from = memberPath(source, extension);
+        std::string to = memberPath(target, extension);
+        if (exists(from))
+            copyFileReplacing(from, to);
+        else
+            removeFileIfExists(to);
+    }
+    return true;
+}
+
+bool sameFilePath(const std::string& first, const std::string& second)
+{
+    if (first.empty() || second.empty())
+        return false;
+    std::error_code error1;
+    std::error_code error2;
+    fs::path a = fs::weakly_canonical(fs::absolute(toNativePath(first), error1), error1);
+    fs::path b = fs::weakly_canonical(fs::absolute(toNativePath(second), error2), error2);
+    if (error1 || error2)
+        return toNativePath(first) == toNativePath(second);
+    return a == b;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

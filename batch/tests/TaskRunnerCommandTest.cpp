@@ -1,0 +1,128 @@
+#include "RunFixture.h"
+
+#include <TaskRunner/MissionCipher.h>
+#include <TaskRunner/TaskRunnerCommand.h>
+
+#include <sys/wait.h>
+
+using namespace Vel::TaskRunner;
+using namespace RunTest;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string readStream(std::FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), stream)) > 0)
+        text.append(buffer, n);
+    std::fclose(stream);
+    return text;
+}
+
+Outcome runCommand(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "taskrunner");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int status = runTaskRunnerCommand(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, readStream(out), readStream(err)};
+}
+
+bool startsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+using TaskRunnerCommandTest = RunFixture;
+
+TEST_F(TaskRunnerCommandTest, ExitStatusAndSummaryTellTheOutcome)
+{
+    writeFile(path("good.xml"), "<CartoJobFile><Mission id=\"4\"/><Mission id=\"0\"/></CartoJobFile>");
+    writeFile(path("mixed.xml"),
+        "<CartoJobFile><Mission id=\"4\"/><Mission id=\"4\" answer=\"false\"/><Mission id=\"0\"/></CartoJobFile>");
+    writeFile(path("none.xml"), "<CartoJobFile/>");
+    writeFile(path("link.xml"),
+        "<CartoJobFileLink><Link>good.xml</Link><Link>broken.xml</Link></CartoJobFileLink>");
+    writeFile(path("broken.xml"), "<CartoJobFile>");
+
+    Outcome good = runCommand({path("good.xml")});
+    EXPECT_EQ(good.status, kExitAllSucceeded);
+    EXPECT_TRUE(startsWith(good.out, "2 missions run, 2 succeeded, 0 failed, ")) << good.out;
+
+    Outcome mixed = runCommand({path("mixed.xml"), "--base", dir_});
+    EXPECT_EQ(mixed.status, kExitSomeFailed);
+    EXPECT_TRUE(startsWith(mixed.out, "3 missions run, 2 succeeded, 1 failed, ")) << mixed.out;
+    EXPECT_EQ(calls().back().base, dir_);
+
+    // Every mission passed, but a linked file could not be read.
+    Outcome link = runCommand({path("link.xml")});
+    EXPECT_EQ(link.status, kExitSomeFailed);
+    EXPECT_TRUE(startsWith(link.out, "2 missions run, 2 succeeded, 0 failed, 1 linked files not run, ")) << link.out;
+
+    for (const char* name : {"none.xml", "missing.xml", "broken.xml", "job.XML"}) {
+        Outcome notRun = runCommand({path(name)});
+        EXPECT_EQ(notRun.status, kExitNotRun) << name;
+        EXPECT_TRUE(startsWith(notRun.out, "0 missions run")) << name;
+    }
+}
+
+TEST_F(TaskRunnerCommandTest, HelpAndBadArguments)
+{
+    Outcome help = runCommand({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"MISSION_FILE", "--base", "--console", "--encipher", "VEL_MISSION_KEY_FILE", "Exit status"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(runCommand({}).status, kExitNotRun);
+    EXPECT_EQ(runCommand({"--bogus", "a.xml"}).status, kExitNotRun);
+    EXPECT_EQ(runCommand({"a.xml", "b.xml"}).status, kExitNotRun);
+    EXPECT_EQ(runCommand({"a.xml", "--base"}).status, kExitNotRun);
+    EXPECT_EQ(runCommand({"--encipher", "a.xml"}).status, kExitNotRun);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(TaskRunnerCommandTest, EnciphersAndRunsAnMlibFile)
+{
+    writeFile(path("key"), std::string(64, 'a'));
+    setenv(kMissionKeyVariable, path("key").c_str(), 1);
+    writeFile(path("job.xml"), "<CartoJobFile><Mission id=\"4\" note=\"n\"/></CartoJobFile>");
+    EXPECT_EQ(runCommand({"--encipher", path("job.xml"), path("job.mlib")}).status, 0);
+    Outcome run = runCommand({path("job.mlib")});
+    unsetenv(kMissionKeyVariable);
+    EXPECT_EQ(run.status, kExitAllSucceeded);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{path("job.mlib"), "n任务执行成功!", ""}));
+    EXPECT_EQ(runCommand({"--encipher", path("job.xml"), path("job2.mlib")}).status, kExitNotRun);
+}
+
+// The installed program on the bundled example: its missions have no handler
+// in this build yet, so they fail, touching no store.
+TEST_F(TaskRunnerCommandTest, ProgramRunsTheBundledExample)
+{
+    std::string command = std::string(VEL_TASKRUNNER_PROGRAM) + " " + VEL_TASKRUNNER_EXAMPLES_DIR
+        + "/roads.xml --console > out.txt 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitSomeFailed);
+    std::string out = readFile(path("out.txt"));
+    EXPECT_NE(out.find("道路数据提取：任务执行失败!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 missions run, 0 succeeded, 1 failed, "), std::string::npos) << out;
+    EXPECT_EQ(readFile(path(kBatchLogFileName)), "");
+
+    command = std::string(VEL_TASKRUNNER_PROGRAM) + " --help > help.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(readFile(path("help.txt")).find("Usage: taskrunner"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#ifndef VEL_SHAPESTORE_SHPDATASTORE_H
+#define VEL_SHAPESTORE_SHPDATASTORE_H
+
+#include <StoreCore/DataStore.h>
+
+#include <Geometries/Envelope.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace StoreCore {
+
+class ShapeAttributeCache;
+class ShapeTextCodec;
+class ShpSpatialIndex;
+
+// The feature layer of the shapefile provider over one shapefile opened by a
+// ShpConnection. A feature id (FID) is the record number, from 0; deleted
+// records keep their number and new records get the next one.
+//
+// Layer schema: key 0 the FID field ("FEA_UID"), keys 1 to n the ".dbf"
+// columns in table order, key n + 1 the geometry field ("GEOMETRY"). Its
+// encoding is the code page the layer's ".cpg" names (see ShapeTextCodec),
+// else the connection's encoding.
+//
+// Rectangle queries go through the layer's R-tree index, kept in the ".rsi"
+// file beside the ".shp". Attribute conditions are SQLite conditions over
+// the column names, answered by a copy of the attributes in an in-memory
+// database (ShapeAttributeCache); when that copy cannot be made, by a scan
+// of the table (comparisons, LIKE, IN, BETWEEN, IS NULL, AND, OR, NOT).
+class ShpDataStore : public DataStore {
+public:
+    ShpDataStore();
+    ~ShpDataStore() override;
+    // A store owns its schema, extent, filter and index: never copied.
+    ShpDataStore(const ShpDataStore&) = delete;
+    ShpDataStore& operator=(const ShpDataStore&) = delete;
+
+    // First view.
+    Connection* GetConnection() const override;
+    bool SetConnectionRef(Connection* connection) override;
+    DataStoreClassType GetDataStoreClassType() const override;
+    // Starts a new pass; on a layer open for writing it also writes the
+    // pending changes (file headers, index file).
+    void ResetReading() override;
+    void Dispose() override;
+
+    const char* GetSpatialRef() const override;
+    void SetSpatialRef(const char* spatialRef) override;
+    SpatialReferenceType GetRefFrameType() const override;
+    void SetRefFrameType(SpatialReferenceType type) override;
+    Geometries::Envelope GetExtent(bool refresh) override;
+    void SetExtent(const Geometries::Envelope& extent) override;
+    // The filter is the envelope of the geometry; op is not used.
+    void SetSpatialFilter(Geometries::Geometry* geometry, SpatialOperations op, bool release) override;
+    void SetSpatialFilterRect(double minX, double minY, double maxX, double maxY, SpatialOperations op) override;
+    bool SetConnectionLyrRef(Connection* connection, const char* layerName) override;
+    const char* GetLayerName() const override;
+    void SetLayerName(const char* layerName) override;
+
+    // With build true: rebuilds the index from the records and saves it.
+    bool CreateSpatialIndex(bool build) override;
+    bool GetUpdateSpatialIndex() const override;
+    void SetUpdateSpatialIndex(bool update) override;
+
+    // Second view.
+    FeatureSchema* GetFeatureSchema() const override;
+    // Live (not deleted) records; filters do not count.
+    int GetFeatureCount(bool flag) const override;
+    // The table's record count (else the shape file's) minus one; 0 for an
+    // empty layer.
+    int GetMaxFeatureID() const override;
+    // Takes effect at the next pass (after ResetReading).
+    void SetAttributeFilter(const char* where) override;
+    StoreCoreVectorT<int> CriteriaQuery(
+        const char* where, const Geometries::Geometry* geometry, SpatialOperations op) override;
+    StoreCoreVectorT<int> GetSelection() override;
+    Feature* GetNextFeature() override;
+    void GetFeature(StoreCoreVectorT<int>& ids, StoreCoreVectorT<Feature*>& out) override;
+    Feature* GetFeature(int id) override;
+    bool UpdateFeature(StoreCoreVectorT<Feature*>& features) override;
+    bool UpdateFeature(Feature* feature) override;
+    bool InsertFeature(StoreCoreVectorT<Feature*>& features) override;
+    int InsertFeature(Feature* feature) override;
+    bool DeleteFeature(StoreCoreVectorT<int>& ids) override;
+    bool DeleteFeature(int id) override;
+    bool DeleteSelection() override;
+
+    // Creates a new, empty shapefile set at path (the ".shp", UTF-8) from
+    // the schema: ".shp"/".shx" of the schema's geometry type, ".dbf" with
+    // one column per attribute field, ".prj" with exactly spatialRef and a
+    // ".cpg" naming the code page of the schema's encoding. The set is
+    // written under a temporary name and takes the place of an older set
+    // (whose stale sidecars are removed) only when every file was written.
+    static bool CreateLayer(
+        const char* path, FeatureSchema* schema, const char* spatialRef, SpatialReferenceType spatialRefType);
+
+    // Empties the in-memory copy of the attributes; the next condition fills
+    // it again. Called when attributes change and by the map layers.
+    void ClearArributeInMemory();
+
+protected:
+    // Makes the attribute copy (empty) when there is none; false when it
+    // cannot be made.
+    bool CreateSQLiteDBConnection();
+    // Fills the attribute copy when it is empty; false when it cannot be.
+    bool InitSQLiteDBConnection();
+    // The feature of a live record, or null.
+    Feature* FetchShape(int fid);
+    // Sets the shape type in the ".shp" and ".shx" headers of an empty layer;
+    // 1 when done, 0 otherwise.
+    int ResetGeomType(int shapeType);
+    // Writes the headers of a modified layer and flushes the files.
+    void SyncToDisk();
+
+private:
+    void* shpHandle() const;
+    void* dbfHandle() const;
+    bool canWrite() const;
+    bool isLiveRecord(int fid) const;
+    int recordCount() const;
+
+    // Binding steps.
+    void buildSchema();
+    void countLiveRecords();
+    void readSpatialRef(const std::string& shpPath);
+    void bindSpatialIndex(const std::string& shpPath);
+
+    // Selections: FIDs in ascending order.
+    StoreCoreVectorT<int> select(const std::string& where, const Geometries::Envelope* rect);
+    std::vector<int> liveIds() const;
+    std::vector<int> indexedIds(const Geometries::Envelope& rect);
+
+    // Writing steps.
+    void typeLayerFrom(const Geometries::Geometry* geometry);
+    bool recordEnvelope(int fid, Geometries::Envelope& envelope) const;
+    void expandExtent(const Geometries::Geometry* geometry);
+
+    Connection* m_connection;
+    FeatureSchema* m_schema;
+    std::string m_spatialRef;
+    SpatialReferenceType m_refType;
+    Geometries::Envelope* m_extent;
+    int32_t m_readCursor;
+    int32_t m_featureCount;
+    bool m_modified;
+    bool m_attributesModified;
+    bool m_selectionStale;
+    bool m_updateIndex;
+    std::string m_layerName;
+    std::string m_attributeFilter;
+    Geometries::Envelope* m_spatialFilter;
+    ShpSpatialIndex* m_spatialIndex;
+    ShapeTextCodec* m_codec;
+    ShapeAttributeCache* m_attributeCache;
+    StoreCoreVectorT<int> m_selection;
+};
+
+}  // namespace StoreCore
+}  // namespace Vel
+
+#endif

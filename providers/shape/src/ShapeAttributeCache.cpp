@@ -1,0 +1,175 @@
+#include "ShapeAttributeCache.h"
+
+#include <DbStore/SQLiteDBConnection.h>
+#include <DbStore/SQLiteGeneralDataStore.h>
+
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/GeneralDataStore.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace Vel {
+namespace StoreCore {
+
+namespace {
+
+std::vector<std::string> columnNames(const FeatureSchema& schema)
+{
+    std::vector<std::string> names;
+    for (uint64_t key = 0; key <= schema.GetMaxKey() && schema.GetFieldCount() > 0; ++key) {
+        const Field* field = schema.GetField(key);
+        if (field != nullptr)
+            names.push_back(std::string(field->Name()) + ":" + std::to_string(static_cast<int>(field->Datatype())));
+    }
+    return names;
+}
+
+} // namespace
+
+ShapeAttributeCache::ShapeAttributeCache()
+    : m_connection(nullptr)
+    , m_table(nullptr)
+{
+}
+
+ShapeAttributeCache::~ShapeAttributeCache() { release(); }
+
+void ShapeAttributeCache::release()
+{
+    if (m_table != nullptr)
+        m_table->Dispose();
+    if (m_connection != nullptr)
+        m_connection->Dispose();
+    m_table = nullptr;
+    m_connection = nullptr;
+}
+
+bool ShapeAttributeCache::failed(const std::string& message)
+{
+    m_error = message;
+    std::printf("ShapeStore: the attribute cache %s failed: %s\n", m_tableName.c_str(), message.c_str());
+    return false;
+}
+
+std::string ShapeAttributeCache::tableName(const char* connectionString)
+{
+    std::string title = connectionString != nullptr ? connectionString : "";
+    const size_t slash = title.find_last_of("\\/");
+    if (slash != std::string::npos)
+        title = title.substr(slash + 1);
+    const size_t dot = title.find_last_of('.');
+    if (dot != std::string::npos)
+        title = title.substr(0, dot);
+    if (!title.empty() && title[0] >= '0' && title[0] <= '9')
+        title = "s" + title;
+    for (char& c : title) {
+        if (std::strchr(" -#*&()!@$%^+=", c) != nullptr && c != '\0')
+            c = 'd';
+    }
+    return title;
+}
+
+bool ShapeAttributeCache::create(const char* connectionString, FeatureSchema* schema)
+{
+    if (schema == nullptr)
+        return failed("the layer has no schema");
+    // A table made for another file or other columns (the layer was bound
+    // again, to another file or after a field was added) is made anew.
+    std::vector<std::string> names = columnNames(*schema);
+    names.push_back(connectionString != nullptr ? connectionString : "");
+    if (m_table != nullptr && names == m_columnNames)
+        return true;
+    release();
+    m_tableName = tableName(connectionString);
+    m_connection = new DbStore::SQLiteDBConnection();
+    m_connection->SetConnectionString(":memory:");
+    m_connection->SetAccessUpdate(true);
+    // Texts and conditions are in the layer's code page.
+    m_connection->SetEncoding(schema->GetStringEncoding());
+    if (m_connection->Open() != ConnectionState_Open) {
+        const std::string reason = m_connection->GetLastError();
+        release();
+        return failed("cannot open an in-memory database: " + reason);
+    }
+    m_table = new DbStore::SQLiteGeneralDataStore();
+    if (!DbStore::SQLiteGeneralDataStore::CreateLayer(
+            m_connection->GetConnectionString(), m_tableName.c_str(), schema, m_connection)
+        || !m_table->SetConnectionLyrRef(m_connection, m_tableName.c_str())) {
+        const std::string reason = m_table->GetLastError() != nullptr ? m_table->GetLastError() : "cannot make the table";
+        release();
+        return failed(reason);
+    }
+    m_columnNames = names;
+    m_error.clear();
+    return true;
+}
+
+bool ShapeAttributeCache::fill(GeneralDataStore& layer, FeatureSchema* schema)
+{
+    if (m_table == nullptr)
+        return failed("there is no cache table");
+    if (m_table->GetFeatureCount(true) > 0)
+        return true;
+    m_batches.clear();
+    FeatureSchema* saved = schema->Clone();
+    schema->SetAttributeIgnored(false);
+    schema->SetGeometryIgnored(true);
+    bool written = true;
+    StoreCoreVectorT<Feature*> batch;
+    auto handOver = [&]() {
+        if (!batch.empty()) {
+            written = m_table->InsertFeature(batch) && written;
+            m_batches.push_back(batch.size());
+        }
+        for (Feature* feature : batch)
+            Feature::DestroyFeature(feature);
+        batch.clear();
+    };
+    const int maxId = layer.GetMaxFeatureID();
+    for (int fid = 0; fid <= maxId && written; ++fid) {
+        Feature* feature = layer.GetFeature(fid);
+        if (feature != nullptr)
+            batch.push_back(feature);
+        if (fid > 0 && fid % kBatchSize == 0)
+            handOver();
+    }
+    handOver();
+    schema->RestoreFieldIgnoreFlagWithClone(saved);
+    FeatureSchema::DestroyFeatureSchema(saved);
+    if (!written) {
+        const std::string reason = m_table->GetLastError() != nullptr ? m_table->GetLastError() : "a batch was not written";
+        // A part of the records would answer as if it were all of them.
+        clear();
+        return failed(reason);
+    }
+    return true;
+}
+
+bool ShapeAttributeCache::query(const char* condition, std::vector<int>& ids)
+{
+    ids.clear();
+    if (m_table == nullptr)
+        return failed("there is no cache table");
+    StoreCoreVectorT<int> found = m_table->CriteriaQuery(condition, nullptr, SpatialOperations_Intersects);
+    if (m_table->GetLastError() != nullptr) {
+        m_error = m_table->GetLastError();
+        return false;
+    }
+    ids.assign(found.begin(), found.end());
+    return true;
+}
+
+void ShapeAttributeCache::clear()
+{
+    if (m_table == nullptr)
+        return;
+    m_table->SetAttributeFilter(nullptr);
+    m_table->GetSelection();
+    m_table->DeleteSelection();
+}
+
+} // namespace StoreCore
+} // namespace Vel

@@ -1,0 +1,296 @@
+#include "ShapeFileHooks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vel {
+namespace StoreCore {
+
+namespace {
+
+// The open-file limit the provider asks for (capped by the hard limit).
+constexpr rlim_t OPEN_FILE_LIMIT = 2048;
+// Bytes read ahead and bytes gathered before a write.
+constexpr size_t READ_CACHE = 32 * 1024;
+constexpr size_t WRITE_BUFFER = 64 * 1024;
+
+void raiseOpenFileLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= OPEN_FILE_LIMIT)
+            return;
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > OPEN_FILE_LIMIT ? OPEN_FILE_LIMIT
+                                                                                             : limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+}
+
+// A file with a position of its own. The read cache always shows what the
+// file holds, written bytes included; the write buffer holds one run of
+// bytes not yet written.
+class HookFile {
+public:
+    HookFile(int descriptor, uint64_t size) : m_descriptor(descriptor), m_size(size) {}
+    ~HookFile() { ::close(m_descriptor); }
+    HookFile(const HookFile&) = delete;
+    HookFile& operator=(const HookFile&) = delete;
+
+    size_t read(void* data, size_t bytes)
+    {
+        if (!flush())
+            return 0;
+        char* out = static_cast<char*>(data);
+        size_t done = 0;
+        while (done < bytes) {
+            const uint64_t at = m_position + done;
+            if (at >= m_cacheStart && at < m_cacheStart + m_cacheLength) {
+                const size_t offset = static_cast<size_t>(at - m_cacheStart);
+                const size_t count = std::min(bytes - done, m_cacheLength - offset);
+                std::memcpy(out + done, m_cache.data() + offset, count);
+                done += count;
+                continue;
+            }
+            const size_t left = bytes - done;
+            if (left >= READ_CACHE) {
+                const ssize_t got = readAt(out + done, left, at);
+                if (got <= 0)
+                    break;
+                done += static_cast<size_t>(got);
+                continue;
+            }
+            m_cache.resize(READ_CACHE);
+            const ssize_t got = readAt(m_cache.data(), READ_CACHE, at);
+            m_cacheStart = at;
+            m_cacheLength = got > 0 ? static_cast<size_t>(got) : 0;
+            if (m_cacheLength == 0)
+                break;
+        }
+        m_position += done;
+        return done;
+    }
+
+    size_t write(const void* data, size_t bytes)
+    {
+        const char* in = static_cast<const char*>(data);
+        refreshCache(in, bytes);
+        // A write joins the pending run when it starts inside it or right
+        // after it: a dBASE record is written, then the end-of-file mark
+        // after it, which the next record overwrites.
+        if (m_pendingLength > 0) {
+            const bool joins = m_position >= m_pendingStart && m_position <= m_pendingStart + m_pendingLength &&
+                               m_position - m_pendingStart + bytes <= WRITE_BUFFER;
+            if (!joins && !flush())
+                return 0;
+        }
+        if (bytes >= WRITE_BUFFER) {
+            if (!writeAt(in, bytes, m_position))
+                return 0;
+        } else {
+            if (m_pendingLength == 0) {
+                m_pendingStart = m_position;
+                m_pending.resize(WRITE_BUFFER);
+            }
+            const size_t offset = static_cast<size_t>(m_position - m_pendingStart);
+            std::memcpy(m_pending.data() + offset, in, bytes);
+            m_pendingLength = std::max(m_pendingLength, offset + bytes);
+        }
+        m_position += bytes;
+        m_size = std::max(m_size, m_position);
+        return bytes;
+    }
+
+    void seek(uint64_t position) { m_position = position; }
+    uint64_t tell() const { return m_position; }
+    uint64_t size() const { return m_size; }
+
+    bool flush()
+    {
+        if (m_pendingLength == 0)
+            return true;
+        const bool written = writeAt(m_pending.data(), m_pendingLength, m_pendingStart);
+        m_pendingLength = 0;
+        return written;
+    }
+
+private:
+    ssize_t readAt(char* data, size_t bytes, uint64_t at)
+    {
+        for (;;) {
+            const ssize_t got = ::pread(m_descriptor, data, bytes, static_cast<off_t>(at));
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+    bool writeAt(const char* data, size_t bytes, uint64_t at)
+    {
+        while (bytes > 0) {
+            const ssize_t put = ::pwrite(m_descriptor, data, bytes, static_cast<off_t>(at));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            data += put;
+            bytes -= static_cast<size_t>(put);
+            at += static_cast<uint64_t>(put);
+        }
+        return true;
+    }
+
+    // Written bytes that fall in the read cache replace what it shows.
+    void refreshCache(const char* data, size_t bytes)
+    {
+        const uint64_t begin = std::max(m_position, m_cacheStart);
+        const uint64_t end = std::min(m_position + bytes, m_cacheStart + m_cacheLength);
+        if (begin < end) {
+            std::memcpy(m_cache.data() + (begin - m_cacheStart), data + (begin - m_position),
+                        static_cast<size_t>(end - begin));
+        }
+    }
+
+    int m_descriptor;
+    uint64_t m_size;
+    uint64_t m_position = 0;
+    std::vector<char> m_cache;
+    uint64_t m_cacheStart = 0;
+    size_t m_cacheLength = 0;
+    std::vector<char> m_pending;
+    uint64_t m_pendingStart = 0;
+    size_t m_pendingLength = 0;
+};
+
+HookFile* fileOf(SAFile file)
+{
+    return reinterpret_cast<HookFile*>(file);
+}
+
+SAFile openFile(const char* filename, const char* access)
+{
+    raiseOpenFileLimit();
+    const bool update = std::strchr(access, '+') != nullptr;
+    int flags = 0;
+    if (std::strchr(access, 'w'))
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (std::strchr(access, 'a'))
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT;
+    else
+        flags = update ? O_RDWR : O_RDONLY;
+    const int descriptor = ::open(filename, flags | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    HookFile* file = new (std::nothrow) HookFile(descriptor, static_cast<uint64_t>(info.st_size));
+    if (!file) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (std::strchr(access, 'a'))
+        file->seek(file->size());
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAOffset readFile(void* data, SAOffset size, SAOffset count, SAFile file)
+{
+    if (size == 0 || count == 0)
+        return 0;
+    return fileOf(file)->read(data, size * count) / size;
+}
+
+SAOffset writeFile(void* data, SAOffset size, SAOffset count, SAFile file)
+{
+    if (size == 0 || count == 0)
+        return 0;
+    return fileOf(file)->write(data, size * count) / size;
+}
+
+SAOffset seekFile(SAFile file, SAOffset offset, int whence)
+{
+    HookFile* hooked = fileOf(file);
+    switch (whence) {
+    case SEEK_SET:
+        hooked->seek(offset);
+        return 0;
+    case SEEK_CUR:
+        hooked->seek(hooked->tell() + offset);
+        return 0;
+    case SEEK_END:
+        hooked->seek(hooked->size() + offset);
+        return 0;
+    default:
+        return static_cast<SAOffset>(-1);
+    }
+}
+
+SAOffset tellFile(SAFile file)
+{
+    return fileOf(file)->tell();
+}
+
+int flushFile(SAFile file)
+{
+    return fileOf(file)->flush() ? 0 : EOF;
+}
+
+int closeFile(SAFile file)
+{
+    HookFile* hooked = fileOf(file);
+    const bool flushed = hooked->flush();
+    delete hooked;
+    return flushed ? 0 : EOF;
+}
+
+int removeFile(const char* filename)
+{
+    return std::remove(filename);
+}
+
+void reportError(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+}
+
+double toDouble(const char* text)
+{
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+SAHooks* ShapeFileHooks::hooks()
+{
+    static SAHooks hooks = [] {
+        SAHooks made;
+        SASetupDefaultHooks(&made);
+        made.FOpen = openFile;
+        made.FRead = readFile;
+        made.FWrite = writeFile;
+        made.FSeek = seekFile;
+        made.FTell = tellFile;
+        made.FFlush = flushFile;
+        made.FClose = closeFile;
+        made.Remove = removeFile;
+        made.Error = reportError;
+        made.Atof = toDouble;
+        return made;
+    }();
+    return &hooks;
+}
+
+}  // namespace StoreCore
+}  // namespace Vel

@@ -1,0 +1,824 @@
+#include <ShapeStore/ShpConnection.h>
+#include <ShapeStore/ShpDataStore.h>
+
+#include "ProviderText.h"
+#include "ShapeAttributeCache.h"
+#include "ShapeRecordFlags.h"
+#include "ShapeRecordReader.h"
+#include "ShapeRecordWriter.h"
+#include "ShapeTextCodec.h"
+#include "ShpAttributeFilter.h"
+#include "ShpLayerCreator.h"
+#include "ShpSpatialIndex.h"
+
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/SpatialLayerMeta.h>
+
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace Vel {
+namespace StoreCore {
+
+using Geometries::Envelope;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+
+namespace {
+
+// The widest "N" column without decimals whose values all fit a 32-bit
+// integer; a column of width 10 holds up to 9,999,999,999 and is read as a
+// 64-bit integer.
+constexpr int INT32_COLUMN_WIDTH = 9;
+constexpr int INT64_COLUMN_WIDTH = 10;
+
+const ShpSpatialIndex::Rect NO_RECT{false, {0.0, 0.0, 0.0, 0.0}};
+
+ShpSpatialIndex::Rect rectOfEnvelope(const Envelope& envelope)
+{
+    if (!envelope.isValid())
+        return NO_RECT;
+    return ShpSpatialIndex::Rect{
+        true, {envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()}};
+}
+
+// A geometry without vertices is written as a null shape and not indexed.
+ShpSpatialIndex::Rect rectOfGeometry(const Geometry* geometry)
+{
+    return geometry ? rectOfEnvelope(geometry->getEnvelope()) : NO_RECT;
+}
+
+Geometries::GeometryType geometryTypeOfShapes(int shapeType)
+{
+    switch (shapeType) {
+    case SHPT_POINT:
+    case SHPT_MULTIPOINT:
+    case SHPT_POINTZ:
+    case SHPT_MULTIPOINTZ:
+    case SHPT_POINTM:
+    case SHPT_MULTIPOINTM:
+        return Geometries::GeometryType_Point;
+    case SHPT_ARC:
+    case SHPT_ARCZ:
+    case SHPT_ARCM:
+        return Geometries::GeometryType_LineString;
+    case SHPT_POLYGON:
+    case SHPT_POLYGONZ:
+    case SHPT_POLYGONM:
+        return Geometries::GeometryType_Polygon;
+    default:
+        return Geometries::GeometryType_Unknow;
+    }
+}
+
+void reportWriteFailure(const std::string& error)
+{
+    if (!error.empty())
+        std::fprintf(stderr, "ShapeStore: %s\n", error.c_str());
+}
+
+}  // namespace
+
+ShpDataStore::ShpDataStore()
+    : m_connection(nullptr),
+      m_schema(nullptr),
+      m_refType(SpatialReferenceType_Wkt),
+      m_extent(nullptr),
+      m_readCursor(0),
+      m_featureCount(0),
+      m_modified(false),
+      m_attributesModified(false),
+      m_selectionStale(true),
+      m_updateIndex(true),
+      m_spatialFilter(nullptr),
+      m_spatialIndex(nullptr),
+      m_codec(new ShapeTextCodec()),
+      m_attributeCache(nullptr)
+{
+}
+
+ShpDataStore::~ShpDataStore()
+{
+    FeatureSchema::DestroyFeatureSchema(m_schema);
+    Envelope::destroy(m_extent);
+    Envelope::destroy(m_spatialFilter);
+    delete m_spatialIndex;
+    delete m_codec;
+    delete m_attributeCache;
+}
+
+void* ShpDataStore::shpHandle() const
+{
+    const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
+    return connection ? connection->GetSHPInfo() : nullptr;
+}
+
+void* ShpDataStore::dbfHandle() const
+{
+    const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
+    return connection ? connection->GetDBFInfo() : nullptr;
+}
+
+bool ShpDataStore::canWrite() const
+{
+    const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
+    return connection && m_schema && connection->GetAccessUpdate() && connection->IsOpenForUpdate() &&
+           (connection->GetSHPInfo() || connection->GetDBFInfo());
+}
+
+bool ShpDataStore::isLiveRecord(int fid) const
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (fid < 0 || (!shp && !dbf))
+        return false;
+    if (shp && fid >= shp->nRecords)
+        return false;
+    return !dbf || (fid < DBFGetRecordCount(dbf) && !DBFIsRecordDeleted(dbf, fid));
+}
+
+int ShpDataStore::recordCount() const
+{
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (dbf)
+        return DBFGetRecordCount(dbf);
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    return shp ? shp->nRecords : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+Connection* ShpDataStore::GetConnection() const
+{
+    return m_connection;
+}
+
+bool ShpDataStore::SetConnectionRef(Connection* connection)
+{
+    if (!connection)
+        return false;
+    m_selectionStale = true;
+    m_connection = connection;
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (!shp && !dbf)
+        return false;
+
+    const std::string shpPath = changePathExtension(platformPath(connection->GetConnectionString()), ".shp");
+    buildSchema();
+    countLiveRecords();
+    readSpatialRef(shpPath);
+    m_readCursor = 0;
+    m_modified = false;
+    m_attributesModified = false;
+
+    if (!m_extent)
+        m_extent = Envelope::create();
+    m_extent->reset();
+    if (shp && shp->nRecords > 0) {
+        m_extent->setMin(shp->adBoundsMin[0], shp->adBoundsMin[1]);
+        m_extent->setMax(shp->adBoundsMax[0], shp->adBoundsMax[1]);
+    }
+    bindSpatialIndex(shpPath);
+    return true;
+}
+
+void ShpDataStore::buildSchema()
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    const std::string shpPath = changePathExtension(platformPath(m_connection->GetConnectionString()), ".shp");
+    // A ".cpg" says how the texts are stored; without one the connection's
+    // setting decides.
+    const std::string codePage = ShapeTextCodec::readCodePageFile(shpPath);
+    Encoding encoding = m_connection->GetEncoding();
+    if (codePage.empty())
+        m_codec->reset();
+    else
+        encoding = m_codec->useCodePage(codePage);
+
+    FeatureSchema::DestroyFeatureSchema(m_schema);
+    m_schema = FeatureSchema::CreateFeatureSchema("");
+    m_schema->SetStringEncoding(encoding);
+
+    Field* fidField = Field::CreateField(SpatialLayerMeta::GetSpatialTableOfFIDField(), "", DataType_Int32, 10, 0, "");
+    fidField->SetPrimaryKey(true);
+    fidField->SetNotNULL(true);
+    m_schema->AddField(0, fidField, true);
+    m_schema->SetFIDColumn(SpatialLayerMeta::GetSpatialTableOfFIDField());
+
+    const int columns = dbf ? DBFGetFieldCount(dbf) : 0;
+    std::map<std::string, int> seen;
+    for (int i = 0; i < columns; ++i) {
+        char nameBuffer[32] = {0};
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(dbf, i, nameBuffer, &width, &decimals);
+        const char native = DBFGetNativeFieldType(dbf, i);
+        std::string name = nameBuffer;
+        std::string decoded;
+        if (m_codec->isForeign() && m_codec->decode(name.c_str(), decoded))
+            name = decoded;
+        // Repeated names get a number: NAME, NAME1, NAME2.
+        auto known = seen.find(name);
+        if (known != seen.end())
+            name += std::to_string(++known->second);
+        seen[name] = 0;
+
+        DataType type = DataType_String;
+        int length = width;
+        if (native == 'D') {
+            type = DataType_DateTime;
+            length = width + 2;
+        } else if (native == 'N' || native == 'F') {
+            if (decimals > 0 || width > INT64_COLUMN_WIDTH)
+                type = DataType_Double;
+            else if (width > INT32_COLUMN_WIDTH)
+                type = DataType_Int64;
+            else
+                type = DataType_Int32;
+        }
+        m_schema->AddField(static_cast<uint64_t>(i) + 1,
+                           Field::CreateField(name.c_str(), "", type, length, decimals, ""), true);
+    }
+    m_schema->AddField(static_cast<uint64_t>(columns) + 1,
+                       Field::CreateField(SpatialLayerMeta::GetSpatialTableOfGeometryField(), "", DataType_Geometry,
+                                          10, 0, ""),
+                       true);
+    m_schema->SetGeometryColumn(SpatialLayerMeta::GetSpatialTableOfGeometryField());
+    m_schema->SetGeomType(shp ? geometryTypeOfShapes(shp->nShapeType) : Geometries::GeometryType_Unknow);
+    m_schema->SetGeometryIgnored(false);
+    m_schema->SetAttributeIgnored(false);
+}
+
+void ShpDataStore::countLiveRecords()
+{
+    const std::vector<unsigned char> live =
+        ShapeRecordFlags::live(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()));
+    m_featureCount = static_cast<int32_t>(std::count(live.begin(), live.end(), 1));
+}
+
+void ShpDataStore::readSpatialRef(const std::string& shpPath)
+{
+    FILE* file = std::fopen(changePathExtension(shpPath, ".prj").c_str(), "rb");
+    if (file) {
+        char line[2048] = {0};
+        if (std::fgets(line, sizeof(line), file)) {
+            line[std::strcspn(line, "\r\n")] = '\0';
+            m_spatialRef = line;
+        } else {
+            m_spatialRef.clear();
+        }
+        std::fclose(file);
+    }
+    m_refType = SpatialReferenceType_ESRI;
+}
+
+void ShpDataStore::bindSpatialIndex(const std::string& shpPath)
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    if (!shp) {
+        // A table without shapes has nothing to index.
+        delete m_spatialIndex;
+        m_spatialIndex = nullptr;
+        return;
+    }
+    if (!m_spatialIndex)
+        m_spatialIndex = new ShpSpatialIndex();
+    m_spatialIndex->SetIndexPath(shpPath.c_str());
+    m_spatialIndex->bind(shp, static_cast<DBFHandle>(dbfHandle()));
+}
+
+DataStoreClassType ShpDataStore::GetDataStoreClassType() const
+{
+    return DataStoreClassType_Feature;
+}
+
+void ShpDataStore::Dispose()
+{
+    delete this;
+}
+
+bool ShpDataStore::SetConnectionLyrRef(Connection* connection, const char* layerName)
+{
+    SetLayerName(layerName);
+    return SetConnectionRef(connection);
+}
+
+const char* ShpDataStore::GetLayerName() const
+{
+    return m_layerName.c_str();
+}
+
+void ShpDataStore::SetLayerName(const char* layerName)
+{
+    m_layerName = layerName ? layerName : "";
+}
+
+// ---------------------------------------------------------------------------
+// Spatial side
+
+const char* ShpDataStore::GetSpatialRef() const
+{
+    return m_spatialRef.c_str();
+}
+
+void ShpDataStore::SetSpatialRef(const char* spatialRef)
+{
+    m_spatialRef = spatialRef ? spatialRef : "";
+}
+
+SpatialReferenceType ShpDataStore::GetRefFrameType() const
+{
+    return m_refType;
+}
+
+void ShpDataStore::SetRefFrameType(SpatialReferenceType type)
+{
+    m_refType = type;
+}
+
+Envelope ShpDataStore::GetExtent(bool refresh)
+{
+    if (!m_extent)
+        m_extent = Envelope::create();
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    if (refresh && shp) {
+        m_extent->setMax(shp->adBoundsMax[0], shp->adBoundsMax[1]);
+        m_extent->setMin(shp->adBoundsMin[0], shp->adBoundsMin[1]);
+    }
+    return *m_extent;
+}
+
+void ShpDataStore::SetExtent(const Envelope& extent)
+{
+    if (!m_extent)
+        m_extent = Envelope::create();
+    m_extent->setMax(extent.getMax());
+    m_extent->setMin(extent.getMin());
+}
+
+void ShpDataStore::SetSpatialFilter(Geometry* geometry, SpatialOperations op, bool release)
+{
+    if (!geometry) {
+        Envelope::destroy(m_spatialFilter);
+        return;
+    }
+    const Envelope envelope = geometry->getEnvelope();
+    SetSpatialFilterRect(envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY(),
+                         SpatialOperations_Intersects);
+    (void)op;
+    if (release)
+        GeometryFactory::destoryGeometry(geometry);
+}
+
+void ShpDataStore::SetSpatialFilterRect(double minX, double minY, double maxX, double maxY, SpatialOperations)
+{
+    if (!m_spatialFilter)
+        m_spatialFilter = Envelope::create();
+    m_spatialFilter->setMin(minX, minY);
+    m_spatialFilter->setMax(maxX, maxY);
+    m_spatialFilter->normalize();
+}
+
+bool ShpDataStore::CreateSpatialIndex(bool build)
+{
+    if (!build || !m_spatialIndex)
+        return false;
+    m_spatialIndex->ClearPending();
+    return m_spatialIndex->Build(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()), true);
+}
+
+bool ShpDataStore::GetUpdateSpatialIndex() const
+{
+    return m_updateIndex;
+}
+
+void ShpDataStore::SetUpdateSpatialIndex(bool update)
+{
+    m_updateIndex = update;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+FeatureSchema* ShpDataStore::GetFeatureSchema() const
+{
+    return m_schema;
+}
+
+int ShpDataStore::GetFeatureCount(bool) const
+{
+    return m_featureCount;
+}
+
+int ShpDataStore::GetMaxFeatureID() const
+{
+    const int count = recordCount();
+    return count > 0 ? count - 1 : count;
+}
+
+void ShpDataStore::SetAttributeFilter(const char* where)
+{
+    m_attributeFilter = where ? where : "";
+    if (!m_attributeFilter.empty())
+        CreateSQLiteDBConnection();
+}
+
+std::vector<int> ShpDataStore::liveIds() const
+{
+    const std::vector<unsigned char> live =
+        ShapeRecordFlags::live(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()));
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(std::max(m_featureCount, 0)));
+    for (size_t fid = 0; fid < live.size(); ++fid) {
+        if (live[fid])
+            ids.push_back(static_cast<int>(fid));
+    }
+    return ids;
+}
+
+std::vector<int> ShpDataStore::indexedIds(const Envelope& rect)
+{
+    if (!m_spatialIndex)
+        return std::vector<int>();
+    std::vector<int> ids = m_spatialIndex->Search(rect.getMinX(), rect.getMinY(), rect.getMaxX(), rect.getMaxY());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envelope* rect)
+{
+    StoreCoreVectorT<int> result;
+    if (!m_schema || GetFeatureCount(true) == 0)
+        return result;
+    // The attribute copy answers; when it cannot be made or filled, the
+    // table is scanned below.
+    if (!where.empty() && CreateSQLiteDBConnection() && InitSQLiteDBConnection()) {
+        std::vector<int> matching;
+        m_attributeCache->query(where.c_str(), matching);
+        const std::vector<int> ids = rect ? indexedIds(*rect) : matching;
+        for (int fid : ids) {
+            if (!rect || std::binary_search(matching.begin(), matching.end(), fid))
+                result.push_back(fid);
+        }
+        return result;
+    }
+    ShpAttributeFilter filter;
+    if (!where.empty()) {
+        std::string error;
+        if (!filter.parse(where, *m_schema, error)) {
+            // Long conditions are shown by their head.
+            const std::string shown = where.size() > 120 ? where.substr(0, 120) + "..." : where;
+            std::fprintf(stderr, "ShapeStore: the attribute condition \"%s\" cannot be used: %s\n", shown.c_str(),
+                         error.c_str());
+            return result;
+        }
+    }
+    // A full pass walks every live record, those without a shape included;
+    // the index serves rectangles.
+    const std::vector<int> ids = rect ? indexedIds(*rect) : liveIds();
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    result.reserve(ids.size());
+    for (int fid : ids) {
+        if (where.empty() || filter.matches(dbf, fid, m_codec))
+            result.push_back(fid);
+    }
+    return result;
+}
+
+StoreCoreVectorT<int> ShpDataStore::GetSelection()
+{
+    m_selectionStale = true;
+    m_readCursor = 0;
+    m_selection = select(m_attributeFilter, m_spatialFilter);
+    return m_selection;
+}
+
+StoreCoreVectorT<int> ShpDataStore::CriteriaQuery(const char* where, const Geometry* geometry, SpatialOperations)
+{
+    if (!geometry)
+        return select(where ? where : "", nullptr);
+    const Envelope rect = geometry->getEnvelope();
+    return select(where ? where : "", &rect);
+}
+
+Feature* ShpDataStore::GetNextFeature()
+{
+    if (m_selectionStale) {
+        GetSelection();
+        m_selectionStale = false;
+    }
+    const int size = static_cast<int>(m_selection.size());
+    if (m_readCursor >= size) {
+        m_selectionStale = true;
+        return nullptr;
+    }
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    while (m_readCursor < size) {
+        const int fid = m_selection[static_cast<size_t>(m_readCursor++)];
+        if (dbf && (fid >= DBFGetRecordCount(dbf) || DBFIsRecordDeleted(dbf, fid)))
+            continue;
+        Feature* feature = GetFeature(fid);
+        if (feature)
+            return feature;
+    }
+    return nullptr;
+}
+
+void ShpDataStore::GetFeature(StoreCoreVectorT<int>& ids, StoreCoreVectorT<Feature*>& out)
+{
+    out.clear();
+    out.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Feature* feature = GetFeature(ids[i]);
+        if (feature)
+            out.push_back(feature);
+    }
+}
+
+Feature* ShpDataStore::GetFeature(int id)
+{
+    return FetchShape(id);
+}
+
+Feature* ShpDataStore::FetchShape(int fid)
+{
+    return ShapeRecordReader::readFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
+                                          m_schema, fid, m_codec);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void ShpDataStore::typeLayerFrom(const Geometry* geometry)
+{
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_Point:
+        m_schema->SetGeomType(Geometries::GeometryType_Point);
+        ResetGeomType(SHPT_POINT);
+        break;
+    case Geometries::GeometryType_MultiPoint:
+        m_schema->SetGeomType(Geometries::GeometryType_Point);
+        ResetGeomType(SHPT_MULTIPOINT);
+        break;
+    case Geometries::GeometryType_LineString:
+    case Geometries::GeometryType_MultiLineString:
+        m_schema->SetGeomType(Geometries::GeometryType_LineString);
+        ResetGeomType(SHPT_ARC);
+        break;
+    case Geometries::GeometryType_Polygon:
+    case Geometries::GeometryType_MultiPolygon:
+        m_schema->SetGeomType(Geometries::GeometryType_Polygon);
+        ResetGeomType(SHPT_POLYGON);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ShpDataStore::recordEnvelope(int fid, Envelope& envelope) const
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    if (!shp || fid < 0 || fid >= shp->nRecords)
+        return false;
+    SHPObject* record = SHPReadObject(shp, fid);
+    const ShpSpatialIndex::Rect rect = ShpSpatialIndex::recordRect(record);
+    SHPDestroyObject(record);
+    if (!rect.present)
+        return false;
+    envelope = Envelope(rect.bounds[0], rect.bounds[1], rect.bounds[2], rect.bounds[3]);
+    return true;
+}
+
+void ShpDataStore::expandExtent(const Geometry* geometry)
+{
+    if (!geometry)
+        return;
+    const Envelope envelope = geometry->getEnvelope();
+    if (!envelope.isValid())
+        return;
+    if (!m_extent)
+        m_extent = Envelope::create();
+    m_extent->expandToInclude(envelope.getMin());
+    m_extent->expandToInclude(envelope.getMax());
+}
+
+int ShpDataStore::InsertFeature(Feature* feature)
+{
+    if (!feature || !canWrite())
+        return -1;
+    const Geometry* geometry = feature->GetGeometry();
+    if (m_featureCount == 0 && m_schema->GetGeomType() == Geometries::GeometryType_Unknow && geometry)
+        typeLayerFrom(geometry);
+
+    feature->SetFID(-1);
+    std::string error;
+    const int fid = ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()),
+                                                    static_cast<DBFHandle>(dbfHandle()), m_schema, feature, m_codec,
+                                                    error);
+    if (fid < 0) {
+        reportWriteFailure(error);
+        return fid;
+    }
+    m_modified = true;
+    m_attributesModified = true;
+    ++m_featureCount;
+    if (m_spatialIndex) {
+        m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, rectOfGeometry(geometry));
+        m_spatialIndex->ApplyPending(m_updateIndex);
+    }
+    expandExtent(geometry);
+    return fid;
+}
+
+bool ShpDataStore::UpdateFeature(Feature* feature)
+{
+    // Only a live record can be rewritten: any other FID would append a
+    // record or overwrite a deleted one behind the counts' back.
+    if (!feature || !canWrite() || !isLiveRecord(feature->FID()))
+        return false;
+    const int fid = feature->FID();
+    Envelope before;
+    const ShpSpatialIndex::Rect oldRect = recordEnvelope(fid, before) ? rectOfEnvelope(before) : NO_RECT;
+    std::string error;
+    if (ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
+                                        m_schema, feature, m_codec, error) < 0) {
+        reportWriteFailure(error);
+        return false;
+    }
+    m_modified = true;
+    if (feature->IsAttributeChanged())
+        m_attributesModified = true;
+    if (m_spatialIndex) {
+        m_spatialIndex->queue(ShpSpatialIndex::Modify, fid, oldRect, rectOfGeometry(feature->GetGeometry()));
+        m_spatialIndex->ApplyPending(m_updateIndex);
+    }
+    expandExtent(feature->GetGeometry());
+    return true;
+}
+
+bool ShpDataStore::DeleteFeature(int id)
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (!canWrite() || !dbf || id < 0 || (shp && id >= shp->nRecords) || id >= DBFGetRecordCount(dbf) ||
+        DBFIsRecordDeleted(dbf, id))
+        return false;
+    Envelope before;
+    const ShpSpatialIndex::Rect oldRect = recordEnvelope(id, before) ? rectOfEnvelope(before) : NO_RECT;
+    if (!DBFMarkRecordDeleted(dbf, id, 1))
+        return false;
+    --m_featureCount;
+    m_modified = true;
+    m_attributesModified = true;
+    if (m_spatialIndex) {
+        m_spatialIndex->queue(ShpSpatialIndex::Delete, id, oldRect, NO_RECT);
+        m_spatialIndex->ApplyPending(m_updateIndex);
+    }
+    return true;
+}
+
+bool ShpDataStore::InsertFeature(StoreCoreVectorT<Feature*>& features)
+{
+    const bool updateIndex = m_updateIndex;
+    m_updateIndex = false;
+    bool any = false;
+    for (size_t i = 0; i < features.size(); ++i)
+        any = InsertFeature(features[i]) >= 0 || any;
+    m_updateIndex = updateIndex;
+    if (updateIndex && m_spatialIndex)
+        m_spatialIndex->ApplyPending(true);
+    return any;
+}
+
+bool ShpDataStore::UpdateFeature(StoreCoreVectorT<Feature*>& features)
+{
+    const bool updateIndex = m_updateIndex;
+    m_updateIndex = false;
+    bool any = false;
+    for (size_t i = 0; i < features.size(); ++i)
+        any = UpdateFeature(features[i]) || any;
+    m_updateIndex = updateIndex;
+    if (updateIndex && m_spatialIndex)
+        m_spatialIndex->ApplyPending(true);
+    return any;
+}
+
+bool ShpDataStore::DeleteFeature(StoreCoreVectorT<int>& ids)
+{
+    const bool updateIndex = m_updateIndex;
+    m_updateIndex = false;
+    bool any = false;
+    for (size_t i = 0; i < ids.size(); ++i)
+        any = DeleteFeature(ids[i]) || any;
+    m_updateIndex = updateIndex;
+    if (updateIndex && m_spatialIndex)
+        m_spatialIndex->ApplyPending(true);
+    return any;
+}
+
+bool ShpDataStore::DeleteSelection()
+{
+    StoreCoreVectorT<int> ids = GetSelection();
+    if (ids.empty())
+        return false;
+    return DeleteFeature(ids);
+}
+
+void ShpDataStore::ResetReading()
+{
+    m_readCursor = 0;
+    m_selectionStale = true;
+    if (!m_connection || !m_connection->GetAccessUpdate())
+        return;
+    if (m_modified) {
+        SyncToDisk();
+        if (m_updateIndex && m_spatialIndex)
+            m_spatialIndex->ApplyPending(true);
+        if (m_attributesModified)
+            ClearArributeInMemory();
+    }
+    m_modified = false;
+    m_attributesModified = false;
+}
+
+void ShpDataStore::SyncToDisk()
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
+    if (m_modified && connection && connection->IsOpenForUpdate()) {
+        if (shp)
+            SHPWriteHeader(shp);
+        if (dbf)
+            DBFUpdateHeader(dbf);
+        m_modified = false;
+    }
+    if (shp) {
+        shp->sHooks.FFlush(shp->fpSHP);
+        if (shp->fpSHX)
+            shp->sHooks.FFlush(shp->fpSHX);
+    }
+    if (dbf)
+        dbf->sHooks.FFlush(dbf->fp);
+}
+
+int ShpDataStore::ResetGeomType(int shapeType)
+{
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    if (!shp || !shp->fpSHX || m_featureCount != 0)
+        return 0;
+    for (SAFile file : {shp->fpSHP, shp->fpSHX}) {
+        const SAOffset position = shp->sHooks.FTell(file);
+        unsigned char header[100];
+        if (shp->sHooks.FSeek(file, 0, SEEK_SET) != 0 || shp->sHooks.FRead(header, 100, 1, file) != 1)
+            return 0;
+        for (int i = 0; i < 4; ++i)
+            header[32 + i] = static_cast<unsigned char>((static_cast<uint32_t>(shapeType) >> (8 * i)) & 0xFF);
+        if (shp->sHooks.FSeek(file, 0, SEEK_SET) != 0 || shp->sHooks.FWrite(header, 100, 1, file) != 1 ||
+            shp->sHooks.FSeek(file, position, SEEK_SET) != 0)
+            return 0;
+    }
+    shp->nShapeType = shapeType;
+    return 1;
+}
+
+bool ShpDataStore::CreateSQLiteDBConnection()
+{
+    if (!m_connection)
+        return false;
+    if (!m_attributeCache)
+        m_attributeCache = new ShapeAttributeCache();
+    return m_attributeCache->create(m_connection->GetConnectionString(), m_schema);
+}
+
+bool ShpDataStore::InitSQLiteDBConnection()
+{
+    return m_attributeCache && m_attributeCache->fill(*this, m_schema);
+}
+
+void ShpDataStore::ClearArributeInMemory()
+{
+    if (m_attributeCache)
+        m_attributeCache->clear();
+}
+
+bool ShpDataStore::CreateLayer(const char* path, FeatureSchema* schema, const char* spatialRef,
+                               SpatialReferenceType)
+{
+    return ShpLayerCreator::create(path, schema, spatialRef);
+}
+
+}  // namespace StoreCore
+}  // namespace Vel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <Algorithm/RTree.h>
+
+#include <shapefil.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace StoreCore {
+
+// The spatial index of a shapefile layer: an R-tree of the records'
+// envelopes under their FIDs, kept in the ".rsi" file beside the ".shp".
+// Records without a shape are not indexed. The layer store queues the
+// change of each insert, update and delete and applies it at once; the file
+// is saved when the store asks for it.
+class ShpSpatialIndex {
+public:
+    enum Mode { None = 0, Insert = 1, Delete = 2, Modify = 3 };
+
+    // A rectangle as min.x, min.y, max.x, max.y; not present for a record
+    // without a shape.
+    struct Rect {
+        bool present;
+        double bounds[4];
+    };
+
+    ShpSpatialIndex();
+    ShpSpatialIndex(const ShpSpatialIndex&) = delete;
+    ShpSpatialIndex& operator=(const ShpSpatialIndex&) = delete;
+
+    // The ".rsi" beside the layer's ".shp"; a null or empty path keeps the
+    // path there is.
+    void SetIndexPath(const char* shpPath);
+    const std::string& indexPath() const { return m_indexPath; }
+
+    // Binding to a layer: loads the index file when it holds exactly the
+    // layer's live records that have a shape; otherwise (no file, a damaged
+    // or foreign file, or one that does not match the records) the index is
+    // built from the records and saved.
+    void bind(SHPHandle shp, DBFHandle dbf);
+
+    // Without force: true at once when the index agrees with a file or with
+    // every applied change, else loads the file when it exists. Otherwise,
+    // and with force, builds the index from the live records and saves it.
+    bool Build(SHPHandle shp, DBFHandle dbf, bool force);
+
+    void ClearPending();
+    void queue(Mode mode, int fid, const Rect& oldRect, const Rect& newRect);
+    // Applies the queued changes; with save the file is written when the
+    // tree changed (or when nothing was queued). True when the tree changed,
+    // or after a save of an empty queue.
+    bool ApplyPending(bool save);
+
+    // FIDs of the records whose envelopes meet the rectangle, unsorted.
+    std::vector<int> Search(double minX, double minY, double maxX, double maxY);
+
+    // The envelope of a shape record, not present for a null or empty one.
+    static Rect recordRect(const SHPObject* record);
+
+private:
+    void buildFromRecords(SHPHandle shp, DBFHandle dbf);
+    bool agreesWithLayer(SHPHandle shp, DBFHandle dbf);
+    bool save();
+
+    struct Pending {
+        int fid;
+        Rect oldRect;
+        Rect newRect;
+    };
+
+    Algorithm::RTree<int> m_tree;
+    bool m_loaded;
+    std::string m_indexPath;
+    Mode m_pendingMode;
+    std::vector<Pending> m_pending;
+};
+
+}  // namespace StoreCore
+}  // namespace Vel

@@ -1,0 +1,217 @@
+// Reading and writing shape records: how rings nest into polygons, the
+// other shape types, ring orientation on write, date texts.
+
+#include "ShapeTestSupport.h"
+
+#include "ShapeRecordReader.h"
+#include "ShapeRecordWriter.h"
+
+#include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPoint.h>
+
+namespace ShapeStoreTests {
+namespace {
+
+class ShapeRecordTest : public ShapeTest {
+protected:
+    // A layer of the shape type with one record a list of parts, and a
+    // table of one column.
+    std::string writeLayer(const std::string& name, int shapeType, const std::vector<std::vector<Part>>& records,
+                           const std::vector<std::vector<int>>& partTypes = {})
+    {
+        const std::string shpPath = path(name + ".shp");
+        SHPHandle shp = SHPCreate(shpPath.c_str(), shapeType);
+        DBFHandle dbf = DBFCreate(path(name + ".dbf").c_str());
+        DBFAddField(dbf, "ID", FTInteger, 5, 0);
+        for (size_t i = 0; i < records.size(); ++i) {
+            writeRecord(shp, shapeType, records[i], partTypes.empty() ? std::vector<int>() : partTypes[i]);
+            DBFWriteIntegerAttribute(dbf, static_cast<int>(i), 0, static_cast<int>(i));
+        }
+        DBFClose(dbf);
+        SHPClose(shp);
+        return shpPath;
+    }
+
+    GeometryPtr geometryOf(ShpDataStore* store, int fid)
+    {
+        FeaturePtr feature(store->GetFeature(fid));
+        if (!feature || !feature->GetGeometry())
+            return nullptr;
+        return GeometryPtr(feature->GetGeometry()->clone());
+    }
+};
+
+// Side length of a polygon's exterior ring (the rings here are squares).
+double side(const Polygon& polygon)
+{
+    return polygon.getExteriorRing()->getEnvelope().getWidth();
+}
+
+TEST_F(ShapeRecordTest, RingsNestByContainmentWhateverTheirOrientation)
+{
+    const std::vector<std::vector<Part>> records = {
+        {square(0, 0, 10), square(4, 4, 2)},
+        {square(0, 0, 10, true), square(4, 4, 2, true)},
+        {square(0, 0, 10, false), square(4, 4, 2, true)},
+        {square(4, 4, 2), square(0, 0, 10, true)},
+    };
+    ShpDataStore* store = open(writeLayer("holes", SHPT_POLYGON, records));
+    ASSERT_NE(store, nullptr);
+    for (int fid = 0; fid < static_cast<int>(records.size()); ++fid) {
+        GeometryPtr geometry = geometryOf(store, fid);
+        ASSERT_TRUE(geometry) << fid;
+        ASSERT_EQ(geometry->getGeometryType(), GeometryType_Polygon) << fid;
+        const Polygon& polygon = static_cast<const Polygon&>(*geometry);
+        EXPECT_EQ(side(polygon), 10.0) << fid;
+        ASSERT_EQ(polygon.getInteriorRingsCount(), 1u) << fid;
+        EXPECT_EQ(polygon.getInteriorRing(0)->getEnvelope().getWidth(), 2.0) << fid;
+    }
+}
+
+TEST_F(ShapeRecordTest, NestedAndSeparateRingsGiveMultiPolygons)
+{
+    struct Case {
+        const char* what;
+        std::vector<Part> rings;
+        // Per polygon: exterior side and hole sides.
+        std::vector<std::vector<double>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"squares 10, 6 and 2 nested", {square(0, 0, 10), square(2, 2, 6), square(4, 4, 2)}, {{10, 6}, {2}}},
+        {"two disjoint squares", {square(0, 0, 2), square(10, 10, 4)}, {{4}, {2}}},
+        {"a ring touching the outer one only at vertices",
+         {square(0, 0, 10), {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+         {{10}, {10}}},
+        {"an island in the hole of a polygon and a second hole",
+         {square(0, 0, 20), square(1, 1, 8), square(3, 3, 2), square(11, 11, 3)},
+         {{20, 8, 3}, {2}}},
+    };
+    std::vector<std::vector<Part>> records;
+    for (const Case& c : cases)
+        records.push_back(c.rings);
+    ShpDataStore* store = open(writeLayer("nested", SHPT_POLYGON, records));
+    ASSERT_NE(store, nullptr);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        GeometryPtr geometry = geometryOf(store, static_cast<int>(i));
+        ASSERT_TRUE(geometry) << cases[i].what;
+        ASSERT_EQ(geometry->getGeometryType(), GeometryType_MultiPolygon) << cases[i].what;
+        const MultiPolygon& polygons = static_cast<const MultiPolygon&>(*geometry);
+        ASSERT_EQ(polygons.getCount(), cases[i].expected.size()) << cases[i].what;
+        for (size_t p = 0; p < polygons.getCount(); ++p) {
+            const Polygon& polygon = *polygons.getPolygon(p);
+            std::vector<double> sides = {side(polygon)};
+            for (uint64_t h = 0; h < polygon.getInteriorRingsCount(); ++h)
+                sides.push_back(polygon.getInteriorRing(h)->getEnvelope().getWidth());
+            EXPECT_EQ(sides, cases[i].expected[p]) << cases[i].what << ", polygon " << p;
+        }
+    }
+}
+
+TEST_F(ShapeRecordTest, OtherShapeTypesReadAsTheirGeometries)
+{
+    ShpDataStore* points =
+        open(writeLayer("multipoints", SHPT_MULTIPOINT, {{{{1, 2}}}, {{{1, 2}, {3, 4}, {5, 6}}}, {}}));
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->GetFeatureSchema()->GetGeomType(), GeometryType_Point);
+    EXPECT_EQ(geometryOf(points, 0)->getGeometryType(), GeometryType_Point);
+    GeometryPtr three = geometryOf(points, 1);
+    ASSERT_EQ(three->getGeometryType(), GeometryType_MultiPoint);
+    EXPECT_EQ(static_cast<const MultiPoint&>(*three).getCount(), 3u);
+    EXPECT_FALSE(geometryOf(points, 2));
+
+    ShpDataStore* arcs = open(writeLayer("arcs", SHPT_ARC, {{{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}, {4, 4}}}}));
+    ASSERT_NE(arcs, nullptr);
+    GeometryPtr lines = geometryOf(arcs, 0);
+    ASSERT_EQ(lines->getGeometryType(), GeometryType_MultiLineString);
+    const MultiLineString& multi = static_cast<const MultiLineString&>(*lines);
+    ASSERT_EQ(multi.getCount(), 2u);
+    EXPECT_EQ(vertices(*multi.getLineString(1)), (Part{{2, 2}, {3, 3}, {4, 4}}));
+
+    ShpDataStore* patches = open(writeLayer("patches", SHPT_MULTIPATCH,
+                                            {{{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}, square(5, 5, 1)}},
+                                            {{SHPP_TRISTRIP, SHPP_OUTERRING}}));
+    ASSERT_NE(patches, nullptr);
+    GeometryPtr patch = geometryOf(patches, 0);
+    ASSERT_EQ(patch->getGeometryType(), GeometryType_MultiPolygon);
+    const MultiPolygon& triangles = static_cast<const MultiPolygon&>(*patch);
+    ASSERT_EQ(triangles.getCount(), 4u);
+    EXPECT_EQ(vertices(*triangles.getPolygon(2)->getExteriorRing()), (Part{{0, 1}, {1, 1}, {0, 2}, {0, 1}}));
+}
+
+TEST_F(ShapeRecordTest, WrittenRingsFollowTheFormatsOrientation)
+{
+    const std::string shpPath = writeLayer("written", SHPT_POLYGON, {});
+    ShpDataStore* store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    // Exterior counter-clockwise and hole clockwise: the reverse of what
+    // the format asks for.
+    FeaturePtr feature(Feature::CreateFeature());
+    feature->SetGeometry(makePolygon({square(0, 0, 10), square(4, 4, 2, true)}), true);
+    ASSERT_EQ(store->InsertFeature(feature.get()), 0);
+    store->ResetReading();
+
+    SHPObject* record = SHPReadObject(static_cast<SHPHandle>(m_connections.back()->GetSHPInfo()), 0);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->nParts, 2);
+    auto ringOf = [&](int part) {
+        GeoVectorT<Point> points;
+        const int end = part + 1 < record->nParts ? record->panPartStart[part + 1] : record->nVertices;
+        for (int i = record->panPartStart[part]; i < end; ++i)
+            points.push_back(Point(record->padfX[i], record->padfY[i]));
+        return GeometryPtr(GeometryFactory::createLinearRing(points));
+    };
+    EXPECT_TRUE(static_cast<LinearRing&>(*ringOf(0)).isClockwise());
+    EXPECT_TRUE(static_cast<LinearRing&>(*ringOf(1)).isCounterclockwise());
+    SHPDestroyObject(record);
+
+    GeometryPtr back = geometryOf(store, 0);
+    ASSERT_EQ(back->getGeometryType(), GeometryType_Polygon);
+    EXPECT_EQ(static_cast<const Polygon&>(*back).getInteriorRingsCount(), 1u);
+}
+
+TEST_F(ShapeRecordTest, GeometriesOfAnotherKindAreRefused)
+{
+    ShpDataStore* arcs = open(writeLayer("refuse", SHPT_ARC, {}), true);
+    ASSERT_NE(arcs, nullptr);
+    FeaturePtr polygon(Feature::CreateFeature());
+    polygon->SetGeometry(makePolygon({square(0, 0, 1)}), true);
+    EXPECT_EQ(arcs->InsertFeature(polygon.get()), -1);
+    FeaturePtr point(Feature::CreateFeature());
+    point->SetGeometry(GeometryFactory::createPoint(1, 1), true);
+    EXPECT_EQ(arcs->InsertFeature(point.get()), -1);
+    EXPECT_EQ(arcs->GetFeatureCount(true), 0);
+    EXPECT_EQ(static_cast<SHPHandle>(m_connections.back()->GetSHPInfo())->nRecords, 0);
+}
+
+TEST(ShapeRecordDates, DateTextsReadAsTheirParts)
+{
+    struct Case {
+        const char* text;
+        int year, month, day, hour, minute;
+    };
+    const Case cases[] = {
+        {"20200501", 2020, 5, 1, -1, -1},
+        {"2020/5/1", 2020, 5, 1, -1, -1},
+        {"2020-05-01", 2020, 5, 1, -1, -1},
+        {"9:5:7", -1, -1, -1, 9, 5},
+        {"20200501093000", 2020, 5, 1, 9, 30},
+        {"2020-05-01 09:30:00", -1, -1, -1, -1, -1},
+        {"", -1, -1, -1, -1, -1},
+        {"abc", -1, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const DateTime value = ShapeRecordReader::parseDateTime(c.text);
+        EXPECT_EQ(value.year, c.year) << c.text;
+        EXPECT_EQ(value.month, c.month) << c.text;
+        EXPECT_EQ(value.day, c.day) << c.text;
+        EXPECT_EQ(value.hour, c.hour) << c.text;
+        EXPECT_EQ(value.minute, c.minute) << c.text;
+    }
+    EXPECT_EQ(ShapeRecordWriter::dateTimeText(Variant(DateTime(int16_t(2020), int8_t(5), int8_t(1)))), "20200501");
+    EXPECT_EQ(ShapeRecordWriter::dateTimeText(Variant(DateTime(int8_t(9), int8_t(5), 7.5f))), "09057.5");
+    EXPECT_EQ(ShapeRecordWriter::dateTimeText(Variant(DateTime(2020, 5, 1, 0, 0, 0.0f))), "20200501");
+    EXPECT_EQ(ShapeRecordWriter::dateTimeText(Variant(DateTime(2020, 5, 1, 9, 30, 5.0f))), "20200501093005");
+}
+
+}  // namespace
+}  // namespace ShapeStoreTests

@@ -1,0 +1,161 @@
+// The ".rsi" index file: written at the first opening, loaded at the next,
+// refused and rebuilt from the records when it is damaged, foreign or does
+// not match the layer.
+
+#include "ShapeTestSupport.h"
+
+#include <Algorithm/RTree.h>
+
+#include <cfloat>
+#include <cstdint>
+
+namespace ShapeStoreTests {
+namespace {
+
+class ShpSpatialIndexTest : public ShapeTest {
+protected:
+    // Ten points, point i at (10 i, 10 i).
+    std::string writeLayer()
+    {
+        const std::string shpPath = path("points.shp");
+        SHPHandle shp = SHPCreate(shpPath.c_str(), SHPT_POINT);
+        DBFHandle dbf = DBFCreate(path("points.dbf").c_str());
+        DBFAddField(dbf, "ID", FTInteger, 5, 0);
+        for (int i = 0; i < 10; ++i) {
+            writeRecord(shp, SHPT_POINT, {{{10.0 * i, 10.0 * i}}});
+            DBFWriteIntegerAttribute(dbf, i, 0, i);
+        }
+        DBFClose(dbf);
+        SHPClose(shp);
+        return shpPath;
+    }
+
+    std::vector<int> query(ShpDataStore* store, double minX, double minY, double maxX, double maxY)
+    {
+        const GeometryPtr window(Envelope(minX, minY, maxX, maxY).toPolygon());
+        const StoreCoreVectorT<int> ids = store->CriteriaQuery(nullptr, window.get(), SpatialOperations_Intersects);
+        return std::vector<int>(ids.begin(), ids.end());
+    }
+
+    // An index file holding the given ids, each under the rectangle of its
+    // point moved by offset.
+    void writeIndex(const std::vector<int>& ids, double offset)
+    {
+        Vel::Algorithm::RTree<int> tree;
+        for (int id : ids) {
+            const double corner[2] = {10.0 * id + offset, 10.0 * id + offset};
+            tree.insertRect(corner, corner, id);
+        }
+        ASSERT_TRUE(tree.save(path("points.rsi").c_str()));
+    }
+
+    static size_t entries(const std::string& rsiPath)
+    {
+        Vel::Algorithm::RTree<int> tree;
+        if (!tree.load(rsiPath.c_str()))
+            return SIZE_MAX;
+        const double low[2] = {-DBL_MAX, -DBL_MAX};
+        const double high[2] = {DBL_MAX, DBL_MAX};
+        return tree.searchRect(low, high).size();
+    }
+};
+
+TEST_F(ShpSpatialIndexTest, TheFirstOpeningWritesTheIndexAndTheNextLoadsIt)
+{
+    const std::string shpPath = writeLayer();
+    ASSERT_NE(open(shpPath), nullptr);
+    EXPECT_EQ(entries(path("points.rsi")), 10u);
+    closeAll();
+
+    // A sound file that agrees with the records is used as it stands: here
+    // every point is indexed 1000 units away from where it lies.
+    writeIndex({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1000);
+    ShpDataStore* store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(query(store, 1000, 1000, 1000, 1000), std::vector<int>{0});
+    EXPECT_TRUE(query(store, 0, 0, 0, 0).empty());
+}
+
+TEST_F(ShpSpatialIndexTest, DamagedForeignOrStaleFilesAreRebuiltFromTheRecords)
+{
+    const std::string shpPath = writeLayer();
+    ASSERT_NE(open(shpPath), nullptr);
+    closeAll();
+    const std::string good = readFile(path("points.rsi"));
+    ASSERT_GT(good.size(), 100u);
+
+    auto withInt32 = [&](size_t offset, int32_t value) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"id size 8", withInt32(4, 8)},
+        {"a root of 9 branches", withInt32(32, 9)},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"not an index at all", std::string(200, 'x')},
+        {"empty", std::string()},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("points.rsi"), c.bytes);
+        ShpDataStore* store = open(shpPath);
+        ASSERT_NE(store, nullptr) << c.what;
+        EXPECT_EQ(query(store, 0, 0, 95, 95).size(), 10u) << c.what;
+        EXPECT_EQ(query(store, 20, 20, 30, 30), (std::vector<int>{2, 3})) << c.what;
+        closeAll();
+        EXPECT_EQ(readFile(path("points.rsi")), good) << c.what;
+    }
+
+    // Sound files of other records: too few, too many, ids of no record.
+    const std::vector<std::vector<int>> stale = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}};
+    for (const std::vector<int>& ids : stale) {
+        writeIndex(ids, 0);
+        ShpDataStore* store = open(shpPath);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(query(store, 0, 0, 95, 95).size(), 10u) << ids.size() << " entries";
+        closeAll();
+        EXPECT_EQ(entries(path("points.rsi")), 10u);
+    }
+
+    // Records deleted by another program since the index was written.
+    DBFHandle dbf = DBFOpen(path("points.dbf").c_str(), "rb+");
+    DBFMarkRecordDeleted(dbf, 4, 1);
+    DBFClose(dbf);
+    ShpDataStore* store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(query(store, 0, 0, 95, 95), (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(ShpSpatialIndexTest, ChangesReachTheFileWhenTheStoreSavesThem)
+{
+    const std::string shpPath = writeLayer();
+    ShpDataStore* store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    store->SetUpdateSpatialIndex(false);
+    FeaturePtr feature(Feature::CreateFeature());
+    feature->SetGeometry(GeometryFactory::createPoint(500, 500), true);
+    ASSERT_EQ(store->InsertFeature(feature.get()), 10);
+    // In the tree at once, in the file only when the store saves.
+    EXPECT_EQ(query(store, 499, 499, 501, 501), std::vector<int>{10});
+    EXPECT_EQ(entries(path("points.rsi")), 10u);
+    store->SetUpdateSpatialIndex(true);
+    store->ResetReading();
+    EXPECT_EQ(entries(path("points.rsi")), 11u);
+
+    // A feature without geometry is stored but not indexed.
+    FeaturePtr empty(Feature::CreateFeature());
+    ASSERT_EQ(store->InsertFeature(empty.get()), 11);
+    EXPECT_EQ(entries(path("points.rsi")), 11u);
+    EXPECT_EQ(query(store, -1, -1, 1, 1), std::vector<int>{0});
+    EXPECT_TRUE(store->CreateSpatialIndex(true));
+    EXPECT_FALSE(store->CreateSpatialIndex(false));
+    EXPECT_EQ(entries(path("points.rsi")), 11u);
+}
+
+}  // namespace
+}  // namespace ShapeStoreTests
