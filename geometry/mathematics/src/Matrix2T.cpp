@@ -118,8 +118,10 @@ Sign Matrix2T<T>::signOfDeterminant() const
 // explicit instantiation once the constant initialisers above have evaluated
 // it; unoptimised code elsewhere calls it from this library, so it is
 // instantiated on its own first.
+#if defined(__GNUC__) && !defined(__clang__)
 template Matrix2T<float>::Matrix2T(float, float, float, float);
 template Matrix2T<double>::Matrix2T(double, double, double, double);
+#endif
 template class Matrix2T<float>;
 template class Matrix2T<double>;
 

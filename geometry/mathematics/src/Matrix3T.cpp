@@ -64,8 +64,10 @@ Matrix3T<T> Matrix3T<T>::Transpose(const Matrix3T& m)
 // explicit instantiation once the constant initialisers above have evaluated
 // it; unoptimised code elsewhere calls it from this library, so it is
 // instantiated on its own first.
+#if defined(__GNUC__) && !defined(__clang__)
 template Matrix3T<float>::Matrix3T(float, float, float, float, float, float, float, float, float);
 template Matrix3T<double>::Matrix3T(double, double, double, double, double, double, double, double, double);
+#endif
 template class Matrix3T<float>;
 template class Matrix3T<double>;
 

@@ -126,10 +126,12 @@ Matrix4T<T> Matrix4T<T>::LookAtRH(const Vector3T<T>& eye, const Vector3T<T>& tar
 // explicit instantiation once the constant initialisers above have evaluated
 // it; unoptimised code elsewhere calls it from this library, so it is
 // instantiated on its own first.
+#if defined(__GNUC__) && !defined(__clang__)
 template Matrix4T<float>::Matrix4T(float, float, float, float, float, float, float, float,
                                   float, float, float, float, float, float, float, float);
 template Matrix4T<double>::Matrix4T(double, double, double, double, double, double, double, double,
                                   double, double, double, double, double, double, double, double);
+#endif
 template class Matrix4T<float>;
 template class Matrix4T<double>;
 

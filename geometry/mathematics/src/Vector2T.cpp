@@ -16,8 +16,10 @@ const Vector2T<T> Vector2T<T>::UNIT{T(1), T(1)};
 // explicit instantiation once the constant initialisers above have evaluated
 // it; unoptimised code elsewhere calls it from this library, so it is
 // instantiated on its own first.
+#if defined(__GNUC__) && !defined(__clang__)
 template Vector2T<float>::Vector2T(float, float);
 template Vector2T<double>::Vector2T(double, double);
+#endif
 template class Vector2T<float>;
 template class Vector2T<double>;
 

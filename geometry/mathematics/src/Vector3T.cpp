@@ -73,8 +73,10 @@ Vector3T<T> Vector3T<T>::Unproject(const Vector3T& v, const std::int32_t viewpor
 // explicit instantiation once the constant initialisers above have evaluated
 // it; unoptimised code elsewhere calls it from this library, so it is
 // instantiated on its own first.
+#if defined(__GNUC__) && !defined(__clang__)
 template Vector3T<float>::Vector3T(float, float, float);
 template Vector3T<double>::Vector3T(double, double, double);
+#endif
 template class Vector3T<float>;
 template class Vector3T<double>;
 

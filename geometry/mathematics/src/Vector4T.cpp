@@ -21,8 +21,10 @@ Vector4T<T> Vector4T<T>::Transform(const Vector4T& v, const Matrix4T<T>& m)
 // explicit instantiation once the constant initialisers above have evaluated
 // it; unoptimised code elsewhere calls it from this library, so it is
 // instantiated on its own first.
+#if defined(__GNUC__) && !defined(__clang__)
 template Vector4T<float>::Vector4T(float, float, float, float);
 template Vector4T<double>::Vector4T(double, double, double, double);
+#endif
 template class Vector4T<float>;
 template class Vector4T<double>;
 
