@@ -16,6 +16,13 @@ void DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store
     StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, releaseConnection);
 }
 
+StoreCore::SpatialDataStore* DataStoreImport::loadDataStoreFromXML(const char* xml, const char* path, bool update,
+                                                                   bool shared, StoreCore::DatastoreType type,
+                                                                   StoreCore::Encoding encoding)
+{
+    return StoreTools::DataStoreStream::loadDataStoreFromXML(xml, path, update, shared, type, encoding);
+}
+
 void DataStoreImport::freeString(char* text)
 {
     StoreTools::DataStoreStream::freeString(text);

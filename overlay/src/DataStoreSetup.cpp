@@ -130,6 +130,15 @@ StoreCore::DataStore* DataStoreSetup::createConnectionAndDataStore2(StoreCore::D
                                                                      spatialRefType, update, shared);
 }
 
+StoreCore::DataStore* DataStoreSetup::createConnectionAndDataStore(StoreCore::DataStore* templateStore,
+                                                                   const char* path, const char* layerName,
+                                                                   StoreCore::DatastoreType type, bool update,
+                                                                   bool shared, StoreCore::FeatureSchema* schema)
+{
+    return StoreTools::DataStoreSetup::createConnectionAndDataStore(templateStore, path, layerName, type, update,
+                                                                    shared, schema);
+}
+
 bool DataStoreSetup::convertDataStore(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
                                       StoreCore::DataStore* target)
 {

@@ -11,6 +11,9 @@ namespace Vel {
 namespace Geometries {
 class Polygon;
 }
+namespace StoreCore {
+class DataStore;
+}
 namespace TaskRunner {
 
 // Up to four numbers minx, miny, maxx, maxy read from the element's
@@ -32,6 +35,14 @@ double maxPointGroupBuffer(const MissionElement* paras);
 // Copies the non-empty texts of the children Field and Content; true when
 // field is not empty afterwards.
 bool readFieldContent(const MissionElement* element, std::string& field, std::string& content);
+
+// The feature ids that the element's children select, ascending and without
+// duplicates: FID children list ids joined by "," (negative ids and items
+// that are no number are dropped); SQL children hold a condition that the
+// store's own query answers (a database layer runs it as one bound,
+// read-only statement over that layer only; an empty condition adds
+// nothing). Empty for a null element or store.
+StoreCore::StoreCoreVectorT<int> readFeatureIdFilter(const MissionElement* element, StoreCore::DataStore* store);
 
 // Replaces the list by its distinct values in ascending order.
 void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids);

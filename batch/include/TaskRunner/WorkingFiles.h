@@ -75,6 +75,16 @@ bool moveShapefileSets(const std::vector<std::pair<std::string, std::string>>& p
 // when the two paths name the same file or the ".shp" copy fails.
 bool copyShapefileSet(const std::string& sourceShpPath, const std::string& targetShpPath);
 
+// Deletes the layer of the SQLite database; false when the database does not
+// open or holds no layer of that name.
+bool deleteSqliteLayer(const std::string& databasePath, const std::string& layerName);
+
+// Renames the layer of the SQLite database, replacing a layer of the new
+// name: that layer is set aside first and is dropped only once the rename
+// has succeeded (restored otherwise). False for equal names, a database
+// that does not open or a missing layer.
+bool renameSqliteLayer(const std::string& databasePath, const std::string& oldName, const std::string& newName);
+
 // Whether two paths name the same file: their canonical forms (symbolic
 // links, "." and ".." resolved, separators unified) are compared, not texts.
 bool sameFilePath(const std::string& first, const std::string& second);

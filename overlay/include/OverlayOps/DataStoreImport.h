@@ -1,9 +1,12 @@
 #pragma once
 
+#include <StoreCore/Enumerations.h>
+
 namespace Vel {
 namespace StoreCore {
 class Connection;
 class DataStore;
+class SpatialDataStore;
 } // namespace StoreCore
 
 namespace OverlayOps {
@@ -19,6 +22,14 @@ public:
     // Releases the store and, with releaseConnection, its connection; the
     // caller's pointer is null afterwards. Null does nothing.
     static void releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
+
+    // Opens the store that the XML text of a store element describes,
+    // resolved against the base path, or without a text the store that the
+    // path names ("<database>.sqlite;<layer>" for a SQLite layer); null when
+    // nothing opens.
+    static StoreCore::SpatialDataStore* loadDataStoreFromXML(const char* xml, const char* path, bool update,
+                                                             bool shared, StoreCore::DatastoreType type,
+                                                             StoreCore::Encoding encoding);
 
     // Releases a text returned by this class; null is ignored.
     static void freeString(char* text);

@@ -51,6 +51,12 @@ public:
                                                                const char* spatialRef,
                                                                StoreCore::SpatialReferenceType spatialRefType,
                                                                bool update, bool shared);
+    // A new layer after a template store: the template's schema (or the
+    // given one) and spatial reference; null on failure.
+    static StoreCore::DataStore* createConnectionAndDataStore(StoreCore::DataStore* templateStore, const char* path,
+                                                              const char* layerName, StoreCore::DatastoreType type,
+                                                              bool update, bool shared,
+                                                              StoreCore::FeatureSchema* schema);
     // Copies the listed features of source into target, 2048 at a time.
     static bool convertDataStore(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
                                  StoreCore::DataStore* target);

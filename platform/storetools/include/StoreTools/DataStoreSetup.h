@@ -32,6 +32,12 @@ public:
         const char* layerName, StoreCore::FeatureSchema* schema, const char* spatialRef,
         StoreCore::SpatialReferenceType spatialRefType, bool update, bool shared);
 
+    // A new layer after a template store: its schema (or the given one) and
+    // its spatial reference, the other arguments as in the form above.
+    static StoreCore::DataStore* createConnectionAndDataStore(StoreCore::DataStore* templateStore,
+        const char* path, const char* layerName, StoreCore::DatastoreType type, bool update, bool shared,
+        StoreCore::FeatureSchema* schema);
+
     // Copies the listed features of source into target as new features
     // (their values matched by field name, texts converted between the two
     // encodings, geometries copied), blockSize at a time, with the target's

@@ -5,6 +5,10 @@
 #include <StoreCore/Variant.h>
 
 namespace Vel {
+namespace StoreCore {
+class SpatialDataStore;
+}
+
 namespace StoreTools {
 
 // Values and their texts.
@@ -27,6 +31,21 @@ public:
     // text.
     static char* getVariantString(const StoreCore::Variant& value);
     static void freeString(char* text);
+
+    // Opens the store that xml describes (a store element whose
+    // ConnectionString and LayerName children name it; a relative
+    // connection text is joined to path, the base, and gets ".shp" when it
+    // has no extension), or, without xml, the store that path names: a
+    // SQLite layer as "<database>.sqlite;<layer>" (any letter case), else a
+    // file of the given store type whose layer is its file title. update
+    // opens for writing, shared through a connection shared with other
+    // callers; encoding is the connection's code page for texts (a
+    // shapefile's ".cpg" still decides). The store is a feature layer
+    // (StoreCore::DataStore), released with DataStoreImport::
+    // releaseDataStoreAndConnection(store, true). Null when nothing opens,
+    // with nothing left open.
+    static StoreCore::SpatialDataStore* loadDataStoreFromXML(const char* xml, const char* path, bool update,
+        bool shared, StoreCore::DatastoreType type, StoreCore::Encoding encoding);
 
     DataStoreStream() = delete;
 };

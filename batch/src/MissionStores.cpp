@@ -1,0 +1,449 @@
+#include <TaskRunner/MissionStores.h>
+
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/TextHelpers.h>
+#include <TaskRunner/WorkingFiles.h>
+
+#include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
+
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/SpatialLayerMeta.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+using StoreCore::DataStore;
+using StoreCore::FeatureSchema;
+
+namespace {
+
+bool endsWithShp(const std::string& path)
+{
+    return path.size() >= 4 && toLowerString(path.substr(path.size() - 4)) == ".shp";
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string connectionText(DataStore* store)
+{
+    if (store == nullptr || store->GetConnection() == nullptr)
+        return std::string();
+    const char* text = store->GetConnection()->GetConnectionString();
+    return text != nullptr ? text : "";
+}
+
+std::string layerName(DataStore* store)
+{
+    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
+    return name != nullptr ? name : "";
+}
+
+// Whether the output would name the template's data: the same file, or the
+// same layer of the same database, paths compared in canonical form.
+bool namesTemplateData(DataStore* templateStore, const std::string& path, const std::string& layer,
+    bool database)
+{
+    if (templateStore->GetConnection() == nullptr)
+        return layer == layerName(templateStore);
+    if (!sameFilePath(path, connectionText(templateStore)))
+        return false;
+    return !database || layer == layerName(templateStore);
+}
+
+// The ".shp" path with "_thesamefilename" before its extension.
+std::string markedShapefilePath(const std::string& path)
+{
+    return path.substr(0, path.size() - 4) + kSameFileMarker + ".shp";
+}
+
+std::string asideShapefilePath(const std::string& path)
+{
+    return path.substr(0, path.size() - 4) + "_velold" + std::to_string(::getpid()) + ".shp";
+}
+
+// Creates over an existing shapefile set without losing it when the
+// creation fails: the old set goes aside and is dropped only afterwards.
+bool createReplacingShapefile(DataStore* templateStore, const std::string& path, const std::string& layer,
+    DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema)
+{
+    std::string aside;
+    if (endsWithShp(path) && fileExists(path)) {
+        aside = asideShapefilePath(path);
+        deleteShapefileSet(aside);
+        if (!moveShapefileSet(path, aside, true)) {
+            store = nullptr;
+            return false;
+        }
+    }
+    const bool created = createStoreLikeSource(templateStore, path, layer, store, geometryType, schema);
+    if (!aside.empty()) {
+        if (created)
+            deleteShapefileSet(aside);
+        else
+            moveShapefileSet(aside, path, true);
+    }
+    return created;
+}
+
+// The names of one finishing pair, by the store type.
+void pairNames(StoreCore::DatastoreType type, DataStore* input, DataStore* output, std::string& inputName,
+    std::string& outputName)
+{
+    const std::string marker = kSameFileMarker;
+    if (type == StoreCore::DatastoreType_SHP) {
+        outputName = connectionText(output);
+        if (input != nullptr) {
+            inputName = connectionText(input);
+            return;
+        }
+        const size_t at = outputName.find(marker);
+        inputName = at != std::string::npos && at > 0 ? outputName.substr(0, at) + ".shp" : outputName;
+    } else if (type == StoreCore::DatastoreType_Sqlite) {
+        outputName = layerName(output);
+        if (input != nullptr) {
+            inputName = layerName(input);
+            return;
+        }
+        const size_t at = outputName.find(marker);
+        inputName = at != std::string::npos && at > 0 && outputName.size() >= marker.size()
+            ? outputName.substr(0, outputName.size() - marker.size())
+            : outputName;
+    } else {
+        inputName.clear();
+        outputName.clear();
+    }
+}
+
+StoreCore::DatastoreType storeType(DataStore* store)
+{
+    return store != nullptr && store->GetConnection() != nullptr ? store->GetConnection()->GetDatastoreType()
+                                                                 : StoreCore::DatastoreType_SHP;
+}
+
+void moveIntoPlace(StoreCore::DatastoreType type, const std::string& database, const std::string& inputName,
+    const std::string& outputName)
+{
+    if (outputName.empty() || outputName.find(kSameFileMarker) == std::string::npos)
+        return;
+    if (type == StoreCore::DatastoreType_SHP)
+        moveShapefileSet(outputName, inputName, true);
+    else if (type == StoreCore::DatastoreType_Sqlite)
+        renameSqliteLayer(database, outputName, inputName);
+}
+
+// The template's store type, unless the path plainly names the other kind
+// of store: a layer is never written as a shapefile under a database's name
+// nor into a database named like a shapefile.
+StoreCore::DatastoreType outputStoreType(DataStore* templateStore, const std::string& path)
+{
+    if (isDatabasePath(path))
+        return StoreCore::DatastoreType_Sqlite;
+    if (endsWithShp(path))
+        return StoreCore::DatastoreType_SHP;
+    return templateStore->GetConnection()->GetDatastoreType();
+}
+
+std::vector<StoreCore::Field*> fieldsInOrder(const FeatureSchema* schema)
+{
+    std::vector<StoreCore::Field*> fields;
+    if (schema == nullptr || schema->GetFieldCount() == 0)
+        return fields;
+    for (uint64_t key = 0; key <= schema->GetMaxKey(); ++key) {
+        if (StoreCore::Field* field = schema->GetField(key))
+            fields.push_back(field);
+    }
+    return fields;
+}
+
+} // namespace
+
+std::string openIndexedMissionInputStore(const MissionElement* element, DataStore*& store, const std::string& base,
+    int index)
+{
+    store = nullptr;
+    InputStoreReference reference;
+    if (!resolveInputStoreReference(element, base, index, reference))
+        return std::string();
+    StoreCore::SpatialDataStore* opened = reference.dataSource
+        ? OverlayOps::DataStoreImport::loadDataStoreFromXML(reference.path.c_str(), base.c_str(),
+            reference.editable, reference.openShared, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII)
+        : OverlayOps::DataStoreImport::loadDataStoreFromXML(nullptr, reference.path.c_str(), reference.editable,
+            reference.openShared, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII);
+    store = dynamic_cast<DataStore*>(opened);
+    const rapidxml::xml_attribute<char>* first = element->first_attribute();
+    return first != nullptr ? std::string(first->value(), first->value_size()) : std::string();
+}
+
+std::string openMissionInputStore(const MissionElement* element, DataStore*& store, const std::string& base)
+{
+    return openIndexedMissionInputStore(element, store, base, -1);
+}
+
+DataStoreList openMissionInputStores(const MissionElement* list, const std::string& base, bool keepNull)
+{
+    DataStoreList stores;
+    if (list == nullptr)
+        return stores;
+    for (const MissionElement* child = list->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        DataStore* store = nullptr;
+        openMissionInputStore(child, store, base);
+        if (store != nullptr || keepNull)
+            stores.push_back(store);
+    }
+    return stores;
+}
+
+bool createMissionOutputStore(DataStore* templateStore, const MissionElement* element, const std::string& base,
+    DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema, int index)
+{
+    if (templateStore == nullptr || element == nullptr)
+        return false;
+    OutputStoreReference out = resolveOutputStoreReference(element, base, index);
+    if (out.layer.empty())
+        return false;
+    const bool database = out.kind == StoreKind::Database || isDatabasePath(out.path);
+    if (namesTemplateData(templateStore, out.path, out.layer, database)) {
+        out.layer += kSameFileMarker;
+        if (!database && endsWithShp(out.path))
+            out.path = markedShapefilePath(out.path);
+    }
+    // A database layer of that name is replaced by the provider in the
+    // transaction that creates the new one.
+    if (database)
+        return createStoreLikeSource(templateStore, out.path, out.layer, store, geometryType, schema);
+    return createReplacingShapefile(templateStore, out.path, out.layer, store, geometryType, schema);
+}
+
+DataStoreList createMissionOutputStores(const DataStoreList& templates, const MissionElement* list,
+    const std::string& base, Geometries::GeometryType geometryType)
+{
+    DataStoreList stores;
+    if (templates.size() == 0 || list == nullptr)
+        return stores;
+    size_t i = 0;
+    for (const MissionElement* child = list->first_node(); child != nullptr && i < templates.size();
+         child = child->next_sibling()) {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        DataStore* store = nullptr;
+        if (!createMissionOutputStore(templates[i], child, base, store, geometryType, nullptr, -1))
+            store = nullptr;
+        stores.push_back(store);
+        ++i;
+    }
+    return stores;
+}
+
+bool createStoreLikeSource(DataStore* templateStore, const std::string& path, const std::string& layer,
+    DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema)
+{
+    store = nullptr;
+    if (templateStore == nullptr || templateStore->GetConnection() == nullptr)
+        return false;
+    ensureParentDirectory(path);
+    FeatureSchema* clone = schema != nullptr ? schema->Clone() : nullptr;
+    if (geometryType != Geometries::GeometryType_Unknow && templateStore->GetFeatureSchema() != nullptr) {
+        if (clone == nullptr)
+            clone = templateStore->GetFeatureSchema()->Clone();
+        clone->SetGeomType(geometryType);
+    }
+    const StoreCore::DatastoreType type = outputStoreType(templateStore, path);
+    store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(templateStore, path.c_str(), layer.c_str(), type,
+        true, type == StoreCore::DatastoreType_Sqlite, clone);
+    FeatureSchema::DestroyFeatureSchema(clone);
+    return store != nullptr;
+}
+
+DataStore* createStoreFromSchemaNode(const MissionElement* element, const std::string& base)
+{
+    if (element == nullptr)
+        return nullptr;
+    const std::string path = resolveNodeDataPath(element, base);
+    if (path.empty())
+        return nullptr;
+    if (!endsWithShp(path) || !fileExists(path))
+        return createUserPointStoreAtPath(path);
+    // The old set goes aside and is dropped only once the new layer exists.
+    const std::string aside = asideShapefilePath(path);
+    deleteShapefileSet(aside);
+    if (!moveShapefileSet(path, aside, true))
+        return nullptr;
+    DataStore* store = createUserPointStoreAtPath(path);
+    if (store != nullptr)
+        deleteShapefileSet(aside);
+    else
+        moveShapefileSet(aside, path, true);
+    return store;
+}
+
+DataStore* createUserPointStoreAtPath(const std::string& path)
+{
+    return createUserPointStore(path, referenceFileTitle(path));
+}
+
+DataStore* createUserPointStore(const std::string& path, const std::string& layer)
+{
+    FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("nodeFeatureSchema");
+    schema->SetStringEncoding(StoreCore::Encoding_ASCII);
+    schema->SetGeomType(Geometries::GeometryType_Point);
+    const char* fidName = StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField();
+    const char* geometryName = StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField();
+    StoreCore::Field* fid = StoreCore::Field::CreateField(fidName, "", StoreCore::DataType_Int32, 10, 0, "");
+    fid->SetPrimaryKey(true);
+    fid->SetNotNULL(true);
+    schema->AddField(0, fid, true);
+    schema->SetFIDColumn(fidName);
+    schema->AddField(1, StoreCore::Field::CreateField("userf", "", StoreCore::DataType_String, 32, 0, ""), true);
+    schema->AddField(2, StoreCore::Field::CreateField(geometryName, "", StoreCore::DataType_Geometry, 10, 0, ""), true);
+    schema->SetGeometryColumn(geometryName);
+
+    const std::string lower = toLowerString(path);
+    auto endsWith = [&lower](const std::string& ending) {
+        return lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    const StoreCore::DatastoreType type = !endsWith(".shp") && endsWith(".sqlite") ? StoreCore::DatastoreType_Sqlite
+                                                                                   : StoreCore::DatastoreType_SHP;
+    ensureParentDirectory(path);
+    DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), layer.c_str(),
+        schema, "", StoreCore::SpatialReferenceType_Uknown, true, false);
+    FeatureSchema::DestroyFeatureSchema(schema);
+    return store;
+}
+
+void releaseDataStore(DataStore* store)
+{
+    if (store != nullptr)
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+}
+
+void releaseDataStores(DataStoreList& stores)
+{
+    for (DataStore* store : stores)
+        releaseDataStore(store);
+}
+
+DataStoreList compactDataStoreList(const DataStoreList& stores)
+{
+    DataStoreList result;
+    for (DataStore* store : stores) {
+        if (store != nullptr)
+            result.push_back(store);
+    }
+    return result;
+}
+
+bool haveSameGeometryType(const DataStoreList& stores)
+{
+    if (stores.size() == 0 || stores[0] == nullptr || stores[0]->GetFeatureSchema() == nullptr)
+        return false;
+    const Geometries::GeometryType type = stores[0]->GetFeatureSchema()->GetGeomType();
+    for (DataStore* store : stores) {
+        if (store == nullptr || store->GetFeatureSchema() == nullptr
+            || store->GetFeatureSchema()->GetGeomType() != type)
+            return false;
+    }
+    return true;
+}
+
+bool haveSameFields(DataStore* first, DataStore* second)
+{
+    if (first == nullptr || second == nullptr)
+        return false;
+    const std::vector<StoreCore::Field*> a = fieldsInOrder(first->GetFeatureSchema());
+    const std::vector<StoreCore::Field*> b = fieldsInOrder(second->GetFeatureSchema());
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(*a[i] == *b[i]))
+            return false;
+    }
+    return true;
+}
+
+SameFileOutput describeSameFileOutput(DataStore* input, DataStore* output)
+{
+    SameFileOutput result;
+    DataStore* decider = input != nullptr ? input : output;
+    if (decider == nullptr)
+        return result;
+    result.type = storeType(decider);
+    if (result.type == StoreCore::DatastoreType_Sqlite)
+        result.database = connectionText(decider);
+    pairNames(result.type, input, output, result.inputName, result.outputName);
+    return result;
+}
+
+SameFileOutputs describeSameFileOutputs(const DataStoreList& inputs, const DataStoreList& outputs)
+{
+    SameFileOutputs result;
+    const DataStoreList& deciders = inputs.size() > 0 ? inputs : outputs;
+    for (DataStore* store : deciders) {
+        if (store != nullptr) {
+            result.type = storeType(store);
+            result.database = connectionText(store);
+            break;
+        }
+    }
+    if (inputs.size() > 0) {
+        const size_t count = std::min(inputs.size(), outputs.size());
+        for (size_t i = 0; i < count; ++i) {
+            std::string in;
+            std::string out;
+            if (inputs[i] != nullptr || outputs[i] != nullptr)
+                pairNames(result.type, inputs[i], outputs[i], in, out);
+            if (inputs[i] == nullptr)
+                in = out = std::string();
+            result.names.emplace_back(in, out);
+        }
+    } else {
+        for (DataStore* output : outputs) {
+            std::string in;
+            std::string out;
+            if (output != nullptr)
+                pairNames(result.type, nullptr, output, in, out);
+            result.names.emplace_back(in, out);
+        }
+    }
+    return result;
+}
+
+void finishSameFileOutput(DataStore*& input, DataStore*& output, bool missionSucceeded)
+{
+    const SameFileOutput names = describeSameFileOutput(input, output);
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(input, true);
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(output, true);
+    input = nullptr;
+    output = nullptr;
+    if (missionSucceeded)
+        moveIntoPlace(names.type, names.database, names.inputName, names.outputName);
+}
+
+void finishSameFileOutputs(DataStoreList& inputs, DataStoreList& outputs, bool missionSucceeded)
+{
+    const SameFileOutputs names = describeSameFileOutputs(inputs, outputs);
+    releaseDataStores(inputs);
+    releaseDataStores(outputs);
+    inputs.clear();
+    outputs.clear();
+    if (!missionSucceeded)
+        return;
+    for (const auto& pair : names.names)
+        moveIntoPlace(names.type, names.database, pair.first, pair.second);
+}
+
+} // namespace TaskRunner
+} // namespace Vel
