@@ -1,12 +1,17 @@
 #include <Algorithm/CGAlgorithms.h>
 
+#include <Algorithm/Intersection.h>
+#include <Geometries/LineSegment.h>
+#include <Mathematics/MathT.h>
 #include <Mathematics/Matrix2T.h>
 
 namespace Vel {
 namespace Algorithm {
 
+using Geometries::LineString;
 using Geometries::LinearRing;
 using Geometries::Point;
+using Mathematics::MathT;
 using Mathematics::Matrix2T;
 
 int32_t CGAlgorithms::locatePointInRing(const Point& p, const LinearRing* ring)
@@ -56,6 +61,41 @@ int32_t CGAlgorithms::locatePointInRing(const Point& p, const LinearRing* ring)
 bool CGAlgorithms::isPointInRing(const Point& p, const LinearRing* ring)
 {
     return locatePointInRing(p, ring) != LOCATION_EXTERIOR;
+}
+
+int CGAlgorithms::orientationIndex(const Point& p1, const Point& p2, const Point& q)
+{
+    const Matrix2T<double> rows(p2.getX() - p1.getX(), p2.getY() - p1.getY(), q.getX() - p2.getX(),
+        q.getY() - p2.getY());
+    return static_cast<int>(rows.signOfDeterminant());
+}
+
+int CGAlgorithms::computeOrientation(const Point& p1, const Point& p2, const Point& q)
+{
+    return orientationIndex(p1, p2, q);
+}
+
+bool CGAlgorithms::isOnLine(const Point& p, const LineString* line)
+{
+    if (!line)
+        return false;
+    for (uint64_t i = 1; i < line->getPointsCount(); ++i) {
+        if (Intersection::isIntersect(Geometries::LineSegment(line->getPoint(i - 1), line->getPoint(i)), &p))
+            return true;
+    }
+    return false;
+}
+
+double CGAlgorithms::Azimuth(const Point& p1, const Point& p2)
+{
+    if (p1 == p2)
+        return 0.0;
+    const double dx = p2.getX() - p1.getX();
+    const double dy = p2.getY() - p1.getY();
+    if (dx == 0.0)
+        return dy > 0.0 ? 0.0 : 180.0;
+    const double sign = static_cast<double>(MathT<double>::Sgn(dx));
+    return 180.0 - 90.0 * sign - MathT<double>::Radian2Degree(MathT<double>::ArcTan(dy / dx));
 }
 
 }  // namespace Algorithm

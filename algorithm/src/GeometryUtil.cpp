@@ -374,13 +374,22 @@ double GeometryUtil::getPrecisionScale(int digits)
 
 double GeometryUtil::cutToPrecision(double value, double scale)
 {
-    if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(value))
+    std::int64_t cell = 0;
+    if (!cutToCell(value, scale, cell))
         return value;
+    // Through a 64-bit integer, so that a cut to zero is +0.
+    return static_cast<double>(cell) / scale;
+}
+
+bool GeometryUtil::cutToCell(double value, double scale, std::int64_t& cell)
+{
+    if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(value))
+        return false;
     const double scaled = value * scale;
     // 2^63: the first magnitude that no signed 64-bit integer holds.
     const double int64Limit = 9223372036854775808.0;
     if (!(std::fabs(scaled) < int64Limit))
-        return value;
+        return false;
 
     // A value on the grid (0.29 at scale 100) may come out of the product a
     // few ulps below its grid line (28.999999999999996); it stays on the line.
@@ -389,11 +398,11 @@ double GeometryUtil::cutToPrecision(double value, double scale)
     const double magnitude = std::fabs(nearest);
     const double ulp = std::nextafter(magnitude, DBL_MAX) - magnitude;
     const double guard = 4.0 * ulp;
-    double cell = std::fabs(scaled - nearest) <= guard ? nearest : std::trunc(scaled);
-    if (!(std::fabs(cell) < int64Limit))
-        cell = std::trunc(scaled);
-    // Through a 64-bit integer, so that a cut to zero is +0.
-    return static_cast<double>(static_cast<std::int64_t>(cell)) / scale;
+    double chosen = std::fabs(scaled - nearest) <= guard ? nearest : std::trunc(scaled);
+    if (!(std::fabs(chosen) < int64Limit))
+        chosen = std::trunc(scaled);
+    cell = static_cast<std::int64_t>(chosen);
+    return true;
 }
 
 void GeometryUtil::roundGeometryCoordinates(Geometry* geometry, double scale)

@@ -286,12 +286,19 @@ void Topology::removeNeedDeleteNode(const AlgorithmVectorT<TopoNode*>& remove, A
 
 void Topology::updateArcPostProcess(TopoUpdateInfo& info)
 {
-    // An entity listed twice is deleted once; every entry is nulled.
+    // An entity listed twice is deleted once; every entry is nulled. Only
+    // an entity still indexed is still listed (the lists and the indexes
+    // hold the same entities), and only those are looked for in the lists,
+    // so that the record of one small edit does not rewrite whole lists.
     std::unordered_set<const TopoArc*> arcs;
-    for (TopoArc* arc : *info.removedArcs)
-        if (arc != nullptr && arcs.insert(arc).second)
+    std::unordered_set<const TopoArc*> listedArcs;
+    for (TopoArc* arc : *info.removedArcs) {
+        if (arc != nullptr && arcs.insert(arc).second && arc->m_indexRect.indexed) {
             removeFromArcTree(arc);
-    eraseMembers(m_arcs, arcs);
+            listedArcs.insert(arc);
+        }
+    }
+    eraseMembers(m_arcs, listedArcs);
     for (TopoArc*& arc : *info.removedArcs) {
         if (arc != nullptr && arcs.erase(arc) != 0)
             TopoArc::destroyArc(arc);
@@ -299,10 +306,14 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
     }
 
     std::unordered_set<const NetPolygon*> polygons;
-    for (NetPolygon* polygon : *info.removedNetPolygons)
-        if (polygon != nullptr && polygons.insert(polygon).second)
+    std::unordered_set<const NetPolygon*> listedPolygons;
+    for (NetPolygon* polygon : *info.removedNetPolygons) {
+        if (polygon != nullptr && polygons.insert(polygon).second && polygon->m_indexRect.indexed) {
             removeFromNetPoygonTree(polygon);
-    eraseMembers(m_netPolygons, polygons);
+            listedPolygons.insert(polygon);
+        }
+    }
+    eraseMembers(m_netPolygons, listedPolygons);
     for (NetPolygon*& polygon : *info.removedNetPolygons) {
         if (polygon != nullptr && polygons.erase(polygon) != 0)
             NetPolygon::destroyNetPolygon(polygon);
@@ -320,7 +331,8 @@ void Topology::maintainTopologyAfterReplaceArc(TopoArc* arc, const AlgorithmVect
     maintainNetPolygonTopoAfterReplaceArc(arc->getRightPolygon(), arc, pieces);
     for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope())) {
         if (island != nullptr && island->containArc(arc)) {
-            island->replaceArcByOhterArcs(arc, pieces, false);
+            if (island->replaceArcByOhterArcs(arc, pieces, false))
+                coverArcsInEnvelope(island, pieces);
             break;
         }
     }
@@ -331,10 +343,11 @@ void Topology::maintainNetPolygonTopoAfterReplaceArc(NetPolygon* polygon, TopoAr
 {
     if (polygon == nullptr)
         return;
-    polygon->replaceArcByOhterArcs(arc, pieces, false);
+    if (polygon->replaceArcByOhterArcs(arc, pieces, false))
+        coverArcsInEnvelope(polygon, pieces);
     for (IslandPolygon* island : polygon->getIslandPolygons())
-        if (island != nullptr && island->containArc(arc))
-            island->replaceArcByOhterArcs(arc, pieces, false);
+        if (island != nullptr && island->containArc(arc) && island->replaceArcByOhterArcs(arc, pieces, false))
+            coverArcsInEnvelope(island, pieces);
 }
 
 bool Topology::maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kept)

@@ -766,7 +766,12 @@ bool TopologyUtil::isDuplicateArc(const TopoArc* arc, const TopoArc* other, doub
     auto isEnd = [&ends](const TopoNode* node) { return node == ends[0] || node == ends[1]; };
     if (!isEnd(other->getStartNode()) || !isEnd(other->getEndNode()))
         return false;
-    if (!Envelope::Equal2(arc->getEnvelope(), other->getEnvelope(), tolerance))
+    // Exactly equal envelopes count as within any tolerance: with a
+    // tolerance of 0 the strict comparison alone would never match, and
+    // identical arcs would stay as zero-area faces.
+    const Envelope a = arc->getEnvelope();
+    const Envelope b = other->getEnvelope();
+    if (!Envelope::Equal(a, b) && !Envelope::Equal2(a, b, tolerance))
         return false;
     const std::size_t na = arc->getPointsCount();
     const std::size_t nb = other->getPointsCount();

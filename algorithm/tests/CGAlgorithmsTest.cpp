@@ -81,3 +81,41 @@ TEST(CGAlgorithms, NullRingIsMinusOneAndCountsAsIn)
     EXPECT_EQ(CGAlgorithms::locatePointInRing(Point(0, 0), nullptr), -1);
     EXPECT_TRUE(CGAlgorithms::isPointInRing(Point(0, 0), nullptr));
 }
+
+namespace {
+
+TEST(CGAlgorithms, OrientationIndex)
+{
+    const Point o(0, 0), east(1, 0);
+    EXPECT_EQ(CGAlgorithms::orientationIndex(o, east, Point(1, 1)), 1);
+    EXPECT_EQ(CGAlgorithms::orientationIndex(o, east, Point(2, 0)), 0);
+    EXPECT_EQ(CGAlgorithms::orientationIndex(o, east, Point(1, -1)), -1);
+    EXPECT_EQ(CGAlgorithms::computeOrientation(o, east, Point(1, -1)), -1);
+    // Collinear points whose coordinates are not exact binary fractions.
+    EXPECT_EQ(CGAlgorithms::orientationIndex(Point(0, 0), Point(0.1, 0.3), Point(0.2, 0.6)), 0);
+}
+
+TEST(CGAlgorithms, IsOnLine)
+{
+    LinearRing* segmentLine = makeRing({ { 0, 0 }, { 10, 0 }, { 10, 10 } });
+    EXPECT_TRUE(CGAlgorithms::isOnLine(Point(5, 0), segmentLine));
+    EXPECT_TRUE(CGAlgorithms::isOnLine(Point(10, 3), segmentLine));
+    EXPECT_FALSE(CGAlgorithms::isOnLine(Point(12, 0), segmentLine));
+    EXPECT_FALSE(CGAlgorithms::isOnLine(Point(5, 1), segmentLine));
+    LinearRing* single = makeRing({ { 1, 1 } });
+    EXPECT_FALSE(CGAlgorithms::isOnLine(Point(1, 1), single));
+    EXPECT_FALSE(CGAlgorithms::isOnLine(Point(1, 1), nullptr));
+    GeometryFactory::destoryGeometry(segmentLine);
+    GeometryFactory::destoryGeometry(single);
+}
+
+TEST(CGAlgorithms, AzimuthClockwiseFromNorth)
+{
+    const std::vector<std::pair<Point, double>> cases { { Point(1, 1), 45.0 }, { Point(1, -1), 135.0 },
+        { Point(-1, -1), 225.0 }, { Point(-1, 1), 315.0 }, { Point(0, 5), 0.0 }, { Point(0, -5), 180.0 },
+        { Point(0, 0), 0.0 }, { Point(3, 0), 90.0 }, { Point(-3, 0), 270.0 } };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CGAlgorithms::Azimuth(Point(0, 0), c.first), c.second, 1e-12) << c.first.getX() << "," << c.first.getY();
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include <Algorithm/GeometryUtil.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,29 @@ TEST(GeometryUtilPrecision, CutTruncatesTowardZeroButKeepsGridValues)
         const double v = k / 100.0;
         ASSERT_EQ(GeometryUtil::cutToPrecision(v, 100), v) << v;
     }
+}
+
+TEST(GeometryUtilPrecision, CellIsTheCutAsAnInteger)
+{
+    struct Case
+    {
+        double value;
+        double scale;
+        std::int64_t cell;
+    };
+    const std::vector<Case> cases { { 0.29, 100.0, 29 }, { 1.239, 100.0, 123 }, { -0.0000000015, 1e9, -1 },
+        { -7.9, 1.0, -7 }, { 123456.789, 1e9, 123456789000000 } };
+    for (const Case& c : cases) {
+        std::int64_t cell = 0;
+        ASSERT_TRUE(GeometryUtil::cutToCell(c.value, c.scale, cell)) << c.value;
+        EXPECT_EQ(cell, c.cell) << c.value;
+        EXPECT_EQ(static_cast<double>(cell) / c.scale, GeometryUtil::cutToPrecision(c.value, c.scale));
+    }
+    std::int64_t untouched = 42;
+    EXPECT_FALSE(GeometryUtil::cutToCell(std::nan(""), 100.0, untouched));
+    EXPECT_FALSE(GeometryUtil::cutToCell(1e300, 1e9, untouched));
+    EXPECT_FALSE(GeometryUtil::cutToCell(1.0, 0.0, untouched));
+    EXPECT_EQ(untouched, 42);
 }
 
 TEST(GeometryUtilPrecision, RoundsEveryCoordinateOfEveryPart)

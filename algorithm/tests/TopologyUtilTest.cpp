@@ -196,7 +196,7 @@ TEST(TopologyUtil, SmallAndThreePointInvalidArcs)
         TopoArc::destroyArc(a);
 }
 
-TEST(TopologyUtil, DuplicateArcNeedsAPositiveTolerance)
+TEST(TopologyUtil, DuplicateArcWithinToleranceOrExactlyEqual)
 {
     TopoNode a(Point(0, 0), -1);
     TopoNode b(Point(10, 0), -1);
@@ -206,7 +206,8 @@ TEST(TopologyUtil, DuplicateArcNeedsAPositiveTolerance)
     x->setEndNode(&b);
     y->setStartNode(&b);
     y->setEndNode(&a);
-    EXPECT_FALSE(TopologyUtil::isDuplicateArc(x, y, 0.0));
+    // Identical lines are duplicates even with a tolerance of 0.
+    EXPECT_TRUE(TopologyUtil::isDuplicateArc(x, y, 0.0));
     EXPECT_TRUE(TopologyUtil::isDuplicateArc(x, y, 0.001));
     EXPECT_FALSE(TopologyUtil::isDuplicateArc(x, x, 0.001));
     TopoArc::destroyArc(x);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 
@@ -28,6 +29,23 @@ public:
     // True unless p lies outside the ring: points on the ring count as in
     // it, and so does anything for a null ring.
     static bool isPointInRing(const Geometries::Point& p, const Geometries::LinearRing* ring);
+
+    // 1 when q lies left of the directed line p1 -> p2 (a counter-clockwise
+    // turn), -1 right of it, 0 on it: the exact sign of the determinant of
+    // the rows p2 - p1 and q - p2.
+    static int orientationIndex(const Geometries::Point& p1, const Geometries::Point& p2,
+        const Geometries::Point& q);
+    static int computeOrientation(const Geometries::Point& p1, const Geometries::Point& p2,
+        const Geometries::Point& q);
+
+    // True when p lies on a segment of the line (exactly: collinear and
+    // within the segment's envelope). A null line, or one without a
+    // segment, gives false.
+    static bool isOnLine(const Geometries::Point& p, const Geometries::LineString* line);
+
+    // Degrees clockwise from north (the +y axis) of the direction p1 -> p2,
+    // in [0, 360); 0 for equal points.
+    static double Azimuth(const Geometries::Point& p1, const Geometries::Point& p2);
 };
 
 }  // namespace Algorithm

@@ -247,6 +247,34 @@ public:
     // nearby segment of `reference`.
     static bool polylineCollinear(const LineString* reference, const LineString* tested, double tol,
         double zeroTol);
+    // True when at least two vertices of `tested` pass that test.
+    static bool polylinePartCollinear(const LineString* reference, const LineString* tested, double tol,
+        double zeroTol);
+    // Same ends (either way round, or both closed at the same place), the
+    // same envelope within tol and one running along the other.
+    static bool polylineDuplicate(const LineString* a, const LineString* b, double tol, double zeroTol);
+    // Same kind and part by part, ring by ring duplicates. The Z kinds are
+    // not taken apart and never count as duplicates.
+    static bool geometryDuplicate(const Geometry* a, const Geometry* b, double tol, double zeroTol);
+
+    // ---- Self-intersection ------------------------------------------------
+
+    // True when the line folds back onto itself or two of its segments meet
+    // (LineSegment::IntersectionWithInformation with tol, tol2 and mode).
+    static bool isLineStringSelfIntersect(const LineString* line, double tol, double tol2, unsigned char mode,
+        double zeroTol);
+    // True at a spike (a corner sharper than angleLimit whose far vertex
+    // lies within width of the previous segment's line) or where the
+    // buffer rectangles of width around two segments that are not
+    // neighbours overlap.
+    static bool isLineStringSelfIntersect2(const LineString* line, double width, double angleLimit, double zeroTol);
+    // The line with the loops it makes by crossing itself cut out, through
+    // a planar topology with the tolerances; a new line (the caller's), or
+    // null for a null line.
+    static LineString* removeLineSelfIntersection(const LineString* line, double fuzzyTol, double epsilon);
+    // The ring with its loops cut out: the smallest face through its first
+    // vertex, as a new ring (the caller's), or null.
+    static LinearRing* removeLineSelfIntersection(const LinearRing* ring, double fuzzyTol, double epsilon);
 
     // ---- Constructions and random selection ------------------------------
 

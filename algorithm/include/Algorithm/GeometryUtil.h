@@ -9,6 +9,8 @@
 // the caller's vector and never clear it. The Z kinds (10 to 15) are never
 // taken apart.
 
+#include <cstdint>
+
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
 
@@ -90,6 +92,10 @@ public:
     // a signed 64-bit integer, non-finite values and a scale that is not a
     // positive finite number leave the value unchanged.
     static double cutToPrecision(double value, double scale);
+    // The same cut as an integer: the grid cell of value (value * scale cut
+    // by the rule above). False, leaving cell as it is, where
+    // cutToPrecision would leave the value unchanged.
+    static bool cutToCell(double value, double scale, std::int64_t& cell);
     // Applies cutToPrecision to every x and y of the geometry in place.
     static void roundGeometryCoordinates(Geometries::Geometry* geometry, double scale);
 

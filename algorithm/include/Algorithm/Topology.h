@@ -240,7 +240,212 @@ public:
     TopoArc* findTopoArcContainPoint(const SimpleTopoNode* node, double tolerance);
     NetPolygon* findNetPolygonContainPoint(const SimpleTopoNode* node);
 
+    // ---- Arc intersection and vertex/node clean-up --------------------------
+
+    // Splits every arc where it crosses or nearly touches itself (step 0x1).
+    void dealArcSelfIntersection();
+    // The same over the given arcs. Pieces are appended to newArcs; the arcs
+    // they replace leave the topology into replacedArcs and arcs left
+    // degenerate into invalidArcs, or are deleted with deleteArcs.
+    void dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& newArcs,
+                                 AlgorithmVectorT<TopoArc*>& replacedArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                                 bool deleteArcs);
+    // Splits all arcs where they cross, overlap or nearly touch one another
+    // (step 0x2).
+    void dealArcsIntersection();
+    // With partial, the segments of the given arcs are tested against every
+    // arc, and, without deleteArcs, the pieces made are appended to newArcs.
+    // Arcs that were split leave the topology into removedArcs and are
+    // deleted with deleteArcs.
+    void dealArcsIntersection(const AlgorithmVectorT<TopoArc*>& arcs, TopoSerialSet<TopoArc>& removedArcs,
+                              AlgorithmVectorT<TopoArc*>& newArcs, bool partial, bool deleteArcs);
+
+    // Removes repeated and close vertices (step 0x4); end vertices stay.
+    void dealRedundancyVertex();
+    void dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs);
+    // Merges nodes lying within the tolerance of each other into the one
+    // with the most neighbours (step 0x8). Arcs that collapse are deleted,
+    // or appended to arcs without deleteArcs.
+    void dealNodeFitting();
+    void dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs, double tolerance,
+                         bool deleteArcs);
+    // Keeps one of each set of coinciding arcs, carrying the others' feature
+    // ids, then joins the pseudo nodes left behind (step 0x10). The list is
+    // sorted by (layer id, id); with aggregate it loses the arcs removed.
+    void dealDuplicateArcs();
+    void dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                           AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs, bool aggregate);
+    // Joins the two arcs at every pseudo node (step 0x20).
+    void dealPsudoNode();
+    void dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
+                       AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs);
+    // At the end nodes of the arcs, reporting into the record: removed arcs,
+    // the given arcs still present as added arcs, and the absorbing arcs as
+    // changed arcs. The given list becomes the record's added arcs.
+    void dealPsudoNode(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& invalidArcs, TopoUpdateInfo& info,
+                       bool deleteArcs);
+
+    // ---- Dangles, the build driver, arc removal, insertion and modification --
+
+    // Runs the selected cleaning and building steps in their fixed order:
+    // 0x1 self-intersections, 0x2 arc intersections, 0x4 redundant vertices,
+    // 0x8 node fitting, 0x10 duplicate arcs, 0x20 pseudo nodes, 0x40 long
+    // dangles, 0x80 short dangles, 0x100 faces, 0x200 simple nodes; 0x3FF is
+    // a full build. Higher bits are ignored.
+    void dealNodeArcTopology(std::uint16_t flags);
+    // Extends each free end along its last segment, up to the long-dangle
+    // tolerance, to the nearest arc it meets.
+    void dealLongDangleArcExtend();
+    // Removes the dangles no longer than the short-dangle tolerance; the
+    // flag joins the pseudo nodes the removal leaves.
+    void dealShortDangleArc(bool psudoNode);
+
+    // Incremental update. The operations that return a record leave the
+    // removed arcs and faces allocated for the caller to read: pass the
+    // record to updateArcPostProcess afterwards. updateDeleteArc,
+    // updateAddArc and updateReplaceArc do that themselves.
+
+    // Repairs the faces round arcs already in the topology and linked.
+    void updateInsertPreparedArc(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                 TopoUpdateInfo& info);
+    // Loose arcs (of the list, or lying inside the old face) whose
+    // containing face is the new face take it on both sides.
+    void maintainArcTopologyAfterInsertArc(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* polygon);
+    void maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPolygon* newPolygon);
+    // Removes arcs and repairs the faces round them; the flag joins the
+    // pseudo nodes left behind.
+    TopoUpdateInfo updateRemoveArc(TopoArc* arc, bool psudoNode);
+    TopoUpdateInfo updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode);
+    // Appends the ring's arcs to the face and names the new side polygon
+    // where they named either old polygon.
+    void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
+                                              NetPolygon* newSide, NetPolygon* oldPolygon1,
+                                              NetPolygon* oldPolygon2);
+    TopoUpdateInfo updateDeleteArc(TopoArc* arc, bool psudoNode);
+    TopoUpdateInfo updateDeleteArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode);
+    // Inserts arcs: they are cleaned against the topology and linked, then
+    // the faces round them are repaired, or all faces rebuilt when more
+    // than rebuildRatio times the arcs held come out new. The arcs become
+    // the topology's.
+    TopoUpdateInfo updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio = 0.2);
+    TopoUpdateInfo updateInsertArc(TopoArc* arc, bool psudoNode);
+    // Replaces the geometry of arcs: new arcs with the old ones' properties
+    // are inserted and the old ones removed and deleted. With mismatched
+    // lists nothing is done and no line is taken over.
+    TopoUpdateInfo updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs,
+                                   const Geometries::GeoVectorT<Geometries::LineString*>& lines, bool takeOver,
+                                   bool psudoNode, double rebuildRatio = 0.2);
+    TopoUpdateInfo updateModifyArc(TopoArc* arc, Geometries::LineString* line, bool takeOver, bool psudoNode);
+    TopoUpdateInfo updateAddArc(TopoArc* arc, bool psudoNode);
+    TopoUpdateInfo updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio = 0.2);
+    TopoUpdateInfo updateReplaceArc(AlgorithmVectorT<TopoArc*>& arcs,
+                                    const Geometries::GeoVectorT<Geometries::LineString*>& lines, bool takeOver,
+                                    bool psudoNode, double rebuildRatio = 0.2);
+
+    // ---- Attribution, standardisation, normalisation, clone and dissolve ----
+
 private:
+    // ---- Arc intersection and vertex/node clean-up steps ---------------------
+
+    // An arc's vertices (false) with its split points (true) in between.
+    typedef std::vector<std::pair<Geometries::Point, bool> > SplitPointSequence;
+    // The segments of one intersection run, their index and the split points
+    // found on each, in order of arrival, no two equal.
+    class IntersectionRun;
+
+    void dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs,
+                              AlgorithmVectorT<TopoArc*>& newArcs, bool deleteArcs);
+    void splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces);
+    void splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool deleteArcs,
+                                      bool indexPieces);
+    // The vertices of the run's arc in the slot with its split points; the
+    // split points' vertex indices are shifted by vertexOffset. False when
+    // no split point falls between the arc's ends.
+    bool createArcPoints(const IntersectionRun& run, std::size_t slot, std::size_t vertexOffset,
+                         SplitPointSequence& sequence) const;
+    static void createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs);
+    // Replaces the run's arc in the slot by its pieces at its split points
+    // and returns them; empty when the arc stays. indexPieces false leaves
+    // the arc index to be rebuilt by the caller.
+    AlgorithmVectorT<TopoArc*> addArcsAndDeleteOriginalArc(IntersectionRun& run, std::size_t slot,
+                                                          std::size_t vertexOffset, TopoSerialSet<TopoArc>& replaced,
+                                                          bool indexPieces);
+    // Gives the pieces the source's faces and properties, links and adds
+    // them, and deletes those that came out degenerate.
+    void addSplitPieces(IntersectionRun& run, const TopoArc* source, AlgorithmVectorT<TopoArc*>& pieces,
+                        bool indexPieces);
+    void eraseArcFromListTail(const TopoArc* arc);
+    // Takes the arcs (distinct) out of the arc list, keeping its order.
+    void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
+    void rebuildArcIndex();
+    // removeInvalidArc over the candidates only, for runs on part of a
+    // topology whose other arcs are known to be valid.
+    void removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
+                                bool deleteArcs);
+
+    void processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodesToDelete,
+                            TopoSerialSet<TopoArc>& arcsToDelete, bool& longer, bool lengthTest, bool distanceTest,
+                            double searchDistance, double tolerance, double squaredSearchDistance);
+    bool dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                           AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
+                           TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate);
+    void dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
+                       AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                       TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs);
+
+    // ---- Dangle, driver and update steps -------------------------------------
+    struct DeferredErase;
+    struct SideRecord;
+    // Appends (vertex k, point) for every segment k-1..k of the arc that the
+    // segment from..to meets.
+    void segmentArcIntersection(const Geometries::Point& from, const Geometries::Point& to, const TopoArc* arc,
+                                std::vector<std::pair<unsigned long long, Geometries::Point> >& entries) const;
+    bool extendLongDangle(std::size_t position, std::vector<TopoArc*>& replaced);
+    TopoNode* splitArcAtPoint(TopoArc* arc, unsigned long long vertex, const Geometries::Point& point,
+                              std::vector<TopoArc*>& replaced);
+    bool isArcInTopology(const TopoArc* arc);
+    void takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred);
+    void eraseFromNetPolygonList(const NetPolygon* polygon);
+    bool removeArcAndRepair(TopoArc* arc, bool psudoNode, TopoUpdateInfo& info, DeferredErase* deferred);
+    void mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon* right, TopoUpdateInfo& info,
+                               std::vector<TopoArc*>& collected, NetPolygon*& merged, DeferredErase* deferred);
+    IslandPolygon* findIslandOfArc(const TopoArc* arc, NetPolygon* left, NetPolygon* right);
+    void breakIslandAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon* right, TopoUpdateInfo& info,
+                                std::vector<TopoArc*>& broken, std::vector<TopoArc*>& collected,
+                                NetPolygon*& outer, DeferredErase* deferred);
+    void retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, NetPolygon* outer, const TopoArc* removed,
+                             const std::vector<TopoArc*>& remaining, TopoUpdateInfo& info);
+    std::vector<TopoArc*> traceOutline(TopoArc* start);
+    IslandPolygon* makeRetracedIsland(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info);
+    void joinPseudoNodesAfterRemoval(TopoUpdateInfo& info);
+    void keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const;
+    void coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs);
+    void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs);
+    void removeInvalidPolygonsAmong(const TopoSerialSet<NetPolygon>& faces,
+                                    const TopoSerialSet<IslandPolygon>& islands);
+    void repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes, TopoUpdateInfo& info,
+                          bool wholeCheck);
+    void updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info);
+    bool splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
+    NetPolygon* makeSplitFace(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info,
+                              std::vector<SideRecord>& sides);
+    void discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info);
+    void closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
+    void searchTopoPolygon(const std::vector<TopoArc*>& ring, AlgorithmVectorT<NetPolygon*>& polygons,
+                           NetPolygon*& polygon, AlgorithmVectorT<IslandPolygon*>& islands, IslandPolygon*& island,
+                           TopoArc*& startArc, TopoNode*& startNode, bool clockwise,
+                           TopoSerialSet<TopoArc>& finished, bool add);
+    void discardIsland(IslandPolygon*& island);
+    void discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolygon*>& polygons);
+    void removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* outer,
+                                   NetPolygon*& polygon, IslandPolygon*& island);
+    AlgorithmVectorT<TopoNode*> prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
+                                                 TopoUpdateInfo& info);
+    AlgorithmVectorT<TopoArc*> markedArcsAmong(const std::vector<TopoArc*>& candidates) const;
+    static std::vector<TopoArc*> arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs);
+
+    // ---- Attribution, standardisation, normalisation, clone and dissolve steps
+
     typedef std::vector<TopoArc*> TracedRing;
     // The arcs still to be walked during one face build, in list order.
     class BuildQueue;
