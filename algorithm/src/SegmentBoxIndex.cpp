@@ -130,6 +130,15 @@ void SegmentBoxIndex::pack()
         m_ids.clear();
         return;
     }
+    if (m_leaves.size() <= kFanout) {
+        // One leaf: its order does not matter.
+        m_ids.resize(m_leaves.size());
+        for (std::size_t i = 0; i < m_ids.size(); ++i)
+            m_ids[i] = i;
+        m_levelStart.push_back(0);
+        m_nodes.push_back(cover(m_leaves.data(), m_leaves.size()));
+        return;
+    }
     m_ids = hilbertOrder(m_leaves);
     {
         std::vector<Box> sorted(m_leaves.size());
