@@ -115,6 +115,8 @@ Measure measure(const Geometry* g)
 
 TEST(TopologyRoundTripTest, CadastralParcelsComeBackWithTheirAreasAndHoles)
 {
+    if (!std::filesystem::is_directory(VEL_SHARED_DATA_DIR))
+        GTEST_SKIP() << "no shared data at " << VEL_SHARED_DATA_DIR;
     LayerCopy layer(std::string(VEL_SHARED_DATA_DIR) + "/cadastre-cz", "parcely");
     ASSERT_FALSE(layer.path.empty());
     SHPHandle shp = SHPOpen(layer.path.c_str(), "rb");

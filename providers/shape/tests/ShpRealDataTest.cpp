@@ -160,6 +160,14 @@ bool sameValue(const std::string& a, const std::string& b)
 
 class ShpRealDataTest : public ShapeTest {
 protected:
+    // The real data lies beside the checkout; without it there is nothing to read.
+    void SetUp() override
+    {
+        ShapeTest::SetUp();
+        if (!std::filesystem::is_directory(VEL_SHARED_DATA_DIR))
+            GTEST_SKIP() << "no shared data at " << VEL_SHARED_DATA_DIR;
+    }
+
     // Writes every feature of the layer into a new layer made from its
     // schema, through the provider.
     std::string copyThroughProvider(const std::string& sourcePath, const std::string& title)
