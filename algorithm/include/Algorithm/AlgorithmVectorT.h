@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <Geometries/GeoVectorT.h>
+
 namespace Vel {
 namespace Algorithm {
 
@@ -26,90 +28,12 @@ class TriTopoNode;
 class TriTopoArc;
 class TriTopoPolygon;
 
+// The iterators are the Geometries library's pointer iterators, typed by
+// the container they walk.
 template <class Container>
-class algorithm_const_iteratorT;
-
-// Random-access iterator wrapping a pointer to an element.
+using algorithm_iteratorT = Vel::Geometries::geo_iteratorT<Container>;
 template <class Container>
-class algorithm_iteratorT {
-public:
-    typedef std::random_access_iterator_tag iterator_category;
-    typedef typename Container::value_type value_type;
-    typedef std::ptrdiff_t difference_type;
-    typedef value_type* pointer;
-    typedef value_type& reference;
-
-    algorithm_iteratorT() : m_ptr(nullptr) {}
-    explicit algorithm_iteratorT(pointer p) : m_ptr(p) {}
-
-    reference operator*() const { return *m_ptr; }
-    pointer operator->() const { return m_ptr; }
-    reference operator[](difference_type n) const { return m_ptr[n]; }
-
-    algorithm_iteratorT& operator++() { ++m_ptr; return *this; }
-    algorithm_iteratorT operator++(int) { algorithm_iteratorT t(*this); ++m_ptr; return t; }
-    algorithm_iteratorT& operator--() { --m_ptr; return *this; }
-    algorithm_iteratorT operator--(int) { algorithm_iteratorT t(*this); --m_ptr; return t; }
-    algorithm_iteratorT& operator+=(difference_type n) { m_ptr += n; return *this; }
-    algorithm_iteratorT& operator-=(difference_type n) { m_ptr -= n; return *this; }
-    algorithm_iteratorT operator+(difference_type n) const { return algorithm_iteratorT(m_ptr + n); }
-    algorithm_iteratorT operator-(difference_type n) const { return algorithm_iteratorT(m_ptr - n); }
-    friend algorithm_iteratorT operator+(difference_type n, const algorithm_iteratorT& it) { return it + n; }
-    difference_type operator-(const algorithm_iteratorT& o) const { return m_ptr - o.m_ptr; }
-
-    bool operator==(const algorithm_iteratorT& o) const { return m_ptr == o.m_ptr; }
-    bool operator!=(const algorithm_iteratorT& o) const { return m_ptr != o.m_ptr; }
-    bool operator<(const algorithm_iteratorT& o) const { return m_ptr < o.m_ptr; }
-    bool operator>(const algorithm_iteratorT& o) const { return m_ptr > o.m_ptr; }
-    bool operator<=(const algorithm_iteratorT& o) const { return m_ptr <= o.m_ptr; }
-    bool operator>=(const algorithm_iteratorT& o) const { return m_ptr >= o.m_ptr; }
-
-    pointer ptr() const { return m_ptr; }
-
-private:
-    pointer m_ptr;
-};
-
-template <class Container>
-class algorithm_const_iteratorT {
-public:
-    typedef std::random_access_iterator_tag iterator_category;
-    typedef typename Container::value_type value_type;
-    typedef std::ptrdiff_t difference_type;
-    typedef const value_type* pointer;
-    typedef const value_type& reference;
-
-    algorithm_const_iteratorT() : m_ptr(nullptr) {}
-    explicit algorithm_const_iteratorT(pointer p) : m_ptr(p) {}
-    algorithm_const_iteratorT(const algorithm_iteratorT<Container>& it) : m_ptr(it.ptr()) {}
-
-    reference operator*() const { return *m_ptr; }
-    pointer operator->() const { return m_ptr; }
-    reference operator[](difference_type n) const { return m_ptr[n]; }
-
-    algorithm_const_iteratorT& operator++() { ++m_ptr; return *this; }
-    algorithm_const_iteratorT operator++(int) { algorithm_const_iteratorT t(*this); ++m_ptr; return t; }
-    algorithm_const_iteratorT& operator--() { --m_ptr; return *this; }
-    algorithm_const_iteratorT operator--(int) { algorithm_const_iteratorT t(*this); --m_ptr; return t; }
-    algorithm_const_iteratorT& operator+=(difference_type n) { m_ptr += n; return *this; }
-    algorithm_const_iteratorT& operator-=(difference_type n) { m_ptr -= n; return *this; }
-    algorithm_const_iteratorT operator+(difference_type n) const { return algorithm_const_iteratorT(m_ptr + n); }
-    algorithm_const_iteratorT operator-(difference_type n) const { return algorithm_const_iteratorT(m_ptr - n); }
-    friend algorithm_const_iteratorT operator+(difference_type n, const algorithm_const_iteratorT& it) { return it + n; }
-    difference_type operator-(const algorithm_const_iteratorT& o) const { return m_ptr - o.m_ptr; }
-
-    bool operator==(const algorithm_const_iteratorT& o) const { return m_ptr == o.m_ptr; }
-    bool operator!=(const algorithm_const_iteratorT& o) const { return m_ptr != o.m_ptr; }
-    bool operator<(const algorithm_const_iteratorT& o) const { return m_ptr < o.m_ptr; }
-    bool operator>(const algorithm_const_iteratorT& o) const { return m_ptr > o.m_ptr; }
-    bool operator<=(const algorithm_const_iteratorT& o) const { return m_ptr <= o.m_ptr; }
-    bool operator>=(const algorithm_const_iteratorT& o) const { return m_ptr >= o.m_ptr; }
-
-    pointer ptr() const { return m_ptr; }
-
-private:
-    pointer m_ptr;
-};
+using algorithm_const_iteratorT = Vel::Geometries::geo_const_iteratorT<Container>;
 
 template <class T>
 class AlgorithmVectorT {
@@ -253,7 +177,7 @@ template <class T>
 void AlgorithmVectorT<T>::assign(const_iterator first, const_iterator last)
 {
     // Copy first: the range may lie inside this container.
-    std::vector<T> copy(first.ptr(), last.ptr());
+    std::vector<T> copy(first.base(), last.base());
     m_vector->swap(copy);
 }
 
@@ -319,7 +243,7 @@ void AlgorithmVectorT<T>::insert(const_iterator position, const_iterator first, 
 {
     const size_type at = offsetOf(position);
     // Copy first: the range may lie inside this container.
-    std::vector<T> items(first.ptr(), last.ptr());
+    std::vector<T> items(first.base(), last.base());
     checkGrowth(items.size());
     m_vector->insert(m_vector->begin() + at, items.begin(), items.end());
 }
@@ -358,7 +282,7 @@ typename AlgorithmVectorT<T>::size_type AlgorithmVectorT<T>::offsetOf(const_iter
 {
     if (m_vector->empty())
         return 0;
-    return static_cast<size_type>(position.ptr() - m_vector->data());
+    return static_cast<size_type>(position.base() - m_vector->data());
 }
 
 template <class T>

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+
+#include <Geometries/GeoVectorT.h>
 #include <vector>
 
 namespace Vel {
@@ -24,90 +26,12 @@ class Feature;
 class Field;
 class Variant;
 
-template <class Container> class storecore_const_iteratorT;
-
-// Random-access iterator over a StoreCoreVectorT; one element pointer.
+// The iterators are the Geometries library's pointer iterators, typed by
+// the container they walk.
 template <class Container>
-class storecore_iteratorT {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = typename Container::value_type;
-    using difference_type = std::ptrdiff_t;
-    using pointer = value_type*;
-    using reference = value_type&;
-
-    storecore_iteratorT() : m_ptr(nullptr) {}
-    explicit storecore_iteratorT(pointer p) : m_ptr(p) {}
-
-    reference operator*() const { return *m_ptr; }
-    pointer operator->() const { return m_ptr; }
-    reference operator[](difference_type n) const { return m_ptr[n]; }
-
-    storecore_iteratorT& operator++() { ++m_ptr; return *this; }
-    storecore_iteratorT operator++(int) { storecore_iteratorT t(*this); ++m_ptr; return t; }
-    storecore_iteratorT& operator--() { --m_ptr; return *this; }
-    storecore_iteratorT operator--(int) { storecore_iteratorT t(*this); --m_ptr; return t; }
-    storecore_iteratorT& operator+=(difference_type n) { m_ptr += n; return *this; }
-    storecore_iteratorT& operator-=(difference_type n) { m_ptr -= n; return *this; }
-
-    friend storecore_iteratorT operator+(storecore_iteratorT it, difference_type n) { return it += n; }
-    friend storecore_iteratorT operator+(difference_type n, storecore_iteratorT it) { return it += n; }
-    friend storecore_iteratorT operator-(storecore_iteratorT it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr - b.m_ptr; }
-    friend bool operator==(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr == b.m_ptr; }
-    friend bool operator!=(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr != b.m_ptr; }
-    friend bool operator<(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr < b.m_ptr; }
-    friend bool operator>(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr > b.m_ptr; }
-    friend bool operator<=(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr <= b.m_ptr; }
-    friend bool operator>=(const storecore_iteratorT& a, const storecore_iteratorT& b) { return a.m_ptr >= b.m_ptr; }
-
-    pointer base() const { return m_ptr; }
-
-private:
-    pointer m_ptr;
-};
-
-// Read-only random-access iterator over a StoreCoreVectorT.
+using storecore_iteratorT = Vel::Geometries::geo_iteratorT<Container>;
 template <class Container>
-class storecore_const_iteratorT {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = typename Container::value_type;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const value_type*;
-    using reference = const value_type&;
-
-    storecore_const_iteratorT() : m_ptr(nullptr) {}
-    explicit storecore_const_iteratorT(pointer p) : m_ptr(p) {}
-    storecore_const_iteratorT(const storecore_iteratorT<Container>& it) : m_ptr(it.base()) {}
-
-    reference operator*() const { return *m_ptr; }
-    pointer operator->() const { return m_ptr; }
-    reference operator[](difference_type n) const { return m_ptr[n]; }
-
-    storecore_const_iteratorT& operator++() { ++m_ptr; return *this; }
-    storecore_const_iteratorT operator++(int) { storecore_const_iteratorT t(*this); ++m_ptr; return t; }
-    storecore_const_iteratorT& operator--() { --m_ptr; return *this; }
-    storecore_const_iteratorT operator--(int) { storecore_const_iteratorT t(*this); --m_ptr; return t; }
-    storecore_const_iteratorT& operator+=(difference_type n) { m_ptr += n; return *this; }
-    storecore_const_iteratorT& operator-=(difference_type n) { m_ptr -= n; return *this; }
-
-    friend storecore_const_iteratorT operator+(storecore_const_iteratorT it, difference_type n) { return it += n; }
-    friend storecore_const_iteratorT operator+(difference_type n, storecore_const_iteratorT it) { return it += n; }
-    friend storecore_const_iteratorT operator-(storecore_const_iteratorT it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr - b.m_ptr; }
-    friend bool operator==(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr == b.m_ptr; }
-    friend bool operator!=(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr != b.m_ptr; }
-    friend bool operator<(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr < b.m_ptr; }
-    friend bool operator>(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr > b.m_ptr; }
-    friend bool operator<=(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr <= b.m_ptr; }
-    friend bool operator>=(const storecore_const_iteratorT& a, const storecore_const_iteratorT& b) { return a.m_ptr >= b.m_ptr; }
-
-    pointer base() const { return m_ptr; }
-
-private:
-    pointer m_ptr;
-};
+using storecore_const_iteratorT = Vel::Geometries::geo_const_iteratorT<Container>;
 
 template <class T>
 class StoreCoreVectorT {
