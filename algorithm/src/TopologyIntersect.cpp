@@ -241,7 +241,11 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
 void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces)
 {
     // Every piece ends at a split point or at an end of its arc.
-    m_arcs.reserve(m_arcs.size() + run.points().size() + run.slotCount());
+    // Grow geometrically: reserving the exact size on every partial run would
+    // copy the whole arc list on each single-arc insert.
+    const std::uint64_t needed = m_arcs.size() + run.points().size() + run.slotCount();
+    if (needed > m_arcs.capacity())
+        m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
     for (std::size_t slot = run.slotCount(); slot-- > 0;)
         if (run.hasSplitPoints(slot))
             addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
