@@ -30,6 +30,10 @@ fi
 
 jobs=$(nproc)
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Paths relative to the checkout, so that fresh clones in other folders reuse
+# the compiler cache.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
@@ -43,7 +47,14 @@ if [[ "${VEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
 fi
 
 if [[ "${VEL_SKIP_FUZZ:-0}" != 1 ]]; then
-  bash tools/fuzz-blob.sh "${VEL_FUZZ_SECONDS:-60}"
+  # libFuzzer prints a line per new input: keep them in a file and show the
+  # closing statistics, or the end of the file when the run failed.
+  if ! bash tools/fuzz-blob.sh "${VEL_FUZZ_SECONDS:-60}" > build-fuzz.log 2>&1; then
+    tail -n 100 build-fuzz.log
+    echo "fuzzing the geometry blob reader failed (see build-fuzz.log)" >&2
+    exit 1
+  fi
+  tail -n 8 build-fuzz.log
 fi
 
 # The Release tests run last so that their summary closes the output.
