@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include <StoreCore/ValueText.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,13 +37,7 @@ bool SqlText::equalNoCase(const std::string& a, const std::string& b)
 
 std::string SqlText::number(double value)
 {
-    char buffer[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof(buffer), "%.*g", digits, value);
-        if (std::strtod(buffer, nullptr) == value)
-            break;
-    }
-    return buffer;
+    return StoreCore::ValueText::shortest(value);
 }
 
 } // namespace DbStore

@@ -1,5 +1,7 @@
 #include "ValueCodec.h"
 
+#include <StoreCore/ValueText.h>
+
 #include "TextCodec.h"
 
 #include <StoreCore/GeometriesStream.h>
@@ -19,25 +21,6 @@ using StoreCore::DataType;
 using StoreCore::Variant;
 
 namespace {
-
-std::string secondsText(float second)
-{
-    if (second >= 0.0f && second < 100.0f && second == std::floor(second)) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof(buffer), "%02d", static_cast<int>(second));
-        return buffer;
-    }
-    char buffer[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(buffer, sizeof(buffer), "%.*g", digits, static_cast<double>(second));
-        if (std::strtof(buffer, nullptr) == second)
-            break;
-    }
-    std::string text = buffer;
-    if (second >= 0.0f && second < 10.0f)
-        text = "0" + text;
-    return text;
-}
 
 bool bindText(sqlite3_stmt* stmt, int index, const char* text, const TextCodec& codec)
 {
@@ -250,60 +233,12 @@ Geometries::Geometry* ValueCodec::readGeometry(sqlite3_stmt* stmt, int column)
 
 std::string ValueCodec::dateTimeText(const StoreCore::DateTime& value)
 {
-    const bool hasDate = value.year != -1 || value.month != -1 || value.day != -1;
-    const bool hasTime = value.hour != -1 || value.minute != -1 || value.second != -1.0f;
-    std::string text;
-    char buffer[64];
-    if (hasDate) {
-        std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d", static_cast<int>(value.year),
-            static_cast<int>(value.month), static_cast<int>(value.day));
-        text = buffer;
-    }
-    if (hasTime) {
-        std::snprintf(buffer, sizeof(buffer), "%02d:%02d:", static_cast<int>(value.hour),
-            static_cast<int>(value.minute));
-        if (!text.empty())
-            text += ' ';
-        text += buffer;
-        text += secondsText(value.second);
-    }
-    return text;
+    return StoreCore::ValueText::dateTime(value);
 }
 
 StoreCore::DateTime ValueCodec::parseDateTime(const char* text)
 {
-    StoreCore::DateTime result;
-    if (text == nullptr)
-        return result;
-    std::string all = text;
-    std::string datePart;
-    std::string timePart;
-    size_t split = all.find_first_of(" T", 1);
-    if (split != std::string::npos) {
-        datePart = all.substr(0, split);
-        timePart = all.substr(split + 1);
-    } else if (all.find(':') != std::string::npos) {
-        timePart = all;
-    } else {
-        datePart = all;
-    }
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (!datePart.empty() && std::sscanf(datePart.c_str(), "%d-%d-%d", &year, &month, &day) == 3) {
-        result.year = static_cast<int16_t>(year);
-        result.month = static_cast<int8_t>(month);
-        result.day = static_cast<int8_t>(day);
-    }
-    int hour = 0;
-    int minute = 0;
-    float second = 0.0f;
-    if (!timePart.empty() && std::sscanf(timePart.c_str(), "%d:%d:%f", &hour, &minute, &second) == 3) {
-        result.hour = static_cast<int8_t>(hour);
-        result.minute = static_cast<int8_t>(minute);
-        result.second = second;
-    }
-    return result;
+    return StoreCore::ValueText::parseDateTime(text);
 }
 
 } // namespace DbStore
