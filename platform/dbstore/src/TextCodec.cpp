@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include <StoreCore/ValueText.h>
+
 #include <IO/StringConvert.h>
 
 #include <cstdint>
@@ -81,44 +83,7 @@ std::string TextCodec::wideToUtf8(const wchar_t* text)
 
 std::wstring TextCodec::utf8ToWide(const char* text, size_t length)
 {
-    std::wstring wide;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length) {
-        unsigned char lead = p[i];
-        uint32_t c = lead;
-        size_t extra = 0;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            c = lead & 0x07;
-            extra = 3;
-        } else if (lead >= 0xE0) {
-            c = lead & 0x0F;
-            extra = 2;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            c = lead & 0x1F;
-            extra = 1;
-        } else if (lead >= 0x80) {
-            // A byte that begins no sequence stands for itself.
-            wide += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        bool wellFormed = true;
-        for (size_t k = 1; wellFormed && k <= extra; ++k) {
-            if (i + k >= length || (p[i + k] & 0xC0) != 0x80)
-                wellFormed = false;
-            else
-                c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if (!wellFormed) {
-            wide += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        wide += static_cast<wchar_t>(c);
-        i += extra + 1;
-    }
-    return wide;
+    return StoreCore::ValueText::wide(text, length);
 }
 
 } // namespace DbStore

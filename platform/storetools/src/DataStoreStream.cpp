@@ -1,6 +1,6 @@
 #include <StoreTools/DataStoreStream.h>
 
-#include "ValueText.h"
+#include <StoreCore/ValueText.h>
 
 #include <GeosBridge/GeometryAlgo.h>
 #include <IO/StringConvert.h>
@@ -115,9 +115,9 @@ Variant DataStoreStream::getVariantValue(DataType type, int value)
 Variant DataStoreStream::getVariantValue(DataType type, double value)
 {
     if (type == StoreCore::DataType_String)
-        return Variant(ValueText::shortest(value).c_str());
+        return Variant(StoreCore::ValueText::shortest(value).c_str());
     if (type == StoreCore::DataType_WString)
-        return Variant(ValueText::wide(ValueText::shortest(value).c_str()).c_str());
+        return Variant(StoreCore::ValueText::wide(StoreCore::ValueText::shortest(value).c_str()).c_str());
     return numberValue(type, value, false, 0);
 }
 
@@ -129,11 +129,11 @@ Variant DataStoreStream::getVariantValue(DataType type, const char* text)
     case StoreCore::DataType_String:
         return Variant(text);
     case StoreCore::DataType_WString:
-        return Variant(ValueText::wide(text).c_str());
+        return Variant(StoreCore::ValueText::wide(text).c_str());
     case StoreCore::DataType_Character:
         return Variant(text[0]);
     case StoreCore::DataType_DateTime:
-        return Variant(ValueText::parseDateTime(text));
+        return Variant(StoreCore::ValueText::parseDateTime(text));
     case StoreCore::DataType_Boolean: {
         std::string lower = text;
         for (char& c : lower)
@@ -167,13 +167,13 @@ char* DataStoreStream::getVariantString(const Variant& value)
     case StoreCore::DataType_Byte:
         return copyText(std::to_string(value.toByte()));
     case StoreCore::DataType_DateTime: {
-        const std::string text = ValueText::dateTime(value.toDateTime());
+        const std::string text = StoreCore::ValueText::dateTime(value.toDateTime());
         return text.empty() ? nullptr : copyText(text);
     }
     case StoreCore::DataType_Double:
-        return copyText(ValueText::shortest(value.toDouble()));
+        return copyText(StoreCore::ValueText::shortest(value.toDouble()));
     case StoreCore::DataType_Single:
-        return copyText(ValueText::shortest(value.toFloat()));
+        return copyText(StoreCore::ValueText::shortest(value.toFloat()));
     case StoreCore::DataType_Int16:
         return copyText(std::to_string(value.toInt16()));
     case StoreCore::DataType_Int32:

@@ -3,6 +3,7 @@
 
 #include <StoreCore/DateTime.h>
 
+#include <cstddef>
 #include <string>
 
 namespace Vel {
@@ -21,6 +22,10 @@ public:
     // "T", and the compact "20200501" and "20200501103000"; unread parts stay
     // unset.
     static DateTime parseDateTime(const char* text);
+    // UTF-8 to a wide text; a byte that begins no well-formed sequence stands
+    // for itself.
+    static std::wstring wide(const char* utf8, size_t length);
+    static std::wstring wide(const char* utf8);
 
     ValueText() = delete;
 };
