@@ -32,6 +32,35 @@ void eraseMembers(AlgorithmVectorT<T*>& list, const Set& remove)
         list = std::move(kept);
 }
 
+// The entities of the set leave the list (order kept) and, when asked, are
+// destroyed.
+template <class T, class Destroy>
+void removeListedAndDelete(const TopoSerialSet<T>& remove, AlgorithmVectorT<T*>& list, bool destroy,
+                           Destroy destroyOne)
+{
+    if (remove.empty())
+        return;
+    std::unordered_set<const T*> members(remove.begin(), remove.end());
+    eraseMembers(list, members);
+    if (destroy) {
+        for (T* entity : remove) {
+            T* doomed = entity;
+            destroyOne(doomed);
+        }
+    }
+}
+
+// The non-null entities of the list, each once, in creation order.
+template <class T>
+TopoSerialSet<T> serialSetOf(const AlgorithmVectorT<T*>& list)
+{
+    TopoSerialSet<T> set;
+    for (T* entity : list)
+        if (entity != nullptr)
+            set.insert(entity);
+    return set;
+}
+
 template <class T>
 bool eraseFirst(AlgorithmVectorT<T*>& list, const T* item)
 {
@@ -235,51 +264,25 @@ void Topology::removeNodeFromArc(TopoNode* node, TopoArc* arc, bool startLink, b
 void Topology::removeNeedDeleteArc(const TopoSerialSet<TopoArc>& remove, AlgorithmVectorT<TopoArc*>& arcs,
                                    bool deleteArcs)
 {
-    if (remove.empty())
-        return;
-    std::unordered_set<const TopoArc*> members(remove.begin(), remove.end());
-    eraseMembers(arcs, members);
-    if (deleteArcs) {
-        for (TopoArc* arc : remove) {
-            TopoArc* doomed = arc;
-            TopoArc::destroyArc(doomed);
-        }
-    }
+    removeListedAndDelete(remove, arcs, deleteArcs, [](TopoArc*& arc) { TopoArc::destroyArc(arc); });
 }
 
 void Topology::removeNeedDeleteArc(const AlgorithmVectorT<TopoArc*>& remove, AlgorithmVectorT<TopoArc*>& arcs,
                                    bool deleteArcs)
 {
-    TopoSerialSet<TopoArc> set;
-    for (TopoArc* arc : remove)
-        if (arc != nullptr)
-            set.insert(arc);
-    removeNeedDeleteArc(set, arcs, deleteArcs);
+    removeNeedDeleteArc(serialSetOf(remove), arcs, deleteArcs);
 }
 
 void Topology::removeNeedDeleteNode(const TopoSerialSet<TopoNode>& remove, AlgorithmVectorT<TopoNode*>& nodes,
                                     bool deleteNodes)
 {
-    if (remove.empty())
-        return;
-    std::unordered_set<const TopoNode*> members(remove.begin(), remove.end());
-    eraseMembers(nodes, members);
-    if (deleteNodes) {
-        for (TopoNode* node : remove) {
-            TopoNode* doomed = node;
-            TopoNode::destroyTopoNode(doomed);
-        }
-    }
+    removeListedAndDelete(remove, nodes, deleteNodes, [](TopoNode*& node) { TopoNode::destroyTopoNode(node); });
 }
 
 void Topology::removeNeedDeleteNode(const AlgorithmVectorT<TopoNode*>& remove, AlgorithmVectorT<TopoNode*>& nodes,
                                     bool deleteNodes)
 {
-    TopoSerialSet<TopoNode> set;
-    for (TopoNode* node : remove)
-        if (node != nullptr)
-            set.insert(node);
-    removeNeedDeleteNode(set, nodes, deleteNodes);
+    removeNeedDeleteNode(serialSetOf(remove), nodes, deleteNodes);
 }
 
 // ---- Update record ------------------------------------------------------------------------

@@ -563,43 +563,38 @@ bool TopologyUtil::isClockwiseSearch(const AlgorithmVectorT<TopoArc*>& arcs, con
 
 // ---- Flags and links ------------------------------------------------------------
 
-bool TopologyUtil::isTopoArcFlag(const TopoArc* arc, int bit)
+namespace {
+
+// Bit numbers wrap at 32 (negatives included); the flag itself is a byte.
+unsigned int flagMask(int bit)
 {
-    if (arc == nullptr)
-        return false;
-    return (static_cast<unsigned int>(arc->getFlag()) & (1u << (bit & 31))) != 0;
+    return 1u << (bit & 31);
 }
 
-void TopologyUtil::setTopoArcFlag(TopoArc* arc, int bit)
+template <class Entity>
+bool hasFlag(const Entity* entity, int bit)
 {
-    if (arc != nullptr)
-        arc->setFlag(static_cast<unsigned char>(arc->getFlag() | (1u << (bit & 31))));
+    return entity != nullptr && (static_cast<unsigned int>(entity->getFlag()) & flagMask(bit)) != 0;
 }
 
-void TopologyUtil::clearTopoArcFlag(TopoArc* arc, int bit)
+template <class Entity>
+void setFlag(Entity* entity, int bit, bool on)
 {
-    if (arc != nullptr)
-        arc->setFlag(static_cast<unsigned char>(arc->getFlag() & ~(1u << (bit & 31))));
+    if (entity == nullptr)
+        return;
+    const unsigned int flag = entity->getFlag();
+    entity->setFlag(static_cast<unsigned char>(on ? flag | flagMask(bit) : flag & ~flagMask(bit)));
 }
 
-bool TopologyUtil::isTopoPolygonFlag(const TopoPolygon* polygon, int bit)
-{
-    if (polygon == nullptr)
-        return false;
-    return (static_cast<unsigned int>(polygon->getFlag()) & (1u << (bit & 31))) != 0;
-}
+} // namespace
 
-void TopologyUtil::setTopoPolygonFlag(TopoPolygon* polygon, int bit)
-{
-    if (polygon != nullptr)
-        polygon->setFlag(static_cast<unsigned char>(polygon->getFlag() | (1u << (bit & 31))));
-}
+bool TopologyUtil::isTopoArcFlag(const TopoArc* arc, int bit) { return hasFlag(arc, bit); }
+void TopologyUtil::setTopoArcFlag(TopoArc* arc, int bit) { setFlag(arc, bit, true); }
+void TopologyUtil::clearTopoArcFlag(TopoArc* arc, int bit) { setFlag(arc, bit, false); }
 
-void TopologyUtil::clearTopoPolygonFlag(TopoPolygon* polygon, int bit)
-{
-    if (polygon != nullptr)
-        polygon->setFlag(static_cast<unsigned char>(polygon->getFlag() & ~(1u << (bit & 31))));
-}
+bool TopologyUtil::isTopoPolygonFlag(const TopoPolygon* polygon, int bit) { return hasFlag(polygon, bit); }
+void TopologyUtil::setTopoPolygonFlag(TopoPolygon* polygon, int bit) { setFlag(polygon, bit, true); }
+void TopologyUtil::clearTopoPolygonFlag(TopoPolygon* polygon, int bit) { setFlag(polygon, bit, false); }
 
 void TopologyUtil::setTopoNull(TopoArc* arc)
 {
