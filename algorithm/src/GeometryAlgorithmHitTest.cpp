@@ -1,11 +1,16 @@
 // Hit tests of a point against the outline (segments) or the vertices of a
-// line or geometry, within a tolerance. Each call indexes the line's segments
-// or vertices in a temporary R-tree.
+// line or geometry, within a tolerance. A call indexes the line's segments or
+// vertices in an R-tree. Callers often test many points against one long line
+// (snapping, cutting), so each thread keeps the index of the last long line it
+// tested and reuses it while the line's coordinates are unchanged: the reused
+// tree is the one the call would have built, so answers and candidate order
+// are the same.
 
 #include <Algorithm/GeometryAlgorithm.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <Algorithm/GeometryUtil.h>
@@ -61,6 +66,72 @@ void indexVertices(const LineString* line, double tol, bool reverse, IdTree& tre
         const double hi[2] = { v.getX() + tol, v.getY() + tol };
         tree.insertRect(lo, hi, i);
     }
+}
+
+// Lines shorter than this are indexed afresh: building is cheap there.
+const std::uint64_t REUSE_MIN_POINTS = 64;
+
+// The last long line's index of one kind, kept per thread, with the
+// coordinates and settings it was built from.
+struct ReusableIndex {
+    std::vector<double> coordinates;
+    bool reverse = false;
+    double tol = 0.0;
+    std::unique_ptr<IdTree> tree;
+
+    bool matches(const LineString* line, bool wantReverse, double wantTol) const
+    {
+        if (!tree || reverse != wantReverse || !(tol == wantTol) ||
+            coordinates.size() != 2 * line->getPointsCount())
+            return false;
+        const double* c = coordinates.data();
+        for (const Point& v : line->getPoints()) {
+            if (!(c[0] == v.getX()) || !(c[1] == v.getY()))
+                return false;
+            c += 2;
+        }
+        return true;
+    }
+
+    void remember(const LineString* line, bool newReverse, double newTol, std::unique_ptr<IdTree> newTree)
+    {
+        coordinates.clear();
+        coordinates.reserve(2 * line->getPointsCount());
+        for (const Point& v : line->getPoints()) {
+            coordinates.push_back(v.getX());
+            coordinates.push_back(v.getY());
+        }
+        reverse = newReverse;
+        tol = newTol;
+        tree = std::move(newTree);
+    }
+};
+
+// The segment index (vertices false) or the vertex index of the line, built
+// into local for short lines and reused for long ones.
+IdTree& lineIndex(const LineString* line, bool vertices, bool reverse, double tol, IdTree& local)
+{
+    if (line->getPointsCount() < REUSE_MIN_POINTS) {
+        if (vertices)
+            indexVertices(line, tol, reverse, local);
+        else
+            indexSegments(line, reverse, local);
+        return local;
+    }
+    thread_local ReusableIndex lastSegments;
+    thread_local ReusableIndex lastVertices;
+    ReusableIndex& last = vertices ? lastVertices : lastSegments;
+    // The segment index does not depend on the tolerance.
+    const double key = vertices ? tol : 0.0;
+    if (!last.matches(line, reverse, key)) {
+        auto tree = std::make_unique<IdTree>();
+        if (vertices)
+            indexVertices(line, tol, reverse, *tree);
+        else
+            indexSegments(line, reverse, *tree);
+        last.remember(line, reverse, key, std::move(tree));
+    }
+    return *last.tree;
 }
 
 // Where the foot of p on segment k lies: 1 on the segment, 2 beyond an end
@@ -265,9 +336,8 @@ bool GeometryAlgorithm::hitOutline(const LineString* line, const Point& p, doubl
 {
     if (!line || line->getPointsCount() < 2)
         return false;
-    IdTree tree;
-    indexSegments(line, reverse, tree);
-    const std::vector<std::uint64_t> candidates = searchAround(tree, p, tol);
+    IdTree local;
+    const std::vector<std::uint64_t> candidates = searchAround(lineIndex(line, false, reverse, tol, local), p, tol);
     if (candidates.empty())
         return false;
 
@@ -345,9 +415,8 @@ bool GeometryAlgorithm::hitNode(const LineString* line, const Point& p, double t
 {
     if (!line)
         return false;
-    IdTree tree;
-    indexVertices(line, tol, reverse, tree);
-    const std::vector<std::uint64_t> candidates = searchAround(tree, p, tol);
+    IdTree local;
+    const std::vector<std::uint64_t> candidates = searchAround(lineIndex(line, true, reverse, tol, local), p, tol);
     if (candidates.empty())
         return false;
 

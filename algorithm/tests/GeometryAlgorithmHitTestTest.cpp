@@ -170,3 +170,42 @@ TEST(GeometryAlgorithmHitNode, Vertices)
 }
 
 } // namespace
+
+// Long lines reuse their index between calls; an edited line, a second line
+// and the reverse flag must still get answers of their own.
+TEST(GeometryAlgorithmHitTest, ReusedIndexFollowsTheLine)
+{
+    Coords coords;
+    for (int i = 0; i <= 200; ++i)
+        coords.push_back({double(i), 0.0});
+    auto longLine = line(coords);
+    int segment = -1;
+    Point hit(0, 0);
+    ASSERT_TRUE(GeometryAlgorithm::hitOutline(longLine.get(), Point(150.5, 0.2), 0.5, &hit, &segment, nullptr,
+        false, false, false, GeometryAlgorithm::GeoALG_ZERO));
+    EXPECT_EQ(segment, 150);
+
+    // Move the stretch around x = 150 away: the old index would still offer it.
+    longLine->getPoint(150) = Point(150, 50);
+    longLine->getPoint(151) = Point(151, 50);
+    EXPECT_FALSE(GeometryAlgorithm::hitOutline(longLine.get(), Point(150.5, 0.2), 0.5, &hit, &segment, nullptr,
+        false, false, false, GeometryAlgorithm::GeoALG_ZERO));
+    EXPECT_TRUE(GeometryAlgorithm::hitOutline(longLine.get(), Point(150.5, 49.9), 0.5, &hit, &segment, nullptr,
+        false, false, false, GeometryAlgorithm::GeoALG_ZERO));
+    EXPECT_EQ(segment, 150);
+
+    // A second line of the same length, then the vertex form with two tolerances.
+    Coords shifted;
+    for (int i = 0; i <= 200; ++i)
+        shifted.push_back({double(i), 10.0});
+    auto other = line(shifted);
+    EXPECT_TRUE(GeometryAlgorithm::hitOutline(other.get(), Point(20.5, 10.1), 0.5, &hit, &segment, nullptr, true,
+        false, false, GeometryAlgorithm::GeoALG_ZERO));
+    EXPECT_EQ(segment, 20);
+    int vertex = -1;
+    EXPECT_FALSE(GeometryAlgorithm::hitNode(other.get(), Point(20.3, 10.8), 0.5, &hit, &vertex, nullptr, false,
+        false, false));
+    EXPECT_TRUE(GeometryAlgorithm::hitNode(other.get(), Point(20.3, 10.8), 1.0, &hit, &vertex, nullptr, false,
+        false, false));
+    EXPECT_EQ(vertex, 20);
+}
