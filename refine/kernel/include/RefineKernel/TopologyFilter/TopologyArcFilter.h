@@ -1,0 +1,241 @@
+#ifndef VEL_REFINEKERNEL_TOPOLOGYARCFILTER_H
+#define VEL_REFINEKERNEL_TOPOLOGYARCFILTER_H
+
+// Index of topology arcs by the source features (entities) they come from.
+//
+// An entity is a source feature, the pair (id, layer id). An arc belongs to
+// its own feature, to the features it shares its course with (common FIDs)
+// and, when asked, to the features it was linked to (link FIDs); in name-id
+// mode it belongs to its own name id and its shared name ids instead. The
+// filter groups the arcs it is given into entities, lists the entity ids of
+// every layer, keeps the arcs that several entities share, and searches the
+// arcs by spatial relation to a query geometry.
+//
+// Entities are keyed by the text "<id>+<layer id>" and enumerated in the
+// byte order of that text (10+1 comes before 2+1). The filter never owns the
+// arcs; they belong to the topology that made them, and an arc must be taken
+// out (updateRemoveArc) before the topology deletes or changes it.
+//
+// Spatial operations are the codes of StoreCore::SpatialOperations: 0
+// Contains, 1 Crosses, 2 Disjoint, 3 Equals, 4 Intersects, 5 Overlaps, 6
+// Touches, 7 Within, 8 CoveredBy, 9 Inside, 10 EnvelopeIntersects. They are
+// taken as plain ints so that callers may pass the enumerators directly.
+
+#include <Algorithm/AlgorithmVectorT.h>
+#include <Algorithm/RTree.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+} // namespace Geometries
+namespace GeosBridge {
+struct PreparedGeometry;
+} // namespace GeosBridge
+namespace Algorithm {
+class TopoArc;
+} // namespace Algorithm
+
+namespace RefineKernel {
+
+class TopologyArcFilter {
+public:
+    // (layer id, id): ordered by layer id, then id.
+    typedef std::pair<int, int> LayerIdPair;
+    typedef std::set<LayerIdPair> ArcIdentity;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcVector;
+    typedef Algorithm::AlgorithmVectorT<int> IntVector;
+
+    // Entity ids from feature ids, link FIDs counted, layers kept.
+    TopologyArcFilter();
+    // A copy holds the same arcs and entity index and builds its own spatial
+    // index; the two can be used and destroyed independently.
+    TopologyArcFilter(const TopologyArcFilter& other);
+    TopologyArcFilter& operator=(const TopologyArcFilter& other);
+    virtual ~TopologyArcFilter();
+
+    static TopologyArcFilter* create();
+    // Deletes through the virtual destructor and nulls the pointer.
+    static void destroy(TopologyArcFilter*& filter);
+
+    // Empties the arc list, the spatial index, the entity and layer maps and
+    // the common arcs; the identity flags stay.
+    virtual void reset();
+    // Deletes the filter itself.
+    virtual void dispose();
+    // Groups the added arcs into entities. Does nothing when the entity map
+    // is already filled or there are no arcs: later changes go through the
+    // update operations.
+    virtual void buildEntityArcInfo();
+    // Clears arcs, then appends the arcs whose line stands in the relation to
+    // the query: query first when geometryFirst is set, the arc's line first
+    // otherwise. Disjoint gives every arc whose line does not intersect the
+    // query, arcs far from it included.
+    virtual void searchTopoArcsWithGeo(const Geometries::Geometry* query, int operation, TopoArcVector& arcs,
+                                       bool geometryFirst);
+    // The same, keeping only the arcs of entity (id, layer id).
+    virtual void searchTopoArcsWithGeo(const Geometries::Geometry* query, int operation, int id, int layerId,
+                                       TopoArcVector& arcs, bool geometryFirst);
+    // Clears arcs, then appends the arcs near the query (envelopes meet) whose
+    // relation to it matches the nine-character DE-9IM pattern.
+    virtual void searchTopoArcsWithPattern(const Geometries::Geometry* query, const char* pattern,
+                                           TopoArcVector& arcs, bool geometryFirst);
+
+    // ---- Identity settings (set them before the build) ----------------------
+
+    void setIdentityWithNameID(bool value) { m_identityWithNameID = value; }
+    bool getIdentityWithNameID() const { return m_identityWithNameID; }
+    void setLinkIDInArcIdentityInfo(bool value) { m_linkIDInArcIdentityInfo = value; }
+    bool getLinkIDInArcIdentityInfo() const { return m_linkIDInArcIdentityInfo; }
+    // In name-id mode every layer id becomes 0: equal name ids of different
+    // layers form one entity.
+    void setIdentityWithNameIDRefLayerID(bool value) { m_identityWithNameIDRefLayerID = value; }
+    bool getIdentityWithNameIDRefLayerID() const { return m_identityWithNameIDRefLayerID; }
+
+    // ---- Arcs ----------------------------------------------------------------
+
+    // Appends the arc and indexes its envelope; null is ignored.
+    void addTopoArc(Algorithm::TopoArc* arc);
+    // Appends the arcs in order and indexes their envelopes; nulls are left out.
+    void addTopoArc(const TopoArcVector& arcs);
+    const TopoArcVector& getTopoArcs() const { return m_arcs; }
+
+    // ---- Entity queries --------------------------------------------------------
+
+    std::uint64_t getEntityCount() const { return m_entityArcs.size(); }
+    // The entity at that position in key order: its id and layer id, its arcs
+    // appended to arcs. Nothing happens beyond the count.
+    void getEntityInfo(std::uint64_t position, int& id, int& layerId, TopoArcVector& arcs) const;
+    std::size_t getLayerCount() const { return m_layerIds.size(); }
+    // The layer id at that position, ascending; -1 beyond the count.
+    int getLayerID(std::size_t position) const;
+    // The entity ids recorded for the layer; empty for an unknown layer. An id
+    // appears once per build or insert batch that gave its entity arcs.
+    IntVector getLayerArcIDs(int layerId) const;
+    // Appends the arcs of entity (id, layer id); nothing when it is unknown.
+    void searchTopoArcs(int id, int layerId, TopoArcVector& arcs) const;
+    // Appends the arcs of every id of the layer's list, in list order.
+    void searchTopoArcs(int layerId, TopoArcVector& arcs) const;
+    // The arcs with a non-empty common-FID list.
+    const TopoArcVector& getCommonArcs() const { return m_commonArcs; }
+    // For a common arc, appends the id and layer id of each entity it belongs
+    // to, in key order, to the two parallel lists; nothing for another arc.
+    void getCommonArcInfos(const Algorithm::TopoArc* arc, IntVector& ids, IntVector& layerIds) const;
+    // Whether entity (id, layer id) owns one of the common arcs.
+    bool isCommonArc(int id, int layerId) const;
+
+    // ---- Statics ---------------------------------------------------------------
+
+    // The arc's own (layer id, id), its common FIDs and, with withLinks, its
+    // link FIDs. An odd trailing list element is ignored; empty for null.
+    static ArcIdentity getTopoArcInfo(const Algorithm::TopoArc* arc, bool withLinks);
+    // The arc's own (layer id, name id) and its shared name ids.
+    static ArcIdentity getTopoArcNameIDInfo(const Algorithm::TopoArc* arc);
+    // Appends, in input order, the non-null arcs whose feature identity holds
+    // (layer id, id).
+    static void filterTopoArcs(const TopoArcVector& arcs, int id, int layerId, TopoArcVector& out, bool withLinks);
+    // Appends the non-null arcs whose own name id and layer id are the given
+    // ones (shared names are not looked at).
+    static void filterTopoArcsWithNameID(const TopoArcVector& arcs, int nameId, int layerId, TopoArcVector& out);
+    // Appends the arc's feature identity, ascending by (layer id, id), as
+    // parallel lists of ids and layer ids.
+    static void searchArcEntityInfo(const Algorithm::TopoArc* arc, IntVector& ids, IntVector& layerIds,
+                                    bool withLinks);
+    // The same for the union of the identities of the arcs, each pair once.
+    static void searchArcEntityInfo(const TopoArcVector& arcs, IntVector& ids, IntVector& layerIds, bool withLinks);
+    // Whether a stands in the relation to b, by the GEOS predicates; false for
+    // an unknown operation or a null geometry.
+    static bool spatialRelation(const Geometries::Geometry* a, const Geometries::Geometry* b, int operation);
+    // The same with a prepared first operand; Equals, Inside and
+    // EnvelopeIntersects have no prepared test and give false.
+    static bool spatialRelation(const GeosBridge::PreparedGeometry* a, const Geometries::Geometry* b, int operation);
+    // Whether the DE-9IM matrix of a and b matches the pattern; false for a
+    // null geometry or a pattern that is not exactly 9 characters long.
+    static bool spatialRelation(const Geometries::Geometry* a, const Geometries::Geometry* b, const char* pattern);
+
+    // ---- Incremental updates -----------------------------------------------------
+
+    // Indexes new arcs and merges their entities into the maps; false for an
+    // empty list.
+    bool updateInsertArc(const TopoArcVector& arcs);
+    // Takes the arcs out of the arc list, the spatial index and the entity,
+    // layer and common structures (entities and layers stay, perhaps empty).
+    // Call it before the arcs change. False for an empty list or when no arc
+    // is left.
+    bool updateRemoveArc(const TopoArcVector& arcs);
+    // Removes the arcs, gives each the ids, attribute, flag and FID lists of
+    // the source at the same position, and inserts them again. False when the
+    // lists differ in size or the removal fails.
+    bool updateUpdateArc(const TopoArcVector& arcs, const TopoArcVector& sources);
+
+protected:
+    typedef std::map<std::string, TopoArcVector> EntityArcMap;
+    typedef std::map<int, IntVector> LayerIdMap;
+
+    // "<id>+<layer id>".
+    static std::string getArcIdentityInfo(int id, int layerId);
+    // Splits a key at "+"; with exactly two decimal parts the outputs take
+    // them, otherwise they are left alone.
+    static void getArcIdentityInfo(const std::string& key, int& id, int& layerId);
+
+    // The pairs that make the arc's entities under the current flags; the
+    // layer-dropping flag applies only when dropLayers is set.
+    ArcIdentity entityPairsOf(const Algorithm::TopoArc* arc, bool dropLayers) const;
+    // The same pairs, ascending and distinct, into a reusable list.
+    void entityPairsOf(const Algorithm::TopoArc* arc, bool dropLayers, std::vector<LayerIdPair>& pairs) const;
+    // Merges the entities of the arcs into the entity map, the layer map and
+    // the common structures.
+    void mergeEntityArcInfo(const TopoArcVector& arcs, bool dropLayers);
+    // Keeps the arcs of found that belong to entity (id, layer id) as the
+    // entity form of the geometry search does.
+    void keepEntityArcs(const TopoArcVector& found, int id, int layerId, TopoArcVector& arcs) const;
+    bool entityMapEmpty() const { return m_entityArcs.empty(); }
+    void clearEntityInfo();
+
+private:
+    typedef Algorithm::RTree<Algorithm::TopoArc*, double, 2, double, 8, 4> TopoArcRTree;
+    // For each common arc the pairs of its entities, ascending. Only looked
+    // up, never walked.
+    typedef std::unordered_map<const Algorithm::TopoArc*, std::vector<LayerIdPair> > CommonArcKeyMap;
+
+    enum class RemoveResult { NothingGiven, Removed, Emptied };
+
+    void copyFrom(const TopologyArcFilter& other);
+    RemoveResult removeArcs(const TopoArcVector& arcs);
+    void indexArc(Algorithm::TopoArc* arc);
+    // False when the index holds no entry for the arc under its current
+    // envelope (its geometry changed after it was added).
+    bool unindexArc(Algorithm::TopoArc* arc);
+    void rebuildArcIndex();
+    void addCommonArc(Algorithm::TopoArc* arc);
+    void removeEntityArcs(const TopoArcVector& removed);
+    void removeCommonArcs(const TopoArcVector& removed);
+
+    TopoArcVector m_arcs;
+    TopoArcRTree m_arcIndex;
+    EntityArcMap m_entityArcs;
+    LayerIdMap m_layerIds;
+    TopoArcVector m_commonArcs;
+    CommonArcKeyMap m_commonArcKeys;
+    // How many common arcs hold each key: isCommonArc without a scan.
+    // Keyed by the pair packed into 64 bits, layer id high.
+    std::unordered_map<std::uint64_t, std::size_t> m_commonKeyCounts;
+    // Entity map positions for getEntityInfo, rebuilt when the map grew.
+    mutable std::vector<EntityArcMap::const_iterator> m_entityOrder;
+    bool m_identityWithNameID;
+    bool m_linkIDInArcIdentityInfo;
+    bool m_identityWithNameIDRefLayerID;
+};
+
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif

@@ -1,0 +1,446 @@
+#include <RefineKernel/TopologyFilter/NetPolygonFilter.h>
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
+#include "RelateObjects.h"
+
+#include <Algorithm/IslandPolygon.h>
+#include <Algorithm/NetPolygon.h>
+#include <Algorithm/TopoArc.h>
+#include <Algorithm/TopoPolygon.h>
+#include <Algorithm/Topology.h>
+#include <Geometries/Geometry.h>
+
+#include <algorithm>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::TopoPolygon;
+using Algorithm::Topology;
+using Geometries::Geometry;
+
+namespace {
+
+bool holds(const std::vector<NetPolygonFilter::LayerIdPair>& identity, const NetPolygonFilter::LayerIdPair& pair)
+{
+    return std::binary_search(identity.begin(), identity.end(), pair);
+}
+
+void writePairs(const std::vector<NetPolygonFilter::LayerIdPair>& pairs, NetPolygonFilter::IntVector& out)
+{
+    for (const NetPolygonFilter::LayerIdPair& pair : pairs) {
+        out.push_back(pair.second);
+        out.push_back(pair.first);
+    }
+}
+
+} // namespace
+
+// ---- Life cycle --------------------------------------------------------------
+
+NetPolygonFilter::NetPolygonFilter()
+    : m_topology(nullptr), m_buildEntityTopoPolygonInfo(false), m_buildTopoPolygonEntityInfo(true)
+{
+}
+
+NetPolygonFilter::NetPolygonFilter(const NetPolygonFilter& other)
+    : m_topology(nullptr), m_buildEntityTopoPolygonInfo(false), m_buildTopoPolygonEntityInfo(true)
+{
+    copyFrom(other);
+}
+
+NetPolygonFilter& NetPolygonFilter::operator=(const NetPolygonFilter& other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+NetPolygonFilter::~NetPolygonFilter() {}
+
+NetPolygonFilter* NetPolygonFilter::create() { return new NetPolygonFilter(); }
+
+void NetPolygonFilter::destroy(NetPolygonFilter*& filter)
+{
+    if (filter == nullptr)
+        return;
+    delete filter;
+    filter = nullptr;
+}
+
+void NetPolygonFilter::reset()
+{
+    m_topology = nullptr;
+    m_polygons.clear();
+    m_polygonIndex.removeAll();
+    m_indexedPolygons.clear();
+    m_entityOrder.clear();
+    m_entityPolygons.clear();
+    m_layerIds.clear();
+    m_arcIdentities.clear();
+    m_polygonOwners.clear();
+}
+
+void NetPolygonFilter::copyFrom(const NetPolygonFilter& other)
+{
+    m_topology = other.m_topology;
+    m_polygons = other.m_polygons;
+    m_polygonIndex.removeAll();
+    m_indexedPolygons.clear();
+    for (TopoPolygon* polygon : other.m_indexedPolygons)
+        indexPolygon(polygon);
+    m_entityPolygons = other.m_entityPolygons;
+    m_entityOrder.clear();
+    for (auto it = m_entityPolygons.begin(); it != m_entityPolygons.end(); ++it)
+        m_entityOrder.push_back(it);
+    m_layerIds = other.m_layerIds;
+    m_arcIdentities = other.m_arcIdentities;
+    m_polygonOwners = other.m_polygonOwners;
+    m_buildEntityTopoPolygonInfo = other.m_buildEntityTopoPolygonInfo;
+    m_buildTopoPolygonEntityInfo = other.m_buildTopoPolygonEntityInfo;
+}
+
+// ---- Polygons ------------------------------------------------------------------
+
+void NetPolygonFilter::setTopology(Topology* topology)
+{
+    m_topology = topology;
+    if (topology == nullptr)
+        return;
+    m_polygons.clear();
+    for (NetPolygon* polygon : topology->getNetPolygons())
+        m_polygons.push_back(polygon);
+}
+
+void NetPolygonFilter::addTopoPolygon(TopoPolygon* polygon)
+{
+    if (polygon == nullptr)
+        return;
+    m_polygons.push_back(polygon);
+    indexPolygon(polygon);
+}
+
+void NetPolygonFilter::addTopoPolygon(const TopoPolygonVector& polygons)
+{
+    for (TopoPolygon* polygon : polygons) {
+        if (polygon != nullptr)
+            m_polygons.push_back(polygon);
+    }
+    for (TopoPolygon* polygon : polygons) {
+        if (polygon != nullptr)
+            indexPolygon(polygon);
+    }
+}
+
+void NetPolygonFilter::addTopoPolygon(const NetPolygonVector& polygons)
+{
+    TopoPolygonVector topoPolygons;
+    topoPolygons.reserve(polygons.size());
+    for (NetPolygon* polygon : polygons)
+        topoPolygons.push_back(polygon);
+    addTopoPolygon(topoPolygons);
+}
+
+void NetPolygonFilter::indexPolygon(TopoPolygon* polygon)
+{
+    const RelateObjects::SearchRect rect(polygon->getEnvelope());
+    m_polygonIndex.insertRect(rect.min, rect.max, polygon);
+    m_indexedPolygons.push_back(polygon);
+}
+
+// ---- Classification --------------------------------------------------------------
+
+void NetPolygonFilter::buildEntityInfo()
+{
+    if (getEntityCount() != 0 || m_polygons.empty())
+        return;
+    buildArcMap();
+    if (m_buildEntityTopoPolygonInfo || m_buildTopoPolygonEntityInfo)
+        buildPolygonOwners();
+    if (!m_entityPolygons.empty())
+        buildLayerMap();
+}
+
+void NetPolygonFilter::buildArcMap()
+{
+    // Each arc's identity is computed once however many polygons share it.
+    for (const TopoPolygon* polygon : m_polygons) {
+        if (polygon == nullptr)
+            continue;
+        for (const TopoArc* arc : polygon->getTopoArcs()) {
+            if (arc == nullptr || m_arcIdentities.count(arc) != 0)
+                continue;
+            const TopologyArcFilter::ArcIdentity identity = TopologyArcFilter::getTopoArcInfo(arc, true);
+            m_arcIdentities.emplace(arc, Identity(identity.begin(), identity.end()));
+        }
+    }
+}
+
+void NetPolygonFilter::buildPolygonOwners()
+{
+    for (TopoPolygon* polygon : m_polygons) {
+        if (polygon == nullptr)
+            continue;
+        Owners owners;
+        int id = -1;
+        int layerId = -1;
+        if (searchNetPolygonEntityInfo(polygon, id, layerId)) {
+            if (m_buildEntityTopoPolygonInfo)
+                addNetPolygonInfo(polygon, id, layerId);
+            owners.emplace_back(id, layerId);
+            int otherId = -1;
+            int otherLayerId = -1;
+            if (searchNetPolygonEntityInfo1(polygon, id, layerId, otherId, otherLayerId)) {
+                if (m_buildEntityTopoPolygonInfo)
+                    addNetPolygonInfo(polygon, otherId, otherLayerId);
+                owners.emplace_back(otherId, otherLayerId);
+            }
+        }
+        m_polygonOwners[polygon] = owners;
+    }
+}
+
+void NetPolygonFilter::buildLayerMap()
+{
+    // The entity map is ordered by (layer id, id): walking it gives each
+    // layer its ids in order, once per polygon of the entity.
+    m_entityOrder.clear();
+    for (auto it = m_entityPolygons.begin(); it != m_entityPolygons.end(); ++it) {
+        m_entityOrder.push_back(it);
+        IntVector& ids = m_layerIds[it->first.first];
+        for (std::size_t i = 0; i < it->second.size(); ++i)
+            ids.push_back(it->first.second);
+    }
+}
+
+void NetPolygonFilter::addNetPolygonInfo(TopoPolygon* polygon, int id, int layerId)
+{
+    m_entityPolygons[LayerIdPair(layerId, id)].push_back(polygon);
+}
+
+const NetPolygonFilter::Identity* NetPolygonFilter::identityOf(const TopoArc* arc) const
+{
+    auto found = m_arcIdentities.find(arc);
+    return found == m_arcIdentities.end() ? nullptr : &found->second;
+}
+
+bool NetPolygonFilter::searchNetPolygonEntityInfo(const TopoPolygon* polygon, int& id, int& layerId) const
+{
+    id = -1;
+    layerId = -1;
+    if (polygon == nullptr || polygon->getArcsSize() == 0)
+        return false;
+
+    std::vector<const TopoArc*> working(polygon->getTopoArcs().begin(), polygon->getTopoArcs().end());
+    if (working.size() == 1) {
+        const TopoArc* arc = working[0];
+        if (arc != nullptr && arc->getCommonFIDs().empty()) {
+            const Identity* identity = identityOf(arc);
+            if (identity != nullptr && !identity->empty()) {
+                layerId = identity->front().first;
+                id = identity->front().second;
+                return true;
+            }
+        } else if (arc != nullptr
+                   && polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_NetPolygon) {
+            // A polygon bounded by one shared arc: its islands tell which of
+            // the sharing features it belongs to.
+            const NetPolygon* net = static_cast<const NetPolygon*>(polygon);
+            for (std::size_t i = 0; i < net->getIslandPolygonSize(); ++i) {
+                const TopoPolygon* island = net->getIslandPolygon(i);
+                if (island != nullptr)
+                    working.insert(working.end(), island->getTopoArcs().begin(), island->getTopoArcs().end());
+            }
+        }
+    }
+
+    const Identity* first = identityOf(working[0]);
+    if (first == nullptr || first->empty())
+        return false;
+    std::vector<const Identity*> identities;
+    identities.reserve(working.size());
+    for (const TopoArc* arc : working) {
+        const Identity* identity = identityOf(arc);
+        if (identity != nullptr)
+            identities.push_back(identity);
+    }
+    std::stable_sort(identities.begin(), identities.end(),
+                     [](const Identity* a, const Identity* b) { return a->size() < b->size(); });
+
+    for (const LayerIdPair& candidate : *identities[0]) {
+        std::size_t count = 0;
+        for (std::size_t j = 1; j < identities.size() && holds(*identities[j], candidate); ++j)
+            ++count;
+        if (count + 1 == working.size()) {
+            layerId = candidate.first;
+            id = candidate.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NetPolygonFilter::searchNetPolygonEntityInfo1(const TopoPolygon* polygon, int id, int layerId, int& otherId,
+                                                   int& otherLayerId) const
+{
+    otherId = -1;
+    otherLayerId = -1;
+    if (polygon == nullptr || polygon->getArcsSize() == 0)
+        return false;
+    const LayerIdPair primary(layerId, id);
+    const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = polygon->getTopoArcs();
+
+    const Identity* first = identityOf(arcs[0]);
+    if (first == nullptr || !holds(*first, primary))
+        return false;
+    if (arcs.size() == 1) {
+        for (const LayerIdPair& pair : *first) {
+            if (pair != primary) {
+                otherLayerId = pair.first;
+                otherId = pair.second;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<const Identity*> identities;
+    identities.reserve(arcs.size());
+    for (const TopoArc* arc : arcs) {
+        const Identity* identity = identityOf(arc);
+        if (identity != nullptr)
+            identities.push_back(identity);
+    }
+    std::stable_sort(identities.begin(), identities.end(),
+                     [](const Identity* a, const Identity* b) { return a->size() < b->size(); });
+
+    for (const LayerIdPair& candidate : *identities[0]) {
+        if (candidate == primary)
+            continue;
+        std::size_t count = 0;
+        for (std::size_t j = 1; j < identities.size() && holds(*identities[j], candidate); ++j)
+            ++count;
+        if (count + 1 == arcs.size()) {
+            otherLayerId = candidate.first;
+            otherId = candidate.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Queries ----------------------------------------------------------------------
+
+std::uint64_t NetPolygonFilter::getEntityCount() const
+{
+    if (m_buildEntityTopoPolygonInfo)
+        return m_entityPolygons.size();
+    if (m_buildTopoPolygonEntityInfo)
+        return m_polygonOwners.size();
+    return m_arcIdentities.size();
+}
+
+void NetPolygonFilter::getEntityInfo(std::uint64_t position, int& id, int& layerId,
+                                     TopoPolygonVector& polygons) const
+{
+    if (position >= m_entityOrder.size())
+        return;
+    const EntityPolygonMap::const_iterator entity = m_entityOrder[static_cast<std::size_t>(position)];
+    layerId = entity->first.first;
+    id = entity->first.second;
+    polygons = entity->second;
+}
+
+void NetPolygonFilter::searchEntityInfo(int id, int layerId, TopoPolygonVector& polygons) const
+{
+    auto found = m_entityPolygons.find(LayerIdPair(layerId, id));
+    if (found != m_entityPolygons.end())
+        polygons.insert(polygons.end(), found->second.begin(), found->second.end());
+}
+
+void NetPolygonFilter::searchEntityInfo(int layerId, TopoPolygonVector& polygons) const
+{
+    auto found = m_layerIds.find(layerId);
+    if (found == m_layerIds.end())
+        return;
+    // The layer list repeats an id once per polygon of its entity, in runs;
+    // each entity's polygons are given once.
+    const IntVector& ids = found->second;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i == 0 || ids[i] != ids[i - 1])
+            searchEntityInfo(ids[i], layerId, polygons);
+    }
+}
+
+bool NetPolygonFilter::searchEntityInfo(const TopoPolygon* polygon, IntVector& out) const
+{
+    out.clear();
+    auto found = m_polygonOwners.find(polygon);
+    if (polygon == nullptr || found == m_polygonOwners.end() || found->second.empty())
+        return false;
+    for (const std::pair<int, int>& owner : found->second) {
+        out.push_back(owner.first);
+        out.push_back(owner.second);
+    }
+    return true;
+}
+
+bool NetPolygonFilter::searchPossibleEntityInfo(const TopoPolygon* polygon, IntVector& out) const
+{
+    out.clear();
+    if (polygon == nullptr || polygon->getArcsSize() == 0)
+        return false;
+    Identity all;
+    for (const TopoArc* arc : polygon->getTopoArcs()) {
+        const Identity* identity = identityOf(arc);
+        if (identity != nullptr)
+            all.insert(all.end(), identity->begin(), identity->end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    writePairs(all, out);
+    return true;
+}
+
+bool NetPolygonFilter::searchTopoArcEntityInfo(const TopoArc* arc, IntVector& out) const
+{
+    out.clear();
+    const Identity* identity = identityOf(arc);
+    if (identity == nullptr || identity->empty())
+        return false;
+    writePairs(*identity, out);
+    return true;
+}
+
+int NetPolygonFilter::getLayerID(std::size_t position) const
+{
+    if (position >= m_layerIds.size())
+        return -1;
+    auto it = m_layerIds.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(position));
+    return it->first;
+}
+
+NetPolygonFilter::IntVector NetPolygonFilter::getLayerEntityIDs(int layerId) const
+{
+    auto found = m_layerIds.find(layerId);
+    return found == m_layerIds.end() ? IntVector() : found->second;
+}
+
+void NetPolygonFilter::searchNetPolygons(const Geometry* query, int operation, TopoPolygonVector& polygons,
+                                         bool withIslands, bool geometryFirst)
+{
+    polygons.clear();
+    if (query == nullptr || m_topology == nullptr)
+        return;
+    const RelateObjects::SearchRect rect(query->getEnvelope());
+    RelateObjects::relate(m_polygonIndex.searchRect(rect.min, rect.max), m_polygons, query, operation,
+                          geometryFirst, polygons, [withIslands](const TopoPolygon* polygon) -> const Geometry* {
+                              return withIslands ? polygon->getPolygonWithIsland() : polygon->getPolygon();
+                          });
+}
+
+} // namespace RefineKernel
+} // namespace Vel

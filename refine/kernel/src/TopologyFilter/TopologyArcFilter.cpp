@@ -1,0 +1,762 @@
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
+#include "RelateObjects.h"
+
+#include <Algorithm/TopoArc.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/LineString.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <unordered_set>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::TopoArc;
+using Geometries::Geometry;
+using GeosBridge::GeometryAlgo;
+using GeosBridge::GeometryPreparedAlgo;
+using GeosBridge::PreparedGeometry;
+
+namespace {
+
+// Interior of a in the interior of b, boundary of a on neither the boundary
+// nor the exterior of b.
+const char* const kInsidePattern = "TFF*FFTTT";
+
+void addPairs(const Algorithm::AlgorithmVectorT<int>& list, TopologyArcFilter::ArcIdentity& pairs)
+{
+    // Pairs are stored flat, layer id first; an odd trailing element is noise.
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        pairs.insert(TopologyArcFilter::LayerIdPair(list[i], list[i + 1]));
+}
+
+void appendPairs(const Algorithm::AlgorithmVectorT<int>& list, std::vector<TopologyArcFilter::LayerIdPair>& pairs)
+{
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        pairs.emplace_back(list[i], list[i + 1]);
+}
+
+std::uint64_t packPair(const TopologyArcFilter::LayerIdPair& pair)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pair.first)) << 32)
+           | static_cast<std::uint32_t>(pair.second);
+}
+
+bool listHoldsPair(const Algorithm::AlgorithmVectorT<int>& list, int layerId, int id)
+{
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+        if (list[i] == layerId && list[i + 1] == id)
+            return true;
+    }
+    return false;
+}
+
+bool arcHoldsPair(const TopoArc* arc, int layerId, int id, bool withLinks)
+{
+    if (arc->getLayerID() == layerId && arc->getID() == id)
+        return true;
+    if (listHoldsPair(arc->getCommonFIDs(), layerId, id))
+        return true;
+    return withLinks && listHoldsPair(arc->getLinkFIDs(), layerId, id);
+}
+
+bool hasPreparedTest(int operation)
+{
+    switch (operation) {
+    case RelateObjects::Contains:
+    case RelateObjects::Crosses:
+    case RelateObjects::Disjoint:
+    case RelateObjects::Intersects:
+    case RelateObjects::Overlaps:
+    case RelateObjects::Touches:
+    case RelateObjects::Within:
+    case RelateObjects::CoveredBy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool parseDecimal(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// Erases, in one pass, the first count[x] occurrences of every x.
+template <class T, class Counts>
+void eraseFirstOccurrences(Algorithm::AlgorithmVectorT<T>& list, Counts& counts)
+{
+    Algorithm::AlgorithmVectorT<T> kept;
+    kept.reserve(list.size());
+    for (const T& value : list) {
+        auto found = counts.find(value);
+        if (found != counts.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
+        kept.push_back(value);
+    }
+    list = std::move(kept);
+}
+
+} // namespace
+
+// ---- Life cycle --------------------------------------------------------------
+
+TopologyArcFilter::TopologyArcFilter()
+    : m_identityWithNameID(false), m_linkIDInArcIdentityInfo(true), m_identityWithNameIDRefLayerID(false)
+{
+}
+
+TopologyArcFilter::TopologyArcFilter(const TopologyArcFilter& other)
+    : m_identityWithNameID(false), m_linkIDInArcIdentityInfo(true), m_identityWithNameIDRefLayerID(false)
+{
+    copyFrom(other);
+}
+
+TopologyArcFilter& TopologyArcFilter::operator=(const TopologyArcFilter& other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+TopologyArcFilter::~TopologyArcFilter() {}
+
+TopologyArcFilter* TopologyArcFilter::create() { return new TopologyArcFilter(); }
+
+void TopologyArcFilter::destroy(TopologyArcFilter*& filter)
+{
+    if (filter == nullptr)
+        return;
+    delete filter;
+    filter = nullptr;
+}
+
+void TopologyArcFilter::reset()
+{
+    m_arcs.clear();
+    m_arcIndex.removeAll();
+    clearEntityInfo();
+}
+
+void TopologyArcFilter::dispose() { delete this; }
+
+void TopologyArcFilter::copyFrom(const TopologyArcFilter& other)
+{
+    m_arcs = other.m_arcs;
+    rebuildArcIndex();
+    m_entityArcs = other.m_entityArcs;
+    m_layerIds = other.m_layerIds;
+    m_commonArcs = other.m_commonArcs;
+    m_commonArcKeys = other.m_commonArcKeys;
+    m_commonKeyCounts = other.m_commonKeyCounts;
+    m_entityOrder.clear();
+    m_identityWithNameID = other.m_identityWithNameID;
+    m_linkIDInArcIdentityInfo = other.m_linkIDInArcIdentityInfo;
+    m_identityWithNameIDRefLayerID = other.m_identityWithNameIDRefLayerID;
+}
+
+void TopologyArcFilter::clearEntityInfo()
+{
+    m_entityOrder.clear();
+    m_entityArcs.clear();
+    m_layerIds.clear();
+    m_commonArcs.clear();
+    m_commonArcKeys.clear();
+    m_commonKeyCounts.clear();
+}
+
+// ---- Arcs and the spatial index ------------------------------------------------
+
+void TopologyArcFilter::addTopoArc(TopoArc* arc)
+{
+    if (arc == nullptr)
+        return;
+    m_arcs.push_back(arc);
+    indexArc(arc);
+}
+
+void TopologyArcFilter::addTopoArc(const TopoArcVector& arcs)
+{
+    m_arcs.reserve(m_arcs.size() + arcs.size());
+    for (TopoArc* arc : arcs) {
+        if (arc != nullptr)
+            m_arcs.push_back(arc);
+    }
+    for (TopoArc* arc : arcs) {
+        if (arc != nullptr)
+            indexArc(arc);
+    }
+}
+
+void TopologyArcFilter::indexArc(TopoArc* arc)
+{
+    const RelateObjects::SearchRect rect(arc->getEnvelope());
+    m_arcIndex.insertRect(rect.min, rect.max, arc);
+}
+
+bool TopologyArcFilter::unindexArc(TopoArc* arc)
+{
+    const RelateObjects::SearchRect rect(arc->getEnvelope());
+    const std::vector<TopoArc*> entries = m_arcIndex.searchRect(rect.min, rect.max);
+    if (std::find(entries.begin(), entries.end(), arc) == entries.end())
+        return false;
+    m_arcIndex.removeRect(rect.min, rect.max, arc);
+    return true;
+}
+
+void TopologyArcFilter::rebuildArcIndex()
+{
+    m_arcIndex.removeAll();
+    for (TopoArc* arc : m_arcs)
+        indexArc(arc);
+}
+
+// ---- Identity and keys -----------------------------------------------------------
+
+std::string TopologyArcFilter::getArcIdentityInfo(int id, int layerId)
+{
+    return std::to_string(id) + "+" + std::to_string(layerId);
+}
+
+void TopologyArcFilter::getArcIdentityInfo(const std::string& key, int& id, int& layerId)
+{
+    const std::size_t plus = key.find('+');
+    if (plus == std::string::npos || key.find('+', plus + 1) != std::string::npos)
+        return;
+    int parsedId = 0;
+    int parsedLayer = 0;
+    if (!parseDecimal(key.substr(0, plus), parsedId) || !parseDecimal(key.substr(plus + 1), parsedLayer))
+        return;
+    id = parsedId;
+    layerId = parsedLayer;
+}
+
+TopologyArcFilter::ArcIdentity TopologyArcFilter::getTopoArcInfo(const TopoArc* arc, bool withLinks)
+{
+    ArcIdentity pairs;
+    if (arc == nullptr)
+        return pairs;
+    pairs.insert(LayerIdPair(arc->getLayerID(), arc->getID()));
+    addPairs(arc->getCommonFIDs(), pairs);
+    if (withLinks)
+        addPairs(arc->getLinkFIDs(), pairs);
+    return pairs;
+}
+
+TopologyArcFilter::ArcIdentity TopologyArcFilter::getTopoArcNameIDInfo(const TopoArc* arc)
+{
+    ArcIdentity pairs;
+    if (arc == nullptr)
+        return pairs;
+    pairs.insert(LayerIdPair(arc->getLayerID(), arc->getNameID()));
+    addPairs(arc->getSharedNameIDs(), pairs);
+    return pairs;
+}
+
+TopologyArcFilter::ArcIdentity TopologyArcFilter::entityPairsOf(const TopoArc* arc, bool dropLayers) const
+{
+    std::vector<LayerIdPair> pairs;
+    entityPairsOf(arc, dropLayers, pairs);
+    return ArcIdentity(pairs.begin(), pairs.end());
+}
+
+void TopologyArcFilter::entityPairsOf(const TopoArc* arc, bool dropLayers, std::vector<LayerIdPair>& pairs) const
+{
+    pairs.clear();
+    if (arc == nullptr)
+        return;
+    if (!m_identityWithNameID) {
+        pairs.emplace_back(arc->getLayerID(), arc->getID());
+        appendPairs(arc->getCommonFIDs(), pairs);
+        if (m_linkIDInArcIdentityInfo)
+            appendPairs(arc->getLinkFIDs(), pairs);
+    } else {
+        const bool drop = dropLayers && m_identityWithNameIDRefLayerID;
+        pairs.emplace_back(drop ? 0 : arc->getLayerID(), arc->getNameID());
+        appendPairs(arc->getSharedNameIDs(), pairs);
+        if (drop) {
+            for (LayerIdPair& pair : pairs)
+                pair.first = 0;
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+}
+
+// ---- Building the entity index -----------------------------------------------------
+
+void TopologyArcFilter::buildEntityArcInfo()
+{
+    if (!m_entityArcs.empty() || m_arcs.empty())
+        return;
+    mergeEntityArcInfo(m_arcs, true);
+}
+
+void TopologyArcFilter::mergeEntityArcInfo(const TopoArcVector& arcs, bool dropLayers)
+{
+    // (layer id, id, position of the arc): sorting on all three keeps the
+    // arcs of one entity in input order.
+    std::vector<std::tuple<int, int, std::size_t> > triples;
+    triples.reserve(arcs.size());
+    std::vector<LayerIdPair> pairs;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (arcs[i] == nullptr)
+            continue;
+        entityPairsOf(arcs[i], dropLayers, pairs);
+        for (const LayerIdPair& pair : pairs)
+            triples.emplace_back(pair.first, pair.second, i);
+    }
+    std::sort(triples.begin(), triples.end());
+
+    std::size_t run = 0;
+    while (run < triples.size()) {
+        const int layerId = std::get<0>(triples[run]);
+        IntVector layerIds;
+        while (run < triples.size() && std::get<0>(triples[run]) == layerId) {
+            const int id = std::get<1>(triples[run]);
+            TopoArcVector& entity = m_entityArcs[getArcIdentityInfo(id, layerId)];
+            while (run < triples.size() && std::get<0>(triples[run]) == layerId && std::get<1>(triples[run]) == id) {
+                entity.push_back(arcs[std::get<2>(triples[run])]);
+                ++run;
+            }
+            layerIds.push_back(id);
+        }
+        IntVector& recorded = m_layerIds[layerId];
+        recorded.insert(recorded.end(), layerIds.begin(), layerIds.end());
+    }
+
+    for (TopoArc* arc : arcs) {
+        if (arc != nullptr && !arc->getCommonFIDs().empty())
+            addCommonArc(arc);
+    }
+}
+
+void TopologyArcFilter::addCommonArc(TopoArc* arc)
+{
+    m_commonArcs.push_back(arc);
+    std::vector<LayerIdPair>& keys = m_commonArcKeys[arc];
+    for (const LayerIdPair& pair : getTopoArcInfo(arc, m_linkIDInArcIdentityInfo)) {
+        auto at = std::lower_bound(keys.begin(), keys.end(), pair);
+        if (at != keys.end() && *at == pair)
+            continue;
+        ++m_commonKeyCounts[packPair(pair)];
+        keys.insert(at, pair);
+    }
+}
+
+// ---- Entity queries ------------------------------------------------------------------
+
+void TopologyArcFilter::getEntityInfo(std::uint64_t position, int& id, int& layerId, TopoArcVector& arcs) const
+{
+    if (position >= m_entityArcs.size())
+        return;
+    // Entities are only ever added (or all cleared), so an order list of the
+    // map's size is current.
+    if (m_entityOrder.size() != m_entityArcs.size()) {
+        m_entityOrder.clear();
+        m_entityOrder.reserve(m_entityArcs.size());
+        for (auto it = m_entityArcs.begin(); it != m_entityArcs.end(); ++it)
+            m_entityOrder.push_back(it);
+    }
+    const EntityArcMap::const_iterator entity = m_entityOrder[static_cast<std::size_t>(position)];
+    getArcIdentityInfo(entity->first, id, layerId);
+    arcs.insert(arcs.end(), entity->second.begin(), entity->second.end());
+}
+
+int TopologyArcFilter::getLayerID(std::size_t position) const
+{
+    if (position >= m_layerIds.size())
+        return -1;
+    auto it = m_layerIds.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(position));
+    return it->first;
+}
+
+TopologyArcFilter::IntVector TopologyArcFilter::getLayerArcIDs(int layerId) const
+{
+    auto found = m_layerIds.find(layerId);
+    return found == m_layerIds.end() ? IntVector() : found->second;
+}
+
+void TopologyArcFilter::searchTopoArcs(int id, int layerId, TopoArcVector& arcs) const
+{
+    auto found = m_entityArcs.find(getArcIdentityInfo(id, layerId));
+    if (found != m_entityArcs.end())
+        arcs.insert(arcs.end(), found->second.begin(), found->second.end());
+}
+
+void TopologyArcFilter::searchTopoArcs(int layerId, TopoArcVector& arcs) const
+{
+    auto found = m_layerIds.find(layerId);
+    if (found == m_layerIds.end())
+        return;
+    for (int id : found->second)
+        searchTopoArcs(id, layerId, arcs);
+}
+
+void TopologyArcFilter::getCommonArcInfos(const TopoArc* arc, IntVector& ids, IntVector& layerIds) const
+{
+    auto found = m_commonArcKeys.find(arc);
+    if (arc == nullptr || found == m_commonArcKeys.end())
+        return;
+    // Reported in the order of the entity keys' text, as the entity map
+    // enumerates them.
+    std::vector<std::pair<std::string, LayerIdPair> > keyed;
+    for (const LayerIdPair& pair : found->second)
+        keyed.emplace_back(getArcIdentityInfo(pair.second, pair.first), pair);
+    std::sort(keyed.begin(), keyed.end());
+    for (const auto& entry : keyed) {
+        ids.push_back(entry.second.second);
+        layerIds.push_back(entry.second.first);
+    }
+}
+
+bool TopologyArcFilter::isCommonArc(int id, int layerId) const
+{
+    return m_commonKeyCounts.count(packPair(LayerIdPair(layerId, id))) != 0;
+}
+
+// ---- Statics over arcs -------------------------------------------------------------
+
+void TopologyArcFilter::filterTopoArcs(const TopoArcVector& arcs, int id, int layerId, TopoArcVector& out,
+                                       bool withLinks)
+{
+    for (TopoArc* arc : arcs) {
+        if (arc != nullptr && arcHoldsPair(arc, layerId, id, withLinks))
+            out.push_back(arc);
+    }
+}
+
+void TopologyArcFilter::filterTopoArcsWithNameID(const TopoArcVector& arcs, int nameId, int layerId,
+                                                 TopoArcVector& out)
+{
+    for (TopoArc* arc : arcs) {
+        if (arc != nullptr && arc->getNameID() == nameId && arc->getLayerID() == layerId)
+            out.push_back(arc);
+    }
+}
+
+void TopologyArcFilter::searchArcEntityInfo(const TopoArc* arc, IntVector& ids, IntVector& layerIds,
+                                            bool withLinks)
+{
+    if (arc == nullptr)
+        return;
+    for (const LayerIdPair& pair : getTopoArcInfo(arc, withLinks)) {
+        ids.push_back(pair.second);
+        layerIds.push_back(pair.first);
+    }
+}
+
+void TopologyArcFilter::searchArcEntityInfo(const TopoArcVector& arcs, IntVector& ids, IntVector& layerIds,
+                                            bool withLinks)
+{
+    ArcIdentity pairs;
+    for (const TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        const ArcIdentity own = getTopoArcInfo(arc, withLinks);
+        pairs.insert(own.begin(), own.end());
+    }
+    for (const LayerIdPair& pair : pairs) {
+        ids.push_back(pair.second);
+        layerIds.push_back(pair.first);
+    }
+}
+
+// ---- Spatial relations ------------------------------------------------------------------
+
+bool TopologyArcFilter::spatialRelation(const Geometry* a, const Geometry* b, int operation)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    switch (operation) {
+    case RelateObjects::Contains:
+        return GeometryAlgo::contains(a, b);
+    case RelateObjects::Crosses:
+        return GeometryAlgo::crosses(a, b);
+    case RelateObjects::Disjoint:
+        return GeometryAlgo::disjoint(a, b);
+    case RelateObjects::Equals:
+        return GeometryAlgo::equals(a, b);
+    case RelateObjects::Intersects:
+        return GeometryAlgo::intersects(a, b);
+    case RelateObjects::Overlaps:
+        return GeometryAlgo::overlaps(a, b);
+    case RelateObjects::Touches:
+        return GeometryAlgo::touches(a, b);
+    case RelateObjects::Within:
+        return GeometryAlgo::within(a, b);
+    case RelateObjects::CoveredBy:
+        return GeometryAlgo::coveredBy(a, b);
+    case RelateObjects::Inside:
+        return GeometryAlgo::relatePattern(a, b, kInsidePattern) == 1;
+    case RelateObjects::EnvelopeIntersects:
+        return a->getEnvelope().intersect(b->getEnvelope());
+    default:
+        return false;
+    }
+}
+
+bool TopologyArcFilter::spatialRelation(const PreparedGeometry* a, const Geometry* b, int operation)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    switch (operation) {
+    case RelateObjects::Contains:
+        return GeometryPreparedAlgo::preparedcontains(a, b);
+    case RelateObjects::Crosses:
+        return GeometryPreparedAlgo::preparedcrosses(a, b);
+    case RelateObjects::Disjoint:
+        return GeometryPreparedAlgo::prepareddisjoint(a, b);
+    case RelateObjects::Intersects:
+        return GeometryPreparedAlgo::preparedintersects(a, b);
+    case RelateObjects::Overlaps:
+        return GeometryPreparedAlgo::preparedoverlaps(a, b);
+    case RelateObjects::Touches:
+        return GeometryPreparedAlgo::preparedtouches(a, b);
+    case RelateObjects::Within:
+        return GeometryPreparedAlgo::preparedwithin(a, b);
+    case RelateObjects::CoveredBy:
+        return GeometryPreparedAlgo::preparedcoveredBy(a, b);
+    default:
+        return false;
+    }
+}
+
+bool TopologyArcFilter::spatialRelation(const Geometry* a, const Geometry* b, const char* pattern)
+{
+    if (a == nullptr || b == nullptr || pattern == nullptr || std::strlen(pattern) != 9)
+        return false;
+    return GeometryAlgo::relatePattern(a, b, pattern) == 1;
+}
+
+// ---- Spatial searches ----------------------------------------------------------------------
+
+void TopologyArcFilter::searchTopoArcsWithGeo(const Geometry* query, int operation, TopoArcVector& arcs,
+                                              bool geometryFirst)
+{
+    arcs.clear();
+    if (query == nullptr || m_arcs.empty())
+        return;
+    const RelateObjects::SearchRect rect(query->getEnvelope());
+    const std::vector<TopoArc*> candidates = m_arcIndex.searchRect(rect.min, rect.max);
+
+    const int tested = RelateObjects::testedOperation(operation);
+    // Preparing pays off when the query is the first operand of many tests.
+    // Operations without a prepared test (Equals, Inside, EnvelopeIntersects)
+    // are tested unprepared instead of finding nothing.
+    const bool prepare = geometryFirst ? hasPreparedTest(tested) : tested == RelateObjects::Intersects;
+    PreparedGeometry* prepared = prepare ? GeometryPreparedAlgo::create(query) : nullptr;
+
+    std::unordered_set<const TopoArc*> passed;
+    for (TopoArc* arc : candidates) {
+        if (arc == nullptr)
+            continue;
+        const Geometry* line = arc->getLineString();
+        bool pass = false;
+        if (prepared != nullptr)
+            pass = spatialRelation(prepared, line, tested);
+        else if (geometryFirst)
+            pass = spatialRelation(query, line, tested);
+        else
+            pass = spatialRelation(line, query, tested);
+        if (!pass)
+            continue;
+        if (operation == RelateObjects::Disjoint)
+            passed.insert(arc);
+        else
+            arcs.push_back(arc);
+    }
+    GeometryPreparedAlgo::destroy(prepared);
+
+    if (operation != RelateObjects::Disjoint)
+        return;
+    for (TopoArc* arc : m_arcs) {
+        if (arc != nullptr && passed.count(arc) == 0)
+            arcs.push_back(arc);
+    }
+}
+
+void TopologyArcFilter::searchTopoArcsWithGeo(const Geometry* query, int operation, int id, int layerId,
+                                              TopoArcVector& arcs, bool geometryFirst)
+{
+    TopoArcVector found;
+    TopologyArcFilter::searchTopoArcsWithGeo(query, operation, found, geometryFirst);
+    arcs.clear();
+    keepEntityArcs(found, id, layerId, arcs);
+}
+
+void TopologyArcFilter::keepEntityArcs(const TopoArcVector& found, int id, int layerId, TopoArcVector& arcs) const
+{
+    if (m_identityWithNameID)
+        filterTopoArcsWithNameID(found, id, layerId, arcs);
+    else
+        filterTopoArcs(found, id, layerId, arcs, m_linkIDInArcIdentityInfo);
+}
+
+void TopologyArcFilter::searchTopoArcsWithPattern(const Geometry* query, const char* pattern, TopoArcVector& arcs,
+                                                  bool geometryFirst)
+{
+    arcs.clear();
+    if (query == nullptr || m_arcs.empty())
+        return;
+    const RelateObjects::SearchRect rect(query->getEnvelope());
+    for (TopoArc* arc : m_arcIndex.searchRect(rect.min, rect.max)) {
+        if (arc == nullptr)
+            continue;
+        const Geometry* line = arc->getLineString();
+        const bool match =
+            geometryFirst ? spatialRelation(query, line, pattern) : spatialRelation(line, query, pattern);
+        if (match)
+            arcs.push_back(arc);
+    }
+}
+
+// ---- Incremental updates ------------------------------------------------------------------
+
+bool TopologyArcFilter::updateInsertArc(const TopoArcVector& arcs)
+{
+    if (arcs.empty())
+        return false;
+    addTopoArc(arcs);
+    mergeEntityArcInfo(arcs, true);
+    return true;
+}
+
+bool TopologyArcFilter::updateRemoveArc(const TopoArcVector& arcs)
+{
+    return removeArcs(arcs) == RemoveResult::Removed;
+}
+
+TopologyArcFilter::RemoveResult TopologyArcFilter::removeArcs(const TopoArcVector& arcs)
+{
+    if (arcs.empty())
+        return RemoveResult::NothingGiven;
+
+    std::unordered_set<const TopoArc*> given;
+    for (const TopoArc* arc : arcs) {
+        if (arc != nullptr)
+            given.insert(arc);
+    }
+
+    // Only arcs the filter holds are taken out of the entity structures:
+    // the pairs of a stranger would erase ids that other arcs put there.
+    TopoArcVector kept;
+    TopoArcVector removed;
+    std::unordered_set<const TopoArc*> removedOnce;
+    bool indexStale = false;
+    kept.reserve(m_arcs.size());
+    for (TopoArc* arc : m_arcs) {
+        if (given.count(arc) == 0) {
+            kept.push_back(arc);
+            continue;
+        }
+        if (!unindexArc(arc))
+            indexStale = true;
+        if (removedOnce.insert(arc).second)
+            removed.push_back(arc);
+    }
+    m_arcs = std::move(kept);
+    // An arc whose geometry changed after it was added cannot be found under
+    // its envelope: rebuild rather than keep a dangling entry.
+    if (indexStale)
+        rebuildArcIndex();
+
+    if (m_arcs.empty()) {
+        // Nothing is left to hand out.
+        clearEntityInfo();
+        return RemoveResult::Emptied;
+    }
+    removeEntityArcs(removed);
+    removeCommonArcs(removed);
+    return RemoveResult::Removed;
+}
+
+void TopologyArcFilter::removeEntityArcs(const TopoArcVector& removed)
+{
+    // Per entity the arcs to erase, per layer the ids: one pass over each
+    // list keeps removal near-linear however many arcs go.
+    std::map<std::string, std::unordered_map<TopoArc*, std::size_t> > entityErase;
+    std::map<int, std::unordered_map<int, std::size_t> > layerErase;
+    std::vector<LayerIdPair> pairs;
+    for (TopoArc* arc : removed) {
+        entityPairsOf(arc, true, pairs);
+        for (const LayerIdPair& pair : pairs) {
+            ++entityErase[getArcIdentityInfo(pair.second, pair.first)][arc];
+            ++layerErase[pair.first][pair.second];
+        }
+    }
+    for (auto& entity : entityErase) {
+        auto found = m_entityArcs.find(entity.first);
+        if (found != m_entityArcs.end())
+            eraseFirstOccurrences(found->second, entity.second);
+    }
+    for (auto& layer : layerErase) {
+        auto found = m_layerIds.find(layer.first);
+        if (found != m_layerIds.end())
+            eraseFirstOccurrences(found->second, layer.second);
+    }
+}
+
+void TopologyArcFilter::removeCommonArcs(const TopoArcVector& removed)
+{
+    std::unordered_set<const TopoArc*> common;
+    for (TopoArc* arc : removed) {
+        auto found = m_commonArcKeys.find(arc);
+        if (found == m_commonArcKeys.end())
+            continue;
+        for (const LayerIdPair& pair : found->second) {
+            auto count = m_commonKeyCounts.find(packPair(pair));
+            if (count != m_commonKeyCounts.end() && --count->second == 0)
+                m_commonKeyCounts.erase(count);
+        }
+        m_commonArcKeys.erase(found);
+        common.insert(arc);
+    }
+    if (common.empty())
+        return;
+    TopoArcVector kept;
+    kept.reserve(m_commonArcs.size());
+    for (TopoArc* arc : m_commonArcs) {
+        if (common.count(arc) == 0)
+            kept.push_back(arc);
+    }
+    m_commonArcs = std::move(kept);
+}
+
+bool TopologyArcFilter::updateUpdateArc(const TopoArcVector& arcs, const TopoArcVector& sources)
+{
+    if (arcs.size() != sources.size())
+        return false;
+    // Updating every arc of the filter empties it for a moment; the arcs are
+    // inserted again all the same.
+    if (removeArcs(arcs) == RemoveResult::NothingGiven)
+        return false;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (arcs[i] != nullptr && sources[i] != nullptr)
+            arcs[i]->setProperty(sources[i], true, true);
+    }
+    return updateInsertArc(arcs);
+}
+
+} // namespace RefineKernel
+} // namespace Vel
