@@ -1,0 +1,162 @@
+#pragma once
+
+#include <StoreCore/Enumerations.h>
+
+#include <string>
+
+namespace Vel {
+namespace Algorithm {
+class Topology;
+}
+namespace StoreCore {
+class DataStore;
+}
+
+namespace OverlayOps {
+
+// Saves a Topology as node, arc, net polygon, island polygon and simple node
+// layers (see TopologyStoreFormat) and rebuilds a topology from them.
+//
+// Static form: create or open the layers, write a topology into given
+// stores, read one from given stores, or do everything in one call from a
+// topology connection string: "<folder>/<name>.shp" for shapefiles (layers
+// "<name>_node_vel.shp" ... beside it) or "<database>;<name>" for a SQLite
+// database.
+//
+// Object form: keeps the settings, owns the stores it created or opened
+// (released by reset and the destructor) and exports or imports the
+// topology given to it.
+//
+// Failures are reported by a false result; nothing is printed. The
+// topology given to an export is only read; one given to an import is added
+// to, not cleared.
+class TopologyStoreCore {
+public:
+    TopologyStoreCore();
+    ~TopologyStoreCore();
+    // The object owns its stores: copies would release them twice.
+    TopologyStoreCore(const TopologyStoreCore&) = delete;
+    TopologyStoreCore& operator=(const TopologyStoreCore&) = delete;
+
+    static TopologyStoreCore* create();
+    static void destroy(TopologyStoreCore*& store);
+
+    // ---- Static form ------------------------------------------------------
+
+    // Creates the layers named layerName + suffix: node and arc always, the
+    // others by the bits 0x4 (net polygons), 0x8 (island polygons) and 0x10
+    // (simple nodes) of layerSet. False for a layer set below 3, or when a
+    // layer asked for could not be created (those made are released and the
+    // outputs null).
+    static bool createTopologyDataStore(const char* connection, const char* layerName,
+                                        StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
+                                        bool shared, const char* spatialRef,
+                                        StoreCore::SpatialReferenceType spatialRefType, StoreCore::DataStore*& node,
+                                        StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon,
+                                        StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
+                                        unsigned char layerSet);
+    // Opens existing layers. False when the node or the arc layer cannot be
+    // opened (nothing is left open then); a missing polygon or simple node
+    // layer leaves its output null.
+    static bool importTopologyDataStore(const char* connection, const char* layerName,
+                                        StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
+                                        bool shared, StoreCore::DataStore*& node, StoreCore::DataStore*& arc,
+                                        StoreCore::DataStore*& netPolygon, StoreCore::DataStore*& islandPolygon,
+                                        StoreCore::DataStore*& simpleNode);
+    // Writes the topology into the stores given (any may be null). False when
+    // the node, arc, net polygon and island stores are all null, when a list
+    // does not fit its text column, or when a store refuses features.
+    static bool topologyExport(const Algorithm::Topology* topology, StoreCore::DataStore* node,
+                               StoreCore::DataStore* arc, StoreCore::DataStore* netPolygon,
+                               StoreCore::DataStore* islandPolygon, StoreCore::DataStore* simpleNode,
+                               bool exportNetPolygonWithIsland, bool exportZeroPolygon);
+    // Appends the stored topology to the topology. False when the four main
+    // stores are all null or a stored reference names no entity that was
+    // read (the topology is then left as it was).
+    static bool topologyImport(Algorithm::Topology* topology, StoreCore::DataStore* node, StoreCore::DataStore* arc,
+                               StoreCore::DataStore* netPolygon, StoreCore::DataStore* islandPolygon,
+                               StoreCore::DataStore* simpleNode);
+    // One call: creates the layers from the connection string (spatial
+    // reference of referenceStore when given), writes and releases them.
+    static bool topologyExport(const Algorithm::Topology* topology, const char* connection,
+                               bool exportNetPolygonWithIsland, bool exportZeroPolygon,
+                               StoreCore::DataStore* referenceStore);
+    // One call: opens the layers of the connection string, reads and
+    // releases them.
+    static bool topologyImport(Algorithm::Topology* topology, const char* connection);
+
+    // Splits a topology connection string: "<database>;<name>" gives a
+    // SQLite database (UTF-8), anything else a shapefile path whose file
+    // stem is the layer name. False for a null or empty text.
+    static bool splitConnection(const char* connection, std::string& storeConnection, std::string& layerName,
+                                StoreCore::DatastoreType& type, StoreCore::Encoding& encoding);
+
+    // ---- Object form ------------------------------------------------------
+
+    void setConnectionString(const char* connection);
+    const char* getConnectionString() const { return m_connectionString.c_str(); }
+    void setLayerName(const char* layerName);
+    const char* getLayerName() const { return m_layerName.c_str(); }
+    void setSpatialRef(const char* spatialRef);
+    const char* getSpatialRef() const { return m_spatialRef.c_str(); }
+    void setDatastoreType(StoreCore::DatastoreType type) { m_datastoreType = type; }
+    StoreCore::DatastoreType getDatastoreType() const { return m_datastoreType; }
+    void setEncoding(StoreCore::Encoding encoding) { m_encoding = encoding; }
+    StoreCore::Encoding getEncoding() const { return m_encoding; }
+    void setUpdateAccess(bool update) { m_updateAccess = update; }
+    bool getUpdateAccess() const { return m_updateAccess; }
+    void setOpenShared(bool shared) { m_openShared = shared; }
+    bool getOpenShared() const { return m_openShared; }
+    void setSpatialReferenceType(StoreCore::SpatialReferenceType type) { m_spatialRefType = type; }
+    StoreCore::SpatialReferenceType getSpatialReferenceType() const { return m_spatialRefType; }
+    void setExportZeroPolygon(bool value) { m_exportZeroPolygon = value; }
+    bool getExportZeroPolygon() const { return m_exportZeroPolygon; }
+    void setExportNetPolygonWithIsland(bool value) { m_exportNetPolygonWithIsland = value; }
+    bool getExportNetPolygonWithIsland() const { return m_exportNetPolygonWithIsland; }
+    void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    Algorithm::Topology* getTopology() const { return m_topology; }
+
+    // The owned stores; null until created or opened.
+    StoreCore::DataStore* getNodeDataStore() const { return m_nodeStore; }
+    StoreCore::DataStore* getArcDataStore() const { return m_arcStore; }
+    StoreCore::DataStore* getNetpolygonDataStore() const { return m_netPolygonStore; }
+    StoreCore::DataStore* getIslandPolygonDataStore() const { return m_islandPolygonStore; }
+    StoreCore::DataStore* getSimpleNodeDataStore() const { return m_simpleNodeStore; }
+
+    // Creates the layers on the first call, then writes the set topology
+    // into them. False without a topology.
+    bool exportTopology();
+    // Opens the layers on the first call, then reads them into the set
+    // topology. False without a topology.
+    bool importTopology();
+    // Forgets the topology and releases the stores.
+    void reset();
+
+private:
+    bool createTopologyDataStore();
+    bool importTopologyDataStore();
+    void releaseStores();
+
+    std::string m_connectionString;
+    std::string m_layerName;
+    StoreCore::DatastoreType m_datastoreType;
+    StoreCore::Encoding m_encoding;
+    bool m_updateAccess;
+    bool m_openShared;
+    std::string m_spatialRef;
+    StoreCore::SpatialReferenceType m_spatialRefType;
+    bool m_exportZeroPolygon;
+    bool m_exportNetPolygonWithIsland;
+    Algorithm::Topology* m_topology;
+    StoreCore::DataStore* m_nodeStore;
+    StoreCore::DataStore* m_arcStore;
+    StoreCore::DataStore* m_netPolygonStore;
+    StoreCore::DataStore* m_islandPolygonStore;
+    StoreCore::DataStore* m_simpleNodeStore;
+    bool m_storesCreated;
+    bool m_storesOpened;
+    bool m_hasSimpleNodes;
+};
+
+} // namespace OverlayOps
+} // namespace Vel

@@ -1,0 +1,285 @@
+#include <OverlayOps/DataSpatialCheck.h>
+
+#include <Algorithm/Topology.h>
+#include <StoreCore/DataStore.h>
+
+namespace Vel {
+namespace OverlayOps {
+
+using Algorithm::Topology;
+using StoreCore::DataStore;
+using StoreCore::StoreCoreVectorT;
+
+namespace {
+
+const double kDefaultIntersectionEpsilon = 1e-10;
+const unsigned char kDefaultLinkArcStyle = 3;
+const std::uint64_t kDefaultTopoProcessSwitch = 31;
+const std::uint64_t kDefaultTopoProcessType = 0x3ff;
+
+std::string textOf(const char* text)
+{
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+} // namespace
+
+DataSpatialCheck::DataSpatialCheck()
+    : m_fuzzyTolerance(0),
+      m_intersectionEpsilon(kDefaultIntersectionEpsilon),
+      m_selfIntersectionTolerance(0),
+      m_redundancyVertexTolerance(0),
+      m_duplicateArcTolerance(0),
+      m_shortDangleArcTolerance(0),
+      m_longDangleArcTolerance(0),
+      m_memoryLinkFIDs(true),
+      m_mainIDNormalize(true),
+      m_writeLog(false),
+      m_splitArcCheckDuplicate(false),
+      m_tesselationMode(false),
+      m_linkNameIdToArc(true),
+      m_distinguishLayerIdOfNameId(true),
+      m_voidNameIdNegativeOne(false),
+      m_sortedNameIds(false),
+      m_valueNameIds(false),
+      m_linkArcStyle(kDefaultLinkArcStyle),
+      m_topoProcessSwitch(kDefaultTopoProcessSwitch),
+      m_topoProcessType(kDefaultTopoProcessType),
+      m_precision(-1),
+      m_topology(nullptr),
+      m_boundingBox(false),
+      m_arcSimplifyTolerance(0),
+      m_arcSimplifyStyle(3),
+      m_breakFittingTolerance(0),
+      m_maxAttributeId(0)
+{
+}
+
+DataSpatialCheck::~DataSpatialCheck()
+{
+    Topology::destroyTopology(m_topology);
+}
+
+DataSpatialCheck* DataSpatialCheck::create()
+{
+    return new DataSpatialCheck();
+}
+
+void DataSpatialCheck::destroy(DataSpatialCheck*& check)
+{
+    delete check;
+    check = nullptr;
+}
+
+void DataSpatialCheck::reset(bool resetParameters)
+{
+    clearDataStores();
+    clearTopology(resetParameters);
+}
+
+void DataSpatialCheck::clearDataStores()
+{
+    m_originStores.clear();
+    m_fidFilters.clear();
+    m_tesselationStores.clear();
+    m_nameFields.clear();
+    m_subNameFields.clear();
+    m_sharedNoSimplifyLayerIds.clear();
+    m_layerSimplifyTolerances.clear();
+    m_exportLayerIds.clear();
+    m_importConnection.clear();
+    m_exportConnection.clear();
+    m_maxAttributeId = 0;
+}
+
+void DataSpatialCheck::clearTopology(bool resetParameters)
+{
+    if (resetParameters) {
+        m_fuzzyTolerance = 0;
+        m_intersectionEpsilon = kDefaultIntersectionEpsilon;
+        m_selfIntersectionTolerance = 0;
+        m_redundancyVertexTolerance = 0;
+        m_duplicateArcTolerance = 0;
+        m_shortDangleArcTolerance = 0;
+        m_longDangleArcTolerance = 0;
+        m_linkArcStyle = kDefaultLinkArcStyle;
+        m_memoryLinkFIDs = true;
+        m_mainIDNormalize = true;
+        m_writeLog = false;
+        m_splitArcCheckDuplicate = false;
+        m_topoProcessSwitch = kDefaultTopoProcessSwitch;
+        m_precision = -1;
+    }
+    if (m_topology != nullptr)
+        m_topology->clear(resetParameters);
+    m_layerNameLists.clear();
+}
+
+void DataSpatialCheck::setTopology(Topology* topology, bool takeOver)
+{
+    Topology::destroyTopology(m_topology);
+    if (topology == nullptr)
+        m_topology = nullptr;
+    else
+        m_topology = takeOver ? topology : topology->clone();
+}
+
+void DataSpatialCheck::setTopologyDirectly(Topology* topology)
+{
+    m_topology = topology;
+}
+
+void DataSpatialCheck::setTopoParameters()
+{
+    if (m_topology == nullptr)
+        return;
+    m_topology->setFuzzyTolerance(m_fuzzyTolerance);
+    m_topology->setIntersectionEpsilon(m_intersectionEpsilon);
+    m_topology->setSelfIntersectionTolerance(m_selfIntersectionTolerance);
+    m_topology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
+    m_topology->setDuplicateArcTolerance(m_duplicateArcTolerance);
+    m_topology->setShortDangleArcTolerance(m_shortDangleArcTolerance);
+    m_topology->setLongDangleArcTolerance(m_longDangleArcTolerance);
+    m_topology->setMemeoryLinkFIDs(m_memoryLinkFIDs);
+    m_topology->setMainIDNormalize(m_mainIDNormalize);
+    m_topology->setWriteLog(m_writeLog);
+    m_topology->setLinkArcStyle(m_linkArcStyle);
+    m_topology->setTopoProcessType(m_topoProcessSwitch);
+    m_topology->setSplitArcCheckDuplicate(m_splitArcCheckDuplicate);
+    m_topology->setPrecision(m_precision);
+}
+
+// ---- Origin stores and selections -----------------------------------------
+
+void DataSpatialCheck::addOriginDataStore(DataStore* store)
+{
+    if (store != nullptr)
+        m_originStores.push_back(store);
+}
+
+DataStore* DataSpatialCheck::getOriginDataStore(std::uint64_t index) const
+{
+    return index < m_originStores.size() ? m_originStores[index] : nullptr;
+}
+
+void DataSpatialCheck::addOriginDataStoreFilter(DataStore* store, const StoreCoreVectorT<int>& fids)
+{
+    // A registration with no ids is still recorded: it makes the build skip
+    // the store rather than read all of it.
+    StoreCoreVectorT<int>& selection = m_fidFilters[store];
+    for (int fid : fids)
+        selection.push_back(fid);
+}
+
+void DataSpatialCheck::addOriginDataStoreFilter(DataStore* store, const char* where)
+{
+    if (store == nullptr)
+        return;
+    addOriginDataStoreFilter(store, store->CriteriaQuery(where != nullptr ? where : "", nullptr,
+                                                         StoreCore::SpatialOperations_Intersects));
+}
+
+void DataSpatialCheck::addTesselationDataStore(DataStore* store)
+{
+    if (store != nullptr)
+        m_tesselationStores.insert(store);
+}
+
+// ---- Texts and settings -----------------------------------------------------
+
+void DataSpatialCheck::setImportTopoConnectionString(const char* text)
+{
+    m_importConnection = textOf(text);
+}
+
+void DataSpatialCheck::setExportTopoConnectionString(const char* text)
+{
+    m_exportConnection = textOf(text);
+}
+
+void DataSpatialCheck::setAttributeField(const char* name)
+{
+    m_attributeField = textOf(name);
+}
+
+void DataSpatialCheck::addNameFields(const char* name)
+{
+    if (name != nullptr && *name != '\0')
+        m_nameFields.push_back(name);
+}
+
+void DataSpatialCheck::addSubNameField(const char* name)
+{
+    if (name != nullptr && *name != '\0')
+        m_subNameFields.push_back(name);
+}
+
+void DataSpatialCheck::addSharedNoSimplifyLayerID(int layerId)
+{
+    m_sharedNoSimplifyLayerIds.insert(layerId);
+}
+
+void DataSpatialCheck::addSimplifyToleranceOfLayerID(int layerId, double tolerance)
+{
+    m_layerSimplifyTolerances.insert(std::make_pair(layerId, tolerance));
+}
+
+void DataSpatialCheck::setExportLayerIDs(const StoreCoreVectorT<int>& layerIds)
+{
+    m_exportLayerIds = layerIds;
+}
+
+// ---- Name-id queries ----------------------------------------------------------
+
+int DataSpatialCheck::getVoidNameID(int layerId) const
+{
+    auto layer = m_layerNameLists.find(layerId);
+    if (layer == m_layerNameLists.end())
+        return -1;
+    for (const auto& entry : layer->second) {
+        if (entry.second.empty())
+            return entry.first;
+    }
+    return -1;
+}
+
+std::uint64_t DataSpatialCheck::getLayerNameIDSize(int layerId) const
+{
+    auto layer = m_layerNameLists.find(layerId);
+    return layer == m_layerNameLists.end() ? 0 : layer->second.size();
+}
+
+void DataSpatialCheck::getLayerName(int layerId, StoreCoreVectorT<int>& nameIds,
+                                    StoreCoreVectorT<const char*>& keys) const
+{
+    auto layer = m_layerNameLists.find(layerId);
+    if (layer == m_layerNameLists.end())
+        return;
+    for (const auto& entry : layer->second) {
+        nameIds.push_back(entry.first);
+        keys.push_back(entry.second.c_str());
+    }
+}
+
+void DataSpatialCheck::getNameIDContent(int layerId, int nameId, const char*& key) const
+{
+    auto layer = m_layerNameLists.find(layerId);
+    if (layer == m_layerNameLists.end())
+        return;
+    auto entry = layer->second.find(nameId);
+    if (entry != layer->second.end())
+        key = entry->second.c_str();
+}
+
+void DataSpatialCheck::recordLayerNameList(int layerId, const NameKeyMap& names)
+{
+    // A list left from an earlier build (not cleared in between) stays.
+    if (m_layerNameLists.count(layerId) != 0)
+        return;
+    LayerNameList& list = m_layerNameLists[layerId];
+    for (const auto& entry : names)
+        list.insert(std::make_pair(entry.second, entry.first));
+}
+
+} // namespace OverlayOps
+} // namespace Vel

@@ -1,0 +1,452 @@
+// Creating and opening the topology layers, the one-call export and import,
+// and the object that owns its layers.
+
+#include <OverlayOps/TopologyStoreCore.h>
+#include <OverlayOps/TopologyStoreFormat.h>
+
+#include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
+
+#include <Algorithm/Topology.h>
+
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataDriverManager.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/SpatialLayerMeta.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace OverlayOps {
+
+using StoreCore::DataStore;
+using StoreCore::DatastoreType;
+using StoreCore::Encoding;
+using StoreCore::FeatureSchema;
+using StoreCore::Field;
+using StoreCore::SpatialReferenceType;
+
+namespace {
+
+struct SchemaDeleter {
+    void operator()(FeatureSchema* schema) const { FeatureSchema::DestroyFeatureSchema(schema); }
+};
+using SchemaPtr = std::unique_ptr<FeatureSchema, SchemaDeleter>;
+
+// Widths and types of one store kind: ids are 32-bit numbers of width 10
+// in files and 12 in databases, lists texts in files and BLOBs in databases.
+struct ColumnKinds {
+    int idWidth;
+    StoreCore::DataType listType;
+    bool folder;
+};
+
+const int kListWidth = 1024;
+// The decimal text of any 64-bit attribute.
+const int kAttributeTextWidth = 20;
+
+class SchemaBuilder {
+public:
+    SchemaBuilder(const char* name, Geometries::GeometryType geometryType, Encoding encoding, ColumnKinds kinds)
+        : m_schema(FeatureSchema::CreateFeatureSchema(name)), m_kinds(kinds)
+    {
+        m_schema->SetStringEncoding(encoding);
+        m_schema->SetGeomType(geometryType);
+        Field* fid = Field::CreateField(StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField(), "",
+                                        StoreCore::DataType_UInt32, kinds.idWidth, 0, "");
+        fid->SetPrimaryKey(true);
+        fid->SetNotNULL(true);
+        m_schema->AddField(0, fid, true);
+        m_schema->SetFIDColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField());
+    }
+
+    SchemaBuilder& id(std::uint64_t key, const char* name)
+    {
+        return add(key, name, StoreCore::DataType_UInt32, m_kinds.idWidth);
+    }
+    SchemaBuilder& list(std::uint64_t key, const char* name) { return add(key, name, m_kinds.listType, kListWidth); }
+    // The 64-bit arc attribute: a shapefile number column cannot hold 64
+    // bits exactly, so files keep its decimal text.
+    SchemaBuilder& attribute(std::uint64_t key, const char* name)
+    {
+        return m_kinds.folder ? add(key, name, StoreCore::DataType_String, kAttributeTextWidth)
+                              : add(key, name, StoreCore::DataType_Int64, kAttributeTextWidth);
+    }
+    SchemaPtr geometry(std::uint64_t key)
+    {
+        add(key, StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField(), StoreCore::DataType_Geometry,
+            m_kinds.idWidth);
+        m_schema->SetGeometryColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField());
+        return std::move(m_schema);
+    }
+
+private:
+    SchemaBuilder& add(std::uint64_t key, const char* name, StoreCore::DataType type, int width)
+    {
+        m_schema->AddField(key, Field::CreateField(name, "", type, width, 0, ""), true);
+        return *this;
+    }
+
+    SchemaPtr m_schema;
+    ColumnKinds m_kinds;
+};
+
+SchemaPtr nodeSchema(Encoding encoding, ColumnKinds kinds)
+{
+    return SchemaBuilder("nodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .list(2, "VL_ARCLIST")
+        .geometry(3);
+}
+
+SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds)
+{
+    return SchemaBuilder("arcFeatureSchema", Geometries::GeometryType_LineString, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .id(2, "VL_SNID")
+        .id(3, "VL_ENID")
+        .id(4, "VL_LPID")
+        .id(5, "VL_RPID")
+        .id(6, "VL_LAYERID")
+        .id(7, "VL_FEAID")
+        .list(8, "VL_COMID")
+        .list(9, "VL_LNKID")
+        .id(10, "VL_NAMEID")
+        .list(11, "VL_SNAMEID")
+        .attribute(12, "VL_ATTRI")
+        .geometry(13);
+}
+
+SchemaPtr netPolygonSchema(Encoding encoding, ColumnKinds kinds)
+{
+    return SchemaBuilder("netPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .list(2, "VL_ARCLIST")
+        .list(3, "VL_ISLLIST")
+        .geometry(4);
+}
+
+SchemaPtr islandPolygonSchema(Encoding encoding, ColumnKinds kinds)
+{
+    return SchemaBuilder("islandPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .list(2, "VL_ARCLIST")
+        .id(3, "VL_IOUTPID")
+        .geometry(4);
+}
+
+SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds)
+{
+    return SchemaBuilder("simpleNodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .id(4, "VL_ARCID")
+        .id(5, "VL_PID")
+        .id(6, "VL_LAYERID")
+        .id(7, "VL_FEAID")
+        .list(8, "VL_COMID")
+        .geometry(10);
+}
+
+struct LayerSlot {
+    const char* suffix;
+    unsigned char bit;
+    SchemaPtr (*schema)(Encoding, ColumnKinds);
+    DataStore** out;
+};
+
+void releaseAll(DataStore** stores[5], bool releaseConnections)
+{
+    for (int i = 0; i < 5; ++i)
+        DataStoreImport::releaseDataStoreAndConnection(*stores[i], releaseConnections);
+}
+
+// The file stem of a path: the text after the last separator without its
+// extension; empty without a separator or when the path ends in one.
+std::string fileStem(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos || slash + 1 >= path.size() || path.back() == ':')
+        return std::string();
+    std::string name = path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+// ---- Static form -----------------------------------------------------------------------------
+
+bool TopologyStoreCore::createTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
+                                                Encoding encoding, bool update, bool shared, const char* spatialRef,
+                                                SpatialReferenceType spatialRefType, DataStore*& node,
+                                                DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
+                                                DataStore*& simpleNode, unsigned char layerSet)
+{
+    if (layerSet < 3)
+        return false;
+    const bool folder = TopologyStoreFormat::isFolderStore(type);
+    const ColumnKinds kinds{folder ? 10 : 12, folder ? StoreCore::DataType_String : StoreCore::DataType_BLOB, folder};
+    node = arc = netPolygon = islandPolygon = simpleNode = nullptr;
+    // Node and arc layers are made for every layer set.
+    const unsigned char wanted = static_cast<unsigned char>(layerSet | TopologyStoreFormat::Layer_Node
+                                                            | TopologyStoreFormat::Layer_Arc);
+    const LayerSlot slots[] = {
+        {TopologyStoreFormat::NodeSuffix, TopologyStoreFormat::Layer_Node, nodeSchema, &node},
+        {TopologyStoreFormat::ArcSuffix, TopologyStoreFormat::Layer_Arc, arcSchema, &arc},
+        {TopologyStoreFormat::NetPolygonSuffix, TopologyStoreFormat::Layer_NetPolygon, netPolygonSchema, &netPolygon},
+        {TopologyStoreFormat::IslandPolygonSuffix, TopologyStoreFormat::Layer_IslandPolygon, islandPolygonSchema,
+         &islandPolygon},
+        {TopologyStoreFormat::SimpleNodeSuffix, TopologyStoreFormat::Layer_SimpleNode, simpleNodeSchema, &simpleNode},
+    };
+    const std::string base = layerName != nullptr ? layerName : "";
+    for (const LayerSlot& slot : slots) {
+        if ((wanted & slot.bit) == 0)
+            continue;
+        const std::string name = base + slot.suffix;
+        const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
+        SchemaPtr schema = slot.schema(encoding, kinds);
+        *slot.out = DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(), schema.get(),
+                                                                 spatialRef, spatialRefType, update, shared);
+        if (*slot.out == nullptr) {
+            // A topology without one of its layers cannot be written whole.
+            DataStore** outs[5] = {&node, &arc, &netPolygon, &islandPolygon, &simpleNode};
+            releaseAll(outs, true);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TopologyStoreCore::importTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
+                                                Encoding encoding, bool update, bool shared, DataStore*& node,
+                                                DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
+                                                DataStore*& simpleNode)
+{
+    node = arc = netPolygon = islandPolygon = simpleNode = nullptr;
+    char* provider = StoreCore::DataDriverManager::getProvider(type);
+    const std::string providerName = provider != nullptr ? provider : "";
+    StoreCore::DataDriverManager::freeString(provider);
+    if (providerName.empty())
+        return false;
+    const bool folder = TopologyStoreFormat::isFolderStore(type);
+    const std::string base = layerName != nullptr ? layerName : "";
+    struct Slot {
+        const char* suffix;
+        DataStore** out;
+        bool required;
+    };
+    const Slot slots[] = {
+        {TopologyStoreFormat::NodeSuffix, &node, true},
+        {TopologyStoreFormat::ArcSuffix, &arc, true},
+        {TopologyStoreFormat::NetPolygonSuffix, &netPolygon, false},
+        {TopologyStoreFormat::IslandPolygonSuffix, &islandPolygon, false},
+        {TopologyStoreFormat::SimpleNodeSuffix, &simpleNode, false},
+    };
+    for (const Slot& slot : slots) {
+        const std::string name = base + slot.suffix;
+        const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
+        StoreCore::Connection* layerConnection = nullptr;
+        // An optional file layer that was never written is not looked for.
+        const bool absent = folder && !slot.required && !path.empty() && !std::filesystem::exists(path);
+        if (!path.empty() && !absent) {
+            bool wasShared = false;
+            layerConnection = shared ? StoreCore::DataDriverManager::createConnectionShared(
+                                           providerName.c_str(), path.c_str(), update, wasShared)
+                                     : StoreCore::DataDriverManager::createConnection(providerName.c_str(),
+                                                                                      path.c_str(), update);
+        }
+        if (layerConnection != nullptr) {
+            layerConnection->SetEncoding(encoding);
+            *slot.out = DataStoreImport::importDataStore(layerConnection, name.c_str());
+            // A connection without its layer would stay open for nobody.
+            if (*slot.out == nullptr)
+                StoreCore::DataDriverManager::releaseConnection(layerConnection);
+        }
+        if (*slot.out == nullptr && slot.required) {
+            DataStore** outs[5] = {&node, &arc, &netPolygon, &islandPolygon, &simpleNode};
+            releaseAll(outs, true);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TopologyStoreCore::splitConnection(const char* connection, std::string& storeConnection, std::string& layerName,
+                                        DatastoreType& type, Encoding& encoding)
+{
+    if (connection == nullptr || *connection == '\0')
+        return false;
+    const std::string text = connection;
+    const std::size_t semicolon = text.find_last_of(';');
+    if (semicolon != std::string::npos) {
+        storeConnection = text.substr(0, semicolon);
+        layerName = text.substr(semicolon + 1);
+        type = StoreCore::DatastoreType_Sqlite;
+        encoding = StoreCore::Encoding_UTF8;
+    } else {
+        storeConnection = text;
+        layerName = fileStem(text);
+        type = StoreCore::DatastoreType_SHP;
+        encoding = StoreCore::Encoding_ASCII;
+    }
+    return true;
+}
+
+bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, const char* connection,
+                                       bool exportNetPolygonWithIsland, bool exportZeroPolygon,
+                                       DataStore* referenceStore)
+{
+    std::string storeConnection, layerName;
+    DatastoreType type = StoreCore::DatastoreType_SHP;
+    Encoding encoding = StoreCore::Encoding_ASCII;
+    if (topology == nullptr || !splitConnection(connection, storeConnection, layerName, type, encoding))
+        return false;
+    const char* spatialRef = referenceStore != nullptr ? referenceStore->GetSpatialRef() : nullptr;
+    const SpatialReferenceType spatialRefType =
+        referenceStore != nullptr ? referenceStore->GetRefFrameType() : StoreCore::SpatialReferenceType_ESRI;
+    const bool simpleNodes = const_cast<Algorithm::Topology*>(topology)->getSimpleTopoNodesSize() != 0;
+    DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    if (!createTopologyDataStore(storeConnection.c_str(), layerName.c_str(), type, encoding, true, false, spatialRef,
+                                 spatialRefType, stores[0], stores[1], stores[2], stores[3], stores[4],
+                                 simpleNodes ? 31 : 15))
+        return false;
+    const bool ok = topologyExport(topology, stores[0], stores[1], stores[2], stores[3], stores[4],
+                                   exportNetPolygonWithIsland, exportZeroPolygon);
+    for (DataStore*& store : stores)
+        DataStoreImport::releaseDataStoreAndConnection(store, true);
+    return ok;
+}
+
+bool TopologyStoreCore::topologyImport(Algorithm::Topology* topology, const char* connection)
+{
+    std::string storeConnection, layerName;
+    DatastoreType type = StoreCore::DatastoreType_SHP;
+    Encoding encoding = StoreCore::Encoding_ASCII;
+    if (topology == nullptr || !splitConnection(connection, storeConnection, layerName, type, encoding))
+        return false;
+    DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    if (!importTopologyDataStore(storeConnection.c_str(), layerName.c_str(), type, encoding, false, true, stores[0],
+                                 stores[1], stores[2], stores[3], stores[4]))
+        return false;
+    const bool ok = topologyImport(topology, stores[0], stores[1], stores[2], stores[3], stores[4]);
+    for (DataStore*& store : stores)
+        DataStoreImport::releaseDataStoreAndConnection(store, true);
+    return ok;
+}
+
+// ---- Object form -----------------------------------------------------------------------------
+
+TopologyStoreCore::TopologyStoreCore()
+    : m_datastoreType(StoreCore::DatastoreType_SHP), m_encoding(StoreCore::Encoding_ASCII), m_updateAccess(true),
+      m_openShared(false), m_spatialRefType(StoreCore::SpatialReferenceType_Uknown), m_exportZeroPolygon(false),
+      m_exportNetPolygonWithIsland(true), m_topology(nullptr), m_nodeStore(nullptr), m_arcStore(nullptr),
+      m_netPolygonStore(nullptr), m_islandPolygonStore(nullptr), m_simpleNodeStore(nullptr), m_storesCreated(false),
+      m_storesOpened(false), m_hasSimpleNodes(false)
+{
+}
+
+TopologyStoreCore::~TopologyStoreCore()
+{
+    reset();
+}
+
+TopologyStoreCore* TopologyStoreCore::create()
+{
+    return new TopologyStoreCore();
+}
+
+void TopologyStoreCore::destroy(TopologyStoreCore*& store)
+{
+    delete store;
+    store = nullptr;
+}
+
+void TopologyStoreCore::setConnectionString(const char* connection)
+{
+    m_connectionString = connection != nullptr ? connection : "";
+}
+
+void TopologyStoreCore::setLayerName(const char* layerName)
+{
+    m_layerName = layerName != nullptr ? layerName : "";
+}
+
+void TopologyStoreCore::setSpatialRef(const char* spatialRef)
+{
+    m_spatialRef = spatialRef != nullptr ? spatialRef : "";
+}
+
+bool TopologyStoreCore::createTopologyDataStore()
+{
+    if (m_storesCreated)
+        return true;
+    // Stores opened for reading are not the ones to write into.
+    releaseStores();
+    m_storesOpened = false;
+    unsigned char layerSet = 3;
+    if (m_hasSimpleNodes)
+        layerSet |= TopologyStoreFormat::Layer_SimpleNode;
+    if (m_topology->getNetPolygonsSize() != 0)
+        layerSet |= TopologyStoreFormat::Layer_NetPolygon | TopologyStoreFormat::Layer_IslandPolygon;
+    m_storesCreated = createTopologyDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType,
+                                              m_encoding, m_updateAccess, m_openShared, m_spatialRef.c_str(),
+                                              m_spatialRefType, m_nodeStore, m_arcStore, m_netPolygonStore,
+                                              m_islandPolygonStore, m_simpleNodeStore, layerSet);
+    return m_storesCreated;
+}
+
+bool TopologyStoreCore::importTopologyDataStore()
+{
+    if (m_storesOpened)
+        return true;
+    releaseStores();
+    m_storesCreated = false;
+    m_storesOpened = importTopologyDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType,
+                                             m_encoding, m_updateAccess, m_openShared, m_nodeStore, m_arcStore,
+                                             m_netPolygonStore, m_islandPolygonStore, m_simpleNodeStore);
+    return m_storesOpened;
+}
+
+bool TopologyStoreCore::exportTopology()
+{
+    if (m_topology == nullptr)
+        return false;
+    m_hasSimpleNodes = m_topology->getSimpleTopoNodesSize() != 0;
+    if (!createTopologyDataStore())
+        return false;
+    return topologyExport(m_topology, m_nodeStore, m_arcStore, m_netPolygonStore, m_islandPolygonStore,
+                          m_simpleNodeStore, m_exportNetPolygonWithIsland, m_exportZeroPolygon);
+}
+
+bool TopologyStoreCore::importTopology()
+{
+    if (m_topology == nullptr || !importTopologyDataStore())
+        return false;
+    return topologyImport(m_topology, m_nodeStore, m_arcStore, m_netPolygonStore, m_islandPolygonStore,
+                          m_simpleNodeStore);
+}
+
+void TopologyStoreCore::releaseStores()
+{
+    // Each store holds one reference of its connection, shared or not: a
+    // shared connection is disposed only with its last user.
+    DataStore** outs[5] = {&m_nodeStore, &m_arcStore, &m_netPolygonStore, &m_islandPolygonStore, &m_simpleNodeStore};
+    releaseAll(outs, true);
+}
+
+void TopologyStoreCore::reset()
+{
+    m_topology = nullptr;
+    m_storesCreated = false;
+    m_storesOpened = false;
+    m_hasSimpleNodes = false;
+    releaseStores();
+}
+
+} // namespace OverlayOps
+} // namespace Vel

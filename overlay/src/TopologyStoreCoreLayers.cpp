@@ -1,0 +1,991 @@
+// Writing a topology into its layers and reading it back: entity records,
+// list encodings and the checks that keep a stored topology whole.
+
+#include <OverlayOps/TopologyStoreCore.h>
+#include <OverlayOps/TopologyStoreFormat.h>
+
+#include <Algorithm/IslandPolygon.h>
+#include <Algorithm/NetPolygon.h>
+#include <Algorithm/SimpleTopoNode.h>
+#include <Algorithm/TopoArc.h>
+#include <Algorithm/TopoNode.h>
+#include <Algorithm/Topology.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/Variant.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace OverlayOps {
+
+using Algorithm::IslandPolygon;
+using Algorithm::NetPolygon;
+using Algorithm::SimpleTopoNode;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::Topology;
+using Geometries::Geometry;
+using StoreCore::DataStore;
+using StoreCore::Feature;
+using StoreCore::FeatureSchema;
+using StoreCore::Variant;
+
+namespace {
+
+// Features handed to the store per insertion.
+const std::size_t kInsertBlock = 10240;
+
+// ---- Records ---------------------------------------------------------------------------------
+
+struct NodeRecord {
+    const TopoNode* node = nullptr;
+    std::vector<int> arcs;
+};
+
+struct ArcRecord {
+    const TopoArc* arc = nullptr;
+    int startNode = -1, endNode = -1, leftPolygon = -1, rightPolygon = -1;
+    int layerId = -1, featureId = -1, nameId = -1;
+    std::uint64_t attribute = 0;
+    // Filled by the reader; the writer takes the lists from the arc.
+    std::vector<int> commonFIDs, linkFIDs, sharedNameIDs;
+};
+
+struct IslandRecord {
+    const IslandPolygon* island = nullptr;
+    int outerPolygon = -1;
+    std::vector<int> arcs;
+};
+
+struct NetPolygonRecord {
+    const NetPolygon* polygon = nullptr;
+    std::vector<int> arcs, islands;
+};
+
+struct SimpleNodeRecord {
+    const SimpleTopoNode* node = nullptr;
+    int relateArc = -1, relatePolygon = -1, layerId = -1, id = -1;
+    // Filled by the reader; the writer takes the list from the node.
+    std::vector<int> commonFIDs;
+};
+
+struct TopologyRecords {
+    std::vector<NodeRecord> nodes;
+    std::vector<ArcRecord> arcs;
+    std::vector<IslandRecord> islands;
+    std::vector<NetPolygonRecord> netPolygons;
+    std::vector<SimpleNodeRecord> simpleNodes;
+};
+
+// A list of integers as stored, wherever it lives.
+struct IdSpan {
+    const int* data = nullptr;
+    std::size_t size = 0;
+    IdSpan(const std::vector<int>& list) : data(list.data()), size(list.size()) {}
+    IdSpan(const Algorithm::AlgorithmVectorT<int>& list) : data(list.empty() ? nullptr : list.data()), size(list.size()) {}
+};
+
+// Entity -> position, by open addressing: one allocation for a whole
+// layer, where a node-based map makes one per entity.
+template <class T>
+class PositionMap {
+public:
+    explicit PositionMap(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{nullptr, -1});
+    }
+
+    void insert(const T* entity, int position)
+    {
+        std::size_t i = slotOf(entity);
+        while (m_slots[i].entity != nullptr && m_slots[i].entity != entity)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = Slot{entity, position};
+    }
+
+    // -1 for null, absent for an entity that is not in the map.
+    int find(const T* entity, int absent) const
+    {
+        if (entity == nullptr)
+            return -1;
+        for (std::size_t i = slotOf(entity);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].entity == entity)
+                return m_slots[i].position;
+            if (m_slots[i].entity == nullptr)
+                return absent;
+        }
+    }
+
+private:
+    struct Slot {
+        const T* entity;
+        int position;
+    };
+    std::size_t slotOf(const T* entity) const
+    {
+        const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(entity) >> 4;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    }
+    std::vector<Slot> m_slots;
+};
+
+template <class T>
+int positionOf(const PositionMap<T>& positions, const T* entity, int absent)
+{
+    return positions.find(entity, absent);
+}
+
+bool hasArea(const Algorithm::TopoPolygon* polygon)
+{
+    const Geometries::Polygon* shape = polygon->getPolygon();
+    return shape != nullptr && shape->getAera() != 0.0;
+}
+
+// ---- Building the records of a topology ------------------------------------------------------
+
+TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
+{
+    TopologyRecords records;
+    PositionMap<TopoNode> nodePositions(topology.getTopoNodesSize());
+    PositionMap<TopoArc> arcPositions(topology.getTopoArcsSize());
+    PositionMap<NetPolygon> netPositions(topology.getNetPolygonsSize());
+    PositionMap<IslandPolygon> islandPositions(topology.getIslandPolygonsSize());
+    records.nodes.reserve(topology.getTopoNodesSize());
+    records.arcs.reserve(topology.getTopoArcsSize());
+    records.islands.reserve(topology.getIslandPolygonsSize());
+    records.netPolygons.reserve(topology.getNetPolygonsSize());
+    records.simpleNodes.reserve(topology.getSimpleTopoNodesSize());
+
+    for (TopoNode* node : topology.getTopoNodes()) {
+        nodePositions.insert(node, static_cast<int>(records.nodes.size()));
+        NodeRecord record;
+        record.node = node;
+        record.arcs.assign(node->getArcSpokeSize(), -1);
+        records.nodes.push_back(std::move(record));
+    }
+    int arcCount = 0;
+    for (TopoArc* arc : topology.getTopoArcs())
+        arcPositions.insert(arc, arcCount++);
+
+    std::vector<const NetPolygon*> netPolygons;
+    for (NetPolygon* polygon : topology.getNetPolygons()) {
+        if (exportZeroPolygon || hasArea(polygon)) {
+            netPositions.insert(polygon, static_cast<int>(netPolygons.size()));
+            netPolygons.push_back(polygon);
+        }
+    }
+
+    // Each arc fills a slot of its node that holds it and is still empty, so
+    // that an arc starting and ending at one node fills both of its slots.
+    auto fillSpokeSlot = [&](const TopoNode* node, const TopoArc* arc, int position) {
+        const int nodePosition = positionOf(nodePositions, node, -1);
+        if (nodePosition < 0)
+            return;
+        std::vector<int>& slots = records.nodes[static_cast<std::size_t>(nodePosition)].arcs;
+        const Algorithm::AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+        for (std::size_t i = 0; i < spokes.size() && i < slots.size(); ++i) {
+            if (spokes[i] == arc && slots[i] == -1) {
+                slots[i] = position;
+                return;
+            }
+        }
+    };
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        const int position = static_cast<int>(records.arcs.size());
+        ArcRecord record;
+        record.arc = arc;
+        record.startNode = positionOf(nodePositions, static_cast<const TopoNode*>(arc->getStartNode()), -1);
+        record.endNode = positionOf(nodePositions, static_cast<const TopoNode*>(arc->getEndNode()), -1);
+        record.leftPolygon = positionOf(netPositions, static_cast<const NetPolygon*>(arc->getLeftPolygon()), -2);
+        record.rightPolygon = positionOf(netPositions, static_cast<const NetPolygon*>(arc->getRightPolygon()), -2);
+        record.layerId = arc->getLayerID();
+        record.featureId = arc->getID();
+        record.nameId = arc->getNameID();
+        record.attribute = arc->getAttribute();
+        if (arc->getStartNode() != nullptr)
+            fillSpokeSlot(arc->getStartNode(), arc, position);
+        if (arc->getEndNode() != nullptr)
+            fillSpokeSlot(arc->getEndNode(), arc, position);
+        records.arcs.push_back(std::move(record));
+    }
+
+    auto arcList = [&](const Algorithm::TopoPolygon* polygon) {
+        std::vector<int> list;
+        list.reserve(polygon->getArcsSize());
+        for (TopoArc* arc : polygon->getTopoArcs()) {
+            const int position = positionOf(arcPositions, static_cast<const TopoArc*>(arc), -1);
+            if (position >= 0)
+                list.push_back(position);
+        }
+        return list;
+    };
+    for (IslandPolygon* island : topology.getIslandPolygons()) {
+        if (!exportZeroPolygon && !hasArea(island))
+            continue;
+        islandPositions.insert(island, static_cast<int>(records.islands.size()));
+        IslandRecord record;
+        record.island = island;
+        record.arcs = arcList(island);
+        records.islands.push_back(std::move(record));
+    }
+    for (const NetPolygon* polygon : netPolygons) {
+        const int position = static_cast<int>(records.netPolygons.size());
+        NetPolygonRecord record;
+        record.polygon = polygon;
+        record.arcs = arcList(polygon);
+        for (IslandPolygon* island : polygon->getIslandPolygons()) {
+            const int islandPosition = positionOf(islandPositions, static_cast<const IslandPolygon*>(island), -1);
+            if (islandPosition < 0)
+                continue;
+            record.islands.push_back(islandPosition);
+            records.islands[static_cast<std::size_t>(islandPosition)].outerPolygon = position;
+        }
+        records.netPolygons.push_back(std::move(record));
+    }
+
+    for (SimpleTopoNode* node : topology.getSimpleTopoNodes()) {
+        SimpleNodeRecord record;
+        record.node = node;
+        record.relateArc = positionOf(arcPositions, static_cast<const TopoArc*>(node->getRelateArc()), -2);
+        record.relatePolygon =
+            positionOf(netPositions, static_cast<const NetPolygon*>(node->getRelatePolygon()), -2);
+        record.layerId = node->getLayerID();
+        record.id = node->getID();
+        records.simpleNodes.push_back(std::move(record));
+    }
+    return records;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+std::size_t idListTextLength(IdSpan values)
+{
+    std::size_t length = values.size == 0 ? 0 : values.size - 1;
+    for (std::size_t i = 0; i < values.size; ++i) {
+        const int value = values.data[i];
+        unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+        length += value < 0 ? 1 : 0;
+        do {
+            ++length;
+            magnitude /= 10;
+        } while (magnitude != 0);
+    }
+    return length;
+}
+
+// The fields of one layer's store, found by name in the store's own schema.
+class LayerWriter {
+public:
+    LayerWriter(DataStore* store, std::initializer_list<const char*> fieldNames)
+        : m_store(store)
+    {
+        m_pool.reserve(kInsertBlock);
+        m_schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
+        StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
+        m_database = connection != nullptr && connection->IsDB();
+        for (const char* name : fieldNames) {
+            const int key = m_schema != nullptr ? m_schema->GetFieldIndex(name) : -1;
+            m_keys.push_back(key);
+            const StoreCore::Field* field = key >= 0 ? m_schema->GetField(static_cast<std::uint64_t>(key)) : nullptr;
+            m_types.push_back(field != nullptr ? field->Datatype() : StoreCore::DataType_Invalid);
+            m_lengths.push_back(field != nullptr ? field->Length() : 0);
+        }
+    }
+
+    bool writable() const
+    {
+        StoreCore::Connection* connection = m_store != nullptr ? m_store->GetConnection() : nullptr;
+        return m_schema != nullptr && connection != nullptr && connection->GetAccessUpdate();
+    }
+
+    // Whether a list of the field fits its column: a text column holds no
+    // more characters than its width, and a cut list would read back as
+    // other numbers.
+    bool fits(std::size_t field, IdSpan values) const
+    {
+        if (m_types[field] != StoreCore::DataType_String || m_lengths[field] <= 0)
+            return true;
+        return idListTextLength(values) <= static_cast<std::size_t>(m_lengths[field]);
+    }
+
+    // The next feature of the block, with the store's schema and feature id
+    // -1. Its geometry is borrowed: a line or polygon the topology keeps
+    // alive while the layer is written, or a point of the writer's own.
+    // Features and points are reused from block to block.
+    Feature* newFeature(const Geometry* geometry)
+    {
+        if (m_used == m_pool.size()) {
+            Feature* feature = Feature::CreateFeature(-1, "");
+            feature->SetFeatureSchema(m_schema);
+            m_pool.push_back(feature);
+        }
+        Feature* feature = m_pool[m_used++];
+        feature->SetFID(-1);
+        feature->SetGeometryRef(const_cast<Geometry*>(geometry));
+        m_features.push_back(feature);
+        return feature;
+    }
+
+    Feature* newFeature(const Geometries::Point& point)
+    {
+        if (m_points.size() < m_used + 1)
+            m_points.push_back(Geometries::GeometryFactory::createPoint());
+        Geometries::Point* own = m_points[m_used];
+        own->setX(point.getX());
+        own->setY(point.getY());
+        return newFeature(static_cast<const Geometry*>(own));
+    }
+
+    void setId(Feature* feature, std::size_t field, int value)
+    {
+        if (m_keys[field] >= 0)
+            feature->ChangeAttribute(m_keys[field], Variant(value));
+    }
+
+    void setList(Feature* feature, std::size_t field, IdSpan values)
+    {
+        if (m_keys[field] < 0)
+            return;
+        const std::string text = TopologyStoreFormat::formatIdList(values.data, values.size);
+        if (m_database || m_types[field] == StoreCore::DataType_BLOB) {
+            const std::vector<unsigned char> blob = TopologyStoreFormat::encodeIdListBlob(text);
+            feature->ChangeAttribute(m_keys[field],
+                                     blob.empty() ? Variant(static_cast<const unsigned char*>(nullptr), 0)
+                                                  : Variant(blob.data(), blob.size()));
+        } else {
+            feature->ChangeAttribute(m_keys[field], Variant(text.c_str()));
+        }
+    }
+
+    // All 64 bits: as decimal text in a text column (shapefile number
+    // columns hold no 64-bit integer exactly), else as a 64-bit integer.
+    void setAttribute(Feature* feature, std::size_t field, std::uint64_t value)
+    {
+        if (m_keys[field] < 0)
+            return;
+        if (m_types[field] == StoreCore::DataType_String)
+            feature->ChangeAttribute(m_keys[field], Variant(std::to_string(value).c_str()));
+        else
+            feature->ChangeAttribute(m_keys[field], Variant(static_cast<long long>(value)));
+    }
+
+    // Inserts the collected features once a block is full (or always with
+    // force); false when the store refused them.
+    bool flush(bool force)
+    {
+        if (!force && m_features.size() < kInsertBlock)
+            return true;
+        bool ok = true;
+        if (!m_features.empty())
+            ok = m_store->InsertFeature(m_features);
+        m_features.clear();
+        m_used = 0;
+        m_store->ResetReading();
+        return ok;
+    }
+
+    ~LayerWriter()
+    {
+        for (Feature* feature : m_pool)
+            Feature::DestroyFeature(feature);
+        for (Geometries::Point* point : m_points)
+            Geometries::GeometryFactory::destoryGeometry(point);
+    }
+    LayerWriter(const LayerWriter&) = delete;
+    LayerWriter& operator=(const LayerWriter&) = delete;
+
+    DataStore* store() const { return m_store; }
+    bool database() const { return m_database; }
+
+private:
+    DataStore* m_store;
+    FeatureSchema* m_schema = nullptr;
+    bool m_database = false;
+    std::vector<int> m_keys;
+    std::vector<StoreCore::DataType> m_types;
+    std::vector<int> m_lengths;
+    std::vector<Feature*> m_pool;
+    std::vector<Geometries::Point*> m_points;
+    std::size_t m_used = 0;
+    // The features of the current block, in pool order.
+    StoreCore::StoreCoreVectorT<Feature*> m_features;
+};
+
+// Writes the records of one layer; fill makes the feature of each record.
+template <class Record, class Fill>
+bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fill)
+{
+    if (records.empty())
+        return true;
+    DataStore* store = writer.store();
+    // File layers index once after the last block. SQLite layers keep their
+    // index current inside each insertion: bringing a deferred index up to
+    // date there costs one commit per feature.
+    const bool deferIndex = !writer.database();
+    const bool updateIndex = store->GetUpdateSpatialIndex();
+    if (deferIndex)
+        store->SetUpdateSpatialIndex(false);
+    bool ok = true;
+    for (const Record& record : records) {
+        fill(record);
+        ok = writer.flush(false) && ok;
+    }
+    ok = writer.flush(true) && ok;
+    if (deferIndex)
+        store->SetUpdateSpatialIndex(updateIndex);
+    store->ResetReading();
+    return ok;
+}
+
+enum NodeField { N_TopoId, N_ArcList };
+enum ArcField { A_TopoId, A_Start, A_End, A_Left, A_Right, A_Layer, A_Feature, A_Common, A_Link, A_Name, A_SharedName, A_Attribute };
+enum PolygonField { P_TopoId, P_ArcList, P_IslandList };
+enum IslandField { I_TopoId, I_ArcList, I_Outer };
+enum SimpleField { S_TopoId, S_Arc, S_Polygon, S_Layer, S_Feature, S_Common };
+
+LayerWriter nodeWriter(DataStore* store) { return LayerWriter(store, {"VL_TOPOID", "VL_ARCLIST"}); }
+LayerWriter arcWriter(DataStore* store)
+{
+    return LayerWriter(store, {"VL_TOPOID", "VL_SNID", "VL_ENID", "VL_LPID", "VL_RPID", "VL_LAYERID", "VL_FEAID",
+                               "VL_COMID", "VL_LNKID", "VL_NAMEID", "VL_SNAMEID", "VL_ATTRI"});
+}
+LayerWriter polygonWriter(DataStore* store) { return LayerWriter(store, {"VL_TOPOID", "VL_ARCLIST", "VL_ISLLIST"}); }
+LayerWriter islandWriter(DataStore* store) { return LayerWriter(store, {"VL_TOPOID", "VL_ARCLIST", "VL_IOUTPID"}); }
+LayerWriter simpleWriter(DataStore* store)
+{
+    return LayerWriter(store, {"VL_TOPOID", "VL_ARCID", "VL_PID", "VL_LAYERID", "VL_FEAID", "VL_COMID"});
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+// Reads the features of one layer in stored order, finding each field by
+// name in the features' schema.
+class LayerReader {
+public:
+    LayerReader(DataStore* store, std::initializer_list<const char*> fieldNames)
+        : m_store(store), m_names(fieldNames)
+    {
+        StoreCore::Connection* connection = store->GetConnection();
+        m_database = connection != nullptr && connection->IsDB();
+        store->SetAttributeFilter(nullptr);
+        store->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
+        store->ResetReading();
+    }
+    ~LayerReader() { Feature::DestroyFeature(m_feature); }
+    LayerReader(const LayerReader&) = delete;
+    LayerReader& operator=(const LayerReader&) = delete;
+
+    bool next()
+    {
+        Feature::DestroyFeature(m_feature);
+        m_feature = m_store->GetNextFeature();
+        if (m_feature == nullptr)
+            return false;
+        if (m_feature->GetFeatureSchema() != m_schema) {
+            m_schema = m_feature->GetFeatureSchema();
+            m_keys.clear();
+            for (const char* name : m_names)
+                m_keys.push_back(m_schema != nullptr ? m_schema->GetFieldIndex(name) : -1);
+        }
+        return true;
+    }
+
+    const Geometry* geometry() const { return m_feature->GetGeometry(); }
+
+    const Variant* value(std::size_t field) const
+    {
+        if (m_keys[field] < 0)
+            return nullptr;
+        const StoreCore::AttributeMap& values = m_feature->Attributemap();
+        return values.find(m_keys[field]) ? &values.at(m_keys[field]) : nullptr;
+    }
+
+    int id(std::size_t field) const
+    {
+        const Variant* v = value(field);
+        return v != nullptr ? v->toInt32() : -1;
+    }
+
+    bool list(std::size_t field, std::vector<int>& values) const
+    {
+        values.clear();
+        const Variant* v = value(field);
+        if (v == nullptr)
+            return true;
+        // The column's own form decides: BLOB lists from databases, texts
+        // from files, whatever the store is.
+        if (v->type() == StoreCore::DataType_BLOB || (m_database && v->type() != StoreCore::DataType_String)) {
+            std::uint64_t length = 0;
+            const unsigned char* bytes = v->toByteBuffer(length);
+            std::string text;
+            return TopologyStoreFormat::decodeIdListBlob(bytes, bytes != nullptr ? length : 0, text)
+                && TopologyStoreFormat::parseIdList(text.c_str(), values);
+        }
+        return TopologyStoreFormat::parseIdList(v->toString(), values);
+    }
+
+    // A text column holds the decimal text of the 64 bits; a 64-bit integer
+    // column the bits; a 32-bit column (layers of older writers) a signed
+    // value widened with its sign.
+    bool attribute(std::size_t field, std::uint64_t& out) const
+    {
+        out = 0;
+        const Variant* v = value(field);
+        if (v == nullptr)
+            return true;
+        switch (v->type()) {
+        case StoreCore::DataType_String: {
+            const char* text = v->toString();
+            if (text == nullptr || *text == '\0')
+                return true;
+            char* end = nullptr;
+            errno = 0;
+            if (*text == '-') {
+                const long long signedValue = std::strtoll(text, &end, 10);
+                out = static_cast<std::uint64_t>(signedValue);
+            } else {
+                out = std::strtoull(text, &end, 10);
+            }
+            return end != text && *end == '\0' && errno != ERANGE;
+        }
+        case StoreCore::DataType_Int64:
+        case StoreCore::DataType_UInt64:
+            out = v->toUInt64();
+            return true;
+        case StoreCore::DataType_Double:
+            out = static_cast<std::uint64_t>(static_cast<long long>(v->toDouble()));
+            return true;
+        default:
+            out = static_cast<std::uint64_t>(static_cast<long long>(v->toInt32()));
+            return true;
+        }
+    }
+
+private:
+    DataStore* m_store;
+    std::vector<const char*> m_names;
+    bool m_database = false;
+    Feature* m_feature = nullptr;
+    FeatureSchema* m_schema = nullptr;
+    std::vector<int> m_keys;
+};
+
+const Geometries::Point* asPoint(const Geometry* geometry)
+{
+    return geometry != nullptr && geometry->getGeometryType() == Geometries::GeometryType_Point
+        ? static_cast<const Geometries::Point*>(geometry)
+        : nullptr;
+}
+
+// What was read, owned until handed to the topology.
+struct ReadEntities {
+    std::vector<TopoNode*> nodes;
+    std::vector<TopoArc*> arcs;
+    std::vector<IslandPolygon*> islands;
+    std::vector<NetPolygon*> netPolygons;
+    std::vector<SimpleTopoNode*> simpleNodes;
+    TopologyRecords records;
+
+    ReadEntities() = default;
+    ReadEntities(const ReadEntities&) = delete;
+    ReadEntities& operator=(const ReadEntities&) = delete;
+    ~ReadEntities()
+    {
+        for (TopoNode*& node : nodes)
+            TopoNode::destroyTopoNode(node);
+        for (TopoArc*& arc : arcs)
+            TopoArc::destroyArc(arc);
+        for (IslandPolygon*& island : islands)
+            IslandPolygon::destroyIslandPolygon(island);
+        for (NetPolygon*& polygon : netPolygons)
+            NetPolygon::destroyNetPolygon(polygon);
+        for (SimpleTopoNode*& node : simpleNodes)
+            SimpleTopoNode::destroy(node);
+    }
+};
+
+bool readNodes(DataStore* store, ReadEntities& read)
+{
+    LayerReader reader(store, {"VL_ARCLIST"});
+    while (reader.next()) {
+        const Geometries::Point* point = asPoint(reader.geometry());
+        if (point == nullptr)
+            return false;
+        read.nodes.push_back(TopoNode::createTopoNode(*point, -1));
+        NodeRecord record;
+        if (!reader.list(0, record.arcs))
+            return false;
+        read.records.nodes.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool readArcs(DataStore* store, ReadEntities& read)
+{
+    LayerReader reader(store, {"VL_SNID", "VL_ENID", "VL_LPID", "VL_RPID", "VL_LAYERID", "VL_FEAID", "VL_NAMEID",
+                               "VL_COMID", "VL_LNKID", "VL_SNAMEID", "VL_ATTRI"});
+    while (reader.next()) {
+        const Geometry* geometry = reader.geometry();
+        TopoArc* arc = nullptr;
+        // A line of fewer than two points makes no arc; its position stays
+        // taken so that the positions after it keep their meaning.
+        // A closed arc may come back from a store as a ring.
+        if (geometry != nullptr && (geometry->getGeometryType() == Geometries::GeometryType_LineString
+                                    || geometry->getGeometryType() == Geometries::GeometryType_LinearRing))
+            arc = TopoArc::createArc(
+                const_cast<Geometries::LineString*>(static_cast<const Geometries::LineString*>(geometry)), false);
+        read.arcs.push_back(arc);
+        ArcRecord record;
+        record.startNode = reader.id(0);
+        record.endNode = reader.id(1);
+        record.leftPolygon = reader.id(2);
+        record.rightPolygon = reader.id(3);
+        record.layerId = reader.id(4);
+        record.featureId = reader.id(5);
+        record.nameId = reader.id(6);
+        if (!reader.list(7, record.commonFIDs) || !reader.list(8, record.linkFIDs)
+            || !reader.list(9, record.sharedNameIDs) || !reader.attribute(10, record.attribute))
+            return false;
+        read.records.arcs.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool readIslands(DataStore* store, ReadEntities& read)
+{
+    LayerReader reader(store, {"VL_ARCLIST", "VL_IOUTPID"});
+    while (reader.next()) {
+        IslandRecord record;
+        if (!reader.list(0, record.arcs))
+            return false;
+        record.outerPolygon = reader.id(1);
+        read.records.islands.push_back(std::move(record));
+        read.islands.push_back(IslandPolygon::createIslandPolygon());
+    }
+    return true;
+}
+
+bool readNetPolygons(DataStore* store, ReadEntities& read)
+{
+    LayerReader reader(store, {"VL_ARCLIST", "VL_ISLLIST"});
+    while (reader.next()) {
+        NetPolygonRecord record;
+        if (!reader.list(0, record.arcs) || !reader.list(1, record.islands))
+            return false;
+        read.records.netPolygons.push_back(std::move(record));
+        read.netPolygons.push_back(NetPolygon::createNetPolygon());
+    }
+    return true;
+}
+
+bool readSimpleNodes(DataStore* store, ReadEntities& read)
+{
+    LayerReader reader(store, {"VL_ARCID", "VL_PID", "VL_LAYERID", "VL_FEAID", "VL_COMID"});
+    while (reader.next()) {
+        const Geometries::Point* point = asPoint(reader.geometry());
+        if (point == nullptr)
+            return false;
+        read.simpleNodes.push_back(SimpleTopoNode::create(*point, 0, -1, -1));
+        SimpleNodeRecord record;
+        record.relateArc = reader.id(0);
+        record.relatePolygon = reader.id(1);
+        record.layerId = reader.id(2);
+        record.id = reader.id(3);
+        if (!reader.list(4, record.commonFIDs))
+            return false;
+        read.records.simpleNodes.push_back(std::move(record));
+    }
+    return true;
+}
+
+// A stored position resolved against what was read: -1 (and -2, a polygon
+// the writer left out) name nothing; any other value must name an entity
+// read, else the stored topology is not whole.
+template <class T>
+bool resolve(int position, const std::vector<T*>& entities, T*& out)
+{
+    out = nullptr;
+    if (position == -1 || position == -2)
+        return true;
+    if (position < 0 || static_cast<std::size_t>(position) >= entities.size())
+        return false;
+    out = entities[static_cast<std::size_t>(position)];
+    return true;
+}
+
+bool addArcs(Algorithm::TopoPolygon* polygon, const std::vector<int>& positions, const std::vector<TopoArc*>& arcs)
+{
+    for (int position : positions) {
+        TopoArc* arc = nullptr;
+        if (!resolve(position, arcs, arc))
+            return false;
+        if (arc != nullptr)
+            polygon->addArc(arc);
+    }
+    return true;
+}
+
+bool linkEntities(ReadEntities& read)
+{
+    const TopologyRecords& records = read.records;
+    for (std::size_t i = 0; i < read.islands.size(); ++i) {
+        if (!addArcs(read.islands[i], records.islands[i].arcs, read.arcs))
+            return false;
+    }
+    for (std::size_t i = 0; i < read.netPolygons.size(); ++i) {
+        if (!addArcs(read.netPolygons[i], records.netPolygons[i].arcs, read.arcs))
+            return false;
+        for (int position : records.netPolygons[i].islands) {
+            IslandPolygon* island = nullptr;
+            if (!resolve(position, read.islands, island))
+                return false;
+            if (island != nullptr)
+                read.netPolygons[i]->addIslandPolygon(island);
+        }
+    }
+    for (std::size_t i = 0; i < read.islands.size(); ++i) {
+        NetPolygon* outer = nullptr;
+        if (!resolve(records.islands[i].outerPolygon, read.netPolygons, outer))
+            return false;
+        if (outer != nullptr)
+            read.islands[i]->setOuterPolygon(outer);
+    }
+    for (std::size_t i = 0; i < read.nodes.size(); ++i) {
+        for (int position : records.nodes[i].arcs) {
+            TopoArc* arc = nullptr;
+            if (!resolve(position, read.arcs, arc))
+                return false;
+            if (arc != nullptr)
+                read.nodes[i]->addArcSpoke(arc);
+        }
+    }
+    for (std::size_t i = 0; i < read.arcs.size(); ++i) {
+        const ArcRecord& record = records.arcs[i];
+        TopoNode* start = nullptr;
+        TopoNode* end = nullptr;
+        NetPolygon* left = nullptr;
+        NetPolygon* right = nullptr;
+        if (!resolve(record.startNode, read.nodes, start) || !resolve(record.endNode, read.nodes, end)
+            || !resolve(record.leftPolygon, read.netPolygons, left)
+            || !resolve(record.rightPolygon, read.netPolygons, right))
+            return false;
+        TopoArc* arc = read.arcs[i];
+        if (arc == nullptr)
+            continue;
+        arc->setLayerID(record.layerId);
+        arc->setID(record.featureId);
+        arc->setNameID(record.nameId);
+        arc->setAttribute(record.attribute);
+        arc->setStartNode(start);
+        arc->setEndNode(end);
+        arc->setLeftPolygon(left);
+        arc->setRightPolygon(right);
+        for (int value : record.commonFIDs)
+            arc->getCommonFIDs().push_back(value);
+        for (int value : record.linkFIDs)
+            arc->getLinkFIDs().push_back(value);
+        for (int value : record.sharedNameIDs)
+            arc->getSharedNameIDs().push_back(value);
+    }
+    for (std::size_t i = 0; i < read.simpleNodes.size(); ++i) {
+        const SimpleNodeRecord& record = records.simpleNodes[i];
+        TopoArc* arc = nullptr;
+        NetPolygon* polygon = nullptr;
+        if (!resolve(record.relateArc, read.arcs, arc) || !resolve(record.relatePolygon, read.netPolygons, polygon))
+            return false;
+        SimpleTopoNode* node = read.simpleNodes[i];
+        node->setLayerID(record.layerId);
+        node->setID(record.id);
+        for (int value : record.commonFIDs)
+            node->getCommonFIDs().push_back(value);
+        node->setRelateArc(arc);
+        node->setRelatePolygon(polygon);
+    }
+    return true;
+}
+
+template <class T, class Add>
+void handOver(std::vector<T*>& entities, Add add)
+{
+    for (T*& entity : entities) {
+        if (entity != nullptr)
+            add(entity);
+        entity = nullptr;
+    }
+    entities.clear();
+}
+
+} // namespace
+
+bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node, DataStore* arc,
+                                       DataStore* netPolygon, DataStore* islandPolygon, DataStore* simpleNode,
+                                       bool exportNetPolygonWithIsland, bool exportZeroPolygon)
+{
+    if (topology == nullptr || (node == nullptr && arc == nullptr && netPolygon == nullptr && islandPolygon == nullptr))
+        return false;
+    // The entity lists are read only; the topology hands them out non-const.
+    Topology& source = const_cast<Topology&>(*topology);
+    const TopologyRecords records = buildRecords(source, exportZeroPolygon);
+
+    LayerWriter nodes = nodeWriter(node);
+    LayerWriter arcs = arcWriter(arc);
+    LayerWriter islands = islandWriter(islandPolygon);
+    LayerWriter polygons = polygonWriter(netPolygon);
+    LayerWriter simples = simpleWriter(simpleNode);
+
+    // Every list is checked against its column before anything is written:
+    // a list cut at the column's width would read back as other numbers.
+    auto layerFits = [](DataStore* store, bool anyRecord, auto&& check) {
+        return store == nullptr || !anyRecord || check();
+    };
+    bool ok = layerFits(node, !records.nodes.empty(), [&] {
+        for (const NodeRecord& r : records.nodes)
+            if (!nodes.fits(N_ArcList, r.arcs))
+                return false;
+        return true;
+    });
+    ok = ok && layerFits(arc, !records.arcs.empty(), [&] {
+        for (const ArcRecord& r : records.arcs)
+            if (!arcs.fits(A_Common, r.arc->getCommonFIDs()) || !arcs.fits(A_Link, r.arc->getLinkFIDs())
+                || !arcs.fits(A_SharedName, r.arc->getSharedNameIDs()))
+                return false;
+        return true;
+    });
+    ok = ok && layerFits(islandPolygon, !records.islands.empty(), [&] {
+        for (const IslandRecord& r : records.islands)
+            if (!islands.fits(I_ArcList, r.arcs))
+                return false;
+        return true;
+    });
+    ok = ok && layerFits(netPolygon, !records.netPolygons.empty(), [&] {
+        for (const NetPolygonRecord& r : records.netPolygons)
+            if (!polygons.fits(P_ArcList, r.arcs) || !polygons.fits(P_IslandList, r.islands))
+                return false;
+        return true;
+    });
+    ok = ok && layerFits(simpleNode, !records.simpleNodes.empty(), [&] {
+        for (const SimpleNodeRecord& r : records.simpleNodes)
+            if (!simples.fits(S_Common, r.node->getCommonFIDs()))
+                return false;
+        return true;
+    });
+    // A store given for a layer with records must take them.
+    auto canWrite = [](DataStore* store, const LayerWriter& writer, bool anyRecord) {
+        return store == nullptr || !anyRecord || writer.writable();
+    };
+    ok = ok && canWrite(node, nodes, !records.nodes.empty()) && canWrite(arc, arcs, !records.arcs.empty())
+        && canWrite(islandPolygon, islands, !records.islands.empty())
+        && canWrite(netPolygon, polygons, !records.netPolygons.empty())
+        && canWrite(simpleNode, simples, !records.simpleNodes.empty());
+    if (!ok)
+        return false;
+
+    if (node != nullptr) {
+        int position = 0;
+        ok = writeLayer(nodes, records.nodes, [&](const NodeRecord& r) {
+                 Feature* f = nodes.newFeature(r.node->getPoint());
+                 nodes.setId(f, N_TopoId, position++);
+                 nodes.setList(f, N_ArcList, r.arcs);
+             }) && ok;
+    }
+    if (arc != nullptr) {
+        int position = 0;
+        ok = writeLayer(arcs, records.arcs, [&](const ArcRecord& r) {
+                 const Geometries::LineString* line = r.arc->getLineString();
+                 Feature* f = arcs.newFeature(static_cast<const Geometry*>(line));
+                 arcs.setId(f, A_TopoId, position++);
+                 arcs.setId(f, A_Start, r.startNode);
+                 arcs.setId(f, A_End, r.endNode);
+                 arcs.setId(f, A_Left, r.leftPolygon);
+                 arcs.setId(f, A_Right, r.rightPolygon);
+                 arcs.setId(f, A_Layer, r.layerId);
+                 arcs.setId(f, A_Feature, r.featureId);
+                 arcs.setList(f, A_Common, r.arc->getCommonFIDs());
+                 arcs.setList(f, A_Link, r.arc->getLinkFIDs());
+                 arcs.setId(f, A_Name, r.nameId);
+                 arcs.setList(f, A_SharedName, r.arc->getSharedNameIDs());
+                 arcs.setAttribute(f, A_Attribute, r.attribute);
+             }) && ok;
+    }
+    if (islandPolygon != nullptr) {
+        int position = 0;
+        ok = writeLayer(islands, records.islands, [&](const IslandRecord& r) {
+                 Feature* f = islands.newFeature(static_cast<const Geometry*>(r.island->getPolygon()));
+                 islands.setId(f, I_TopoId, position++);
+                 islands.setList(f, I_ArcList, r.arcs);
+                 islands.setId(f, I_Outer, r.outerPolygon);
+             }) && ok;
+    }
+    if (netPolygon != nullptr) {
+        int position = 0;
+        ok = writeLayer(polygons, records.netPolygons, [&](const NetPolygonRecord& r) {
+                 // Without islands the polygon with its islands is the polygon.
+                 const bool withIslands = exportNetPolygonWithIsland && r.polygon->getIslandPolygonSize() != 0;
+                 Feature* f = polygons.newFeature(static_cast<const Geometry*>(
+                     withIslands ? r.polygon->getPolygonWithIsland() : r.polygon->getPolygon()));
+                 polygons.setId(f, P_TopoId, position++);
+                 polygons.setList(f, P_ArcList, r.arcs);
+                 polygons.setList(f, P_IslandList, r.islands);
+             }) && ok;
+    }
+    if (simpleNode != nullptr) {
+        int position = 0;
+        ok = writeLayer(simples, records.simpleNodes, [&](const SimpleNodeRecord& r) {
+                 Feature* f = simples.newFeature(r.node->getPoint());
+                 simples.setId(f, S_TopoId, position++);
+                 simples.setId(f, S_Arc, r.relateArc);
+                 simples.setId(f, S_Polygon, r.relatePolygon);
+                 simples.setId(f, S_Layer, r.layerId);
+                 simples.setId(f, S_Feature, r.id);
+                 simples.setList(f, S_Common, r.node->getCommonFIDs());
+             }) && ok;
+    }
+    return ok;
+}
+
+bool TopologyStoreCore::topologyImport(Topology* topology, DataStore* node, DataStore* arc, DataStore* netPolygon,
+                                       DataStore* islandPolygon, DataStore* simpleNode)
+{
+    if (topology == nullptr || (node == nullptr && arc == nullptr && netPolygon == nullptr && islandPolygon == nullptr))
+        return false;
+    ReadEntities read;
+    if ((node != nullptr && !readNodes(node, read)) || (arc != nullptr && !readArcs(arc, read))
+        || (islandPolygon != nullptr && !readIslands(islandPolygon, read))
+        || (netPolygon != nullptr && !readNetPolygons(netPolygon, read))
+        || (simpleNode != nullptr && !readSimpleNodes(simpleNode, read)))
+        return false;
+    if (!linkEntities(read))
+        return false;
+
+    handOver(read.nodes, [&](TopoNode* e) { topology->addTopoNodeDirectly(e); });
+    handOver(read.arcs, [&](TopoArc* e) { topology->addTopoArcDirectly(e); });
+    handOver(read.netPolygons, [&](NetPolygon* e) { topology->addNetPolygonDirectly(e); });
+    handOver(read.islands, [&](IslandPolygon* e) { topology->addIslandPolygonDirectly(e); });
+    handOver(read.simpleNodes, [&](SimpleTopoNode* e) { topology->addSimpleTopoNodeDirectly(e); });
+
+    if (topology->getNetPolygonsSize() != 0) {
+        topology->setTopoBuilded(true);
+        for (TopoArc* each : topology->getTopoArcs())
+            each->setSearchFlag(Algorithm::SearchFlag_BothDone);
+    }
+    return true;
+}
+
+} // namespace OverlayOps
+} // namespace Vel

@@ -1,0 +1,140 @@
+#include <OverlayOps/TopologyStoreFormat.h>
+
+#include <StoreCore/GeometriesStream.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace Vel {
+namespace OverlayOps {
+
+using StoreCore::DatastoreType;
+
+const char* const TopologyStoreFormat::NodeSuffix = "_node_vel";
+const char* const TopologyStoreFormat::ArcSuffix = "_arc_vel";
+const char* const TopologyStoreFormat::NetPolygonSuffix = "_netPolygon_vel";
+const char* const TopologyStoreFormat::IslandPolygonSuffix = "_islandPolygon_vel";
+const char* const TopologyStoreFormat::SimpleNodeSuffix = "_simpleNode_vel";
+
+bool TopologyStoreFormat::isFolderStore(DatastoreType type)
+{
+    switch (type) {
+    case StoreCore::DatastoreType_SHP_FDO:
+    case StoreCore::DatastoreType_KML_FDO:
+    case StoreCore::DatastoreType_OGR_FDO:
+    case StoreCore::DatastoreType_GDAL_FDO:
+    case StoreCore::DatastoreType_SHP_OGR:
+    case StoreCore::DatastoreType_MapInfo_OGR:
+    case StoreCore::DatastoreType_File_GDAL:
+    case StoreCore::DatastoreType_SHP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* TopologyStoreFormat::layerPathSeparator(DatastoreType type)
+{
+    return isFolderStore(type) ? "/" : ".";
+}
+
+std::string TopologyStoreFormat::composeLayerConnection(const char* connection, const char* layerName, bool database)
+{
+    const std::string text = connection != nullptr ? connection : "";
+    if (database)
+        return text;
+    // Paths written on Windows keep their backslashes; either separator ends
+    // the folder part.
+    const std::size_t slash = text.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return std::string();
+    const std::size_t dot = text.find_last_of('.');
+    if (dot == std::string::npos || dot < slash)
+        return std::string();
+    return text.substr(0, slash) + "/" + (layerName != nullptr ? layerName : "") + text.substr(dot);
+}
+
+std::string TopologyStoreFormat::formatIdList(const int* values, std::size_t count)
+{
+    std::string text;
+    text.reserve(count * 6);
+    char digits[16];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        // Written by hand: a stream per list costs more than the list.
+        unsigned int magnitude = values[i] < 0 ? 0u - static_cast<unsigned int>(values[i])
+                                               : static_cast<unsigned int>(values[i]);
+        int length = 0;
+        do {
+            digits[length++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (values[i] < 0)
+            text += '-';
+        while (length > 0)
+            text += digits[--length];
+    }
+    return text;
+}
+
+std::string TopologyStoreFormat::formatIdList(const std::vector<int>& values)
+{
+    return formatIdList(values.data(), values.size());
+}
+
+std::vector<unsigned char> TopologyStoreFormat::encodeIdListBlob(const std::string& text)
+{
+    std::vector<unsigned char> blob;
+    if (text.empty())
+        return blob;
+    blob.resize(text.size() + 5);
+    StoreCore::GeometriesStream::velExportU32(blob.data(), static_cast<unsigned int>(text.size() + 1), 1,
+                                              StoreCore::GeometriesStream::velEndianArch());
+    std::memcpy(blob.data() + 4, text.data(), text.size());
+    blob.back() = 0;
+    return blob;
+}
+
+bool TopologyStoreFormat::parseIdList(const char* text, std::vector<int>& values)
+{
+    if (text == nullptr)
+        return true;
+    const char* p = text;
+    while (*p != '\0') {
+        const char* end = std::strchr(p, ',');
+        if (end == nullptr)
+            end = p + std::strlen(p);
+        if (end != p) {
+            const std::string piece(p, end);
+            char* stop = nullptr;
+            errno = 0;
+            const long value = std::strtol(piece.c_str(), &stop, 10);
+            if (stop == piece.c_str() || *stop != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+                return false;
+            values.push_back(static_cast<int>(value));
+        }
+        p = *end == ',' ? end + 1 : end;
+    }
+    return true;
+}
+
+bool TopologyStoreFormat::decodeIdListBlob(const unsigned char* bytes, std::uint64_t length, std::string& text)
+{
+    text.clear();
+    if (bytes == nullptr || length == 0)
+        return true;
+    if (length < 4)
+        return false;
+    // The count is not trusted: the text ends at its NUL or at the last byte.
+    const char* begin = reinterpret_cast<const char*>(bytes + 4);
+    const std::size_t available = static_cast<std::size_t>(length - 4);
+    const void* nul = std::memchr(begin, '\0', available);
+    text.assign(begin, nul != nullptr ? static_cast<const char*>(nul) - begin : available);
+    return true;
+}
+
+} // namespace OverlayOps
+} // namespace Vel

@@ -1,0 +1,495 @@
+// Saving a topology as layers and reading it back: the stored form, the
+// links after a round trip, and the checks that keep a stored topology
+// whole.
+
+#include "TopologyStoreTestSupport.h"
+
+#include <OverlayOps/TopologyStoreCore.h>
+#include <OverlayOps/TopologyStoreFormat.h>
+
+#include <Algorithm/IslandPolygon.h>
+#include <Algorithm/NetPolygon.h>
+#include <Algorithm/TopoArc.h>
+#include <Algorithm/TopoNode.h>
+#include <Geometries/Point.h>
+#include <StoreCore/Connection.h>
+
+#include <map>
+
+namespace TopologyStoreTests {
+
+using Algorithm::IslandPolygon;
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::Topology;
+using OverlayOps::TopologyStoreCore;
+using OverlayOps::TopologyStoreFormat;
+
+namespace {
+
+// Two overlapping squares (layer 0 and layer 1), and a separate square in
+// layer 1 that becomes an island of the outer face.
+const std::vector<std::vector<std::string> > kTwoLayers = {
+    {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))"},
+    {"POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))", "POLYGON ((30 30, 40 30, 40 40, 30 40, 30 30))"},
+};
+
+template <class T>
+std::map<const T*, int> positions(Algorithm::AlgorithmVectorT<T*>& list)
+{
+    std::map<const T*, int> result;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        result[list[i]] = static_cast<int>(i);
+    return result;
+}
+
+template <class T>
+int at(const std::map<const T*, int>& map, const T* entity)
+{
+    auto found = map.find(entity);
+    return found != map.end() ? found->second : -1;
+}
+
+template <class T>
+std::vector<int> listOf(const Algorithm::AlgorithmVectorT<T>& list)
+{
+    return std::vector<int>(list.begin(), list.end());
+}
+
+// Every entity and link of a, by list position, equals that of b.
+void expectSameTopology(Topology& a, Topology& b)
+{
+    ASSERT_EQ(a.getTopoNodesSize(), b.getTopoNodesSize());
+    ASSERT_EQ(a.getTopoArcsSize(), b.getTopoArcsSize());
+    ASSERT_EQ(a.getNetPolygonsSize(), b.getNetPolygonsSize());
+    ASSERT_EQ(a.getIslandPolygonsSize(), b.getIslandPolygonsSize());
+    const auto nodesA = positions(a.getTopoNodes()), nodesB = positions(b.getTopoNodes());
+    const auto arcsA = positions(a.getTopoArcs()), arcsB = positions(b.getTopoArcs());
+    const auto netsA = positions(a.getNetPolygons()), netsB = positions(b.getNetPolygons());
+    const auto islandsA = positions(a.getIslandPolygons()), islandsB = positions(b.getIslandPolygons());
+    for (std::size_t i = 0; i < a.getTopoNodesSize(); ++i) {
+        const TopoNode* x = a.getTopoNode(i);
+        const TopoNode* y = b.getTopoNode(i);
+        EXPECT_EQ(x->getPoint(), y->getPoint());
+        ASSERT_EQ(x->getArcSpokeSize(), y->getArcSpokeSize()) << "node " << i;
+        for (std::size_t k = 0; k < x->getArcSpokeSize(); ++k)
+            EXPECT_EQ(at(arcsA, static_cast<const TopoArc*>(x->getSpoke(k))),
+                      at(arcsB, static_cast<const TopoArc*>(y->getSpoke(k))));
+    }
+    for (std::size_t i = 0; i < a.getTopoArcsSize(); ++i) {
+        const TopoArc* x = a.getTopoArc(i);
+        const TopoArc* y = b.getTopoArc(i);
+        SCOPED_TRACE("arc " + std::to_string(i));
+        EXPECT_EQ(at(nodesA, static_cast<const TopoNode*>(x->getStartNode())),
+                  at(nodesB, static_cast<const TopoNode*>(y->getStartNode())));
+        EXPECT_EQ(at(nodesA, static_cast<const TopoNode*>(x->getEndNode())),
+                  at(nodesB, static_cast<const TopoNode*>(y->getEndNode())));
+        EXPECT_EQ(at(netsA, static_cast<const NetPolygon*>(x->getLeftPolygon())),
+                  at(netsB, static_cast<const NetPolygon*>(y->getLeftPolygon())));
+        EXPECT_EQ(at(netsA, static_cast<const NetPolygon*>(x->getRightPolygon())),
+                  at(netsB, static_cast<const NetPolygon*>(y->getRightPolygon())));
+        EXPECT_EQ(x->getID(), y->getID());
+        EXPECT_EQ(x->getLayerID(), y->getLayerID());
+        EXPECT_EQ(x->getNameID(), y->getNameID());
+        EXPECT_EQ(x->getAttribute(), y->getAttribute());
+        EXPECT_EQ(listOf(x->getCommonFIDs()), listOf(y->getCommonFIDs()));
+        EXPECT_EQ(listOf(x->getLinkFIDs()), listOf(y->getLinkFIDs()));
+        EXPECT_EQ(listOf(x->getSharedNameIDs()), listOf(y->getSharedNameIDs()));
+        ASSERT_EQ(x->getPointsCount(), y->getPointsCount());
+        for (std::size_t k = 0; k < x->getPointsCount(); ++k)
+            EXPECT_EQ(x->getPoint(k), y->getPoint(k));
+    }
+    auto arcPositions = [](const Algorithm::TopoPolygon* polygon, const std::map<const TopoArc*, int>& arcs) {
+        std::vector<int> list;
+        for (const TopoArc* arc : polygon->getTopoArcs())
+            list.push_back(at(arcs, arc));
+        return list;
+    };
+    for (std::size_t i = 0; i < a.getNetPolygonsSize(); ++i) {
+        const NetPolygon* x = a.getNetPolygon(i);
+        const NetPolygon* y = b.getNetPolygon(i);
+        EXPECT_EQ(arcPositions(x, arcsA), arcPositions(y, arcsB));
+        ASSERT_EQ(x->getIslandPolygonSize(), y->getIslandPolygonSize());
+        for (std::size_t k = 0; k < x->getIslandPolygonSize(); ++k)
+            EXPECT_EQ(at(islandsA, static_cast<const IslandPolygon*>(x->getIslandPolygons()[k])),
+                      at(islandsB, static_cast<const IslandPolygon*>(y->getIslandPolygons()[k])));
+    }
+    for (std::size_t i = 0; i < a.getIslandPolygonsSize(); ++i) {
+        const IslandPolygon* x = a.getIslandPolygon(i);
+        const IslandPolygon* y = b.getIslandPolygon(i);
+        EXPECT_EQ(arcPositions(x, arcsA), arcPositions(y, arcsB));
+        EXPECT_EQ(at(netsA, static_cast<const NetPolygon*>(x->getOuterPolygon())),
+                  at(netsB, static_cast<const NetPolygon*>(y->getOuterPolygon())));
+    }
+}
+
+} // namespace
+
+// ---- The stored form -------------------------------------------------------------------------
+
+TEST(TopologyStoreFormatTest, SeparatorsAndLayerConnections)
+{
+    EXPECT_STREQ(TopologyStoreFormat::layerPathSeparator(DatastoreType_SHP), "/");
+    EXPECT_STREQ(TopologyStoreFormat::layerPathSeparator(DatastoreType_MapInfo_OGR), "/");
+    EXPECT_STREQ(TopologyStoreFormat::layerPathSeparator(DatastoreType_Sqlite), ".");
+    EXPECT_STREQ(TopologyStoreFormat::layerPathSeparator(static_cast<DatastoreType>(77)), ".");
+
+    struct Case {
+        const char* connection;
+        bool database;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/out.shp", false, "/data/t_arc_vel.shp"},
+        {"D:\\data\\out.shp", false, "D:\\data/t_arc_vel.shp"},
+        {"/data/out", false, ""},
+        {"out.shp", false, ""},
+        {"/data.d/out", false, ""},
+        {"/data/db.sqlite", true, "/data/db.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        EXPECT_EQ(TopologyStoreFormat::composeLayerConnection(c.connection, "t_arc_vel", c.database), c.expected);
+    }
+}
+
+TEST(TopologyStoreFormatTest, ListTextsAndBlobs)
+{
+    EXPECT_EQ(TopologyStoreFormat::formatIdList({3, -1, 12}), "3,-1,12");
+    EXPECT_EQ(TopologyStoreFormat::formatIdList({}), "");
+    EXPECT_EQ(TopologyStoreFormat::formatIdList({INT32_MIN, INT32_MAX, 0}), "-2147483648,2147483647,0");
+
+    const std::vector<unsigned char> blob = TopologyStoreFormat::encodeIdListBlob("3,-1,12");
+    const std::vector<unsigned char> expected = {8, 0, 0, 0, '3', ',', '-', '1', ',', '1', '2', 0};
+    EXPECT_EQ(blob, expected);
+    EXPECT_TRUE(TopologyStoreFormat::encodeIdListBlob("").empty());
+
+    struct Case {
+        const char* text;
+        bool ok;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {"3,4", true, {3, 4}},
+        {",3,,4,", true, {3, 4}},
+        {"", true, {}},
+        {"-2147483648", true, {INT32_MIN}},
+        {"3,x,4", false, {3}},
+        {"3,4.5", false, {3}},
+        {"2147483648", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<int> values;
+        EXPECT_EQ(TopologyStoreFormat::parseIdList(c.text, values), c.ok);
+        EXPECT_EQ(values, c.values);
+    }
+
+    std::string text;
+    EXPECT_TRUE(TopologyStoreFormat::decodeIdListBlob(blob.data(), blob.size(), text));
+    EXPECT_EQ(text, "3,-1,12");
+    EXPECT_TRUE(TopologyStoreFormat::decodeIdListBlob(nullptr, 0, text));
+    EXPECT_EQ(text, "");
+    // The stored count is not trusted: a text without its NUL ends with the
+    // bytes, and bytes too short for a count are refused.
+    EXPECT_TRUE(TopologyStoreFormat::decodeIdListBlob(blob.data(), blob.size() - 1, text));
+    EXPECT_EQ(text, "3,-1,12");
+    EXPECT_FALSE(TopologyStoreFormat::decodeIdListBlob(blob.data(), 3, text));
+}
+
+// ---- Round trips ----------------------------------------------------------------------------
+
+TEST_F(TopologyStoreTest, ShapefileExportWritesTheFourLayersAndReadsBackTheSameLinks)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    TopologyPtr topology = topologyOf(kTwoLayers);
+    // Three faces of the overlapping squares, one of the separate square.
+    ASSERT_EQ(topology->getNetPolygonsSize(), 4u);
+    ASSERT_EQ(topology->getIslandPolygonsSize(), 2u);
+    // Values the layers must keep: a 64-bit attribute, lists of each kind.
+    TopoArc* first = topology->getTopoArc(0);
+    first->setAttribute(0xF000000000000001ull);
+    first->getLinkFIDs().push_back(1);
+    first->getLinkFIDs().push_back(7);
+    first->getSharedNameIDs().push_back(0);
+    first->getSharedNameIDs().push_back(-5);
+    for (TopoArc* arc : topology->getTopoArcs())
+        EXPECT_TRUE(arc->getLayerID() == 0 || arc->getLayerID() == 1);
+
+    const std::string path = m_folder + "/t.shp";
+    ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
+    for (const char* name : {"t_node_vel", "t_arc_vel", "t_netPolygon_vel", "t_islandPolygon_vel"})
+        EXPECT_TRUE(std::filesystem::exists(m_folder + "/" + name + ".shp")) << name;
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/t_simpleNode_vel.shp"));
+
+    DataStore* stores[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "t", DatastoreType_SHP, Encoding_ASCII,
+                                                           false, false, stores[0], stores[1], stores[2],
+                                                           stores[3], stores[4]));
+    for (DataStore* store : stores)
+        m_stores.push_back(store);
+    const std::vector<std::vector<const char*> > fields = {
+        {"VL_TOPOID", "VL_ARCLIST"},
+        {"VL_TOPOID", "VL_SNID", "VL_ENID", "VL_LPID", "VL_RPID", "VL_LAYERID", "VL_FEAID", "VL_COMID", "VL_LNKID",
+         "VL_NAMEID", "VL_SNAMEID", "VL_ATTRI"},
+        {"VL_TOPOID", "VL_ARCLIST", "VL_ISLLIST"},
+        {"VL_TOPOID", "VL_ARCLIST", "VL_IOUTPID"},
+    };
+    const std::size_t counts[4] = {topology->getTopoNodesSize(), topology->getTopoArcsSize(),
+                                   topology->getNetPolygonsSize(), topology->getIslandPolygonsSize()};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_NE(stores[i], nullptr);
+        EXPECT_FALSE(stores[i]->GetConnection()->IsDB());
+        for (const char* field : fields[i])
+            EXPECT_GE(stores[i]->GetFeatureSchema()->GetFieldIndex(field), 0) << field;
+        EXPECT_EQ(static_cast<std::size_t>(stores[i]->GetFeatureCount(true)), counts[i]);
+    }
+    EXPECT_EQ(stores[4], nullptr);
+
+    TopologyPtr imported(Topology::createTopology());
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(imported.get(), path.c_str()));
+    expectSameTopology(*topology, *imported);
+    EXPECT_TRUE(imported->getTopoBuilded());
+}
+
+TEST_F(TopologyStoreTest, SqliteExportKeepsListsAsBlobsAndReadsBackTheSameLinks)
+{
+    TopologyPtr topology = topologyOf(kTwoLayers);
+    TopoArc* first = topology->getTopoArc(0);
+    first->setAttribute(0x8000000000000000ull | 42u);
+    first->getLinkFIDs().push_back(1);
+    first->getLinkFIDs().push_back(7);
+    // A list much longer than a shapefile column holds.
+    for (int i = 0; i < 200; ++i) {
+        first->getCommonFIDs().push_back(1);
+        first->getCommonFIDs().push_back(1000000 + i);
+    }
+    const std::string connection = m_folder + "/topo.sqlite;topo";
+    ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), connection.c_str(), false, false, nullptr));
+
+    DataStore* stores[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore((m_folder + "/topo.sqlite").c_str(), "topo",
+                                                           DatastoreType_Sqlite, Encoding_UTF8, false, false,
+                                                           stores[0], stores[1], stores[2], stores[3], stores[4]));
+    for (DataStore* store : stores)
+        m_stores.push_back(store);
+    ASSERT_NE(stores[1], nullptr);
+    EXPECT_TRUE(stores[1]->GetConnection()->IsDB());
+    EXPECT_STREQ(stores[1]->GetLayerName(), "topo_arc_vel");
+    // The first arc's linked features as the stored bytes: count, text, NUL.
+    stores[1]->ResetReading();
+    Feature* feature = stores[1]->GetNextFeature();
+    ASSERT_NE(feature, nullptr);
+    const int key = feature->GetFeatureSchema()->GetFieldIndex("VL_LNKID");
+    ASSERT_GE(key, 0);
+    std::uint64_t length = 0;
+    const unsigned char* bytes = feature->Attributemap().at(key).toByteBuffer(length);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + length),
+              (std::vector<unsigned char>{4, 0, 0, 0, '1', ',', '7', 0}));
+    // An empty list is a BLOB without bytes.
+    const int shared = feature->GetFeatureSchema()->GetFieldIndex("VL_SNAMEID");
+    length = 0;
+    EXPECT_TRUE(!feature->Attributemap().find(shared)
+                || feature->Attributemap().at(shared).toByteBuffer(length) == nullptr);
+    Feature::DestroyFeature(feature);
+
+    TopologyPtr imported(Topology::createTopology());
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(imported.get(), connection.c_str()));
+    expectSameTopology(*topology, *imported);
+}
+
+TEST_F(TopologyStoreTest, ObjectFormExportsOnceAndImportsIntoAFilledTopology)
+{
+    TopologyPtr topology = topologyOf(kTwoLayers);
+    TopologyStoreCore writer;
+    writer.setConnectionString((m_folder + "/obj.sqlite").c_str());
+    writer.setLayerName("o");
+    writer.setDatastoreType(DatastoreType_Sqlite);
+    writer.setEncoding(Encoding_UTF8);
+    writer.setTopology(topology.get());
+    ASSERT_TRUE(writer.exportTopology());
+    ASSERT_NE(writer.getNetpolygonDataStore(), nullptr);
+    EXPECT_EQ(writer.getSimpleNodeDataStore(), nullptr);
+    EXPECT_EQ(writer.getArcDataStore()->GetFeatureCount(true), static_cast<int>(topology->getTopoArcsSize()));
+    writer.reset();
+    EXPECT_EQ(writer.getArcDataStore(), nullptr);
+
+    // Reading appends to what the topology holds.
+    TopologyPtr target = topologyOf({{"POLYGON ((100 100, 101 100, 101 101, 100 100))"}});
+    const std::size_t arcsBefore = target->getTopoArcsSize();
+    TopologyStoreCore reader;
+    reader.setConnectionString((m_folder + "/obj.sqlite").c_str());
+    reader.setLayerName("o");
+    reader.setDatastoreType(DatastoreType_Sqlite);
+    reader.setEncoding(Encoding_UTF8);
+    reader.setUpdateAccess(false);
+    EXPECT_FALSE(reader.importTopology()); // no topology set
+    reader.setTopology(target.get());
+    ASSERT_TRUE(reader.importTopology());
+    EXPECT_EQ(target->getTopoArcsSize(), arcsBefore + topology->getTopoArcsSize());
+}
+
+TEST_F(TopologyStoreTest, LayerSetsAndTopologiesWithoutFaces)
+{
+    DataStore* stores[5] = {};
+    const std::string database = m_folder + "/sets.sqlite";
+    for (unsigned char set : {0, 1, 2}) {
+        EXPECT_FALSE(TopologyStoreCore::createTopologyDataStore(database.c_str(), "s", DatastoreType_Sqlite,
+                                                                Encoding_UTF8, true, false, "",
+                                                                SpatialReferenceType_Uknown, stores[0], stores[1],
+                                                                stores[2], stores[3], stores[4], set));
+        for (DataStore* store : stores)
+            EXPECT_EQ(store, nullptr);
+    }
+    ASSERT_TRUE(TopologyStoreCore::createTopologyDataStore(database.c_str(), "s", DatastoreType_Sqlite,
+                                                           Encoding_UTF8, true, false, "",
+                                                           SpatialReferenceType_Uknown, stores[0], stores[1],
+                                                           stores[2], stores[3], stores[4], 4));
+    for (DataStore* store : stores)
+        m_stores.push_back(store);
+    EXPECT_NE(stores[0], nullptr);
+    EXPECT_NE(stores[1], nullptr);
+    EXPECT_NE(stores[2], nullptr);
+    EXPECT_EQ(stores[3], nullptr);
+    EXPECT_EQ(stores[4], nullptr);
+
+    // Lines only: node and arc layers, no polygon references, not built.
+    TopologyPtr lines(Topology::createTopology());
+    GeometryPtr line = wkt("LINESTRING (0 0, 10 0, 10 10)");
+    lines->addGeometry(line.get(), 1, 0, 0, -1);
+    lines->dealNodeArcTopology(0x1F);
+    TopologyStoreCore writer;
+    writer.setConnectionString(database.c_str());
+    writer.setLayerName("lines");
+    writer.setDatastoreType(DatastoreType_Sqlite);
+    writer.setTopology(lines.get());
+    ASSERT_TRUE(writer.exportTopology());
+    EXPECT_EQ(writer.getNetpolygonDataStore(), nullptr);
+    writer.reset();
+    TopologyPtr back(Topology::createTopology());
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(back.get(), (database + ";lines").c_str()));
+    expectSameTopology(*lines, *back);
+    EXPECT_EQ(back->getTopoArc(0)->getLeftPolygon(), nullptr);
+    EXPECT_FALSE(back->getTopoBuilded());
+}
+
+// ---- Faults kept out -------------------------------------------------------------------------
+
+TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnFailsTheExport)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    TopologyPtr topology = topologyOf(kTwoLayers);
+    TopoArc* first = topology->getTopoArc(0);
+    for (int i = 0; i < 40; ++i) {
+        first->getCommonFIDs().push_back(1);
+        first->getCommonFIDs().push_back(1000000 + i);
+    }
+    const std::string path = m_folder + "/long.shp";
+    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
+    // Nothing was cut and written: the arc layer holds no feature.
+    TopologyPtr back(Topology::createTopology());
+    TopologyStoreCore::topologyImport(back.get(), path.c_str());
+    EXPECT_EQ(back->getTopoArcsSize(), 0u);
+
+    // A list that fits is written.
+    first->getCommonFIDs().clear();
+    for (int i = 0; i < 10; ++i) {
+        first->getCommonFIDs().push_back(1);
+        first->getCommonFIDs().push_back(1000000 + i);
+    }
+    const std::string fits = m_folder + "/fits.shp";
+    ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), fits.c_str(), true, false, nullptr));
+    TopologyPtr again(Topology::createTopology());
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(again.get(), fits.c_str()));
+    expectSameTopology(*topology, *again);
+}
+
+TEST_F(TopologyStoreTest, ReaderRefusesPositionsThatNameNoEntity)
+{
+    TopologyPtr topology = topologyOf(kTwoLayers);
+    const std::string database = m_folder + "/bad.sqlite";
+    ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), (database + ";b").c_str(), true, false, nullptr));
+
+    struct Case {
+        const char* layer;
+        const char* field;
+        Variant value;
+    };
+    const std::vector<unsigned char> badList = TopologyStoreFormat::encodeIdListBlob("0,9999");
+    const Case cases[] = {
+        {"b_arc_vel", "VL_SNID", Variant(9999)},
+        {"b_arc_vel", "VL_LPID", Variant(-7)},
+        {"b_node_vel", "VL_ARCLIST", Variant(badList.data(), badList.size())},
+        {"b_islandPolygon_vel", "VL_IOUTPID", Variant(99)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " " + c.field);
+        DataStore* stores[5] = {};
+        ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(database.c_str(), "b", DatastoreType_Sqlite,
+                                                               Encoding_UTF8, true, false, stores[0], stores[1],
+                                                               stores[2], stores[3], stores[4]));
+        DataStore* target = nullptr;
+        for (DataStore* store : stores)
+            if (store != nullptr && std::string(store->GetLayerName()) == c.layer)
+                target = store;
+        ASSERT_NE(target, nullptr);
+        Feature* feature = target->GetFeature(1);
+        ASSERT_NE(feature, nullptr);
+        Feature saved(*feature);
+        const int key = feature->GetFeatureSchema()->GetFieldIndex(c.field);
+        feature->ChangeAttribute(key, c.value);
+        ASSERT_TRUE(target->UpdateFeature(feature));
+
+        TopologyPtr back = topologyOf({{"POLYGON ((100 100, 101 100, 101 101, 100 100))"}});
+        const std::size_t arcs = back->getTopoArcsSize();
+        EXPECT_FALSE(TopologyStoreCore::topologyImport(back.get(), stores[0], stores[1], stores[2], stores[3],
+                                                       stores[4]));
+        // Nothing of the broken store entered the topology.
+        EXPECT_EQ(back->getTopoArcsSize(), arcs);
+
+        saved.SetFID(1);
+        ASSERT_TRUE(target->UpdateFeature(&saved));
+        Feature::DestroyFeature(feature);
+        TopologyPtr whole(Topology::createTopology());
+        EXPECT_TRUE(TopologyStoreCore::topologyImport(whole.get(), stores[0], stores[1], stores[2], stores[3],
+                                                      stores[4]));
+        for (DataStore*& store : stores)
+            OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    }
+}
+
+TEST_F(TopologyStoreTest, WritingIntoStoresWithoutUpdateAccessFails)
+{
+    TopologyPtr topology = topologyOf(kTwoLayers);
+    const std::string database = m_folder + "/ro.sqlite";
+    DataStore* stores[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::createTopologyDataStore(database.c_str(), "r", DatastoreType_Sqlite,
+                                                           Encoding_UTF8, true, false, "",
+                                                           SpatialReferenceType_Uknown, stores[0], stores[1],
+                                                           stores[2], stores[3], stores[4], 15));
+    for (DataStore*& store : stores)
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(database.c_str(), "r", DatastoreType_Sqlite,
+                                                           Encoding_UTF8, false, false, stores[0], stores[1],
+                                                           stores[2], stores[3], stores[4]));
+    for (DataStore* store : stores)
+        m_stores.push_back(store);
+    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), stores[0], stores[1], stores[2], stores[3],
+                                                   stores[4], true, false));
+    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), nullptr, nullptr, nullptr, nullptr, stores[4],
+                                                   true, false));
+    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), "", true, false, nullptr));
+    // Opening layers that do not exist leaves nothing open.
+    DataStore* missing[5] = {};
+    EXPECT_FALSE(TopologyStoreCore::importTopologyDataStore(database.c_str(), "none", DatastoreType_Sqlite,
+                                                            Encoding_UTF8, false, false, missing[0], missing[1],
+                                                            missing[2], missing[3], missing[4]));
+    for (DataStore* store : missing)
+        EXPECT_EQ(store, nullptr);
+}
+
+} // namespace TopologyStoreTests
