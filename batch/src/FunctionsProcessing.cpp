@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Vel {
@@ -140,6 +141,14 @@ bool openMissionFile(const std::string& path, bool toConsole)
     return true;
 }
 
+std::string workingFolder()
+{
+    char* folder = getcwd(nullptr, 0);
+    std::string result = folder != nullptr ? folder : ".";
+    free(folder);
+    return result;
+}
+
 // The scratch files of a run go when the outermost run ends.
 void endOfRun()
 {
@@ -206,7 +215,11 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
     // An enciphered file names itself, not its removed plain copy; its folder
     // is the folder relative paths resolve against.
     writeLogLine(file.shownPath(), toConsole);
-    const std::string folder = folderOfPath(file.shownPath());
+    std::string folder = folderOfPath(file.shownPath());
+    // A file named without a folder lies in the working folder: stores and
+    // layers named after it (topology layers among them) go there.
+    if (folder.empty())
+        folder = workingFolder();
 
     if (rootName == "CartoJobFileLink") {
         std::string linkBase = !callerBase.empty() ? callerBase : attributeOrEmpty(root, "relativePath");

@@ -2,6 +2,8 @@
 
 #include <TaskRunner/TextHelpers.h>
 
+#include "MissionHandlerRegistry.h"
+
 #include <array>
 #include <cstring>
 
@@ -274,20 +276,19 @@ const TableEntry kTable[] = {
     {404, "ParsePolygonSegmentMission"},
 };
 
-bool refuseMission(const MissionElement*, int, const std::string&)
-{
-    return false;
-}
-
+// The handlers of this build are in place from the start; a host may
+// replace them by name.
 struct HandlerTable {
     std::array<const char*, kLastTableNumber + 1> names{};
     std::array<MissionHandler, kLastTableNumber + 1> handlers{};
-    DefaultMissionHandler defaultHandler = &refuseMission;
+    DefaultMissionHandler defaultHandler = MissionHandlerRegistry::builtInDefaultHandler();
 
     HandlerTable()
     {
-        for (const TableEntry& entry : kTable)
+        for (const TableEntry& entry : kTable) {
             names[static_cast<size_t>(entry.number)] = entry.name;
+            handlers[static_cast<size_t>(entry.number)] = MissionHandlerRegistry::builtInHandler(entry.name);
+        }
     }
 };
 
@@ -325,7 +326,7 @@ DefaultMissionHandler setDefaultMissionHandler(DefaultMissionHandler handler)
 {
     HandlerTable& t = table();
     DefaultMissionHandler previous = t.defaultHandler;
-    t.defaultHandler = handler != nullptr ? handler : &refuseMission;
+    t.defaultHandler = handler != nullptr ? handler : MissionHandlerRegistry::builtInDefaultHandler();
     return previous;
 }
 

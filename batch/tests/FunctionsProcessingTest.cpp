@@ -141,6 +141,17 @@ TEST_F(FunctionsProcessingTest, BaseIsTheCallersThenRelativePathThenTheFilesFold
     }
 }
 
+TEST_F(FunctionsProcessingTest, FileNamedWithoutAFolderHasTheWorkingFolderAsBase)
+{
+    // Layers named after the base (topology layers) need a folder to go to.
+    write("job.xml", missionFile("<Mission id=\"4\"/>"));
+    EXPECT_TRUE(FunctionsProcessing::DoXMLFile("job.xml", nullptr, false));
+    ASSERT_EQ(calls().size(), 1u);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_EQ(calls()[0].base, cwd);
+}
+
 TEST_F(FunctionsProcessingTest, ConsoleFlagSendsMissionLinesToStandardOutput)
 {
     std::string file = write("job.xml", missionFile("<WriteToConsole>true</WriteToConsole><Mission id=\"4\"/>"));

@@ -5,6 +5,9 @@
 #include <string>
 
 namespace Vel {
+namespace StoreCore {
+class DataStore;
+}
 namespace TaskRunner {
 
 // Counts of one run, nested link runs included. A mission repeated by
@@ -40,8 +43,32 @@ public:
     FunctionsProcessing& operator=(const FunctionsProcessing&) { return *this; }
 
 private:
+    // The dispatch table reaches the mission handlers through this.
+    friend struct MissionHandlerRegistry;
+
     static bool DoMission(const MissionElement* mission, const std::string& base);
     static bool runFile(const std::string& path, const std::string& base, bool toConsole, RunSummary& summary);
+
+    // Mission handlers: each runs one mission from its element and the base
+    // of its relative store paths and answers whether it succeeded.
+    // Everything a handler opens or creates is released before it returns.
+
+    // The ids without a handler of their own. Only ids whose body this build
+    // holds run; any other id fails before a store is opened or created.
+    static bool DoDefaultMission(const MissionElement* mission, int id, const std::string& base);
+    // Whether the default handler holds a body for the id.
+    static bool hasDefaultMissionBody(int id);
+    // Mission 16: a planar topology built from layers, exported as topology
+    // layers.
+    static bool ParseDataSpatialCheckMission(const MissionElement* mission, const std::string& base);
+    // Mission 32: deletes shapefile sets or SQLite layers.
+    static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 40: renames shapefile sets or SQLite layers.
+    static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // The body of mission 88: one representative per class of a field's
+    // values (or a thinned subset per class) copied from input to output.
+    static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
 };
 
 } // namespace TaskRunner

@@ -24,12 +24,14 @@ const char* missionHandlerName(int number);
 // Installs the handler under its name (for example "ParsePolygonSelectMission")
 // for every number that name serves, and returns the handler it replaces
 // (null when none was installed). Passing null removes the handler. An unknown
-// name installs nothing and returns null. Handlers are installed once at
-// start-up, before any run.
+// name installs nothing and returns null. The handlers this build holds are
+// installed from the start; others are installed once at start-up, before
+// any run.
 MissionHandler setMissionHandler(const char* name, MissionHandler handler);
 
-// Installs the default handler and returns the one it replaces. The built-in
-// default refuses every mission.
+// Installs the default handler and returns the one it replaces; null puts
+// back the built-in default, which runs the default missions this build
+// holds and refuses every other id without touching a store.
 DefaultMissionHandler setDefaultMissionHandler(DefaultMissionHandler handler);
 
 // Runs one mission through the handler of its id: the id attribute is read

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <Geometries/GeoVectorT.h>
+
 namespace Vel {
 namespace Geometries {
+class Geometry;
 class Polygon;
-}
+} // namespace Geometries
 namespace StoreCore {
 class DataStore;
-}
+class Variant;
+} // namespace StoreCore
 namespace TaskRunner {
 
 // Up to four numbers minx, miny, maxx, maxy read from the element's
@@ -44,8 +48,33 @@ bool readFieldContent(const MissionElement* element, std::string& field, std::st
 // nothing). Empty for a null element or store.
 StoreCore::StoreCoreVectorT<int> readFeatureIdFilter(const MissionElement* element, StoreCore::DataStore* store);
 
+// The ids of the store's features related to the geometry by the kind: 0
+// those that contain it, 1 those that intersect it, 2 those whose interior
+// or middle points lie in it, 3 and 4 those sharing more than the given
+// share of their area or length with it; any other kind selects nothing.
+// The second form takes minimum shared measures (layer units) for kinds 3
+// and 4 instead of shares.
+StoreCore::StoreCoreVectorT<int> filterIdsByGeometry(StoreCore::DataStore* store,
+    const Geometries::Geometry* geometry, int kind, double areaRatio, double lengthRatio);
+StoreCore::StoreCoreVectorT<int> filterIdsByGeometry2(StoreCore::DataStore* store,
+    const Geometries::Geometry* geometry, int kind, double minimumArea, double minimumLength);
+
+// The same over several geometries: one geometry is filtered as it is;
+// several are reduced to the single parts of the first one's kind (points,
+// lines or areas), each part filtered, and the ids joined ascending without
+// duplicates.
+StoreCore::StoreCoreVectorT<int> filterIdsByGeometries(StoreCore::DataStore* store,
+    const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, int kind, double areaRatio, double lengthRatio);
+StoreCore::StoreCoreVectorT<int> filterIdsByGeometries2(StoreCore::DataStore* store,
+    const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, int kind, double minimumArea,
+    double minimumLength);
+
 // Replaces the list by its distinct values in ascending order.
 void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids);
+
+// The text form of an attribute value (numbers in their shortest form that
+// reads back the same); empty for a value without text.
+std::string variantToString(const StoreCore::Variant& value);
 
 std::string intToText(int value);
 std::string longToText(long value);

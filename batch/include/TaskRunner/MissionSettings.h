@@ -1,0 +1,56 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+// How mission handlers read the settings of a mission element and walk its
+// layer elements.
+//
+// A setting given as a child element counts only when the child exists and
+// its text is not empty; otherwise the handler's default applies. A text
+// that holds no value of the setting's kind (a number that does not start
+// with a digit, a flag word other than "true" or "false") counts as missing
+// too, so a typing error never reaches an operator as 0 or false.
+
+// The child's text when the child is present with text; false otherwise,
+// leaving text as it was.
+bool readChildText(const MissionElement* parent, const char* name, std::string& text);
+
+// The child's text read as a number, an int or a flag word; fallback when the
+// child is missing, empty or holds no value of the kind.
+double readChildNumber(const MissionElement* parent, const char* name, double fallback);
+int readChildInt(const MissionElement* parent, const char* name, int fallback);
+bool readChildFlagWord(const MissionElement* parent, const char* name, bool fallback);
+
+// The child's text as a comma-separated list (splitByComma); empty when the
+// child is missing or empty.
+std::vector<std::string> readChildList(const MissionElement* parent, const char* name);
+
+// Lengths and areas given in map millimetres, in the units of the data: with
+// a scale above 0 a length is multiplied by scale * 0.001 and an area by
+// scale * scale * 1e-6; otherwise the value stays.
+double mapLengthToGround(double value, double scale);
+double mapAreaToGround(double value, double scale);
+// Degrees to radians.
+double degreesToRadians(double degrees);
+
+// The flat layout: the layer elements of ParaIn (or ParaOut) are the first
+// child named "FilePath", else the first named "DataSource", and every
+// following sibling of one of these two names.
+bool isFlatLayerElement(const MissionElement* element);
+std::vector<const MissionElement*> flatLayerElements(const MissionElement* parent);
+
+// The layered layout: every child element of the element (for example
+// ParaIn/Layers), whatever its name.
+std::vector<const MissionElement*> childElements(const MissionElement* parent);
+
+// The element's name.
+std::string elementName(const MissionElement* element);
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,72 @@
+#include <TaskRunner/DataSpatialCheckSettings.h>
+
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
+
+#include <OverlayOps/DataSpatialCheck.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+std::string resolveConnection(const MissionElement* parameter, const char* name, const std::string& base)
+{
+    std::string text;
+    if (!readChildText(parameter, name, text))
+        return std::string();
+    return isAbsoluteMissionPath(text) ? text : resolveRelativeDataPath(text, base);
+}
+
+} // namespace
+
+DataSpatialCheckSettings readDataSpatialCheckSettings(const MissionElement* parameter, const std::string& base)
+{
+    DataSpatialCheckSettings s;
+    s.fuzzyTolerance = readChildNumber(parameter, "FuzzyTolerance", s.fuzzyTolerance);
+    s.intersectionEpsilon = readChildNumber(parameter, "IntersectionEpsilon", s.intersectionEpsilon);
+    s.redundancyVertexTolerance = readChildNumber(parameter, "RedundancyVertexTolerance", s.redundancyVertexTolerance);
+    s.splitArcCheckDuplicate = readChildFlagWord(parameter, "SplitArcCheckDuplicate", s.splitArcCheckDuplicate);
+    s.tesselationMode = readChildFlagWord(parameter, "TesselationMode", s.tesselationMode);
+    s.precision = readChildInt(parameter, "Precision", s.precision);
+    s.importConnection = resolveConnection(parameter, "TopologyConnectionString", base);
+    s.exportConnection = resolveConnection(parameter, "ExportTopoConnectionString", base);
+    // The style is a byte: a number outside its range keeps the default.
+    const int style = readChildInt(parameter, "LinkArcStyle", s.linkArcStyle);
+    if (style >= 0 && style <= 255)
+        s.linkArcStyle = style;
+    s.memoryLinkFids = readChildFlagWord(parameter, "MemeoryLinkFIDs", s.memoryLinkFids);
+    s.mainIdNormalize = readChildFlagWord(parameter, "MainIDNormalize", s.mainIdNormalize);
+    s.nameFields = readChildList(parameter, "NameField");
+    s.topoProcessType
+        = static_cast<std::uint64_t>(readChildInt(parameter, "TopoProcessType", static_cast<int>(s.topoProcessType)));
+    readChildText(parameter, "AttributeField", s.attributeField);
+    s.distinguishLayerIdOfNameId
+        = readChildFlagWord(parameter, "DistinguishLayerIDOfNameID", s.distinguishLayerIdOfNameId);
+    s.linkNameIdToArc = readChildFlagWord(parameter, "LinkNameIDToArc", s.linkNameIdToArc);
+    return s;
+}
+
+void applyDataSpatialCheckSettings(const DataSpatialCheckSettings& s, OverlayOps::DataSpatialCheck& check)
+{
+    check.setFuzzyTolerance(s.fuzzyTolerance);
+    check.setIntersectionEpsilon(s.intersectionEpsilon);
+    check.setRedundancyVertexTolerance(s.redundancyVertexTolerance);
+    check.setSplitArcCheckDuplicate(s.splitArcCheckDuplicate);
+    check.setTesselationMode(s.tesselationMode);
+    check.setPrecision(s.precision);
+    check.setImportTopoConnectionString(s.importConnection.c_str());
+    check.setExportTopoConnectionString(s.exportConnection.c_str());
+    check.setLinkArcStyle(static_cast<unsigned char>(s.linkArcStyle));
+    check.setMemeoryLinkFIDs(s.memoryLinkFids);
+    check.setMainIDNormalize(s.mainIdNormalize);
+    for (const std::string& field : s.nameFields)
+        check.addNameFields(field.c_str());
+    check.setTopoProcessType(s.topoProcessType);
+    check.setAttributeField(s.attributeField.c_str());
+    check.setDistinguishLayerIDOfNameID(s.distinguishLayerIdOfNameId);
+    check.setLinkNameIDToArc(s.linkNameIdToArc);
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,157 @@
+// The default mission handler: the ids without a handler of their own. It
+// opens a mission's stores once, pairs input i with output i and runs the
+// body of the id on every pair.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreSet.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+constexpr int kMergeIntoInputMission = 30;
+constexpr int kFieldClassMission = 88;
+
+// The kind of the input's geometry for mission 20's method 2: point,
+// line string or polygon, 0 for anything else.
+Geometries::GeometryType inputKind(StoreCore::DataStore* input)
+{
+    const StoreCore::FeatureSchema* schema = input != nullptr ? input->GetFeatureSchema() : nullptr;
+    switch (schema != nullptr ? schema->GetGeomType() : Geometries::GeometryType_Unknow) {
+    case Geometries::GeometryType_Point:
+    case Geometries::GeometryType_MultiPoint:
+        return Geometries::GeometryType_Point;
+    case Geometries::GeometryType_LineString:
+    case Geometries::GeometryType_MultiLineString:
+        return Geometries::GeometryType_LineString;
+    case Geometries::GeometryType_Polygon:
+    case Geometries::GeometryType_MultiPolygon:
+        return Geometries::GeometryType_Polygon;
+    default:
+        return Geometries::GeometryType_Unknow;
+    }
+}
+
+// The geometry type of the outputs of an id; 0 keeps the template's.
+Geometries::GeometryType outputGeometryType(int id, const MissionElement* paraIn, StoreCore::DataStore* input)
+{
+    switch (id) {
+    case 20:
+        switch (readChildInt(paraIn, "Method", 0)) {
+        case 0:
+        case 3:
+        case 4:
+            return Geometries::GeometryType_Polygon;
+        case 1:
+            return Geometries::GeometryType_LineString;
+        case 2:
+            return inputKind(input);
+        case 5:
+        case 8:
+            return Geometries::GeometryType_Point;
+        default:
+            return Geometries::GeometryType_Unknow;
+        }
+    case 21: {
+        const int method = readChildInt(paraIn, "Method", 0);
+        return method == 1 || method == 5 || method == 6 ? Geometries::GeometryType_Point
+                                                         : Geometries::GeometryType_LineString;
+    }
+    case 44:
+    case 55:
+    case 56:
+        return Geometries::GeometryType_Polygon;
+    case 99:
+        return Geometries::GeometryType_Point;
+    default:
+        return Geometries::GeometryType_Unknow;
+    }
+}
+
+// Opens every flat layer element of ParaIn, keeping nulls so that input i
+// stays paired with output i.
+void openInputs(const MissionElement* paraIn, const std::string& base, MissionStoreSet& stores)
+{
+    for (const MissionElement* element : flatLayerElements(paraIn)) {
+        StoreCore::DataStore* store = nullptr;
+        openMissionInputStore(element, store, base);
+        stores.inputs().push_back(store);
+    }
+}
+
+// Creates output k after input k for every flat layer element of ParaOut;
+// whether at least one was created.
+bool createOutputs(int id, const MissionElement* paraIn, const MissionElement* paraOut, const std::string& base,
+    MissionStoreSet& stores)
+{
+    bool created = false;
+    size_t k = 0;
+    for (const MissionElement* element : flatLayerElements(paraOut)) {
+        StoreCore::DataStore* input = stores.input(k);
+        StoreCore::DataStore* output = nullptr;
+        if (input != nullptr
+            && !createMissionOutputStore(input, element, base, output, outputGeometryType(id, paraIn, input),
+                nullptr, -1))
+            output = nullptr;
+        created = created || output != nullptr;
+        stores.outputs().push_back(output);
+        ++k;
+    }
+    return created;
+}
+
+} // namespace
+
+bool FunctionsProcessing::hasDefaultMissionBody(int id)
+{
+    return id == kFieldClassMission;
+}
+
+bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id, const std::string& base)
+{
+    // An id without a body must not open, create or replace anything: its
+    // outputs would be made empty and, for a same-file output, put in place
+    // of the input.
+    if (mission == nullptr || !hasDefaultMissionBody(id))
+        return false;
+    const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
+    if (paraIn == nullptr || flatLayerElements(paraIn).empty())
+        return false;
+    MissionStoreSet stores;
+    openInputs(paraIn, base, stores);
+    if (!stores.anyInput() && id != kMergeIntoInputMission)
+        return false;
+    const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
+    const bool anyOutput = createOutputs(id, paraIn, paraOut, base, stores);
+
+    bool result = false;
+    for (size_t i = 0; i < stores.inputs().size(); ++i) {
+        StoreCore::DataStore* input = stores.input(i);
+        StoreCore::DataStore* output = stores.output(i);
+        if ((input == nullptr && id != kMergeIntoInputMission) || (anyOutput && output == nullptr))
+            continue;
+        bool succeeded = false;
+        switch (id) {
+        case kFieldClassMission:
+            succeeded = selectFeaturesByFieldClass(paraIn, input, output);
+            break;
+        default:
+            break;
+        }
+        result = result || succeeded;
+        // A same-file output takes its input's place only after its pair
+        // succeeded; otherwise the input stays as it was.
+        stores.finishPair(i, succeeded);
+    }
+    return result;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

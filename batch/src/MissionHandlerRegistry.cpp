@@ -1,0 +1,36 @@
+#include "MissionHandlerRegistry.h"
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include <cstring>
+
+namespace Vel {
+namespace TaskRunner {
+
+MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
+{
+    struct Entry {
+        const char* name;
+        MissionHandler handler;
+    };
+    static const Entry kHandlers[] = {
+        {"ParseDataSpatialCheckMission", &FunctionsProcessing::ParseDataSpatialCheckMission},
+        {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
+        {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
+    };
+    if (name == nullptr)
+        return nullptr;
+    for (const Entry& entry : kHandlers) {
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.handler;
+    }
+    return nullptr;
+}
+
+DefaultMissionHandler MissionHandlerRegistry::builtInDefaultHandler()
+{
+    return &FunctionsProcessing::DoDefaultMission;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

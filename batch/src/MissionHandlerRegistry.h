@@ -1,0 +1,17 @@
+#pragma once
+
+#include <TaskRunner/MissionDispatch.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+// The mission handlers this build holds, by the names of the dispatch table.
+struct MissionHandlerRegistry {
+    // The handler served under the name, or null when this build has none.
+    static MissionHandler builtInHandler(const char* name);
+    // The default handler for the ids without a handler of their own.
+    static DefaultMissionHandler builtInDefaultHandler();
+};
+
+} // namespace TaskRunner
+} // namespace Vel

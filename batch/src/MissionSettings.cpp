@@ -1,0 +1,109 @@
+#include <TaskRunner/MissionSettings.h>
+
+#include <TaskRunner/TextHelpers.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+bool readChildText(const MissionElement* parent, const char* name, std::string& text)
+{
+    std::string value = elementText(firstChildElement(parent, name));
+    if (value.empty())
+        return false;
+    text = value;
+    return true;
+}
+
+double readChildNumber(const MissionElement* parent, const char* name, double fallback)
+{
+    std::string text;
+    if (!readChildText(parent, name, text))
+        return fallback;
+    bool accepted = false;
+    const double value = stringToDouble(text, &accepted);
+    return accepted ? value : fallback;
+}
+
+int readChildInt(const MissionElement* parent, const char* name, int fallback)
+{
+    std::string text;
+    if (!readChildText(parent, name, text))
+        return fallback;
+    bool accepted = false;
+    const int value = stringToInt(text, &accepted);
+    return accepted ? value : fallback;
+}
+
+bool readChildFlagWord(const MissionElement* parent, const char* name, bool fallback)
+{
+    std::string text;
+    if (!readChildText(parent, name, text))
+        return fallback;
+    bool accepted = false;
+    const bool value = stringToBool(text, &accepted);
+    return accepted ? value : fallback;
+}
+
+std::vector<std::string> readChildList(const MissionElement* parent, const char* name)
+{
+    std::string text;
+    if (!readChildText(parent, name, text))
+        return {};
+    return splitByComma(text);
+}
+
+double mapLengthToGround(double value, double scale)
+{
+    return scale > 0.0 ? value * scale * 0.001 : value;
+}
+
+double mapAreaToGround(double value, double scale)
+{
+    return scale > 0.0 ? value * scale * scale * 1e-6 : value;
+}
+
+double degreesToRadians(double degrees)
+{
+    return degrees * 3.14159265358979323846 / 180.0;
+}
+
+std::string elementName(const MissionElement* element)
+{
+    return element != nullptr ? std::string(element->name(), element->name_size()) : std::string();
+}
+
+bool isFlatLayerElement(const MissionElement* element)
+{
+    if (element == nullptr || element->type() != rapidxml::node_element)
+        return false;
+    const std::string name = elementName(element);
+    return name == "FilePath" || name == "DataSource";
+}
+
+std::vector<const MissionElement*> flatLayerElements(const MissionElement* parent)
+{
+    std::vector<const MissionElement*> layers;
+    const MissionElement* first = firstChildElement(parent, "FilePath");
+    if (first == nullptr)
+        first = firstChildElement(parent, "DataSource");
+    for (const MissionElement* element = first; element != nullptr; element = element->next_sibling()) {
+        if (isFlatLayerElement(element))
+            layers.push_back(element);
+    }
+    return layers;
+}
+
+std::vector<const MissionElement*> childElements(const MissionElement* parent)
+{
+    std::vector<const MissionElement*> children;
+    if (parent == nullptr)
+        return children;
+    for (const MissionElement* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element)
+            children.push_back(child);
+    }
+    return children;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,126 @@
+// The bundled example run as the README runs it (tools/run-example.sh), its
+// layers read back with GDAL's ogrinfo: what a user opens must be there.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string capture(const std::string& command)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return output;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        output.append(buffer.data(), n);
+    return output;
+}
+
+// What ogrinfo tells of one layer: geometry, feature count, field names.
+struct LayerSummary {
+    std::string geometry;
+    long count = -1;
+    std::vector<std::string> fields;
+};
+
+LayerSummary summarize(const std::string& file, const std::string& layer)
+{
+    LayerSummary summary;
+    std::istringstream lines(capture("ogrinfo -ro -so -nomd '" + file + "' '" + layer + "' 2>&1"));
+    std::string line;
+    bool inFields = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Geometry: ", 0) == 0) {
+            summary.geometry = line.substr(10);
+        } else if (line.rfind("Feature Count: ", 0) == 0) {
+            summary.count = std::stol(line.substr(15));
+        } else if (line.rfind("Data axis to CRS axis mapping", 0) == 0 || line.rfind("Extent:", 0) == 0) {
+            // The fields follow the reference system and axis lines.
+            inFields = line.rfind("Data axis", 0) == 0;
+        } else if (inFields && !line.empty() && line[0] != ' ' && line.find(": ") != std::string::npos) {
+            summary.fields.push_back(line.substr(0, line.find(": ")));
+        }
+    }
+    return summary;
+}
+
+const std::vector<std::string> kArcFields = {"VL_TOPOID", "VL_SNID", "VL_ENID", "VL_LPID", "VL_RPID", "VL_LAYERID",
+    "VL_FEAID", "VL_COMID", "VL_LNKID", "VL_NAMEID", "VL_SNAMEID", "VL_ATTRI"};
+const std::vector<std::string> kNodeFields = {"VL_TOPOID", "VL_ARCLIST"};
+const std::vector<std::string> kNetPolygonFields = {"VL_TOPOID", "VL_ARCLIST", "VL_ISLLIST"};
+const std::vector<std::string> kIslandFields = {"VL_TOPOID", "VL_ARCLIST", "VL_IOUTPID"};
+
+TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
+{
+    if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
+    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const fs::path dir = pattern;
+    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    fs::copy(examples / "liechtenstein.xml", dir / "liechtenstein.xml");
+    fs::copy(examples / "liechtenstein", dir / "liechtenstein", fs::copy_options::recursive);
+
+    // As the script runs it: from the run folder, without --console, so that
+    // the log is written there.
+    const std::string command = "cd '" + dir.string() + "' && '" + VEL_TASKRUNNER_PROGRAM
+        + "' liechtenstein.xml > summary.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << capture("cat '" + (dir / "summary.txt").string() + "'");
+    std::ifstream log(dir / "地图综合日志.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const char* line : {"道路与土地利用拓扑构建：任务执行成功!", "土地利用面拓扑构建：任务执行成功!",
+             "道路按等级选取：任务执行成功!", "建筑物按类别抽稀：任务执行成功!"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    struct Expected {
+        const char* layer;
+        const char* geometry;
+        long count;
+        std::vector<std::string> fields;
+    };
+    // Topology counts are those of the build over this data: a change means
+    // the topology came out differently, and wants a look.
+    const std::vector<Expected> expected = {
+        {"network_arc_vel", "Line String", 1469, kArcFields},
+        {"network_node_vel", "Point", 1005, kNodeFields},
+        {"network_netPolygon_vel", "Polygon", 0, kNetPolygonFields},
+        {"network_islandPolygon_vel", "Polygon", 0, kIslandFields},
+        {"landuse_arc_vel", "Line String", 86, kArcFields},
+        {"landuse_node_vel", "Point", 60, kNodeFields},
+        {"landuse_netPolygon_vel", "Polygon", 62, kNetPolygonFields},
+        {"landuse_islandPolygon_vel", "Polygon", 36, kIslandFields},
+        // One road per highway class of the data (14 classes).
+        {"roads_by_class", "Line String", 14, {"osm_id", "name", "highway"}},
+        {"buildings_thinned", "Polygon", 101, {"osm_way_id", "building"}},
+    };
+    for (const Expected& e : expected) {
+        const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
+        EXPECT_EQ(summary.geometry, e.geometry) << e.layer;
+        EXPECT_EQ(summary.count, e.count) << e.layer;
+        EXPECT_EQ(summary.fields, e.fields) << e.layer;
+    }
+    // One feature per class: the highway values are all different.
+    const std::string values = capture("ogrinfo -ro -q -sql \"SELECT COUNT(DISTINCT highway) AS n FROM roads_by_class\" '"
+        + (dir / "out" / "roads_by_class.shp").string() + "'");
+    EXPECT_NE(values.find("n (Integer) = 14"), std::string::npos) << values;
+
+    std::error_code error;
+    fs::remove_all(dir, error);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#pragma once
+
+// A private working folder for mission tests (the batch log goes there),
+// small SQLite layers built from points or rectangles, and a way to run one
+// mission element through the runner with the handlers of this build.
+
+#include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/MissionStores.h>
+
+#include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/Variant.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace MissionTest {
+
+using namespace Vel;
+using StoreCore::DataStore;
+
+// One feature of a test layer: a point or, with a size, the square of that
+// side whose lower left corner is the point, or with a line the line from the
+// point through the listed points; two text fields.
+struct Shape {
+    double x;
+    double y;
+    std::string cls;
+    std::string aux = "";
+    double size = 0.0;
+    std::vector<std::pair<double, double>> line = {};
+};
+
+inline Geometries::Geometry* makeGeometry(const Shape& shape)
+{
+    if (!shape.line.empty()) {
+        Geometries::GeoVectorT<Geometries::Point> points;
+        points.push_back(Geometries::Point(shape.x, shape.y));
+        for (const auto& point : shape.line)
+            points.push_back(Geometries::Point(point.first, point.second));
+        return Geometries::GeometryFactory::createLineString(std::move(points));
+    }
+    if (shape.size <= 0.0)
+        return Geometries::GeometryFactory::createPoint(shape.x, shape.y);
+    Geometries::GeoVectorT<Geometries::Point> ring;
+    const double s = shape.size;
+    for (const auto& corner : {std::pair<double, double>{0, 0}, {s, 0}, {s, s}, {0, s}, {0, 0}})
+        ring.push_back(Geometries::Point(shape.x + corner.first, shape.y + corner.second));
+    return Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(std::move(ring)),
+        true);
+}
+
+class MissionFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        previous_ = cwd;
+        std::string pattern = (std::filesystem::temp_directory_path() / "vel-mission-XXXXXX").string();
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(previous_.c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // A layer with the text fields CLASS and AUX at path (a ".shp" file or a
+    // ".sqlite" database), geometry type by the first shape.
+    void makeLayer(const std::string& file, const std::string& layer, const std::vector<Shape>& shapes)
+    {
+        std::unique_ptr<StoreCore::FeatureSchema> schema(StoreCore::FeatureSchema::CreateFeatureSchema(""));
+        schema->SetStringEncoding(StoreCore::Encoding_UTF8);
+        schema->AddField(0, StoreCore::Field::CreateField("FEA_UID", "", StoreCore::DataType_Int32, 10, 0, ""), true);
+        schema->SetFIDColumn("FEA_UID");
+        schema->AddField(1, StoreCore::Field::CreateField("CLASS", "", StoreCore::DataType_String, 20, 0, ""), true);
+        schema->AddField(2, StoreCore::Field::CreateField("AUX", "", StoreCore::DataType_String, 20, 0, ""), true);
+        schema->AddField(3, StoreCore::Field::CreateField("GEOMETRY", "", StoreCore::DataType_Geometry, 10, 0, ""),
+            true);
+        schema->SetGeometryColumn("GEOMETRY");
+        Geometries::GeometryType type = Geometries::GeometryType_Point;
+        if (!shapes.empty() && !shapes[0].line.empty())
+            type = Geometries::GeometryType_LineString;
+        else if (!shapes.empty() && shapes[0].size > 0.0)
+            type = Geometries::GeometryType_Polygon;
+        schema->SetGeomType(type);
+        const bool database = file.find(".sqlite") != std::string::npos;
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            database ? StoreCore::DatastoreType_Sqlite : StoreCore::DatastoreType_SHP, path(file).c_str(),
+            layer.c_str(), schema.get(), "", StoreCore::SpatialReferenceType_Uknown, true, database);
+        ASSERT_NE(store, nullptr) << file << " " << layer;
+        for (const Shape& shape : shapes) {
+            StoreCore::Feature feature(-1, "", store->GetFeatureSchema());
+            feature.AddAttribute(1, StoreCore::Variant(shape.cls.c_str()));
+            feature.AddAttribute(2, StoreCore::Variant(shape.aux.c_str()));
+            feature.SetGeometry(makeGeometry(shape), true);
+            ASSERT_GE(store->InsertFeature(&feature), 0);
+        }
+        TaskRunner::releaseDataStore(store);
+    }
+
+    // The store the path names ("<database>.sqlite;<layer>" or a ".shp"
+    // file), or null; the caller releases it.
+    static DataStore* openStore(const std::string& location)
+    {
+        return dynamic_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(nullptr,
+            location.c_str(), false, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8));
+    }
+
+    // The CLASS and AUX texts of every feature, in reading order, as
+    // "class/aux"; empty when the store does not open.
+    std::vector<std::string> features(const std::string& location) const
+    {
+        std::vector<std::string> result;
+        DataStore* store = openStore(location);
+        if (store == nullptr)
+            return result;
+        store->ResetReading();
+        while (StoreCore::Feature* feature = store->GetNextFeature()) {
+            const auto& attributes = feature->Attributemap();
+            const char* cls = attributes.find(1) ? attributes.at(1).toString() : nullptr;
+            const char* aux = attributes.find(2) ? attributes.at(2).toString() : nullptr;
+            std::string text = cls != nullptr ? cls : "";
+            if (aux != nullptr && aux[0] != '\0')
+                text += std::string("/") + aux;
+            result.push_back(text);
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+        TaskRunner::releaseDataStore(store);
+        return result;
+    }
+
+    // Runs the mission element text with the base; its outcome.
+    static bool run(const std::string& mission, const std::string& base)
+    {
+        return TaskRunner::FunctionsProcessing::DoXMLNode(mission.c_str(), base.c_str(), false);
+    }
+
+    static bool exists(const std::string& file) { return std::filesystem::exists(file); }
+
+    static void writeFile(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+    static std::string readFile(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string dir_;
+    std::string previous_;
+};
+
+} // namespace MissionTest

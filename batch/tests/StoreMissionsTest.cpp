@@ -1,0 +1,144 @@
+// Missions 32 (delete stores) and 40 (rename stores).
+
+#include "MissionTestSupport.h"
+
+#include <sys/stat.h>
+
+namespace MissionTest {
+namespace {
+
+// A shapefile set of plain files whose texts name their set and member.
+class StoreMissionsTest : public MissionFixture {
+protected:
+    void makeSet(const std::string& stem, const std::string& content,
+        const std::vector<std::string>& extensions = {".shp", ".shx", ".dbf", ".cpg"})
+    {
+        for (const std::string& extension : extensions)
+            writeFile(stem + extension, content + extension);
+    }
+
+    static std::string set(const std::string& stem) { return readFile(stem + ".shp"); }
+
+    static std::vector<std::string> layers(const std::string& database, const std::vector<std::string>& names)
+    {
+        std::vector<std::string> present;
+        for (const std::string& name : names) {
+            DataStore* store = openStore(database + ";" + name);
+            if (store != nullptr)
+                present.push_back(name);
+            TaskRunner::releaseDataStore(store);
+        }
+        return present;
+    }
+};
+
+TEST_F(StoreMissionsTest, DeleteRunsOverTheLoopIndexes)
+{
+    for (const char* stem : {"roads", "roads1", "roads2", "roads3", "roads4", "roads5", "rivers"})
+        makeSet(path(stem), stem);
+    EXPECT_TRUE(run("<Mission id=\"32\"><MissionWhileNum>3</MissionWhileNum>"
+                    "<MissionWhileStartIndex>2</MissionWhileStartIndex>"
+                    "<ParaIn><FilePath>roads.shp</FilePath></ParaIn></Mission>",
+        dir_));
+    for (const char* stem : {"roads2", "roads3", "roads4"}) {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+            EXPECT_FALSE(exists(path(stem) + extension)) << stem << extension;
+    }
+    for (const char* stem : {"roads", "roads1", "roads5", "rivers"})
+        EXPECT_TRUE(exists(path(stem) + ".shp")) << stem;
+
+    // Without a loop the names are taken as written; a missing store is no
+    // error, and the settings of Mission itself are no stores.
+    EXPECT_TRUE(run("<Mission id=\"32\"><FilePath>roads</FilePath><FilePath>missing</FilePath></Mission>", dir_));
+    EXPECT_FALSE(exists(path("roads.shp")));
+    EXPECT_TRUE(exists(path("rivers.shp")));
+
+    // A store that is there and cannot be deleted (a folder in place of the
+    // ".shp" file) is a failure, not a success.
+    std::filesystem::create_directories(path("stuck.shp/inside"));
+    EXPECT_FALSE(run("<Mission id=\"32\"><ParaIn><FilePath>stuck</FilePath><FilePath>rivers</FilePath></ParaIn>"
+                     "</Mission>",
+        dir_));
+    EXPECT_FALSE(exists(path("rivers.shp")));
+}
+
+TEST_F(StoreMissionsTest, DeleteAndRenameLayersOfADatabase)
+{
+    for (const char* layer : {"Roads", "roads0", "roads1"})
+        makeLayer("data.sqlite", layer, {{1, 1, "a"}});
+    makeLayer("data.sqlite", "rivers", {{1, 1, "r"}});
+    const std::string database = path("data.sqlite");
+    EXPECT_TRUE(run("<Mission id=\"32\"><MissionWhileNum>2</MissionWhileNum>"
+                    "<ParaIn><FilePath>roads</FilePath></ParaIn></Mission>",
+        database));
+    EXPECT_EQ(layers(database, {"Roads", "roads0", "roads1", "rivers"}), (std::vector<std::string>{"Roads", "rivers"}));
+
+    // A ".shp" ending is dropped from layer names, their case is kept.
+    EXPECT_TRUE(run("<Mission id=\"40\"><Name from=\"Roads.SHP\" to=\"NewRoads\"/></Mission>", database));
+    EXPECT_EQ(layers(database, {"Roads", "NewRoads", "rivers"}), (std::vector<std::string>{"NewRoads", "rivers"}));
+    // A rename over an existing layer replaces it.
+    EXPECT_TRUE(run("<Mission id=\"40\"><Name a=\"rivers\" b=\"NewRoads\"/></Mission>", database));
+    EXPECT_EQ(layers(database, {"NewRoads", "rivers"}), std::vector<std::string>{"NewRoads"});
+    EXPECT_EQ(features(database + ";NewRoads"), std::vector<std::string>{"r"});
+    // A missing layer fails the mission, also when a later rename succeeds.
+    EXPECT_FALSE(run("<Mission id=\"40\"><Name a=\"nothing\" b=\"other\"/><Name a=\"NewRoads\" b=\"roads\"/>"
+                     "</Mission>",
+        database));
+    EXPECT_EQ(layers(database, {"NewRoads", "roads"}), std::vector<std::string>{"roads"});
+}
+
+TEST_F(StoreMissionsTest, RenameMovesSetsAndRetriesReplacingTheTarget)
+{
+    makeSet(path("roads"), "roads");
+    makeSet(path("newroads"), "old", {".shp", ".dbf", ".prj"});
+    // The first try keeps the existing newroads set; the retry replaces it,
+    // sidecars the source lacks included.
+    EXPECT_TRUE(run("<Mission id=\"40\"><Name from=\"Roads\" to=\"NewRoads.shp\"/></Mission>", dir_));
+    EXPECT_FALSE(exists(path("roads.shp")));
+    EXPECT_EQ(set(path("newroads")), "roads.shp");
+    EXPECT_EQ(readFile(path("newroads.cpg")), "roads.cpg");
+    EXPECT_FALSE(exists(path("newroads.prj")));
+
+    // Groups nest; a one-name entry moves the store its child names.
+    std::filesystem::create_directory(path("sub"));
+    makeSet(path("sub/a"), "a");
+    makeSet(path("b"), "b");
+    EXPECT_TRUE(run("<Mission id=\"40\"><Group><Group><Name x=\"b\" y=\"c\"/></Group>"
+                    "<Name to=\"d\"><FilePath>sub/a.shp</FilePath></Name></Group></Mission>",
+        dir_));
+    EXPECT_EQ(set(path("c")), "b.shp");
+    EXPECT_EQ(set(path("d")), "a.shp");
+    EXPECT_FALSE(exists(path("sub/a.shp")));
+
+    // Without a base nothing is renamed.
+    EXPECT_TRUE(run("<Mission id=\"40\"><Name x=\"" + path("c") + "\" y=\"" + path("e") + "\"/></Mission>", ""));
+    EXPECT_TRUE(exists(path("c.shp")));
+}
+
+TEST_F(StoreMissionsTest, FailedRetryRestoresTheSetItWasToReplace)
+{
+    // A member that cannot cross file systems (a folder where a file should
+    // be) makes the replacing move fail after the ".shp" file went over.
+    char pattern[] = "/dev/shm/vel-rename-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        GTEST_SKIP() << "no second file system";
+    const std::string other = pattern;
+    struct stat a {}, b {};
+    stat(other.c_str(), &a);
+    stat(dir_.c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        std::filesystem::remove_all(other);
+        GTEST_SKIP() << "no second file system";
+    }
+    makeSet(other + "/x", "new", {".shp", ".shx"});
+    ASSERT_EQ(mkdir((other + "/x.dbf").c_str(), 0700), 0);
+    makeSet(path("y"), "old", {".shp", ".dbf", ".cpg"});
+    EXPECT_FALSE(run("<Mission id=\"40\"><Name a=\"" + other + "/x.shp\" b=\"y\"/></Mission>", dir_));
+    for (const char* extension : {".shp", ".dbf", ".cpg"})
+        EXPECT_EQ(readFile(path("y") + extension), std::string("old") + extension) << extension;
+    EXPECT_EQ(readFile(other + "/x.shp"), "new.shp");
+    std::filesystem::remove_all(other);
+}
+
+} // namespace
+} // namespace MissionTest

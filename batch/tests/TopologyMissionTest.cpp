@@ -1,0 +1,176 @@
+// Mission 16: topology build and export.
+
+#include "MissionTestSupport.h"
+
+#include <TaskRunner/DataSpatialCheckSettings.h>
+
+namespace MissionTest {
+namespace {
+
+using Vel::TaskRunner::DataSpatialCheckSettings;
+using Vel::TaskRunner::readDataSpatialCheckSettings;
+
+struct Parsed {
+    std::vector<char> text;
+    rapidxml::xml_document<char> document;
+
+    explicit Parsed(const std::string& xml) : text(xml.begin(), xml.end())
+    {
+        text.push_back('\0');
+        document.parse<0>(text.data());
+    }
+    const TaskRunner::MissionElement* root() const { return document.first_node(); }
+};
+
+TEST(DataSpatialCheckSettings, MissingSettingsTakeTheMissionDefaults)
+{
+    Parsed empty("<Parameter><TopoProcessType></TopoProcessType><LinkArcStyle>x</LinkArcStyle></Parameter>");
+    for (const TaskRunner::MissionElement* parameter : {static_cast<const TaskRunner::MissionElement*>(nullptr),
+             empty.root()}) {
+        const DataSpatialCheckSettings s = readDataSpatialCheckSettings(parameter, "/data");
+        EXPECT_EQ(s.fuzzyTolerance, 0.0);
+        EXPECT_EQ(s.intersectionEpsilon, 0.0);
+        EXPECT_EQ(s.redundancyVertexTolerance, 0.0);
+        EXPECT_FALSE(s.splitArcCheckDuplicate);
+        EXPECT_FALSE(s.tesselationMode);
+        EXPECT_EQ(s.precision, -1);
+        EXPECT_EQ(s.importConnection, "");
+        EXPECT_EQ(s.exportConnection, "");
+        EXPECT_EQ(s.linkArcStyle, 7);
+        EXPECT_FALSE(s.memoryLinkFids);
+        EXPECT_FALSE(s.mainIdNormalize);
+        EXPECT_TRUE(s.nameFields.empty());
+        EXPECT_EQ(s.topoProcessType, 63u);
+        EXPECT_EQ(s.attributeField, "");
+        EXPECT_TRUE(s.distinguishLayerIdOfNameId);
+        EXPECT_TRUE(s.linkNameIdToArc);
+    }
+
+    Parsed given("<Parameter><FuzzyTolerance>0.5</FuzzyTolerance><IntersectionEpsilon>1e-6</IntersectionEpsilon>"
+                 "<RedundancyVertexTolerance>0.1</RedundancyVertexTolerance>"
+                 "<SplitArcCheckDuplicate>true</SplitArcCheckDuplicate><TesselationMode>true</TesselationMode>"
+                 "<Precision>3</Precision><LinkArcStyle>2</LinkArcStyle><MemeoryLinkFIDs>true</MemeoryLinkFIDs>"
+                 "<MainIDNormalize>true</MainIDNormalize><NameField>name,ref</NameField>"
+                 "<TopoProcessType>319</TopoProcessType><AttributeField>code</AttributeField>"
+                 "<DistinguishLayerIDOfNameID>false</DistinguishLayerIDOfNameID>"
+                 "<LinkNameIDToArc>false</LinkNameIDToArc></Parameter>");
+    const DataSpatialCheckSettings s = readDataSpatialCheckSettings(given.root(), "/data");
+    EXPECT_EQ(s.fuzzyTolerance, 0.5);
+    EXPECT_EQ(s.intersectionEpsilon, 1e-6);
+    EXPECT_EQ(s.redundancyVertexTolerance, 0.1);
+    EXPECT_TRUE(s.splitArcCheckDuplicate);
+    EXPECT_TRUE(s.tesselationMode);
+    EXPECT_EQ(s.precision, 3);
+    EXPECT_EQ(s.linkArcStyle, 2);
+    EXPECT_TRUE(s.memoryLinkFids);
+    EXPECT_TRUE(s.mainIdNormalize);
+    EXPECT_EQ(s.nameFields, (std::vector<std::string>{"name", "ref"}));
+    EXPECT_EQ(s.topoProcessType, 319u);
+    EXPECT_EQ(s.attributeField, "code");
+    EXPECT_FALSE(s.distinguishLayerIdOfNameId);
+    EXPECT_FALSE(s.linkNameIdToArc);
+}
+
+TEST(DataSpatialCheckSettings, ConnectionStringsResolveAgainstTheBase)
+{
+    struct Case {
+        std::string text;
+        std::string base;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"out/topo", "/data", "/data/out/topo.shp"},
+             {"topo.shp", "/data", "/data/topo.shp"},
+             {"/other/topo.shp", "/data", "/other/topo.shp"},
+             {"D:\\work\\topo.shp", "/data", "D:\\work\\topo.shp"},
+             {"topo", "/data/db.sqlite", "/data/db.sqlite;topo"},
+             {"topo.shp", "/data/db.sqlite", "/data/db.sqlite;topo"},
+         }) {
+        Parsed p("<Parameter><ExportTopoConnectionString>" + c.text + "</ExportTopoConnectionString>"
+            + "<TopologyConnectionString>" + c.text + "</TopologyConnectionString></Parameter>");
+        const DataSpatialCheckSettings s = readDataSpatialCheckSettings(p.root(), c.base);
+        EXPECT_EQ(s.exportConnection, c.expected) << c.text << " " << c.base;
+        EXPECT_EQ(s.importConnection, c.expected) << c.text << " " << c.base;
+    }
+}
+
+// Two crossing roads, a third apart, and a square of land use they cross.
+class TopologyMissionTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        makeLayer("roads.shp", "roads",
+            {{0, 5, "main", "", 0, {{20, 5}}}, {10, 0, "main", "", 0, {{10, 20}}}, {30, 0, "side", "", 0, {{30, 9}}}});
+        makeLayer("landuse.shp", "landuse", {{2, 2, "forest", "", 6}});
+    }
+
+    std::string mission(const std::string& layers, const std::string& parameter) const
+    {
+        return "<Mission id=\"16\"><ParaIn><Layers>" + layers + "</Layers><Parameter>" + parameter
+            + "</Parameter></ParaIn></Mission>";
+    }
+
+    // The number of features of an exported topology layer; -1 when it does
+    // not open.
+    static int count(const std::string& location)
+    {
+        DataStore* store = openStore(location);
+        if (store == nullptr)
+            return -1;
+        const int n = store->GetFeatureCount(true);
+        TaskRunner::releaseDataStore(store);
+        return n;
+    }
+};
+
+TEST_F(TopologyMissionTest, BuildsAndExportsBesideTheBase)
+{
+    // Relative and without an extension: a shapefile set beside the base.
+    ASSERT_TRUE(run(mission("<FilePath>roads</FilePath><FilePath sql=\"&lt;..&gt;\">landuse</FilePath>",
+                        "<ExportTopoConnectionString>topo</ExportTopoConnectionString>"),
+        dir_));
+    // The roads split each other at (10, 5) and the square's edges: arcs of
+    // both layers, the square cut into pieces by the roads.
+    const int arcs = count(path("topo_arc_vel.shp"));
+    EXPECT_GT(arcs, 8);
+    EXPECT_GT(count(path("topo_node_vel.shp")), 4);
+
+    // A condition selects the features of its layer: without the main
+    // roads fewer arcs remain.
+    ASSERT_TRUE(run(mission("<FilePath sql=\"CLASS = 'side'\">roads</FilePath><FilePath>landuse</FilePath>",
+                        "<ExportTopoConnectionString>" + path("topo2.shp") + "</ExportTopoConnectionString>"),
+        dir_));
+    EXPECT_GT(count(path("topo2_arc_vel.shp")), 0);
+    EXPECT_LT(count(path("topo2_arc_vel.shp")), arcs);
+}
+
+TEST_F(TopologyMissionTest, PolygonsNeedTheirStepInTheProcessType)
+{
+    // The default steps (63) build no net polygons; 0x100 does.
+    const std::string database = path("topo.sqlite");
+    ASSERT_TRUE(run(mission("<FilePath>roads</FilePath><FilePath>landuse</FilePath>",
+                        "<ExportTopoConnectionString>" + database + ";plain</ExportTopoConnectionString>"),
+        dir_));
+    EXPECT_EQ(count(database + ";plain_netPolygon_vel"), 0);
+    ASSERT_TRUE(run(mission("<FilePath>roads</FilePath><FilePath>landuse</FilePath>",
+                        "<TopoProcessType>319</TopoProcessType><ExportTopoConnectionString>" + database
+                            + ";full</ExportTopoConnectionString>"),
+        dir_));
+    EXPECT_GT(count(database + ";full_netPolygon_vel"), 0);
+}
+
+TEST_F(TopologyMissionTest, FailsWithoutParaInInputsOrExport)
+{
+    const std::string exportTo = "<ExportTopoConnectionString>topo</ExportTopoConnectionString>";
+    EXPECT_FALSE(run("<Mission id=\"16\"/>", dir_));
+    EXPECT_FALSE(run("<Mission id=\"16\"><ParaOut/></Mission>", dir_));
+    EXPECT_FALSE(run(mission("<FilePath>missing</FilePath><FilePath></FilePath>", exportTo), dir_));
+    EXPECT_FALSE(run(mission("", exportTo), dir_));
+    EXPECT_FALSE(exists(path("topo_arc_vel.shp")));
+    // Nowhere to export: the build's result is not reported as success.
+    EXPECT_FALSE(run(mission("<FilePath>roads</FilePath>", ""), dir_));
+}
+
+} // namespace
+} // namespace MissionTest
