@@ -16,7 +16,11 @@
 //   (which loads the ".rsi") and once on an open layer; raw shapelib has no
 //   index of its own on disk and tests every record's box; ogr2ogr and
 //   ogrinfo use -spat (without a ".qix" they scan too).
-// The GDAL figures include starting the program (about 0.1 s).
+// - Write one by one: 50,000 polygons inserted a feature at a time with
+//   index updates on (the index file saved when the layer is flushed), beside
+//   GDAL writing the same polygons through its C API into a shapefile with
+//   its spatial index (SPATIAL_INDEX=YES, a ".qix" written at closing).
+// The figures of the GDAL programs include starting them (about 0.1 s).
 
 #include <ShapeStore/ShpConnection.h>
 #include <ShapeStore/ShpDataStore.h>
@@ -32,6 +36,12 @@
 
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
+
+#ifdef VEL_GDAL
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +61,7 @@ constexpr double kWorld = 100000.0;
 constexpr double kSide = 50.0;  // side of a polygon
 constexpr double kWindow[4] = {40000.0, 40000.0, 50000.0, 50000.0};
 constexpr int kBatch = 10240;
+constexpr int kPolygonsOneByOne = 50000;
 
 enum Kind { Points = 0, Polygons = 1 };
 
@@ -129,7 +140,7 @@ std::string layer(const std::string& name)
 void removeSet(const std::string& shpPath)
 {
     const std::string stem = shpPath.substr(0, shpPath.size() - 4);
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".rsi"})
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".rsi", ".qix"})
         std::remove((stem + extension).c_str());
 }
 
@@ -228,7 +239,7 @@ struct Opened {
     }
 };
 
-void providerWrite(const std::string& shpPath, Kind kind)
+void createProviderLayer(const std::string& shpPath, Kind kind)
 {
     FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("bench");
     schema->SetGeomType(kind == Points ? GeometryType_Point : GeometryType_Polygon);
@@ -242,33 +253,42 @@ void providerWrite(const std::string& shpPath, Kind kind)
     if (!ShpDataStore::CreateLayer(shpPath.c_str(), schema, "", SpatialReferenceType_Wkt))
         std::abort();
     FeatureSchema::DestroyFeatureSchema(schema);
+}
 
+Feature* makeFeature(FeatureSchema* schema, Kind kind, int i)
+{
+    const Item& item = items()[i];
+    Feature* feature = Feature::CreateFeature();
+    feature->SetFeatureSchema(schema);
+    feature->AddAttribute(1, Variant(i));
+    feature->AddAttribute(2, Variant(item.name));
+    feature->AddAttribute(3, Variant(item.value));
+    if (kind == Points) {
+        feature->SetGeometry(GeometryFactory::createPoint(item.x, item.y), true);
+    } else {
+        double x[5];
+        double y[5];
+        squareRing(item, x, y);
+        GeoVectorT<Point> points;
+        points.reserve(5);
+        for (int v = 0; v < 5; ++v)
+            points.push_back(Point(x[v], y[v]));
+        feature->SetGeometry(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(points)), true),
+                             true);
+    }
+    return feature;
+}
+
+void providerWrite(const std::string& shpPath, Kind kind)
+{
+    createProviderLayer(shpPath, kind);
     Opened layer(shpPath, true);
     FeatureSchema* own = layer.store->GetFeatureSchema();
     layer.store->SetUpdateSpatialIndex(false);
-    const std::vector<Item>& all = items();
     StoreCoreVectorT<Feature*> batch;
     batch.reserve(kBatch);
     for (int i = 0; i < countOf(kind); ++i) {
-        Feature* feature = Feature::CreateFeature();
-        feature->SetFeatureSchema(own);
-        feature->AddAttribute(1, Variant(i));
-        feature->AddAttribute(2, Variant(all[i].name));
-        feature->AddAttribute(3, Variant(all[i].value));
-        if (kind == Points) {
-            feature->SetGeometry(GeometryFactory::createPoint(all[i].x, all[i].y), true);
-        } else {
-            double x[5];
-            double y[5];
-            squareRing(all[i], x, y);
-            GeoVectorT<Point> points;
-            points.reserve(5);
-            for (int v = 0; v < 5; ++v)
-                points.push_back(Point(x[v], y[v]));
-            feature->SetGeometry(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(points)),
-                                                                true),
-                                 true);
-        }
+        Feature* feature = makeFeature(own, kind, i);
         batch.push_back(feature);
         if (static_cast<int>(batch.size()) == kBatch || i + 1 == countOf(kind)) {
             layer.store->InsertFeature(batch);
@@ -280,6 +300,83 @@ void providerWrite(const std::string& shpPath, Kind kind)
     layer.store->SetUpdateSpatialIndex(true);
     layer.store->ResetReading();
 }
+
+// A feature at a time with index updates on, as an editing session or an
+// operator that writes each result as it comes; the flush at the end writes
+// the index file.
+void providerWriteOneByOne(const std::string& shpPath, int count)
+{
+    createProviderLayer(shpPath, Polygons);
+    Opened layer(shpPath, true);
+    FeatureSchema* own = layer.store->GetFeatureSchema();
+    if (!layer.store->GetUpdateSpatialIndex())
+        std::abort();
+    for (int i = 0; i < count; ++i) {
+        Feature* feature = makeFeature(own, Polygons, i);
+        if (layer.store->InsertFeature(feature) != i)
+            std::abort();
+        Feature::DestroyFeature(feature);
+    }
+    layer.store->ResetReading();
+}
+
+#ifdef VEL_GDAL
+// The same polygons and attributes written through GDAL's C API into a
+// shapefile with its spatial index.
+void ogrWriteIndexed(const std::string& shpPath, int count)
+{
+    static const bool registered = [] {
+        GDALAllRegister();
+        return true;
+    }();
+    (void)registered;
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    GDALDatasetH dataset = driver ? GDALCreate(driver, shpPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!dataset)
+        std::abort();
+    char** options = CSLSetNameValue(nullptr, "SPATIAL_INDEX", "YES");
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "ogr_indexed", nullptr, wkbPolygon, options);
+    CSLDestroy(options);
+    if (!layer)
+        std::abort();
+    const struct {
+        const char* name;
+        OGRFieldType type;
+        int width;
+        int precision;
+    } fields[] = {{"ID", OFTInteger, 9, 0}, {"NAME", OFTString, 16, 0}, {"VALUE", OFTReal, 12, 3}};
+    for (const auto& field : fields) {
+        OGRFieldDefnH definition = OGR_Fld_Create(field.name, field.type);
+        OGR_Fld_SetWidth(definition, field.width);
+        OGR_Fld_SetPrecision(definition, field.precision);
+        if (OGR_L_CreateField(layer, definition, TRUE) != OGRERR_NONE)
+            std::abort();
+        OGR_Fld_Destroy(definition);
+    }
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    const std::vector<Item>& all = items();
+    for (int i = 0; i < count; ++i) {
+        OGRFeatureH feature = OGR_F_Create(definition);
+        OGR_F_SetFieldInteger(feature, 0, i);
+        OGR_F_SetFieldString(feature, 1, all[i].name);
+        OGR_F_SetFieldDouble(feature, 2, all[i].value);
+        double x[5];
+        double y[5];
+        squareRing(all[i], x, y);
+        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+        for (int v = 0; v < 5; ++v)
+            OGR_G_AddPoint_2D(ring, x[v], y[v]);
+        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        OGR_G_AddGeometryDirectly(polygon, ring);
+        OGR_F_SetGeometryDirectly(feature, polygon);
+        if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE)
+            std::abort();
+        OGR_F_Destroy(feature);
+    }
+    // Closing writes the ".qix".
+    GDALClose(dataset);
+}
+#endif
 
 double providerRead(const std::string& shpPath)
 {
@@ -367,6 +464,36 @@ void Write_Provider(benchmark::State& state)
     }
     setItems(state, kind);
 }
+
+void WriteOneByOne_ProviderIndexed(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    items();
+    for (auto _ : state) {
+        providerWriteOneByOne(layer("one_by_one"), count);
+        state.PauseTiming();
+        removeSet(layer("one_by_one"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+#ifdef VEL_GDAL
+void WriteOneByOne_OgrIndexed(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    items();
+    for (auto _ : state) {
+        ogrWriteIndexed(layer("ogr_indexed"), count);
+        state.PauseTiming();
+        if (!std::filesystem::exists(folder() + "/ogr_indexed.qix"))
+            std::abort();
+        removeSet(layer("ogr_indexed"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+#endif
 
 void Read_RawShapelib(benchmark::State& state)
 {
@@ -512,6 +639,20 @@ void Window_Ogrinfo(benchmark::State& state)
 
 SHAPE_BENCH(Write_RawShapelib)->Iterations(3);
 SHAPE_BENCH(Write_Provider)->Iterations(3);
+BENCHMARK(WriteOneByOne_ProviderIndexed)
+    ->ArgName("polygons")
+    ->Arg(kPolygonsOneByOne)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+#ifdef VEL_GDAL
+BENCHMARK(WriteOneByOne_OgrIndexed)
+    ->ArgName("polygons")
+    ->Arg(kPolygonsOneByOne)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+#endif
 SHAPE_BENCH(Read_RawShapelib)->Iterations(5);
 SHAPE_BENCH(Read_Provider)->Iterations(5);
 SHAPE_BENCH(Open_ProviderBuildingItsIndex)->Iterations(3);

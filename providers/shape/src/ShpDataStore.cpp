@@ -108,6 +108,9 @@ ShpDataStore::ShpDataStore()
 
 ShpDataStore::~ShpDataStore()
 {
+    // Single edits leave the index file to the next save; closing is one.
+    if (m_spatialIndex)
+        m_spatialIndex->SaveOwed();
     FeatureSchema::DestroyFeatureSchema(m_schema);
     Envelope::destroy(m_extent);
     Envelope::destroy(m_spatialFilter);
@@ -167,6 +170,10 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
 {
     if (!connection)
         return false;
+    // Changes owed to the index file of the layer bound so far reach it
+    // before the index is bound again.
+    if (m_spatialIndex)
+        m_spatialIndex->SaveOwed();
     m_selectionStale = true;
     m_connection = connection;
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
@@ -406,6 +413,9 @@ bool ShpDataStore::GetUpdateSpatialIndex() const
 
 void ShpDataStore::SetUpdateSpatialIndex(bool update)
 {
+    // Changes made while updates were on reach the file before they stop.
+    if (m_updateIndex && !update && m_spatialIndex)
+        m_spatialIndex->SaveOwed();
     m_updateIndex = update;
 }
 
@@ -601,6 +611,17 @@ bool ShpDataStore::recordEnvelope(int fid, Envelope& envelope) const
     return true;
 }
 
+void ShpDataStore::applyIndexChange()
+{
+    // With updates on, a single edit owes the file a save rather than
+    // rewriting it: the next ResetReading, list edit or closing writes it
+    // once.
+    if (m_updateIndex)
+        m_spatialIndex->ApplyPendingDeferred();
+    else
+        m_spatialIndex->ApplyPending(false);
+}
+
 void ShpDataStore::expandExtent(const Geometry* geometry)
 {
     if (!geometry)
@@ -636,7 +657,7 @@ int ShpDataStore::InsertFeature(Feature* feature)
     ++m_featureCount;
     if (m_spatialIndex) {
         m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, rectOfGeometry(geometry));
-        m_spatialIndex->ApplyPending(m_updateIndex);
+        applyIndexChange();
     }
     expandExtent(geometry);
     return fid;
@@ -662,7 +683,7 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
         m_attributesModified = true;
     if (m_spatialIndex) {
         m_spatialIndex->queue(ShpSpatialIndex::Modify, fid, oldRect, rectOfGeometry(feature->GetGeometry()));
-        m_spatialIndex->ApplyPending(m_updateIndex);
+        applyIndexChange();
     }
     expandExtent(feature->GetGeometry());
     return true;
@@ -684,7 +705,7 @@ bool ShpDataStore::DeleteFeature(int id)
     m_attributesModified = true;
     if (m_spatialIndex) {
         m_spatialIndex->queue(ShpSpatialIndex::Delete, id, oldRect, NO_RECT);
-        m_spatialIndex->ApplyPending(m_updateIndex);
+        applyIndexChange();
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "ShapeFileSet.h"
 #include "ShapeRecordFlags.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -48,9 +49,16 @@ bool differs(const ShpSpatialIndex::Rect& a, const ShpSpatialIndex::Rect& b)
     return false;
 }
 
+std::atomic<unsigned long long> g_filesSaved{0};
+
 }  // namespace
 
-ShpSpatialIndex::ShpSpatialIndex() : m_loaded(false), m_pendingMode(None) {}
+ShpSpatialIndex::ShpSpatialIndex() : m_loaded(false), m_saveOwed(false), m_pendingMode(None) {}
+
+unsigned long long ShpSpatialIndex::filesSaved()
+{
+    return g_filesSaved.load(std::memory_order_relaxed);
+}
 
 void ShpSpatialIndex::SetIndexPath(const char* shpPath)
 {
@@ -61,6 +69,7 @@ void ShpSpatialIndex::SetIndexPath(const char* shpPath)
 void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
 {
     m_loaded = false;
+    m_saveOwed = false;
     m_tree.removeAll();
     ClearPending();
     if (ShapeFileSet::fileExists(m_indexPath) && m_tree.load(m_indexPath.c_str()) && agreesWithLayer(shp, dbf)) {
@@ -82,6 +91,7 @@ bool ShpSpatialIndex::Build(SHPHandle shp, DBFHandle dbf, bool force)
         if (m_loaded)
             return true;
         if (ShapeFileSet::fileExists(m_indexPath)) {
+            m_saveOwed = false;
             m_loaded = m_tree.load(m_indexPath.c_str());
             return m_loaded;
         }
@@ -135,8 +145,27 @@ bool ShpSpatialIndex::agreesWithLayer(SHPHandle shp, DBFHandle dbf)
 
 bool ShpSpatialIndex::save()
 {
-    // A folder that cannot be written leaves the index in memory only.
-    return !m_indexPath.empty() && m_tree.save(m_indexPath.c_str());
+    // A folder that cannot be written leaves the index in memory only; the
+    // save is not tried again until the next change asks for one.
+    m_saveOwed = false;
+    if (m_indexPath.empty() || !m_tree.save(m_indexPath.c_str()))
+        return false;
+    g_filesSaved.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool ShpSpatialIndex::ApplyPendingDeferred()
+{
+    const bool changed = ApplyPending(false);
+    if (changed)
+        m_saveOwed = true;
+    return changed;
+}
+
+void ShpSpatialIndex::SaveOwed()
+{
+    if (m_saveOwed)
+        save();
 }
 
 void ShpSpatialIndex::ClearPending()

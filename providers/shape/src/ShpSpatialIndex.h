@@ -14,7 +14,10 @@ namespace StoreCore {
 // envelopes under their FIDs, kept in the ".rsi" file beside the ".shp".
 // Records without a shape are not indexed. The layer store queues the
 // change of each insert, update and delete and applies it at once; the file
-// is saved when the store asks for it.
+// is saved when the store asks for it. A change to a single feature is not
+// saved at once: writing the whole file per feature would make a run of
+// edits quadratic, so the change is owed to the file until SaveOwed (or any
+// other save) writes it.
 class ShpSpatialIndex {
 public:
     enum Mode { None = 0, Insert = 1, Delete = 2, Modify = 3 };
@@ -52,6 +55,15 @@ public:
     // tree changed (or when nothing was queued). True when the tree changed,
     // or after a save of an empty queue.
     bool ApplyPending(bool save);
+    // Applies the queued changes without writing the file; when the tree
+    // changed, the file is owed a save. True when the tree changed.
+    bool ApplyPendingDeferred();
+    // Writes the file when applied changes are owed to it.
+    void SaveOwed();
+
+    // Index files written by this process, for the tests to see how often a
+    // run of edits writes the file.
+    static unsigned long long filesSaved();
 
     // FIDs of the records whose envelopes meet the rectangle, unsorted.
     std::vector<int> Search(double minX, double minY, double maxX, double maxY);
@@ -72,6 +84,7 @@ private:
 
     Algorithm::RTree<int> m_tree;
     bool m_loaded;
+    bool m_saveOwed;
     std::string m_indexPath;
     Mode m_pendingMode;
     std::vector<Pending> m_pending;

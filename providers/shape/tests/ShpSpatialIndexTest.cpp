@@ -1,8 +1,9 @@
 // The ".rsi" index file: written at the first opening, loaded at the next,
 // refused and rebuilt from the records when it is damaged, foreign or does
-// not match the layer.
+// not match the layer; single edits reach it once per save, not once each.
 
 #include "ShapeTestSupport.h"
+#include "ShpSpatialIndex.h"
 
 #include <Algorithm/RTree.h>
 
@@ -155,6 +156,84 @@ TEST_F(ShpSpatialIndexTest, ChangesReachTheFileWhenTheStoreSavesThem)
     EXPECT_TRUE(store->CreateSpatialIndex(true));
     EXPECT_FALSE(store->CreateSpatialIndex(false));
     EXPECT_EQ(entries(path("points.rsi")), 11u);
+}
+
+// Rewriting the whole file for every single edit made a run of edits
+// quadratic. The file is written once per save point and then holds exactly
+// the tree the edits made.
+TEST_F(ShpSpatialIndexTest, SingleEditsReachTheFileOncePerSaveNotOncePerEdit)
+{
+    const std::string shpPath = writeLayer();
+    ShpDataStore* store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->GetUpdateSpatialIndex());
+
+    // The same edits on a tree of their own give the file expected.
+    Vel::Algorithm::RTree<int> expected;
+    auto expectedBytes = [&] {
+        EXPECT_TRUE(expected.save(path("expected.rsi").c_str()));
+        return readFile(path("expected.rsi"));
+    };
+    for (int id = 0; id < 10; ++id) {
+        const double corner[2] = {10.0 * id, 10.0 * id};
+        expected.insertRect(corner, corner, id);
+    }
+    ASSERT_EQ(readFile(path("points.rsi")), expectedBytes());
+
+    auto insert = [&](double x) {
+        FeaturePtr feature(Feature::CreateFeature());
+        feature->SetGeometry(GeometryFactory::createPoint(x, x), true);
+        const int fid = store->InsertFeature(feature.get());
+        const double corner[2] = {x, x};
+        expected.insertRect(corner, corner, fid);
+        return fid;
+    };
+    const unsigned long long before = ShpSpatialIndex::filesSaved();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(insert(1000.0 + i), 10 + i);
+    for (int fid = 10; fid < 60; ++fid) {
+        FeaturePtr feature(store->GetFeature(fid));
+        ASSERT_NE(feature, nullptr);
+        feature->SetGeometry(GeometryFactory::createPoint(-fid, -fid), true);
+        ASSERT_TRUE(store->UpdateFeature(feature.get()));
+        const double from[2] = {990.0 + fid, 990.0 + fid};
+        const double to[2] = {-1.0 * fid, -1.0 * fid};
+        expected.removeRect(from, from, fid);
+        expected.insertRect(to, to, fid);
+    }
+    for (int fid = 60; fid < 110; ++fid) {
+        ASSERT_TRUE(store->DeleteFeature(fid));
+        const double at[2] = {990.0 + fid, 990.0 + fid};
+        expected.removeRect(at, at, fid);
+    }
+    // The tree answers at once; the file waits for the store's save.
+    EXPECT_EQ(ShpSpatialIndex::filesSaved(), before);
+    EXPECT_EQ(query(store, -12, -11, -11, -10), std::vector<int>{11});
+    EXPECT_EQ(query(store, 1049.5, 1049.5, 1050.5, 1050.5), std::vector<int>{});
+    EXPECT_EQ(query(store, 1099.5, 1099.5, 1100.5, 1100.5), std::vector<int>{110});
+    EXPECT_EQ(entries(path("points.rsi")), 10u);
+
+    store->ResetReading();
+    EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 1);
+    EXPECT_EQ(readFile(path("points.rsi")), expectedBytes());
+
+    // Releasing the store saves what is still owed.
+    ASSERT_EQ(insert(5000.0), 310);
+    closeAll();
+    EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 2);
+    EXPECT_EQ(readFile(path("points.rsi")), expectedBytes());
+
+    // Switching updates off saves what was owed; what follows stays out of
+    // the file.
+    store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(insert(6000.0), 311);
+    store->SetUpdateSpatialIndex(false);
+    EXPECT_EQ(readFile(path("points.rsi")), expectedBytes());
+    const std::string saved = expectedBytes();
+    ASSERT_EQ(insert(7000.0), 312);
+    closeAll();
+    EXPECT_EQ(readFile(path("points.rsi")), saved);
 }
 
 }  // namespace

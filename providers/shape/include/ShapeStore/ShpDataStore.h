@@ -26,7 +26,10 @@ class ShpSpatialIndex;
 // else the connection's encoding.
 //
 // Rectangle queries go through the layer's R-tree index, kept in the ".rsi"
-// file beside the ".shp". Attribute conditions are SQLite conditions over
+// file beside the ".shp". With index updates on, every edit reaches the tree
+// at once and the file is written once for many edits: at ResetReading, at
+// the end of a list edit, when updates are switched off and when the store
+// is released. Attribute conditions are SQLite conditions over
 // the column names, answered by a copy of the attributes in an in-memory
 // database (ShapeAttributeCache); when that copy cannot be made, by a scan
 // of the table (comparisons, LIKE, IN, BETWEEN, IS NULL, AND, OR, NOT).
@@ -137,6 +140,7 @@ private:
     void typeLayerFrom(const Geometries::Geometry* geometry);
     bool recordEnvelope(int fid, Geometries::Envelope& envelope) const;
     void expandExtent(const Geometries::Geometry* geometry);
+    void applyIndexChange();
 
     Connection* m_connection;
     FeatureSchema* m_schema;
