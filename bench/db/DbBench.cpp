@@ -8,6 +8,9 @@
 //   beside "ogrinfo -so -spat" on the same database file. The database gets
 //   a "geometry_columns" table so that GDAL reads the geometry blobs (points
 //   have the same blob layout in both).
+// - writing a SQLite layer of 200,000 squares with its spatial index through
+//   the store: one feature per call, blocks of 10,000 features per call, and
+//   blocks with index updating off until the end (no ogrinfo counterpart).
 //
 // The data are written once into a folder of their own (VEL_BENCH_DATA, else
 // a temporary folder) and kept for later runs.
@@ -34,7 +37,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace Vel;
 using namespace Vel::StoreCore;
@@ -181,6 +186,21 @@ std::string database()
     return path;
 }
 
+// The entries of the layer's spatial index.
+long indexEntries(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    long rows = -1;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM IX_squares", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        rows = static_cast<long>(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
 void runProgram(benchmark::State& state, const std::string& command)
 {
     for (auto _ : state) {
@@ -239,6 +259,68 @@ void BM_SqliteWindowQuery(benchmark::State& state)
     state.counters["found"] = static_cast<double>(found);
 }
 
+// Arguments: 0 one feature per call, 1 blocks of 10,000, 2 blocks with the
+// index brought up to date once at the end.
+void BM_SqliteWrite(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const int count = 200000;
+    const std::string path = dataFolder() + "/write.sqlite";
+    FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("squares");
+    schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+    schema->SetFIDColumn("FEA_UID");
+    schema->AddField(1, Field::CreateField("CODE", "", DataType_Int32, 10, 0, ""), true);
+    schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+    schema->SetGeometryColumn("GEOMETRY");
+    schema->SetGeomType(Geometries::GeometryType_Polygon);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> position(0.0, 1.0e5);
+    std::vector<Feature*> features;
+    for (int i = 0; i < count; ++i) {
+        const double x = position(random), y = position(random);
+        Feature* feature = new Feature(i + 1, "", schema);
+        feature->AddAttribute(1, Variant(i));
+        feature->SetGeometry(Geometries::Envelope(x, y, x + 50.0, y + 50.0).toPolygon(), true);
+        features.push_back(feature);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        DbStore::SQLiteDataStore::CreateLayer(path.c_str(), "squares", schema, "", SpatialReferenceType_Uknown, nullptr);
+        state.ResumeTiming();
+        DbStore::SQLiteDBConnection connection;
+        connection.SetConnectionString(path.c_str());
+        connection.SetAccessUpdate(true);
+        connection.Open();
+        DbStore::SQLiteDataStore store;
+        store.SetConnectionLyrRef(&connection, "squares");
+        if (mode == 2)
+            store.SetUpdateSpatialIndex(false);
+        for (int start = 0; start < count; start += 10000) {
+            StoreCoreVectorT<Feature*> block;
+            for (int i = start; i < start + 10000; ++i) {
+                features[static_cast<size_t>(i)]->SetFID(i + 1);
+                if (mode == 0)
+                    store.InsertFeature(features[static_cast<size_t>(i)]);
+                else
+                    block.push_back(features[static_cast<size_t>(i)]);
+            }
+            if (mode != 0)
+                store.InsertFeature(block);
+            store.ResetReading();
+        }
+        if (mode == 2)
+            store.SetUpdateSpatialIndex(true);
+        store.ResetReading();
+        connection.Close();
+    }
+    state.counters["features"] = static_cast<double>(indexEntries(path));
+    for (Feature* feature : features)
+        delete feature;
+    std::filesystem::remove(path);
+    FeatureSchema::DestroyFeatureSchema(schema);
+}
+
 #ifdef VEL_OGRINFO
 void BM_OgrinfoWhere(benchmark::State& state)
 {
@@ -261,6 +343,7 @@ BENCHMARK(BM_ShapefileLaterAttributeQuery)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_OgrinfoWhere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #endif
 BENCHMARK(BM_SqliteWindowQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 #ifdef VEL_OGRINFO
 BENCHMARK(BM_OgrinfoSpat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif

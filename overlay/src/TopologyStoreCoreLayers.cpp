@@ -434,21 +434,17 @@ bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fi
     if (records.empty())
         return true;
     DataStore* store = writer.store();
-    // File layers index once after the last block. SQLite layers keep their
-    // index current inside each insertion: bringing a deferred index up to
-    // date there costs one commit per feature.
-    const bool deferIndex = !writer.database();
+    // Every layer is indexed once after the last block: the providers catch a
+    // deferred index up in one go (SQLite packs its R-tree in one transaction).
     const bool updateIndex = store->GetUpdateSpatialIndex();
-    if (deferIndex)
-        store->SetUpdateSpatialIndex(false);
+    store->SetUpdateSpatialIndex(false);
     bool ok = true;
     for (const Record& record : records) {
         fill(record);
         ok = writer.flush(false) && ok;
     }
     ok = writer.flush(true) && ok;
-    if (deferIndex)
-        store->SetUpdateSpatialIndex(updateIndex);
+    store->SetUpdateSpatialIndex(updateIndex);
     store->ResetReading();
     return ok;
 }

@@ -103,6 +103,8 @@ LayerTable::~LayerTable()
     // themselves are committed by the connection.
     if (m_connection != nullptr && m_connection->Handle() != nullptr && m_connection->OpenSerial() == m_openSerial) {
         std::string error;
+        if (m_index.hasPending())
+            m_connection->BeginWrite();
         m_index.applyPending(error);
         saveExtent();
     }
@@ -719,12 +721,25 @@ bool LayerTable::insert(StoreCoreVectorT<Feature*>& features)
 {
     KeyMapping mapping;
     std::string firstError;
+    // The index entries of the whole call go in together at its end.
+    m_index.beginBatch();
     for (Feature* feature : features) {
         if (insertOne(feature, mapping) < 0 && firstError.empty())
             firstError = m_lastError;
     }
+    std::string error;
+    const bool open = m_connection != nullptr && m_connection->Handle() != nullptr
+        && m_connection->OpenSerial() == m_openSerial;
+    if (!open) {
+        m_index.cancelBatch();
+    } else if (!m_index.endBatch(error)) {
+        std::printf("SQLite layer %s: %s\n", m_name.c_str(), error.c_str());
+        if (firstError.empty())
+            firstError = error;
+    }
     if (!firstError.empty())
         return fail(firstError);
+    succeed();
     return true;
 }
 
@@ -874,6 +889,8 @@ void LayerTable::setUpdatingIndex(bool update)
         m_index.setUpdating(true, error);
         return;
     }
+    if (update && m_index.hasPending())
+        m_connection->BeginWrite();
     if (!m_index.setUpdating(update, error))
         fail(error);
 }

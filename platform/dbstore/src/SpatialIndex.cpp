@@ -1,6 +1,7 @@
 #include "SpatialIndex.h"
 
 #include "LayerMeta.h"
+#include "RTreeBulkLoad.h"
 #include "SqlText.h"
 
 #include <StoreCore/GeometriesStream.h>
@@ -17,12 +18,19 @@ namespace {
 
 std::string q(const std::string& name) { return SqlText::quote(name); }
 
+// Packing rewrites every entry already there; inserting row by row costs
+// many times a packed entry. New entries this many times fewer than the
+// existing ones go in row by row.
+const size_t kRowsPerPacked = 8;
+
 } // namespace
 
 SpatialIndex::SpatialIndex()
     : m_db(nullptr)
     , m_exists(false)
     , m_updating(true)
+    , m_batching(false)
+    , m_kind(0)
 {
 }
 
@@ -35,7 +43,9 @@ void SpatialIndex::bind(sqlite3* db, const std::string& table, const std::string
     m_fidColumn = fidColumn;
     m_geometryColumn = geometryColumn;
     m_exists = exists;
+    m_kind = 0;
     m_pending.clear();
+    m_fresh.clear();
 }
 
 void SpatialIndex::reopen(sqlite3* db)
@@ -114,18 +124,24 @@ bool SpatialIndex::record(int fid, const Geometries::Envelope& envelope, bool fr
 {
     if (!m_exists)
         return true;
-    if (!m_updating) {
-        m_pending.insert(fid);
+    if (!deferring())
+        return write(fid, envelope, !fresh, error);
+    // A feature whose id was touched before since the last update may still
+    // have an old entry: its entry is re-read from the table.
+    if (fresh && m_pending.count(fid) == 0) {
+        if (envelope.isValid())
+            m_fresh.push_back(Fresh{fid, envelope});
         return true;
     }
-    return write(fid, envelope, !fresh, error);
+    m_pending.insert(fid);
+    return true;
 }
 
 bool SpatialIndex::erase(int fid, std::string& error)
 {
     if (!m_exists)
         return true;
-    if (!m_updating) {
+    if (deferring()) {
         m_pending.insert(fid);
         return true;
     }
@@ -135,14 +151,103 @@ bool SpatialIndex::erase(int fid, std::string& error)
 bool SpatialIndex::clear(std::string& error)
 {
     m_pending.clear();
+    m_fresh.clear();
     if (!m_exists)
         return true;
     return LayerMeta::exec(m_db, "DELETE FROM " + q(LayerMeta::indexTableName(m_table)), &error);
 }
 
+bool SpatialIndex::endBatch(std::string& error)
+{
+    m_batching = false;
+    return !m_updating || applyPending(error);
+}
+
+bool SpatialIndex::isRTree()
+{
+    if (m_kind == 0)
+        m_kind = RTreeBulkLoad::isRTree(m_db, LayerMeta::indexTableName(m_table)) ? 1 : 2;
+    return m_kind == 1;
+}
+
 bool SpatialIndex::applyPending(std::string& error)
 {
-    if (!m_exists || m_pending.empty())
+    if (!m_exists || !hasPending())
+        return true;
+    // One savepoint: without a transaction around it every row would be a
+    // commit of its own, and a failure halfway would leave half an index.
+    if (!LayerMeta::exec(m_db, "SAVEPOINT vel_index", &error))
+        return false;
+    if (applyFresh(error) && applyChanged(error) && LayerMeta::exec(m_db, "RELEASE vel_index", &error)) {
+        m_fresh.clear();
+        m_pending.clear();
+        return true;
+    }
+    LayerMeta::exec(m_db, "ROLLBACK TO vel_index");
+    LayerMeta::exec(m_db, "RELEASE vel_index");
+    return false;
+}
+
+bool SpatialIndex::packFresh(bool& packed, std::string& error)
+{
+    packed = false;
+    if (!isRTree())
+        return true;
+    const std::string index = LayerMeta::indexTableName(m_table);
+    const int64_t existing = RTreeBulkLoad::entryCount(m_db, index);
+    if (existing < 0 || static_cast<uint64_t>(existing) > kRowsPerPacked * m_fresh.size())
+        return true;
+    std::vector<RTreeBulkLoad::Entry> entries;
+    entries.reserve(static_cast<size_t>(existing) + m_fresh.size());
+    if (existing > 0 && !RTreeBulkLoad::readEntries(m_db, index, entries, error))
+        return false;
+    for (const Fresh& fresh : m_fresh) {
+        RTreeBulkLoad::Entry entry;
+        entry.id = fresh.fid;
+        const Geometries::Envelope& e = fresh.envelope;
+        // Bounds the module would refuse go in row by row, to fail there.
+        if (!RTreeBulkLoad::roundOutward(e.getMinX(), e.getMaxX(), e.getMinY(), e.getMaxY(), entry))
+            return true;
+        entries.push_back(entry);
+    }
+    // A new entry replaces an old one of the same id, as a row write would.
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b) { return a.id < b.id; });
+    std::vector<RTreeBulkLoad::Entry> unique;
+    unique.reserve(entries.size());
+    for (const RTreeBulkLoad::Entry& entry : entries) {
+        if (!unique.empty() && unique.back().id == entry.id)
+            unique.back() = entry;
+        else
+            unique.push_back(entry);
+    }
+    if (!RTreeBulkLoad::load(m_db, index, unique, error))
+        return false;
+    packed = true;
+    return true;
+}
+
+bool SpatialIndex::applyFresh(std::string& error)
+{
+    if (m_fresh.empty())
+        return true;
+    bool packed = false;
+    if (!packFresh(packed, error))
+        return false;
+    if (packed)
+        return true;
+    // Row by row, in id order; an entry left for the same id is replaced.
+    std::stable_sort(m_fresh.begin(), m_fresh.end(), [](const Fresh& a, const Fresh& b) { return a.fid < b.fid; });
+    for (const Fresh& fresh : m_fresh) {
+        if (!write(fresh.fid, fresh.envelope, true, error))
+            return false;
+    }
+    return true;
+}
+
+bool SpatialIndex::applyChanged(std::string& error)
+{
+    if (m_pending.empty())
         return true;
     if (!m_blob.ready()
         && !m_blob.prepare(m_db, "SELECT " + q(m_geometryColumn) + " FROM " + q(m_table) + " WHERE " + q(m_fidColumn)
@@ -155,11 +260,12 @@ bool SpatialIndex::applyPending(std::string& error)
         Geometries::Envelope envelope;
         if (sqlite3_step(m_blob.get()) == SQLITE_ROW)
             envelope = blobEnvelope(m_blob.get(), 0);
-        if (!write(fid, envelope, true, error))
+        if (!write(fid, envelope, true, error)) {
+            m_blob.rewind();
             return false;
+        }
     }
     m_blob.rewind();
-    m_pending.clear();
     return true;
 }
 
@@ -201,17 +307,22 @@ bool SpatialIndex::rebuild(std::string& error)
         || !LayerMeta::createIndexTable(m_db, m_table, error))
         return false;
     m_exists = true;
+    m_kind = 0;
     m_pending.clear();
+    m_fresh.clear();
     PreparedSql all;
     if (!all.prepare(m_db, "SELECT " + q(m_fidColumn) + ", " + q(m_geometryColumn) + " FROM " + q(m_table), &error))
         return false;
     while (sqlite3_step(all.get()) == SQLITE_ROW) {
         const Geometries::Envelope envelope = blobEnvelope(all.get(), 1);
-        if (envelope.isValid()
-            && !write(static_cast<int>(sqlite3_column_int64(all.get(), 0)), envelope, false, error))
-            return false;
+        if (envelope.isValid())
+            m_fresh.push_back(Fresh{static_cast<int>(sqlite3_column_int64(all.get(), 0)), envelope});
     }
-    return true;
+    all.finalize();
+    if (applyPending(error))
+        return true;
+    m_fresh.clear();
+    return false;
 }
 
 } // namespace DbStore

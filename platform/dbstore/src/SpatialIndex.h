@@ -14,9 +14,12 @@ namespace DbStore {
 
 // The spatial index table of a layer ("IX_<layer>": FEA_UID, MINX, MAXX,
 // MINY, MAXY). Writes record each feature's envelope at once, or, while
-// updating is off, remember the feature ids they touched until the index
-// is brought up to date (before any spatial query, or when updating is
-// switched back on).
+// updating is off or a batch is open, remember what they touched until the
+// index is brought up to date (before any spatial query, at the end of the
+// batch, or when updating is switched back on). New features keep their
+// envelope, so that bringing them in needs no read of the table; a large
+// enough set of them is packed into the rtree at once rather than inserted
+// row by row.
 class SpatialIndex {
 public:
     SpatialIndex();
@@ -41,7 +44,16 @@ public:
     bool record(int fid, const Geometries::Envelope& envelope, bool fresh, std::string& error);
     bool erase(int fid, std::string& error);
     bool clear(std::string& error);
+    // Brings the index up to date inside one savepoint: all of it or, on
+    // failure, none of it (and the work stays pending).
     bool applyPending(std::string& error);
+    bool hasPending() const { return !m_pending.empty() || !m_fresh.empty(); }
+    // While a batch is open, writes are remembered as when updating is off;
+    // closing it brings them in at once when updating is on.
+    void beginBatch() { m_batching = true; }
+    bool endBatch(std::string& error);
+    // Closes the batch on a handle that is gone; its work stays pending.
+    void cancelBatch() { m_batching = false; }
 
     // The feature ids whose index boxes meet the window, ascending. The
     // boxes are rounded outward (single precision), so callers check the
@@ -54,8 +66,20 @@ public:
     static Geometries::Envelope blobEnvelope(sqlite3_stmt* stmt, int column);
 
 private:
+    // A feature written since the index was last brought up to date that
+    // had no entry before.
+    struct Fresh {
+        int fid;
+        Geometries::Envelope envelope;
+    };
+
+    bool deferring() const { return !m_updating || m_batching; }
     bool write(int fid, const Geometries::Envelope& envelope, bool replace, std::string& error);
     bool remove(int fid, std::string& error);
+    bool applyFresh(std::string& error);
+    bool applyChanged(std::string& error);
+    bool packFresh(bool& packed, std::string& error);
+    bool isRTree();
 
     sqlite3* m_db;
     std::string m_table;
@@ -63,7 +87,12 @@ private:
     std::string m_geometryColumn;
     bool m_exists;
     bool m_updating;
+    bool m_batching;
+    // 0 not known yet, 1 an rtree table, 2 a plain table.
+    int m_kind;
+    // Features whose entry is re-read from the table.
     std::set<int> m_pending;
+    std::vector<Fresh> m_fresh;
     PreparedSql m_insert;
     PreparedSql m_delete;
     PreparedSql m_query;

@@ -1,0 +1,318 @@
+#include "RTreeBulkLoad.h"
+
+#include "LayerMeta.h"
+#include "PreparedSql.h"
+#include "SqlText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Vel {
+namespace DbStore {
+
+namespace {
+
+// The layout of a two-dimensional rtree node: a 16-bit depth (root only), a
+// 16-bit cell count, then cells of a 64-bit id and four 32-bit floats, all
+// big-endian.
+const int kHeaderBytes = 4;
+const int kCellBytes = 8 + 4 * 4;
+
+// The module's outward rounding: one step of the float mantissa towards
+// or away from zero.
+const double kTowards = 1.0 - 1.0 / 8388608.0;
+const double kAway = 1.0 + 1.0 / 8388608.0;
+
+float roundDown(double d)
+{
+    float f = static_cast<float>(d);
+    if (f > d)
+        f = static_cast<float>(d * (d < 0 ? kAway : kTowards));
+    return f;
+}
+
+float roundUp(double d)
+{
+    float f = static_cast<float>(d);
+    if (f < d)
+        f = static_cast<float>(d * (d < 0 ? kTowards : kAway));
+    return f;
+}
+
+std::string q(const std::string& name) { return SqlText::quote(name); }
+
+void putUInt16(unsigned char* p, int value)
+{
+    p[0] = static_cast<unsigned char>((value >> 8) & 0xff);
+    p[1] = static_cast<unsigned char>(value & 0xff);
+}
+
+void putUInt32(unsigned char* p, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>((value >> (24 - 8 * i)) & 0xff);
+}
+
+void putInt64(unsigned char* p, int64_t value)
+{
+    const uint64_t bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>((bits >> (56 - 8 * i)) & 0xff);
+}
+
+double centre(const RTreeBulkLoad::Entry& entry, int axis)
+{
+    return 0.5 * (static_cast<double>(entry.box[2 * axis]) + static_cast<double>(entry.box[2 * axis + 1]));
+}
+
+// Orders the items so that every run of capacity items forms one node:
+// vertical slices by centre x, each slice by centre y.
+void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
+{
+    const size_t nodes = (items.size() + capacity - 1) / capacity;
+    const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
+    const size_t sliceSize = slices * capacity;
+    auto byX = [](const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b) {
+        const double ca = centre(a, 0), cb = centre(b, 0);
+        return ca < cb || (ca == cb && a.id < b.id);
+    };
+    auto byY = [](const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b) {
+        const double ca = centre(a, 1), cb = centre(b, 1);
+        return ca < cb || (ca == cb && a.id < b.id);
+    };
+    std::sort(items.begin(), items.end(), byX);
+    for (size_t start = 0; start < items.size(); start += sliceSize) {
+        const size_t end = std::min(items.size(), start + sliceSize);
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(end),
+            byY);
+    }
+}
+
+class ShadowWriter {
+public:
+    ShadowWriter(sqlite3* db, const std::string& index, int nodeSize)
+        : m_db(db)
+        , m_nodeSize(nodeSize)
+        , m_index(index)
+    {
+    }
+
+    bool prepare(std::string& error)
+    {
+        return m_node.prepare(m_db, "INSERT INTO " + q(m_index + "_node") + " (nodeno, data) VALUES (?1, ?2)", &error)
+            && m_rowid.prepare(
+                m_db, "INSERT INTO " + q(m_index + "_rowid") + " (rowid, nodeno) VALUES (?1, ?2)", &error)
+            && m_parent.prepare(
+                m_db, "INSERT INTO " + q(m_index + "_parent") + " (nodeno, parentnode) VALUES (?1, ?2)", &error);
+    }
+
+    // One node; its cells are remembered for the rowid table (leaf) or the
+    // parent table.
+    bool node(int64_t nodeno, int depth, const RTreeBulkLoad::Entry* cells, size_t count, bool leaf,
+        std::string& error)
+    {
+        std::vector<std::pair<int64_t, int64_t>>& owners = leaf ? m_rowids : m_parents;
+        std::vector<unsigned char> data(static_cast<size_t>(m_nodeSize), 0);
+        putUInt16(&data[0], depth);
+        putUInt16(&data[2], static_cast<int>(count));
+        for (size_t i = 0; i < count; ++i) {
+            unsigned char* cell = &data[kHeaderBytes + i * kCellBytes];
+            putInt64(cell, cells[i].id);
+            for (int c = 0; c < 4; ++c) {
+                uint32_t bits;
+                std::memcpy(&bits, &cells[i].box[c], sizeof bits);
+                putUInt32(cell + 8 + 4 * c, bits);
+            }
+            owners.emplace_back(cells[i].id, nodeno);
+        }
+        m_node.rewind();
+        sqlite3_bind_int64(m_node.get(), 1, nodeno);
+        sqlite3_bind_blob(m_node.get(), 2, data.data(), m_nodeSize, SQLITE_TRANSIENT);
+        return done(m_node, error);
+    }
+
+    // The rowid and parent tables in key order: appends rather than
+    // inserts all over their trees.
+    bool finish(std::string& error)
+    {
+        for (auto* owners : {&m_rowids, &m_parents}) {
+            std::sort(owners->begin(), owners->end());
+            PreparedSql& stmt = owners == &m_rowids ? m_rowid : m_parent;
+            for (const auto& owner : *owners) {
+                if (!step(stmt, owner.first, owner.second, error))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool step(PreparedSql& stmt, int64_t a, int64_t b, std::string& error)
+    {
+        stmt.rewind();
+        sqlite3_bind_int64(stmt.get(), 1, a);
+        sqlite3_bind_int64(stmt.get(), 2, b);
+        return done(stmt, error);
+    }
+
+    bool done(PreparedSql& stmt, std::string& error)
+    {
+        if (sqlite3_step(stmt.get()) == SQLITE_DONE)
+            return true;
+        error = sqlite3_errmsg(m_db);
+        return false;
+    }
+
+    sqlite3* m_db;
+    int m_nodeSize;
+    std::string m_index;
+    PreparedSql m_node;
+    PreparedSql m_rowid;
+    PreparedSql m_parent;
+    std::vector<std::pair<int64_t, int64_t>> m_rowids;
+    std::vector<std::pair<int64_t, int64_t>> m_parents;
+};
+
+// Direct writes to the module's own tables need the defensive switch off;
+// it is set back as it was when the load ends.
+class ShadowWrites {
+public:
+    explicit ShadowWrites(sqlite3* db)
+        : m_db(db)
+        , m_defensive(0)
+    {
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensive);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    }
+    ~ShadowWrites() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, m_defensive, nullptr); }
+    ShadowWrites(const ShadowWrites&) = delete;
+    ShadowWrites& operator=(const ShadowWrites&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_defensive;
+};
+
+int rootSize(sqlite3* db, const std::string& index)
+{
+    PreparedSql stmt;
+    if (!stmt.prepare(db, "SELECT length(data) FROM " + q(index + "_node") + " WHERE nodeno = 1"))
+        return -1;
+    return sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int(stmt.get(), 0) : -1;
+}
+
+} // namespace
+
+bool RTreeBulkLoad::roundOutward(double minX, double maxX, double minY, double maxY, Entry& entry)
+{
+    entry.box[0] = roundDown(minX);
+    entry.box[1] = roundUp(maxX);
+    entry.box[2] = roundDown(minY);
+    entry.box[3] = roundUp(maxY);
+    // Written this way round so that NaN fails too.
+    return entry.box[0] <= entry.box[1] && entry.box[2] <= entry.box[3];
+}
+
+bool RTreeBulkLoad::isRTree(sqlite3* db, const std::string& index)
+{
+    PreparedSql stmt;
+    if (!stmt.prepare(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1"))
+        return false;
+    sqlite3_bind_text(stmt.get(), 1, index.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW || sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT)
+        return false;
+    std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    for (char& c : sql)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (sql.compare(0, 20, "create virtual table") != 0 || sql.find("using rtree(") == std::string::npos)
+        return false;
+    // An id and four bounds, no auxiliary columns: the cell layout above.
+    PreparedSql columns;
+    if (!columns.prepare(db, "SELECT count(*) FROM pragma_table_info(?1)"))
+        return false;
+    sqlite3_bind_text(columns.get(), 1, index.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(columns.get()) != SQLITE_ROW || sqlite3_column_int(columns.get(), 0) != 5)
+        return false;
+    const int size = rootSize(db, index);
+    return size >= kHeaderBytes + 2 * kCellBytes && (size - kHeaderBytes) % kCellBytes == 0;
+}
+
+int64_t RTreeBulkLoad::entryCount(sqlite3* db, const std::string& index)
+{
+    PreparedSql stmt;
+    if (!stmt.prepare(db, "SELECT count(*) FROM " + q(index + "_rowid")) || sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(stmt.get(), 0);
+}
+
+bool RTreeBulkLoad::readEntries(sqlite3* db, const std::string& index, std::vector<Entry>& entries, std::string& error)
+{
+    PreparedSql stmt;
+    if (!stmt.prepare(db, "SELECT * FROM " + q(index), &error))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        Entry entry;
+        entry.id = sqlite3_column_int64(stmt.get(), 0);
+        for (int c = 0; c < 4; ++c)
+            entry.box[c] = static_cast<float>(sqlite3_column_double(stmt.get(), c + 1));
+        entries.push_back(entry);
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
+bool RTreeBulkLoad::load(sqlite3* db, const std::string& index, std::vector<Entry>& entries, std::string& error)
+{
+    const int nodeSize = rootSize(db, index);
+    if (nodeSize < kHeaderBytes + 2 * kCellBytes) {
+        error = "the index table " + index + " has no root node";
+        return false;
+    }
+    const size_t capacity = static_cast<size_t>((nodeSize - kHeaderBytes) / kCellBytes);
+    const ShadowWrites shadow(db);
+    if (!LayerMeta::exec(db, "DELETE FROM " + q(index + "_node"), &error)
+        || !LayerMeta::exec(db, "DELETE FROM " + q(index + "_rowid"), &error)
+        || !LayerMeta::exec(db, "DELETE FROM " + q(index + "_parent"), &error))
+        return false;
+    ShadowWriter writer(db, index, nodeSize);
+    if (!writer.prepare(error))
+        return false;
+
+    // Level by level from the leaves; the level that fits one node is the
+    // root, always node 1.
+    std::vector<Entry> items;
+    items.swap(entries);
+    int64_t next = 2;
+    int depth = 0;
+    while (items.size() > capacity) {
+        tileOrder(items, capacity);
+        std::vector<Entry> parents;
+        parents.reserve(items.size() / capacity + 1);
+        for (size_t start = 0; start < items.size(); start += capacity) {
+            const size_t count = std::min(capacity, items.size() - start);
+            Entry parent;
+            parent.id = next++;
+            std::copy(items[start].box, items[start].box + 4, parent.box);
+            for (size_t i = start + 1; i < start + count; ++i) {
+                parent.box[0] = std::min(parent.box[0], items[i].box[0]);
+                parent.box[1] = std::max(parent.box[1], items[i].box[1]);
+                parent.box[2] = std::min(parent.box[2], items[i].box[2]);
+                parent.box[3] = std::max(parent.box[3], items[i].box[3]);
+            }
+            if (!writer.node(parent.id, 0, &items[start], count, depth == 0, error))
+                return false;
+            parents.push_back(parent);
+        }
+        items.swap(parents);
+        ++depth;
+    }
+    return writer.node(1, depth, items.data(), items.size(), depth == 0, error) && writer.finish(error);
+}
+
+} // namespace DbStore
+} // namespace Vel
