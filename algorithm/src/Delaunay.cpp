@@ -1,5 +1,6 @@
 #include <Algorithm/Delaunay.h>
 
+#include "TriangleCornersArea.h"
 #include "TriangulationAdapter.h"
 
 #include <Geometries/Geometry.h>
@@ -521,13 +522,7 @@ double cacDelaunayTriangleArea(unsigned long long t, const Delaunay& delaunay)
     Point corners[3];
     if (!triangleCorners(t, delaunay, corners))
         return 0.0;
-    double sum = 0.0;
-    for (int j = 0; j < 3; ++j) {
-        const Point& p = corners[j];
-        const Point& q = corners[(j + 1) % 3];
-        sum += p.getX() * q.getY() - p.getY() * q.getX();
-    }
-    return std::fabs(sum) / 2.0;
+    return cacTriangleCornersArea(corners);
 }
 
 Point* cacDelaunayTriangleCenter(unsigned long long t, const Delaunay& delaunay)

@@ -115,15 +115,8 @@ void buildLineTopology(Topology& topology, const LineString& line, double fuzzyT
     TopoArc* arc = new TopoArc(line.clone(), true);
     arc->setAttribute(0);
     topology.addTopoArc(arc, true, -1, -1);
-    topology.dealArcSelfIntersection();
-    topology.dealArcsIntersection();
-    topology.dealRedundancyVertex();
-    topology.dealNodeFitting();
-    topology.dealDuplicateArcs();
-    topology.dealPsudoNode();
-    topology.dealLongDangleArcExtend();
-    topology.dealShortDangleArc(true);
-    topology.buildTopoPolygon();
+    // Every cleaning step, dangles included, then the faces.
+    topology.dealNodeArcTopology(0x1FF);
 }
 
 bool onlySpoke(const TopoNode* node, const TopoArc* arc)

@@ -14,6 +14,8 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
+#include "InteriorPointMeans.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +31,8 @@ using Geometries::LineString;
 using Geometries::MultiPoint;
 using Geometries::Point;
 using Geometries::Polygon;
+using InteriorPointMeans::addResultPoints;
+using InteriorPointMeans::appendResultPoints;
 
 namespace {
 
@@ -56,21 +60,6 @@ Point* largestTriangleCenter(const Polygon* polygon)
         }
     }
     return cacDelaunayTriangleCenter(chosen, delaunay);
-}
-
-// Adds a Point result, or every point of a MultiPoint result, and releases it.
-void addResultPoints(Geometry* result, MultiPoint* target)
-{
-    if (result == nullptr)
-        return;
-    if (result->getGeometryType() == Geometries::GeometryType_Point) {
-        target->addPoint(*static_cast<Point*>(result));
-    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const MultiPoint* points = static_cast<const MultiPoint*>(result);
-        for (std::uint64_t i = 0; i < points->getCount(); ++i)
-            target->addPoint(points->getPoint(i));
-    }
-    GeometryFactory::destoryGeometry(result);
 }
 
 } // namespace
@@ -105,17 +94,7 @@ Geometry* GeometryInteriorPointExtractor::extractInteriorPoint(const Geometry* g
 
 void GeometryInteriorPointExtractor::extractInteriorPoint(const Geometry* geometry, GeoVectorT<Point>& points)
 {
-    Geometry* result = extractInteriorPoint(geometry);
-    if (result == nullptr)
-        return;
-    if (result->getGeometryType() == Geometries::GeometryType_Point) {
-        points.push_back(*static_cast<Point*>(result));
-    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const MultiPoint* found = static_cast<const MultiPoint*>(result);
-        for (std::uint64_t i = 0; i < found->getCount(); ++i)
-            points.push_back(found->getPoint(i));
-    }
-    GeometryFactory::destoryGeometry(result);
+    appendResultPoints(extractInteriorPoint(geometry), points);
 }
 
 Point* GeometryInteriorPointExtractor::extractPolygonInteriorPoint(const Polygon* polygon)

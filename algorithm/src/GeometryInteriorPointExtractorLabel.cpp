@@ -42,6 +42,8 @@ using Geometries::MultiPoint;
 using Geometries::Point;
 using Geometries::Polygon;
 using Geometries::Vector;
+using InteriorPointMeans::addResultPoints;
+using InteriorPointMeans::appendResultPoints;
 
 namespace {
 
@@ -163,35 +165,6 @@ Point* treePoint(const Polygon* polygon, double& angle, double balance, bool com
     if (angle >= 0.0)
         angle = cacBranchNodeAngle(chosen);
     return GeometryFactory::createPoint(chosen->value->getCenter2());
-}
-
-// Adds a Point result, or every point of a MultiPoint result, and releases it.
-void addResultPoints(Geometry* result, MultiPoint* target)
-{
-    if (result == nullptr)
-        return;
-    if (result->getGeometryType() == Geometries::GeometryType_Point) {
-        target->addPoint(*static_cast<Point*>(result));
-    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const MultiPoint* points = static_cast<const MultiPoint*>(result);
-        for (std::uint64_t i = 0; i < points->getCount(); ++i)
-            target->addPoint(points->getPoint(i));
-    }
-    GeometryFactory::destoryGeometry(result);
-}
-
-void appendResultPoints(Geometry* result, GeoVectorT<Point>& points)
-{
-    if (result == nullptr)
-        return;
-    if (result->getGeometryType() == Geometries::GeometryType_Point) {
-        points.push_back(*static_cast<Point*>(result));
-    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const MultiPoint* found = static_cast<const MultiPoint*>(result);
-        for (std::uint64_t i = 0; i < found->getCount(); ++i)
-            points.push_back(found->getPoint(i));
-    }
-    GeometryFactory::destoryGeometry(result);
 }
 
 } // namespace

@@ -35,6 +35,7 @@ using Geometries::LineSegment;
 using Geometries::MultiPoint;
 using Geometries::Point;
 using Geometries::Polygon;
+using InteriorPointMeans::addResultPoints;
 
 namespace {
 
@@ -181,20 +182,6 @@ const Point* nearestExteriorPoint(const GeoVectorT<Point>& exterior, const Point
         }
     }
     return nearest;
-}
-
-void addResultPoints(Geometry* result, MultiPoint* target)
-{
-    if (result == nullptr)
-        return;
-    if (result->getGeometryType() == Geometries::GeometryType_Point) {
-        target->addPoint(*static_cast<Point*>(result));
-    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const MultiPoint* points = static_cast<const MultiPoint*>(result);
-        for (std::uint64_t i = 0; i < points->getCount(); ++i)
-            target->addPoint(points->getPoint(i));
-    }
-    GeometryFactory::destoryGeometry(result);
 }
 
 Geometry* nullWhenEmpty(MultiPoint* points)

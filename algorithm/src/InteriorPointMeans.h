@@ -4,9 +4,13 @@
 // Means shared by the interior-point methods of GeometryInteriorPointExtractor.
 
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/MultiPoint.h>
 #include <Geometries/Point.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Vel {
 namespace Algorithm {
@@ -41,6 +45,36 @@ inline Geometries::Point cacRingMeanPoint(const Geometries::GeoVectorT<Geometrie
         y += ring[i].getY();
     }
     return Geometries::Point(x / static_cast<double>(n), y / static_cast<double>(n));
+}
+
+// Adds a Point result, or every point of a MultiPoint result, and releases it.
+inline void addResultPoints(Geometries::Geometry* result, Geometries::MultiPoint* target)
+{
+    if (result == nullptr)
+        return;
+    if (result->getGeometryType() == Geometries::GeometryType_Point) {
+        target->addPoint(*static_cast<Geometries::Point*>(result));
+    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+        const Geometries::MultiPoint* points = static_cast<const Geometries::MultiPoint*>(result);
+        for (std::uint64_t i = 0; i < points->getCount(); ++i)
+            target->addPoint(points->getPoint(i));
+    }
+    Geometries::GeometryFactory::destoryGeometry(result);
+}
+
+// Appends a Point result, or every point of a MultiPoint result, and releases it.
+inline void appendResultPoints(Geometries::Geometry* result, Geometries::GeoVectorT<Geometries::Point>& points)
+{
+    if (result == nullptr)
+        return;
+    if (result->getGeometryType() == Geometries::GeometryType_Point) {
+        points.push_back(*static_cast<Geometries::Point*>(result));
+    } else if (result->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+        const Geometries::MultiPoint* found = static_cast<const Geometries::MultiPoint*>(result);
+        for (std::uint64_t i = 0; i < found->getCount(); ++i)
+            points.push_back(found->getPoint(i));
+    }
+    Geometries::GeometryFactory::destoryGeometry(result);
 }
 
 } // namespace InteriorPointMeans

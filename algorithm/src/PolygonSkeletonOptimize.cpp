@@ -207,14 +207,8 @@ void buildNetwork(Topology& topology, const MultiLineString* lines)
 {
     AlgorithmVectorT<TopoArc*> added;
     topology.addGeometry(added, lines, -1, -1, 0, -1);
-    topology.dealArcSelfIntersection();
-    topology.dealArcsIntersection();
-    topology.dealRedundancyVertex();
-    topology.dealNodeFitting();
-    topology.dealDuplicateArcs();
-    topology.dealPsudoNode();
-    topology.dealLongDangleArcExtend();
-    topology.dealShortDangleArc(true);
+    // Every cleaning step, dangles included; no faces.
+    topology.dealNodeArcTopology(0xFF);
 }
 
 std::size_t degree(const TopoNode* node)

@@ -1,4 +1,5 @@
 #include "TriangleSearchTree.h"
+#include "TriangleCornersArea.h"
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -268,13 +269,7 @@ double TriangleSearchTree::triangleArea(const Record& record, unsigned long long
     Point corners[3];
     if (!triangleCorners(record, t, corners))
         return 0.0;
-    double sum = 0.0;
-    for (int j = 0; j < 3; ++j) {
-        const Point& p = corners[j];
-        const Point& q = corners[(j + 1) % 3];
-        sum += p.getX() * q.getY() - p.getY() * q.getX();
-    }
-    return std::fabs(sum) / 2.0;
+    return cacTriangleCornersArea(corners);
 }
 
 // ---- Steps ---------------------------------------------------------------------------------

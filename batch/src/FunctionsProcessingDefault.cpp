@@ -11,6 +11,8 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 
+#include "GeometryKind.h"
+
 namespace Vel {
 namespace TaskRunner {
 
@@ -24,19 +26,7 @@ constexpr int kFieldClassMission = 88;
 Geometries::GeometryType inputKind(StoreCore::DataStore* input)
 {
     const StoreCore::FeatureSchema* schema = input != nullptr ? input->GetFeatureSchema() : nullptr;
-    switch (schema != nullptr ? schema->GetGeomType() : Geometries::GeometryType_Unknow) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return Geometries::GeometryType_Point;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_MultiLineString:
-        return Geometries::GeometryType_LineString;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return Geometries::GeometryType_Polygon;
-    default:
-        return Geometries::GeometryType_Unknow;
-    }
+    return schema != nullptr ? geometryKindOf(schema->GetGeomType()) : Geometries::GeometryType_Unknow;
 }
 
 // The geometry type of the outputs of an id; 0 keeps the template's.

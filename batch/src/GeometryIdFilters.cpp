@@ -6,6 +6,8 @@
 #include <OverlayOps/DataOverlayStatics.h>
 #include <OverlayOps/DataStoreExtract.h>
 
+#include "GeometryKind.h"
+
 #include <memory>
 
 namespace Vel {
@@ -42,16 +44,9 @@ StoreCoreVectorT<int> filterByKind(StoreCore::DataStore* store, const Geometry* 
 // The kind the geometries are merged to, told by the first one.
 Geometries::GeometryType mergeKind(const Geometry* first)
 {
-    switch (first != nullptr ? first->getGeometryType() : Geometries::GeometryType_Unknow) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return Geometries::GeometryType_Point;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_MultiLineString:
-        return Geometries::GeometryType_LineString;
-    default:
-        return Geometries::GeometryType_Polygon;
-    }
+    const Geometries::GeometryType kind =
+        first != nullptr ? geometryKindOf(first->getGeometryType()) : Geometries::GeometryType_Unknow;
+    return kind == Geometries::GeometryType_Unknow ? Geometries::GeometryType_Polygon : kind;
 }
 
 struct GeometryDeleter {

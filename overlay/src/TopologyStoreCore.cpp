@@ -159,10 +159,13 @@ struct LayerSlot {
     DataStore** out;
 };
 
-void releaseAll(DataStore** stores[5], bool releaseConnections)
+// Releases each layer store with its connection and nulls it.
+void releaseLayers(DataStore*& node, DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
+                   DataStore*& simpleNode)
 {
-    for (int i = 0; i < 5; ++i)
-        DataStoreImport::releaseDataStoreAndConnection(*stores[i], releaseConnections);
+    DataStore** stores[5] = {&node, &arc, &netPolygon, &islandPolygon, &simpleNode};
+    for (DataStore** store : stores)
+        DataStoreImport::releaseDataStoreAndConnection(*store, true);
 }
 
 // The file stem of a path: the text after the last separator without its
@@ -214,8 +217,7 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                                  spatialRef, spatialRefType, update, shared);
         if (*slot.out == nullptr) {
             // A topology without one of its layers cannot be written whole.
-            DataStore** outs[5] = {&node, &arc, &netPolygon, &islandPolygon, &simpleNode};
-            releaseAll(outs, true);
+            releaseLayers(node, arc, netPolygon, islandPolygon, simpleNode);
             return false;
         }
     }
@@ -268,8 +270,7 @@ bool TopologyStoreCore::importTopologyDataStore(const char* connection, const ch
                 StoreCore::DataDriverManager::releaseConnection(layerConnection);
         }
         if (*slot.out == nullptr && slot.required) {
-            DataStore** outs[5] = {&node, &arc, &netPolygon, &islandPolygon, &simpleNode};
-            releaseAll(outs, true);
+            releaseLayers(node, arc, netPolygon, islandPolygon, simpleNode);
             return false;
         }
     }
@@ -435,8 +436,7 @@ void TopologyStoreCore::releaseStores()
 {
     // Each store holds one reference of its connection, shared or not: a
     // shared connection is disposed only with its last user.
-    DataStore** outs[5] = {&m_nodeStore, &m_arcStore, &m_netPolygonStore, &m_islandPolygonStore, &m_simpleNodeStore};
-    releaseAll(outs, true);
+    releaseLayers(m_nodeStore, m_arcStore, m_netPolygonStore, m_islandPolygonStore, m_simpleNodeStore);
 }
 
 void TopologyStoreCore::reset()

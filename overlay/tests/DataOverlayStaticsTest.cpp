@@ -19,12 +19,10 @@ protected:
         schema->AddField(1, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
         schema->SetGeometryColumn("GEOMETRY");
         schema->SetGeomType(type);
-        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(DatastoreType_Sqlite,
-            (m_folder + "/data.sqlite").c_str(), name, schema.get(), "", SpatialReferenceType_Uknown, true, true);
+        DataStore* store = sqliteLayer(name, schema.get(), "", SpatialReferenceType_Uknown, true);
         EXPECT_NE(store, nullptr);
         if (store == nullptr)
             return nullptr;
-        m_stores.push_back(store);
         for (const char* shape : shapes) {
             Feature feature(-1, "", store->GetFeatureSchema());
             feature.SetGeometry(wkt(shape).release(), true);

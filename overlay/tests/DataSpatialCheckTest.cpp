@@ -433,9 +433,9 @@ TEST_F(SpatialCheckTest, SelectionsReadExactlyTheSelectedFeatures)
     DataStore* store = layer("sel", kLine, lines({{"a", "1"}, {"b", "2"}, {"c", "3"}}), &fids);
     DataStore* other = layer("other", kLine, lines({{"x", "1"}}, 100));
     ASSERT_NE(store, nullptr);
-    const GeometryPtrHolder far(
+    const GeometryPtr far(
         GeosBridge::GeometryAlgo::geometryFromWKT("POLYGON ((500 500, 600 500, 600 600, 500 600, 500 500))"));
-    const GeometryPtrHolder low(
+    const GeometryPtr low(
         GeosBridge::GeometryAlgo::geometryFromWKT("POLYGON ((-1 -1, 200 -1, 200 12, -1 12, -1 -1))"));
 
     struct Case {
@@ -483,7 +483,7 @@ TEST_F(SpatialCheckTest, SelectionsReadExactlyTheSelectedFeatures)
     // Clipping cuts the features to the geometry.
     CheckPtr clipped = newCheck();
     clipped->addOriginDataStore(store);
-    const GeometryPtrHolder half(
+    const GeometryPtr half(
         GeosBridge::GeometryAlgo::geometryFromWKT("POLYGON ((-1 -1, 2 -1, 2 30, -1 30, -1 -1))"));
     ASSERT_TRUE(clipped->buildTopology(half.get(), true));
     for (TopoArc* arc : clipped->getTopology()->getTopoArcs())

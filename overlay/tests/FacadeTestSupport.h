@@ -3,24 +3,17 @@
 // A private folder with a provider registry naming the SQLite provider, and
 // point layers made through the facades the way the system makes them.
 
-#include <OverlayOps/DataStoreImport.h>
-#include <OverlayOps/DataStoreSetup.h>
+#include "OverlayTestSupport.h"
 
-#include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
-#include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
-#include <StoreCore/FeatureAccessManager.h>
 #include <StoreCore/FeatureSchema.h>
-#include <StoreCore/Field.h>
-#include <StoreCore/RegistryUtility.h>
 #include <StoreCore/Variant.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,16 +22,7 @@ namespace OverlayOpsTests {
 
 using namespace Vel;
 using namespace Vel::StoreCore;
-
-struct GeometryDeleter {
-    void operator()(Geometries::Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
-};
-using GeometryPtr = std::unique_ptr<Geometries::Geometry, GeometryDeleter>;
-
-inline GeometryPtr wkt(const char* text)
-{
-    return GeometryPtr(GeosBridge::GeometryAlgo::geometryFromWKT(text));
-}
+using namespace OverlayTestSupport;
 
 inline std::vector<int> ids(const StoreCoreVectorT<int>& list)
 {
@@ -53,55 +37,18 @@ inline StoreCoreVectorT<int> idList(std::initializer_list<int> values)
     return list;
 }
 
-class FacadeTest : public ::testing::Test {
+class FacadeTest : public ProviderFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overlayops-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        m_folder = pattern;
-        std::ofstream(m_folder + "/dataproviders.xml")
-            << "<FeatureProviderRegistry>\n\t<FeatureProvider>\n\t\t<Name>StoreCore.Sqlite.1.0</Name>\n"
-            << "\t\t<LibraryPath>" << VEL_DBSTORE_PATH << "</LibraryPath>\n\t</FeatureProvider>\n"
-            << "</FeatureProviderRegistry>\n";
-        FeatureAccessManager::Reset();
-        RegistryUtility::SetFileName((m_folder + "/dataproviders.xml").c_str());
-    }
+    FacadeTest() : ProviderFolderTest("overlayops", false) {}
 
-    void TearDown() override
-    {
-        for (DataStore*& store : m_stores)
-            OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
-        FeatureAccessManager::Reset();
-        RegistryUtility::SetFileName(nullptr);
-        std::filesystem::remove_all(m_folder);
-    }
-
-    // FEA_UID, CODE (Int32), NAME (String 20), GEOMETRY; points.
-    static FeatureSchema* pointSchema()
-    {
-        FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("");
-        schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
-        schema->SetFIDColumn("FEA_UID");
-        schema->AddField(1, Field::CreateField("CODE", "", DataType_Int32, 10, 0, ""), true);
-        schema->AddField(2, Field::CreateField("NAME", "", DataType_String, 20, 0, ""), true);
-        schema->AddField(3, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
-        schema->SetGeometryColumn("GEOMETRY");
-        schema->SetGeomType(Geometries::GeometryType_Point);
-        return schema;
-    }
+    static FeatureSchema* pointSchema() { return codeNameSchema(Geometries::GeometryType_Point); }
 
     // A new SQLite point layer, released at the end of the test.
     DataStore* create(const char* layer, const char* reference = "",
                       SpatialReferenceType referenceType = SpatialReferenceType_Uknown)
     {
         std::unique_ptr<FeatureSchema> schema(pointSchema());
-        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            DatastoreType_Sqlite, (m_folder + "/data.sqlite").c_str(), layer, schema.get(), reference,
-            referenceType, true, true);
-        if (store != nullptr)
-            m_stores.push_back(store);
-        return store;
+        return sqliteLayer(layer, schema.get(), reference, referenceType, true);
     }
 
     // Points (i, i) with CODE codes[i] and NAME "n<code>"; FIDs from 1.
@@ -117,9 +64,6 @@ protected:
         }
         store->ResetReading();
     }
-
-    std::string m_folder;
-    std::vector<DataStore*> m_stores;
 };
 
 } // namespace OverlayOpsTests

@@ -4,24 +4,21 @@
 // provider registry naming the shapefile and SQLite providers, and layers
 // made from WKT with a NAME and a CODE text column.
 
+#include "OverlayTestSupport.h"
+
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 
-#include <Geometries/GeometryFactory.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
-#include <StoreCore/FeatureAccessManager.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
-#include <StoreCore/RegistryUtility.h>
 #include <StoreCore/Variant.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +27,7 @@ namespace OverlayOpsTests {
 
 using namespace Vel;
 using namespace Vel::StoreCore;
+using namespace OverlayTestSupport;
 
 // One feature: its geometry as WKT and its two text values.
 struct FeatureSpec {
@@ -38,42 +36,17 @@ struct FeatureSpec {
     std::string code;
 };
 
-struct SpatialGeometryDeleter {
-    void operator()(Geometries::Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
-};
-using GeometryPtrHolder = std::unique_ptr<Geometries::Geometry, SpatialGeometryDeleter>;
-
-class SpatialCheckTest : public ::testing::Test {
+class SpatialCheckTest : public ProviderFolderTest {
 protected:
+    SpatialCheckTest() : ProviderFolderTest("spatialcheck", true) {}
+
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spatialcheck-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        m_folder = pattern;
-        // The shapefile provider is built beside the SQLite one.
-        const std::string shapeLibrary =
-            (std::filesystem::path(VEL_DBSTORE_PATH).parent_path() / "libShapeStore.so").string();
-        m_hasShapeProvider = std::filesystem::exists(shapeLibrary);
-        std::ofstream(m_folder + "/dataproviders.xml")
-            << "<FeatureProviderRegistry>\n"
-            << "\t<FeatureProvider>\n\t\t<Name>StoreCore.SHP.1.0</Name>\n\t\t<LibraryPath>" << shapeLibrary
-            << "</LibraryPath>\n\t</FeatureProvider>\n"
-            << "\t<FeatureProvider>\n\t\t<Name>StoreCore.Sqlite.1.0</Name>\n\t\t<LibraryPath>" << VEL_DBSTORE_PATH
-            << "</LibraryPath>\n\t</FeatureProvider>\n"
-            << "</FeatureProviderRegistry>\n";
-        FeatureAccessManager::Reset();
-        RegistryUtility::SetFileName((m_folder + "/dataproviders.xml").c_str());
-        if (!m_hasShapeProvider)
-            GTEST_SKIP() << "the shapefile provider is not built: " << shapeLibrary;
-    }
-
-    void TearDown() override
-    {
-        for (DataStore*& store : m_stores)
-            OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
-        FeatureAccessManager::Reset();
-        RegistryUtility::SetFileName(nullptr);
-        std::filesystem::remove_all(m_folder);
+        ProviderFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!m_haveShapefiles)
+            GTEST_SKIP() << "the shapefile provider is not built: " << shapeProviderPath();
     }
 
     // FEA_UID, NAME, CODE (texts), GEOMETRY.
@@ -142,10 +115,6 @@ protected:
             m_stores.push_back(store);
         return store;
     }
-
-    std::string m_folder;
-    bool m_hasShapeProvider = false;
-    std::vector<DataStore*> m_stores;
 };
 
 } // namespace OverlayOpsTests

@@ -4,6 +4,7 @@
 #include <Algorithm/GeometryCompressor.h>
 #include <Algorithm/PolygonSkeletonExtractor.h>
 #include <Algorithm/PolygonSplitter.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -448,25 +449,39 @@ LineString* removeAcuteSpikes(const LineString* line, double length, double angl
     return finishWorkingList(points, closed);
 }
 
-LineString* angleProcedure(const LineString* line, const SimplifyOptions& options)
+// The simplified line, or null (the line released) when short lines go and
+// it is a single segment no longer than the limit.
+LineString* dropShortLine(LineString* simplified, const SimplifyOptions& options, double limit)
 {
-    LineHolder result(LineStringSimplifier::simplifyThreePointAngle(line, options.tolerance, options.method != 0));
-    if (result && options.removeShortLine && result->getPointsCount() == 2 &&
-        options.tolerance >= lineLength(result.get()))
+    LineHolder result(simplified);
+    if (result && options.removeShortLine && result->getPointsCount() == 2 && limit >= lineLength(result.get()))
         return nullptr;
     return result.release();
+}
+
+LineString* angleProcedure(const LineString* line, const SimplifyOptions& options)
+{
+    return dropShortLine(LineStringSimplifier::simplifyThreePointAngle(line, options.tolerance, options.method != 0),
+                         options, options.tolerance);
 }
 
 LineString* acuteProcedure(const LineString* line, const SimplifyOptions& options)
 {
-    LineHolder result(removeAcuteSpikes(line, options.length, options.tolerance, options.keepRingStart));
-    if (result && options.removeShortLine && result->getPointsCount() == 2 &&
-        options.length >= lineLength(result.get()))
-        return nullptr;
-    return result.release();
+    return dropShortLine(removeAcuteSpikes(line, options.length, options.tolerance, options.keepRingStart), options,
+                         options.length);
 }
 
 Geometry* simplifyAny(const Geometry* geometry, const SimplifyOptions& options);
+
+// The collection, or null (the collection released) when it has no member.
+Geometry* nullWhenEmpty(Geometries::GeometryCollection* result)
+{
+    if (result->getCount() == 0) {
+        GeometryFactory::destoryGeometry(result);
+        return nullptr;
+    }
+    return result;
+}
 
 Geometry* simplifyPolygon(const Polygon* polygon, const SimplifyOptions& options)
 {
@@ -503,11 +518,7 @@ Geometry* simplifyMultiLine(const Geometries::MultiLineString* lines, const Simp
         }
         GeometryFactory::destoryGeometry(member);
     }
-    if (result->getCount() == 0) {
-        GeometryFactory::destoryGeometry(result);
-        return nullptr;
-    }
-    return result;
+    return nullWhenEmpty(result);
 }
 
 Geometry* simplifyMultiPolygon(const Geometries::MultiPolygon* polygons, const SimplifyOptions& options)
@@ -522,11 +533,7 @@ Geometry* simplifyMultiPolygon(const Geometries::MultiPolygon* polygons, const S
         else
             GeometryFactory::destoryGeometry(member);
     }
-    if (result->getCount() == 0) {
-        GeometryFactory::destoryGeometry(result);
-        return nullptr;
-    }
-    return result;
+    return nullWhenEmpty(result);
 }
 
 Geometry* simplifyAny(const Geometry* geometry, const SimplifyOptions& options)

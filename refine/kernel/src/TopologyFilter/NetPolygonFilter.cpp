@@ -28,6 +28,38 @@ bool holds(const std::vector<NetPolygonFilter::LayerIdPair>& identity, const Net
     return std::binary_search(identity.begin(), identity.end(), pair);
 }
 
+// The pair that every arc's identity holds, taken from the smallest identity
+// in its order; skip (when given) is passed over. Null when no pair is held
+// by all arcs. An arc without an identity counts as holding nothing.
+template <typename ArcList, typename IdentityLookup>
+const NetPolygonFilter::LayerIdPair* findSharedPair(const ArcList& arcs, IdentityLookup identityOf,
+                                                    const NetPolygonFilter::LayerIdPair* skip)
+{
+    typedef std::vector<NetPolygonFilter::LayerIdPair> IdentityList;
+    std::vector<const IdentityList*> identities;
+    identities.reserve(arcs.size());
+    for (const TopoArc* arc : arcs) {
+        const IdentityList* identity = identityOf(arc);
+        if (identity != nullptr)
+            identities.push_back(identity);
+    }
+    if (identities.empty())
+        return nullptr;
+    std::stable_sort(identities.begin(), identities.end(),
+                     [](const IdentityList* a, const IdentityList* b) { return a->size() < b->size(); });
+
+    for (const NetPolygonFilter::LayerIdPair& candidate : *identities[0]) {
+        if (skip != nullptr && candidate == *skip)
+            continue;
+        std::size_t count = 0;
+        for (std::size_t j = 1; j < identities.size() && holds(*identities[j], candidate); ++j)
+            ++count;
+        if (count + 1 == arcs.size())
+            return &candidate;
+    }
+    return nullptr;
+}
+
 void writePairs(const std::vector<NetPolygonFilter::LayerIdPair>& pairs, NetPolygonFilter::IntVector& out)
 {
     for (const NetPolygonFilter::LayerIdPair& pair : pairs) {
@@ -259,27 +291,13 @@ bool NetPolygonFilter::searchNetPolygonEntityInfo(const TopoPolygon* polygon, in
     const Identity* first = identityOf(working[0]);
     if (first == nullptr || first->empty())
         return false;
-    std::vector<const Identity*> identities;
-    identities.reserve(working.size());
-    for (const TopoArc* arc : working) {
-        const Identity* identity = identityOf(arc);
-        if (identity != nullptr)
-            identities.push_back(identity);
-    }
-    std::stable_sort(identities.begin(), identities.end(),
-                     [](const Identity* a, const Identity* b) { return a->size() < b->size(); });
-
-    for (const LayerIdPair& candidate : *identities[0]) {
-        std::size_t count = 0;
-        for (std::size_t j = 1; j < identities.size() && holds(*identities[j], candidate); ++j)
-            ++count;
-        if (count + 1 == working.size()) {
-            layerId = candidate.first;
-            id = candidate.second;
-            return true;
-        }
-    }
-    return false;
+    const LayerIdPair* shared =
+        findSharedPair(working, [this](const TopoArc* arc) { return identityOf(arc); }, nullptr);
+    if (shared == nullptr)
+        return false;
+    layerId = shared->first;
+    id = shared->second;
+    return true;
 }
 
 bool NetPolygonFilter::searchNetPolygonEntityInfo1(const TopoPolygon* polygon, int id, int layerId, int& otherId,
@@ -306,29 +324,13 @@ bool NetPolygonFilter::searchNetPolygonEntityInfo1(const TopoPolygon* polygon, i
         return false;
     }
 
-    std::vector<const Identity*> identities;
-    identities.reserve(arcs.size());
-    for (const TopoArc* arc : arcs) {
-        const Identity* identity = identityOf(arc);
-        if (identity != nullptr)
-            identities.push_back(identity);
-    }
-    std::stable_sort(identities.begin(), identities.end(),
-                     [](const Identity* a, const Identity* b) { return a->size() < b->size(); });
-
-    for (const LayerIdPair& candidate : *identities[0]) {
-        if (candidate == primary)
-            continue;
-        std::size_t count = 0;
-        for (std::size_t j = 1; j < identities.size() && holds(*identities[j], candidate); ++j)
-            ++count;
-        if (count + 1 == arcs.size()) {
-            otherLayerId = candidate.first;
-            otherId = candidate.second;
-            return true;
-        }
-    }
-    return false;
+    const LayerIdPair* shared =
+        findSharedPair(arcs, [this](const TopoArc* arc) { return identityOf(arc); }, &primary);
+    if (shared == nullptr)
+        return false;
+    otherLayerId = shared->first;
+    otherId = shared->second;
+    return true;
 }
 
 // ---- Queries ----------------------------------------------------------------------
