@@ -23,8 +23,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
 if [[ "${VEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
+  # Unoptimised with line tables only: the sanitizers check the same and
+  # report file:line frames, and the build costs less than half of -O1 -g.
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVEL_SANITIZE=ON -DVEL_LOWER_ONLY=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+    -DVEL_SANITIZE=ON -DVEL_LOWER_ONLY=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
