@@ -545,7 +545,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         removeFromArcTree(absorbed);
         removeArcFromNodeSpoke(absorbed);
         arcsToDelete.insert(absorbed);
-        touched.insert(kept);
+        // A whole pass checks every arc afterwards and needs no list.
+        if (!whole)
+            touched.insert(kept);
         if (!deleteArcs) {
             removedArcs.push_back(absorbed);
             keptArcs.push_back(kept);

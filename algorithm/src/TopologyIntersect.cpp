@@ -19,6 +19,7 @@
 #include "RTreePacking.h"
 #include "SegmentBoxIndex.h"
 #include "TopologyIntersectionRun.h"
+#include "TopologyPointerSet.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -561,11 +562,12 @@ void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
     if (arcs.empty())
         return;
     if (arcs.size() > kFewArcs) {
-        const std::unordered_set<const TopoArc*> leaving(arcs.begin(), arcs.end());
+        const TopologyPointerSet<TopoArc> leaving(arcs.begin(), arcs.end(), arcs.size());
+        const bool nullLeaves = std::find(arcs.begin(), arcs.end(), nullptr) != arcs.end();
         AlgorithmVectorT<TopoArc*> kept;
         kept.reserve(m_arcs.size());
         for (TopoArc* arc : m_arcs)
-            if (leaving.count(arc) == 0)
+            if (arc == nullptr ? !nullLeaves : !leaving.contains(arc))
                 kept.push_back(arc);
         m_arcs = std::move(kept);
         return;

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
-#include <set>
+#include <queue>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,12 +69,17 @@ struct PointKeyHash {
 
 // The working list of one face build: the arcs not yet finished, in list
 // order, as a linked list so that finishing an arc costs O(1), with the arcs
-// that have one side done kept in list order for the start-arc choice.
+// that have one side done kept in list order for the start-arc choice. The
+// one-side-done arcs are a flag per position and a min-heap of positions
+// whose entries are dropped lazily once their flag is down (a position
+// raised again is pushed again), so the first of them is the heap's top. An
+// arc's position is found by binary search in the (arc, position) pairs;
+// an arc listed twice answers with its first position.
 class Topology::BuildQueue {
 public:
     explicit BuildQueue(const std::vector<TopoArc*>& arcs)
         : m_order(arcs), m_next(arcs.size()), m_prev(arcs.size()), m_alive(arcs.size(), 1), m_top(arcs.size()),
-          m_head(arcs.empty() ? -1 : 0)
+          m_sided(arcs.size(), 0), m_head(arcs.empty() ? -1 : 0)
     {
         const int n = static_cast<int>(arcs.size());
         m_position.reserve(arcs.size());
@@ -82,9 +87,10 @@ public:
             m_next[i] = i + 1 < n ? i + 1 : -1;
             m_prev[i] = i - 1;
             m_top[i] = arcs[i]->getEnvelope().getMaxY();
-            m_position.emplace(arcs[i], i);
+            m_position.emplace_back(arcs[i], i);
             refresh(i);
         }
+        std::sort(m_position.begin(), m_position.end(), PositionLess());
     }
 
     int head() const { return m_head; }
@@ -92,14 +98,19 @@ public:
     TopoArc* arc(int position) const { return m_order[position]; }
     double top(int position) const { return m_top[position]; }
     // The first arc in list order with one side done, or -1.
-    int firstSided() const { return m_sided.empty() ? -1 : *m_sided.begin(); }
+    int firstSided()
+    {
+        while (!m_sidedHeap.empty() && m_sided[m_sidedHeap.top()] == 0)
+            m_sidedHeap.pop();
+        return m_sidedHeap.empty() ? -1 : m_sidedHeap.top();
+    }
 
     bool isAlive(int position) const { return position >= 0 && m_alive[position] != 0; }
 
     int positionOf(const TopoArc* arc) const
     {
-        auto found = m_position.find(arc);
-        return found == m_position.end() ? -1 : found->second;
+        auto found = std::lower_bound(m_position.begin(), m_position.end(), Entry(arc, -1), PositionLess());
+        return found == m_position.end() || found->first != arc ? -1 : found->second;
     }
 
     // Takes the arc out of the list.
@@ -108,7 +119,7 @@ public:
         if (position < 0 || !m_alive[position])
             return;
         m_alive[position] = 0;
-        m_sided.erase(position);
+        m_sided[position] = 0;
         if (m_prev[position] >= 0)
             m_next[m_prev[position]] = m_next[position];
         else
@@ -123,10 +134,14 @@ public:
         if (position < 0 || !m_alive[position])
             return;
         const SearchFlag flag = m_order[position]->getSearchFlag();
-        if (flag == SearchFlag_RightDone || flag == SearchFlag_LeftDone)
-            m_sided.insert(position);
-        else
-            m_sided.erase(position);
+        if (flag == SearchFlag_RightDone || flag == SearchFlag_LeftDone) {
+            if (m_sided[position] == 0) {
+                m_sided[position] = 1;
+                m_sidedHeap.push(position);
+            }
+        } else {
+            m_sided[position] = 0;
+        }
     }
 
     // The arcs never finished, in list order.
@@ -139,13 +154,25 @@ public:
     }
 
 private:
+    using Entry = std::pair<const TopoArc*, int>;
+    // By arc address, then position (positions are never negative).
+    struct PositionLess {
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            if (a.first != b.first)
+                return std::less<const TopoArc*>()(a.first, b.first);
+            return a.second < b.second;
+        }
+    };
+
     std::vector<TopoArc*> m_order;
     std::vector<int> m_next;
     std::vector<int> m_prev;
     std::vector<char> m_alive;
     std::vector<double> m_top;
-    std::unordered_map<const TopoArc*, int> m_position;
-    std::set<int> m_sided;
+    std::vector<Entry> m_position;
+    std::vector<char> m_sided;
+    std::priority_queue<int, std::vector<int>, std::greater<int> > m_sidedHeap;
     int m_head;
 };
 
@@ -190,17 +217,19 @@ void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, Al
 // two or more spokes of which exactly one is not yet excluded excludes that
 // one. The marks only grow and a node's rule depends only on its own spokes,
 // so a work list reaches the same end state as repeated passes over the
-// node list, without a pass per arc of a long chain.
+// node list, without a pass per arc of a long chain. The listed nodes are
+// visited in order first, then the far ends they queued, first in first
+// out; the set of listed nodes is only made once a far end is queued (most
+// faces have no dangles at all).
 void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
 {
-    std::unordered_set<const TopoNode*> listed(nodes.begin(), nodes.end());
+    std::unordered_set<const TopoNode*> listed;
+    bool listedMade = false;
     std::unordered_set<const TopoNode*> inactive;
-    std::deque<TopoNode*> work(nodes.begin(), nodes.end());
-    while (!work.empty()) {
-        TopoNode* node = work.front();
-        work.pop_front();
-        if (node == nullptr || inactive.count(node) != 0 || node->getArcSpokeSize() < 2)
-            continue;
+    std::deque<TopoNode*> work;
+    auto visit = [&](TopoNode* node) {
+        if (node == nullptr || node->getArcSpokeSize() < 2 || inactive.count(node) != 0)
+            return;
         TopoArc* remaining = nullptr;
         int open = 0;
         for (TopoArc* spoke : node->getArcSpokes()) {
@@ -210,12 +239,25 @@ void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
             }
         }
         if (open != 1 || isClosed(remaining))
-            continue;
+            return;
         remaining->setSearchFlag(SearchFlag_BothDone);
         inactive.insert(node);
         TopoNode* far = otherEnd(remaining, node);
-        if (far != nullptr && listed.count(far) != 0 && inactive.count(far) == 0)
+        if (far == nullptr || inactive.count(far) != 0)
+            return;
+        if (!listedMade) {
+            listed.insert(nodes.begin(), nodes.end());
+            listedMade = true;
+        }
+        if (listed.count(far) != 0)
             work.push_back(far);
+    };
+    for (TopoNode* node : nodes)
+        visit(node);
+    while (!work.empty()) {
+        TopoNode* node = work.front();
+        work.pop_front();
+        visit(node);
     }
 }
 
@@ -405,6 +447,7 @@ TopoNode* Topology::selectStartNode(const TopoArc* arc) const
 
 Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
 {
+    const std::size_t kShortStack = 32;
     TracedRing ring;
     if (arc == nullptr || node == nullptr)
         return ring;
@@ -418,8 +461,18 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
 
     std::vector<TopoArc*> arcStack(1, arc);
     std::vector<TopoNode*> nodeStack(1, node);
+    // The nodes of the stack: looked for in the stack itself while it is
+    // short (most faces), through a set kept beside it once it grows long.
     std::unordered_set<const TopoNode*> onStack;
-    onStack.insert(node);
+    bool indexed = false;
+    auto isOnStack = [&](const TopoNode* n) {
+        return indexed ? onStack.count(n) != 0 : std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
+    };
+    auto popNode = [&]() {
+        if (indexed)
+            onStack.erase(nodeStack.back());
+        nodeStack.pop_back();
+    };
     TopoArc* candidate = TopologyUtil::getNextSearchArc(node, arc);
 
     // A walk takes each turn at most a few times; the cap only guards
@@ -433,8 +486,7 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
                 return TracedRing();
             TopoArc* back = arcStack.back();
             arcStack.pop_back();
-            onStack.erase(nodeStack.back());
-            nodeStack.pop_back();
+            popNode();
             candidate = TopologyUtil::getNextSearchArc(nodeStack.back(), back);
             continue;
         }
@@ -451,11 +503,10 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
             candidate = TopologyUtil::getNextSearchArc(current, candidate);
             continue;
         }
-        if (onStack.count(far) != 0) {
+        if (isOnStack(far)) {
             // The loop just closed does not hold the start arc: drop it.
             while (nodeStack.back() != far) {
-                onStack.erase(nodeStack.back());
-                nodeStack.pop_back();
+                popNode();
                 arcStack.pop_back();
             }
             candidate = TopologyUtil::getNextSearchArc(far, candidate);
@@ -463,7 +514,12 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
         }
         arcStack.push_back(candidate);
         nodeStack.push_back(far);
-        onStack.insert(far);
+        if (indexed) {
+            onStack.insert(far);
+        } else if (nodeStack.size() > kShortStack) {
+            onStack.insert(nodeStack.begin(), nodeStack.end());
+            indexed = true;
+        }
         candidate = TopologyUtil::getNextSearchArc(far, candidate);
     }
     writeLog("buildTopoPolygon(): a face walk did not close\n");

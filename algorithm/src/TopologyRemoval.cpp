@@ -9,6 +9,8 @@
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
 
+#include "TopologyPointerSet.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -40,8 +42,16 @@ void removeListedAndDelete(const TopoSerialSet<T>& remove, AlgorithmVectorT<T*>&
 {
     if (remove.empty())
         return;
-    std::unordered_set<const T*> members(remove.begin(), remove.end());
-    eraseMembers(list, members);
+    // The set is ordered by serial: a null member sorts first.
+    const bool removeNull = *remove.begin() == nullptr;
+    const TopologyPointerSet<T> members(remove.begin(), remove.end(), remove.size());
+    AlgorithmVectorT<T*> kept;
+    kept.reserve(list.size());
+    for (T* item : list)
+        if (item == nullptr ? !removeNull : !members.contains(item))
+            kept.push_back(item);
+    if (kept.size() != list.size())
+        list = std::move(kept);
     if (destroy) {
         for (T* entity : remove) {
             T* doomed = entity;
