@@ -2,6 +2,8 @@
 
 #include <Algorithm/DelaunayTopology.h>
 
+#include "PreparedRing.h"
+
 #include <Algorithm/GeometryAlgorithm.h>
 #include <Algorithm/TriTopoArc.h>
 #include <Algorithm/TriTopoNode.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -58,14 +61,39 @@ std::set<const TriTopoPolygon*> neighbourSet(const TriTopoPolygon* triangle)
     return out;
 }
 
+// Rings at least this long are indexed once before the triangles are tested
+// against them: walking every edge for every triangle grows with the square
+// of the ring. Shorter rings are walked directly, which costs less than the
+// index. Both give the answers of LinearRing::containPoint.
+constexpr std::uint64_t kPreparedRingMinPoints = 64;
+
+// Point-in-ring test for one ring, prepared when the ring is long.
+class RingTest {
+public:
+    explicit RingTest(const LinearRing* ring)
+        : m_ring(ring),
+          m_prepared(ring->getPointsCount() >= kPreparedRingMinPoints ? new PreparedRing(ring) : nullptr)
+    {
+    }
+    bool containPoint(const Point& p) { return m_prepared ? m_prepared->containPoint(p) : m_ring->containPoint(p); }
+
+private:
+    const LinearRing* m_ring;
+    std::unique_ptr<PreparedRing> m_prepared;
+};
+
 } // namespace
 
 // ---- In geometry -------------------------------------------------------------
 
 void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
 {
-    for (TriTopoPolygon* triangle : getTriTopoPolygons(envelope)) {
-        if (ring->containPoint(triangle->getCenter()))
+    const TriTopoPolygonList candidates = getTriTopoPolygons(envelope);
+    if (candidates.empty())
+        return;
+    RingTest test(ring);
+    for (TriTopoPolygon* triangle : candidates) {
+        if (test.containPoint(triangle->getCenter()))
             triangle->setFlag(flag);
     }
 }
@@ -85,8 +113,27 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
             flagTrianglesWithCenterIn(polygon->getExteriorRing(), polygon->getEnvelope(), flag);
         return;
     }
-    for (TriTopoPolygon* triangle : getTriTopoPolygons(polygon->getEnvelope())) {
-        if (polygon->containPoint(triangle->getCenter()))
+    // As Polygon::containPoint: inside the exterior ring and in no hole.
+    const LinearRing* exterior = polygon->getExteriorRing();
+    if (!exterior)
+        return;
+    const TriTopoPolygonList candidates = getTriTopoPolygons(polygon->getEnvelope());
+    if (candidates.empty())
+        return;
+    RingTest outer(exterior);
+    std::vector<std::unique_ptr<RingTest> > holes;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+        if (polygon->getInteriorRing(i))
+            holes.emplace_back(new RingTest(polygon->getInteriorRing(i)));
+    }
+    for (TriTopoPolygon* triangle : candidates) {
+        const Point centre = triangle->getCenter();
+        if (!outer.containPoint(centre))
+            continue;
+        bool inHole = false;
+        for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
+            inHole = holes[i]->containPoint(centre);
+        if (!inHole)
             triangle->setFlag(flag);
     }
 }

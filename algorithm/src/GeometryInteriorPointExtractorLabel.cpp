@@ -123,10 +123,7 @@ void buildTriangleTree(const Polygon* polygon, DelaunayTopology& topology, Delau
 {
     topology.addGeometry(polygon, -1.0, true, false);
     topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
-    const DelaunayTopology::TriTopoPolygonList candidates = topology.getTriTopoPolygons(polygon->getEnvelope());
-    for (TriTopoPolygon* triangle : candidates)
-        if (polygon->containPoint(triangle->getCenter()))
-            triangle->setFlag(true);
+    topology.setTriangleFlagInGeometry(polygon, true, false);
     topology.setTinyFlatTriangleFlag(true, false, TINY_FLAT_TYPE_BITS, TINY_FLAT_ANGLE_TOLERANCE, TINY_FLAT_RATIO);
     tree.setDelaunayTopology(&topology);
     tree.setStartTriTopoPolygonMode(DelaunayBinaryTree::StartMode_ListOrder);

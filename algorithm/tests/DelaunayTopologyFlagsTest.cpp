@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -111,6 +113,133 @@ TEST(DelaunayTopologyFlagsTest, FlagsInGeometryAndInHoles)
     DelaunayTopology empty;
     empty.setTriangleFlagInGeometry(static_cast<const Geometries::Geometry*>(nullptr), true, true);
     empty.setTriangleFlagInHole(static_cast<const Geometries::Geometry*>(nullptr), true);
+}
+
+// A closed jagged ring of n vertices around (cx, cy): the radius alternates
+// between r and r * dent, with a small wobble, so that the ring has many
+// long edges crossing each other's y ranges.
+Coords jaggedRing(double cx, double cy, double r, double dent, int n)
+{
+    Coords out;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const double radius = (i % 2 == 0 ? r : r * dent) * (1.0 + 0.05 * std::sin(7.0 * a));
+        out.push_back(XY(cx + radius * std::cos(a), cy + radius * std::sin(a)));
+    }
+    out.push_back(out.front());
+    return out;
+}
+
+// Around (cx, cy) in angle order: the centres of every stride-th triangle
+// whose centre lies at a distance in [near, far). Each few, the centre is
+// replaced by a horizontal or a vertical pair of vertices a unit either side
+// of it, so that the centre lies on an edge; the others are vertices.
+Coords ringThroughCentres(const DelaunayTopology& topology, double cx, double cy, double near, double far,
+                          int stride)
+{
+    std::vector<std::pair<double, XY> > picked;
+    int seen = 0;
+    for (const TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+        const Point c = t->getCenter();
+        const double d = std::hypot(c.getX() - cx, c.getY() - cy);
+        if (d >= near && d < far && seen++ % stride == 0)
+            picked.push_back(std::make_pair(std::atan2(c.getY() - cy, c.getX() - cx), XY(c.getX(), c.getY())));
+    }
+    std::sort(picked.begin(), picked.end());
+    Coords out;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        const XY c = picked[i].second;
+        if (i % 3 == 1) {
+            out.push_back(XY(c.first - 1.0, c.second));
+            out.push_back(XY(c.first + 1.0, c.second));
+        } else if (i % 3 == 2) {
+            out.push_back(XY(c.first, c.second - 1.0));
+            out.push_back(XY(c.first, c.second + 1.0));
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back(out.front());
+    return out;
+}
+
+TEST(DelaunayTopologyFlagsTest, FlagsInGeometryMatchThePlainPointInPolygonTest)
+{
+    // The triangles of a jagged polygon with two jagged holes, its convex
+    // hull meshed. They are flagged against the polygon itself and against a
+    // second polygon whose rings run through triangle centres (on vertices
+    // and on horizontal and vertical edges), both long enough to be indexed,
+    // and must get exactly the flags of Polygon::containPoint and
+    // LinearRing::containPoint on each centre.
+    Owned<Geometries::Polygon> shape =
+        polygon(jaggedRing(0, 0, 1000, 0.6, 400), {jaggedRing(-300, 0, 150, 0.5, 120), jaggedRing(300, 50, 150, 0.7, 90)});
+    DelaunayTopology topology;
+    topology.addGeometry(shape.get(), -1.0, true, true);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+
+    Owned<Geometries::Polygon> through = polygon(ringThroughCentres(topology, 0, 0, 300, 2000, 2),
+                                                 {ringThroughCentres(topology, 0, 0, 0, 250, 1)});
+    ASSERT_GE(through->getExteriorRing()->getPointsCount(), 100u);
+    ASSERT_GE(through->getInteriorRing(0)->getPointsCount(), 100u);
+    Geometries::MultiPolygon* both = GeometryFactory::createMultiPolygon();
+    both->addPolygon(shape->clone(), true);
+    both->addPolygon(through->clone(), true);
+    Owned<Geometries::Geometry> owned(both);
+
+    const Geometries::Polygon* forms[] = {shape.get(), through.get()};
+    for (int form = 0; form < 5; ++form) {
+        for (TriTopoPolygon* t : topology.getTriTopoPolygons())
+            t->setFlag(false);
+        switch (form) {
+        case 0:
+            topology.setTriangleFlagInGeometry(owned.get(), true, false);
+            break;
+        case 1:
+            topology.setTriangleFlagInGeometry(owned.get(), true, true);
+            break;
+        case 2:
+            topology.setTriangleFlagInHole(owned.get(), true);
+            break;
+        case 3:
+            topology.setTriangleFlagInGeometry(through->getExteriorRing(), true);
+            break;
+        case 4:
+            topology.setTriangleFlagInGeometry(through.get(), true, false);
+            break;
+        }
+        int flagged = 0;
+        int onBoundary = 0;
+        for (const TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+            const Point c = t->getCenter();
+            bool expected = false;
+            for (const Geometries::Polygon* p : forms) {
+                if (form == 3 || form == 4) {
+                    if (p != through.get())
+                        continue;
+                    expected = expected || (form == 3 ? p->getExteriorRing()->containPoint(c) : p->containPoint(c));
+                    continue;
+                }
+                if (form == 0)
+                    expected = expected || p->containPoint(c);
+                else if (form == 1)
+                    expected = expected || p->getExteriorRing()->containPoint(c);
+                else
+                    for (std::uint64_t h = 0; h < p->getInteriorRingsCount(); ++h)
+                        expected = expected || p->getInteriorRing(h)->containPoint(c);
+            }
+            for (std::uint64_t i = 0; i < through->getExteriorRing()->getPointsCount(); ++i) {
+                const Point& v = through->getExteriorRing()->getPoint(i);
+                const double dx = std::fabs(v.getX() - c.getX());
+                const double dy = std::fabs(v.getY() - c.getY());
+                onBoundary += (dx == 0.0 && dy == 0.0) || (dx == 1.0 && dy == 0.0) || (dx == 0.0 && dy == 1.0);
+            }
+            EXPECT_EQ(t->getFlag(), expected) << "form " << form << " at " << c.getX() << " " << c.getY();
+            flagged += t->getFlag();
+        }
+        EXPECT_GT(flagged, 0) << form;
+        EXPECT_LT(flagged, static_cast<int>(topology.getTriTopoPolygonSize())) << form;
+        EXPECT_GT(onBoundary, 100) << form;
+    }
 }
 
 TEST(DelaunayTopologyFlagsTest, MoreByLengthAndArea)

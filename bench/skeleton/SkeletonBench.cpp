@@ -9,6 +9,11 @@
 //  - MainSkeletonTopology: the main skeleton of the same polygon through a
 //    triangle topology (extractMainSkeletonLine of the geometry): topology
 //    build, flags, binary tree, trimming and the merge;
+//  - FlagInGeometry / FlagInGeometryPlain: DelaunayTopology::
+//    setTriangleFlagInGeometry on the triangle topology of the corridor
+//    (whose convex hull is meshed too) beside the plain loop that tests
+//    every candidate triangle centre with Polygon::containPoint; both count
+//    the flagged triangles, which must agree;
 //  - Pair: the triangulation and the main skeleton one after the other in
 //    every iteration, so that both see the same machine load; the counters
 //    give their mean times and the ratio.
@@ -18,7 +23,9 @@
 // of fresh heap pages.
 
 #include <Algorithm/Delaunay.h>
+#include <Algorithm/DelaunayTopology.h>
 #include <Algorithm/PolygonSkeletonExtractor.h>
+#include <Algorithm/TriTopoPolygon.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -35,6 +42,8 @@
 namespace {
 
 using Vel::Algorithm::Delaunay;
+using Vel::Algorithm::DelaunayTopology;
+using Vel::Algorithm::TriTopoPolygon;
 using Vel::Algorithm::PolygonSkeletonExtractor;
 using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Geometry;
@@ -136,6 +145,63 @@ void BM_MainSkeletonTopology(benchmark::State& state)
     state.counters["linePoints"] = points;
 }
 
+// The triangle topology of the corridor and its convex hull, built once.
+DelaunayTopology& corridorTopology()
+{
+    static DelaunayTopology* topology = [] {
+        DelaunayTopology* built = DelaunayTopology::create();
+        built->addGeometry(&corridor(), -1.0, true, true);
+        built->buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+        return built;
+    }();
+    return *topology;
+}
+
+double flaggedCount(const DelaunayTopology& topology)
+{
+    double count = 0.0;
+    for (const TriTopoPolygon* triangle : topology.getTriTopoPolygons())
+        count += triangle->getFlag() ? 1.0 : 0.0;
+    return count;
+}
+
+void resetFlags(DelaunayTopology& topology)
+{
+    for (TriTopoPolygon* triangle : topology.getTriTopoPolygons())
+        triangle->setFlag(false);
+}
+
+void BM_FlagInGeometry(benchmark::State& state)
+{
+    const Polygon& polygon = corridor();
+    DelaunayTopology& topology = corridorTopology();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFlags(topology);
+        state.ResumeTiming();
+        topology.setTriangleFlagInGeometry(&polygon, true, false);
+    }
+    state.counters["triangles"] = static_cast<double>(topology.getTriTopoPolygonSize());
+    state.counters["flagged"] = flaggedCount(topology);
+}
+
+void BM_FlagInGeometryPlain(benchmark::State& state)
+{
+    const Polygon& polygon = corridor();
+    DelaunayTopology& topology = corridorTopology();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetFlags(topology);
+        state.ResumeTiming();
+        for (TriTopoPolygon* triangle : topology.getTriTopoPolygons(polygon.getEnvelope())) {
+            if (polygon.containPoint(triangle->getCenter()))
+                triangle->setFlag(true);
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(topology.getTriTopoPolygonSize());
+    state.counters["flagged"] = flaggedCount(topology);
+}
+
 void BM_Pair(benchmark::State& state)
 {
     typedef std::chrono::steady_clock Clock;
@@ -161,6 +227,8 @@ void BM_Pair(benchmark::State& state)
 BENCHMARK(BM_Triangulation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainSkeleton)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainSkeletonTopology)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlagInGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlagInGeometryPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pair)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
