@@ -30,11 +30,24 @@ using namespace Geometries;
 
 namespace {
 
-// The vertices and part starts of one shape record being built.
+// The vertices and part starts of one shape record being built. One set
+// per thread is kept and emptied for each record, so that its buffers are
+// not allocated again for every feature.
 struct ShapeParts {
     std::vector<double> x;
     std::vector<double> y;
     std::vector<int> starts;
+    // Zeros for the Z and M values of a two-dimensional record, and the part
+    // types (all rings), as shapelib's own objects hold them.
+    std::vector<double> zeros;
+    std::vector<int> ringTypes;
+
+    void clear()
+    {
+        x.clear();
+        y.clear();
+        starts.clear();
+    }
 
     void startPart() { starts.push_back(static_cast<int>(x.size())); }
     void add(const Point& p)
@@ -51,9 +64,49 @@ struct ShapeParts {
     }
 };
 
-int writeObject(SHPHandle shp, int fid, int shapeType, const ShapeParts& parts)
+bool isPlainType(int shapeType)
+{
+    return shapeType == SHPT_POINT || shapeType == SHPT_ARC || shapeType == SHPT_POLYGON ||
+           shapeType == SHPT_MULTIPOINT;
+}
+
+bool hasParts(int shapeType)
+{
+    return shapeType == SHPT_ARC || shapeType == SHPT_POLYGON;
+}
+
+int writeObject(SHPHandle shp, int fid, int shapeType, ShapeParts& parts)
 {
     const int partCount = static_cast<int>(parts.starts.size());
+    const int vertexCount = static_cast<int>(parts.x.size());
+    // A two-dimensional record with vertices (and, for lines and polygons,
+    // parts from the first vertex on) is handed to shapelib over the
+    // buffers themselves: the object SHPCreateObject would make holds the
+    // same values (zero Z and M, ring part types), only copied.
+    if (isPlainType(shapeType) && vertexCount > 0 &&
+        (hasParts(shapeType) ? partCount > 0 && parts.starts[0] == 0 : partCount == 0)) {
+        if (parts.zeros.size() < parts.x.size())
+            parts.zeros.resize(parts.x.size(), 0.0);
+        if (parts.ringTypes.size() < parts.starts.size())
+            parts.ringTypes.resize(parts.starts.size(), SHPP_RING);
+        SHPObject object;
+        std::memset(&object, 0, sizeof(object));
+        object.nSHPType = shapeType;
+        object.nShapeId = -1;
+        if (hasParts(shapeType)) {
+            object.nParts = partCount;
+            object.panPartStart = parts.starts.data();
+            object.panPartType = parts.ringTypes.data();
+        }
+        object.nVertices = vertexCount;
+        object.padfX = parts.x.data();
+        object.padfY = parts.y.data();
+        object.padfZ = parts.zeros.data();
+        object.padfM = parts.zeros.data();
+        object.bMeasureIsUsed = 0;
+        SHPComputeExtents(&object);
+        return SHPWriteObject(shp, fid, &object);
+    }
     SHPObject* object = SHPCreateObject(shapeType, -1, partCount, partCount ? parts.starts.data() : nullptr, nullptr,
                                         static_cast<int>(parts.x.size()), parts.x.data(), parts.y.data(), nullptr,
                                         nullptr);
@@ -180,6 +233,36 @@ std::string fitText(const std::string& text, size_t width, bool utf8, bool doubl
     return text.substr(0, end);
 }
 
+// What snprintf(out, size, "%*lld", width, value) writes and returns: the
+// decimal digits right-aligned in width characters with spaces, cut to the
+// buffer, and the untruncated length. Done by hand for the usual widths:
+// it runs for every integer cell of every record.
+int rightAlignedDigits(long long value, int width, char* out, size_t size)
+{
+    if (width < 0 || static_cast<size_t>(width) >= size)
+        return std::snprintf(out, size, "%*lld", width, value);
+    char reversed[24];
+    int count = 0;
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        reversed[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        reversed[count++] = '-';
+    const int length = count > width ? count : width;
+    if (static_cast<size_t>(length) >= size)
+        return std::snprintf(out, size, "%*lld", width, value);
+    int at = 0;
+    for (; at < length - count; ++at)
+        out[at] = ' ';
+    while (count > 0)
+        out[at++] = reversed[--count];
+    out[at] = '\0';
+    return length;
+}
+
 bool parseWholeNumber(const std::string& text, double& value)
 {
     const char* begin = text.c_str();
@@ -300,7 +383,8 @@ int ShapeRecordWriter::writeShape(SHPHandle shp, int fid, const Geometry* geomet
         return writeNullShape(shp, fid);
 
     const GeometryType type = geometry->getGeometryType();
-    ShapeParts parts;
+    thread_local ShapeParts parts;
+    parts.clear();
     switch (shapeClass(shp->nShapeType)) {
     case PointClass:
         if (type != GeometryType_Point)
@@ -367,7 +451,9 @@ int ShapeRecordWriter::writeFeature(SHPHandle shp, DBFHandle dbf, const FeatureS
     }
     if (dbf && !append && feature->FID() >= DBFGetRecordCount(dbf))
         return -1;
-    std::vector<Cell> cells;
+    // One list per thread, emptied for each feature: its room is kept.
+    thread_local std::vector<Cell> cells;
+    cells.clear();
     if (dbf && !planCells(layerSchema, *feature, codec, cells, error))
         return -1;
 
@@ -507,7 +593,9 @@ bool ShapeRecordWriter::makeCell(const Variant& value, const Field& field, int c
         cell.kind = Cell::Text;
         const char* text = value.toString() ? value.toString() : "";
         bool converted = true;
-        if (featureEncoding == layerEncoding)
+        if (featureEncoding == layerEncoding && !(codec && codec->isForeign()))
+            cell.borrowed = text;
+        else if (featureEncoding == layerEncoding)
             cell.text = text;
         else if (featureEncoding == Encoding_ASCII)
             converted = takeText(IO::StringConvert::convertAscii_To_UTF8(text), cell.text);
@@ -592,6 +680,19 @@ void ShapeRecordWriter::putCell(DBFHandle dbf, int fid, const Cell& cell)
     // shapelib formats by the column's type and reads the value it is given
     // as that type, so every value is first turned into what the column
     // holds.
+    if (cell.kind == Cell::Text && cell.borrowed) {
+        // The usual case, a text that fits its text column, goes straight
+        // from the feature; any other takes the copying path below.
+        if (!numeric && type != 'D' && std::strlen(cell.borrowed) <= static_cast<size_t>(width)) {
+            DBFWriteStringAttribute(dbf, fid, column, cell.borrowed);
+            return;
+        }
+        Cell owned = cell;
+        owned.text = cell.borrowed;
+        owned.borrowed = nullptr;
+        putCell(dbf, fid, owned);
+        return;
+    }
     if (cell.kind == Cell::Text) {
         if (numeric) {
             double number = 0.0;
@@ -601,6 +702,8 @@ void ShapeRecordWriter::putCell(DBFHandle dbf, int fid, const Cell& cell)
                 DBFWriteNULLAttribute(dbf, fid, column);
         } else if (type == 'D') {
             DBFWriteAttributeDirectly(dbf, fid, column, const_cast<char*>(cell.text.c_str()));
+        } else if (cell.text.size() <= static_cast<size_t>(width)) {
+            DBFWriteStringAttribute(dbf, fid, column, cell.text.c_str());
         } else {
             const std::string text = fitText(cell.text, static_cast<size_t>(width), cell.utf8, cell.doubleByte);
             DBFWriteStringAttribute(dbf, fid, column, text.c_str());
@@ -610,9 +713,10 @@ void ShapeRecordWriter::putCell(DBFHandle dbf, int fid, const Cell& cell)
     const bool isInteger = cell.kind == Cell::Integer;
     if (numeric) {
         if (isInteger && decimals == 0) {
-            // Exact digits, also beyond the 53 bits a double holds.
-            char digits[32];
-            const int length = std::snprintf(digits, sizeof(digits), "%*lld", width, cell.integer);
+            // Exact digits, also beyond the 53 bits a double holds; room for
+            // the widest column a table can hold, so wide columns keep them.
+            char digits[256];
+            const int length = rightAlignedDigits(cell.integer, width, digits, sizeof(digits));
             if (length > 0 && length <= width) {
                 DBFWriteAttributeDirectly(dbf, fid, column, digits);
                 return;

@@ -58,6 +58,9 @@ private:
         // character: UTF-8, or a double-byte code page such as GBK.
         bool utf8;
         bool doubleByte;
+        // A text that needs no conversion, read in place from the feature
+        // (which outlives the write) instead of copied into text.
+        const char* borrowed = nullptr;
     };
 
     static bool planCells(const FeatureSchema* layerSchema, const Feature& feature, const ShapeTextCodec* codec,

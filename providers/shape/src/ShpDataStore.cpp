@@ -624,9 +624,12 @@ void ShpDataStore::applyIndexChange()
 
 void ShpDataStore::expandExtent(const Geometry* geometry)
 {
-    if (!geometry)
-        return;
-    const Envelope envelope = geometry->getEnvelope();
+    if (geometry)
+        expandExtent(geometry->getEnvelope());
+}
+
+void ShpDataStore::expandExtent(const Envelope& envelope)
+{
     if (!envelope.isValid())
         return;
     if (!m_extent)
@@ -655,11 +658,21 @@ int ShpDataStore::InsertFeature(Feature* feature)
     m_modified = true;
     m_attributesModified = true;
     ++m_featureCount;
+    if (!geometry) {
+        if (m_spatialIndex) {
+            m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, NO_RECT);
+            applyIndexChange();
+        }
+        return fid;
+    }
+    // The envelope walks every vertex: taken once for the index and the
+    // extent.
+    const Envelope envelope = geometry->getEnvelope();
     if (m_spatialIndex) {
-        m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, rectOfGeometry(geometry));
+        m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, rectOfEnvelope(envelope));
         applyIndexChange();
     }
-    expandExtent(geometry);
+    expandExtent(envelope);
     return fid;
 }
 

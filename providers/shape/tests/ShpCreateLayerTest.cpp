@@ -104,6 +104,34 @@ TEST_F(ShpCreateLayerTest, FieldsBecomeColumnsOfTheirTypes)
     EXPECT_EQ(vertices(*polygon.getInteriorRing(0)), square(2, 2, 3));
 }
 
+// Integers in number columns wider than 31 characters (made by other
+// software) keep their digits; they were once written as blanks.
+TEST_F(ShpCreateLayerTest, WideNumberColumnsKeepTheirIntegers)
+{
+    const std::string shpPath = path("wide.shp");
+    SHPHandle shp = SHPCreate(shpPath.c_str(), SHPT_POLYGON);
+    ASSERT_NE(shp, nullptr);
+    SHPClose(shp);
+    DBFHandle created = DBFCreate(path("wide.dbf").c_str());
+    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(DBFAddField(created, "WIDE", FTInteger, 40, 0), 0);
+    DBFClose(created);
+
+    ShpDataStore* store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    FeaturePtr feature(Feature::CreateFeature());
+    feature->SetFeatureSchema(store->GetFeatureSchema());
+    feature->AddAttribute(1, Variant(int64_t(-5000000000)));
+    feature->SetGeometry(makePolygon({square(0, 0, 10, true)}), true);
+    ASSERT_EQ(store->InsertFeature(feature.get()), 0);
+    closeAll();
+
+    DBFHandle dbf = DBFOpen(path("wide.dbf").c_str(), "rb");
+    ASSERT_NE(dbf, nullptr);
+    EXPECT_EQ(std::string(DBFReadStringAttribute(dbf, 0, 0)), "-5000000000");
+    DBFClose(dbf);
+}
+
 TEST_F(ShpCreateLayerTest, UnsupportedGeometryTypesCreateNothing)
 {
     for (GeometryType type : {GeometryType_Unknow, GeometryType_LinearRing, GeometryType_GeometryCollection,

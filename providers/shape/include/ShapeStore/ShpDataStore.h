@@ -140,6 +140,7 @@ private:
     void typeLayerFrom(const Geometries::Geometry* geometry);
     bool recordEnvelope(int fid, Geometries::Envelope& envelope) const;
     void expandExtent(const Geometries::Geometry* geometry);
+    void expandExtent(const Geometries::Envelope& envelope);
     void applyIndexChange();
 
     Connection* m_connection;
