@@ -292,28 +292,27 @@ bool Aggregate::usePerGeometryDistances() const
 
 void Aggregate::expand(double factor)
 {
-    if (m_results.empty() && m_sources.empty())
-        return;
-    if (usePerGeometryDistances()) {
-        expandEach(factor, false);
-    } else {
-        if (m_deltaDistance == 0.0 && m_deltaDistances.empty())
-            return;
-        expandUniform(factor * m_deltaDistance);
-    }
-    dropSourcesWhenNoResult();
+    expandWith(factor, false);
 }
 
 void Aggregate::expandKeepAttribute(double factor)
 {
+    expandWith(factor, true);
+}
+
+void Aggregate::expandWith(double factor, bool keepAttribute)
+{
     if (m_results.empty() && m_sources.empty())
         return;
     if (usePerGeometryDistances()) {
-        expandEach(factor, true);
+        expandEach(factor, keepAttribute);
     } else {
         if (m_deltaDistance == 0.0 && m_deltaDistances.empty())
             return;
-        expandUniformKeepAttribute(factor * m_deltaDistance);
+        if (keepAttribute)
+            expandUniformKeepAttribute(factor * m_deltaDistance);
+        else
+            expandUniform(factor * m_deltaDistance);
     }
     dropSourcesWhenNoResult();
 }

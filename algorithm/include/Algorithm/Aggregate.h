@@ -97,6 +97,7 @@ private:
     void configure(PolygonSetOperator& op) const;
     void freeResults();
     void dropSourcesWhenNoResult();
+    void expandWith(double factor, bool keepAttribute);
     void expandUniform(double distance);
     void expandUniformKeepAttribute(double distance);
     void expandEach(double factor, bool keep);
