@@ -782,6 +782,11 @@ void ShpDataStore::ResetReading()
             m_spatialIndex->ApplyPending(true);
         if (m_attributesModified)
             ClearArributeInMemory();
+    } else if (m_updateIndex && m_spatialIndex && m_spatialIndex->FileBehind()) {
+        // Edits made while index updates were off and already synced (a bulk
+        // writer flushes before switching updates back on) still owe the
+        // index file their entries.
+        m_spatialIndex->ApplyPending(true);
     }
     m_modified = false;
     m_attributesModified = false;

@@ -70,6 +70,7 @@ void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
 {
     m_loaded = false;
     m_saveOwed = false;
+    m_fileBehind = false;
     m_tree.removeAll();
     ClearPending();
     if (ShapeFileSet::fileExists(m_indexPath) && m_tree.load(m_indexPath.c_str()) && agreesWithLayer(shp, dbf)) {
@@ -92,6 +93,7 @@ bool ShpSpatialIndex::Build(SHPHandle shp, DBFHandle dbf, bool force)
             return true;
         if (ShapeFileSet::fileExists(m_indexPath)) {
             m_saveOwed = false;
+            m_fileBehind = false;
             m_loaded = m_tree.load(m_indexPath.c_str());
             return m_loaded;
         }
@@ -148,6 +150,7 @@ bool ShpSpatialIndex::save()
     // A folder that cannot be written leaves the index in memory only; the
     // save is not tried again until the next change asks for one.
     m_saveOwed = false;
+    m_fileBehind = false;
     if (m_indexPath.empty() || !m_tree.save(m_indexPath.c_str()))
         return false;
     g_filesSaved.fetch_add(1, std::memory_order_relaxed);
@@ -210,6 +213,8 @@ bool ShpSpatialIndex::ApplyPending(bool save)
     }
     m_loaded = true;
     ClearPending();
+    if (changed)
+        m_fileBehind = true;
     if (changed && save)
         this->save();
     return changed;

@@ -60,6 +60,9 @@ public:
     bool ApplyPendingDeferred();
     // Writes the file when applied changes are owed to it.
     void SaveOwed();
+    // Whether the tree holds changes the file does not (made while index
+    // updates were off, or owed); cleared by every save and every load.
+    bool FileBehind() const { return m_fileBehind; }
 
     // Index files written by this process, for the tests to see how often a
     // run of edits writes the file.
@@ -85,6 +88,7 @@ private:
     Algorithm::RTree<int> m_tree;
     bool m_loaded;
     bool m_saveOwed;
+    bool m_fileBehind = false;
     std::string m_indexPath;
     Mode m_pendingMode;
     std::vector<Pending> m_pending;

@@ -148,14 +148,26 @@ TEST_F(ShpSpatialIndexTest, ChangesReachTheFileWhenTheStoreSavesThem)
     store->ResetReading();
     EXPECT_EQ(entries(path("points.rsi")), 11u);
 
+    // A bulk writer syncs while updates are off and switches them on after:
+    // the next save still brings the file up to the tree.
+    store->SetUpdateSpatialIndex(false);
+    FeaturePtr bulk(Feature::CreateFeature());
+    bulk->SetGeometry(GeometryFactory::createPoint(600, 600), true);
+    ASSERT_EQ(store->InsertFeature(bulk.get()), 11);
+    store->ResetReading();
+    EXPECT_EQ(entries(path("points.rsi")), 11u);
+    store->SetUpdateSpatialIndex(true);
+    store->ResetReading();
+    EXPECT_EQ(entries(path("points.rsi")), 12u);
+
     // A feature without geometry is stored but not indexed.
     FeaturePtr empty(Feature::CreateFeature());
-    ASSERT_EQ(store->InsertFeature(empty.get()), 11);
-    EXPECT_EQ(entries(path("points.rsi")), 11u);
+    ASSERT_EQ(store->InsertFeature(empty.get()), 12);
+    EXPECT_EQ(entries(path("points.rsi")), 12u);
     EXPECT_EQ(query(store, -1, -1, 1, 1), std::vector<int>{0});
     EXPECT_TRUE(store->CreateSpatialIndex(true));
     EXPECT_FALSE(store->CreateSpatialIndex(false));
-    EXPECT_EQ(entries(path("points.rsi")), 11u);
+    EXPECT_EQ(entries(path("points.rsi")), 12u);
 }
 
 // Rewriting the whole file for every single edit made a run of edits
