@@ -1,6 +1,7 @@
 #include <Algorithm/FuzzyIntersection.h>
 
 #include <Algorithm/GeometryAlgorithm.h>
+#include "SegmentRect.h"
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -21,14 +22,6 @@ namespace {
 // Tolerance of the distance and projection helpers: the fuzzy epsilon decides
 // nearness, this only keeps their axis shortcuts stable.
 const double MEASURE_TOLERANCE = 1e-9;
-
-void boxOf(const Point& a, const Point& b, double lo[2], double hi[2])
-{
-    lo[0] = std::fmin(a.getX(), b.getX());
-    lo[1] = std::fmin(a.getY(), b.getY());
-    hi[0] = std::fmax(a.getX(), b.getX());
-    hi[1] = std::fmax(a.getY(), b.getY());
-}
 
 Envelope windowAround(const Point& p, double epsilon)
 {
@@ -69,7 +62,7 @@ void FuzzyIntersection::indexSegment(LineString* line, std::uint64_t index)
 {
     const std::uint64_t id = m_segments.size();
     double lo[2], hi[2];
-    boxOf(line->getPoint(index), line->getPoint(index + 1), lo, hi);
+    segmentRect(line->getPoint(index), line->getPoint(index + 1), lo, hi);
     m_tree.insertRect(lo, hi, id);
     m_lineSegments[line][index] = id;
     m_segments.push_back(Segment{index, line});
@@ -173,9 +166,9 @@ void FuzzyIntersection::insertFootPoints(LineString* line, std::map<std::uint64_
 
         // The first piece keeps the id under its new box.
         double lo[2], hi[2];
-        boxOf(start, end, lo, hi);
+        segmentRect(start, end, lo, hi);
         m_tree.removeRect(lo, hi, id);
-        boxOf(start, points.front(), lo, hi);
+        segmentRect(start, points.front(), lo, hi);
         m_tree.insertRect(lo, hi, id);
         for (std::size_t k = 1; k <= points.size(); ++k)
             addedPieces.emplace_back(index + k, 0);
@@ -185,7 +178,7 @@ void FuzzyIntersection::insertFootPoints(LineString* line, std::map<std::uint64_
     for (auto& piece : addedPieces) {
         piece.second = m_segments.size();
         double lo[2], hi[2];
-        boxOf(line->getPoint(piece.first), line->getPoint(piece.first + 1), lo, hi);
+        segmentRect(line->getPoint(piece.first), line->getPoint(piece.first + 1), lo, hi);
         m_tree.insertRect(lo, hi, piece.second);
         m_segments.push_back(Segment{piece.first, line});
         newSegments[piece.first] = piece.second;

@@ -10,6 +10,7 @@
 
 #include <Algorithm/GeometryUtil.h>
 #include <Algorithm/RTree.h>
+#include "SegmentRect.h"
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
@@ -29,14 +30,7 @@ const std::uint64_t kSimplifyAbove = 20;
 
 void indexSegmentEnvelopes(const LineString* line, IdTree& tree)
 {
-    const std::uint64_t n = line->getPointsCount();
-    for (std::uint64_t k = 0; k + 1 < n; ++k) {
-        const Point& a = line->getPoint(k);
-        const Point& b = line->getPoint(k + 1);
-        const double lo[2] = { std::fmin(a.getX(), b.getX()), std::fmin(a.getY(), b.getY()) };
-        const double hi[2] = { std::fmax(a.getX(), b.getX()), std::fmax(a.getY(), b.getY()) };
-        tree.insertRect(lo, hi, k);
-    }
+    indexSegmentRects(line, tree);
 }
 
 // A vertex passes when the infinite line of some nearby reference segment

@@ -15,6 +15,7 @@
 
 #include <Algorithm/GeometryUtil.h>
 #include <Algorithm/RTree.h>
+#include "SegmentRect.h"
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/LineString.h>
@@ -48,10 +49,8 @@ void indexSegments(const LineString* line, bool reverse, IdTree& tree)
     const std::uint64_t segments = line->getPointsCount() - 1;
     for (std::uint64_t j = 0; j < segments; ++j) {
         const std::uint64_t k = reverse ? segments - 1 - j : j;
-        const Point& a = line->getPoint(k);
-        const Point& b = line->getPoint(k + 1);
-        const double lo[2] = { std::fmin(a.getX(), b.getX()), std::fmin(a.getY(), b.getY()) };
-        const double hi[2] = { std::fmax(a.getX(), b.getX()), std::fmax(a.getY(), b.getY()) };
+        double lo[2], hi[2];
+        segmentRect(line->getPoint(k), line->getPoint(k + 1), lo, hi);
         tree.insertRect(lo, hi, k);
     }
 }

@@ -1,6 +1,7 @@
 #include <Algorithm/PreparedGeometryContain.h>
 
 #include <Algorithm/GeometryUtil.h>
+#include "SegmentRect.h"
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/LineString.h>
@@ -29,14 +30,6 @@ namespace {
 
 // How far left of the ring the crossing ray starts.
 const double RAY_MARGIN = 100.0;
-
-void boxOf(const Point& a, const Point& b, double lo[2], double hi[2])
-{
-    lo[0] = std::fmin(a.getX(), b.getX());
-    lo[1] = std::fmin(a.getY(), b.getY());
-    hi[0] = std::fmax(a.getX(), b.getX());
-    hi[1] = std::fmax(a.getY(), b.getY());
-}
 
 }  // namespace
 
@@ -114,11 +107,7 @@ void PreparedGeometryContain::addRing(const LinearRing* ring)
     if (m_segmentTrees.count(ring))
         return;
     auto tree = std::make_unique<Tree>();
-    for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
-        double lo[2], hi[2];
-        boxOf(ring->getPoint(i), ring->getPoint(i + 1), lo, hi);
-        tree->insertRect(lo, hi, i);
-    }
+    indexSegmentRects(ring, *tree);
     m_segmentTrees.emplace(ring, std::move(tree));
 }
 
