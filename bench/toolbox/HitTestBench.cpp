@@ -2,14 +2,14 @@
 // prepared distance (C API) of the same points to the same line. A third
 // case alternates two lines so that every call indexes its line afresh.
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
+
+#include "ToolboxGeos.h"
 
 #include <Algorithm/GeometryAlgorithm.h>
 #include <Geometries/GeometryFactory.h>
@@ -104,25 +104,11 @@ void BM_HitOutlineFreshIndex(benchmark::State& state)
 }
 BENCHMARK(BM_HitOutlineFreshIndex)->Unit(benchmark::kMillisecond);
 
-void geosMessage(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-}
-
 void BM_GeosPreparedDistance(benchmark::State& state)
 {
     const LineString& line = walk();
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSContext_setErrorHandler_r(context, geosMessage);
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(context, static_cast<unsigned>(kVertices), 2);
-    for (std::size_t i = 0; i < kVertices; ++i)
-        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), line.getPoint(i).getX(),
-            line.getPoint(i).getY());
-    GEOSGeometry* geosLine = GEOSGeom_createLineString_r(context, sequence);
+    GEOSContextHandle_t context = toolbox_bench::geosContext();
+    GEOSGeometry* geosLine = toolbox_bench::geosLineString(context, line);
     const GEOSPreparedGeometry* prepared = GEOSPrepare_r(context, geosLine);
     std::vector<GEOSGeometry*> points;
     for (const Point& p : queries())

@@ -1,13 +1,13 @@
 // Douglas-Peucker simplifyLines and removeRedundancyVertex on a 1M-vertex
 // line, beside GEOS's Douglas-Peucker simplify (C API) of the same line.
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <random>
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
+
+#include "ToolboxGeos.h"
 
 #include <Algorithm/GeometryAlgorithm.h>
 #include <Geometries/GeometryFactory.h>
@@ -105,25 +105,11 @@ void BM_RemoveRedundancyVertex(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveRedundancyVertex)->Unit(benchmark::kMillisecond);
 
-void geosMessage(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-}
-
 void BM_GeosSimplify(benchmark::State& state)
 {
     const LineString& line = walk();
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSContext_setErrorHandler_r(context, geosMessage);
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(context, static_cast<unsigned>(kVertices), 2);
-    for (std::size_t i = 0; i < kVertices; ++i)
-        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), line.getPoint(i).getX(),
-            line.getPoint(i).getY());
-    GEOSGeometry* geosLine = GEOSGeom_createLineString_r(context, sequence);
+    GEOSContextHandle_t context = toolbox_bench::geosContext();
+    GEOSGeometry* geosLine = toolbox_bench::geosLineString(context, line);
 
     int kept = 0;
     for (auto _ : state) {
