@@ -411,7 +411,6 @@ public:
     LayerWriter& operator=(const LayerWriter&) = delete;
 
     DataStore* store() const { return m_store; }
-    bool database() const { return m_database; }
 
 private:
     DataStore* m_store;
