@@ -38,7 +38,29 @@ void appendLine(const std::string& path, const std::string& text)
     ::close(fd);
 }
 
+bool& missionToConsole()
+{
+    thread_local bool toConsole = false;
+    return toConsole;
+}
+
 } // namespace
+
+void writeMissionLogLine(const std::string& text)
+{
+    writeLogLine(text, missionToConsole());
+}
+
+MissionLogTarget::MissionLogTarget(bool toConsole)
+    : previous_(missionToConsole())
+{
+    missionToConsole() = toConsole;
+}
+
+MissionLogTarget::~MissionLogTarget()
+{
+    missionToConsole() = previous_;
+}
 
 void writeLogLine(const std::string& text, bool toConsole)
 {

@@ -247,13 +247,19 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
         return true;
     }
 
-    std::string missionBase = !callerBase.empty() ? callerBase : settingText(root, "RelativePath");
-    if (!pathExists(utf8ToLocal(missionBase)))
-        missionBase = localToUtf8(folder);
     bool missionConsole = toConsole;
     std::string consoleText = settingText(root, "WriteToConsole");
     if (!missionConsole && !consoleText.empty())
         missionConsole = stringToBool(consoleText);
+    std::string missionBase = !callerBase.empty() ? callerBase : settingText(root, "RelativePath");
+    // A base with a drive letter names nothing here: the file's missions
+    // would write where it did not mean, so none is run.
+    if (hasDriveLetter(missionBase)) {
+        writeLogLine(driveLetterMessage(missionBase) + " No mission of this file is run.", missionConsole);
+        return false;
+    }
+    if (!pathExists(utf8ToLocal(missionBase)))
+        missionBase = localToUtf8(folder);
     // Text that does not start with a number ("three") repeats nothing: once.
     int repeat = stringToInt(settingText(root, "MissionWhileNum"));
 
@@ -265,6 +271,7 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
         if (run != nullptr && std::string(run->value(), run->value_size()) == "false")
             continue;
         bool outcome = false;
+        MissionLogTarget logTarget(missionConsole);
         int times = repeat < 1 ? 1 : repeat;
         for (int i = 0; i < times; ++i)
             outcome = DoMission(mission, missionBase);
@@ -293,6 +300,7 @@ bool FunctionsProcessing::DoXMLNode(const char* text, const char* base, bool toC
     const MissionElement* mission = firstElement(document);
     if (mission == nullptr)
         return false;
+    MissionLogTarget logTarget(toConsole);
     bool outcome = DoMission(mission, base != nullptr ? base : "");
     logMissionLine(mission, outcome, toConsole);
     endOfRun();

@@ -3,8 +3,10 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/BatchLog.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/MissionStores.h>
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/WorkingFiles.h>
@@ -42,19 +44,51 @@ bool sqliteLayerExists(const std::string& database, const std::string& layer)
     return exists;
 }
 
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
 // Deletes what the reference names. A store that is not there is no
-// failure; one that is there and stays is.
+// failure, only noted in the log; one that is there and stays is a failure,
+// as is a name that several stores match ignoring case.
 bool deleteResolvedStore(const OutputStoreReference& target)
 {
     if (target.kind == StoreKind::File && !target.path.empty()) {
-        if (!fileExists(target.path))
+        std::string found;
+        switch (lookUpMissionStorePath(target.path, found)) {
+        case StorePathLookup::Missing:
+            writeMissionLogLine("Nothing to delete: " + quoted(target.path) + " does not exist.");
             return true;
-        return deleteShapefileSet(target.path);
+        case StorePathLookup::Ambiguous:
+        case StorePathLookup::DriveLetter:
+            return false;
+        case StorePathLookup::AsWritten:
+        case StorePathLookup::IgnoringCase:
+            break;
+        }
+        return deleteShapefileSet(found);
     }
     if (target.kind == StoreKind::Database && !target.path.empty() && !target.layer.empty()) {
-        if (!sqliteLayerExists(target.path, target.layer))
+        std::string database;
+        switch (lookUpMissionStorePath(target.path, database)) {
+        case StorePathLookup::Missing:
+            writeMissionLogLine("Nothing to delete: the database " + quoted(target.path) + " of layer "
+                + quoted(target.layer) + " does not exist.");
             return true;
-        return deleteSqliteLayer(target.path, target.layer);
+        case StorePathLookup::Ambiguous:
+        case StorePathLookup::DriveLetter:
+            return false;
+        case StorePathLookup::AsWritten:
+        case StorePathLookup::IgnoringCase:
+            break;
+        }
+        if (!sqliteLayerExists(database, target.layer)) {
+            writeMissionLogLine("Nothing to delete: the database " + quoted(database) + " holds no layer "
+                + quoted(target.layer) + ".");
+            return true;
+        }
+        return deleteSqliteLayer(database, target.layer);
     }
     return true;
 }
@@ -74,17 +108,6 @@ bool endsWithShp(const std::string& text)
     return text.size() >= 4 && toLowerString(text.substr(text.size() - 4)) == ".shp";
 }
 
-// The file name in lower case, the folder part as written: names were
-// compared without regard to case where mission files come from, and a
-// folder of this platform's file system must keep its case to be found.
-std::string lowerFileName(const std::string& path)
-{
-    const size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos)
-        return toLowerString(path);
-    return path.substr(0, separator + 1) + toLowerString(path.substr(separator + 1));
-}
-
 std::string shapefilePath(const std::string& name, const std::string& base)
 {
     std::string path = endsWithShp(name) ? name : name + ".shp";
@@ -93,25 +116,18 @@ std::string shapefilePath(const std::string& name, const std::string& base)
     return path;
 }
 
-// A name of a rename, as its kind reads it. A shapefile is named in lower
-// case; a source that exists only as written is taken as written, as the
-// case-blind file systems of mission files found it.
-std::string renameName(const std::string& value, RenameKind kind, const std::string& base, bool source)
+// A name of a rename, as its kind reads it, in the case it is given.
+std::string renameName(const std::string& value, RenameKind kind, const std::string& base)
 {
     switch (kind) {
-    case RenameKind::Shapefiles: {
-        const std::string lower = shapefilePath(lowerFileName(value), base);
-        if (!source || fileExists(lower))
-            return lower;
-        const std::string written = shapefilePath(value, base);
-        return fileExists(written) ? written : lower;
-    }
+    case RenameKind::Shapefiles:
+        return shapefilePath(value, base);
     case RenameKind::SqliteLayers:
         return endsWithShp(value) ? value.substr(0, value.size() - 4) : value;
     case RenameKind::Nothing:
         break;
     }
-    return lowerFileName(value);
+    return value;
 }
 
 std::vector<std::string> attributeValues(const MissionElement* element)
@@ -129,15 +145,31 @@ struct RenameRun {
     // Renames and moves that failed (shapefile sets: without replacing
     // their target).
     std::vector<std::pair<std::string, std::string>> pending;
+    // A source that several files match ignoring case: it is not renamed,
+    // and the mission fails.
+    bool ambiguous = false;
 };
+
+// The set to move: found ignoring the case of its file name when it does not
+// exist as written; false when several sets match.
+bool renameSource(const std::string& path, RenameRun& run, std::string& source)
+{
+    if (lookUpMissionStorePath(path, source) != StorePathLookup::Ambiguous)
+        return true;
+    run.ambiguous = true;
+    return false;
+}
 
 // One Name element; a rename or move that fails is noted as pending.
 void renameOne(const MissionElement* name, RenameRun& run)
 {
     const std::vector<std::string> values = attributeValues(name);
     if (values.size() == 2) {
-        const std::string from = renameName(values[0], run.kind, run.base, true);
-        const std::string to = renameName(values[1], run.kind, run.base, false);
+        const std::string named = renameName(values[0], run.kind, run.base);
+        const std::string to = renameName(values[1], run.kind, run.base);
+        std::string from = named;
+        if (run.kind == RenameKind::Shapefiles && !renameSource(named, run, from))
+            return;
         bool renamed = false;
         if (run.kind == RenameKind::Shapefiles)
             renamed = moveShapefileSet(from, to, false);
@@ -156,8 +188,10 @@ void renameOne(const MissionElement* name, RenameRun& run)
                 break;
             }
         }
-        const std::string from = resolveNodeDataPath(store, run.base);
-        const std::string to = renameName(values[0], run.kind, run.base, false);
+        std::string from;
+        if (!renameSource(resolveNodeDataPath(store, run.base), run, from))
+            return;
+        const std::string to = renameName(values[0], run.kind, run.base);
         if (!moveShapefileSet(from, to, false))
             run.pending.emplace_back(from, to);
     }
@@ -210,12 +244,12 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     run.base = base;
     renameChildren(mission, run);
     if (run.pending.empty())
-        return true;
+        return !run.ambiguous;
     // What could not be renamed beside an existing set is retried replacing
     // it; each replaced set goes aside first and comes back if its move fails.
     // The mission succeeds only when nothing is left undone: an early failure
     // is not hidden by a later success.
-    return run.kind == RenameKind::Shapefiles && moveShapefileSets(run.pending);
+    return run.kind == RenameKind::Shapefiles && moveShapefileSets(run.pending) && !run.ambiguous;
 }
 
 } // namespace TaskRunner

@@ -1,5 +1,8 @@
 #include <TaskRunner/MissionDispatch.h>
 
+#include <TaskRunner/BatchLog.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include "MissionHandlerRegistry.h"
@@ -340,6 +343,13 @@ bool dispatchMission(const MissionElement* mission, const std::string& base)
     // reach the handler of mission 0.
     if (!accepted)
         return false;
+    // A path with a drive letter names nothing here; joined to nothing, it
+    // would make folders named "Z:" in the working folder.
+    std::string refused = hasDriveLetter(base) ? base : firstDriveLetterPath(mission);
+    if (!refused.empty()) {
+        writeMissionLogLine(driveLetterMessage(refused) + " The mission is not run.");
+        return false;
+    }
     const HandlerTable& t = table();
     if (missionHandlerName(number) == nullptr)
         return t.defaultHandler(mission, number, base);

@@ -1,11 +1,13 @@
 #include <TaskRunner/MissionStoreReferences.h>
 
+#include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include <rapidxml/rapidxml_print.hpp>
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -81,6 +83,44 @@ bool isAbsoluteMissionPath(const std::string& path)
     if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
         return true;
     return path.find(':') == 1;
+}
+
+std::string firstDriveLetterPath(const MissionElement* mission)
+{
+    auto driveLetterText = [](const char* text, size_t size) {
+        std::string value(text, size);
+        const size_t start = value.find_first_not_of(" \t\r\n");
+        return start != std::string::npos && hasDriveLetter(value.substr(start)) ? value.substr(start)
+                                                                                  : std::string();
+    };
+    // Depth first in document order, on an explicit stack: nesting depth is
+    // the file's to choose.
+    std::vector<const MissionElement*> pending;
+    if (mission != nullptr)
+        pending.push_back(mission);
+    while (!pending.empty()) {
+        const MissionElement* node = pending.back();
+        pending.pop_back();
+        if (node->type() == rapidxml::node_data || node->type() == rapidxml::node_cdata) {
+            const std::string found = driveLetterText(node->value(), node->value_size());
+            if (!found.empty())
+                return found;
+            continue;
+        }
+        if (node->type() != rapidxml::node_element)
+            continue;
+        for (const rapidxml::xml_attribute<char>* attribute = node->first_attribute(); attribute != nullptr;
+             attribute = attribute->next_attribute()) {
+            const std::string found = driveLetterText(attribute->value(), attribute->value_size());
+            if (!found.empty())
+                return found;
+        }
+        std::vector<const MissionElement*> children;
+        for (const MissionElement* child = node->first_node(); child != nullptr; child = child->next_sibling())
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return std::string();
 }
 
 std::string referenceFileTitle(const std::string& text)

@@ -1,5 +1,6 @@
 #include <TaskRunner/MissionStores.h>
 
+#include <TaskRunner/BatchLog.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/WorkingFiles.h>
@@ -169,6 +170,17 @@ std::vector<StoreCore::Field*> fieldsInOrder(const FeatureSchema* schema)
 
 } // namespace
 
+StorePathLookup lookUpMissionStorePath(const std::string& path, std::string& found)
+{
+    std::string message;
+    const StorePathLookup result = isDatabasePath(path) && path.find(';') != std::string::npos
+        ? lookUpDatabaseLayerPath(path, found, message)
+        : lookUpStorePath(path, found, message);
+    if (result == StorePathLookup::IgnoringCase || result == StorePathLookup::Ambiguous)
+        writeMissionLogLine(message);
+    return result;
+}
+
 std::string openIndexedMissionInputStore(const MissionElement* element, DataStore*& store, const std::string& base,
     int index)
 {
@@ -176,6 +188,12 @@ std::string openIndexedMissionInputStore(const MissionElement* element, DataStor
     InputStoreReference reference;
     if (!resolveInputStoreReference(element, base, index, reference))
         return std::string();
+    if (!reference.dataSource) {
+        std::string found;
+        if (lookUpMissionStorePath(reference.path, found) == StorePathLookup::Ambiguous)
+            return std::string();
+        reference.path = found;
+    }
     StoreCore::SpatialDataStore* opened = reference.dataSource
         ? OverlayOps::DataStoreImport::loadDataStoreFromXML(reference.path.c_str(), base.c_str(),
             reference.editable, reference.openShared, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII)
@@ -216,6 +234,15 @@ bool createMissionOutputStore(DataStore* templateStore, const MissionElement* el
     if (out.layer.empty())
         return false;
     const bool database = out.kind == StoreKind::Database || isDatabasePath(out.path);
+    std::string found;
+    const StorePathLookup lookup = lookUpMissionStorePath(out.path, found);
+    if (lookup == StorePathLookup::Ambiguous)
+        return false;
+    if (lookup == StorePathLookup::IgnoringCase) {
+        out.path = found;
+        if (out.kind == StoreKind::File)
+            out.layer = referenceFileTitle(found);
+    }
     if (namesTemplateData(templateStore, out.path, out.layer, database)) {
         out.layer += kSameFileMarker;
         if (!database && endsWithShp(out.path))

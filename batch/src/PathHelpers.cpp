@@ -1,5 +1,10 @@
 #include <TaskRunner/PathHelpers.h>
 
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace Vel {
 namespace TaskRunner {
 
@@ -13,6 +18,45 @@ bool isSeparator(char c)
 size_t lastSeparator(const std::string& path)
 {
     return path.find_last_of("\\/");
+}
+
+bool pathExists(const std::string& nativePath)
+{
+    struct stat info {};
+    return ::stat(nativePath.c_str(), &info) == 0;
+}
+
+bool equalIgnoringCase(const std::string& first, const std::string& second)
+{
+    if (first.size() != second.size())
+        return false;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(first[i])) != std::tolower(static_cast<unsigned char>(second[i])))
+            return false;
+    }
+    return true;
+}
+
+// The names of the folder's entries equal to name ignoring case, sorted.
+std::vector<std::string> namesIgnoringCase(const std::string& nativeFolder, const std::string& name)
+{
+    std::vector<std::string> names;
+    DIR* folder = ::opendir(nativeFolder.empty() ? "." : nativeFolder.c_str());
+    if (folder == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != ".." && equalIgnoringCase(entryName, name))
+            names.push_back(entryName);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
 }
 
 } // namespace
@@ -72,6 +116,68 @@ std::string toNativePath(const std::string& path)
             c = '/';
     }
     return native;
+}
+
+bool hasDriveLetter(const std::string& path)
+{
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))
+        && (path.size() == 2 || isSeparator(path[2]));
+}
+
+std::string driveLetterMessage(const std::string& path)
+{
+    return quoted(path) + " starts with a drive letter; drive letters do not exist on this system. "
+        "Name it with a path such as /data/out, or relative to the mission file's folder.";
+}
+
+StorePathLookup lookUpStorePath(const std::string& path, std::string& found, std::string& message)
+{
+    found = path;
+    message.clear();
+    if (hasDriveLetter(path)) {
+        message = driveLetterMessage(path);
+        return StorePathLookup::DriveLetter;
+    }
+    const std::string native = toNativePath(path);
+    if (native.empty())
+        return StorePathLookup::Missing;
+    if (pathExists(native))
+        return StorePathLookup::AsWritten;
+    const std::string folder = folderOfPath(native);
+    const std::string name = fileNameOfPath(native).empty() ? native : fileNameOfPath(native);
+    // A path that is its own name ("roads.shp") lies in the working folder;
+    // "/roads.shp" lies in the root.
+    const std::string searched = native.find('/') == std::string::npos ? std::string()
+        : folder.empty()                                             ? std::string("/")
+                                                                     : folder;
+    const std::vector<std::string> names = native.back() == '/' ? std::vector<std::string>()
+                                                                : namesIgnoringCase(searched, name);
+    if (names.empty()) {
+        message = quoted(path) + " does not exist.";
+        return StorePathLookup::Missing;
+    }
+    if (names.size() > 1) {
+        std::string list;
+        for (const std::string& entry : names)
+            list += (list.empty() ? "" : ", ") + quoted(entry);
+        message = quoted(path) + " does not exist as written, and several names in its folder differ from it "
+            "only in case: " + list + ". None of them is used.";
+        return StorePathLookup::Ambiguous;
+    }
+    found = searched.empty() ? names.front() : (searched == "/" ? "/" : searched + "/") + names.front();
+    message = quoted(path) + " does not exist as written; using " + quoted(found)
+        + ", whose name differs only in case.";
+    return StorePathLookup::IgnoringCase;
+}
+
+StorePathLookup lookUpDatabaseLayerPath(const std::string& reference, std::string& found, std::string& message)
+{
+    const size_t semicolon = reference.rfind(';');
+    if (semicolon == std::string::npos)
+        return lookUpStorePath(reference, found, message);
+    const StorePathLookup result = lookUpStorePath(reference.substr(0, semicolon), found, message);
+    found += reference.substr(semicolon);
+    return result;
 }
 
 } // namespace TaskRunner

@@ -168,7 +168,8 @@ std::vector<std::string> listDirectoryFiles(const std::string& folder, const std
 
 bool ensureDirectory(const std::string& folder)
 {
-    if (folder.empty())
+    // A drive letter would become a folder named "Z:" here.
+    if (folder.empty() || hasDriveLetter(folder))
         return false;
     std::error_code error;
     fs::create_directories(toNativePath(utf8ToLocal(folder)), error);
@@ -177,7 +178,7 @@ bool ensureDirectory(const std::string& folder)
 
 bool ensureParentDirectory(const std::string& path)
 {
-    if (path.empty())
+    if (path.empty() || hasDriveLetter(path))
         return false;
     std::string folder = folderOfPath(toNativePath(utf8ToLocal(path)));
     if (folder.empty() || exists(folder))

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace Vel::TaskRunner;
 
 namespace {
@@ -64,4 +68,71 @@ TEST(PathHelpersTest, NativePathUsesForwardSlashes)
     EXPECT_EQ(toNativePath("out\\report\\a.txt"), "out/report/a.txt");
     EXPECT_EQ(toNativePath("/already/fine"), "/already/fine");
     EXPECT_EQ(toNativePath(""), "");
+}
+
+TEST(PathHelpersTest, DriveLettersAreToldFromNamesWithAColon)
+{
+    for (const char* path : {"Z:\\out\\topo", "Z:/out/topo.sqlite;topo", "c:", "C:\\"})
+        EXPECT_TRUE(hasDriveLetter(path)) << path;
+    for (const char* path : {"", "Z", "Z:out", "ab:/x", "1:/x", "/Z:/x", "roads:1"})
+        EXPECT_FALSE(hasDriveLetter(path)) << path;
+    EXPECT_NE(driveLetterMessage("Z:\\out").find("drive letters do not exist on this system"), std::string::npos);
+}
+
+// Store names looked up in a folder that holds Roads.shp, the pair
+// Rivers.shp and RIVERS.shp, and the folder Data.
+TEST(PathHelpersTest, StorePathsAreFoundIgnoringTheCaseOfTheirName)
+{
+    char pattern[] = "/tmp/vel-path-case-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    for (const char* name : {"Roads.shp", "Rivers.shp", "RIVERS.shp"})
+        std::ofstream(dir + "/" + name) << name;
+    std::filesystem::create_directory(dir + "/Data");
+
+    struct Case {
+        std::string path;
+        StorePathLookup result;
+        std::string found;
+        std::string message; // a part of the message; empty: no message
+    };
+    const Case cases[] = {
+        {dir + "/Roads.shp", StorePathLookup::AsWritten, dir + "/Roads.shp", ""},
+        {dir + "\\Roads.shp", StorePathLookup::AsWritten, dir + "\\Roads.shp", ""},
+        {dir + "/roads.SHP", StorePathLookup::IgnoringCase, dir + "/Roads.shp",
+            "using \"" + dir + "/Roads.shp\""},
+        {dir + "\\ROADS.shp", StorePathLookup::IgnoringCase, dir + "/Roads.shp", "differs only in case"},
+        {dir + "/data", StorePathLookup::IgnoringCase, dir + "/Data", ""},
+        {dir + "/rivers.shp", StorePathLookup::Ambiguous, dir + "/rivers.shp", "\"RIVERS.shp\", \"Rivers.shp\""},
+        {dir + "/lakes.shp", StorePathLookup::Missing, dir + "/lakes.shp", "does not exist"},
+        // Only the file name is compared ignoring case, not its folder.
+        {dir + "/DATA/roads.shp", StorePathLookup::Missing, dir + "/DATA/roads.shp", ""},
+        {"Z:\\out\\Roads.shp", StorePathLookup::DriveLetter, "Z:\\out\\Roads.shp", "drive letter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string found;
+        std::string message;
+        EXPECT_EQ(lookUpStorePath(c.path, found, message), c.result);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(message.empty(), c.result == StorePathLookup::AsWritten);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+
+    // A database layer reference: the database file is looked up, the layer
+    // name kept.
+    std::ofstream(dir + "/Topo.sqlite") << "";
+    std::string found;
+    std::string message;
+    EXPECT_EQ(lookUpDatabaseLayerPath(dir + "/topo.sqlite;Roads", found, message), StorePathLookup::IgnoringCase);
+    EXPECT_EQ(found, dir + "/Topo.sqlite;Roads");
+
+    // A name without a folder is looked up in the working folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EQ(lookUpStorePath("roads.shp", found, message), StorePathLookup::IgnoringCase);
+    EXPECT_EQ(found, "Roads.shp");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::filesystem::remove_all(dir);
 }

@@ -90,14 +90,16 @@ TEST_F(StoreMissionsTest, DeleteAndRenameLayersOfADatabase)
 TEST_F(StoreMissionsTest, RenameMovesSetsAndRetriesReplacingTheTarget)
 {
     makeSet(path("roads"), "roads");
-    makeSet(path("newroads"), "old", {".shp", ".dbf", ".prj"});
-    // The first try keeps the existing newroads set; the retry replaces it,
-    // sidecars the source lacks included.
+    makeSet(path("NewRoads"), "old", {".shp", ".dbf", ".prj"});
+    // The first try keeps the existing NewRoads set; the retry replaces it,
+    // sidecars the source lacks included. The source is found ignoring the
+    // case of its name, the target keeps the case it is given.
     EXPECT_TRUE(run("<Mission id=\"40\"><Name from=\"Roads\" to=\"NewRoads.shp\"/></Mission>", dir_));
     EXPECT_FALSE(exists(path("roads.shp")));
-    EXPECT_EQ(set(path("newroads")), "roads.shp");
-    EXPECT_EQ(readFile(path("newroads.cpg")), "roads.cpg");
-    EXPECT_FALSE(exists(path("newroads.prj")));
+    EXPECT_EQ(set(path("NewRoads")), "roads.shp");
+    EXPECT_EQ(readFile(path("NewRoads.cpg")), "roads.cpg");
+    EXPECT_FALSE(exists(path("NewRoads.prj")));
+    EXPECT_FALSE(exists(path("newroads.shp")));
 
     // Groups nest; a one-name entry moves the store its child names.
     std::filesystem::create_directory(path("sub"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/PathHelpers.h>
 
 #include <Geometries/Geometry.h>
 #include <StoreCore/Enumerations.h>
@@ -30,9 +31,20 @@ namespace TaskRunner {
 
 using DataStoreList = StoreCore::StoreCoreVectorT<StoreCore::DataStore*>;
 
+// Finds an existing store that a mission names, the case of its file name
+// aside (lookUpStorePath; for "<database>;<layer>" or a path naming a
+// ".sqlite" file, the database file). A name matched ignoring case, and
+// several matching names, are logged with writeMissionLogLine; a missing
+// store is not (the caller knows whether that matters). Every handler that
+// opens, deletes, renames or replaces a store goes through this; the input
+// and output services below already do. found: the path to use (as
+// written unless one name matched ignoring case).
+StorePathLookup lookUpMissionStorePath(const std::string& path, std::string& found);
+
 // Opens the input that the element names (read-only unless editable="true",
 // on a shared connection with openshared="true"); store is null when nothing
-// opens. Returns the text of the element's first attribute ("" when it has
+// opens. A file or database named in another case than on disk is found
+// (lookUpMissionStorePath); one that several names match is not opened. Returns the text of the element's first attribute ("" when it has
 // none or names nothing).
 std::string openMissionInputStore(const MissionElement* element, StoreCore::DataStore*& store,
     const std::string& base);
@@ -48,6 +60,9 @@ DataStoreList openMissionInputStores(const MissionElement* list, const std::stri
 // schema's). An existing output is replaced only once the new one has been
 // created: a shapefile set goes aside and comes back when the creation
 // fails; a database layer is replaced by the provider in one transaction.
+// An output whose shapefile or database exists under a name that differs
+// only in case is that store (it is replaced, keeping its name on disk);
+// several such names give false.
 // False without touching store when there is no template, element or output
 // name; false with store null when the creation failed.
 bool createMissionOutputStore(StoreCore::DataStore* templateStore, const MissionElement* element,

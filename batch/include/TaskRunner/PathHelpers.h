@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -34,6 +35,41 @@ std::string fileTitleOfPath(const std::string& path);
 
 // The path as this platform's file system takes it: every "\" becomes "/".
 std::string toNativePath(const std::string& path);
+
+// Paths named in mission files. A drive letter ("Z:\out", "Z:/out") names
+// nothing on this system; a file name may be given in another case than the
+// file has on disk, as the file systems mission files come from ignore case.
+
+// Whether the path is a drive letter and a colon, alone or before a
+// separator (Z:, Z:\a, Z:/a).
+bool hasDriveLetter(const std::string& path);
+
+// The message that refuses a path with a drive letter.
+std::string driveLetterMessage(const std::string& path);
+
+// What lookUpStorePath found.
+enum class StorePathLookup {
+    AsWritten,      // the path exists as written
+    IgnoringCase,   // one entry of the folder matches the name ignoring case
+    Missing,        // nothing matches
+    Ambiguous,      // several entries match ignoring case
+    DriveLetter     // the path has a drive letter: nothing is looked up
+};
+
+// Looks up an existing store (a file, or a folder) whose path may be written
+// in another case than the entry on disk. A path that does not exist as
+// written is compared, ignoring ASCII case, with the entries of its folder
+// (the folder itself is taken as written): exactly one match gives its path
+// in `found` (the folder part as written, joined with "/"); otherwise `found`
+// is the path as written. `message` says what happened for every outcome
+// but AsWritten (for IgnoringCase: which entry was taken; for Ambiguous:
+// every matching name, sorted), ready for the batch log; empty otherwise.
+StorePathLookup lookUpStorePath(const std::string& path, std::string& found, std::string& message);
+
+// The same for the database part of a SQLite layer reference
+// ("<database>;<layer>"): the layer name is kept as written. A text without
+// ";" is looked up whole.
+StorePathLookup lookUpDatabaseLayerPath(const std::string& reference, std::string& found, std::string& message);
 
 } // namespace TaskRunner
 } // namespace Vel

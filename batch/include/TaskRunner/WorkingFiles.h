@@ -33,12 +33,14 @@ void removeScratchFolder();
 // empty for a folder that cannot be read.
 std::vector<std::string> listDirectoryFiles(const std::string& folder, const std::string& pattern);
 
-// Creates the folder with every missing parent. False for an empty text;
-// true otherwise, also when the creation fails.
+// Creates the folder with every missing parent. False for an empty text and
+// for a path with a drive letter (nothing is created); true otherwise, also
+// when the creation fails.
 bool ensureDirectory(const std::string& folder);
 
 // Creates the folder of the path with every missing parent; true when it was
-// missing, false for an empty text or when it exists.
+// missing, false for an empty text, a path with a drive letter (nothing is
+// created) or when it exists.
 bool ensureParentDirectory(const std::string& path);
 
 // Deletes the file; false when it does not exist or cannot be deleted.
