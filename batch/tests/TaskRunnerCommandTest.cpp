@@ -106,19 +106,23 @@ TEST_F(TaskRunnerCommandTest, EnciphersAndRunsAnMlibFile)
     EXPECT_EQ(runCommand({"--encipher", path("job.xml"), path("job2.mlib")}).status, kExitNotRun);
 }
 
-// The installed program on the bundled example: its missions have no handler
-// in this build yet, so they fail, touching no store.
+// The installed program on the small bundled example, run on a copy: the
+// link file runs roads.xml, whose two missions build a topology and select
+// by field classes into out/ beside it; the third is skipped (run="false").
 TEST_F(TaskRunnerCommandTest, ProgramRunsTheBundledExample)
 {
-    std::string command = std::string(VEL_TASKRUNNER_PROGRAM) + " " + VEL_TASKRUNNER_EXAMPLES_DIR
-        + "/roads.xml --console > out.txt 2>&1";
+    const std::string examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    std::string command = "cp -r " + examples + "/roads.xml " + examples + "/all.xml " + examples + "/data .";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    command = std::string(VEL_TASKRUNNER_PROGRAM) + " all.xml > out.txt 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kExitSomeFailed);
+    EXPECT_EQ(WEXITSTATUS(status), kExitAllSucceeded);
     std::string out = readFile(path("out.txt"));
-    EXPECT_NE(out.find("道路数据提取：任务执行失败!\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("1 missions run, 0 succeeded, 1 failed, "), std::string::npos) << out;
-    EXPECT_EQ(readFile(path(kBatchLogFileName)), "");
+    EXPECT_NE(out.find("道路拓扑构建：任务执行成功!\n道路按名称选取：任务执行成功!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 missions run, 2 succeeded, 0 failed, "), std::string::npos) << out;
+    for (const char* layer : {"roads_node_vel.shp", "roads_arc_vel.shp", "roads_by_name.shp"})
+        EXPECT_FALSE(readFile(path("out/") + layer).empty()) << layer;
 
     command = std::string(VEL_TASKRUNNER_PROGRAM) + " --help > help.txt";
     EXPECT_EQ(std::system(command.c_str()), 0);
