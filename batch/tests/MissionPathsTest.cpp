@@ -107,6 +107,22 @@ TEST_F(MissionPathsTest, InputsAndOutputsAreFoundIgnoringCase)
     EXPECT_NE(log().find("/Roads.shp\", whose name differs only in case"), std::string::npos) << log();
 }
 
+// Layer names of a database are compared without regard to case by the
+// database itself: deletion and rename reach the layer in either case.
+TEST_F(MissionPathsTest, DatabaseLayersAreFoundIgnoringCase)
+{
+    makeLayer("Data.sqlite", "Roads", {{1, 1, "a"}});
+    makeLayer("Data.sqlite", "Rivers", {{1, 1, "r"}});
+    EXPECT_TRUE(run("<Mission id=\"32\"><ParaIn><FilePath>roads</FilePath></ParaIn></Mission>", path("Data.sqlite")));
+    EXPECT_TRUE(run("<Mission id=\"40\"><Name a=\"rivers\" b=\"Streams\"/></Mission>", path("Data.sqlite")));
+    // A layer named "<database>;<layer>" with the database file in another case.
+    EXPECT_TRUE(run("<Mission id=\"32\"><FilePath>" + path("data.sqlite") + ";streams</FilePath></Mission>", ""));
+    EXPECT_EQ(features(path("Data.sqlite;Roads")), std::vector<std::string>{});
+    EXPECT_EQ(log().find("Nothing to delete"), std::string::npos) << log();
+    EXPECT_NE(log().find("/Data.sqlite\", whose name differs only in case"), std::string::npos) << log();
+    EXPECT_EQ(features(path("Data.sqlite;Rivers")), std::vector<std::string>{});
+}
+
 TEST_F(MissionPathsTest, DriveLettersAreRefusedBeforeAnythingIsCreated)
 {
     makeLayer("roads.shp", "roads", {{0, 5, "main", "", 0, {{20, 5}}}, {10, 0, "main", "", 0, {{10, 20}}}});
