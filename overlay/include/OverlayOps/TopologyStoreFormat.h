@@ -109,9 +109,9 @@ public:
 
     // The width of a list column in a file store: the widest dBASE text
     // column.
-    static const int kFolderListWidth = 255;
-    static const int kMaxTableColumns = 2046;
-    static const int kMaxTableRecordLength = 65535;
+    static constexpr int kFolderListWidth = 255;
+    static constexpr int kMaxTableColumns = 2046;
+    static constexpr int kMaxTableRecordLength = 65535;
 
     // "VL_ARCLIST", "VL_COMID", ... for a list field.
     static const char* listFieldName(ListField field);
