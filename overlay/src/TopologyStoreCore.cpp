@@ -16,6 +16,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ const int kListWidth = 1024;
 // The decimal text of any 64-bit attribute.
 const int kAttributeTextWidth = 20;
 
+using Overflow = TopologyStoreFormat::OverflowColumns;
+
 class SchemaBuilder {
 public:
     SchemaBuilder(const char* name, Geometries::GeometryType geometryType, Encoding encoding, ColumnKinds kinds)
@@ -77,8 +80,18 @@ public:
         return m_kinds.folder ? add(key, name, StoreCore::DataType_String, kAttributeTextWidth)
                               : add(key, name, StoreCore::DataType_Int64, kAttributeTextWidth);
     }
+    // Overflow columns of a list field; they take the keys from the geometry
+    // key on, ahead of the geometry field.
+    SchemaBuilder& overflow(TopologyStoreFormat::ListField field, const Overflow& counts)
+    {
+        for (int k = 1; k <= counts[field]; ++k)
+            m_overflow.push_back(TopologyStoreFormat::overflowFieldName(TopologyStoreFormat::listFieldName(field), k));
+        return *this;
+    }
     SchemaPtr geometry(std::uint64_t key)
     {
+        for (const std::string& name : m_overflow)
+            list(key++, name.c_str());
         add(key, StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField(), StoreCore::DataType_Geometry,
             m_kinds.idWidth);
         m_schema->SetGeometryColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField());
@@ -94,17 +107,19 @@ private:
 
     SchemaPtr m_schema;
     ColumnKinds m_kinds;
+    std::vector<std::string> m_overflow;
 };
 
-SchemaPtr nodeSchema(Encoding encoding, ColumnKinds kinds)
+SchemaPtr nodeSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
 {
     return SchemaBuilder("nodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
         .id(1, "VL_TOPOID")
         .list(2, "VL_ARCLIST")
+        .overflow(TopologyStoreFormat::List_NodeArcs, overflow)
         .geometry(3);
 }
 
-SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds)
+SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
 {
     return SchemaBuilder("arcFeatureSchema", Geometries::GeometryType_LineString, encoding, kinds)
         .id(1, "VL_TOPOID")
@@ -119,28 +134,34 @@ SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds)
         .id(10, "VL_NAMEID")
         .list(11, "VL_SNAMEID")
         .attribute(12, "VL_ATTRI")
+        .overflow(TopologyStoreFormat::List_ArcCommon, overflow)
+        .overflow(TopologyStoreFormat::List_ArcLink, overflow)
+        .overflow(TopologyStoreFormat::List_ArcSharedName, overflow)
         .geometry(13);
 }
 
-SchemaPtr netPolygonSchema(Encoding encoding, ColumnKinds kinds)
+SchemaPtr netPolygonSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
 {
     return SchemaBuilder("netPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
         .id(1, "VL_TOPOID")
         .list(2, "VL_ARCLIST")
         .list(3, "VL_ISLLIST")
+        .overflow(TopologyStoreFormat::List_NetPolygonArcs, overflow)
+        .overflow(TopologyStoreFormat::List_NetPolygonIslands, overflow)
         .geometry(4);
 }
 
-SchemaPtr islandPolygonSchema(Encoding encoding, ColumnKinds kinds)
+SchemaPtr islandPolygonSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
 {
     return SchemaBuilder("islandPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
         .id(1, "VL_TOPOID")
         .list(2, "VL_ARCLIST")
         .id(3, "VL_IOUTPID")
+        .overflow(TopologyStoreFormat::List_IslandArcs, overflow)
         .geometry(4);
 }
 
-SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds)
+SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
 {
     return SchemaBuilder("simpleNodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
         .id(1, "VL_TOPOID")
@@ -149,15 +170,40 @@ SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds)
         .id(6, "VL_LAYERID")
         .id(7, "VL_FEAID")
         .list(8, "VL_COMID")
+        .overflow(TopologyStoreFormat::List_SimpleNodeCommon, overflow)
         .geometry(10);
 }
 
 struct LayerSlot {
     const char* suffix;
     unsigned char bit;
-    SchemaPtr (*schema)(Encoding, ColumnKinds);
+    SchemaPtr (*schema)(Encoding, ColumnKinds, const Overflow&);
     DataStore** out;
 };
+
+// Whether a dBASE table can hold the attribute columns of the schema (every
+// field but the FID and the geometry): at most kMaxTableColumns columns and
+// kMaxTableRecordLength bytes per record, the deletion flag included. Text
+// columns are at most kFolderListWidth wide in the table.
+bool fitsTable(const FeatureSchema& schema, std::string& reason)
+{
+    const int fidKey = schema.GetFieldIndex(schema.GetFIDColumn());
+    long columns = 0;
+    long recordLength = 1;
+    for (std::uint64_t key = 0; key <= schema.GetMaxKey(); ++key) {
+        const Field* field = schema.GetField(key);
+        if (field == nullptr || static_cast<int>(key) == fidKey || field->Datatype() == StoreCore::DataType_Geometry)
+            continue;
+        ++columns;
+        recordLength += std::min(std::max(field->Length(), 1), TopologyStoreFormat::kFolderListWidth);
+    }
+    if (columns <= TopologyStoreFormat::kMaxTableColumns && recordLength <= TopologyStoreFormat::kMaxTableRecordLength)
+        return true;
+    reason = "its lists need " + std::to_string(columns) + " columns of " + std::to_string(recordLength)
+        + " bytes per record; a dBASE table holds at most " + std::to_string(TopologyStoreFormat::kMaxTableColumns)
+        + " columns and " + std::to_string(TopologyStoreFormat::kMaxTableRecordLength) + " bytes";
+    return false;
+}
 
 // Releases each layer store with its connection and nulls it.
 void releaseLayers(DataStore*& node, DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
@@ -190,6 +236,18 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
                                                 DataStore*& simpleNode, unsigned char layerSet)
 {
+    return createTopologyDataStore(connection, layerName, type, encoding, update, shared, spatialRef, spatialRefType,
+                                   node, arc, netPolygon, islandPolygon, simpleNode, layerSet, Overflow{});
+}
+
+bool TopologyStoreCore::createTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
+                                                Encoding encoding, bool update, bool shared, const char* spatialRef,
+                                                SpatialReferenceType spatialRefType, DataStore*& node,
+                                                DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
+                                                DataStore*& simpleNode, unsigned char layerSet,
+                                                const Overflow& overflow)
+{
+    setFailure(std::string());
     if (layerSet < 3)
         return false;
     const bool folder = TopologyStoreFormat::isFolderStore(type);
@@ -207,16 +265,32 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
         {TopologyStoreFormat::SimpleNodeSuffix, TopologyStoreFormat::Layer_SimpleNode, simpleNodeSchema, &simpleNode},
     };
     const std::string base = layerName != nullptr ? layerName : "";
-    for (const LayerSlot& slot : slots) {
+    // Database stores keep lists of any length in their BLOBs.
+    const Overflow columns = folder ? overflow : Overflow{};
+    // Every schema is checked before the first layer is made.
+    SchemaPtr schemas[5];
+    for (std::size_t i = 0; i < 5; ++i) {
+        if ((wanted & slots[i].bit) == 0)
+            continue;
+        schemas[i] = slots[i].schema(encoding, kinds, columns);
+        std::string reason;
+        if (folder && !fitsTable(*schemas[i], reason)) {
+            setFailure(base + slots[i].suffix + ": " + reason);
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < 5; ++i) {
+        const LayerSlot& slot = slots[i];
         if ((wanted & slot.bit) == 0)
             continue;
         const std::string name = base + slot.suffix;
         const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
-        SchemaPtr schema = slot.schema(encoding, kinds);
+        SchemaPtr schema = std::move(schemas[i]);
         *slot.out = DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(), schema.get(),
                                                                  spatialRef, spatialRefType, update, shared);
         if (*slot.out == nullptr) {
             // A topology without one of its layers cannot be written whole.
+            setFailure(name + ": the layer could not be created");
             releaseLayers(node, arc, netPolygon, islandPolygon, simpleNode);
             return false;
         }
@@ -314,7 +388,7 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     if (!createTopologyDataStore(storeConnection.c_str(), layerName.c_str(), type, encoding, true, false, spatialRef,
                                  spatialRefType, stores[0], stores[1], stores[2], stores[3], stores[4],
-                                 simpleNodes ? 31 : 15))
+                                 simpleNodes ? 31 : 15, overflowColumns(topology, type, exportZeroPolygon)))
         return false;
     const bool ok = topologyExport(topology, stores[0], stores[1], stores[2], stores[3], stores[4],
                                    exportNetPolygonWithIsland, exportZeroPolygon);
@@ -397,7 +471,8 @@ bool TopologyStoreCore::createTopologyDataStore()
     m_storesCreated = createTopologyDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType,
                                               m_encoding, m_updateAccess, m_openShared, m_spatialRef.c_str(),
                                               m_spatialRefType, m_nodeStore, m_arcStore, m_netPolygonStore,
-                                              m_islandPolygonStore, m_simpleNodeStore, layerSet);
+                                              m_islandPolygonStore, m_simpleNodeStore, layerSet,
+                                              overflowColumns(m_topology, m_datastoreType, m_exportZeroPolygon));
     return m_storesCreated;
 }
 

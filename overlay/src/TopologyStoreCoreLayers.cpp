@@ -23,9 +23,11 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/Variant.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -47,6 +49,13 @@ namespace {
 
 // Features handed to the store per insertion.
 const std::size_t kInsertBlock = 10240;
+
+// Why the last export or import of this thread failed.
+std::string& failureText()
+{
+    thread_local std::string text;
+    return text;
+}
 
 // ---- Records ---------------------------------------------------------------------------------
 
@@ -289,6 +298,36 @@ std::size_t idListTextLength(IdSpan values)
     return length;
 }
 
+// The keys of the overflow columns of the list field named listField in the
+// schema, in column order (1, 2, ...). False with a reason when a column is
+// missing between two that are there.
+bool findOverflowColumns(const FeatureSchema* schema, const char* listField, std::vector<int>& keys,
+                         std::string& reason)
+{
+    keys.clear();
+    if (schema == nullptr)
+        return true;
+    std::vector<std::pair<int, int> > found; // (column number, key)
+    for (std::uint64_t key = 0; key <= schema->GetMaxKey(); ++key) {
+        const StoreCore::Field* field = schema->GetField(key);
+        const int index = field != nullptr ? TopologyStoreFormat::overflowFieldIndex(field->Name(), listField) : 0;
+        if (index > 0)
+            found.emplace_back(index, static_cast<int>(key));
+    }
+    std::sort(found.begin(), found.end());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].first != static_cast<int>(i) + 1) {
+            const StoreCore::Field* later = schema->GetField(static_cast<std::uint64_t>(found[i].second));
+            reason = "overflow column " + TopologyStoreFormat::overflowFieldName(listField, static_cast<int>(i) + 1)
+                + " of " + listField + " is missing while " + later->Name() + " is there";
+            keys.clear();
+            return false;
+        }
+        keys.push_back(found[i].second);
+    }
+    return true;
+}
+
 // The fields of one layer's store, found by name in the store's own schema.
 class LayerWriter {
 public:
@@ -305,8 +344,25 @@ public:
             const StoreCore::Field* field = key >= 0 ? m_schema->GetField(static_cast<std::uint64_t>(key)) : nullptr;
             m_types.push_back(field != nullptr ? field->Datatype() : StoreCore::DataType_Invalid);
             m_lengths.push_back(field != nullptr ? field->Length() : 0);
+            // A list continues in overflow columns of the layer's own, all of
+            // them text columns; pieces are cut to the narrowest column.
+            Overflow overflow;
+            if (m_types.back() == StoreCore::DataType_String && !m_database
+                && findOverflowColumns(m_schema, name, overflow.keys, m_failure)) {
+                overflow.width = m_lengths.back();
+                for (int overflowKey : overflow.keys) {
+                    const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(overflowKey));
+                    if (column->Datatype() != StoreCore::DataType_String || column->Length() <= 0)
+                        m_failure = std::string("overflow column ") + column->Name() + " is not a text column";
+                    overflow.width = std::min(overflow.width, column->Length());
+                }
+            }
+            m_overflow.push_back(std::move(overflow));
         }
     }
+
+    // Why the layer's columns cannot take the lists; empty when they can.
+    const std::string& failure() const { return m_failure; }
 
     bool writable() const
     {
@@ -314,14 +370,31 @@ public:
         return m_schema != nullptr && connection != nullptr && connection->GetAccessUpdate();
     }
 
-    // Whether a list of the field fits its column: a text column holds no
+    // Whether a list of the field fits its columns: a text column holds no
     // more characters than its width, and a cut list would read back as
-    // other numbers.
+    // other numbers. A list longer than its column continues in the layer's
+    // overflow columns when it has enough of them.
     bool fits(std::size_t field, IdSpan values) const
     {
         if (m_types[field] != StoreCore::DataType_String || m_lengths[field] <= 0)
             return true;
-        return idListTextLength(values) <= static_cast<std::size_t>(m_lengths[field]);
+        if (idListTextLength(values) <= static_cast<std::size_t>(m_lengths[field]))
+            return true;
+        const Overflow& overflow = m_overflow[field];
+        if (overflow.keys.empty() || overflow.width <= 0)
+            return false;
+        const std::size_t needed = TopologyStoreFormat::idListColumnCount(
+            TopologyStoreFormat::formatIdList(values.data, values.size), static_cast<std::size_t>(overflow.width));
+        return needed != 0 && needed <= overflow.keys.size() + 1;
+    }
+
+    // The name of the field's column, for reasons given to the caller.
+    std::string columnText(std::size_t field) const
+    {
+        const std::size_t overflow = m_overflow[field].keys.size();
+        return std::string(m_schema->GetField(static_cast<std::uint64_t>(m_keys[field]))->Name()) + " ("
+            + std::to_string(m_lengths[field]) + " characters"
+            + (overflow != 0 ? " and " + std::to_string(overflow) + " overflow columns" : std::string()) + ")";
     }
 
     // The next feature of the block, with the store's schema and feature id
@@ -368,8 +441,10 @@ public:
             feature->ChangeAttribute(m_keys[field],
                                      blob.empty() ? Variant(static_cast<const unsigned char*>(nullptr), 0)
                                                   : Variant(blob.data(), blob.size()));
-        } else {
+        } else if (m_overflow[field].keys.empty()) {
             feature->ChangeAttribute(m_keys[field], Variant(text.c_str()));
+        } else {
+            setPieces(feature, field, text);
         }
     }
 
@@ -400,6 +475,22 @@ public:
         return ok;
     }
 
+    // A list text over the plain column and the overflow columns, cut
+    // between numbers; every overflow column is set, the features being
+    // reused from record to record.
+    void setPieces(Feature* feature, std::size_t field, const std::string& text)
+    {
+        const Overflow& overflow = m_overflow[field];
+        m_pieces.clear();
+        if (text.size() <= static_cast<std::size_t>(m_lengths[field]))
+            m_pieces.push_back(text);
+        else
+            TopologyStoreFormat::splitIdListText(text, static_cast<std::size_t>(overflow.width), m_pieces);
+        feature->ChangeAttribute(m_keys[field], Variant(m_pieces[0].c_str()));
+        for (std::size_t k = 0; k < overflow.keys.size(); ++k)
+            feature->ChangeAttribute(overflow.keys[k], Variant(k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : ""));
+    }
+
     ~LayerWriter()
     {
         for (Feature* feature : m_pool)
@@ -419,6 +510,15 @@ private:
     std::vector<int> m_keys;
     std::vector<StoreCore::DataType> m_types;
     std::vector<int> m_lengths;
+    // The overflow columns of each field (none for most) and the width their
+    // pieces are cut to.
+    struct Overflow {
+        std::vector<int> keys;
+        int width = 0;
+    };
+    std::vector<Overflow> m_overflow;
+    std::vector<std::string> m_pieces;
+    std::string m_failure;
     std::vector<Feature*> m_pool;
     std::vector<Geometries::Point*> m_points;
     std::size_t m_used = 0;
@@ -495,20 +595,30 @@ public:
         if (m_feature->GetFeatureSchema() != m_schema) {
             m_schema = m_feature->GetFeatureSchema();
             m_keys.clear();
-            for (const char* name : m_names)
-                m_keys.push_back(m_schema != nullptr ? m_schema->GetFieldIndex(name) : -1);
+            m_overflowKeys.assign(m_names.size(), std::vector<int>());
+            m_failure.clear();
+            for (std::size_t i = 0; i < m_names.size(); ++i) {
+                m_keys.push_back(m_schema != nullptr ? m_schema->GetFieldIndex(m_names[i]) : -1);
+                if (m_keys.back() >= 0)
+                    findOverflowColumns(m_schema, m_names[i], m_overflowKeys[i], m_failure);
+            }
         }
         return true;
     }
 
+    // Why a list could not be read; empty when it could.
+    const std::string& failure() const { return m_failure; }
+
     const Geometry* geometry() const { return m_feature->GetGeometry(); }
 
-    const Variant* value(std::size_t field) const
+    const Variant* value(std::size_t field) const { return valueAt(m_keys[field]); }
+
+    const Variant* valueAt(int key) const
     {
-        if (m_keys[field] < 0)
+        if (key < 0)
             return nullptr;
         const StoreCore::AttributeMap& values = m_feature->Attributemap();
-        return values.find(m_keys[field]) ? &values.at(m_keys[field]) : nullptr;
+        return values.find(key) ? &values.at(key) : nullptr;
     }
 
     int id(std::size_t field) const
@@ -517,10 +627,35 @@ public:
         return v != nullptr ? v->toInt32() : -1;
     }
 
+    // The list of the field: its plain column's numbers followed by those of
+    // its overflow columns in order. False when a number does not parse or
+    // an overflow column is missing between two that are there.
     bool list(std::size_t field, std::vector<int>& values) const
     {
         values.clear();
-        const Variant* v = value(field);
+        bool ok = m_failure.empty();
+        if (ok && !appendList(value(field), values)) {
+            m_failure = std::string("column ") + m_names[field] + " holds a text that is not a list of numbers";
+            ok = false;
+        }
+        for (std::size_t k = 0; ok && k < m_overflowKeys[field].size(); ++k) {
+            const int key = m_overflowKeys[field][k];
+            if (!appendList(valueAt(key), values)) {
+                const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(key));
+                m_failure = std::string("overflow column ") + column->Name()
+                    + " holds a text that is not a list of numbers";
+                ok = false;
+            }
+        }
+        if (!ok) {
+            const char* layer = m_store->GetLayerName();
+            failureText() = std::string(layer != nullptr ? layer : "layer") + ": " + m_failure;
+        }
+        return ok;
+    }
+
+    bool appendList(const Variant* v, std::vector<int>& values) const
+    {
         if (v == nullptr)
             return true;
         // The column's own form decides: BLOB lists from databases, texts
@@ -579,6 +714,8 @@ private:
     Feature* m_feature = nullptr;
     FeatureSchema* m_schema = nullptr;
     std::vector<int> m_keys;
+    std::vector<std::vector<int> > m_overflowKeys;
+    mutable std::string m_failure;
 };
 
 const Geometries::Point* asPoint(const Geometry* geometry)
@@ -828,6 +965,51 @@ void handOver(std::vector<T*>& entities, Add add)
 
 } // namespace
 
+TopologyStoreFormat::OverflowColumns TopologyStoreCore::overflowColumns(const Topology* topology,
+                                                                        StoreCore::DatastoreType type,
+                                                                        bool exportZeroPolygon)
+{
+    TopologyStoreFormat::OverflowColumns columns{};
+    if (topology == nullptr || !TopologyStoreFormat::isFolderStore(type))
+        return columns;
+    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+    const std::size_t width = TopologyStoreFormat::kFolderListWidth;
+    auto need = [&](TopologyStoreFormat::ListField field, IdSpan list) {
+        if (idListTextLength(list) <= width)
+            return;
+        // Numbers are at most 11 characters: every list can be cut.
+        const std::size_t count =
+            TopologyStoreFormat::idListColumnCount(TopologyStoreFormat::formatIdList(list.data, list.size), width);
+        columns[field] = std::max(columns[field], static_cast<int>(count) - 1);
+    };
+    for (const NodeRecord& r : records.nodes)
+        need(TopologyStoreFormat::List_NodeArcs, r.arcs);
+    for (const ArcRecord& r : records.arcs) {
+        need(TopologyStoreFormat::List_ArcCommon, r.arc->getCommonFIDs());
+        need(TopologyStoreFormat::List_ArcLink, r.arc->getLinkFIDs());
+        need(TopologyStoreFormat::List_ArcSharedName, r.arc->getSharedNameIDs());
+    }
+    for (const NetPolygonRecord& r : records.netPolygons) {
+        need(TopologyStoreFormat::List_NetPolygonArcs, r.arcs);
+        need(TopologyStoreFormat::List_NetPolygonIslands, r.islands);
+    }
+    for (const IslandRecord& r : records.islands)
+        need(TopologyStoreFormat::List_IslandArcs, r.arcs);
+    for (const SimpleNodeRecord& r : records.simpleNodes)
+        need(TopologyStoreFormat::List_SimpleNodeCommon, r.node->getCommonFIDs());
+    return columns;
+}
+
+const char* TopologyStoreCore::lastError()
+{
+    return failureText().c_str();
+}
+
+void TopologyStoreCore::setFailure(const std::string& reason)
+{
+    failureText() = reason;
+}
+
 bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node, DataStore* arc,
                                        DataStore* netPolygon, DataStore* islandPolygon, DataStore* simpleNode,
                                        bool exportNetPolygonWithIsland, bool exportZeroPolygon)
@@ -844,52 +1026,58 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
     LayerWriter polygons = polygonWriter(netPolygon);
     LayerWriter simples = simpleWriter(simpleNode);
 
-    // Every list is checked against its column before anything is written:
-    // a list cut at the column's width would read back as other numbers.
-    auto layerFits = [](DataStore* store, bool anyRecord, auto&& check) {
-        return store == nullptr || !anyRecord || check();
+    // Every list is checked against its columns before anything is written:
+    // a list cut at a column's width would read back as other numbers.
+    std::string& failure = failureText();
+    failure.clear();
+    auto listsFit = [&](DataStore* store, const LayerWriter& writer, const auto& layerRecords, const char* what,
+                        std::size_t field, auto&& listOf) {
+        if (store == nullptr || layerRecords.empty())
+            return true;
+        if (!writer.failure().empty()) {
+            failure = std::string(what) + " layer: " + writer.failure();
+            return false;
+        }
+        for (std::size_t i = 0; i < layerRecords.size(); ++i) {
+            const IdSpan list = listOf(layerRecords[i]);
+            if (!writer.fits(field, list)) {
+                failure = std::string(what) + " " + std::to_string(i) + ": its list of " + std::to_string(list.size)
+                    + " numbers does not fit " + writer.columnText(field);
+                return false;
+            }
+        }
+        return true;
     };
-    bool ok = layerFits(node, !records.nodes.empty(), [&] {
-        for (const NodeRecord& r : records.nodes)
-            if (!nodes.fits(N_ArcList, r.arcs))
-                return false;
-        return true;
-    });
-    ok = ok && layerFits(arc, !records.arcs.empty(), [&] {
-        for (const ArcRecord& r : records.arcs)
-            if (!arcs.fits(A_Common, r.arc->getCommonFIDs()) || !arcs.fits(A_Link, r.arc->getLinkFIDs())
-                || !arcs.fits(A_SharedName, r.arc->getSharedNameIDs()))
-                return false;
-        return true;
-    });
-    ok = ok && layerFits(islandPolygon, !records.islands.empty(), [&] {
-        for (const IslandRecord& r : records.islands)
-            if (!islands.fits(I_ArcList, r.arcs))
-                return false;
-        return true;
-    });
-    ok = ok && layerFits(netPolygon, !records.netPolygons.empty(), [&] {
-        for (const NetPolygonRecord& r : records.netPolygons)
-            if (!polygons.fits(P_ArcList, r.arcs) || !polygons.fits(P_IslandList, r.islands))
-                return false;
-        return true;
-    });
-    ok = ok && layerFits(simpleNode, !records.simpleNodes.empty(), [&] {
-        for (const SimpleNodeRecord& r : records.simpleNodes)
-            if (!simples.fits(S_Common, r.node->getCommonFIDs()))
-                return false;
-        return true;
-    });
+    bool ok = listsFit(node, nodes, records.nodes, "node", N_ArcList,
+                       [](const NodeRecord& r) { return IdSpan(r.arcs); })
+        && listsFit(arc, arcs, records.arcs, "arc", A_Common,
+                    [](const ArcRecord& r) { return IdSpan(r.arc->getCommonFIDs()); })
+        && listsFit(arc, arcs, records.arcs, "arc", A_Link,
+                    [](const ArcRecord& r) { return IdSpan(r.arc->getLinkFIDs()); })
+        && listsFit(arc, arcs, records.arcs, "arc", A_SharedName,
+                    [](const ArcRecord& r) { return IdSpan(r.arc->getSharedNameIDs()); })
+        && listsFit(islandPolygon, islands, records.islands, "island polygon", I_ArcList,
+                    [](const IslandRecord& r) { return IdSpan(r.arcs); })
+        && listsFit(netPolygon, polygons, records.netPolygons, "net polygon", P_ArcList,
+                    [](const NetPolygonRecord& r) { return IdSpan(r.arcs); })
+        && listsFit(netPolygon, polygons, records.netPolygons, "net polygon", P_IslandList,
+                    [](const NetPolygonRecord& r) { return IdSpan(r.islands); })
+        && listsFit(simpleNode, simples, records.simpleNodes, "simple node", S_Common,
+                    [](const SimpleNodeRecord& r) { return IdSpan(r.node->getCommonFIDs()); });
+    if (!ok)
+        return false;
     // A store given for a layer with records must take them.
     auto canWrite = [](DataStore* store, const LayerWriter& writer, bool anyRecord) {
         return store == nullptr || !anyRecord || writer.writable();
     };
-    ok = ok && canWrite(node, nodes, !records.nodes.empty()) && canWrite(arc, arcs, !records.arcs.empty())
+    ok = canWrite(node, nodes, !records.nodes.empty()) && canWrite(arc, arcs, !records.arcs.empty())
         && canWrite(islandPolygon, islands, !records.islands.empty())
         && canWrite(netPolygon, polygons, !records.netPolygons.empty())
         && canWrite(simpleNode, simples, !records.simpleNodes.empty());
-    if (!ok)
+    if (!ok) {
+        failure = "a layer store is not open for writing";
         return false;
+    }
 
     if (node != nullptr) {
         int position = 0;
@@ -951,6 +1139,8 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
                  simples.setList(f, S_Common, r.node->getCommonFIDs());
              }) && ok;
     }
+    if (!ok)
+        failure = "a layer store refused features";
     return ok;
 }
 
@@ -959,14 +1149,21 @@ bool TopologyStoreCore::topologyImport(Topology* topology, DataStore* node, Data
 {
     if (topology == nullptr || (node == nullptr && arc == nullptr && netPolygon == nullptr && islandPolygon == nullptr))
         return false;
+    std::string& failure = failureText();
+    failure.clear();
     ReadEntities read;
     if ((node != nullptr && !readNodes(node, read)) || (arc != nullptr && !readArcs(arc, read))
         || (islandPolygon != nullptr && !readIslands(islandPolygon, read))
         || (netPolygon != nullptr && !readNetPolygons(netPolygon, read))
-        || (simpleNode != nullptr && !readSimpleNodes(simpleNode, read)))
+        || (simpleNode != nullptr && !readSimpleNodes(simpleNode, read))) {
+        if (failure.empty())
+            failure = "a feature of a layer has no geometry of its kind";
         return false;
-    if (!linkEntities(read))
+    }
+    if (!linkEntities(read)) {
+        failure = "a stored position names no entity that was read";
         return false;
+    }
 
     handOver(read.nodes, [&](TopoNode* e) { topology->addTopoNodeDirectly(e); });
     handOver(read.arcs, [&](TopoArc* e) { topology->addTopoArcDirectly(e); });

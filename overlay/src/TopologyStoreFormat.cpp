@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace Vel {
 namespace OverlayOps {
@@ -134,6 +135,93 @@ bool TopologyStoreFormat::decodeIdListBlob(const unsigned char* bytes, std::uint
     const void* nul = std::memchr(begin, '\0', available);
     text.assign(begin, nul != nullptr ? static_cast<const char*>(nul) - begin : available);
     return true;
+}
+
+const char* TopologyStoreFormat::listFieldName(ListField field)
+{
+    switch (field) {
+    case List_NodeArcs:
+    case List_NetPolygonArcs:
+    case List_IslandArcs:
+        return "VL_ARCLIST";
+    case List_ArcCommon:
+    case List_SimpleNodeCommon:
+        return "VL_COMID";
+    case List_ArcLink:
+        return "VL_LNKID";
+    case List_ArcSharedName:
+        return "VL_SNAMEID";
+    case List_NetPolygonIslands:
+        return "VL_ISLLIST";
+    default:
+        return "";
+    }
+}
+
+std::string TopologyStoreFormat::overflowFieldName(const char* listField, int index)
+{
+    // dBASE column names hold 10 characters.
+    const std::string number = std::to_string(index);
+    const std::string base = listField != nullptr ? listField : "";
+    const std::size_t room = number.size() + 1 < 10 ? 10 - number.size() - 1 : 0;
+    return base.substr(0, room) + "_" + number;
+}
+
+int TopologyStoreFormat::overflowFieldIndex(const char* name, const char* listField)
+{
+    if (name == nullptr || listField == nullptr)
+        return 0;
+    const char* underscore = std::strrchr(name, '_');
+    if (underscore == nullptr || underscore[1] < '1' || underscore[1] > '9')
+        return 0;
+    int index = 0;
+    for (const char* p = underscore + 1; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || index > 100000)
+            return 0;
+        index = index * 10 + (*p - '0');
+    }
+    return strcasecmp(overflowFieldName(listField, index).c_str(), name) == 0 ? index : 0;
+}
+
+namespace {
+
+// The end of the piece that starts at start: the end of the text when the
+// rest fits width, else the last comma that leaves at most width characters
+// before it; npos when one number alone is longer than width.
+std::size_t pieceEnd(const std::string& text, std::size_t start, std::size_t width)
+{
+    if (text.size() - start <= width)
+        return text.size();
+    const std::size_t comma = width == 0 ? std::string::npos : text.rfind(',', start + width);
+    return comma == std::string::npos || comma <= start ? std::string::npos : comma;
+}
+
+} // namespace
+
+bool TopologyStoreFormat::splitIdListText(const std::string& text, std::size_t width, std::vector<std::string>& pieces)
+{
+    pieces.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t end = pieceEnd(text, start, width);
+        if (end == std::string::npos)
+            return false;
+        pieces.push_back(text.substr(start, end - start));
+        if (end == text.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+std::size_t TopologyStoreFormat::idListColumnCount(const std::string& text, std::size_t width)
+{
+    for (std::size_t start = 0, count = 1;; ++count) {
+        const std::size_t end = pieceEnd(text, start, width);
+        if (end == std::string::npos)
+            return 0;
+        if (end == text.size())
+            return count;
+        start = end + 1;
+    }
 }
 
 } // namespace OverlayOps

@@ -35,95 +35,6 @@ const std::vector<std::vector<std::string> > kTwoLayers = {
     {"POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))", "POLYGON ((30 30, 40 30, 40 40, 30 40, 30 30))"},
 };
 
-template <class T>
-std::map<const T*, int> positions(Algorithm::AlgorithmVectorT<T*>& list)
-{
-    std::map<const T*, int> result;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        result[list[i]] = static_cast<int>(i);
-    return result;
-}
-
-template <class T>
-int at(const std::map<const T*, int>& map, const T* entity)
-{
-    auto found = map.find(entity);
-    return found != map.end() ? found->second : -1;
-}
-
-template <class T>
-std::vector<int> listOf(const Algorithm::AlgorithmVectorT<T>& list)
-{
-    return std::vector<int>(list.begin(), list.end());
-}
-
-// Every entity and link of a, by list position, equals that of b.
-void expectSameTopology(Topology& a, Topology& b)
-{
-    ASSERT_EQ(a.getTopoNodesSize(), b.getTopoNodesSize());
-    ASSERT_EQ(a.getTopoArcsSize(), b.getTopoArcsSize());
-    ASSERT_EQ(a.getNetPolygonsSize(), b.getNetPolygonsSize());
-    ASSERT_EQ(a.getIslandPolygonsSize(), b.getIslandPolygonsSize());
-    const auto nodesA = positions(a.getTopoNodes()), nodesB = positions(b.getTopoNodes());
-    const auto arcsA = positions(a.getTopoArcs()), arcsB = positions(b.getTopoArcs());
-    const auto netsA = positions(a.getNetPolygons()), netsB = positions(b.getNetPolygons());
-    const auto islandsA = positions(a.getIslandPolygons()), islandsB = positions(b.getIslandPolygons());
-    for (std::size_t i = 0; i < a.getTopoNodesSize(); ++i) {
-        const TopoNode* x = a.getTopoNode(i);
-        const TopoNode* y = b.getTopoNode(i);
-        EXPECT_EQ(x->getPoint(), y->getPoint());
-        ASSERT_EQ(x->getArcSpokeSize(), y->getArcSpokeSize()) << "node " << i;
-        for (std::size_t k = 0; k < x->getArcSpokeSize(); ++k)
-            EXPECT_EQ(at(arcsA, static_cast<const TopoArc*>(x->getSpoke(k))),
-                      at(arcsB, static_cast<const TopoArc*>(y->getSpoke(k))));
-    }
-    for (std::size_t i = 0; i < a.getTopoArcsSize(); ++i) {
-        const TopoArc* x = a.getTopoArc(i);
-        const TopoArc* y = b.getTopoArc(i);
-        SCOPED_TRACE("arc " + std::to_string(i));
-        EXPECT_EQ(at(nodesA, static_cast<const TopoNode*>(x->getStartNode())),
-                  at(nodesB, static_cast<const TopoNode*>(y->getStartNode())));
-        EXPECT_EQ(at(nodesA, static_cast<const TopoNode*>(x->getEndNode())),
-                  at(nodesB, static_cast<const TopoNode*>(y->getEndNode())));
-        EXPECT_EQ(at(netsA, static_cast<const NetPolygon*>(x->getLeftPolygon())),
-                  at(netsB, static_cast<const NetPolygon*>(y->getLeftPolygon())));
-        EXPECT_EQ(at(netsA, static_cast<const NetPolygon*>(x->getRightPolygon())),
-                  at(netsB, static_cast<const NetPolygon*>(y->getRightPolygon())));
-        EXPECT_EQ(x->getID(), y->getID());
-        EXPECT_EQ(x->getLayerID(), y->getLayerID());
-        EXPECT_EQ(x->getNameID(), y->getNameID());
-        EXPECT_EQ(x->getAttribute(), y->getAttribute());
-        EXPECT_EQ(listOf(x->getCommonFIDs()), listOf(y->getCommonFIDs()));
-        EXPECT_EQ(listOf(x->getLinkFIDs()), listOf(y->getLinkFIDs()));
-        EXPECT_EQ(listOf(x->getSharedNameIDs()), listOf(y->getSharedNameIDs()));
-        ASSERT_EQ(x->getPointsCount(), y->getPointsCount());
-        for (std::size_t k = 0; k < x->getPointsCount(); ++k)
-            EXPECT_EQ(x->getPoint(k), y->getPoint(k));
-    }
-    auto arcPositions = [](const Algorithm::TopoPolygon* polygon, const std::map<const TopoArc*, int>& arcs) {
-        std::vector<int> list;
-        for (const TopoArc* arc : polygon->getTopoArcs())
-            list.push_back(at(arcs, arc));
-        return list;
-    };
-    for (std::size_t i = 0; i < a.getNetPolygonsSize(); ++i) {
-        const NetPolygon* x = a.getNetPolygon(i);
-        const NetPolygon* y = b.getNetPolygon(i);
-        EXPECT_EQ(arcPositions(x, arcsA), arcPositions(y, arcsB));
-        ASSERT_EQ(x->getIslandPolygonSize(), y->getIslandPolygonSize());
-        for (std::size_t k = 0; k < x->getIslandPolygonSize(); ++k)
-            EXPECT_EQ(at(islandsA, static_cast<const IslandPolygon*>(x->getIslandPolygons()[k])),
-                      at(islandsB, static_cast<const IslandPolygon*>(y->getIslandPolygons()[k])));
-    }
-    for (std::size_t i = 0; i < a.getIslandPolygonsSize(); ++i) {
-        const IslandPolygon* x = a.getIslandPolygon(i);
-        const IslandPolygon* y = b.getIslandPolygon(i);
-        EXPECT_EQ(arcPositions(x, arcsA), arcPositions(y, arcsB));
-        EXPECT_EQ(at(netsA, static_cast<const NetPolygon*>(x->getOuterPolygon())),
-                  at(netsB, static_cast<const NetPolygon*>(y->getOuterPolygon())));
-    }
-}
-
 } // namespace
 
 // ---- The stored form -------------------------------------------------------------------------
@@ -378,7 +289,7 @@ TEST_F(TopologyStoreTest, LayerSetsAndTopologiesWithoutFaces)
 
 // ---- Faults kept out -------------------------------------------------------------------------
 
-TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnFailsTheExport)
+TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnsFailsTheExport)
 {
     if (!m_haveShapefiles)
         GTEST_SKIP() << "the shapefile provider is not built";
@@ -388,24 +299,41 @@ TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnFailsTheExport)
         first->getCommonFIDs().push_back(1);
         first->getCommonFIDs().push_back(1000000 + i);
     }
+    // Layers made without overflow columns cannot take the list: nothing is
+    // cut and written, and the reason names the column.
     const std::string path = m_folder + "/long.shp";
-    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
-    // Nothing was cut and written: the arc layer holds no feature.
-    TopologyPtr back(Topology::createTopology());
-    TopologyStoreCore::topologyImport(back.get(), path.c_str());
-    EXPECT_EQ(back->getTopoArcsSize(), 0u);
+    DataStore* stores[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::createTopologyDataStore(path.c_str(), "long", DatastoreType_SHP, Encoding_ASCII,
+                                                           true, false, "", SpatialReferenceType_Uknown, stores[0],
+                                                           stores[1], stores[2], stores[3], stores[4], 15));
+    for (DataStore* store : stores)
+        m_stores.push_back(store);
+    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), stores[0], stores[1], stores[2], stores[3],
+                                                   stores[4], true, false));
+    EXPECT_NE(std::string(TopologyStoreCore::lastError()).find("VL_COMID"), std::string::npos)
+        << TopologyStoreCore::lastError();
+    EXPECT_EQ(stores[0]->GetFeatureCount(true), 0);
+    EXPECT_EQ(stores[1]->GetFeatureCount(true), 0);
 
-    // A list that fits is written.
-    first->getCommonFIDs().clear();
-    for (int i = 0; i < 10; ++i) {
-        first->getCommonFIDs().push_back(1);
-        first->getCommonFIDs().push_back(1000000 + i);
-    }
+    // The one-call export makes the overflow columns the list needs.
     const std::string fits = m_folder + "/fits.shp";
     ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), fits.c_str(), true, false, nullptr));
     TopologyPtr again(Topology::createTopology());
     ASSERT_TRUE(TopologyStoreCore::topologyImport(again.get(), fits.c_str()));
     expectSameTopology(*topology, *again);
+
+    // More than the 65535 bytes of a dBASE record hold: refused before any
+    // layer is made.
+    for (int i = 0; i < 10000; ++i) {
+        first->getCommonFIDs().push_back(1);
+        first->getCommonFIDs().push_back(1000000 + i);
+    }
+    const std::string tooLong = m_folder + "/toolong.shp";
+    EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), tooLong.c_str(), true, false, nullptr));
+    EXPECT_NE(std::string(TopologyStoreCore::lastError()).find("65535"), std::string::npos)
+        << TopologyStoreCore::lastError();
+    for (const char* layer : {"toolong_node_vel.shp", "toolong_arc_vel.shp", "toolong_arc_vel.dbf"})
+        EXPECT_FALSE(std::filesystem::exists(m_folder + "/" + layer)) << layer;
 }
 
 TEST_F(TopologyStoreTest, ReaderRefusesPositionsThatNameNoEntity)

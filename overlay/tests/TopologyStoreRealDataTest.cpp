@@ -6,10 +6,12 @@
 #include <OverlayOps/DataSpatialCheck.h>
 #include <OverlayOps/TopologyArcBuilder.h>
 #include <OverlayOps/TopologyStoreCore.h>
+#include <OverlayOps/TopologyStoreFormat.h>
 
 #include <Algorithm/GeometryAlgorithm.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -40,7 +42,109 @@ std::map<int, double> areasByKey(DataStore* store, int key)
     return areas;
 }
 
+// The output of a command; empty when it cannot run.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// A copy of a shapefile layer of the shared data in the folder, opened.
+DataStore* copiedLayer(const std::filesystem::path& data, const std::string& name, const std::string& folder)
+{
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+        const std::filesystem::path to = std::filesystem::path(folder) / (name + extension);
+        std::filesystem::copy_file(data / (name + extension), to);
+        std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    return static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, (folder + "/" + name + ".shp").c_str(), false, false, DatastoreType_SHP, Encoding_UTF8));
+}
+
 } // namespace
+
+// The topology of mission 16 with steps 319 over all land use and buildings
+// of Liechtenstein, exported to shapefiles: the faces that hold hundreds of
+// buildings list more islands than a text column holds.
+TEST_F(TopologyStoreTest, LandUseAndBuildingsExportToShapefilesWithLongIslandLists)
+{
+    const std::filesystem::path data = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
+    if (!m_haveShapefiles || !std::filesystem::exists(data / "buildings.shp"))
+        GTEST_SKIP() << "Liechtenstein data or the shapefile provider missing";
+    std::unique_ptr<DataSpatialCheck, void (*)(DataSpatialCheck*)> check(
+        DataSpatialCheck::create(), [](DataSpatialCheck* c) { DataSpatialCheck::destroy(c); });
+    for (const char* name : {"landuse", "buildings"}) {
+        DataStore* layer = copiedLayer(data, name, m_folder);
+        ASSERT_NE(layer, nullptr) << name;
+        m_stores.push_back(layer);
+        check->addOriginDataStore(layer);
+    }
+    check->setFuzzyTolerance(0.01);
+    check->setIntersectionEpsilon(1e-6);
+    check->setTopoProcessType(319);
+    const std::string out = m_folder + "/out";
+    std::filesystem::create_directory(out);
+    const std::string path = out + "/topo.shp";
+    check->setExportTopoConnectionString(path.c_str());
+    ASSERT_TRUE(check->buildTopology(static_cast<const Geometries::Geometry*>(nullptr), false));
+    ASSERT_TRUE(check->exportTopology(true, false)) << TopologyStoreCore::lastError();
+    Algorithm::Topology* topology = check->getTopology();
+
+    TopologyPtr imported(Algorithm::Topology::createTopology());
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(imported.get(), path.c_str())) << TopologyStoreCore::lastError();
+    const std::size_t counts[4] = {imported->getTopoNodesSize(), imported->getTopoArcsSize(),
+                                   imported->getNetPolygonsSize(), imported->getIslandPolygonsSize()};
+    EXPECT_EQ(counts[0], topology->getTopoNodesSize());
+    EXPECT_EQ(counts[1], topology->getTopoArcsSize());
+    EXPECT_EQ(counts[2], topology->getNetPolygonsSize());
+    EXPECT_EQ(counts[3], topology->getIslandPolygonsSize());
+    // The faces whose island list is longer than its column.
+    std::map<const Algorithm::IslandPolygon*, int> islandPositions;
+    for (Algorithm::IslandPolygon* island : imported->getIslandPolygons())
+        islandPositions.emplace(island, static_cast<int>(islandPositions.size()));
+    std::size_t longestIslands = 0, longestArcs = 0, overflowing = 0;
+    for (Algorithm::NetPolygon* polygon : imported->getNetPolygons()) {
+        longestIslands = std::max(longestIslands, polygon->getIslandPolygonSize());
+        longestArcs = std::max(longestArcs, polygon->getArcsSize());
+        std::vector<int> islands;
+        for (const Algorithm::IslandPolygon* island : polygon->getIslandPolygons())
+            islands.push_back(islandPositions.at(island));
+        overflowing += OverlayOps::TopologyStoreFormat::formatIdList(islands).size() > 255 ? 1 : 0;
+    }
+    EXPECT_GT(overflowing, 0u);
+    RecordProperty("overflowingRecords", static_cast<int>(overflowing));
+    RecordProperty("nodes", static_cast<int>(counts[0]));
+    RecordProperty("arcs", static_cast<int>(counts[1]));
+    RecordProperty("netPolygons", static_cast<int>(counts[2]));
+    RecordProperty("islandPolygons", static_cast<int>(counts[3]));
+    RecordProperty("longestIslandList", static_cast<int>(longestIslands));
+    RecordProperty("longestArcList", static_cast<int>(longestArcs));
+
+    if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
+        return;
+    // GDAL opens every layer of the folder with its count, and finds no
+    // invalid polygon.
+    const std::string info = commandOutput("ogrinfo -ro -so -al '" + out + "' 2>&1");
+    const char* const layers[4] = {"topo_node_vel", "topo_arc_vel", "topo_netPolygon_vel", "topo_islandPolygon_vel"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t at = info.find(std::string("Layer name: ") + layers[i] + "\n");
+        ASSERT_NE(at, std::string::npos) << layers[i] << "\n" << info;
+        EXPECT_EQ(info.find("Feature Count: ", at), info.find("Feature Count: " + std::to_string(counts[i]), at))
+            << layers[i];
+    }
+    const std::string invalid = commandOutput(
+        "ogrinfo -ro -dialect SQLite -sql \"SELECT (SELECT count(*) FROM topo_netPolygon_vel WHERE NOT "
+        "ST_IsValid(GEOMETRY)) + (SELECT count(*) FROM topo_islandPolygon_vel WHERE NOT ST_IsValid(GEOMETRY)) AS n\" '"
+        + out + "' 2>&1");
+    EXPECT_NE(invalid.find("n (Integer) = 0"), std::string::npos) << invalid;
+}
 
 TEST_F(TopologyStoreTest, RealParcelsSurviveExportImportAndRebuild)
 {

@@ -6,7 +6,12 @@
 
 #include "OverlayTestSupport.h"
 
+#include <Algorithm/IslandPolygon.h>
+#include <Algorithm/NetPolygon.h>
+#include <Algorithm/TopoArc.h>
+#include <Algorithm/TopoNode.h>
 #include <Algorithm/Topology.h>
+#include <Geometries/Point.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +41,96 @@ struct PolygonRow {
     int code;
     std::string name;
 };
+
+template <class T>
+inline std::map<const T*, int> positions(Algorithm::AlgorithmVectorT<T*>& list)
+{
+    std::map<const T*, int> result;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        result[list[i]] = static_cast<int>(i);
+    return result;
+}
+
+template <class T>
+inline int at(const std::map<const T*, int>& map, const T* entity)
+{
+    auto found = map.find(entity);
+    return found != map.end() ? found->second : -1;
+}
+
+template <class T>
+inline std::vector<int> listOf(const Algorithm::AlgorithmVectorT<T>& list)
+{
+    return std::vector<int>(list.begin(), list.end());
+}
+
+// Every entity and link of a, by list position, equals that of b.
+inline void expectSameTopology(Algorithm::Topology& a, Algorithm::Topology& b)
+{
+    ASSERT_EQ(a.getTopoNodesSize(), b.getTopoNodesSize());
+    ASSERT_EQ(a.getTopoArcsSize(), b.getTopoArcsSize());
+    ASSERT_EQ(a.getNetPolygonsSize(), b.getNetPolygonsSize());
+    ASSERT_EQ(a.getIslandPolygonsSize(), b.getIslandPolygonsSize());
+    const auto nodesA = positions(a.getTopoNodes()), nodesB = positions(b.getTopoNodes());
+    const auto arcsA = positions(a.getTopoArcs()), arcsB = positions(b.getTopoArcs());
+    const auto netsA = positions(a.getNetPolygons()), netsB = positions(b.getNetPolygons());
+    const auto islandsA = positions(a.getIslandPolygons()), islandsB = positions(b.getIslandPolygons());
+    for (std::size_t i = 0; i < a.getTopoNodesSize(); ++i) {
+        const Algorithm::TopoNode* x = a.getTopoNode(i);
+        const Algorithm::TopoNode* y = b.getTopoNode(i);
+        EXPECT_EQ(x->getPoint(), y->getPoint());
+        ASSERT_EQ(x->getArcSpokeSize(), y->getArcSpokeSize()) << "node " << i;
+        for (std::size_t k = 0; k < x->getArcSpokeSize(); ++k)
+            EXPECT_EQ(at(arcsA, static_cast<const Algorithm::TopoArc*>(x->getSpoke(k))),
+                      at(arcsB, static_cast<const Algorithm::TopoArc*>(y->getSpoke(k))));
+    }
+    for (std::size_t i = 0; i < a.getTopoArcsSize(); ++i) {
+        const Algorithm::TopoArc* x = a.getTopoArc(i);
+        const Algorithm::TopoArc* y = b.getTopoArc(i);
+        SCOPED_TRACE("arc " + std::to_string(i));
+        EXPECT_EQ(at(nodesA, static_cast<const Algorithm::TopoNode*>(x->getStartNode())),
+                  at(nodesB, static_cast<const Algorithm::TopoNode*>(y->getStartNode())));
+        EXPECT_EQ(at(nodesA, static_cast<const Algorithm::TopoNode*>(x->getEndNode())),
+                  at(nodesB, static_cast<const Algorithm::TopoNode*>(y->getEndNode())));
+        EXPECT_EQ(at(netsA, static_cast<const Algorithm::NetPolygon*>(x->getLeftPolygon())),
+                  at(netsB, static_cast<const Algorithm::NetPolygon*>(y->getLeftPolygon())));
+        EXPECT_EQ(at(netsA, static_cast<const Algorithm::NetPolygon*>(x->getRightPolygon())),
+                  at(netsB, static_cast<const Algorithm::NetPolygon*>(y->getRightPolygon())));
+        EXPECT_EQ(x->getID(), y->getID());
+        EXPECT_EQ(x->getLayerID(), y->getLayerID());
+        EXPECT_EQ(x->getNameID(), y->getNameID());
+        EXPECT_EQ(x->getAttribute(), y->getAttribute());
+        EXPECT_EQ(listOf(x->getCommonFIDs()), listOf(y->getCommonFIDs()));
+        EXPECT_EQ(listOf(x->getLinkFIDs()), listOf(y->getLinkFIDs()));
+        EXPECT_EQ(listOf(x->getSharedNameIDs()), listOf(y->getSharedNameIDs()));
+        ASSERT_EQ(x->getPointsCount(), y->getPointsCount());
+        for (std::size_t k = 0; k < x->getPointsCount(); ++k)
+            EXPECT_EQ(x->getPoint(k), y->getPoint(k));
+    }
+    auto arcPositions = [](const Algorithm::TopoPolygon* polygon,
+                           const std::map<const Algorithm::TopoArc*, int>& arcs) {
+        std::vector<int> list;
+        for (const Algorithm::TopoArc* arc : polygon->getTopoArcs())
+            list.push_back(at(arcs, arc));
+        return list;
+    };
+    for (std::size_t i = 0; i < a.getNetPolygonsSize(); ++i) {
+        const Algorithm::NetPolygon* x = a.getNetPolygon(i);
+        const Algorithm::NetPolygon* y = b.getNetPolygon(i);
+        EXPECT_EQ(arcPositions(x, arcsA), arcPositions(y, arcsB));
+        ASSERT_EQ(x->getIslandPolygonSize(), y->getIslandPolygonSize());
+        for (std::size_t k = 0; k < x->getIslandPolygonSize(); ++k)
+            EXPECT_EQ(at(islandsA, static_cast<const Algorithm::IslandPolygon*>(x->getIslandPolygons()[k])),
+                      at(islandsB, static_cast<const Algorithm::IslandPolygon*>(y->getIslandPolygons()[k])));
+    }
+    for (std::size_t i = 0; i < a.getIslandPolygonsSize(); ++i) {
+        const Algorithm::IslandPolygon* x = a.getIslandPolygon(i);
+        const Algorithm::IslandPolygon* y = b.getIslandPolygon(i);
+        EXPECT_EQ(arcPositions(x, arcsA), arcPositions(y, arcsB));
+        EXPECT_EQ(at(netsA, static_cast<const Algorithm::NetPolygon*>(x->getOuterPolygon())),
+                  at(netsB, static_cast<const Algorithm::NetPolygon*>(y->getOuterPolygon())));
+    }
+}
 
 class TopologyStoreTest : public ProviderFolderTest {
 protected:

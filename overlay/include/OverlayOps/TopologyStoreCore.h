@@ -1,5 +1,7 @@
 #pragma once
 
+#include <OverlayOps/TopologyStoreFormat.h>
+
 #include <StoreCore/Enumerations.h>
 
 #include <string>
@@ -55,6 +57,23 @@ public:
                                         StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon,
                                         StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
                                         unsigned char layerSet);
+    // The same with overflow columns for the lists that need them (see
+    // TopologyStoreFormat; ignored by database stores). False, before any
+    // layer is made, when a layer would need more columns or a longer record
+    // than a dBASE table holds (lastError says which).
+    static bool createTopologyDataStore(const char* connection, const char* layerName,
+                                        StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
+                                        bool shared, const char* spatialRef,
+                                        StoreCore::SpatialReferenceType spatialRefType, StoreCore::DataStore*& node,
+                                        StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon,
+                                        StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
+                                        unsigned char layerSet, const TopologyStoreFormat::OverflowColumns& overflow);
+    // The overflow columns that the lists of the topology need in a store of
+    // the type, written with the zero-area option given: none for database
+    // stores, and none when every list fits its column.
+    static TopologyStoreFormat::OverflowColumns overflowColumns(const Algorithm::Topology* topology,
+                                                                StoreCore::DatastoreType type,
+                                                                bool exportZeroPolygon);
     // Opens existing layers. False when the node or the arc layer cannot be
     // opened (nothing is left open then); a missing polygon or simple node
     // layer leaves its output null.
@@ -63,16 +82,21 @@ public:
                                         bool shared, StoreCore::DataStore*& node, StoreCore::DataStore*& arc,
                                         StoreCore::DataStore*& netPolygon, StoreCore::DataStore*& islandPolygon,
                                         StoreCore::DataStore*& simpleNode);
-    // Writes the topology into the stores given (any may be null). False when
-    // the node, arc, net polygon and island stores are all null, when a list
-    // does not fit its text column, or when a store refuses features.
+    // Writes the topology into the stores given (any may be null). A list
+    // longer than its text column continues in the layer's overflow columns.
+    // False, before anything is written, when the node, arc, net polygon and
+    // island stores are all null or a list does not fit its text column and
+    // the overflow columns the layer has; false when a store refuses
+    // features.
     static bool topologyExport(const Algorithm::Topology* topology, StoreCore::DataStore* node,
                                StoreCore::DataStore* arc, StoreCore::DataStore* netPolygon,
                                StoreCore::DataStore* islandPolygon, StoreCore::DataStore* simpleNode,
                                bool exportNetPolygonWithIsland, bool exportZeroPolygon);
-    // Appends the stored topology to the topology. False when the four main
-    // stores are all null or a stored reference names no entity that was
-    // read (the topology is then left as it was).
+    // Appends the stored topology to the topology; a list is the numbers of
+    // its column followed by those of its overflow columns. False when the
+    // four main stores are all null, a list does not read (an overflow
+    // column missing between two that are there) or a stored reference names
+    // no entity that was read (the topology is then left as it was).
     static bool topologyImport(Algorithm::Topology* topology, StoreCore::DataStore* node, StoreCore::DataStore* arc,
                                StoreCore::DataStore* netPolygon, StoreCore::DataStore* islandPolygon,
                                StoreCore::DataStore* simpleNode);
@@ -84,6 +108,10 @@ public:
     // One call: opens the layers of the connection string, reads and
     // releases them.
     static bool topologyImport(Algorithm::Topology* topology, const char* connection);
+
+    // Why the last failed export, import or layer creation of this thread
+    // failed; empty when it gave no reason.
+    static const char* lastError();
 
     // Splits a topology connection string: "<database>;<name>" gives a
     // SQLite database (UTF-8), anything else a shapefile path whose file
@@ -133,6 +161,7 @@ public:
     void reset();
 
 private:
+    static void setFailure(const std::string& reason);
     bool createTopologyDataStore();
     bool importTopologyDataStore();
     void releaseStores();

@@ -2,6 +2,8 @@
 
 #include <StoreCore/Enumerations.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +64,70 @@ public:
     // of the bytes); empty for a null BLOB. False when the bytes are too
     // short for the count.
     static bool decodeIdListBlob(const unsigned char* bytes, std::uint64_t length, std::string& text);
+
+    // ---- Overflow columns ---------------------------------------------------
+    //
+    // A text column of a file store holds a limited number of characters
+    // (255 in a shapefile's dBASE table). A list whose text is longer than
+    // its column continues in overflow text columns of the same layer:
+    //
+    // - Naming: the k-th overflow column (k = 1, 2, ...) of a list field is
+    //   the field's name cut to 10 - 1 - digits(k) characters, then "_" and
+    //   k in decimal, so that it fits the 10 characters of a dBASE name:
+    //   VL_ARCLIST gives VL_ARCLI_1 ... VL_ARCLI_9, VL_ARCL_10 ... VL_ARCL_99,
+    //   VL_ARC_100 ...; VL_COMID gives VL_COMID_1, VL_COMI_10; VL_ISLLIST,
+    //   VL_LNKID and VL_SNAMEID likewise.
+    // - Content: the list text is cut only at commas; each column holds whole
+    //   numbers joined by "," (no leading or trailing comma). The list is the
+    //   numbers of the plain column followed by those of overflow columns 1,
+    //   2, ... in order. A record that needs fewer columns than its layer has
+    //   leaves the rest empty.
+    // - Layout: a layer gets overflow columns only when one of its records
+    //   needs them, as many as its longest list of that field needs; they are
+    //   text columns as wide as the plain column, placed after the layer's
+    //   other attribute columns, grouped by list field in field order. A
+    //   layer whose lists all fit has exactly the plain columns.
+    // - Limits: a dBASE table holds at most kMaxTableColumns columns and
+    //   kMaxTableRecordLength bytes per record (the deletion flag included);
+    //   a list that would need more is refused before anything is written.
+    // Database stores keep lists as BLOBs of any length: no overflow columns.
+
+    // The list fields of all layers, in layer and field order.
+    enum ListField {
+        List_NodeArcs,
+        List_ArcCommon,
+        List_ArcLink,
+        List_ArcSharedName,
+        List_NetPolygonArcs,
+        List_NetPolygonIslands,
+        List_IslandArcs,
+        List_SimpleNodeCommon,
+        List_Count
+    };
+    // Overflow columns per list field (0: none).
+    using OverflowColumns = std::array<int, List_Count>;
+
+    // The width of a list column in a file store: the widest dBASE text
+    // column.
+    static constexpr int kFolderListWidth = 255;
+    static constexpr int kMaxTableColumns = 2046;
+    static constexpr int kMaxTableRecordLength = 65535;
+
+    // "VL_ARCLIST", "VL_COMID", ... for a list field.
+    static const char* listFieldName(ListField field);
+    // The name of the index-th (from 1) overflow column of the list field
+    // named listField.
+    static std::string overflowFieldName(const char* listField, int index);
+    // k when name is the k-th overflow column of listField (letter case
+    // ignored), else 0.
+    static int overflowFieldIndex(const char* name, const char* listField);
+    // Cuts a list text at commas into pieces of at most width characters,
+    // each of whole numbers. False (pieces unspecified) when one number alone
+    // is longer than width.
+    static bool splitIdListText(const std::string& text, std::size_t width, std::vector<std::string>& pieces);
+    // The number of columns of width characters the list text needs (1 for
+    // an empty text); 0 when one number alone is longer than width.
+    static std::size_t idListColumnCount(const std::string& text, std::size_t width);
 
     TopologyStoreFormat() = delete;
 };
