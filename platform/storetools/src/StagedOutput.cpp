@@ -194,10 +194,12 @@ struct StagedOutput::Impl {
         std::string stem;
         std::string shpExtension; // as given (".shp" in any case)
         std::string shapefile;    // the final ".shp" path, for messages
+        bool removeOnly = false;
     };
     struct Layer {
         std::string database;
         std::string name;
+        bool removeOnly = false;
     };
 
     std::string prefix;
@@ -233,6 +235,8 @@ struct StagedOutput::Impl {
         return false;
     }
 
+    std::string addShapefile(const std::string& shpPath, bool removal);
+    std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
     bool moveFilesIn(std::vector<FileMove>& asides, std::vector<FileMove>& moved);
     bool renameLayers(std::vector<ConnectionPtr>& open);
 };
@@ -240,7 +244,7 @@ struct StagedOutput::Impl {
 bool StagedOutput::Impl::moveFilesIn(std::vector<FileMove>& asides, std::vector<FileMove>& moved)
 {
     for (const ShapefileSet& set : sets) {
-        if (!pathExists(stagedPath(set, set.shpExtension)))
+        if (!set.removeOnly && !pathExists(stagedPath(set, set.shpExtension)))
             return fail("commit of " + set.shapefile + ": nothing was written under "
                 + stagedPath(set, set.shpExtension));
     }
@@ -262,7 +266,7 @@ bool StagedOutput::Impl::moveFilesIn(std::vector<FileMove>& asides, std::vector<
     for (const ShapefileSet& set : sets) {
         for (const std::string& extension : extensions(set)) {
             const std::string staged = stagedPath(set, extension);
-            if (!pathExists(staged))
+            if (set.removeOnly || !pathExists(staged))
                 continue;
             const std::string target = finalPath(set, extension);
             if (std::rename(staged.c_str(), target.c_str()) != 0)
@@ -287,7 +291,7 @@ bool StagedOutput::Impl::renameLayers(std::vector<ConnectionPtr>& open)
         auto* db = static_cast<StoreCore::DBConnection*>(connection.get());
         const std::vector<std::string> names = layerNames(db);
         for (const Layer* layer : entry.second) {
-            if (!hasName(names, prefix + layer->name))
+            if (!layer->removeOnly && !hasName(names, prefix + layer->name))
                 return fail("commit of layer " + layer->name + " in " + database + ": nothing was written under "
                     + prefix + layer->name);
         }
@@ -301,6 +305,8 @@ bool StagedOutput::Impl::renameLayers(std::vector<ConnectionPtr>& open)
             if (hasName(names, layer->name) && !db->DeleteDataStore(layer->name.c_str()))
                 return fail("commit of layer " + layer->name + " in " + database
                     + ": the old layer could not be dropped");
+            if (layer->removeOnly)
+                continue;
             const std::string staged = prefix + layer->name;
             if (!db->RenameDataStore(staged.c_str(), layer->name.c_str()))
                 return fail("commit of layer " + layer->name + " in " + database + ": cannot rename " + staged
@@ -325,11 +331,31 @@ StagedOutput::~StagedOutput()
 
 std::string StagedOutput::stageShapefile(const std::string& shpPath)
 {
+    return m_impl->addShapefile(shpPath, false);
+}
+
+bool StagedOutput::removeShapefileOnCommit(const std::string& shpPath)
+{
+    return !m_impl->addShapefile(shpPath, true).empty();
+}
+
+std::string StagedOutput::stageSqliteLayer(const std::string& databasePath, const std::string& layerName)
+{
+    return m_impl->addLayer(databasePath, layerName, false);
+}
+
+bool StagedOutput::removeSqliteLayerOnCommit(const std::string& databasePath, const std::string& layerName)
+{
+    return !m_impl->addLayer(databasePath, layerName, true).empty();
+}
+
+std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool removal)
+{
     const std::string path = slashes(shpPath);
     const size_t slash = path.rfind('/');
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     if (slash == std::string::npos || file.size() <= 4 || !equalNoCase(file.substr(file.size() - 4), ".shp")) {
-        m_impl->fail("cannot stage " + shpPath + ": a shapefile output needs a folder and a \".shp\" file name");
+        fail("cannot stage " + shpPath + ": a shapefile output needs a folder and a \".shp\" file name");
         return std::string();
     }
     Impl::ShapefileSet set;
@@ -337,36 +363,37 @@ std::string StagedOutput::stageShapefile(const std::string& shpPath)
     set.stem = file.substr(0, file.size() - 4);
     set.shpExtension = file.substr(file.size() - 4);
     set.shapefile = path;
-    for (const Impl::ShapefileSet& other : m_impl->sets) {
+    set.removeOnly = removal;
+    for (const Impl::ShapefileSet& other : sets) {
         if (other.folder == set.folder && other.stem == set.stem) {
-            m_impl->fail("cannot stage " + shpPath + " twice in one group");
+            fail("cannot stage " + shpPath + " twice in one group");
             return std::string();
         }
     }
     // Leftovers of killed runs go before anything new is written here.
-    if (m_impl->cleanedFolders.insert(set.folder).second)
-        cleanUpFolder(set.folder.empty() ? "/" : set.folder);
-    m_impl->sets.push_back(set);
-    return m_impl->stagedPath(set, set.shpExtension);
+    if (cleanedFolders.insert(set.folder).second)
+        StagedOutput::cleanUpFolder(set.folder.empty() ? "/" : set.folder);
+    sets.push_back(set);
+    return removal ? path : stagedPath(set, set.shpExtension);
 }
 
-std::string StagedOutput::stageSqliteLayer(const std::string& databasePath, const std::string& layerName)
+std::string StagedOutput::Impl::addLayer(const std::string& databasePath, const std::string& layerName, bool removal)
 {
     const std::string database = slashes(databasePath);
     if (database.empty() || layerName.empty()) {
-        m_impl->fail("cannot stage layer " + layerName + " of " + databasePath + ": a database and a name are needed");
+        fail("cannot stage layer " + layerName + " of " + databasePath + ": a database and a name are needed");
         return std::string();
     }
-    for (const Impl::Layer& other : m_impl->layers) {
+    for (const Impl::Layer& other : layers) {
         if (other.database == database && equalNoCase(other.name, layerName)) {
-            m_impl->fail("cannot stage layer " + layerName + " of " + databasePath + " twice in one group");
+            fail("cannot stage layer " + layerName + " of " + databasePath + " twice in one group");
             return std::string();
         }
     }
-    if (m_impl->cleanedDatabases.insert(database).second)
-        cleanUpDatabase(database);
-    m_impl->layers.push_back({database, layerName});
-    return temporaryName(layerName);
+    if (cleanedDatabases.insert(database).second)
+        StagedOutput::cleanUpDatabase(database);
+    layers.push_back({database, layerName, removal});
+    return removal ? layerName : prefix + layerName;
 }
 
 std::string StagedOutput::temporaryName(const std::string& name) const

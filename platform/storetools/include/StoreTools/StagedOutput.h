@@ -56,6 +56,13 @@ public:
     // database path or layer name, or a layer already in the group.
     std::string stageSqliteLayer(const std::string& databasePath, const std::string& layerName);
 
+    // Adds an output that the group replaces with nothing: commit removes
+    // the old shapefile set or layer of that name with the others (a layer
+    // an earlier run wrote that this run does not write again); abandon
+    // leaves it. A missing old output is no error.
+    bool removeShapefileOnCommit(const std::string& shpPath);
+    bool removeSqliteLayerOnCommit(const std::string& databasePath, const std::string& layerName);
+
     // The temporary form of a final name (a file name or a layer name) in
     // this group: "velstage_<pid>_<group>_" + name.
     std::string temporaryName(const std::string& name) const;
