@@ -138,12 +138,14 @@ TEST_F(StagedOutputTest, CommitReplacesAndAbandonKeepsTheOldOutputs)
         if (c.shapefiles) {
             ASSERT_TRUE(write(DatastoreType_SHP, a, "a", 3));
             ASSERT_TRUE(write(DatastoreType_SHP, b, "b", 3));
+            ASSERT_TRUE(write(DatastoreType_SHP, m_folder + "/out/c.shp", "c", 3));
             // A sidecar of the old set that the new one lacks must not stay
             // paired with the new ".shp".
             std::ofstream(m_folder + "/out/a.qix") << "old index";
         } else {
             ASSERT_TRUE(write(DatastoreType_Sqlite, db(), "a", 3));
             ASSERT_TRUE(write(DatastoreType_Sqlite, db(), "b", 3));
+            ASSERT_TRUE(write(DatastoreType_Sqlite, db(), "c", 3));
             ASSERT_TRUE(write(DatastoreType_Sqlite, db(), "other", 2));
         }
         const auto before = folderBytes(m_folder + "/out");
@@ -160,6 +162,12 @@ TEST_F(StagedOutputTest, CommitReplacesAndAbandonKeepsTheOldOutputs)
                     ASSERT_TRUE(write(DatastoreType_Sqlite, db(), temporary, 1));
                 }
             }
+            // c is an output of an earlier run that this one does not write;
+            // d never existed.
+            EXPECT_TRUE(c.shapefiles ? staged.removeShapefileOnCommit(m_folder + "/out/c.shp")
+                                     : staged.removeSqliteLayerOnCommit(db(), "c"));
+            EXPECT_TRUE(c.shapefiles ? staged.removeShapefileOnCommit(m_folder + "/out/d.shp")
+                                     : staged.removeSqliteLayerOnCommit(db(), "d"));
             // An output is staged once per group.
             EXPECT_TRUE((c.shapefiles ? staged.stageShapefile(a) : staged.stageSqliteLayer(db(), "A")).empty());
             if (c.commit) {
@@ -171,6 +179,7 @@ TEST_F(StagedOutputTest, CommitReplacesAndAbandonKeepsTheOldOutputs)
         if (c.shapefiles) {
             EXPECT_EQ(count(DatastoreType_SHP, a, "a"), expected);
             EXPECT_EQ(count(DatastoreType_SHP, b, "b"), expected);
+            EXPECT_EQ(fs::exists(m_folder + "/out/c.shp") || fs::exists(m_folder + "/out/c.dbf"), !c.commit);
             EXPECT_EQ(fs::exists(m_folder + "/out/a.qix"), !c.commit);
             EXPECT_FALSE(anyStagingName(fileNames(m_folder + "/out")));
             if (!c.commit) {
@@ -179,6 +188,7 @@ TEST_F(StagedOutputTest, CommitReplacesAndAbandonKeepsTheOldOutputs)
         } else {
             EXPECT_EQ(count(DatastoreType_Sqlite, db(), "a"), expected);
             EXPECT_EQ(count(DatastoreType_Sqlite, db(), "b"), expected);
+            EXPECT_EQ(count(DatastoreType_Sqlite, db(), "c"), c.commit ? -1 : 3);
             EXPECT_EQ(count(DatastoreType_Sqlite, db(), "other"), 2);
             EXPECT_FALSE(anyStagingName(layerNames(db())));
         }
