@@ -208,6 +208,10 @@ struct StagedOutput::Impl {
     std::vector<Layer> layers;
     std::set<std::string> cleanedFolders;
     std::set<std::string> cleanedDatabases;
+    // Databases that did not exist when the group first staged a layer in
+    // them: an abandon that leaves them without layers removes them, so that
+    // a failed run leaves no empty database behind.
+    std::set<std::string> madeDatabases;
     std::string error;
 
     std::vector<std::string> extensions(const ShapefileSet& set) const
@@ -390,8 +394,11 @@ std::string StagedOutput::Impl::addLayer(const std::string& databasePath, const 
             return std::string();
         }
     }
-    if (cleanedDatabases.insert(database).second)
+    if (cleanedDatabases.insert(database).second) {
+        if (!pathExists(database))
+            madeDatabases.insert(database);
         StagedOutput::cleanUpDatabase(database);
+    }
     layers.push_back({database, layerName, removal});
     return removal ? layerName : prefix + layerName;
 }
@@ -460,6 +467,13 @@ bool StagedOutput::abandon()
                 addError(&reasons, "cannot drop layer " + staged + " of " + entry.first);
                 removed = false;
             }
+        }
+        const bool made = m_impl->madeDatabases.count(entry.first) != 0;
+        const bool emptied = made && layerNames(connection.get()).empty();
+        connection.reset();
+        if (emptied && ::unlink(entry.first.c_str()) != 0) {
+            addError(&reasons, "cannot remove the database " + entry.first + ": " + systemReason());
+            removed = false;
         }
     }
     m_impl->sets.clear();

@@ -212,6 +212,14 @@ TEST_F(StagedOutputTest, FailedCommitLeavesTheOldOutputs)
     EXPECT_EQ(count(DatastoreType_Sqlite, db(), "a"), 3);
     EXPECT_EQ(count(DatastoreType_Sqlite, db(), "b"), 3);
     EXPECT_FALSE(anyStagingName(layerNames(db())));
+    // A database the group brought into being goes with its layers.
+    {
+        StagedOutput staged;
+        const std::string fresh = m_folder + "/fresh.sqlite";
+        ASSERT_TRUE(write(DatastoreType_Sqlite, fresh, staged.stageSqliteLayer(fresh, "a"), 1));
+        EXPECT_TRUE(fs::exists(fresh));
+    }
+    EXPECT_FALSE(fs::exists(m_folder + "/fresh.sqlite"));
 
     if (!haveShapefiles())
         return;

@@ -74,9 +74,10 @@ public:
     // after a successful commit.
     bool commit();
 
-    // Removes every temporary output of the group and empties it. False
-    // when some could not be removed (the clean-up of a later run removes
-    // them).
+    // Removes every temporary output of the group and empties it; a
+    // database that did not exist before the group staged a layer in it and
+    // holds no layer afterwards is removed as well. False when some output
+    // could not be removed (the clean-up of a later run removes it).
     bool abandon();
 
     bool empty() const;
