@@ -88,7 +88,7 @@ bool createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
         StoreCore::DataStore* output = nullptr;
         if (input != nullptr
             && !createMissionOutputStore(input, element, base, output, outputGeometryType(id, paraIn, input),
-                nullptr, -1))
+                nullptr, -1, stores.staging(k)))
             output = nullptr;
         created = created || output != nullptr;
         stores.outputs().push_back(output);
@@ -135,10 +135,11 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         default:
             break;
         }
-        result = result || succeeded;
-        // A same-file output takes its input's place only after its pair
-        // succeeded; otherwise the input stays as it was.
-        stores.finishPair(i, succeeded);
+        // An output (a same-file output too) takes the place of the old one
+        // only after its pair succeeded; otherwise the old one stays as it
+        // was.
+        const bool finished = stores.finishPair(i, succeeded);
+        result = result || finished;
     }
     return result;
 }

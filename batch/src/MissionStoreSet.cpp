@@ -1,7 +1,11 @@
 #include <TaskRunner/MissionStoreSet.h>
 
+#include <StoreTools/StagedOutput.h>
+
 namespace Vel {
 namespace TaskRunner {
+
+MissionStoreSet::MissionStoreSet() = default;
 
 MissionStoreSet::~MissionStoreSet()
 {
@@ -27,17 +31,27 @@ bool MissionStoreSet::anyInput() const
     return false;
 }
 
-void MissionStoreSet::finishPair(size_t i, bool succeeded)
+StoreTools::StagedOutput& MissionStoreSet::staging(size_t i)
+{
+    if (m_staging.size() <= i)
+        m_staging.resize(i + 1);
+    if (m_staging[i] == nullptr)
+        m_staging[i].reset(new StoreTools::StagedOutput());
+    return *m_staging[i];
+}
+
+bool MissionStoreSet::finishPair(size_t i, bool succeeded)
 {
     StoreCore::DataStore* in = input(i);
     StoreCore::DataStore* out = output(i);
-    if (in == nullptr && out == nullptr)
-        return;
-    finishSameFileOutput(in, out, succeeded);
     if (i < m_inputs.size())
         m_inputs[i] = nullptr;
     if (i < m_outputs.size())
         m_outputs[i] = nullptr;
+    const bool finished = finishMissionOutput(in, out, staging(i), succeeded);
+    if (succeeded && !finished)
+        m_lastError = staging(i).lastError();
+    return finished;
 }
 
 void MissionStoreSet::releaseAll()
@@ -52,6 +66,12 @@ void MissionStoreSet::releaseAll()
     }
     m_inputs.clear();
     m_outputs.clear();
+    // Only released stores let their outputs go.
+    for (std::unique_ptr<StoreTools::StagedOutput>& group : m_staging) {
+        if (group != nullptr)
+            group->abandon();
+    }
+    m_staging.clear();
 }
 
 } // namespace TaskRunner

@@ -2,11 +2,14 @@
 
 #include <TaskRunner/BatchLog.h>
 #include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
+
+#include <StoreTools/StagedOutput.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
@@ -37,111 +40,9 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string connectionText(DataStore* store)
-{
-    if (store == nullptr || store->GetConnection() == nullptr)
-        return std::string();
-    const char* text = store->GetConnection()->GetConnectionString();
-    return text != nullptr ? text : "";
-}
-
-std::string layerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr ? name : "";
-}
-
-// Whether the output would name the template's data: the same file, or the
-// same layer of the same database, paths compared in canonical form.
-bool namesTemplateData(DataStore* templateStore, const std::string& path, const std::string& layer,
-    bool database)
-{
-    if (templateStore->GetConnection() == nullptr)
-        return layer == layerName(templateStore);
-    if (!sameFilePath(path, connectionText(templateStore)))
-        return false;
-    return !database || layer == layerName(templateStore);
-}
-
-// The ".shp" path with "_thesamefilename" before its extension.
-std::string markedShapefilePath(const std::string& path)
-{
-    return path.substr(0, path.size() - 4) + kSameFileMarker + ".shp";
-}
-
 std::string asideShapefilePath(const std::string& path)
 {
     return path.substr(0, path.size() - 4) + "_velold" + std::to_string(::getpid()) + ".shp";
-}
-
-// Creates over an existing shapefile set without losing it when the
-// creation fails: the old set goes aside and is dropped only afterwards.
-bool createReplacingShapefile(DataStore* templateStore, const std::string& path, const std::string& layer,
-    DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema)
-{
-    std::string aside;
-    if (endsWithShp(path) && fileExists(path)) {
-        aside = asideShapefilePath(path);
-        deleteShapefileSet(aside);
-        if (!moveShapefileSet(path, aside, true)) {
-            store = nullptr;
-            return false;
-        }
-    }
-    const bool created = createStoreLikeSource(templateStore, path, layer, store, geometryType, schema);
-    if (!aside.empty()) {
-        if (created)
-            deleteShapefileSet(aside);
-        else
-            moveShapefileSet(aside, path, true);
-    }
-    return created;
-}
-
-// The names of one finishing pair, by the store type.
-void pairNames(StoreCore::DatastoreType type, DataStore* input, DataStore* output, std::string& inputName,
-    std::string& outputName)
-{
-    const std::string marker = kSameFileMarker;
-    if (type == StoreCore::DatastoreType_SHP) {
-        outputName = connectionText(output);
-        if (input != nullptr) {
-            inputName = connectionText(input);
-            return;
-        }
-        const size_t at = outputName.find(marker);
-        inputName = at != std::string::npos && at > 0 ? outputName.substr(0, at) + ".shp" : outputName;
-    } else if (type == StoreCore::DatastoreType_Sqlite) {
-        outputName = layerName(output);
-        if (input != nullptr) {
-            inputName = layerName(input);
-            return;
-        }
-        const size_t at = outputName.find(marker);
-        inputName = at != std::string::npos && at > 0 && outputName.size() >= marker.size()
-            ? outputName.substr(0, outputName.size() - marker.size())
-            : outputName;
-    } else {
-        inputName.clear();
-        outputName.clear();
-    }
-}
-
-StoreCore::DatastoreType storeType(DataStore* store)
-{
-    return store != nullptr && store->GetConnection() != nullptr ? store->GetConnection()->GetDatastoreType()
-                                                                 : StoreCore::DatastoreType_SHP;
-}
-
-void moveIntoPlace(StoreCore::DatastoreType type, const std::string& database, const std::string& inputName,
-    const std::string& outputName)
-{
-    if (outputName.empty() || outputName.find(kSameFileMarker) == std::string::npos)
-        return;
-    if (type == StoreCore::DatastoreType_SHP)
-        moveShapefileSet(outputName, inputName, true);
-    else if (type == StoreCore::DatastoreType_Sqlite)
-        renameSqliteLayer(database, outputName, inputName);
 }
 
 // The template's store type, unless the path plainly names the other kind
@@ -226,14 +127,14 @@ DataStoreList openMissionInputStores(const MissionElement* list, const std::stri
 }
 
 bool createMissionOutputStore(DataStore* templateStore, const MissionElement* element, const std::string& base,
-    DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema, int index)
+    DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema, int index,
+    StoreTools::StagedOutput& staging)
 {
-    if (templateStore == nullptr || element == nullptr)
+    if (templateStore == nullptr || element == nullptr || templateStore->GetConnection() == nullptr)
         return false;
     OutputStoreReference out = resolveOutputStoreReference(element, base, index);
     if (out.layer.empty())
         return false;
-    const bool database = out.kind == StoreKind::Database || isDatabasePath(out.path);
     std::string found;
     const StorePathLookup lookup = lookUpMissionStorePath(out.path, found);
     if (lookup == StorePathLookup::Ambiguous)
@@ -243,20 +144,30 @@ bool createMissionOutputStore(DataStore* templateStore, const MissionElement* el
         if (out.kind == StoreKind::File)
             out.layer = referenceFileTitle(found);
     }
-    if (namesTemplateData(templateStore, out.path, out.layer, database)) {
-        out.layer += kSameFileMarker;
-        if (!database && endsWithShp(out.path))
-            out.path = markedShapefilePath(out.path);
+    // The output is written under a temporary name beside the old one (an
+    // output that names its own input included) and takes its place only
+    // when the mission commits it.
+    const StoreCore::DatastoreType type = outputStoreType(templateStore, out.path);
+    if (out.kind == StoreKind::Database || type == StoreCore::DatastoreType_Sqlite) {
+        const std::string layer = staging.stageSqliteLayer(toNativePath(out.path), out.layer);
+        if (layer.empty()) {
+            store = nullptr;
+            return false;
+        }
+        return createStoreLikeSource(templateStore, out.path, layer, store, geometryType, schema);
     }
-    // A database layer of that name is replaced by the provider in the
-    // transaction that creates the new one.
-    if (database)
+    if (!endsWithShp(out.path))
         return createStoreLikeSource(templateStore, out.path, out.layer, store, geometryType, schema);
-    return createReplacingShapefile(templateStore, out.path, out.layer, store, geometryType, schema);
+    const std::string path = staging.stageShapefile(toNativePath(out.path));
+    if (path.empty()) {
+        store = nullptr;
+        return false;
+    }
+    return createStoreLikeSource(templateStore, path, referenceFileTitle(path), store, geometryType, schema);
 }
 
 DataStoreList createMissionOutputStores(const DataStoreList& templates, const MissionElement* list,
-    const std::string& base, Geometries::GeometryType geometryType)
+    const std::string& base, Geometries::GeometryType geometryType, StoreTools::StagedOutput& staging)
 {
     DataStoreList stores;
     if (templates.size() == 0 || list == nullptr)
@@ -267,7 +178,7 @@ DataStoreList createMissionOutputStores(const DataStoreList& templates, const Mi
         if (child->type() != rapidxml::node_element)
             continue;
         DataStore* store = nullptr;
-        if (!createMissionOutputStore(templates[i], child, base, store, geometryType, nullptr, -1))
+        if (!createMissionOutputStore(templates[i], child, base, store, geometryType, nullptr, -1, staging))
             store = nullptr;
         stores.push_back(store);
         ++i;
@@ -401,75 +312,18 @@ bool haveSameFields(DataStore* first, DataStore* second)
     return true;
 }
 
-SameFileOutput describeSameFileOutput(DataStore* input, DataStore* output)
+bool finishMissionOutput(DataStore*& input, DataStore*& output, StoreTools::StagedOutput& staging,
+    bool missionSucceeded)
 {
-    SameFileOutput result;
-    DataStore* decider = input != nullptr ? input : output;
-    if (decider == nullptr)
-        return result;
-    result.type = storeType(decider);
-    if (result.type == StoreCore::DatastoreType_Sqlite)
-        result.database = connectionText(decider);
-    pairNames(result.type, input, output, result.inputName, result.outputName);
-    return result;
-}
-
-SameFileOutputs describeSameFileOutputs(const DataStoreList& inputs, const DataStoreList& outputs)
-{
-    SameFileOutputs result;
-    const DataStoreList& deciders = inputs.size() > 0 ? inputs : outputs;
-    for (DataStore* store : deciders) {
-        if (store != nullptr) {
-            result.type = storeType(store);
-            result.database = connectionText(store);
-            break;
-        }
-    }
-    if (inputs.size() > 0) {
-        const size_t count = std::min(inputs.size(), outputs.size());
-        for (size_t i = 0; i < count; ++i) {
-            std::string in;
-            std::string out;
-            if (inputs[i] != nullptr || outputs[i] != nullptr)
-                pairNames(result.type, inputs[i], outputs[i], in, out);
-            if (inputs[i] == nullptr)
-                in = out = std::string();
-            result.names.emplace_back(in, out);
-        }
-    } else {
-        for (DataStore* output : outputs) {
-            std::string in;
-            std::string out;
-            if (output != nullptr)
-                pairNames(result.type, nullptr, output, in, out);
-            result.names.emplace_back(in, out);
-        }
-    }
-    return result;
-}
-
-void finishSameFileOutput(DataStore*& input, DataStore*& output, bool missionSucceeded)
-{
-    const SameFileOutput names = describeSameFileOutput(input, output);
-    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(input, true);
-    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(output, true);
+    // Nothing may hold the old or the new data while it is replaced.
+    releaseDataStore(input);
+    releaseDataStore(output);
     input = nullptr;
     output = nullptr;
     if (missionSucceeded)
-        moveIntoPlace(names.type, names.database, names.inputName, names.outputName);
-}
-
-void finishSameFileOutputs(DataStoreList& inputs, DataStoreList& outputs, bool missionSucceeded)
-{
-    const SameFileOutputs names = describeSameFileOutputs(inputs, outputs);
-    releaseDataStores(inputs);
-    releaseDataStores(outputs);
-    inputs.clear();
-    outputs.clear();
-    if (!missionSucceeded)
-        return;
-    for (const auto& pair : names.names)
-        moveIntoPlace(names.type, names.database, pair.first, pair.second);
+        return staging.commit();
+    staging.abandon();
+    return false;
 }
 
 } // namespace TaskRunner

@@ -2,6 +2,14 @@
 
 #include "MissionTestSupport.h"
 
+#include <algorithm>
+
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataDriverManager.h>
+#include <StoreCore/FeatureClassDef.h>
+#include <StoreCore/FeatureClassSchema.h>
+#include <StoreTools/StagedOutput.h>
+
 namespace MissionTest {
 namespace {
 
@@ -22,6 +30,37 @@ protected:
     }
 
     std::vector<std::string> out() const { return features(database_ + ";out"); }
+
+    // The bytes of the files of the output "out" and of every temporary or
+    // set-aside file of the folder.
+    std::map<std::string, std::string> outputFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(path(""))) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, 4, "out.") == 0 || StoreTools::StagedOutput::isStagingName(name))
+                files[name] = readFile(entry.path().string());
+        }
+        return files;
+    }
+
+    // The layers of the database, by name.
+    static std::vector<std::string> layerNames(const std::string& database)
+    {
+        std::vector<std::string> names;
+        char* provider = StoreCore::DataDriverManager::getProvider(StoreCore::DatastoreType_Sqlite);
+        StoreCore::Connection* connection =
+            StoreCore::DataDriverManager::createConnection(provider, database.c_str(), false);
+        StoreCore::DataDriverManager::freeString(provider);
+        if (connection == nullptr)
+            return names;
+        const StoreCore::FeatureClassSchema* classes = connection->GetFeatureClassSchema();
+        for (uint64_t i = 0; classes != nullptr && i < classes->GetClassCount(); ++i)
+            names.emplace_back(classes->GetClass(i)->GetName());
+        StoreCore::DataDriverManager::releaseConnection(connection);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::string database_;
 };
@@ -75,6 +114,36 @@ TEST_F(DefaultMissionTest, SameLayerOutputReplacesItsInputOnlyAfterSuccess)
     EXPECT_EQ(features(database_ + ";in").size(), 3u);
     EXPECT_TRUE(select("<Field>CLASS</Field>", "in"));
     EXPECT_EQ(features(database_ + ";in"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(DefaultMissionTest, FailedSelectionLeavesAnEarlierOutputUnchanged)
+{
+    // A good output of the name from an earlier run, in a database and as a
+    // shapefile set; a field the layer lacks fails the mission.
+    for (const bool shapefiles : {false, true}) {
+        SCOPED_TRACE(shapefiles ? "shapefiles" : "sqlite");
+        const std::string base = shapefiles ? path("") : database_;
+        const std::string input = shapefiles ? "in.shp" : "data.sqlite";
+        makeLayer(input, "in", {{0, 0, "a", "1"}, {1, 0, "b", "1"}, {2, 0, "a", "2"}});
+        const std::string mission = "<Mission id=\"88\"><ParaIn><FilePath>in</FilePath><Field>%</Field></ParaIn>"
+                                    "<ParaOut><FilePath>out</FilePath></ParaOut></Mission>";
+        auto withField = [&](const std::string& field) {
+            std::string text = mission;
+            return text.replace(text.find('%'), 1, field);
+        };
+        ASSERT_TRUE(run(withField("CLASS"), base));
+        const std::string out = shapefiles ? path("out.shp") : database_ + ";out";
+        ASSERT_EQ(features(out), (std::vector<std::string>{"a/1", "b/1"}));
+        const std::map<std::string, std::string> files = outputFiles();
+
+        EXPECT_FALSE(run(withField("NOSUCH"), base));
+        EXPECT_EQ(features(out), (std::vector<std::string>{"a/1", "b/1"}));
+        if (shapefiles) {
+            EXPECT_TRUE(outputFiles() == files);
+        } else {
+            EXPECT_EQ(layerNames(database_), (std::vector<std::string>{"in", "out"}));
+        }
+    }
 }
 
 TEST_F(DefaultMissionTest, IdsWithoutABodyTouchNoStore)

@@ -8,6 +8,7 @@
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,16 @@ protected:
     }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Whether some file of the folder has a temporary or set-aside name.
+    bool anyStagingFile() const
+    {
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (StoreTools::StagedOutput::isStagingName(entry.path().filename().string()))
+                return true;
+        }
+        return false;
+    }
 
     void releaseAll()
     {
@@ -175,21 +186,24 @@ TEST_F(MissionStoresTest, SameFileOutputReplacesItsInputOnlyAfterSuccess)
         DataStore* input = nullptr;
         openMissionInputStore(element("<FilePath>roads</FilePath>"), input, dir_);
         ASSERT_NE(input, nullptr);
-        // Another spelling of the same file is still the same file.
+        // Another spelling of the same file is still the same file: the
+        // output is written beside it under a temporary name.
+        StoreTools::StagedOutput staging;
         DataStore* output = nullptr;
         ASSERT_TRUE(createMissionOutputStore(input, element("<FilePath>./roads.shp</FilePath>"), dir_, output,
-            Geometries::GeometryType_Unknow, nullptr, -1));
-        EXPECT_EQ(std::string(output->GetConnection()->GetConnectionString()), path("./roads_thesamefilename.shp"));
-        EXPECT_STREQ(output->GetLayerName(), "roads_thesamefilename");
+            Geometries::GeometryType_Unknow, nullptr, -1, staging));
+        const std::string temporary = staging.temporaryName("roads");
+        EXPECT_EQ(fs::path(output->GetConnection()->GetConnectionString()).filename().string(), temporary + ".shp");
+        EXPECT_STREQ(output->GetLayerName(), temporary.c_str());
         copyFirst(input, output, 3);
-        finishSameFileOutput(input, output, succeeded);
+        EXPECT_EQ(finishMissionOutput(input, output, staging, succeeded), succeeded);
         EXPECT_EQ(input, nullptr);
         EXPECT_EQ(output, nullptr);
 
         DataStore* result = open("<FilePath>roads</FilePath>", dir_);
         ASSERT_NE(result, nullptr);
         EXPECT_EQ(count(result), succeeded ? 3 : 8) << succeeded;
-        EXPECT_EQ(fs::exists(path("roads_thesamefilename.shp")), !succeeded);
+        EXPECT_FALSE(anyStagingFile());
         EXPECT_TRUE(fs::exists(path("roads.cpg")));
         releaseDataStore(result);
         stores_.pop_back();
@@ -205,23 +219,31 @@ TEST_F(MissionStoresTest, FailedCreationKeepsTheOldOutput)
     std::unique_ptr<StoreCore::FeatureSchema> schema(input->GetFeatureSchema()->Clone());
     schema->SetGeomType(Geometries::GeometryType_GeometryCollection);
     DataStore* output = nullptr;
-    EXPECT_FALSE(createMissionOutputStore(input, element("<FilePath>out</FilePath>"), dir_, output,
-        Geometries::GeometryType_Unknow, schema.get(), -1));
-    EXPECT_EQ(output, nullptr);
+    {
+        StoreTools::StagedOutput staging;
+        EXPECT_FALSE(createMissionOutputStore(input, element("<FilePath>out</FilePath>"), dir_, output,
+            Geometries::GeometryType_Unknow, schema.get(), -1, staging));
+        EXPECT_EQ(output, nullptr);
+    }
     DataStore* old = open("<FilePath>out</FilePath>", dir_);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(count(old), 8);
     releaseDataStore(old);
     stores_.pop_back();
 
-    // A successful creation replaces it with an empty layer, and the folder
-    // keeps no set-aside copy.
+    // A successful creation leaves the old output until the output is
+    // committed, which replaces it; the folder keeps no temporary or
+    // set-aside copy.
+    StoreTools::StagedOutput staging;
     ASSERT_TRUE(createMissionOutputStore(input, element("<FilePath>out</FilePath>"), dir_, output,
-        Geometries::GeometryType_Unknow, nullptr, -1));
-    keep(output);
+        Geometries::GeometryType_Unknow, nullptr, -1, staging));
     EXPECT_EQ(count(output), 0);
-    for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename().string().find("velold"), std::string::npos) << entry.path();
+    EXPECT_EQ(count(open("<FilePath>out</FilePath>", dir_)), 8);
+    releaseAll();
+    DataStore* none = nullptr;
+    ASSERT_TRUE(finishMissionOutput(none, output, staging, true)) << staging.lastError();
+    EXPECT_EQ(count(open("<FilePath>out</FilePath>", dir_)), 0);
+    EXPECT_FALSE(anyStagingFile());
 }
 
 TEST_F(MissionStoresTest, DatabaseOutputsAreSameOnlyInTheSameDatabase)
@@ -233,23 +255,29 @@ TEST_F(MissionStoresTest, DatabaseOutputsAreSameOnlyInTheSameDatabase)
     ASSERT_NE(input, nullptr);
 
     // The same layer name in another database is another layer.
+    StoreTools::StagedOutput otherStaging;
     DataStore* other = nullptr;
     ASSERT_TRUE(createMissionOutputStore(input, element("<FilePath>" + path("b.sqlite") + ";roads</FilePath>"), "",
-        other, Geometries::GeometryType_Unknow, nullptr, -1));
-    keep(other);
-    EXPECT_STREQ(other->GetLayerName(), "roads");
+        other, Geometries::GeometryType_Unknow, nullptr, -1, otherStaging));
+    EXPECT_STREQ(other->GetLayerName(), otherStaging.temporaryName("roads").c_str());
+    copyFirst(input, other, 1);
+    DataStore* none = nullptr;
+    ASSERT_TRUE(finishMissionOutput(none, other, otherStaging, true)) << otherStaging.lastError();
+    EXPECT_EQ(count(open("<FilePath>roads</FilePath>", path("b.sqlite"))), 1);
 
+    StoreTools::StagedOutput staging;
     DataStore* output = nullptr;
     ASSERT_TRUE(createMissionOutputStore(input, element("<FilePath>roads</FilePath>"), path("a.sqlite"), output,
-        Geometries::GeometryType_Unknow, nullptr, -1));
-    EXPECT_STREQ(output->GetLayerName(), "roads_thesamefilename");
+        Geometries::GeometryType_Unknow, nullptr, -1, staging));
+    EXPECT_STREQ(output->GetLayerName(), staging.temporaryName("roads").c_str());
     copyFirst(input, output, 2);
-    finishSameFileOutput(input, output, true);
+    releaseAll();
+    ASSERT_TRUE(finishMissionOutput(input, output, staging, true)) << staging.lastError();
 
     DataStore* result = open("<FilePath>roads</FilePath>", path("a.sqlite"));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(count(result), 2);
-    EXPECT_EQ(open("<FilePath>roads_thesamefilename</FilePath>", path("a.sqlite")), nullptr);
+    EXPECT_EQ(open("<FilePath>" + staging.temporaryName("roads") + "</FilePath>", path("a.sqlite")), nullptr);
 }
 
 TEST_F(MissionStoresTest, SqliteLayersAreRenamedOverOthersAndDeleted)
@@ -281,15 +309,18 @@ TEST_F(MissionStoresTest, OutputListsPairChildrenWithTemplates)
     DataStoreList templates;
     templates.push_back(nullptr);
     templates.push_back(open("<FilePath>roads</FilePath>", dir_));
+    StoreTools::StagedOutput staging;
     DataStoreList outputs = createMissionOutputStores(templates,
         element("<Layers><FilePath>a</FilePath><FilePath>sub/b.shp</FilePath><FilePath>c</FilePath></Layers>"),
-        dir_, Geometries::GeometryType_Unknow);
+        dir_, Geometries::GeometryType_Unknow, staging);
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[0], nullptr);
     ASSERT_NE(outputs[1], nullptr);
+    releaseDataStores(outputs);
+    EXPECT_FALSE(fs::exists(path("sub/b.shp")));
+    ASSERT_TRUE(staging.commit()) << staging.lastError();
     EXPECT_TRUE(fs::exists(path("sub/b.shp")));
     EXPECT_FALSE(fs::exists(path("c.shp")));
-    releaseDataStores(outputs);
 
     DataStore* points = keep(createStoreFromSchemaNode(element("<FilePath>pts.sqlite</FilePath>"), dir_));
     ASSERT_NE(points, nullptr);

@@ -9,6 +9,8 @@
 
 #include <Algorithm/Topology.h>
 
+#include <StoreTools/StagedOutput.h>
+
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/DataStore.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -226,6 +229,37 @@ std::string fileStem(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// Stages the layers of a one-call export in the staging group: every layer
+// of the format, so that a layer an earlier export wrote and this one does
+// not (simple nodes) goes with the others. The layers are then created
+// under the temporary base name the group gives layerName.
+bool stageTopologyLayers(StoreTools::StagedOutput& staging, const std::string& storeConnection,
+                         const std::string& layerName, bool folder, unsigned char layerSet)
+{
+    const std::pair<const char*, unsigned char> layers[] = {
+        {TopologyStoreFormat::NodeSuffix, TopologyStoreFormat::Layer_Node},
+        {TopologyStoreFormat::ArcSuffix, TopologyStoreFormat::Layer_Arc},
+        {TopologyStoreFormat::NetPolygonSuffix, TopologyStoreFormat::Layer_NetPolygon},
+        {TopologyStoreFormat::IslandPolygonSuffix, TopologyStoreFormat::Layer_IslandPolygon},
+        {TopologyStoreFormat::SimpleNodeSuffix, TopologyStoreFormat::Layer_SimpleNode},
+    };
+    for (const auto& layer : layers) {
+        const bool written = (layerSet & layer.second) != 0;
+        const std::string name = layerName + layer.first;
+        if (folder) {
+            const std::string path = TopologyStoreFormat::composeLayerConnection(storeConnection.c_str(),
+                                                                                 name.c_str(), false);
+            if (path.empty() || (written ? staging.stageShapefile(path).empty()
+                                         : !staging.removeShapefileOnCommit(path)))
+                return false;
+        } else if (written ? staging.stageSqliteLayer(storeConnection, name).empty()
+                           : !staging.removeSqliteLayerOnCommit(storeConnection, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Static form -----------------------------------------------------------------------------
@@ -385,16 +419,32 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     const SpatialReferenceType spatialRefType =
         referenceStore != nullptr ? referenceStore->GetRefFrameType() : StoreCore::SpatialReferenceType_ESRI;
     const bool simpleNodes = const_cast<Algorithm::Topology*>(topology)->getSimpleTopoNodesSize() != 0;
+    const unsigned char layerSet = simpleNodes ? 31 : 15;
+    // The layers are written under temporary names and replace an earlier
+    // export only once every one of them is complete: a failed export
+    // leaves the folder or database as it found it.
+    StoreTools::StagedOutput staging;
+    if (!stageTopologyLayers(staging, storeConnection, layerName, TopologyStoreFormat::isFolderStore(type),
+                             layerSet)) {
+        setFailure(staging.lastError());
+        return false;
+    }
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    if (!createTopologyDataStore(storeConnection.c_str(), layerName.c_str(), type, encoding, true, false, spatialRef,
-                                 spatialRefType, stores[0], stores[1], stores[2], stores[3], stores[4],
-                                 simpleNodes ? 31 : 15, overflowColumns(topology, type, exportZeroPolygon)))
+    if (!createTopologyDataStore(storeConnection.c_str(), staging.temporaryName(layerName).c_str(), type, encoding,
+                                 true, false, spatialRef, spatialRefType, stores[0], stores[1], stores[2], stores[3],
+                                 stores[4], layerSet, overflowColumns(topology, type, exportZeroPolygon)))
         return false;
     const bool ok = topologyExport(topology, stores[0], stores[1], stores[2], stores[3], stores[4],
                                    exportNetPolygonWithIsland, exportZeroPolygon);
     for (DataStore*& store : stores)
         DataStoreImport::releaseDataStoreAndConnection(store, true);
-    return ok;
+    if (!ok)
+        return false;
+    if (!staging.commit()) {
+        setFailure(staging.lastError());
+        return false;
+    }
+    return true;
 }
 
 bool TopologyStoreCore::topologyImport(Algorithm::Topology* topology, const char* connection)

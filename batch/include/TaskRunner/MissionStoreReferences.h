@@ -15,9 +15,6 @@ namespace TaskRunner {
 
 enum class StoreKind { None, File, Database, DataSource };
 
-// Marks a temporary output that is to take its input's place.
-inline constexpr char kSameFileMarker[] = "_thesamefilename";
-
 bool isDatabasePath(const std::string& path);
 
 // Absolute: starts with "/" or "\", or its first ':' is its second character

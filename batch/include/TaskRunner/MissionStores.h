@@ -16,6 +16,9 @@ namespace StoreCore {
 class DataStore;
 class FeatureSchema;
 } // namespace StoreCore
+namespace StoreTools {
+class StagedOutput;
+} // namespace StoreTools
 
 namespace TaskRunner {
 
@@ -24,10 +27,12 @@ namespace TaskRunner {
 // stores it opens or creates until it releases them; store lists never own
 // their entries. The base is the mission's base path, empty for none.
 //
-// An output that names its own input (the same file, or the same layer of
-// the same database, compared by canonical path) is created under a name
-// marked with kSameFileMarker; finishSameFileOutput(s) put it in the input's
-// place once the mission has succeeded.
+// Every output is created under a temporary name beside the old output of
+// its name (StoreTools::StagedOutput: in the same folder, or in the same
+// database) and takes that output's place only when finishMissionOutput
+// commits it after the mission succeeded; a failed mission removes it and
+// leaves the old output as it was. An output that names its own input is
+// no different: the input is replaced when the output is committed.
 
 using DataStoreList = StoreCore::StoreCoreVectorT<StoreCore::DataStore*>;
 
@@ -57,22 +62,22 @@ DataStoreList openMissionInputStores(const MissionElement* list, const std::stri
 
 // Creates the output that the element names after the template store (its
 // store type, its schema unless one is given; geometryType 0 keeps the
-// schema's). An existing output is replaced only once the new one has been
-// created: a shapefile set goes aside and comes back when the creation
-// fails; a database layer is replaced by the provider in one transaction.
+// schema's), staged in staging: a shapefile set or a database layer under
+// the temporary name the group gives it. A file output that is neither a
+// ".shp" path nor a database is created under its own name. False without
 // An output whose shapefile or database exists under a name that differs
 // only in case is that store (it is replaced, keeping its name on disk);
-// several such names give false.
-// False without touching store when there is no template, element or output
-// name; false with store null when the creation failed.
+// several such names give false. False without
+// touching store when there is no template, element or output name; false
+// with store null when the creation failed.
 bool createMissionOutputStore(StoreCore::DataStore* templateStore, const MissionElement* element,
     const std::string& base, StoreCore::DataStore*& store, Geometries::GeometryType geometryType,
-    StoreCore::FeatureSchema* schema, int index);
+    StoreCore::FeatureSchema* schema, int index, StoreTools::StagedOutput& staging);
 // The i-th child of the list after the i-th template (null entries where a
 // template is null or the creation failed); children beyond the templates
 // are skipped.
 DataStoreList createMissionOutputStores(const DataStoreList& templates, const MissionElement* list,
-    const std::string& base, Geometries::GeometryType geometryType);
+    const std::string& base, Geometries::GeometryType geometryType, StoreTools::StagedOutput& staging);
 // A new layer at path after the template; the folder is made when missing.
 bool createStoreLikeSource(StoreCore::DataStore* templateStore, const std::string& path, const std::string& layer,
     StoreCore::DataStore*& store, Geometries::GeometryType geometryType, StoreCore::FeatureSchema* schema);
@@ -96,33 +101,14 @@ bool haveSameGeometryType(const DataStoreList& stores);
 // Whether the two schemas have equal fields in the same order.
 bool haveSameFields(StoreCore::DataStore* first, StoreCore::DataStore* second);
 
-// What finishing an input and its output does: the store type, for a
-// database its path, and the names (".shp" paths or layer names) of the
-// input and of the marked output.
-struct SameFileOutput {
-    StoreCore::DatastoreType type = StoreCore::DatastoreType_SHP;
-    std::string database;
-    std::string inputName;
-    std::string outputName;
-};
-SameFileOutput describeSameFileOutput(StoreCore::DataStore* input, StoreCore::DataStore* output);
-
-struct SameFileOutputs {
-    StoreCore::DatastoreType type = StoreCore::DatastoreType_SHP;
-    std::string database;
-    std::vector<std::pair<std::string, std::string>> names; // (input, output)
-};
-SameFileOutputs describeSameFileOutputs(const DataStoreList& inputs, const DataStoreList& outputs);
-
-// Releases both stores (the pointers become null) and, when the mission
-// succeeded, lets a marked output take its input's place (the shapefile set
-// moved over the input's, all or nothing; the database layer renamed over
-// the input layer). After a failed mission the input stays as it was and
-// the marked output is left for the next creation to replace.
-void finishSameFileOutput(StoreCore::DataStore*& input, StoreCore::DataStore*& output, bool missionSucceeded);
-// The same for the pairs (i, i) of two lists, which are released and
-// emptied.
-void finishSameFileOutputs(DataStoreList& inputs, DataStoreList& outputs, bool missionSucceeded);
+// Releases both stores (the pointers become null; either may be null) and,
+// when the mission succeeded, commits the staged outputs: they replace the
+// old outputs of their names (an input included). After a failed mission
+// the staged outputs are removed and the old ones stay. True only when the
+// mission succeeded and its outputs are in place; staging.lastError() tells
+// why a commit failed.
+bool finishMissionOutput(StoreCore::DataStore*& input, StoreCore::DataStore*& output,
+    StoreTools::StagedOutput& staging, bool missionSucceeded);
 
 } // namespace TaskRunner
 } // namespace Vel

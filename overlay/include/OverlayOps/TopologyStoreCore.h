@@ -102,6 +102,11 @@ public:
                                StoreCore::DataStore* simpleNode);
     // One call: creates the layers from the connection string (spatial
     // reference of referenceStore when given), writes and releases them.
+    // The layers are written under temporary names (StoreTools::
+    // StagedOutput) and replace those of an earlier export of the same name
+    // only when every layer is complete; a failed export leaves the folder
+    // or database as it was, and a layer the earlier export had that this
+    // one does not write (simple nodes) is removed with the replacement.
     static bool topologyExport(const Algorithm::Topology* topology, const char* connection,
                                bool exportNetPolygonWithIsland, bool exportZeroPolygon,
                                StoreCore::DataStore* referenceStore);
