@@ -1,5 +1,7 @@
 #include <TaskRunner/MissionStores.h>
 
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/WorkingFiles.h>
@@ -11,6 +13,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <algorithm>
@@ -174,14 +177,24 @@ std::string openIndexedMissionInputStore(const MissionElement* element, DataStor
 {
     store = nullptr;
     InputStoreReference reference;
-    if (!resolveInputStoreReference(element, base, index, reference))
+    if (!resolveInputStoreReference(element, base, index, reference)) {
+        StoreCore::LastError::setIfNone("图层元素 " + elementName(element), "未指明可打开的图层");
         return std::string();
+    }
+    // The reason of a failed open is the provider's when it gave one; a
+    // reason held from before stays when the store opens.
+    const std::string heldError = StoreCore::LastError::take();
     StoreCore::SpatialDataStore* opened = reference.dataSource
         ? OverlayOps::DataStoreImport::loadDataStoreFromXML(reference.path.c_str(), base.c_str(),
             reference.editable, reference.openShared, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII)
         : OverlayOps::DataStoreImport::loadDataStoreFromXML(nullptr, reference.path.c_str(), reference.editable,
             reference.openShared, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII);
     store = dynamic_cast<DataStore*>(opened);
+    if (store != nullptr)
+        StoreCore::LastError::set(heldError);
+    else if (!StoreCore::LastError::has())
+        StoreCore::LastError::set("输入图层 " + (reference.dataSource ? std::string("（数据源）") : reference.path),
+            "无法打开");
     const rapidxml::xml_attribute<char>* first = element->first_attribute();
     return first != nullptr ? std::string(first->value(), first->value_size()) : std::string();
 }
@@ -196,6 +209,7 @@ DataStoreList openMissionInputStores(const MissionElement* list, const std::stri
     DataStoreList stores;
     if (list == nullptr)
         return stores;
+    MissionReport::noteAllAsked(list);
     for (const MissionElement* child = list->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
@@ -234,6 +248,7 @@ DataStoreList createMissionOutputStores(const DataStoreList& templates, const Mi
     DataStoreList stores;
     if (templates.size() == 0 || list == nullptr)
         return stores;
+    MissionReport::noteAllAsked(list);
     size_t i = 0;
     for (const MissionElement* child = list->first_node(); child != nullptr && i < templates.size();
          child = child->next_sibling()) {

@@ -3,6 +3,8 @@
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionCipher.h>
 
+#include <string>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -96,6 +98,12 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     if (summary.filesFailed > 0)
         std::fprintf(out, ", %d linked files not run", summary.filesFailed);
     std::fprintf(out, ", %.3f s\n", seconds);
+    // Without --console the lines went to the log file only: a user at the
+    // terminal still sees why the run failed.
+    if (!console) {
+        for (const std::string& line : summary.failureLines)
+            std::fprintf(out, "%s\n", line.c_str());
+    }
     std::fflush(out);
     if (!read)
         return kExitNotRun;

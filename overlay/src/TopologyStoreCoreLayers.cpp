@@ -21,6 +21,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
 
 #include <cerrno>
@@ -321,7 +322,16 @@ public:
     {
         if (m_types[field] != StoreCore::DataType_String || m_lengths[field] <= 0)
             return true;
-        return idListTextLength(values) <= static_cast<std::size_t>(m_lengths[field]);
+        const std::size_t length = idListTextLength(values);
+        if (length <= static_cast<std::size_t>(m_lengths[field]))
+            return true;
+        const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(m_keys[field]));
+        const char* layer = m_store->GetLayerName();
+        StoreCore::LastError::set("topology layer " + std::string(layer != nullptr ? layer : ""),
+            "the list of field " + std::string(column != nullptr && column->Name() != nullptr ? column->Name() : "")
+                + " is " + std::to_string(length) + " characters, longer than its column ("
+                + std::to_string(m_lengths[field]) + "); nothing was written");
+        return false;
     }
 
     // The next feature of the block, with the store's schema and feature id
@@ -888,8 +898,10 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
         && canWrite(islandPolygon, islands, !records.islands.empty())
         && canWrite(netPolygon, polygons, !records.netPolygons.empty())
         && canWrite(simpleNode, simples, !records.simpleNodes.empty());
-    if (!ok)
+    if (!ok) {
+        StoreCore::LastError::setIfNone("topology export", "a topology layer is not open for writing");
         return false;
+    }
 
     if (node != nullptr) {
         int position = 0;
