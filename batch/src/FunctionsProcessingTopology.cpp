@@ -12,6 +12,7 @@
 
 #include <OverlayOps/DataSpatialCheck.h>
 
+#include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
@@ -23,6 +24,18 @@ using OverlayOps::DataSpatialCheck;
 namespace {
 
 constexpr char kLayerSkipped[] = "图层无法打开，已跳过：";
+
+// The store's path (a shapefile, or "<database>;<layer>") as messages show it.
+std::string storeLocation(StoreCore::DataStore* store)
+{
+    StoreCore::Connection* connection = store->GetConnection();
+    const char* path = connection != nullptr ? connection->GetConnectionString() : nullptr;
+    const char* layer = store->GetLayerName();
+    std::string location = path != nullptr ? path : "";
+    if (connection != nullptr && connection->IsDB() && layer != nullptr)
+        location += std::string(";") + layer;
+    return location;
+}
 
 // Opens every child of ParaIn/Layers in order, nulls kept; a layer that does
 // not open is a warning and the others go on. A "sql" condition selects the
@@ -46,9 +59,7 @@ bool openLayers(const MissionElement* layers, const std::string& base, MissionSt
         StoreCore::LastError::clear();
         check.addOriginDataStoreFilter(store, sql.c_str());
         if (StoreCore::LastError::has()) {
-            const char* name = store->GetLayerName();
-            StoreCore::LastError::addContext(
-                "图层 " + std::string(name != nullptr ? name : "") + " 的 sql 条件 \"" + sql + "\" 无法使用");
+            StoreCore::LastError::addContext("图层 " + storeLocation(store) + " 的 sql 条件无法使用");
             return false;
         }
     }

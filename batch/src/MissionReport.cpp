@@ -143,7 +143,11 @@ std::vector<std::string> MissionReport::lines(bool succeeded) const
         unreadSettings(parameter, kParameter, result);
         for (const char* containerName : kContainers) {
             const MissionElement* container = rawChild(m_mission, containerName);
-            unreadSettings(container, containerName, result);
+            // A failed mission may have stopped between two reads of ParaIn
+            // or ParaOut (its layers read, its settings not yet): only their
+            // Parameter elements, read as a whole, are judged then.
+            if (succeeded)
+                unreadSettings(container, containerName, result);
             unreadSettings(rawChild(container, kParameter), std::string(containerName) + "/" + kParameter,
                 result);
         }

@@ -12,6 +12,7 @@
 #include <Algorithm/TopoArc.h>
 #include <Algorithm/TopoNode.h>
 #include <Geometries/Point.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Connection.h>
 
 #include <map>
@@ -389,7 +390,12 @@ TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnFailsTheExport)
         first->getCommonFIDs().push_back(1000000 + i);
     }
     const std::string path = m_folder + "/long.shp";
+    StoreCore::LastError::clear();
     EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
+    // The reason names the layer and the field.
+    const std::string reason = StoreCore::LastError::take();
+    EXPECT_NE(reason.find("topology layer long_arc_vel"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("longer than its column"), std::string::npos) << reason;
     // Nothing was cut and written: the arc layer holds no feature.
     TopologyPtr back(Topology::createTopology());
     TopologyStoreCore::topologyImport(back.get(), path.c_str());

@@ -34,7 +34,11 @@ public:
 
     // The lines to log after the outcome line: the warnings, one line per
     // unread setting and, when the mission failed and a reason was left, its
-    // cause.
+    // cause. Unread settings are the children of ParaIn, ParaOut and of any
+    // Parameter element (of the mission, ParaIn or ParaOut) that no reader
+    // asked for, judged only in an element some reader looked into; after a
+    // failure only Parameter elements are judged, since the mission may have
+    // ended between two reads of ParaIn or ParaOut.
     std::vector<std::string> lines(bool succeeded) const;
     // The warnings alone (in the order they were raised).
     const std::vector<std::string>& warnings() const { return m_warnings; }
