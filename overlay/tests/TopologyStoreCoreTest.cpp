@@ -12,8 +12,8 @@
 #include <Algorithm/TopoArc.h>
 #include <Algorithm/TopoNode.h>
 #include <Geometries/Point.h>
-#include <StoreCore/LastError.h>
 #include <StoreCore/Connection.h>
+#include <StoreCore/LastError.h>
 
 #include <map>
 
