@@ -108,7 +108,9 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
         } else {
             ensureExportFolder(settings.exportConnection);
             result = check->exportTopology(true, false);
-            if (!result)
+            if (!result && settings.exportConnection.empty())
+                StoreCore::LastError::set("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
+            else if (!result)
                 StoreCore::LastError::setIfNone("拓扑导出", "失败");
         }
     }

@@ -177,6 +177,8 @@ TEST_F(BadInputTest, EachFailureNamesItsCause)
             false},
         {"misspelled setting", "job.xml", job(topology(roads, "<TopoProcesType>319</TopoProcesType>")), none, 0,
             {"未知设置：任务 16（topology） 的 ParaIn/Parameter/TopoProcesType 未被读取"}, false},
+        {"no export location", "job.xml", job(topology(roads, "", "")), none, 1,
+            {"topology任务执行失败!", "失败原因：ParaIn/Parameter/ExportTopoConnectionString: 未给出拓扑的导出位置"}, true},
         {"export that cannot be written", "job.xml", job(topology(roads + landuse, "", "out/blocker/topo")),
             [this] { writeFile(path("out/blocker"), "a file where a folder is needed"); }, 1,
             {"topology任务执行失败!", "失败原因：topology export to " + path("out/blocker/topo.shp")}, true},
