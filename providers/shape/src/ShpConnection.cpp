@@ -182,12 +182,16 @@ ConnectionState ShpConnection::Open()
     }
     const std::string path = platformPath(m_connectionString.c_str());
     const char* access = m_accessUpdate ? "rb+" : "rb";
+    // shapelib complains of a missing part (a set without .dbf opens); an
+    // open that succeeds leaves the last error as it found it.
+    const std::string heldError = LastError::text();
     m_shp = SHPOpenLL(path.c_str(), access, ShapeFileHooks::hooks());
     m_dbf = DBFOpenLL(changePathExtension(path, ".dbf").c_str(), access, ShapeFileHooks::hooks());
     if (m_shp || m_dbf) {
         m_openForUpdate = m_accessUpdate;
         m_state = ConnectionState_Open;
         m_datastoreType = DatastoreType_SHP;
+        LastError::set(heldError);
     } else {
         m_state = ConnectionState_Busy;
         LastError::set("shapefile " + path, "cannot be opened: " + openFailureReason(path));
