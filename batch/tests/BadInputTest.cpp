@@ -70,6 +70,7 @@ protected:
         makeLayer("in/roads.shp", "roads",
             {{0, 5, "main", "", 0, {{20, 5}}}, {10, 0, "main", "", 0, {{10, 20}}}, {30, 0, "side", "", 0, {{30, 9}}}});
         makeLayer("in/landuse.shp", "landuse", {{2, 2, "forest", "", 6}});
+        makeLayer("in/db.sqlite", "parks", {{40, 40, "park", "", 3}});
         writeFile(path("keys/good"), kKey);
         writeFile(path("keys/other"), kOtherKey);
         writeFile(path("keys/short"), std::string(16, 'k'));
@@ -141,6 +142,15 @@ TEST_F(BadInputTest, EachFailureNamesItsCause)
             {"topology任务执行失败!", "失败原因：图层 " + path("in/roads.shp") + " 的 sql 条件无法使用: ",
                 "CLASS = = 'main'", "syntax error"},
             true},
+        {"sql that a database layer refuses", "job.xml",
+            job(topology(roads + "<FilePath sql=\"NOPE = 1\">in/db.sqlite;parks</FilePath>")), none, 1,
+            {"失败原因：图层 " + path("in/db.sqlite") + ";parks 的 sql 条件无法使用: SQLite layer "
+                + path("in/db.sqlite") + ";parks: ", "no such column: NOPE"},
+            true},
+        {"a database layer that is not there", "job.xml",
+            job(topology(roads + "<FilePath>in/db.sqlite;nothere</FilePath>")), none, 0,
+            {"图层无法打开，已跳过：SQLite layer " + path("in/db.sqlite") + ";nothere: ", "topology任务执行成功!"},
+            false},
         {"missing mission file", "nope.xml", "-", none, 2, {"文件不存在！" + path("nope.xml")}, true},
         {"empty mission file", "empty.xml", "", none, 2, {"文件为空！" + path("empty.xml")}, true},
         {"malformed XML", "broken.xml", "<CartoJobFile>\n" + topology(roads) + "\n<Mission id=\"16\">\n</CartoJobFile>",

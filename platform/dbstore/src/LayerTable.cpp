@@ -113,11 +113,17 @@ LayerTable::~LayerTable()
     FeatureSchema::DestroyFeatureSchema(m_schema);
 }
 
+std::string LayerTable::subject() const
+{
+    const std::string database = m_connection != nullptr ? m_connection->DatabasePath() : std::string();
+    return "SQLite layer " + (database.empty() ? m_name : database + ";" + m_name);
+}
+
 bool LayerTable::fail(const std::string& message)
 {
     m_failed = true;
     m_lastError = message;
-    StoreCore::LastError::set("SQLite layer " + m_name, message);
+    StoreCore::LastError::set(subject(), message);
     return false;
 }
 
@@ -229,8 +235,11 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     std::vector<BoundColumn> columns;
     std::string fidName = hasMeta ? meta.fidColumn : "";
     std::string geometryName = hasMeta ? meta.geometryColumn : "";
-    if (!readColumns(db, columns, fidName, geometryName))
+    if (!readColumns(db, columns, fidName, geometryName)) {
+        // The layer is not bound yet: its reason names the database here.
+        StoreCore::LastError::set("SQLite layer " + sqlite->DatabasePath() + ";" + m_name, m_lastError);
         return false;
+    }
 
     unbind();
     m_connection = sqlite;
@@ -690,7 +699,7 @@ int LayerTable::insertOne(Feature* feature, KeyMapping& mapping)
 {
     int fid = -1;
     if (!writeOne(feature, true, fid, mapping)) {
-        StoreCore::LastError::set("SQLite layer " + m_name, "a feature was refused: " + m_lastError);
+        StoreCore::LastError::set(subject(), "a feature was refused: " + m_lastError);
         return -1;
     }
     return fid;
@@ -700,7 +709,7 @@ bool LayerTable::updateOne(Feature* feature, KeyMapping& mapping)
 {
     int fid = -1;
     if (!writeOne(feature, false, fid, mapping)) {
-        StoreCore::LastError::set("SQLite layer " + m_name, "a feature update was refused: " + m_lastError);
+        StoreCore::LastError::set(subject(), "a feature update was refused: " + m_lastError);
         return false;
     }
     return true;
