@@ -1,5 +1,6 @@
 #include <TaskRunner/BatchLog.h>
 
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/PathHelpers.h>
 
 #include <cerrno>
@@ -48,7 +49,12 @@ bool& missionToConsole()
 
 void writeMissionLogLine(const std::string& text)
 {
-    writeLogLine(text, missionToConsole());
+    // While a mission runs under a report its lines follow its outcome line
+    // (and reach the terminal with the failure lines when it fails).
+    if (MissionReport::current() != nullptr)
+        MissionReport::warn(text);
+    else
+        writeLogLine(text, missionToConsole());
 }
 
 MissionLogTarget::MissionLogTarget(bool toConsole)

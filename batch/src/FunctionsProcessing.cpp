@@ -3,6 +3,7 @@
 #include <TaskRunner/BatchLog.h>
 #include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionDispatch.h>
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/PreparedMissionFile.h>
 #include <TaskRunner/TextHelpers.h>
@@ -23,6 +24,8 @@ namespace TaskRunner {
 namespace {
 
 constexpr char kMissingFile[] = "文件不存在！";
+constexpr char kEmptyFile[] = "文件为空！";
+constexpr char kNotMissionFile[] = "不是任务文件（根元素应为 CartoJobFile 或 CartoJobFileLink）！";
 constexpr char kNotXml[] = "字符串不是合法的xml格式！";
 constexpr char kUnreadable[] = "文件无法读取！";
 constexpr char kDecipherFailed[] = "任务文件解密失败！";
@@ -65,15 +68,31 @@ bool readText(const std::string& path, std::vector<char>& text)
     return true;
 }
 
-// Parses the text in place; false on a parse error.
-bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text)
+// Writes a line about a failure to the log and keeps it for the host.
+void logFailure(const std::string& line, bool toConsole, std::vector<std::string>* failures)
 {
-    try {
-        document.parse<0>(text.data());
-    } catch (const rapidxml::parse_error&) {
-        return false;
-    }
-    return true;
+    writeLogLine(line, toConsole);
+    if (failures != nullptr)
+        failures->push_back(line);
+}
+
+// Parses the text in place; false on a parse error, which is logged with
+// the file (when there is one) and the line where the parser stopped.
+bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text, const std::string& shownPath,
+    bool toConsole, std::vector<std::string>* failures)
+{
+    std::string reason;
+    if (parseMissionText(document, text, &reason))
+        return true;
+    logFailure(std::string(kNotXml) + shownPath + (shownPath.empty() ? "" : " ") + reason, toConsole, failures);
+    return false;
+}
+
+// Whether the text holds nothing but white space (and the final null).
+bool blankText(const std::vector<char>& text)
+{
+    return std::all_of(text.begin(), text.end(),
+        [](char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 const MissionElement* firstElement(const rapidxml::xml_document<char>& document)
@@ -102,10 +121,10 @@ std::string settingText(const MissionElement* root, const char* name)
     return elementText(firstChildElement(root, name));
 }
 
-void logMissionLine(const MissionElement* mission, bool outcome, bool toConsole)
+std::string missionLine(const MissionElement* mission, bool outcome)
 {
     std::string note = attributeOrEmpty(mission, "note");
-    writeLogLine(utf8ToLocal(note) + (outcome ? kSucceeded : kFailed), toConsole);
+    return utf8ToLocal(note) + (outcome ? kSucceeded : kFailed);
 }
 
 // Files of the link chain being run on this thread: a file already on it is
@@ -130,15 +149,21 @@ public:
 // Whether the path names a mission file that is there: other endings
 // (upper-case ones included) are refused without a log line, a missing file
 // is logged.
-bool openMissionFile(const std::string& path, bool toConsole)
+bool openMissionFile(const std::string& path, bool toConsole, std::vector<std::string>* failures)
 {
     if (!endsWith(path, ".xml") && !endsWith(path, ".mlib"))
         return false;
     if (!pathExists(path)) {
-        writeLogLine(kMissingFile, toConsole);
+        logFailure(kMissingFile + path, toConsole, failures);
         return false;
     }
     return true;
+}
+
+// The deciphering failure of an enciphered file, with its reason.
+std::string decipherFailure(const PreparedMissionFile& file)
+{
+    return kDecipherFailed + file.shownPath() + (file.error().empty() ? "" : "：" + file.error());
 }
 
 std::string workingFolder()
@@ -176,41 +201,44 @@ bool FunctionsProcessing::DoXMLFile(const char* path, const char* base, bool toC
 bool FunctionsProcessing::runFile(const std::string& path, const std::string& callerBase, bool toConsole,
     RunSummary& summary)
 {
-    if (!openMissionFile(path, toConsole))
+    std::vector<std::string>* failures = &summary.failureLines;
+    if (!openMissionFile(path, toConsole, failures))
         return false;
     PreparedMissionFile file(path);
     const std::string& readPath = file.readPath();
     if (readPath.empty()) {
-        writeLogLine(kDecipherFailed + path, toConsole);
+        logFailure(decipherFailure(file), toConsole, failures);
         return false;
     }
     const std::string identity = canonicalPath(file.shownPath());
     if (std::find(activeFiles().begin(), activeFiles().end(), identity) != activeFiles().end()) {
-        writeLogLine(kLinkCycle + file.shownPath(), toConsole);
+        logFailure(kLinkCycle + file.shownPath(), toConsole, failures);
         return false;
     }
     if (activeFiles().size() >= kMaxLinkDepth) {
-        writeLogLine(kLinksTooDeep + file.shownPath(), toConsole);
+        logFailure(kLinksTooDeep + file.shownPath(), toConsole, failures);
         return false;
     }
     ActiveFileGuard guard(identity);
 
     std::vector<char> text;
     if (!readText(readPath, text)) {
-        writeLogLine(kUnreadable + file.shownPath(), toConsole);
+        logFailure(kUnreadable + file.shownPath(), toConsole, failures);
+        return false;
+    }
+    if (blankText(text)) {
+        logFailure(kEmptyFile + file.shownPath(), toConsole, failures);
         return false;
     }
     rapidxml::xml_document<char> document;
-    if (!parseDocument(document, text)) {
-        writeLogLine(kNotXml, toConsole);
+    if (!parseDocument(document, text, file.shownPath(), toConsole, failures))
+        return false;
+    const MissionElement* root = firstElement(document);
+    const std::string rootName = root != nullptr ? nameOf(root) : std::string();
+    if (rootName != "CartoJobFile" && rootName != "CartoJobFileLink") {
+        logFailure(kNotMissionFile + file.shownPath(), toConsole, failures);
         return false;
     }
-    const MissionElement* root = firstElement(document);
-    if (root == nullptr)
-        return false;
-    const std::string rootName = nameOf(root);
-    if (rootName != "CartoJobFile" && rootName != "CartoJobFileLink")
-        return false;
 
     // An enciphered file names itself, not its removed plain copy; its folder
     // is the folder relative paths resolve against.
@@ -255,7 +283,7 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
     // A base with a drive letter names nothing here: the file's missions
     // would write where it did not mean, so none is run.
     if (hasDriveLetter(missionBase)) {
-        writeLogLine(driveLetterMessage(missionBase) + " No mission of this file is run.", missionConsole);
+        writeLogLine(driveLetterMessage(missionBase) + "此文件的任务均未执行。", missionConsole);
         return false;
     }
     if (!pathExists(utf8ToLocal(missionBase)))
@@ -270,20 +298,41 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
         const rapidxml::xml_attribute<char>* run = mission->first_attribute("run");
         if (run != nullptr && std::string(run->value(), run->value_size()) == "false")
             continue;
-        bool outcome = false;
-        MissionLogTarget logTarget(missionConsole);
-        int times = repeat < 1 ? 1 : repeat;
-        for (int i = 0; i < times; ++i)
-            outcome = DoMission(mission, missionBase);
+        const bool outcome
+            = runReportedMission(mission, missionBase, repeat < 1 ? 1 : repeat, missionConsole, failures);
         ++summary.missionsRun;
         if (outcome)
             ++summary.missionsSucceeded;
         else
             ++summary.missionsFailed;
-        logMissionLine(mission, outcome, missionConsole);
     }
     writeLogLine("", missionConsole);
     return true;
+}
+
+bool FunctionsProcessing::runReportedMission(const MissionElement* mission, const std::string& base, int times,
+    bool toConsole, std::vector<std::string>* failures)
+{
+    bool outcome = false;
+    std::vector<std::string> lines;
+    for (int i = 0; i < times; ++i) {
+        // A repetition reports afresh: the lines of the last one are logged,
+        // as its outcome is.
+        MissionReport report(mission);
+        outcome = DoMission(mission, base);
+        lines = report.lines(outcome);
+    }
+    const std::string outcomeLine = missionLine(mission, outcome);
+    if (outcome) {
+        writeLogLine(outcomeLine, toConsole);
+        for (const std::string& line : lines)
+            writeLogLine(line, toConsole);
+    } else {
+        logFailure(outcomeLine, toConsole, failures);
+        for (const std::string& line : lines)
+            logFailure(line, toConsole, failures);
+    }
+    return outcome;
 }
 
 bool FunctionsProcessing::DoXMLNode(const char* text, const char* base, bool toConsole)
@@ -293,16 +342,12 @@ bool FunctionsProcessing::DoXMLNode(const char* text, const char* base, bool toC
     std::vector<char> copy(text, text + std::char_traits<char>::length(text));
     copy.push_back('\0');
     rapidxml::xml_document<char> document;
-    if (!parseDocument(document, copy)) {
-        writeLogLine(kNotXml, toConsole);
+    if (!parseDocument(document, copy, std::string(), toConsole, nullptr))
         return false;
-    }
     const MissionElement* mission = firstElement(document);
     if (mission == nullptr)
         return false;
-    MissionLogTarget logTarget(toConsole);
-    bool outcome = DoMission(mission, base != nullptr ? base : "");
-    logMissionLine(mission, outcome, toConsole);
+    const bool outcome = runReportedMission(mission, base != nullptr ? base : "", 1, toConsole, nullptr);
     endOfRun();
     return outcome;
 }
@@ -311,11 +356,11 @@ bool FunctionsProcessing::DoMissionNode(const char* path, const char* base, bool
 {
     if (path == nullptr)
         return false;
-    if (!openMissionFile(path, toConsole))
+    if (!openMissionFile(path, toConsole, nullptr))
         return false;
     PreparedMissionFile file(path);
     if (file.readPath().empty()) {
-        writeLogLine(kDecipherFailed + file.shownPath(), toConsole);
+        writeLogLine(decipherFailure(file), toConsole);
         return false;
     }
     std::vector<char> text;

@@ -4,11 +4,13 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/FeatureSchema.h>
 
 #include "GeometryKind.h"
@@ -73,6 +75,8 @@ void openInputs(const MissionElement* paraIn, const std::string& base, MissionSt
         StoreCore::DataStore* store = nullptr;
         openMissionInputStore(element, store, base);
         stores.inputs().push_back(store);
+        if (store == nullptr)
+            MissionReport::warn(std::string("图层无法打开，已跳过：") + StoreCore::LastError::take());
     }
 }
 
@@ -109,15 +113,17 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     // An id without a body must not open, create or replace anything: its
     // outputs would be made empty and, for a same-file output, put in place
     // of the input.
-    if (mission == nullptr || !hasDefaultMissionBody(id))
+    if (mission == nullptr)
         return false;
+    if (!hasDefaultMissionBody(id))
+        return StoreCore::LastError::fail("任务编号 " + std::to_string(id), "未知，本程序没有此任务");
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
-        return false;
+        return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
     MissionStoreSet stores;
     openInputs(paraIn, base, stores);
     if (!stores.anyInput() && id != kMergeIntoInputMission)
-        return false;
+        return StoreCore::LastError::fail("没有可打开的输入图层", "");
     const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     const bool anyOutput = createOutputs(id, paraIn, paraOut, base, stores);
 

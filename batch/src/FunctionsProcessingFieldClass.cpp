@@ -15,6 +15,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 
 #include <string>
 #include <vector>
@@ -139,8 +140,10 @@ bool FunctionsProcessing::selectFeaturesByFieldClass(const MissionElement* paraI
     DataStore* output)
 {
     std::string field;
-    if (input == nullptr || output == nullptr || !readChildText(paraIn, "Field", field))
+    if (input == nullptr || output == nullptr)
         return false;
+    if (!readChildText(paraIn, "Field", field))
+        return StoreCore::LastError::fail("ParaIn/Field", "未给出分类字段");
     const double distance = readChildNumber(paraIn, "BufferDis", -1.0);
     const AuxiliaryFilter filter = readAuxiliaryFilter(paraIn, input);
 
@@ -151,6 +154,9 @@ bool FunctionsProcessing::selectFeaturesByFieldClass(const MissionElement* paraI
     if (values.empty() || idTexts.empty()) {
         freeTexts(values);
         freeTexts(idTexts);
+        const char* layer = input->GetLayerName();
+        StoreCore::LastError::setIfNone("图层 " + std::string(layer != nullptr ? layer : ""),
+            "字段 " + field + " 无法分类（字段不存在或图层没有要素）");
         return false;
     }
 

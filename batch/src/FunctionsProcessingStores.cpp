@@ -58,7 +58,7 @@ bool deleteResolvedStore(const OutputStoreReference& target)
         std::string found;
         switch (lookUpMissionStorePath(target.path, found)) {
         case StorePathLookup::Missing:
-            writeMissionLogLine("Nothing to delete: " + quoted(target.path) + " does not exist.");
+            writeMissionLogLine("无需删除：" + quoted(target.path) + " 不存在。");
             return true;
         case StorePathLookup::Ambiguous:
         case StorePathLookup::DriveLetter:
@@ -73,8 +73,8 @@ bool deleteResolvedStore(const OutputStoreReference& target)
         std::string database;
         switch (lookUpMissionStorePath(target.path, database)) {
         case StorePathLookup::Missing:
-            writeMissionLogLine("Nothing to delete: the database " + quoted(target.path) + " of layer "
-                + quoted(target.layer) + " does not exist.");
+            writeMissionLogLine("无需删除：图层 " + quoted(target.layer) + " 所在的数据库 " + quoted(target.path)
+                + " 不存在。");
             return true;
         case StorePathLookup::Ambiguous:
         case StorePathLookup::DriveLetter:
@@ -84,8 +84,7 @@ bool deleteResolvedStore(const OutputStoreReference& target)
             break;
         }
         if (!sqliteLayerExists(database, target.layer)) {
-            writeMissionLogLine("Nothing to delete: the database " + quoted(database) + " holds no layer "
-                + quoted(target.layer) + ".");
+            writeMissionLogLine("无需删除：数据库 " + quoted(database) + " 中没有图层 " + quoted(target.layer) + "。");
             return true;
         }
         return deleteSqliteLayer(database, target.layer);

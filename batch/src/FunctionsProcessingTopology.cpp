@@ -4,12 +4,17 @@
 #include <TaskRunner/FunctionsProcessing.h>
 
 #include <TaskRunner/DataSpatialCheckSettings.h>
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
+
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
 
 namespace Vel {
 namespace TaskRunner {
@@ -18,19 +23,49 @@ using OverlayOps::DataSpatialCheck;
 
 namespace {
 
-// Opens every child of ParaIn/Layers in order, nulls kept; a "sql" condition
-// selects the features of its store through the provider's own query.
-void openLayers(const MissionElement* layers, const std::string& base, MissionStoreSet& stores,
+constexpr char kLayerSkipped[] = "图层无法打开，已跳过：";
+
+// The store's path (a shapefile, or "<database>;<layer>") as messages show it.
+std::string storeLocation(StoreCore::DataStore* store)
+{
+    StoreCore::Connection* connection = store->GetConnection();
+    const char* path = connection != nullptr ? connection->GetConnectionString() : nullptr;
+    const char* layer = store->GetLayerName();
+    std::string location = path != nullptr ? path : "";
+    if (connection != nullptr && connection->IsDB() && layer != nullptr)
+        location += std::string(";") + layer;
+    return location;
+}
+
+// Opens every child of ParaIn/Layers in order, nulls kept; a layer that does
+// not open is a warning and the others go on. A "sql" condition selects the
+// features of its store through the provider's own query; a condition the
+// provider cannot use fails the mission (false, the reason in LastError):
+// the build would otherwise run on no features of that layer.
+bool openLayers(const MissionElement* layers, const std::string& base, MissionStoreSet& stores,
     DataSpatialCheck& check)
 {
     for (const MissionElement* element : childElements(layers)) {
         StoreCore::DataStore* store = nullptr;
         openMissionInputStore(element, store, base);
         stores.inputs().push_back(store);
+        if (store == nullptr) {
+            MissionReport::warn(std::string(kLayerSkipped) + StoreCore::LastError::take());
+            continue;
+        }
         const std::string sql = getAttributeText(element, "sql");
-        if (store != nullptr && sql != kMissingText && !sql.empty())
-            check.addOriginDataStoreFilter(store, sql.c_str());
+        if (sql == kMissingText || sql.empty())
+            continue;
+        StoreCore::LastError::clear();
+        check.addOriginDataStoreFilter(store, sql.c_str());
+        if (StoreCore::LastError::has()) {
+            StoreCore::LastError::addContext("图层 " + storeLocation(store) + " 的 sql 条件无法使用");
+            return false;
+        }
     }
+    if (!stores.anyInput())
+        StoreCore::LastError::set("没有可打开的输入图层");
+    return true;
 }
 
 // The folder of the topology layers (or of their database) is made when
@@ -51,26 +86,32 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
 {
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr)
-        return false;
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
     DataSpatialCheck* check = DataSpatialCheck::create();
     if (check == nullptr)
         return false;
     MissionStoreSet stores;
-    openLayers(firstChildElement(paraIn, "Layers"), base, stores, *check);
+    const bool filtered = openLayers(firstChildElement(paraIn, "Layers"), base, stores, *check);
     for (StoreCore::DataStore* store : stores.inputs()) {
         if (store != nullptr)
             check->addOriginDataStore(store);
     }
     bool result = false;
-    if (stores.anyInput()) {
+    if (filtered && stores.anyInput()) {
         const DataSpatialCheckSettings settings
             = readDataSpatialCheckSettings(firstChildElement(paraIn, "Parameter"), base);
         applyDataSpatialCheckSettings(settings, *check);
         // A build that could not read every selected feature is not written
         // out as if it were the whole topology.
-        if (check->buildTopology(nullptr, false)) {
+        if (!check->buildTopology(nullptr, false)) {
+            StoreCore::LastError::setIfNone("拓扑构建", "失败");
+        } else {
             ensureExportFolder(settings.exportConnection);
             result = check->exportTopology(true, false);
+            if (!result && settings.exportConnection.empty())
+                StoreCore::LastError::set("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
+            else if (!result)
+                StoreCore::LastError::setIfNone("拓扑导出", "失败");
         }
     }
     // The stores go before the builder that read them.

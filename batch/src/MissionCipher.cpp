@@ -1,5 +1,6 @@
 #include <TaskRunner/MissionCipher.h>
 
+#include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/PathHelpers.h>
 
 #include <openssl/evp.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -94,10 +96,17 @@ bool loadKey(Bytes& key, std::string* error)
 {
     const char* keyFile = std::getenv(kMissionKeyVariable);
     if (keyFile == nullptr || keyFile[0] == '\0')
-        return fail(error, std::string(kMissionKeyVariable) + " names no key file");
+        return fail(error, std::string("no key file: the environment variable ") + kMissionKeyVariable
+                + " names none");
     Bytes raw;
-    if (!readWholeFile(keyFile, raw))
+    if (!readWholeFile(keyFile, raw)) {
+        struct stat info {};
+        if (::stat(toNativePath(keyFile).c_str(), &info) != 0)
+            return fail(error, std::string("no key file: ") + keyFile + " does not exist");
         return fail(error, std::string("cannot read the key file ") + keyFile);
+    }
+    const std::string wrongLength = std::string("key of the wrong length: the key file ") + keyFile + " holds "
+        + std::to_string(raw.size()) + " bytes, not 32 bytes or 64 hexadecimal digits";
     if (raw.size() == kKeySize) {
         key = raw;
         return true;
@@ -108,13 +117,14 @@ bool loadKey(Bytes& key, std::string* error)
     if (first != std::string::npos)
         text = text.substr(first, last - first + 1);
     if (text.size() != 2 * kKeySize)
-        return fail(error, "the key file holds neither 32 bytes nor 64 hexadecimal digits");
+        return fail(error, wrongLength);
     key.resize(kKeySize);
     for (size_t i = 0; i < kKeySize; ++i) {
         int high = hexValue(text[2 * i]);
         int low = hexValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
-            return fail(error, "the key file holds neither 32 bytes nor 64 hexadecimal digits");
+            return fail(error, std::string("the key file ") + keyFile
+                    + " holds 64 characters that are not all hexadecimal digits");
         key[i] = static_cast<unsigned char>(high * 16 + low);
     }
     return true;
@@ -138,6 +148,15 @@ bool encipherMissionFile(const std::string& plainPath, const std::string& target
     Bytes plain;
     if (!readWholeFile(plainPath, plain))
         return fail(error, "cannot read " + plainPath);
+    // Only a well-formed document is enciphered: a mistake found at run time
+    // could no longer be seen in the enciphered file.
+    {
+        std::vector<char> text(plain.begin(), plain.end());
+        rapidxml::xml_document<char> document;
+        std::string reason;
+        if (!parseMissionText(document, text, &reason))
+            return fail(error, plainPath + " is not well-formed XML (" + reason + ")");
+    }
     Bytes out(kMagicSize + kNonceSize + plain.size() + kTagSize);
     std::memcpy(out.data(), kMagic, kMagicSize);
     unsigned char* nonce = out.data() + kMagicSize;
@@ -170,14 +189,14 @@ bool encipherMissionFile(const std::string& plainPath, const std::string& target
 
 bool decipherMissionFile(const std::string& sourcePath, const std::string& targetPath, std::string* error)
 {
-    Bytes key;
-    if (!loadKey(key, error))
-        return false;
     Bytes in;
     if (!readWholeFile(sourcePath, in))
         return fail(error, "cannot read " + sourcePath);
     if (in.size() < kMagicSize + kNonceSize + kTagSize || std::memcmp(in.data(), kMagic, kMagicSize) != 0)
         return fail(error, "not an enciphered mission file");
+    Bytes key;
+    if (!loadKey(key, error))
+        return false;
     const unsigned char* nonce = in.data() + kMagicSize;
     const unsigned char* body = nonce + kNonceSize;
     size_t bodySize = in.size() - kMagicSize - kNonceSize - kTagSize;
@@ -195,7 +214,7 @@ bool decipherMissionFile(const std::string& sourcePath, const std::string& targe
     // A failed tag check means a wrong key or a changed file: nothing of the
     // unauthenticated text may be used.
     if (!ok)
-        return fail(error, "wrong key or damaged file");
+        return fail(error, "authentication failed: wrong key or damaged file");
     plain.resize(static_cast<size_t>(length + finalLength));
     if (!writeNewFile(toNativePath(targetPath), plain, 0600))
         return fail(error, "cannot write " + targetPath);

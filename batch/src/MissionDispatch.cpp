@@ -5,6 +5,8 @@
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <StoreCore/LastError.h>
+
 #include "MissionHandlerRegistry.h"
 
 #include <array>
@@ -341,21 +343,23 @@ bool dispatchMission(const MissionElement* mission, const std::string& base)
     int number = stringToInt(getAttributeText(mission, "id"), &accepted);
     // A missing id reads as "<..>" and an unreadable one as 0: neither may
     // reach the handler of mission 0.
-    if (!accepted)
-        return false;
+    if (!accepted) {
+        const std::string id = getAttributeText(mission, "id");
+        return StoreCore::LastError::fail(
+            "任务编号", id == kMissingText ? std::string("缺少 id 属性") : "\"" + id + "\" 不是整数");
+    }
     // A path with a drive letter names nothing here; joined to nothing, it
     // would make folders named "Z:" in the working folder.
-    std::string refused = hasDriveLetter(base) ? base : firstDriveLetterPath(mission);
-    if (!refused.empty()) {
-        writeMissionLogLine(driveLetterMessage(refused) + " The mission is not run.");
-        return false;
-    }
+    const std::string refused = hasDriveLetter(base) ? base : firstDriveLetterPath(mission);
+    if (!refused.empty())
+        return StoreCore::LastError::fail("路径", driveLetterMessage(refused) + "任务未执行。");
     const HandlerTable& t = table();
     if (missionHandlerName(number) == nullptr)
         return t.defaultHandler(mission, number, base);
     MissionHandler handler = t.handlers[static_cast<size_t>(number)];
     if (handler == nullptr)
-        return false;
+        return StoreCore::LastError::fail("任务编号 " + std::to_string(number),
+            std::string("本程序未包含此任务（") + missionHandlerName(number) + "）");
     return handler(mission, base);
 }
 

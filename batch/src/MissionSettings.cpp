@@ -1,6 +1,9 @@
 #include <TaskRunner/MissionSettings.h>
 
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/TextHelpers.h>
+
+#include <cstdio>
 
 namespace Vel {
 namespace TaskRunner {
@@ -14,6 +17,17 @@ bool readChildText(const MissionElement* parent, const char* name, std::string& 
     return true;
 }
 
+namespace {
+
+std::string numberText(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+} // namespace
+
 double readChildNumber(const MissionElement* parent, const char* name, double fallback)
 {
     std::string text;
@@ -21,7 +35,10 @@ double readChildNumber(const MissionElement* parent, const char* name, double fa
         return fallback;
     bool accepted = false;
     const double value = stringToDouble(text, &accepted);
-    return accepted ? value : fallback;
+    if (accepted)
+        return value;
+    MissionReport::noteUnreadable(parent, name, text, "数字", numberText(fallback));
+    return fallback;
 }
 
 int readChildInt(const MissionElement* parent, const char* name, int fallback)
@@ -31,7 +48,10 @@ int readChildInt(const MissionElement* parent, const char* name, int fallback)
         return fallback;
     bool accepted = false;
     const int value = stringToInt(text, &accepted);
-    return accepted ? value : fallback;
+    if (accepted)
+        return value;
+    MissionReport::noteUnreadable(parent, name, text, "整数", std::to_string(fallback));
+    return fallback;
 }
 
 bool readChildFlagWord(const MissionElement* parent, const char* name, bool fallback)
@@ -41,7 +61,10 @@ bool readChildFlagWord(const MissionElement* parent, const char* name, bool fall
         return fallback;
     bool accepted = false;
     const bool value = stringToBool(text, &accepted);
-    return accepted ? value : fallback;
+    if (accepted)
+        return value;
+    MissionReport::noteUnreadable(parent, name, text, "true 或 false", fallback ? "true" : "false");
+    return fallback;
 }
 
 std::vector<std::string> readChildList(const MissionElement* parent, const char* name)
@@ -98,6 +121,7 @@ std::vector<const MissionElement*> childElements(const MissionElement* parent)
     std::vector<const MissionElement*> children;
     if (parent == nullptr)
         return children;
+    MissionReport::noteAllAsked(parent);
     for (const MissionElement* child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() == rapidxml::node_element)
             children.push_back(child);

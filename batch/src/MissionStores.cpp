@@ -1,6 +1,8 @@
 #include <TaskRunner/MissionStores.h>
 
 #include <TaskRunner/BatchLog.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
@@ -15,6 +17,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <algorithm>
@@ -77,8 +80,12 @@ StorePathLookup lookUpMissionStorePath(const std::string& path, std::string& fou
     const StorePathLookup result = isDatabasePath(path) && path.find(';') != std::string::npos
         ? lookUpDatabaseLayerPath(path, found, message)
         : lookUpStorePath(path, found, message);
-    if (result == StorePathLookup::IgnoringCase || result == StorePathLookup::Ambiguous)
+    // A match in another case is worth a line; several matches are the
+    // cause of the failure that follows.
+    if (result == StorePathLookup::IgnoringCase)
         writeMissionLogLine(message);
+    else if (result == StorePathLookup::Ambiguous)
+        StoreCore::LastError::set(message);
     return result;
 }
 
@@ -87,8 +94,13 @@ std::string openIndexedMissionInputStore(const MissionElement* element, DataStor
 {
     store = nullptr;
     InputStoreReference reference;
-    if (!resolveInputStoreReference(element, base, index, reference))
+    if (!resolveInputStoreReference(element, base, index, reference)) {
+        StoreCore::LastError::setIfNone("图层元素 " + elementName(element), "未指明可打开的图层");
         return std::string();
+    }
+    // The reason of a failed open is the provider's when it gave one; a
+    // reason held from before stays when the store opens.
+    const std::string heldError = StoreCore::LastError::take();
     if (!reference.dataSource) {
         std::string found;
         if (lookUpMissionStorePath(reference.path, found) == StorePathLookup::Ambiguous)
@@ -101,6 +113,11 @@ std::string openIndexedMissionInputStore(const MissionElement* element, DataStor
         : OverlayOps::DataStoreImport::loadDataStoreFromXML(nullptr, reference.path.c_str(), reference.editable,
             reference.openShared, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII);
     store = dynamic_cast<DataStore*>(opened);
+    if (store != nullptr)
+        StoreCore::LastError::set(heldError);
+    else if (!StoreCore::LastError::has())
+        StoreCore::LastError::set("输入图层 " + (reference.dataSource ? std::string("（数据源）") : reference.path),
+            "无法打开");
     const rapidxml::xml_attribute<char>* first = element->first_attribute();
     return first != nullptr ? std::string(first->value(), first->value_size()) : std::string();
 }
@@ -115,6 +132,7 @@ DataStoreList openMissionInputStores(const MissionElement* list, const std::stri
     DataStoreList stores;
     if (list == nullptr)
         return stores;
+    MissionReport::noteAllAsked(list);
     for (const MissionElement* child = list->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
@@ -172,6 +190,7 @@ DataStoreList createMissionOutputStores(const DataStoreList& templates, const Mi
     DataStoreList stores;
     if (templates.size() == 0 || list == nullptr)
         return stores;
+    MissionReport::noteAllAsked(list);
     size_t i = 0;
     for (const MissionElement* child = list->first_node(); child != nullptr && i < templates.size();
          child = child->next_sibling()) {

@@ -126,8 +126,7 @@ bool hasDriveLetter(const std::string& path)
 
 std::string driveLetterMessage(const std::string& path)
 {
-    return quoted(path) + " starts with a drive letter; drive letters do not exist on this system. "
-        "Name it with a path such as /data/out, or relative to the mission file's folder.";
+    return quoted(path) + " 以盘符开头，本系统没有盘符：请写 /data/out 这样的绝对路径，或相对于任务文件所在文件夹的路径。";
 }
 
 StorePathLookup lookUpStorePath(const std::string& path, std::string& found, std::string& message)
@@ -153,20 +152,18 @@ StorePathLookup lookUpStorePath(const std::string& path, std::string& found, std
     const std::vector<std::string> names = native.back() == '/' ? std::vector<std::string>()
                                                                 : namesIgnoringCase(searched, name);
     if (names.empty()) {
-        message = quoted(path) + " does not exist.";
+        message = quoted(path) + " 不存在。";
         return StorePathLookup::Missing;
     }
     if (names.size() > 1) {
         std::string list;
         for (const std::string& entry : names)
             list += (list.empty() ? "" : ", ") + quoted(entry);
-        message = quoted(path) + " does not exist as written, and several names in its folder differ from it "
-            "only in case: " + list + ". None of them is used.";
+        message = quoted(path) + " 不存在，其文件夹中有多个名称与它仅大小写不同：" + list + "，均未使用。";
         return StorePathLookup::Ambiguous;
     }
     found = searched.empty() ? names.front() : (searched == "/" ? "/" : searched + "/") + names.front();
-    message = quoted(path) + " does not exist as written; using " + quoted(found)
-        + ", whose name differs only in case.";
+    message = quoted(path) + " 不存在，使用仅大小写不同的 " + quoted(found) + "。";
     return StorePathLookup::IgnoringCase;
 }
 

@@ -3,6 +3,8 @@
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionCipher.h>
 
+#include <string>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -20,7 +22,9 @@ void printHelp(std::FILE* out)
         "\n"
         "Runs every mission of a mission file (.xml, or .mlib enciphered) or of a\n"
         "link file, and prints one summary line: missions run, succeeded, failed,\n"
-        "and the time taken.\n"
+        "and the time taken. Without --console the lines logged about failures\n"
+        "(each failed mission and its cause, files that could not be run) follow\n"
+        "the summary line.\n"
         "\n"
         "  --base DIR   folder (or SQLite database) that relative store paths of the\n"
         "               missions are joined to; without it the file's RelativePath,\n"
@@ -96,6 +100,12 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     if (summary.filesFailed > 0)
         std::fprintf(out, ", %d linked files not run", summary.filesFailed);
     std::fprintf(out, ", %.3f s\n", seconds);
+    // Without --console the lines went to the log file only: a user at the
+    // terminal still sees why the run failed.
+    if (!console) {
+        for (const std::string& line : summary.failureLines)
+            std::fprintf(out, "%s\n", line.c_str());
+    }
     std::fflush(out);
     if (!read)
         return kExitNotRun;

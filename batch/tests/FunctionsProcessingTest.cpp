@@ -87,16 +87,24 @@ TEST_F(FunctionsProcessingTest, FilesThatCannotBeRunReturnFalse)
         std::string text; // not written when empty
         Lines log;
     };
+    const std::string notMissionFile = "不是任务文件（根元素应为 CartoJobFile 或 CartoJobFileLink）！";
     const Case cases[] = {
         {"upper.XML", missionFile("<Mission id=\"4\"/>"), {}},
         {"upper.Mlib", "x", {}},
         {"job.txt", missionFile("<Mission id=\"4\"/>"), {}},
-        {"missing.xml", "", {"文件不存在！"}},
-        {"broken.xml", "<CartoJobFile><Mission id=\"4\"></CartoJobFile>", {"字符串不是合法的xml格式！"}},
-        {"plain.xml", "just text", {"字符串不是合法的xml格式！"}},
-        {"other.xml", "<Jobs><Mission id=\"4\"/></Jobs>", {}},
-        {"empty.xml", "<?xml version=\"1.0\"?>", {}},
+        {"missing.xml", "", {"文件不存在！" + path("missing.xml")}},
+        {"broken.xml", "<CartoJobFile>\n<Mission id=\"4\">\n</CartoJobFile>",
+            {"字符串不是合法的xml格式！" + path("broken.xml") + " 第3行：unexpected end of data"}},
+        {"plain.xml", "just text", {"字符串不是合法的xml格式！" + path("plain.xml") + " 第1行：expected <"}},
+        {"bad-attribute.xml", "<CartoJobFile>\n\n  <Mission id=4/>\n</CartoJobFile>",
+            {"字符串不是合法的xml格式！" + path("bad-attribute.xml") + " 第3行：expected ' or \""}},
+        {"blank.xml", " \n\t\n", {"文件为空！" + path("blank.xml")}},
+        {"other.xml", "<Jobs><Mission id=\"4\"/></Jobs>", {notMissionFile + path("other.xml")}},
+        {"declaration.xml", "<?xml version=\"1.0\"?>", {notMissionFile + path("declaration.xml")}},
     };
+    writeFile(path("empty.xml"), "");
+    EXPECT_FALSE(FunctionsProcessing::DoXMLFile(path("empty.xml").c_str(), nullptr, false));
+    EXPECT_EQ(logLines(), (Lines{"文件为空！" + path("empty.xml")}));
     for (const Case& c : cases) {
         std::remove(path(kBatchLogFileName).c_str());
         std::string file = path(c.name);
@@ -211,7 +219,7 @@ TEST_F(FunctionsProcessingTest, SingleMissionsRunFromTextAndFile)
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode("<Any id=\"4\" answer=\"false\"/>", "b", false));
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode("<Any", nullptr, false));
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode(nullptr, nullptr, false));
-    EXPECT_EQ(logLines(), (Lines{"n任务执行成功!", "任务执行失败!", "字符串不是合法的xml格式！"}));
+    EXPECT_EQ(logLines(), (Lines{"n任务执行成功!", "任务执行失败!", "字符串不是合法的xml格式！第1行：expected >"}));
     ASSERT_EQ(calls().size(), 2u);
     EXPECT_EQ(calls()[0].base, "");
     EXPECT_EQ(calls()[1].base, "b");

@@ -99,7 +99,8 @@ TEST_F(MissionCipherTest, WrongKeyOrDamagedFileFailsCleanly)
 
     writeFile(path("key"), kOtherKey);
     EXPECT_FALSE(FunctionsProcessing::DoXMLFile(path("job.mlib").c_str(), nullptr, false));
-    EXPECT_EQ(logLines(), (Lines{"任务文件解密失败！" + path("job.mlib")}));
+    EXPECT_EQ(logLines(),
+        (Lines{"任务文件解密失败！" + path("job.mlib") + "：authentication failed: wrong key or damaged file"}));
 
     writeFile(path("key"), kKey);
     std::string damaged = good;

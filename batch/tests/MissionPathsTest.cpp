@@ -59,16 +59,16 @@ TEST_F(MissionPathsTest, StoreNamesAreFoundIgnoringCaseAndKeptAsGiven)
     const Case cases[] = {
         {"delete finds the set ignoring case", {"Roads", "rivers"},
             {"<Mission id=\"32\"><ParaIn><FilePath>roads.shp</FilePath></ParaIn></Mission>"}, true, {"rivers.shp"},
-            "/Roads.shp\", whose name differs only in case"},
+            "/Roads.shp\"。"},
         {"two names differing in case are an error", {"Roads", "ROADS"},
             {"<Mission id=\"32\"><ParaIn><FilePath>roads.shp</FilePath></ParaIn></Mission>"}, false,
             {"ROADS.shp", "Roads.shp"}, "\"ROADS.shp\", \"Roads.shp\""},
         {"deleting a missing set says so", {"rivers"},
             {"<Mission id=\"32\"><ParaIn><FilePath>Roads.shp</FilePath></ParaIn></Mission>"}, true,
-            {"rivers.shp"}, "Nothing to delete: \"" + path("Roads.shp") + "\" does not exist."},
+            {"rivers.shp"}, "无需删除：\"" + path("Roads.shp") + "\" 不存在。"},
         {"rename keeps the case it is given", {"roads"},
             {"<Mission id=\"40\"><Name a=\"Roads.shp\" b=\"MainRoads\"/></Mission>"}, true, {"MainRoads.shp"},
-            "/roads.shp\", whose name differs only in case"},
+            "/roads.shp\"。"},
         {"a renamed set is deleted by its new name", {"Roads"},
             {"<Mission id=\"40\"><Name a=\"Roads.shp\" b=\"Streets.shp\"/></Mission>",
                 "<Mission id=\"32\"><ParaIn><FilePath>Streets.shp</FilePath></ParaIn></Mission>"},
@@ -104,7 +104,7 @@ TEST_F(MissionPathsTest, InputsAndOutputsAreFoundIgnoringCase)
         dir_));
     EXPECT_EQ(shapefiles(), (std::vector<std::string>{"Roads.shp", "Selected.shp"}));
     EXPECT_EQ(features(path("Selected.shp")), (std::vector<std::string>{"a", "b"}));
-    EXPECT_NE(log().find("/Roads.shp\", whose name differs only in case"), std::string::npos) << log();
+    EXPECT_NE(log().find("/Roads.shp\"。"), std::string::npos) << log();
 }
 
 // Layer names of a database are compared without regard to case by the
@@ -118,8 +118,8 @@ TEST_F(MissionPathsTest, DatabaseLayersAreFoundIgnoringCase)
     // A layer named "<database>;<layer>" with the database file in another case.
     EXPECT_TRUE(run("<Mission id=\"32\"><FilePath>" + path("data.sqlite") + ";streams</FilePath></Mission>", ""));
     EXPECT_EQ(features(path("Data.sqlite;Roads")), std::vector<std::string>{});
-    EXPECT_EQ(log().find("Nothing to delete"), std::string::npos) << log();
-    EXPECT_NE(log().find("/Data.sqlite\", whose name differs only in case"), std::string::npos) << log();
+    EXPECT_EQ(log().find("无需删除"), std::string::npos) << log();
+    EXPECT_NE(log().find("/Data.sqlite\"。"), std::string::npos) << log();
     EXPECT_EQ(features(path("Data.sqlite;Rivers")), std::vector<std::string>{});
 }
 
@@ -155,11 +155,11 @@ TEST_F(MissionPathsTest, DriveLettersAreRefusedBeforeAnythingIsCreated)
 
     const std::string text = log();
     size_t refusals = 0;
-    for (size_t at = text.find("drive letters do not exist on this system"); at != std::string::npos;
-         at = text.find("drive letters do not exist on this system", at + 1))
+    for (size_t at = text.find("本系统没有盘符"); at != std::string::npos;
+         at = text.find("本系统没有盘符", at + 1))
         ++refusals;
     EXPECT_EQ(refusals, std::size(missions) + 1) << text;
-    EXPECT_NE(text.find("\"Z:\\out\\topo\" starts with a drive letter"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Z:\\out\\topo\" 以盘符开头"), std::string::npos) << text;
 }
 
 } // namespace

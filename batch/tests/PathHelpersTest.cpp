@@ -76,7 +76,7 @@ TEST(PathHelpersTest, DriveLettersAreToldFromNamesWithAColon)
         EXPECT_TRUE(hasDriveLetter(path)) << path;
     for (const char* path : {"", "Z", "Z:out", "ab:/x", "1:/x", "/Z:/x", "roads:1"})
         EXPECT_FALSE(hasDriveLetter(path)) << path;
-    EXPECT_NE(driveLetterMessage("Z:\\out").find("drive letters do not exist on this system"), std::string::npos);
+    EXPECT_NE(driveLetterMessage("Z:\\out").find("本系统没有盘符"), std::string::npos);
 }
 
 // Store names looked up in a folder that holds Roads.shp, the pair
@@ -100,14 +100,14 @@ TEST(PathHelpersTest, StorePathsAreFoundIgnoringTheCaseOfTheirName)
         {dir + "/Roads.shp", StorePathLookup::AsWritten, dir + "/Roads.shp", ""},
         {dir + "\\Roads.shp", StorePathLookup::AsWritten, dir + "\\Roads.shp", ""},
         {dir + "/roads.SHP", StorePathLookup::IgnoringCase, dir + "/Roads.shp",
-            "using \"" + dir + "/Roads.shp\""},
-        {dir + "\\ROADS.shp", StorePathLookup::IgnoringCase, dir + "/Roads.shp", "differs only in case"},
+            "使用仅大小写不同的 \"" + dir + "/Roads.shp\""},
+        {dir + "\\ROADS.shp", StorePathLookup::IgnoringCase, dir + "/Roads.shp", "仅大小写不同"},
         {dir + "/data", StorePathLookup::IgnoringCase, dir + "/Data", ""},
         {dir + "/rivers.shp", StorePathLookup::Ambiguous, dir + "/rivers.shp", "\"RIVERS.shp\", \"Rivers.shp\""},
-        {dir + "/lakes.shp", StorePathLookup::Missing, dir + "/lakes.shp", "does not exist"},
+        {dir + "/lakes.shp", StorePathLookup::Missing, dir + "/lakes.shp", "不存在"},
         // Only the file name is compared ignoring case, not its folder.
         {dir + "/DATA/roads.shp", StorePathLookup::Missing, dir + "/DATA/roads.shp", ""},
-        {"Z:\\out\\Roads.shp", StorePathLookup::DriveLetter, "Z:\\out\\Roads.shp", "drive letter"},
+        {"Z:\\out\\Roads.shp", StorePathLookup::DriveLetter, "Z:\\out\\Roads.shp", "盘符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

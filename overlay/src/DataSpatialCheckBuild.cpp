@@ -19,6 +19,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreRead.h>
 
@@ -438,8 +439,10 @@ bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip)
     bool complete = true;
     if (m_tesselationMode && !creatTopoFromPolygonFeatures(geometry, clip))
         complete = false;
-    if (!readOriginStores(nullptr, geometry, clip, false))
+    if (!readOriginStores(nullptr, geometry, clip, false)) {
+        StoreCore::LastError::setIfNone("topology build", "not every selected feature of the layers could be read");
         complete = false;
+    }
     if (m_boundingBox)
         addBoundingBox();
     buildUserTopo();

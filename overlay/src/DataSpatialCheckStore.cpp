@@ -7,6 +7,8 @@
 
 #include <Algorithm/Topology.h>
 
+#include <StoreCore/LastError.h>
+
 namespace Vel {
 namespace OverlayOps {
 
@@ -27,11 +29,16 @@ bool DataSpatialCheck::importTopology()
 
 bool DataSpatialCheck::exportTopology(bool netPolygonWithIsland, bool zeroAreaPolygons)
 {
-    if (m_exportConnection.empty() || m_topology == nullptr)
-        return false;
+    if (m_exportConnection.empty())
+        return StoreCore::LastError::fail("topology export", "no export connection is set");
+    if (m_topology == nullptr)
+        return StoreCore::LastError::fail("topology export", "no topology has been built");
     DataStore* reference = m_originStores.empty() ? nullptr : m_originStores[0];
-    return TopologyStoreCore::topologyExport(m_topology, m_exportConnection.c_str(), netPolygonWithIsland,
-                                             zeroAreaPolygons, reference);
+    const bool written = TopologyStoreCore::topologyExport(m_topology, m_exportConnection.c_str(),
+                                                           netPolygonWithIsland, zeroAreaPolygons, reference);
+    if (!written)
+        StoreCore::LastError::addContext("topology export to " + m_exportConnection);
+    return written;
 }
 
 bool DataSpatialCheck::exportResults(StoreCoreVectorT<DataStore*>& resultStores,

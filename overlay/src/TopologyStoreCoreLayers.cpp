@@ -21,6 +21,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
 
 #include <algorithm>
@@ -1008,6 +1009,9 @@ const char* TopologyStoreCore::lastError()
 void TopologyStoreCore::setFailure(const std::string& reason)
 {
     failureText() = reason;
+    // The batch runner reads the reason of a failed mission from the thread's
+    // last error.
+    StoreCore::LastError::set(reason);
 }
 
 bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node, DataStore* arc,

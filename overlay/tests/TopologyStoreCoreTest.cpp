@@ -13,6 +13,7 @@
 #include <Algorithm/TopoNode.h>
 #include <Geometries/Point.h>
 #include <StoreCore/Connection.h>
+#include <StoreCore/LastError.h>
 
 #include <map>
 
@@ -312,6 +313,8 @@ TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnsFailsTheExport)
                                                    stores[4], true, false));
     EXPECT_NE(std::string(TopologyStoreCore::lastError()).find("VL_COMID"), std::string::npos)
         << TopologyStoreCore::lastError();
+    // The batch runner reads the same reason from the thread's last error.
+    EXPECT_NE(StoreCore::LastError::text().find("VL_COMID"), std::string::npos) << StoreCore::LastError::text();
     EXPECT_EQ(stores[0]->GetFeatureCount(true), 0);
     EXPECT_EQ(stores[1]->GetFeatureCount(true), 0);
 

@@ -3,6 +3,7 @@
 #include <TaskRunner/MissionReaders.h>
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace StoreCore {
@@ -19,6 +20,10 @@ struct RunSummary {
     // Mission or link files reached through links that could not be run
     // (missing, unreadable, not deciphered, not XML, part of a link cycle).
     int filesFailed = 0;
+    // Every line logged about a failure, in order: the outcome line of a
+    // failed mission and its cause, and the lines of files that could not be
+    // run. A host that writes the log to a file shows these to its user.
+    std::vector<std::string> failureLines;
 };
 
 // The entry into the batch runner: runs mission files (".xml", or ".mlib"
@@ -48,6 +53,10 @@ private:
 
     static bool DoMission(const MissionElement* mission, const std::string& base);
     static bool runFile(const std::string& path, const std::string& base, bool toConsole, RunSummary& summary);
+    // Runs one mission (repeated times) under a report of its own, logs its
+    // lines and answers its outcome; failure lines also go to *failures.
+    static bool runReportedMission(const MissionElement* mission, const std::string& base, int times,
+        bool toConsole, std::vector<std::string>* failures);
 
     // Mission handlers: each runs one mission from its element and the base
     // of its relative store paths and answers whether it succeeded.

@@ -3,6 +3,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -30,6 +31,11 @@ bool getAttributeBool(const MissionElement* element, const char* name);
 
 // The first child element with the given name, or null.
 const MissionElement* firstChildElement(const MissionElement* element, const char* name);
+
+// Parses text (ending with a null character; rapidxml parses it in place)
+// into document. On a parse error false, with "第N行：<what>" in *reason: the
+// line of the place where the parser stopped, counted from 1.
+bool parseMissionText(rapidxml::xml_document<char>& document, std::vector<char>& text, std::string* reason);
 
 // The element's text: its first run of character data, taken exactly as
 // written (white space included); empty when it has none.

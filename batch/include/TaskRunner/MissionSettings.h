@@ -15,7 +15,11 @@ namespace TaskRunner {
 // its text is not empty; otherwise the handler's default applies. A text
 // that holds no value of the setting's kind (a number that does not start
 // with a digit, a flag word other than "true" or "false") counts as missing
-// too, so a typing error never reaches an operator as 0 or false.
+// too, so a typing error never reaches an operator as 0 or false; it is
+// logged as a warning of the mission (MissionReport) naming the element, the
+// text and the default used. Every child asked for is recorded in the
+// mission's report, so that the children nobody asked for can be logged as
+// unknown settings.
 
 // The child's text when the child is present with text; false otherwise,
 // leaving text as it was.

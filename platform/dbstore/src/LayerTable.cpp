@@ -12,6 +12,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -112,10 +113,17 @@ LayerTable::~LayerTable()
     FeatureSchema::DestroyFeatureSchema(m_schema);
 }
 
+std::string LayerTable::subject() const
+{
+    const std::string database = m_connection != nullptr ? m_connection->DatabasePath() : std::string();
+    return "SQLite layer " + (database.empty() ? m_name : database + ";" + m_name);
+}
+
 bool LayerTable::fail(const std::string& message)
 {
     m_failed = true;
     m_lastError = message;
+    StoreCore::LastError::set(subject(), message);
     return false;
 }
 
@@ -227,8 +235,11 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     std::vector<BoundColumn> columns;
     std::string fidName = hasMeta ? meta.fidColumn : "";
     std::string geometryName = hasMeta ? meta.geometryColumn : "";
-    if (!readColumns(db, columns, fidName, geometryName))
+    if (!readColumns(db, columns, fidName, geometryName)) {
+        // The layer is not bound yet: its reason names the database here.
+        StoreCore::LastError::set("SQLite layer " + sqlite->DatabasePath() + ";" + m_name, m_lastError);
         return false;
+    }
 
     unbind();
     m_connection = sqlite;
@@ -380,7 +391,6 @@ bool LayerTable::conditionIds(const std::string& where, std::vector<int>& ids)
         error = "the condition is no text of the layer's code page";
     else if (ConditionQuery::run(m_connection->Handle(), m_name, m_columns[m_fidColumn].name, utf8, ids, error))
         return true;
-    std::printf("SQLite layer %s: %s\n", m_name.c_str(), error.c_str());
     return fail(error);
 }
 
@@ -689,7 +699,7 @@ int LayerTable::insertOne(Feature* feature, KeyMapping& mapping)
 {
     int fid = -1;
     if (!writeOne(feature, true, fid, mapping)) {
-        std::printf("SQLite layer %s: %s\n", m_name.c_str(), m_lastError.c_str());
+        StoreCore::LastError::set(subject(), "a feature was refused: " + m_lastError);
         return -1;
     }
     return fid;
@@ -699,7 +709,7 @@ bool LayerTable::updateOne(Feature* feature, KeyMapping& mapping)
 {
     int fid = -1;
     if (!writeOne(feature, false, fid, mapping)) {
-        std::printf("SQLite layer %s: %s\n", m_name.c_str(), m_lastError.c_str());
+        StoreCore::LastError::set(subject(), "a feature update was refused: " + m_lastError);
         return false;
     }
     return true;
@@ -733,7 +743,6 @@ bool LayerTable::insert(StoreCoreVectorT<Feature*>& features)
     if (!open) {
         m_index.cancelBatch();
     } else if (!m_index.endBatch(error)) {
-        std::printf("SQLite layer %s: %s\n", m_name.c_str(), error.c_str());
         if (firstError.empty())
             firstError = error;
     }

@@ -94,6 +94,8 @@ public:
     bool createColumnIndex(const char* column);
     bool addField(const StoreCore::Field* field);
     // Null when the last operation succeeded.
+    // "SQLite layer <database>;<name>": how reasons name the layer.
+    std::string subject() const;
     const char* lastError() const { return m_failed ? m_lastError.c_str() : nullptr; }
 
 private:

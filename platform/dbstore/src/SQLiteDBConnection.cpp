@@ -12,6 +12,7 @@
 
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <sqlite3.h>
@@ -101,6 +102,7 @@ ConnectionState SQLiteDBConnection::Open()
     const std::string path = DatabasePath();
     if (path.empty()) {
         m_lastError = "no database named";
+        StoreCore::LastError::set("SQLite database", m_lastError);
         return ConnectionState_Closed;
     }
     int flags = m_update ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
@@ -108,6 +110,7 @@ ConnectionState SQLiteDBConnection::Open()
         flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         m_lastError = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot open the database";
+        StoreCore::LastError::set("SQLite database " + path, "cannot be opened: " + m_lastError);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return ConnectionState_Closed;

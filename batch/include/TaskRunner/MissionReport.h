@@ -1,0 +1,81 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+// What the log says about one mission beyond its outcome line: warnings
+// raised while it ran (a setting whose text does not read as its kind, a
+// layer that does not open) and, after it, the settings nobody read and, for
+// a failed mission, its cause.
+//
+// The batch runner makes one report around each run of a mission; it is the
+// thread's current report until it goes. Readers and handlers record into the
+// current report through the static functions, which do nothing when no
+// report is current (a handler called outside a run).
+//
+// The cause of a failure is the thread's StoreCore::LastError: the report
+// clears it when it starts, so a handler (or a store, a store tool or an
+// operator it calls) that fails leaves its reason there and the report reads
+// it. A handler that fails for a reason of its own sets it the same way
+// (LastError::set, in the log's language).
+class MissionReport {
+public:
+    explicit MissionReport(const MissionElement* mission);
+    ~MissionReport();
+    MissionReport(const MissionReport&) = delete;
+    MissionReport& operator=(const MissionReport&) = delete;
+
+    // The lines to log after the outcome line: the warnings, one line per
+    // unread setting and, when the mission failed and a reason was left, its
+    // cause. Unread settings are the children of ParaIn, ParaOut and of any
+    // Parameter element (of the mission, ParaIn or ParaOut) that no reader
+    // asked for, judged only in an element some reader looked into; after a
+    // failure only Parameter elements are judged, since the mission may have
+    // ended between two reads of ParaIn or ParaOut.
+    std::vector<std::string> lines(bool succeeded) const;
+    // The warnings alone (in the order they were raised).
+    const std::vector<std::string>& warnings() const { return m_warnings; }
+
+    // The report of the mission being run on this thread, or null.
+    static MissionReport* current();
+
+    // A reader asked for the child of that name (whether it exists or not).
+    static void noteAsked(const MissionElement* parent, const char* name);
+    // A reader takes every child of the element (a list of layers, names).
+    static void noteAllAsked(const MissionElement* parent);
+    // A setting's text did not read as its kind; the default is used.
+    static void noteUnreadable(const MissionElement* parent, const char* name, const std::string& text,
+        const char* kind, const std::string& fallback);
+    // Any other warning line.
+    static void warn(const std::string& line);
+
+    // "任务 16（note）": how lines name the mission.
+    std::string missionName() const;
+
+private:
+    // The children of container that were not asked for, as warning lines.
+    void unreadSettings(const MissionElement* container, const std::string& path,
+        std::vector<std::string>& lines) const;
+    bool asked(const MissionElement* parent, const std::string& name) const;
+    bool read(const MissionElement* parent) const;
+
+    const MissionElement* m_mission;
+    MissionReport* m_outer;
+    std::set<std::pair<const MissionElement*, std::string>> m_asked;
+    std::set<const MissionElement*> m_readParents;
+    std::set<const MissionElement*> m_allAsked;
+    std::vector<std::string> m_warnings;
+};
+
+// The cause line of a failure, "失败原因：<reason>"; empty for no reason.
+std::string failureCauseLine(const std::string& reason);
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,167 @@
+#include <TaskRunner/MissionReport.h>
+
+#include <TaskRunner/MissionSettings.h>
+
+#include <StoreCore/LastError.h>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+constexpr char kCausePrefix[] = "失败原因：";
+constexpr char kUnreadablePrefix[] = "设置无法读取：";
+constexpr char kUnknownPrefix[] = "未知设置：";
+
+// The mission elements whose children are settings: ParaIn, ParaOut and
+// every Parameter element of the mission, of ParaIn and of ParaOut.
+constexpr const char* kContainers[] = {"ParaIn", "ParaOut"};
+constexpr char kParameter[] = "Parameter";
+
+MissionReport*& currentReport()
+{
+    thread_local MissionReport* report = nullptr;
+    return report;
+}
+
+std::string elementPath(const MissionElement* element)
+{
+    std::string path;
+    for (const MissionElement* node = element; node != nullptr && node->type() == rapidxml::node_element;
+         node = node->parent()) {
+        const std::string name = elementName(node);
+        if (name == "Mission")
+            break;
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
+// The first child element of that name, read without recording it: the
+// report must not count its own look as a reader's.
+const MissionElement* rawChild(const MissionElement* element, const char* name)
+{
+    return element != nullptr ? element->first_node(name) : nullptr;
+}
+
+} // namespace
+
+MissionReport::MissionReport(const MissionElement* mission)
+    : m_mission(mission), m_outer(currentReport())
+{
+    currentReport() = this;
+    StoreCore::LastError::clear();
+}
+
+MissionReport::~MissionReport()
+{
+    currentReport() = m_outer;
+}
+
+MissionReport* MissionReport::current()
+{
+    return currentReport();
+}
+
+void MissionReport::noteAsked(const MissionElement* parent, const char* name)
+{
+    MissionReport* report = current();
+    if (report == nullptr || parent == nullptr || name == nullptr)
+        return;
+    report->m_asked.emplace(parent, name);
+    report->m_readParents.insert(parent);
+}
+
+void MissionReport::noteAllAsked(const MissionElement* parent)
+{
+    MissionReport* report = current();
+    if (report == nullptr || parent == nullptr)
+        return;
+    report->m_allAsked.insert(parent);
+    report->m_readParents.insert(parent);
+}
+
+void MissionReport::noteUnreadable(const MissionElement* parent, const char* name, const std::string& text,
+    const char* kind, const std::string& fallback)
+{
+    MissionReport* report = current();
+    if (report == nullptr)
+        return;
+    const std::string path = elementPath(parent);
+    report->m_warnings.push_back(std::string(kUnreadablePrefix) + report->missionName() + " 的 "
+        + (path.empty() ? std::string() : path + "/") + (name != nullptr ? name : "") + " 为 \"" + text + "\"，不是"
+        + kind + "，使用默认值 " + fallback);
+}
+
+void MissionReport::warn(const std::string& line)
+{
+    if (MissionReport* report = current())
+        report->m_warnings.push_back(line);
+}
+
+std::string MissionReport::missionName() const
+{
+    std::string name = "任务 " + getAttributeText(m_mission, "id");
+    const std::string note = getAttributeText(m_mission, "note");
+    if (note != kMissingText && !note.empty())
+        name += "（" + note + "）";
+    return name;
+}
+
+bool MissionReport::asked(const MissionElement* parent, const std::string& name) const
+{
+    return m_allAsked.count(parent) > 0 || m_asked.count({parent, name}) > 0;
+}
+
+bool MissionReport::read(const MissionElement* parent) const
+{
+    return m_readParents.count(parent) > 0;
+}
+
+void MissionReport::unreadSettings(const MissionElement* container, const std::string& path,
+    std::vector<std::string>& lines) const
+{
+    // A container no reader looked into is not judged: the mission ended
+    // before its settings were wanted, or takes none from there.
+    if (container == nullptr || !read(container))
+        return;
+    for (const MissionElement* child = container->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string name = elementName(child);
+        if (!asked(container, name))
+            lines.push_back(std::string(kUnknownPrefix) + missionName() + " 的 " + path + "/" + name
+                + " 未被读取，已忽略（名称是否拼错？）");
+    }
+}
+
+std::vector<std::string> MissionReport::lines(bool succeeded) const
+{
+    std::vector<std::string> result = m_warnings;
+    if (m_mission != nullptr) {
+        const MissionElement* parameter = rawChild(m_mission, kParameter);
+        unreadSettings(parameter, kParameter, result);
+        for (const char* containerName : kContainers) {
+            const MissionElement* container = rawChild(m_mission, containerName);
+            // A failed mission may have stopped between two reads of ParaIn
+            // or ParaOut (its layers read, its settings not yet): only their
+            // Parameter elements, read as a whole, are judged then.
+            if (succeeded)
+                unreadSettings(container, containerName, result);
+            unreadSettings(rawChild(container, kParameter), std::string(containerName) + "/" + kParameter,
+                result);
+        }
+    }
+    // A handler that fails without a reason adds no line.
+    if (!succeeded && StoreCore::LastError::has())
+        result.push_back(failureCauseLine(StoreCore::LastError::text()));
+    return result;
+}
+
+std::string failureCauseLine(const std::string& reason)
+{
+    return reason.empty() ? std::string() : kCausePrefix + reason;
+}
+
+} // namespace TaskRunner
+} // namespace Vel
