@@ -1001,6 +1001,23 @@ TopologyStoreFormat::OverflowColumns TopologyStoreCore::overflowColumns(const To
     return columns;
 }
 
+namespace {
+
+// Hands the reason of a failed write or read to the thread's last error as
+// the call returns, where the batch runner reads it.
+struct PublishFailure {
+    PublishFailure() = default;
+    PublishFailure(const PublishFailure&) = delete;
+    PublishFailure& operator=(const PublishFailure&) = delete;
+    ~PublishFailure()
+    {
+        if (!failureText().empty())
+            StoreCore::LastError::set("topology layers", failureText());
+    }
+};
+
+} // namespace
+
 const char* TopologyStoreCore::lastError()
 {
     return failureText().c_str();
@@ -1032,6 +1049,7 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
 
     // Every list is checked against its columns before anything is written:
     // a list cut at a column's width would read back as other numbers.
+    const PublishFailure publish;
     std::string& failure = failureText();
     failure.clear();
     auto listsFit = [&](DataStore* store, const LayerWriter& writer, const auto& layerRecords, const char* what,
@@ -1153,6 +1171,7 @@ bool TopologyStoreCore::topologyImport(Topology* topology, DataStore* node, Data
 {
     if (topology == nullptr || (node == nullptr && arc == nullptr && netPolygon == nullptr && islandPolygon == nullptr))
         return false;
+    const PublishFailure publish;
     std::string& failure = failureText();
     failure.clear();
     ReadEntities read;
