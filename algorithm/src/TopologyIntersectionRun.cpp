@@ -3,6 +3,7 @@
 
 #include "TopologyIntersectionRun.h"
 
+#include <Algorithm/CGAlgorithms.h>
 #include <Algorithm/GeometryAlgorithm.h>
 #include <Algorithm/TopoNode.h>
 #include <Geometries/Envelope.h>
@@ -47,6 +48,41 @@ const Point& nearerEnd(const LineSegment& s, const Point& p)
 double squaredDistanceToLine(const Point& a, const Point& b, const Point& p)
 {
     return GeometryAlgorithm::cacPtDistToLine(a, b, p, true, false, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// Whether p lies on the segment: within its box and on its line by the
+// exact sign of the orientation determinant.
+bool liesOn(const LineSegment& s, const SegmentBoxIndex::Box& box, const Point& p)
+{
+    return contains(box, p) && CGAlgorithms::orientationIndex(s.getStart(), s.getEnd(), p) == 0;
+}
+
+// The end point of one segment that lies on the other while its other end
+// does not (b's ends first); null when there is none. Two segments that are
+// not collinear meet in one point at most, so the end point is where they
+// meet, exactly. The parametric intersection can miss it by rounding: the
+// parameter comes out a unit in the last place short of 0 or 1, and the
+// point lands beside the vertex, or just beyond the segment (then no hit at
+// all without a tolerance). Either way the other arc would be split at a
+// second node beside the vertex's (or not at all) and the faces round the
+// vertex would not close.
+const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA, const LineSegment& b,
+                         const SegmentBoxIndex::Box& boxB)
+{
+    if (liesOn(a, boxA, b.getStart()) && CGAlgorithms::orientationIndex(a.getStart(), a.getEnd(), b.getEnd()) != 0)
+        return &b.getStart();
+    if (liesOn(a, boxA, b.getEnd()) && CGAlgorithms::orientationIndex(a.getStart(), a.getEnd(), b.getStart()) != 0)
+        return &b.getEnd();
+    if (liesOn(b, boxB, a.getStart()) && CGAlgorithms::orientationIndex(b.getStart(), b.getEnd(), a.getEnd()) != 0)
+        return &a.getStart();
+    if (liesOn(b, boxB, a.getEnd()) && CGAlgorithms::orientationIndex(b.getStart(), b.getEnd(), a.getStart()) != 0)
+        return &a.getEnd();
+    return nullptr;
+}
+
+LineSegment::IntersectionLocation locationOf(const LineSegment& s, const Point& p)
+{
+    return p == s.getStart() || p == s.getEnd() ? LineSegment::AtEndPoint : LineSegment::InsideSegment;
 }
 
 std::size_t segmentsOf(const TopoArc* arc)
@@ -340,8 +376,8 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     const LineSegment sb = segment(b);
     const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
         sa, sb, m_tolerance, m_topology.m_intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
-    const LineSegment::IntersectionLocation onA = info.first.first;
-    const LineSegment::IntersectionLocation onB = info.first.second;
+    LineSegment::IntersectionLocation onA = info.first.first;
+    LineSegment::IntersectionLocation onB = info.first.second;
     // A hit at an end point comes back from the scaled frame a few units in
     // the last place off the vertex; the vertex itself is meant (b's end
     // first, as the segment intersection picks it), or the arcs would split
@@ -351,6 +387,15 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         p = nearerEnd(sb, p);
     else if (onA == LineSegment::AtEndPoint)
         p = nearerEnd(sa, p);
+    // An end point lying exactly on the other segment is the meeting point
+    // whatever the parameters said.
+    if (onA != LineSegment::CollinearOverlap && onA != LineSegment::CollinearNear) {
+        if (const Point* touch = touchingEnd(sa, box(a), sb, box(b))) {
+            p = *touch;
+            onA = locationOf(sa, p);
+            onB = locationOf(sb, p);
+        }
+    }
 
     if (onA == LineSegment::NoIntersection || onA == LineSegment::CollinearNear)
         return static_cast<unsigned char>(onA);
@@ -391,6 +436,10 @@ void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsig
     for (const Point* end : ends) {
         const Point& e = *end;
         if (!contains(reach, e) || e == bs || e == be)
+            continue;
+        // An end lying exactly on b is a touch, recorded by the pair test;
+        // its projection could land beside it and split b twice.
+        if (liesOn(segment(b), boxB, e))
             continue;
         if (!(squaredDistanceToLine(bs, be, e) < m_squaredTolerance))
             continue;

@@ -156,6 +156,46 @@ TEST(TopologyIntersect, ArcTouchingAVertexIsSplitExactlyThere)
     }
 }
 
+TEST(TopologyIntersect, EndOnAnotherArcIsThatArcsNodeWhateverTheEpsilon)
+{
+    // An arc ending exactly on the inside of another's segment. The
+    // parametric intersection of these pairs rounds a unit in the last place
+    // short of the end (without an intersection epsilon to snap it), which
+    // must not split the other arc beside the end point.
+    struct Case {
+        Ends stem;
+        Ends bar;
+        bool stemFirst;
+    };
+    const Case cases[] = {
+        {{{5, 35}, {5, 10}}, {{0, 10}, {15, 10}}, true},
+        {{{5, 20}, {5, 10}}, {{0, 10}, {7, 10}}, false},
+        {{{28130, 35}, {28130, 10}}, {{28125, 10}, {28140, 10}}, true},
+        {{{28130, 35}, {28130, 10}}, {{28140, 10}, {28125, 10}}, false},
+    };
+    for (const Case& c : cases) {
+        for (const double epsilon : {0.0, 1e-10}) {
+            for (const bool partial : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "stem to (" << c.stem.second.first << ", " << c.stem.second.second
+                                                << "), epsilon " << epsilon << (partial ? ", partial" : ""));
+                Topology topology;
+                topology.setIntersectionEpsilon(epsilon);
+                const Ends& firstEnds = c.stemFirst ? c.stem : c.bar;
+                const Ends& secondEnds = c.stemFirst ? c.bar : c.stem;
+                TopoArc* first = addLine(topology, {firstEnds.first, firstEnds.second});
+                addLine(topology, {secondEnds.first, secondEnds.second});
+                intersect(topology, {first}, partial);
+                expectConsistent(topology);
+                EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+                EXPECT_EQ(topology.getTopoNodesSize(), 4u);
+                TopoNode* touch = nodeAt(topology, c.stem.second.first, c.stem.second.second);
+                ASSERT_NE(touch, nullptr);
+                EXPECT_EQ(touch->getArcSpokeSize(), 3u);
+            }
+        }
+    }
+}
+
 TEST(TopologyIntersect, SelfCrossingLineGivesThreeArcs)
 {
     Topology topology;
