@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Vel {
 namespace Algorithm {
@@ -50,32 +51,59 @@ double squaredDistanceToLine(const Point& a, const Point& b, const Point& p)
     return GeometryAlgorithm::cacPtDistToLine(a, b, p, true, false, GeometryAlgorithm::GeoALG_ZERO);
 }
 
-// Whether p lies on the segment: within its box and on its line by the
-// exact sign of the orientation determinant.
-bool liesOn(const LineSegment& s, const SegmentBoxIndex::Box& box, const Point& p)
+// Points this close to a segment's line count as on it: a few units in the
+// last place of the largest coordinate of the pair, the error of computing
+// the vertices themselves (after a rotation or a change of projection, a
+// vertex meant to lie on a neighbour's edge lies that far beside it).
+const double kRoundingUlps = 4.0;
+
+double roundingReach(const LineSegment& a, const LineSegment& b)
 {
-    return contains(box, p) && CGAlgorithms::orientationIndex(s.getStart(), s.getEnd(), p) == 0;
+    double largest = 1.0;
+    for (const Point* p : {&a.getStart(), &a.getEnd(), &b.getStart(), &b.getEnd()})
+        largest = std::max(largest, std::max(std::fabs(p->getX()), std::fabs(p->getY())));
+    return kRoundingUlps * std::numeric_limits<double>::epsilon() * largest;
+}
+
+// Whether p lies on the line of the segment: exactly by the sign of the
+// orientation determinant, or within reach.
+bool onLine(const LineSegment& s, const Point& p, double reach)
+{
+    return CGAlgorithms::orientationIndex(s.getStart(), s.getEnd(), p) == 0 ||
+           squaredDistanceToLine(s.getStart(), s.getEnd(), p) <= reach * reach;
+}
+
+// Whether p lies on the segment away from its end points: on its line,
+// within its box widened by reach, and farther than reach from both ends
+// (an end that close is the segment's own end, for node fitting to join).
+bool liesInside(const LineSegment& s, const SegmentBoxIndex::Box& box, const Point& p, double reach)
+{
+    const double reach2 = reach * reach;
+    return contains(SegmentBoxIndex::expanded(box, reach), p) && onLine(s, p, reach) &&
+           Point::Distance(s.getStart(), p, false) > reach2 && Point::Distance(s.getEnd(), p, false) > reach2;
 }
 
 // The end point of one segment that lies on the other while its other end
 // does not (b's ends first); null when there is none. Two segments that are
 // not collinear meet in one point at most, so the end point is where they
-// meet, exactly. The parametric intersection can miss it by rounding: the
-// parameter comes out a unit in the last place short of 0 or 1, and the
-// point lands beside the vertex, or just beyond the segment (then no hit at
-// all without a tolerance). Either way the other arc would be split at a
-// second node beside the vertex's (or not at all) and the faces round the
-// vertex would not close.
+// meet. The parametric intersection can miss it by rounding: the parameter
+// comes out a unit in the last place short of 0 or 1, and the point lands
+// beside the vertex, or just beyond the segment (then no hit at all without
+// a tolerance). Either way the other arc would be split at a second node a
+// rounding error beside the vertex's (or not at all), the arcs between the
+// two would have no direction to sort them by at their nodes, and the faces
+// round the vertex would not close.
 const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA, const LineSegment& b,
                          const SegmentBoxIndex::Box& boxB)
 {
-    if (liesOn(a, boxA, b.getStart()) && CGAlgorithms::orientationIndex(a.getStart(), a.getEnd(), b.getEnd()) != 0)
+    const double reach = roundingReach(a, b);
+    if (liesInside(a, boxA, b.getStart(), reach) && !onLine(a, b.getEnd(), reach))
         return &b.getStart();
-    if (liesOn(a, boxA, b.getEnd()) && CGAlgorithms::orientationIndex(a.getStart(), a.getEnd(), b.getStart()) != 0)
+    if (liesInside(a, boxA, b.getEnd(), reach) && !onLine(a, b.getStart(), reach))
         return &b.getEnd();
-    if (liesOn(b, boxB, a.getStart()) && CGAlgorithms::orientationIndex(b.getStart(), b.getEnd(), a.getEnd()) != 0)
+    if (liesInside(b, boxB, a.getStart(), reach) && !onLine(b, a.getEnd(), reach))
         return &a.getStart();
-    if (liesOn(b, boxB, a.getEnd()) && CGAlgorithms::orientationIndex(b.getStart(), b.getEnd(), a.getStart()) != 0)
+    if (liesInside(b, boxB, a.getEnd(), reach) && !onLine(b, a.getStart(), reach))
         return &a.getEnd();
     return nullptr;
 }
@@ -437,9 +465,10 @@ void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsig
         const Point& e = *end;
         if (!contains(reach, e) || e == bs || e == be)
             continue;
-        // An end lying exactly on b is a touch, recorded by the pair test;
-        // its projection could land beside it and split b twice.
-        if (liesOn(segment(b), boxB, e))
+        // An end lying on b is a touch, recorded by the pair test; its
+        // projection could land beside it and split b twice.
+        const LineSegment sb = segment(b);
+        if (liesInside(sb, boxB, e, roundingReach(segment(a), sb)))
             continue;
         if (!(squaredDistanceToLine(bs, be, e) < m_squaredTolerance))
             continue;

@@ -170,33 +170,46 @@ TEST(TopologyBuild, MosaicGivesEveryTileItsFace)
 {
     // The tiles meet in T-junctions whose parametric intersections round
     // off the vertex; with no intersection epsilon one tile's face came out
-    // with zero area once the duplicate arcs were merged.
+    // with zero area once the duplicate arcs were merged. Turned about a
+    // corner, the T-junctions' vertices lie a rounding error beside the
+    // edges they meet, and tiles were lost.
     std::vector<double> tileAreas;
     for (const std::vector<XY>& ring : kMosaic)
         tileAreas.push_back(ringArea(ring));
     std::sort(tileAreas.begin(), tileAreas.end());
-    for (const double epsilon : {0.0, 1e-10}) {
-        for (const unsigned char linkStyle : {3, 7}) {
-            SCOPED_TRACE(testing::Message() << "epsilon " << epsilon << ", link style " << int(linkStyle));
-            Topology topology;
-            topology.setIntersectionEpsilon(epsilon);
-            topology.setLinkArcStyle(linkStyle);
-            int id = 0;
-            for (const std::vector<XY>& ring : kMosaic) {
-                GeoVectorT<Point> points;
-                for (const XY& p : ring)
-                    points.push_back(Point(p.first, p.second));
-                GeometryGuard tile(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true));
-                topology.addGeometry(tile.geometry, id++, 0, 0, -1);
+    const double pi = std::acos(-1.0);
+    for (const double degrees : {0.0, 7.3, 31.7}) {
+        const double c = std::cos(degrees * pi / 180);
+        const double s = std::sin(degrees * pi / 180);
+        for (const double epsilon : {0.0, 1e-10}) {
+            for (const unsigned char linkStyle : {3, 7}) {
+                SCOPED_TRACE(testing::Message() << "turned by " << degrees << " degrees, epsilon " << epsilon
+                                                << ", link style " << int(linkStyle));
+                Topology topology;
+                topology.setIntersectionEpsilon(epsilon);
+                topology.setLinkArcStyle(linkStyle);
+                int id = 0;
+                for (const std::vector<XY>& ring : kMosaic) {
+                    GeoVectorT<Point> points;
+                    for (const XY& p : ring) {
+                        const double x = p.first - 28000;
+                        points.push_back(Point(28000 + c * x - s * p.second, s * x + c * p.second));
+                    }
+                    GeometryGuard tile(
+                        GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true));
+                    topology.addGeometry(tile.geometry, id++, 0, 0, -1);
+                }
+                topology.dealNodeArcTopology(0x13F);
+                expectConsistent(topology);
+                std::vector<double> faceAreas;
+                for (NetPolygon* face : topology.getNetPolygons())
+                    faceAreas.push_back(std::fabs(face->getPolygon()->getAera()));
+                std::sort(faceAreas.begin(), faceAreas.end());
+                ASSERT_EQ(faceAreas.size(), tileAreas.size());
+                for (std::size_t i = 0; i < faceAreas.size(); ++i)
+                    EXPECT_NEAR(faceAreas[i], tileAreas[i], 1e-6);
+                EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
             }
-            topology.dealNodeArcTopology(0x13F);
-            expectConsistent(topology);
-            std::vector<double> faceAreas;
-            for (NetPolygon* face : topology.getNetPolygons())
-                faceAreas.push_back(std::fabs(face->getPolygon()->getAera()));
-            std::sort(faceAreas.begin(), faceAreas.end());
-            EXPECT_EQ(faceAreas, tileAreas);
-            EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
         }
     }
 }
