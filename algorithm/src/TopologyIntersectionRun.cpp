@@ -415,8 +415,8 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         p = nearerEnd(sb, p);
     else if (onA == LineSegment::AtEndPoint)
         p = nearerEnd(sa, p);
-    // An end point lying exactly on the other segment is the meeting point
-    // whatever the parameters said.
+    // An end point lying on the other segment (or a rounding error beside
+    // it) is the meeting point whatever the parameters said.
     if (onA != LineSegment::CollinearOverlap && onA != LineSegment::CollinearNear) {
         if (const Point* touch = touchingEnd(sa, box(a), sb, box(b))) {
             p = *touch;
