@@ -416,8 +416,10 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     else if (onA == LineSegment::AtEndPoint)
         p = nearerEnd(sa, p);
     // An end point lying on the other segment (or a rounding error beside
-    // it) is the meeting point whatever the parameters said.
-    if (onA != LineSegment::CollinearOverlap && onA != LineSegment::CollinearNear) {
+    // it) is the meeting point whatever the parameters said. A hit at an end
+    // point is that end point already.
+    if (onA != LineSegment::CollinearOverlap && onA != LineSegment::CollinearNear &&
+        onA != LineSegment::AtEndPoint && onB != LineSegment::AtEndPoint) {
         if (const Point* touch = touchingEnd(sa, box(a), sb, box(b))) {
             p = *touch;
             onA = locationOf(sa, p);
