@@ -3,6 +3,7 @@
 
 #include "TopologyIntersectionRun.h"
 
+#include <Algorithm/CGAlgorithms.h>
 #include <Algorithm/GeometryAlgorithm.h>
 #include <Algorithm/TopoNode.h>
 #include <Geometries/Envelope.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Vel {
 namespace Algorithm {
@@ -47,6 +49,68 @@ const Point& nearerEnd(const LineSegment& s, const Point& p)
 double squaredDistanceToLine(const Point& a, const Point& b, const Point& p)
 {
     return GeometryAlgorithm::cacPtDistToLine(a, b, p, true, false, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// Points this close to a segment's line count as on it: a few units in the
+// last place of the largest coordinate of the pair, the error of computing
+// the vertices themselves (after a rotation or a change of projection, a
+// vertex meant to lie on a neighbour's edge lies that far beside it).
+const double kRoundingUlps = 4.0;
+
+double roundingReach(const LineSegment& a, const LineSegment& b)
+{
+    double largest = 1.0;
+    for (const Point* p : {&a.getStart(), &a.getEnd(), &b.getStart(), &b.getEnd()})
+        largest = std::max(largest, std::max(std::fabs(p->getX()), std::fabs(p->getY())));
+    return kRoundingUlps * std::numeric_limits<double>::epsilon() * largest;
+}
+
+// Whether p lies on the line of the segment: exactly by the sign of the
+// orientation determinant, or within reach.
+bool onLine(const LineSegment& s, const Point& p, double reach)
+{
+    return CGAlgorithms::orientationIndex(s.getStart(), s.getEnd(), p) == 0 ||
+           squaredDistanceToLine(s.getStart(), s.getEnd(), p) <= reach * reach;
+}
+
+// Whether p lies on the segment away from its end points: on its line,
+// within its box widened by reach, and farther than reach from both ends
+// (an end that close is the segment's own end, for node fitting to join).
+bool liesInside(const LineSegment& s, const SegmentBoxIndex::Box& box, const Point& p, double reach)
+{
+    const double reach2 = reach * reach;
+    return contains(SegmentBoxIndex::expanded(box, reach), p) && onLine(s, p, reach) &&
+           Point::Distance(s.getStart(), p, false) > reach2 && Point::Distance(s.getEnd(), p, false) > reach2;
+}
+
+// The end point of one segment that lies on the other while its other end
+// does not (b's ends first); null when there is none. Two segments that are
+// not collinear meet in one point at most, so the end point is where they
+// meet. The parametric intersection can miss it by rounding: the parameter
+// comes out a unit in the last place short of 0 or 1, and the point lands
+// beside the vertex, or just beyond the segment (then no hit at all without
+// a tolerance). Either way the other arc would be split at a second node a
+// rounding error beside the vertex's (or not at all), the arcs between the
+// two would have no direction to sort them by at their nodes, and the faces
+// round the vertex would not close.
+const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA, const LineSegment& b,
+                         const SegmentBoxIndex::Box& boxB)
+{
+    const double reach = roundingReach(a, b);
+    if (liesInside(a, boxA, b.getStart(), reach) && !onLine(a, b.getEnd(), reach))
+        return &b.getStart();
+    if (liesInside(a, boxA, b.getEnd(), reach) && !onLine(a, b.getStart(), reach))
+        return &b.getEnd();
+    if (liesInside(b, boxB, a.getStart(), reach) && !onLine(b, a.getEnd(), reach))
+        return &a.getStart();
+    if (liesInside(b, boxB, a.getEnd(), reach) && !onLine(b, a.getStart(), reach))
+        return &a.getEnd();
+    return nullptr;
+}
+
+LineSegment::IntersectionLocation locationOf(const LineSegment& s, const Point& p)
+{
+    return p == s.getStart() || p == s.getEnd() ? LineSegment::AtEndPoint : LineSegment::InsideSegment;
 }
 
 std::size_t segmentsOf(const TopoArc* arc)
@@ -340,8 +404,8 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     const LineSegment sb = segment(b);
     const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
         sa, sb, m_tolerance, m_topology.m_intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
-    const LineSegment::IntersectionLocation onA = info.first.first;
-    const LineSegment::IntersectionLocation onB = info.first.second;
+    LineSegment::IntersectionLocation onA = info.first.first;
+    LineSegment::IntersectionLocation onB = info.first.second;
     // A hit at an end point comes back from the scaled frame a few units in
     // the last place off the vertex; the vertex itself is meant (b's end
     // first, as the segment intersection picks it), or the arcs would split
@@ -351,6 +415,17 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         p = nearerEnd(sb, p);
     else if (onA == LineSegment::AtEndPoint)
         p = nearerEnd(sa, p);
+    // An end point lying on the other segment (or a rounding error beside
+    // it) is the meeting point whatever the parameters said. A hit at an end
+    // point is that end point already.
+    if (onA != LineSegment::CollinearOverlap && onA != LineSegment::CollinearNear &&
+        onA != LineSegment::AtEndPoint && onB != LineSegment::AtEndPoint) {
+        if (const Point* touch = touchingEnd(sa, box(a), sb, box(b))) {
+            p = *touch;
+            onA = locationOf(sa, p);
+            onB = locationOf(sb, p);
+        }
+    }
 
     if (onA == LineSegment::NoIntersection || onA == LineSegment::CollinearNear)
         return static_cast<unsigned char>(onA);
@@ -391,6 +466,11 @@ void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsig
     for (const Point* end : ends) {
         const Point& e = *end;
         if (!contains(reach, e) || e == bs || e == be)
+            continue;
+        // An end lying on b is a touch, recorded by the pair test; its
+        // projection could land beside it and split b twice.
+        const LineSegment sb = segment(b);
+        if (liesInside(sb, boxB, e, roundingReach(segment(a), sb)))
             continue;
         if (!(squaredDistanceToLine(bs, be, e) < m_squaredTolerance))
             continue;

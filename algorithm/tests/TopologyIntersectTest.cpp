@@ -156,6 +156,61 @@ TEST(TopologyIntersect, ArcTouchingAVertexIsSplitExactlyThere)
     }
 }
 
+TEST(TopologyIntersect, EndOnAnotherArcIsThatArcsNodeWhateverTheEpsilon)
+{
+    // An arc ending on the inside of another's segment: exactly on it (the
+    // first four), or a rounding error beside it, as a rotation leaves a
+    // vertex meant to lie on the edge (the others). Without an intersection
+    // epsilon to snap the parameters, the parametric intersection of these
+    // pairs lands a unit in the last place beside the end point, or misses
+    // the segment; neither must split the other arc beside the end point or
+    // leave it whole.
+    struct Case {
+        Ends stem;
+        Ends bar;
+        bool stemFirst;
+    };
+    const Case cases[] = {
+        {{{5, 35}, {5, 10}}, {{0, 10}, {15, 10}}, true},
+        {{{5, 20}, {5, 10}}, {{0, 10}, {7, 10}}, false},
+        {{{28130, 35}, {28130, 10}}, {{28125, 10}, {28140, 10}}, true},
+        {{{28130, 35}, {28130, 10}}, {{28140, 10}, {28125, 10}}, false},
+        {{{7.7342236534565654, 26.195071759365597}, {10.910838868490327, 1.3977106946148552}},
+         {{0, 0}, {14.878416638850446, 1.9059691290202569}},
+         false},
+        {{{699.79906811273634, 6815.1785548905536}, {702.97568332777007, 6790.3811938258032}},
+         {{700, 6789.9999999999991}, {714.87841663885047, 6791.9059691290195}},
+         true},
+        {{{699.79906811273634, 6815.1785548905536}, {702.97568332777007, 6790.3811938258032}},
+         {{700, 6789.9999999999991}, {714.87841663885047, 6791.9059691290195}},
+         false},
+        {{{535999.79906811274, 5199225.1785548907}, {536002.97568332776, 5199200.381193826}},
+         {{536000, 5199200}, {536014.87841663882, 5199201.9059691289}},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const double epsilon : {0.0, 1e-10}) {
+            for (const bool partial : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "stem to (" << c.stem.second.first << ", " << c.stem.second.second
+                                                << "), epsilon " << epsilon << (partial ? ", partial" : ""));
+                Topology topology;
+                topology.setIntersectionEpsilon(epsilon);
+                const Ends& firstEnds = c.stemFirst ? c.stem : c.bar;
+                const Ends& secondEnds = c.stemFirst ? c.bar : c.stem;
+                TopoArc* first = addLine(topology, {firstEnds.first, firstEnds.second});
+                addLine(topology, {secondEnds.first, secondEnds.second});
+                intersect(topology, {first}, partial);
+                expectConsistent(topology);
+                EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+                EXPECT_EQ(topology.getTopoNodesSize(), 4u);
+                TopoNode* touch = nodeAt(topology, c.stem.second.first, c.stem.second.second);
+                ASSERT_NE(touch, nullptr);
+                EXPECT_EQ(touch->getArcSpokeSize(), 3u);
+            }
+        }
+    }
+}
+
 TEST(TopologyIntersect, SelfCrossingLineGivesThreeArcs)
 {
     Topology topology;
