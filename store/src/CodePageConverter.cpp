@@ -1,6 +1,7 @@
 #include "CodePageConverter.h"
 
 #include <IO/StringConvert.h>
+#include <StoreCore/LastError.h>
 
 #include <iconv.h>
 
@@ -21,7 +22,7 @@ class Channel {
 public:
     Channel(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
         if (m_cd == kClosed)
-            printf("StoreCore: no conversion from %s to %s!\n", from, to);
+            LastError::set(std::string("StoreCore: no conversion from ") + from + " to " + to);
     }
     ~Channel() {
         if (m_cd != kClosed)

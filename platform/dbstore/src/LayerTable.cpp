@@ -12,6 +12,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -116,6 +117,7 @@ bool LayerTable::fail(const std::string& message)
 {
     m_failed = true;
     m_lastError = message;
+    StoreCore::LastError::set("SQLite layer " + m_name, message);
     return false;
 }
 
@@ -380,7 +382,6 @@ bool LayerTable::conditionIds(const std::string& where, std::vector<int>& ids)
         error = "the condition is no text of the layer's code page";
     else if (ConditionQuery::run(m_connection->Handle(), m_name, m_columns[m_fidColumn].name, utf8, ids, error))
         return true;
-    std::printf("SQLite layer %s: %s\n", m_name.c_str(), error.c_str());
     return fail(error);
 }
 
@@ -689,7 +690,7 @@ int LayerTable::insertOne(Feature* feature, KeyMapping& mapping)
 {
     int fid = -1;
     if (!writeOne(feature, true, fid, mapping)) {
-        std::printf("SQLite layer %s: %s\n", m_name.c_str(), m_lastError.c_str());
+        StoreCore::LastError::set("SQLite layer " + m_name, "a feature was refused: " + m_lastError);
         return -1;
     }
     return fid;
@@ -699,7 +700,7 @@ bool LayerTable::updateOne(Feature* feature, KeyMapping& mapping)
 {
     int fid = -1;
     if (!writeOne(feature, false, fid, mapping)) {
-        std::printf("SQLite layer %s: %s\n", m_name.c_str(), m_lastError.c_str());
+        StoreCore::LastError::set("SQLite layer " + m_name, "a feature update was refused: " + m_lastError);
         return false;
     }
     return true;
@@ -733,7 +734,6 @@ bool LayerTable::insert(StoreCoreVectorT<Feature*>& features)
     if (!open) {
         m_index.cancelBatch();
     } else if (!m_index.endBatch(error)) {
-        std::printf("SQLite layer %s: %s\n", m_name.c_str(), error.c_str());
         if (firstError.empty())
             firstError = error;
     }

@@ -6,6 +6,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 
 #include <shapefil.h>
 
@@ -129,7 +130,8 @@ bool addShapefileField(DataStore* store, const Field& field)
     connection->Close();
     const bool added = addTableColumn(table, field, column);
     if (connection->Open() != StoreCore::ConnectionState_Open) {
-        std::printf("cannot open %s again after adding a field\n", connection->GetConnectionString());
+        StoreCore::LastError::addContext(std::string(connection->GetConnectionString())
+            + ": cannot be opened again after adding a field");
         return false;
     }
     return store->SetConnectionLyrRef(connection, layer.c_str()) && added;

@@ -5,6 +5,7 @@
 
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/GeneralDataStore.h>
 
@@ -50,7 +51,7 @@ void ShapeAttributeCache::release()
 bool ShapeAttributeCache::failed(const std::string& message)
 {
     m_error = message;
-    std::printf("ShapeStore: the attribute cache %s failed: %s\n", m_tableName.c_str(), message.c_str());
+    LastError::set("attribute cache " + m_tableName, message);
     return false;
 }
 
@@ -156,6 +157,8 @@ bool ShapeAttributeCache::query(const char* condition, std::vector<int>& ids)
     StoreCoreVectorT<int> found = m_table->CriteriaQuery(condition, nullptr, SpatialOperations_Intersects);
     if (m_table->GetLastError() != nullptr) {
         m_error = m_table->GetLastError();
+        LastError::set("the attribute condition \"" + std::string(condition != nullptr ? condition : "")
+                + "\" cannot be used", m_error);
         return false;
     }
     ids.assign(found.begin(), found.end());

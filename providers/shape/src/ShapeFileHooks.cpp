@@ -1,11 +1,14 @@
 #include "ShapeFileHooks.h"
 
+#include <StoreCore/LastError.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -260,9 +263,18 @@ int removeFile(const char* filename)
     return std::remove(filename);
 }
 
+// shapelib's complaints become the thread's last error. Its advice about
+// configuration options (SHAPE_RESTORE_SHX) names settings this provider does
+// not have, so the sentence that gives it is left out.
 void reportError(const char* message)
 {
-    std::fprintf(stderr, "%s\n", message);
+    std::string text = message != nullptr ? message : "";
+    const size_t hint = text.find("Set SHAPE_RESTORE_SHX");
+    if (hint != std::string::npos)
+        text.erase(hint);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    LastError::set(text);
 }
 
 double toDouble(const char* text)

@@ -5,12 +5,54 @@
 #include "ShapeFileHooks.h"
 #include "ShapeFileSet.h"
 
+#include <StoreCore/LastError.h>
+
 #include <shapefil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace Vel {
 namespace StoreCore {
 
 namespace {
+
+// The first word of every shapefile's main file (big-endian 9994) and the
+// length of its header.
+constexpr unsigned char kShapeFileCode[4] = {0x00, 0x00, 0x27, 0x0A};
+constexpr off_t kShapeHeaderBytes = 100;
+
+bool isFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Why neither file of the set at path opened, said of the file the user
+// named. shapelib's own reason, left as the last error, serves when the
+// files look right but still cannot be read.
+std::string openFailureReason(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return "no such file";
+    if (!S_ISREG(info.st_mode))
+        return "not a file";
+    unsigned char code[4] = {0, 0, 0, 0};
+    bool headed = false;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        headed = std::fread(code, 1, sizeof code, file) == sizeof code;
+        std::fclose(file);
+    }
+    if (!headed || info.st_size < kShapeHeaderBytes || std::memcmp(code, kShapeFileCode, sizeof code) != 0)
+        return "not a shapefile (the file does not begin with a shapefile header)";
+    if (!isFile(changePathExtension(path, ".shx")) && !isFile(changePathExtension(path, ".SHX")))
+        return "its index file (.shx) is missing";
+    const std::string reason = LastError::text();
+    return reason.empty() ? "the file cannot be read" : reason;
+}
 
 SHPHandle asShp(void* handle)
 {
@@ -148,6 +190,7 @@ ConnectionState ShpConnection::Open()
         m_datastoreType = DatastoreType_SHP;
     } else {
         m_state = ConnectionState_Busy;
+        LastError::set("shapefile " + path, "cannot be opened: " + openFailureReason(path));
     }
     return m_state;
 }

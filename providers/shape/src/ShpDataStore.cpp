@@ -13,6 +13,7 @@
 
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
@@ -80,10 +81,11 @@ Geometries::GeometryType geometryTypeOfShapes(int shapeType)
     }
 }
 
-void reportWriteFailure(const std::string& error)
+void reportWriteFailure(const Connection* connection, const std::string& error)
 {
-    if (!error.empty())
-        std::fprintf(stderr, "ShapeStore: %s\n", error.c_str());
+    const char* path = connection != nullptr ? connection->GetConnectionString() : nullptr;
+    LastError::set(std::string("shapefile ") + (path != nullptr ? path : ""),
+                   "a feature was refused" + (error.empty() ? std::string() : ": " + error));
 }
 
 }  // namespace
@@ -474,7 +476,13 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
         return result;
     // The attribute copy answers; when it cannot be made or filled, the
     // table is scanned below.
-    if (!where.empty() && CreateSQLiteDBConnection() && InitSQLiteDBConnection()) {
+    // A cache that cannot be made is no failure of the selection: the scan
+    // below answers, and the reason the cache gave is not kept.
+    const std::string heldError = LastError::text();
+    const bool cached = !where.empty() && CreateSQLiteDBConnection() && InitSQLiteDBConnection();
+    if (!where.empty() && !cached)
+        LastError::set(heldError);
+    if (cached) {
         std::vector<int> matching;
         m_attributeCache->query(where.c_str(), matching);
         const std::vector<int> ids = rect ? indexedIds(*rect) : matching;
@@ -490,8 +498,7 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
         if (!filter.parse(where, *m_schema, error)) {
             // Long conditions are shown by their head.
             const std::string shown = where.size() > 120 ? where.substr(0, 120) + "..." : where;
-            std::fprintf(stderr, "ShapeStore: the attribute condition \"%s\" cannot be used: %s\n", shown.c_str(),
-                         error.c_str());
+            LastError::set("the attribute condition \"" + shown + "\" cannot be used", error);
             return result;
         }
     }
@@ -652,7 +659,7 @@ int ShpDataStore::InsertFeature(Feature* feature)
                                                     static_cast<DBFHandle>(dbfHandle()), m_schema, feature, m_codec,
                                                     error);
     if (fid < 0) {
-        reportWriteFailure(error);
+        reportWriteFailure(m_connection, error);
         return fid;
     }
     m_modified = true;
@@ -688,7 +695,7 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
     std::string error;
     if (ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
                                         m_schema, feature, m_codec, error) < 0) {
-        reportWriteFailure(error);
+        reportWriteFailure(m_connection, error);
         return false;
     }
     m_modified = true;

@@ -6,6 +6,7 @@
 #include "ShapeTextCodec.h"
 
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Field.h>
 
 #include <IO/StringConvert.h>
@@ -56,9 +57,9 @@ bool ShpLayerCreator::create(const char* path, const FeatureSchema* schema, cons
     const std::string target = platformPath(path);
     const int shapeType = shapeTypeOf(schema->GetGeomType());
     if (shapeType == SHPT_NULL) {
-        std::fprintf(stderr, "ShapeStore: cannot create %s: geometry type %d has no shapefile form\n", target.c_str(),
-                     static_cast<int>(schema->GetGeomType()));
-        return false;
+        return LastError::fail("shapefile " + target + ": cannot be created",
+                               "geometry type " + std::to_string(static_cast<int>(schema->GetGeomType()))
+                                   + " has no shapefile form");
     }
     std::vector<Column> columns;
     if (!planColumns(*schema, columns))
@@ -78,8 +79,7 @@ bool ShpLayerCreator::create(const char* path, const FeatureSchema* schema, cons
     }
     if (!temporaryStem.empty())
         removeFiles(temporaryStem);
-    std::fprintf(stderr, "ShapeStore: cannot create %s: %s\n", target.c_str(), error.c_str());
-    return false;
+    return LastError::fail("shapefile " + target + ": cannot be created", error);
 }
 
 int ShpLayerCreator::shapeTypeOf(int geometryType)

@@ -1,0 +1,77 @@
+#include <StoreCore/LastError.h>
+
+namespace Vel {
+namespace StoreCore {
+
+namespace {
+
+// One text per thread; it lives in this library so that every library and
+// provider module that links it shares the same text.
+std::string& held()
+{
+    thread_local std::string text;
+    return text;
+}
+
+std::string joined(const std::string& subject, const std::string& reason)
+{
+    if (subject.empty())
+        return reason;
+    if (reason.empty())
+        return subject;
+    return subject + ": " + reason;
+}
+
+} // namespace
+
+void LastError::set(const std::string& reason)
+{
+    held() = reason;
+}
+
+void LastError::set(const std::string& subject, const std::string& reason)
+{
+    held() = joined(subject, reason);
+}
+
+void LastError::setIfNone(const std::string& subject, const std::string& reason)
+{
+    if (held().empty())
+        held() = joined(subject, reason);
+}
+
+void LastError::addContext(const std::string& context)
+{
+    held() = joined(context, held());
+}
+
+bool LastError::fail(const std::string& subject, const std::string& reason)
+{
+    set(subject, reason);
+    return false;
+}
+
+bool LastError::has()
+{
+    return !held().empty();
+}
+
+std::string LastError::text()
+{
+    return held();
+}
+
+std::string LastError::take()
+{
+    std::string text;
+    text.swap(held());
+    return text;
+}
+
+void LastError::clear()
+{
+    held().clear();
+}
+
+} // namespace StoreCore
+} // namespace Vel
