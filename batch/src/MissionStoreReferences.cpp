@@ -1,4 +1,5 @@
 #include <TaskRunner/MissionStoreReferences.h>
+#include <StoreCore/DatabasePath.h>
 
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
@@ -75,7 +76,7 @@ std::string join(const std::string& base, const std::string& text)
 
 bool isDatabasePath(const std::string& path)
 {
-    return toLowerString(path).find(".sqlite") != std::string::npos;
+    return StoreCore::DatabasePath::isDatabase(path);
 }
 
 bool isAbsoluteMissionPath(const std::string& path)

@@ -44,6 +44,11 @@ TEST(MissionStoreReferences, InputPaths)
         {"<FilePath>roads.shp</FilePath>", "/m", 3, "/m/roads3.shp", false},
         {"<FilePath>roads</FilePath>", "/m", 3, "/m/roads3.shp", false},
         {"<FilePath>roads.shp</FilePath>", "/m/w.sqlite", 3, "/m/w.sqlite;roads3", true},
+        // Only the file part makes a database: a folder named like one is a
+        // folder.
+        {"<FilePath>roads.shp</FilePath>", "/m/data.sqlite.d", -1, "/m/data.sqlite.d/roads.shp", false},
+        {"<FilePath>roads.shp</FilePath>", "/m/w.sqlite.bak", -1, "/m/w.sqlite.bak/roads.shp", false},
+        {"<FilePath>roads.shp</FilePath>", "/m/w.gpkg", -1, "/m/w.gpkg;roads", true},
         {"<LineFilePath>lines</LineFilePath>", "/m", -1, "/m/lines.shp", false},
         {"<FilePath></FilePath>", "/m", -1, nullptr, false},
         {"<Parameter>roads</Parameter>", "/m", -1, nullptr, false},

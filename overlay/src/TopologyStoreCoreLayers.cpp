@@ -593,6 +593,7 @@ public:
         m_feature = m_store->GetNextFeature();
         if (m_feature == nullptr)
             return false;
+        ++m_record;
         if (m_feature->GetFeatureSchema() != m_schema) {
             m_schema = m_feature->GetFeatureSchema();
             m_keys.clear();
@@ -622,10 +623,24 @@ public:
         return values.find(key) ? &values.at(key) : nullptr;
     }
 
-    int id(std::size_t field) const
+    // The id of the field: -1 without the field; a number column's value;
+    // a text column's text, which must be a whole decimal number (an empty
+    // text too is refused: the writer never leaves one).
+    bool id(std::size_t field, int& out) const
     {
+        out = -1;
         const Variant* v = value(field);
-        return v != nullptr ? v->toInt32() : -1;
+        if (v == nullptr)
+            return true;
+        if (v->type() != StoreCore::DataType_String) {
+            out = v->toInt32();
+            return true;
+        }
+        const char* text = v->toString();
+        if (TopologyStoreFormat::parseId(text != nullptr ? text : "", out))
+            return true;
+        return fail(std::string("field ") + m_names[field] + " holds \"" + shown(text)
+            + "\", not a whole decimal number");
     }
 
     // The list of the field: its plain column's numbers followed by those of
@@ -635,24 +650,53 @@ public:
     {
         values.clear();
         bool ok = m_failure.empty();
-        if (ok && !appendList(value(field), values)) {
-            m_failure = std::string("column ") + m_names[field] + " holds a text that is not a list of numbers";
-            ok = false;
-        }
-        for (std::size_t k = 0; ok && k < m_overflowKeys[field].size(); ++k) {
-            const int key = m_overflowKeys[field][k];
-            if (!appendList(valueAt(key), values)) {
-                const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(key));
-                m_failure = std::string("overflow column ") + column->Name()
-                    + " holds a text that is not a list of numbers";
-                ok = false;
-            }
-        }
         if (!ok) {
             const char* layer = m_store->GetLayerName();
             failureText() = std::string(layer != nullptr ? layer : "layer") + ": " + m_failure;
+            return false;
         }
-        return ok;
+        if (!appendList(value(field), values))
+            return fail(std::string("field ") + m_names[field] + " holds \"" + listText(value(field))
+                + "\", not a list of whole decimal numbers");
+        for (std::size_t k = 0; k < m_overflowKeys[field].size(); ++k) {
+            const int key = m_overflowKeys[field][k];
+            if (!appendList(valueAt(key), values)) {
+                const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(key));
+                return fail(std::string("overflow field ") + column->Name() + " holds \"" + listText(valueAt(key))
+                    + "\", not a list of whole decimal numbers");
+            }
+        }
+        return true;
+    }
+
+    // Leaves "<layer>: record <n>, <what>" as the import's failure.
+    bool fail(const std::string& what) const
+    {
+        const char* layer = m_store->GetLayerName();
+        failureText() = std::string(layer != nullptr ? layer : "layer") + ": record " + std::to_string(m_record)
+            + ", " + what;
+        return false;
+    }
+
+    // A text as shown in a failure: cut to its first 40 bytes.
+    static std::string shown(const char* text)
+    {
+        const std::string whole = text != nullptr ? text : "";
+        return whole.size() > 40 ? whole.substr(0, 40) + "..." : whole;
+    }
+
+    std::string listText(const Variant* v) const
+    {
+        if (v == nullptr)
+            return std::string();
+        if (v->type() == StoreCore::DataType_BLOB || (m_database && v->type() != StoreCore::DataType_String)) {
+            std::uint64_t length = 0;
+            const unsigned char* bytes = v->toByteBuffer(length);
+            std::string text;
+            TopologyStoreFormat::decodeIdListBlob(bytes, bytes != nullptr ? length : 0, text);
+            return shown(text.c_str());
+        }
+        return shown(v->toString());
     }
 
     bool appendList(const Variant* v, std::vector<int>& values) const
@@ -685,6 +729,12 @@ public:
             const char* text = v->toString();
             if (text == nullptr || *text == '\0')
                 return true;
+            // Digits after an optional '-' only: strtoll would take spaces
+            // and a '+' too.
+            const char* digits = *text == '-' ? text + 1 : text;
+            bool whole = *digits != '\0';
+            for (const char* p = digits; whole && *p != '\0'; ++p)
+                whole = *p >= '0' && *p <= '9';
             char* end = nullptr;
             errno = 0;
             if (*text == '-') {
@@ -693,7 +743,10 @@ public:
             } else {
                 out = std::strtoull(text, &end, 10);
             }
-            return end != text && *end == '\0' && errno != ERANGE;
+            if (whole && end != text && *end == '\0' && errno != ERANGE)
+                return true;
+            return fail(std::string("field ") + m_names[field] + " holds \"" + shown(text)
+                + "\", not a whole decimal number");
         }
         case StoreCore::DataType_Int64:
         case StoreCore::DataType_UInt64:
@@ -717,6 +770,8 @@ private:
     std::vector<int> m_keys;
     std::vector<std::vector<int> > m_overflowKeys;
     mutable std::string m_failure;
+    // The record read last, counted from 1 in stored order.
+    long long m_record = 0;
 };
 
 const Geometries::Point* asPoint(const Geometry* geometry)
@@ -785,13 +840,10 @@ bool readArcs(DataStore* store, ReadEntities& read)
                 const_cast<Geometries::LineString*>(static_cast<const Geometries::LineString*>(geometry)), false);
         read.arcs.push_back(arc);
         ArcRecord record;
-        record.startNode = reader.id(0);
-        record.endNode = reader.id(1);
-        record.leftPolygon = reader.id(2);
-        record.rightPolygon = reader.id(3);
-        record.layerId = reader.id(4);
-        record.featureId = reader.id(5);
-        record.nameId = reader.id(6);
+        if (!reader.id(0, record.startNode) || !reader.id(1, record.endNode) || !reader.id(2, record.leftPolygon)
+            || !reader.id(3, record.rightPolygon) || !reader.id(4, record.layerId) || !reader.id(5, record.featureId)
+            || !reader.id(6, record.nameId))
+            return false;
         if (!reader.list(7, record.commonFIDs) || !reader.list(8, record.linkFIDs)
             || !reader.list(9, record.sharedNameIDs) || !reader.attribute(10, record.attribute))
             return false;
@@ -807,7 +859,8 @@ bool readIslands(DataStore* store, ReadEntities& read)
         IslandRecord record;
         if (!reader.list(0, record.arcs))
             return false;
-        record.outerPolygon = reader.id(1);
+        if (!reader.id(1, record.outerPolygon))
+            return false;
         read.records.islands.push_back(std::move(record));
         read.islands.push_back(IslandPolygon::createIslandPolygon());
     }
@@ -836,10 +889,9 @@ bool readSimpleNodes(DataStore* store, ReadEntities& read)
             return false;
         read.simpleNodes.push_back(SimpleTopoNode::create(*point, 0, -1, -1));
         SimpleNodeRecord record;
-        record.relateArc = reader.id(0);
-        record.relatePolygon = reader.id(1);
-        record.layerId = reader.id(2);
-        record.id = reader.id(3);
+        if (!reader.id(0, record.relateArc) || !reader.id(1, record.relatePolygon) || !reader.id(2, record.layerId)
+            || !reader.id(3, record.id))
+            return false;
         if (!reader.list(4, record.commonFIDs))
             return false;
         read.records.simpleNodes.push_back(std::move(record));

@@ -99,27 +99,51 @@ std::vector<unsigned char> TopologyStoreFormat::encodeIdListBlob(const std::stri
     return blob;
 }
 
+bool TopologyStoreFormat::parseId(const char* begin, const char* end, int& value)
+{
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    if (p == end)
+        return false;
+    long long magnitude = 0;
+    for (; p != end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    const long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue < INT_MIN || signedValue > INT_MAX)
+        return false;
+    value = static_cast<int>(signedValue);
+    return true;
+}
+
+bool TopologyStoreFormat::parseId(const char* text, int& value)
+{
+    return text != nullptr && parseId(text, text + std::strlen(text), value);
+}
+
 bool TopologyStoreFormat::parseIdList(const char* text, std::vector<int>& values)
 {
-    if (text == nullptr)
+    if (text == nullptr || *text == '\0')
         return true;
     const char* p = text;
-    while (*p != '\0') {
+    for (;;) {
         const char* end = std::strchr(p, ',');
         if (end == nullptr)
             end = p + std::strlen(p);
-        if (end != p) {
-            const std::string piece(p, end);
-            char* stop = nullptr;
-            errno = 0;
-            const long value = std::strtol(piece.c_str(), &stop, 10);
-            if (stop == piece.c_str() || *stop != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-                return false;
-            values.push_back(static_cast<int>(value));
-        }
-        p = *end == ',' ? end + 1 : end;
+        int value = 0;
+        if (!parseId(p, end, value))
+            return false;
+        values.push_back(value);
+        if (*end == '\0')
+            return true;
+        p = end + 1;
     }
-    return true;
 }
 
 bool TopologyStoreFormat::decodeIdListBlob(const unsigned char* bytes, std::uint64_t length, std::string& text)

@@ -84,12 +84,22 @@ TEST(TopologyStoreFormatTest, ListTextsAndBlobs)
     };
     const Case cases[] = {
         {"3,4", true, {3, 4}},
-        {",3,,4,", true, {3, 4}},
         {"", true, {}},
         {"-2147483648", true, {INT32_MIN}},
+        {"2147483647,-0", true, {INT32_MAX, 0}},
+        {",3,,4,", false, {}},
+        {"0,,1", false, {0}},
+        {",", false, {}},
+        {"1,", false, {1}},
+        {"+1", false, {}},
+        {" 1", false, {}},
+        {"1 ", false, {}},
+        {"-", false, {}},
         {"3,x,4", false, {3}},
         {"3,4.5", false, {3}},
         {"2147483648", false, {}},
+        {"-2147483649", false, {}},
+        {"99999999999999999999", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -390,6 +400,70 @@ TEST_F(TopologyStoreTest, ReaderRefusesPositionsThatNameNoEntity)
                                                       stores[4]));
         for (DataStore*& store : stores)
             OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    }
+}
+
+TEST_F(TopologyStoreTest, TextIdsAndListsMustBeWholeDecimalNumbers)
+{
+    struct Case {
+        const char* startNode;
+        const char* commonFIDs;
+        const char* attribute;
+        const char* failure;  // null: the import succeeds
+    };
+    const Case cases[] = {
+        {"-1", "", "", nullptr},
+        {"-1", "3,-4", "-5", nullptr},
+        {"abc", "", "", "field VL_SNID holds \"abc\", not a whole decimal number"},
+        {"", "", "", "field VL_SNID holds \"\", not a whole decimal number"},
+        {"1.5", "", "", "field VL_SNID holds \"1.5\""},
+        {"+1", "", "", "field VL_SNID holds \"+1\""},
+        {" 1", "", "", "field VL_SNID holds \" 1\""},
+        {"-1", "0,,1", "", "field VL_COMID holds \"0,,1\", not a list of whole decimal numbers"},
+        {"-1", ",", "", "field VL_COMID holds \",\""},
+        {"-1", "+1", "", "field VL_COMID holds \"+1\""},
+        {"-1", " 1", "", "field VL_COMID holds \" 1\""},
+        {"-1", "1,", "", "field VL_COMID holds \"1,\""},
+        {"-1", "", "+7", "field VL_ATTRI holds \"+7\""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.startNode) + " / " + c.commonFIDs + " / " + c.attribute);
+        const std::string name = "arcs" + std::to_string(index++);
+        std::unique_ptr<FeatureSchema> schema(FeatureSchema::CreateFeatureSchema(""));
+        schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+        schema->SetFIDColumn("FEA_UID");
+        const char* texts[] = {"VL_SNID", "VL_ENID", "VL_COMID", "VL_ATTRI"};
+        for (uint64_t k = 0; k < 4; ++k)
+            schema->AddField(k + 1, Field::CreateField(texts[k], "", DataType_String, 40, 0, ""), true);
+        schema->AddField(5, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+        schema->SetGeometryColumn("GEOMETRY");
+        schema->SetGeomType(Geometries::GeometryType_LineString);
+        DataStore* arcs = sqliteLayer(name.c_str(), schema.get(), "", SpatialReferenceType_Uknown, false);
+        ASSERT_NE(arcs, nullptr);
+        // A second record, sound, after the one under test.
+        for (int record = 0; record < 2; ++record) {
+            Feature feature(-1, "", arcs->GetFeatureSchema());
+            feature.AddAttribute(1, Variant(record == 0 ? "-1" : c.startNode));
+            feature.AddAttribute(2, Variant("-1"));
+            feature.AddAttribute(3, Variant(record == 0 ? "" : c.commonFIDs));
+            feature.AddAttribute(4, Variant(record == 0 ? "" : c.attribute));
+            feature.SetGeometry(wkt("LINESTRING (0 0, 1 1)").release(), true);
+            ASSERT_GE(arcs->InsertFeature(&feature), 0);
+        }
+        TopologyPtr topology = topologyOf({{"POLYGON ((100 100, 101 100, 101 101, 100 100))"}});
+        const std::size_t before = topology->getTopoArcsSize();
+        const bool imported = TopologyStoreCore::topologyImport(topology.get(), nullptr, arcs, nullptr, nullptr,
+                                                                nullptr);
+        if (c.failure == nullptr) {
+            EXPECT_TRUE(imported) << TopologyStoreCore::lastError();
+            EXPECT_EQ(topology->getTopoArcsSize(), before + 2);
+            continue;
+        }
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(topology->getTopoArcsSize(), before);
+        const std::string reason = TopologyStoreCore::lastError();
+        EXPECT_NE(reason.find(name + ": record 2, " + c.failure), std::string::npos) << reason;
     }
 }
 

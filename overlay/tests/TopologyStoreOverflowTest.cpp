@@ -223,8 +223,18 @@ TEST_F(TopologyStoreTest, ListsThatFitWriteTheSameFilesAsBefore)
             if (entry.path().stem().string() == layer)
                 written.insert(entry.path().filename().string());
     EXPECT_EQ(written, expected);
-    for (const std::string& name : expected)
-        EXPECT_TRUE(fileBytes((fixture / name).string()) == fileBytes(m_folder + "/" + name)) << name;
+    for (const std::string& name : expected) {
+        std::string bytes = fileBytes(m_folder + "/" + name);
+        // An ".rsi" ends in a stamp of the ".shp" it indexes (56 bytes,
+        // beginning "RSIS"), whose file time differs from run to run; the
+        // tree before it is compared.
+        if (std::filesystem::path(name).extension() == ".rsi") {
+            ASSERT_GT(bytes.size(), 56u) << name;
+            EXPECT_EQ(bytes.substr(bytes.size() - 56, 4), "RSIS") << name;
+            bytes.resize(bytes.size() - 56);
+        }
+        EXPECT_TRUE(fileBytes((fixture / name).string()) == bytes) << name;
+    }
 }
 
 // ---- Long lists -------------------------------------------------------------------------------

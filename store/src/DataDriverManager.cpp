@@ -1,4 +1,5 @@
 #include <StoreCore/DataDriverManager.h>
+#include <StoreCore/DatabasePath.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DBConnection.h>
@@ -186,9 +187,7 @@ char* DataDriverManager::getDBProvider(const char* connectionString)
 
     // No known prefix, as for a Windows path whose drive letter precedes the
     // colon: a SQLite file is still recognised by its extension.
-    std::string text(connectionString);
-    size_t extension = text.rfind(".sqlite");
-    if (extension != std::string::npos && extension > 0)
+    if (DatabasePath::isSqlite(connectionString))
         return copyText("StoreCore.Sqlite");
     return copyText("");
 }

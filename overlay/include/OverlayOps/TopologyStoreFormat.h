@@ -56,9 +56,16 @@ public:
     // text (stored as a BLOB without bytes).
     static std::vector<unsigned char> encodeIdListBlob(const std::string& text);
 
-    // Appends the integers of the text to values: pieces between commas,
-    // empty pieces skipped. False (values keep what was appended before the
-    // piece) when a piece is not a whole decimal number within int range.
+    // A whole decimal number within int range: an optional '-' and one or
+    // more digits, nothing else (no sign '+', no spaces, no point). The
+    // empty text is no number.
+    static bool parseId(const char* text, int& value);
+    static bool parseId(const char* begin, const char* end, int& value);
+    // Appends the integers of the text to values: whole decimal numbers
+    // (as parseId) joined by single commas; the empty text is the empty
+    // list. False (values keep what was appended before the piece) for
+    // anything else: an empty piece ("0,,1", ",", "1,"), a sign '+', a
+    // space, a number outside int range.
     static bool parseIdList(const char* text, std::vector<int>& values);
     // The text of a BLOB list (count skipped, text up to its NUL or the end
     // of the bytes); empty for a null BLOB. False when the bytes are too

@@ -3,7 +3,12 @@
 #include "PreparedSql.h"
 #include "SqlText.h"
 
+#include <DbStore/SqlLimits.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace Vel {
 namespace DbStore {
@@ -180,6 +185,103 @@ bool ConditionQuery::rewrite(const std::string& condition, std::string& expressi
     return true;
 }
 
+namespace {
+
+// SQLite virtual machine steps between two looks at the clock.
+constexpr int kProgressSteps = 1000;
+
+std::mutex g_heapMutex;
+int g_heapUsers = 0;
+sqlite3_int64 g_heapLimitBefore = 0;
+
+// Holds one condition's run within SqlLimits while it lives:
+// - a progress handler stops the statement once the time limit is past;
+// - SQLite's hard heap limit is set to what SQLite holds now plus the
+//   memory limit. That limit is process-wide: runs on several threads share
+//   one limit, set by the first and restored by the last. (The connection's
+//   longest string is not cut instead: functions such as printf turn a too
+//   long result into NULL silently, where a failed allocation fails the
+//   statement.) A single function call is not interrupted by the clock, so
+//   a printf of a huge repeated character runs on until its buffer meets
+//   the heap limit.
+class RunLimits {
+public:
+    explicit RunLimits(sqlite3* db) : m_db(db)
+    {
+        const double seconds = SqlLimits::timeLimitSeconds();
+        m_memoryLimit = SqlLimits::memoryLimitBytes();
+        if (seconds > 0.0) {
+            m_deadline = std::chrono::steady_clock::now()
+                + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds));
+            sqlite3_progress_handler(m_db, kProgressSteps, &RunLimits::progress, this);
+            m_timed = true;
+        }
+        if (m_memoryLimit > 0) {
+            std::lock_guard<std::mutex> lock(g_heapMutex);
+            if (g_heapUsers++ == 0) {
+                g_heapLimitBefore = sqlite3_hard_heap_limit64(-1);
+                sqlite3_hard_heap_limit64(sqlite3_memory_used() + m_memoryLimit);
+            }
+        }
+    }
+
+    ~RunLimits()
+    {
+        if (m_timed)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        if (m_memoryLimit > 0) {
+            std::lock_guard<std::mutex> lock(g_heapMutex);
+            if (--g_heapUsers == 0)
+                sqlite3_hard_heap_limit64(g_heapLimitBefore);
+        }
+    }
+
+    RunLimits(const RunLimits&) = delete;
+    RunLimits& operator=(const RunLimits&) = delete;
+
+    // The reason a failed step had to do with a limit; "" otherwise.
+    std::string reason(int rc) const
+    {
+        const int primary = rc & 0xff;
+        if (m_timedOut && primary == SQLITE_INTERRUPT)
+            return "condition stopped: it ran longer than the time limit of " + seconds()
+                + " (VEL_SQL_TIME_LIMIT_SECONDS)";
+        if (m_memoryLimit > 0 && (primary == SQLITE_NOMEM || primary == SQLITE_TOOBIG))
+            return "condition stopped: it needs more memory than the limit of " + megabytes()
+                + " (VEL_SQL_MEMORY_LIMIT_MB)";
+        return std::string();
+    }
+
+private:
+    static int progress(void* context)
+    {
+        RunLimits* self = static_cast<RunLimits*>(context);
+        if (std::chrono::steady_clock::now() < self->m_deadline)
+            return 0;
+        self->m_timedOut = true;
+        return 1;
+    }
+
+    static std::string shortest(double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", value);
+        return text;
+    }
+
+    std::string seconds() const { return shortest(SqlLimits::timeLimitSeconds()) + " s"; }
+    std::string megabytes() const { return shortest(static_cast<double>(m_memoryLimit) / (1024.0 * 1024.0)) + " MB"; }
+
+    sqlite3* m_db;
+    bool m_timed = false;
+    bool m_timedOut = false;
+    std::chrono::steady_clock::time_point m_deadline;
+    int64_t m_memoryLimit = 0;
+};
+
+} // namespace
+
 bool ConditionQuery::run(sqlite3* db, const std::string& table, const std::string& fidColumn,
     const std::string& condition, std::vector<int>& fids, std::string& error)
 {
@@ -200,9 +302,11 @@ bool ConditionQuery::run(sqlite3* db, const std::string& table, const std::strin
     sqlite3_set_authorizer(db, authorize, &context);
     bool ok = false;
     {
+        RunLimits limits(db);
         PreparedSql stmt;
         if (!stmt.prepare(db, sql, &error)) {
-            error = "condition refused: " + error;
+            const std::string limit = limits.reason(sqlite3_errcode(db));
+            error = limit.empty() ? "condition refused: " + error : limit;
         } else if (!sqlite3_stmt_readonly(stmt.get()) || sqlite3_column_count(stmt.get()) != 1) {
             error = "condition refused: not a read-only query";
         } else {
@@ -216,7 +320,8 @@ bool ConditionQuery::run(sqlite3* db, const std::string& table, const std::strin
             while (ok && (rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
                 fids.push_back(static_cast<int>(sqlite3_column_int64(stmt.get(), 0)));
             if (ok && rc != SQLITE_DONE) {
-                error = std::string("condition failed: ") + sqlite3_errmsg(db);
+                const std::string limit = limits.reason(rc);
+                error = limit.empty() ? std::string("condition failed: ") + sqlite3_errmsg(db) : limit;
                 ok = false;
             }
         }

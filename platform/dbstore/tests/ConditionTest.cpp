@@ -5,6 +5,7 @@
 
 #include <DbStore/SQLiteDataStore.h>
 #include <DbStore/SQLiteGeneralDataStore.h>
+#include <DbStore/SqlLimits.h>
 
 #include <StoreCore/Variant.h>
 
@@ -107,6 +108,40 @@ TEST_F(ConditionTest, HostileConditionsAreRefusedAndTouchNothing)
     // The connection itself refuses ATTACH too.
     EXPECT_EQ(m_connection->Execute(("ATTACH DATABASE '" + attached + "' AS x").c_str()), -1);
     EXPECT_FALSE(std::filesystem::exists(attached));
+}
+
+TEST_F(ConditionTest, RunawayConditionsStopAtTheirLimits)
+{
+    // Small limits keep the test short; the defaults are far larger.
+    DbStore::SqlLimits::setTimeLimitSeconds(0.1);
+    DbStore::SqlLimits::setMemoryLimitBytes(16LL * 1024 * 1024);
+    std::string join = "(SELECT count(*) FROM roads r0";
+    for (int i = 1; i < 14; ++i)
+        join += ", roads r" + std::to_string(i);
+    join += ") > 0";
+    const struct {
+        std::string condition;
+        const char* reason;
+    } cases[] = {
+        {join, "ran longer than the time limit of 0.1 s (VEL_SQL_TIME_LIMIT_SECONDS)"},
+        {"length(printf('%*s', 900000000, 'x')) > 0",
+         "needs more memory than the limit of 16 MB (VEL_SQL_MEMORY_LIMIT_MB)"},
+        {"length(printf('%.*c', 17000000, 'x')) > 0", "needs more memory than the limit of 16 MB"},
+        {"length(replace(printf('%.*c', 4000000, 'x'), 'x', printf('%.*c', 100, 'y'))) > 0",
+         "needs more memory than the limit of 16 MB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(query(c.condition).empty()) << c.condition;
+        const char* error = m_store.GetLastError();
+        ASSERT_NE(error, nullptr) << c.condition;
+        EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << error;
+    }
+    // Within the limits conditions run as before, and the connection's own
+    // settings are back after a stopped run.
+    EXPECT_EQ(query("CODE >= 3 AND length(printf('%.*c', 1000, 'x')) = 1000"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+    DbStore::SqlLimits::reset();
+    EXPECT_EQ(DbStore::SqlLimits::timeLimitSeconds(), DbStore::SqlLimits::kDefaultTimeLimitSeconds);
 }
 
 TEST(ConditionRewriteTest, LiteralsBecomeParameters)

@@ -1,4 +1,5 @@
 #include <StoreTools/DataStoreStream.h>
+#include <StoreCore/DatabasePath.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
@@ -16,14 +17,6 @@ using StoreCore::Connection;
 using StoreCore::DataDriverManager;
 
 namespace {
-
-std::string lowered(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return result;
-}
 
 bool isAbsolute(const std::string& path)
 {
@@ -90,7 +83,7 @@ StoreCore::SpatialDataStore* DataStoreStream::loadDataStoreFromXML(const char* x
         return nullptr;
     // A database layer: "<database>;<layer>", the database a SQLite file.
     const size_t semicolon = connectionText.rfind(';');
-    if (lowered(connectionText).find(".sqlite") != std::string::npos) {
+    if (StoreCore::DatabasePath::isSqlite(connectionText)) {
         type = StoreCore::DatastoreType_Sqlite;
         if (semicolon != std::string::npos) {
             layer = connectionText.substr(semicolon + 1);

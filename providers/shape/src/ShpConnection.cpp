@@ -2,6 +2,7 @@
 #include <ShapeStore/ShpDataStore.h>
 
 #include "ProviderText.h"
+#include "ShapeFileBounds.h"
 #include "ShapeFileHooks.h"
 #include "ShapeFileSet.h"
 
@@ -182,6 +183,13 @@ ConnectionState ShpConnection::Open()
     }
     const std::string path = platformPath(m_connectionString.c_str());
     const char* access = m_accessUpdate ? "rb+" : "rb";
+    // Headers that claim more than their files hold are refused before
+    // shapelib allocates or reads anything for the claimed counts.
+    if (!ShapeFileBounds::checkHeaders(path)) {
+        LastError::addContext("shapefile " + path + ": cannot be opened");
+        m_state = ConnectionState_Busy;
+        return m_state;
+    }
     // shapelib complains of a missing part (a set without .dbf opens); an
     // open that succeeds leaves the last error as it found it.
     const std::string heldError = LastError::text();

@@ -111,8 +111,13 @@ ShpDataStore::ShpDataStore()
 ShpDataStore::~ShpDataStore()
 {
     // Single edits leave the index file to the next save; closing is one.
-    if (m_spatialIndex)
+    // The ".shp" is written out first, so that the index records the state
+    // it will be left in (a store is released before its connection).
+    if (m_spatialIndex) {
+        if (m_modified && m_spatialIndex->SaveIsOwed())
+            SyncToDisk();
         m_spatialIndex->SaveOwed();
+    }
     FeatureSchema::DestroyFeatureSchema(m_schema);
     Envelope::destroy(m_extent);
     Envelope::destroy(m_spatialFilter);
@@ -406,6 +411,11 @@ bool ShpDataStore::CreateSpatialIndex(bool build)
         return false;
     m_spatialIndex->ClearPending();
     return m_spatialIndex->Build(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()), true);
+}
+
+std::string ShpDataStore::GetIndexNote() const
+{
+    return m_spatialIndex ? m_spatialIndex->note() : std::string();
 }
 
 bool ShpDataStore::GetUpdateSpatialIndex() const
@@ -805,8 +815,12 @@ void ShpDataStore::SyncToDisk()
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
     const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
     if (m_modified && connection && connection->IsOpenForUpdate()) {
-        if (shp)
+        if (shp) {
             SHPWriteHeader(shp);
+            // The header on disk is current: closing need not write it again
+            // (which would change the file's time that the index records).
+            shp->bUpdated = 0;
+        }
         if (dbf)
             DBFUpdateHeader(dbf);
         m_modified = false;

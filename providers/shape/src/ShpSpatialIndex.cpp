@@ -4,10 +4,14 @@
 #include "ShapeFileSet.h"
 #include "ShapeRecordFlags.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace Vel {
 namespace StoreCore {
@@ -51,6 +55,47 @@ bool differs(const ShpSpatialIndex::Rect& a, const ShpSpatialIndex::Rect& b)
 
 std::atomic<unsigned long long> g_filesSaved{0};
 
+// The layer stamp after the tree.
+constexpr unsigned char kStampCode[4] = {'R', 'S', 'I', 'S'};
+constexpr uint64_t kStampVersion = 1;
+constexpr size_t kStampBytes = 56;
+constexpr size_t kShapeHeaderBytes = 100;
+
+void putUnsigned(unsigned char* out, uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint64_t getUnsigned(const unsigned char* in, int size)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= static_cast<uint64_t>(in[i]) << (8 * i);
+    return value;
+}
+
+void putDouble(unsigned char* out, double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    putUnsigned(out, bits, 8);
+}
+
+double getDouble(const unsigned char* in)
+{
+    const uint64_t bits = getUnsigned(in, 8);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The same value bit for bit (a NaN extent matches itself).
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 }  // namespace
 
 ShpSpatialIndex::ShpSpatialIndex() : m_loaded(false), m_saveOwed(false), m_pendingMode(None) {}
@@ -62,8 +107,10 @@ unsigned long long ShpSpatialIndex::filesSaved()
 
 void ShpSpatialIndex::SetIndexPath(const char* shpPath)
 {
-    if (shpPath && *shpPath)
+    if (shpPath && *shpPath) {
         m_indexPath = changePathExtension(shpPath, ".rsi");
+        m_shpPath = shpPath;
+    }
 }
 
 void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
@@ -71,17 +118,114 @@ void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
     m_loaded = false;
     m_saveOwed = false;
     m_fileBehind = false;
+    m_note.clear();
     m_tree.removeAll();
     ClearPending();
-    if (ShapeFileSet::fileExists(m_indexPath) && m_tree.load(m_indexPath.c_str()) && agreesWithLayer(shp, dbf)) {
-        m_loaded = true;
-        return;
+    if (ShapeFileSet::fileExists(m_indexPath)) {
+        std::string reason;
+        if (loadFile(reason)) {
+            if (!agreesWithLayer(shp, dbf))
+                reason = "it does not hold the layer's records";
+            else if (spotCheck(shp, dbf, reason)) {
+                m_loaded = true;
+                return;
+            }
+        }
+        m_note = m_indexPath + ": rebuilt: " + reason;
     }
     // No file, a file that is damaged or written for another kind of tree,
-    // or an index of other records (an older file, records written by
-    // another program): the records decide.
+    // or an index of other records or of another state of the ".shp" (an
+    // older file, records written by another program): the records decide.
     buildFromRecords(shp, dbf);
     save();
+}
+
+bool ShpSpatialIndex::stampOfLayer(LayerStamp& stamp) const
+{
+    struct stat info {};
+    if (m_shpPath.empty() || ::stat(m_shpPath.c_str(), &info) != 0)
+        return false;
+    stamp.size = static_cast<uint64_t>(info.st_size);
+    stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    // The extent of the header on disk: bytes 36 to 67, little-endian.
+    unsigned char header[kShapeHeaderBytes];
+    std::FILE* file = std::fopen(m_shpPath.c_str(), "rb");
+    if (!file)
+        return false;
+    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!read)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        stamp.extent[i] = getDouble(header + 36 + 8 * i);
+    return true;
+}
+
+bool ShpSpatialIndex::loadFile(std::string& reason)
+{
+    std::FILE* file = std::fopen(m_indexPath.c_str(), "rb");
+    if (!file) {
+        reason = "it cannot be read";
+        return false;
+    }
+    unsigned char bytes[kStampBytes];
+    bool loaded = m_tree.load(file);
+    if (!loaded)
+        reason = "it is damaged or not an index of this kind";
+    else if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes || std::memcmp(bytes, kStampCode, 4) != 0)
+        reason = "it records no state of the .shp (an older index)";
+    else if (getUnsigned(bytes + 4, 4) != kStampVersion)
+        reason = "its layer stamp is of another version";
+    else if (std::fgetc(file) != EOF)
+        reason = "it has bytes after its layer stamp";
+    std::fclose(file);
+    if (!reason.empty())
+        return false;
+    LayerStamp now;
+    if (!stampOfLayer(now)) {
+        reason = "the .shp cannot be read";
+        return false;
+    }
+    bool same = getUnsigned(bytes + 8, 8) == now.size
+        && static_cast<int64_t>(getUnsigned(bytes + 16, 8)) == now.modifiedNs;
+    for (int i = 0; same && i < 4; ++i)
+        same = sameBits(getDouble(bytes + 24 + 8 * i), now.extent[i]);
+    if (!same) {
+        reason = "the .shp changed since the index was written (size, time or extent)";
+        return false;
+    }
+    return true;
+}
+
+bool ShpSpatialIndex::spotCheck(SHPHandle shp, DBFHandle dbf, std::string& reason)
+{
+    std::vector<int> indexed;
+    const std::vector<unsigned char> live = ShapeRecordFlags::live(shp, dbf);
+    for (int fid = 0; fid < shp->nRecords; ++fid) {
+        if (live[static_cast<size_t>(fid)] && recordHasVertices(shp, fid))
+            indexed.push_back(fid);
+    }
+    const size_t count = indexed.size();
+    const size_t checks = std::min<size_t>(count, kSpotChecks);
+    for (size_t k = 0; k < checks; ++k) {
+        const int fid = indexed[checks == 1 ? 0 : k * (count - 1) / (checks - 1)];
+        SHPObject* record = SHPReadObject(shp, fid);
+        const Rect rect = recordRect(record);
+        SHPDestroyObject(record);
+        if (!rect.present || !std::isfinite(rect.bounds[0] + rect.bounds[1] + rect.bounds[2] + rect.bounds[3]))
+            continue;
+        // The tree's rectangle for fid contains the record's rectangle when
+        // it meets both of its corners.
+        for (int corner = 0; corner < 2; ++corner) {
+            const double* point = rect.bounds + 2 * corner;
+            const std::vector<int> ids = m_tree.searchRect(point, point);
+            if (std::find(ids.begin(), ids.end(), fid) == ids.end()) {
+                reason = "the shape of record " + std::to_string(fid) + " lies outside its indexed rectangle";
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool ShpSpatialIndex::Build(SHPHandle shp, DBFHandle dbf, bool force)
@@ -94,8 +238,11 @@ bool ShpSpatialIndex::Build(SHPHandle shp, DBFHandle dbf, bool force)
         if (ShapeFileSet::fileExists(m_indexPath)) {
             m_saveOwed = false;
             m_fileBehind = false;
-            m_loaded = m_tree.load(m_indexPath.c_str());
-            return m_loaded;
+            std::string reason;
+            m_loaded = loadFile(reason) && agreesWithLayer(shp, dbf);
+            if (m_loaded)
+                return true;
+            m_note = m_indexPath + ": rebuilt: " + (reason.empty() ? "it does not hold the layer's records" : reason);
         }
     }
     buildFromRecords(shp, dbf);
@@ -145,13 +292,30 @@ bool ShpSpatialIndex::agreesWithLayer(SHPHandle shp, DBFHandle dbf)
     return true;
 }
 
+bool ShpSpatialIndex::writeFile(FILE* file, const void* context)
+{
+    const ShpSpatialIndex* self = static_cast<const ShpSpatialIndex*>(context);
+    // Without a readable ".shp" the stamp is left zero: the next load
+    // refuses it and builds again.
+    LayerStamp stamp;
+    self->stampOfLayer(stamp);
+    unsigned char bytes[kStampBytes];
+    std::memcpy(bytes, kStampCode, 4);
+    putUnsigned(bytes + 4, kStampVersion, 4);
+    putUnsigned(bytes + 8, stamp.size, 8);
+    putUnsigned(bytes + 16, static_cast<uint64_t>(stamp.modifiedNs), 8);
+    for (int i = 0; i < 4; ++i)
+        putDouble(bytes + 24 + 8 * i, stamp.extent[i]);
+    return self->m_tree.save(file) && std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
+}
+
 bool ShpSpatialIndex::save()
 {
     // A folder that cannot be written leaves the index in memory only; the
     // save is not tried again until the next change asks for one.
     m_saveOwed = false;
     m_fileBehind = false;
-    if (m_indexPath.empty() || !m_tree.save(m_indexPath.c_str()))
+    if (m_indexPath.empty() || !Algorithm::RTreeFile::saveToPath(m_indexPath.c_str(), &ShpSpatialIndex::writeFile, this))
         return false;
     g_filesSaved.fetch_add(1, std::memory_order_relaxed);
     return true;

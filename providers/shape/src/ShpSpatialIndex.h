@@ -4,6 +4,8 @@
 
 #include <shapefil.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,16 @@ namespace StoreCore {
 // saved at once: writing the whole file per feature would make a run of
 // edits quadratic, so the change is owed to the file until SaveOwed (or any
 // other save) writes it.
+//
+// File form: the R-tree (Algorithm::RTreeFile), then a layer stamp of 56
+// bytes, little-endian: "RSIS", a version (int32, 1), the ".shp"'s size in
+// bytes (uint64), its modification time in nanoseconds since the epoch
+// (int64) and the extent its header gives (min x, min y, max x, max y as
+// doubles). Readers of the tree alone stop before the stamp. A file without
+// a stamp (written before stamps were), with a stamp that does not describe
+// the ".shp" as it is, or whose rectangles do not contain their records'
+// shapes on a spot check of a few records is rebuilt from the records, and
+// note() says why.
 class ShpSpatialIndex {
 public:
     enum Mode { None = 0, Insert = 1, Delete = 2, Modify = 3 };
@@ -60,9 +72,20 @@ public:
     bool ApplyPendingDeferred();
     // Writes the file when applied changes are owed to it.
     void SaveOwed();
+    bool SaveIsOwed() const { return m_saveOwed; }
     // Whether the tree holds changes the file does not (made while index
     // updates were off, or owed); cleared by every save and every load.
     bool FileBehind() const { return m_fileBehind; }
+
+    // Why the index file was last refused and rebuilt when a layer was
+    // bound ("<rsi path>: rebuilt: <reason>"); empty when it was used as it
+    // stood, or when there was no file.
+    const std::string& note() const { return m_note; }
+
+    // Records whose rectangles are checked against their shapes when a file
+    // is loaded: spread evenly over the indexed records, the first and the
+    // last among them.
+    static constexpr int kSpotChecks = 8;
 
     // Index files written by this process, for the tests to see how often a
     // run of edits writes the file.
@@ -75,8 +98,23 @@ public:
     static Rect recordRect(const SHPObject* record);
 
 private:
+    // What the stamp records of the ".shp" on disk.
+    struct LayerStamp {
+        uint64_t size = 0;
+        int64_t modifiedNs = 0;
+        double extent[4] = {0.0, 0.0, 0.0, 0.0};
+    };
+
     void buildFromRecords(SHPHandle shp, DBFHandle dbf);
+    // Loads the file when its tree is sound and its stamp describes the
+    // ".shp"; otherwise false with the reason.
+    bool loadFile(std::string& reason);
     bool agreesWithLayer(SHPHandle shp, DBFHandle dbf);
+    // False with the reason when a checked record's shape lies outside the
+    // rectangle the tree holds for it.
+    bool spotCheck(SHPHandle shp, DBFHandle dbf, std::string& reason);
+    bool stampOfLayer(LayerStamp& stamp) const;
+    static bool writeFile(FILE* file, const void* context);
     bool save();
 
     struct Pending {
@@ -90,6 +128,8 @@ private:
     bool m_saveOwed;
     bool m_fileBehind = false;
     std::string m_indexPath;
+    std::string m_shpPath;
+    std::string m_note;
     Mode m_pendingMode;
     std::vector<Pending> m_pending;
 };

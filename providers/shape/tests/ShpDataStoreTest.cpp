@@ -4,6 +4,8 @@
 
 #include "ShapeTestSupport.h"
 
+#include <StoreCore/LastError.h>
+
 #include <StoreCore/DataDriverManager.h>
 
 #include <cstdio>
@@ -317,21 +319,23 @@ TEST_F(ShpDataStoreTest, BatchesAndFlushesKeepTheFilesConsistent)
     EXPECT_EQ(extent.getMaxX(), 999.0);
 }
 
-TEST_F(ShpDataStoreTest, CutOffFilesReadWhatTheyHold)
+TEST_F(ShpDataStoreTest, CutOffFilesAreRefusedNamingTheFile)
 {
+    // Records the .shx points to past the end of a cut-off .shp, and records
+    // a cut-off .dbf no longer holds, are not read as if they were there.
     const std::string shpPath = writePoints("cut", 50);
     std::filesystem::resize_file(shpPath, std::filesystem::file_size(shpPath) / 2);
-    std::filesystem::resize_file(path("cut.dbf"), std::filesystem::file_size(path("cut.dbf")) * 3 / 4);
-    ShpDataStore* store = open(shpPath);
-    ASSERT_NE(store, nullptr);
-    int withShape = 0;
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        withShape += feature->GetGeometry() != nullptr;
-        Feature::DestroyFeature(feature);
-    }
-    EXPECT_GT(withShape, 0);
-    EXPECT_LT(withShape, 50);
+    LastError::clear();
+    EXPECT_EQ(open(shpPath), nullptr);
+    EXPECT_NE(LastError::text().find(path("cut.shx") + ": entry of record "), std::string::npos)
+        << LastError::text();
+
+    const std::string dbfCut = writePoints("dbfcut", 50);
+    std::filesystem::resize_file(path("dbfcut.dbf"), std::filesystem::file_size(path("dbfcut.dbf")) * 3 / 4);
+    LastError::clear();
+    EXPECT_EQ(open(dbfCut), nullptr);
+    EXPECT_NE(LastError::text().find(path("dbfcut.dbf") + ": the header claims 50 records"), std::string::npos)
+        << LastError::text();
 }
 
 TEST_F(ShpDataStoreTest, TheRegistryLoadsTheProvider)

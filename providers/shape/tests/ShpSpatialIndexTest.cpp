@@ -68,13 +68,70 @@ TEST_F(ShpSpatialIndexTest, TheFirstOpeningWritesTheIndexAndTheNextLoadsIt)
     EXPECT_EQ(entries(path("points.rsi")), 10u);
     closeAll();
 
-    // A sound file that agrees with the records is used as it stands: here
-    // every point is indexed 1000 units away from where it lies.
-    writeIndex({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1000);
+    const std::string written = readFile(path("points.rsi"));
     ShpDataStore* store = open(shpPath);
     ASSERT_NE(store, nullptr);
-    EXPECT_EQ(query(store, 1000, 1000, 1000, 1000), std::vector<int>{0});
-    EXPECT_TRUE(query(store, 0, 0, 0, 0).empty());
+    EXPECT_EQ(store->GetIndexNote(), std::string());
+    EXPECT_EQ(query(store, 0, 0, 95, 95).size(), 10u);
+    closeAll();
+    EXPECT_EQ(readFile(path("points.rsi")), written);
+}
+
+TEST_F(ShpSpatialIndexTest, IndexesOfAnotherStateOfTheLayerAreRebuilt)
+{
+    const std::string shpPath = writeLayer();
+    ASSERT_NE(open(shpPath), nullptr);
+    closeAll();
+    const std::string good = readFile(path("points.rsi"));
+    const size_t treeBytes = good.size() - 56;
+    // Every point indexed 1000 units away from where it lies.
+    writeIndex({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1000);
+    const std::string moved = readFile(path("points.rsi")) + good.substr(treeBytes);
+
+    auto withByte = [&](size_t at, char value) {
+        std::string bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong rectangles, right ids and stamp", moved, "the shape of record 0 lies outside its indexed rectangle"},
+        {"an index without a layer stamp", good.substr(0, treeBytes), "it records no state of the .shp (an older index)"},
+        {"a stamp of another size", withByte(treeBytes + 8, good[treeBytes + 8] + 1), "the .shp changed"},
+        {"a stamp of another time", withByte(treeBytes + 16, good[treeBytes + 16] ^ 1), "the .shp changed"},
+        {"a stamp of another extent", withByte(treeBytes + 30, good[treeBytes + 30] ^ 1), "the .shp changed"},
+        {"a stamp of another version", withByte(treeBytes + 4, 2), "its layer stamp is of another version"},
+        {"bytes after the stamp", good + "x", "it has bytes after its layer stamp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path("points.rsi"), c.bytes);
+        ShpDataStore* store = open(shpPath);
+        ASSERT_NE(store, nullptr);
+        EXPECT_NE(store->GetIndexNote().find(path("points.rsi") + ": rebuilt: " + c.reason), std::string::npos)
+            << store->GetIndexNote();
+        EXPECT_EQ(query(store, -1, -1, 95, 95).size(), 10u);
+        EXPECT_EQ(query(store, 20, 20, 30, 30), (std::vector<int>{2, 3}));
+        closeAll();
+        EXPECT_EQ(readFile(path("points.rsi")), good);
+    }
+
+    // A .shp rewritten by another program since the index was saved.
+    writeFile(path("points.rsi"), moved);
+    SHPHandle shp = SHPOpen(shpPath.c_str(), "rb+");
+    writeRecord(shp, SHPT_POINT, {{{500.0, 500.0}}});
+    SHPClose(shp);
+    DBFHandle dbf = DBFOpen(path("points.dbf").c_str(), "rb+");
+    DBFWriteIntegerAttribute(dbf, 10, 0, 10);
+    DBFClose(dbf);
+    ShpDataStore* store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    EXPECT_NE(store->GetIndexNote().find("rebuilt"), std::string::npos);
+    EXPECT_EQ(query(store, -1, -1, 1000, 1000).size(), 11u);
 }
 
 TEST_F(ShpSpatialIndexTest, DamagedForeignOrStaleFilesAreRebuiltFromTheRecords)
@@ -182,15 +239,17 @@ TEST_F(ShpSpatialIndexTest, SingleEditsReachTheFileOncePerSaveNotOncePerEdit)
 
     // The same edits on a tree of their own give the file expected.
     Vel::Algorithm::RTree<int> expected;
+    // The file's tree, without the layer stamp after it.
     auto expectedBytes = [&] {
         EXPECT_TRUE(expected.save(path("expected.rsi").c_str()));
         return readFile(path("expected.rsi"));
     };
+    auto treeOf = [](const std::string& bytes) { return bytes.substr(0, bytes.size() - 56); };
     for (int id = 0; id < 10; ++id) {
         const double corner[2] = {10.0 * id, 10.0 * id};
         expected.insertRect(corner, corner, id);
     }
-    ASSERT_EQ(readFile(path("points.rsi")), expectedBytes());
+    ASSERT_EQ(treeOf(readFile(path("points.rsi"))), expectedBytes());
 
     auto insert = [&](double x) {
         FeaturePtr feature(Feature::CreateFeature());
@@ -227,13 +286,13 @@ TEST_F(ShpSpatialIndexTest, SingleEditsReachTheFileOncePerSaveNotOncePerEdit)
 
     store->ResetReading();
     EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 1);
-    EXPECT_EQ(readFile(path("points.rsi")), expectedBytes());
+    EXPECT_EQ(treeOf(readFile(path("points.rsi"))), expectedBytes());
 
     // Releasing the store saves what is still owed.
     ASSERT_EQ(insert(5000.0), 310);
     closeAll();
     EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 2);
-    EXPECT_EQ(readFile(path("points.rsi")), expectedBytes());
+    EXPECT_EQ(treeOf(readFile(path("points.rsi"))), expectedBytes());
 
     // Switching updates off saves what was owed; what follows stays out of
     // the file.
@@ -241,11 +300,11 @@ TEST_F(ShpSpatialIndexTest, SingleEditsReachTheFileOncePerSaveNotOncePerEdit)
     ASSERT_NE(store, nullptr);
     ASSERT_EQ(insert(6000.0), 311);
     store->SetUpdateSpatialIndex(false);
-    EXPECT_EQ(readFile(path("points.rsi")), expectedBytes());
+    EXPECT_EQ(treeOf(readFile(path("points.rsi"))), expectedBytes());
     const std::string saved = expectedBytes();
     ASSERT_EQ(insert(7000.0), 312);
     closeAll();
-    EXPECT_EQ(readFile(path("points.rsi")), saved);
+    EXPECT_EQ(treeOf(readFile(path("points.rsi"))), saved);
 }
 
 }  // namespace

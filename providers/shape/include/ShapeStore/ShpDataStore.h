@@ -67,6 +67,12 @@ public:
     bool CreateSpatialIndex(bool build) override;
     bool GetUpdateSpatialIndex() const override;
     void SetUpdateSpatialIndex(bool update) override;
+    // Why the layer's ".rsi" index file was refused and rebuilt when the
+    // store was bound or the index built ("<rsi path>: rebuilt: <reason>":
+    // an index of an older form, of another state of the ".shp", or with
+    // rectangles that do not contain their records); empty when the file
+    // was used as it stood or there was none.
+    std::string GetIndexNote() const;
 
     // Second view.
     FeatureSchema* GetFeatureSchema() const override;
