@@ -7,6 +7,7 @@
 //    layers, build the topology with steps 1-6 and net and island polygons,
 //    TopoProcessType 319, export the node, arc, net polygon and island
 //    layers) to SQLite (out/topo.sqlite;topo) or to shapefiles (out/topo);
+//    shp_arcs: the same steps without faces (node and arc shapefiles only);
 //  - GeosPolygonize: both layers read through OGR, the union of all polygon
 //    boundaries (GEOSUnaryUnion nodes the linework) and GEOSPolygonize;
 //  - GeosPolygonizeOgr: the same with the faces written through OGR to a
@@ -17,7 +18,8 @@
 //
 //   Mission16Bench --write-inputs=DIR
 // writes the inputs and one mission file per input and store kind into DIR
-// (DIR/mission_one_sqlite.xml, ...) for timing the batch runner from the shell:
+// (DIR/mission_one_sqlite.xml, mission_grid_shp.xml, ...) for timing the
+// batch runner from the shell:
 //   /usr/bin/time -v build/bin/taskrunner DIR/mission_grid_sqlite.xml
 
 #include <TaskRunner/TaskRunnerCommand.h>
@@ -44,10 +46,13 @@ namespace {
 namespace fs = std::filesystem;
 
 enum Input { One = 0, Grid = 1 };
-enum Output { Sqlite = 0, Shapefile = 1, None = 2 };
+// ShapefileArcs: the steps 1-6 without faces (TopoProcessType 63), node and
+// arc layers only, as shapefiles: the shapefile writer on the same input
+// while face arc lists may be longer than a text column.
+enum Output { Sqlite = 0, Shapefile = 1, None = 2, ShapefileArcs = 3 };
 
 const char* const kInputNames[] = {"one", "grid"};
-const char* const kOutputNames[] = {"sqlite", "shp", "none"};
+const char* const kOutputNames[] = {"sqlite", "shp", "none", "shp_arcs"};
 const char* const kLayers[] = {"landuse", "buildings"};
 const int kGridSide = 5;
 
@@ -120,7 +125,7 @@ void writeMission(Input input, Output output)
          << "      <Layers>\n        <FilePath>" << in << "/landuse</FilePath>\n        <FilePath>" << in
          << "/buildings</FilePath>\n      </Layers>\n      <Parameter>\n"
          << "        <FuzzyTolerance>0.01</FuzzyTolerance>\n        <IntersectionEpsilon>1e-6</IntersectionEpsilon>\n"
-         << "        <TopoProcessType>319</TopoProcessType>\n"
+         << "        <TopoProcessType>" << (output == ShapefileArcs ? 63 : 319) << "</TopoProcessType>\n"
          << "        <ExportTopoConnectionString>" << connection << "</ExportTopoConnectionString>\n"
          << "      </Parameter>\n    </ParaIn>\n  </Mission>\n</CartoJobFile>\n";
 }
@@ -154,7 +159,7 @@ void writeInputs(const std::string& folder)
         writeShiftedCopies(inputFolder(One) + "/" + layer + ".shp", inputFolder(Grid) + "/" + layer + ".shp", kGridSide,
                            stepX, stepY);
     for (Input input : {One, Grid})
-        for (Output output : {Sqlite, Shapefile})
+        for (Output output : {Sqlite, Shapefile, ShapefileArcs})
             writeMission(input, output);
 }
 
@@ -262,7 +267,7 @@ long geosPolygonize(Input input, Output output, const std::string& out)
 // Runs job in a forked child; the child's peak memory (KiB) and the number
 // it reports through a pipe come back. False when the child failed.
 template <class Job>
-bool inChild(Job job, long& peakKiB, long& number)
+bool inChild(Job job, long& peakKiB, double& cpuSeconds, long& number)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -284,6 +289,8 @@ bool inChild(Job job, long& peakKiB, long& number)
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return false;
     peakKiB = usage.ru_maxrss;
+    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     return got == static_cast<ssize_t>(sizeof(number)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -291,15 +298,20 @@ template <class Job>
 void runVariant(benchmark::State& state, Input input, Output output, Job job)
 {
     long peak = 0, number = 0;
+    double cpu = 0.0, cpuTotal = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string out = outputFolder(input, output);
         state.ResumeTiming();
-        if (!inChild([&] { return job(out); }, peak, number)) {
+        if (!inChild([&] { return job(out); }, peak, cpu, number)) {
             state.SkipWithError("the child failed");
             return;
         }
+        cpuTotal += cpu;
     }
+    // The child's own processor time (user and system), less sensitive to
+    // other load on the machine than the wall time.
+    state.counters["childCpuMs"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
     state.counters["maxRssMB"] = static_cast<double>(peak) / 1024.0;
     if (number > 0)
         state.counters["faces"] = static_cast<double>(number);
@@ -331,11 +343,12 @@ void BM_EmptyChild(benchmark::State& state)
 } // namespace
 
 // Each variant on both inputs and (where it writes) both store kinds. The small input runs three times, the grid once.
-void registerVariant(const char* name, void (*function)(benchmark::State&, Input, Output), bool withOutput)
+void registerVariant(const char* name, void (*function)(benchmark::State&, Input, Output), bool withOutput,
+                     bool arcsOnly = false)
 {
     for (Input input : {One, Grid}) {
-        for (Output output : {Sqlite, Shapefile}) {
-            if (!withOutput && output != Sqlite)
+        for (Output output : {Sqlite, Shapefile, ShapefileArcs}) {
+            if ((!withOutput && output != Sqlite) || (output == ShapefileArcs && !arcsOnly))
                 continue;
             std::string full = std::string(name) + "/" + kInputNames[input];
             if (withOutput)
@@ -364,7 +377,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("EmptyChild", BM_EmptyChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     registerVariant("GeosPolygonize", BM_GeosPolygonize, false);
     registerVariant("GeosPolygonizeOgr", BM_GeosPolygonizeOgr, true);
-    registerVariant("Mission16", BM_Mission16, true);
+    registerVariant("Mission16", BM_Mission16, true, true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
