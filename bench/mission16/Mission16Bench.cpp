@@ -374,6 +374,9 @@ int main(int argc, char** argv)
     if (mkdtemp(&pattern[0]) == nullptr)
         fail("cannot make a scratch folder");
     writeInputs(pattern);
+    // The batch runner writes its log into the working folder.
+    if (chdir(pattern.c_str()) != 0)
+        fail("cannot enter the scratch folder");
     benchmark::RegisterBenchmark("EmptyChild", BM_EmptyChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     registerVariant("GeosPolygonize", BM_GeosPolygonize, false);
     registerVariant("GeosPolygonizeOgr", BM_GeosPolygonizeOgr, true);
