@@ -113,13 +113,6 @@ ConnectionState SQLiteDBConnection::Open()
         return ConnectionState_Closed;
     }
     ConfigureHandle(m_db, m_timeoutSeconds);
-    // The pages a write transaction changes stay in memory up to 64 MiB
-    // (16384 pages of 4 KiB) before they are spilled into the file: each
-    // spill syncs the journal, many times over for a layer written in one
-    // transaction with the default threshold (the cache size, 2 MiB). Pages
-    // kept after the commit are still bounded by the cache size.
-    if (m_update)
-        sqlite3_exec(m_db, "PRAGMA cache_spill = 16384", nullptr, nullptr, nullptr);
     ++m_openSerial;
     m_lastError.clear();
     return ConnectionState_Open;
