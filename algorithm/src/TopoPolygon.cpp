@@ -11,7 +11,6 @@
 #include <Geometries/LinearRing.h>
 
 #include <algorithm>
-#include <deque>
 #include <unordered_set>
 
 namespace Vel {
@@ -27,29 +26,62 @@ using Geometries::Polygon;
 
 namespace {
 
-typedef std::deque<Point> PointChain;
+// The ring of a face assembled from its arcs: each arc adds a run of its
+// line's vertices at one end of the chain. The runs are noted first and the
+// vertices copied once, into a list of the final size.
+class PointChain {
+public:
+    // The whole line, in line order.
+    void start(const LineString& line)
+    {
+        m_back.push_back(Run{&line, 0, line.getPointsCount(), false});
+        m_size += line.getPointsCount();
+    }
 
-// Places the vertices of an arc at one end of the chain, leaving out its
-// first or its last vertex (the one shared with the chain), in line order
-// or reversed.
-void placeArc(PointChain& chain, const LineString& line, bool dropFirst, bool reversed, bool atFront)
-{
-    const std::size_t n = line.getPointsCount();
-    if (n < 2)
-        return;
-    const std::size_t from = dropFirst ? 1 : 0;
-    const std::size_t to = dropFirst ? n : n - 1; // exclusive
-    std::vector<Point> block;
-    block.reserve(to - from);
-    for (std::size_t i = from; i < to; ++i)
-        block.push_back(Point(line.getPoint(i).getX(), line.getPoint(i).getY()));
-    if (reversed)
-        std::reverse(block.begin(), block.end());
-    if (atFront)
-        chain.insert(chain.begin(), block.begin(), block.end());
-    else
-        chain.insert(chain.end(), block.begin(), block.end());
-}
+    // The vertices of an arc at one end of the chain, leaving out its first
+    // or its last vertex (the one shared with the chain), in line order or
+    // reversed.
+    void place(const LineString& line, bool dropFirst, bool reversed, bool atFront)
+    {
+        const std::size_t n = line.getPointsCount();
+        if (n < 2)
+            return;
+        const Run run{&line, dropFirst ? std::size_t(1) : std::size_t(0), dropFirst ? n : n - 1, reversed};
+        (atFront ? m_front : m_back).push_back(run);
+        m_size += run.to - run.from;
+    }
+
+    // The vertices from the front end to the back end: the run placed last
+    // at the front comes first.
+    GeoVectorT<Point> points() const
+    {
+        GeoVectorT<Point> points;
+        points.reserve(m_size);
+        for (auto run = m_front.rbegin(); run != m_front.rend(); ++run)
+            copy(*run, points);
+        for (const Run& run : m_back)
+            copy(run, points);
+        return points;
+    }
+
+private:
+    struct Run {
+        const LineString* line;
+        std::size_t from, to; // to is exclusive
+        bool reversed;
+    };
+
+    static void copy(const Run& run, GeoVectorT<Point>& points)
+    {
+        for (std::size_t k = run.from; k < run.to; ++k) {
+            const Point& p = run.line->getPoint(run.reversed ? run.to - 1 - (k - run.from) : k);
+            points.push_back(Point(p.getX(), p.getY()));
+        }
+    }
+
+    std::vector<Run> m_front, m_back;
+    std::size_t m_size = 0;
+};
 
 } // namespace
 
@@ -217,8 +249,7 @@ Polygon* TopoPolygon::getPolygon() const
 
     const LineString& firstLine = *m_arcs[0]->getLineString();
     PointChain chain;
-    for (std::size_t i = 0; i < firstLine.getPointsCount(); ++i)
-        chain.push_back(Point(firstLine.getPoint(i).getX(), firstLine.getPoint(i).getY()));
+    chain.start(firstLine);
 
     if (m_arcs.size() == 2) {
         const TopoArc* second = m_arcs[1];
@@ -226,7 +257,7 @@ Polygon* TopoPolygon::getPolygon() const
             const bool continues = second->getStartNode() == m_arcs[0]->getEndNode();
             // Continuing: the second arc without its first vertex; otherwise
             // it runs the same way as the first and is walked backwards.
-            placeArc(chain, *second->getLineString(), continues, !continues, false);
+            chain.place(*second->getLineString(), continues, !continues, false);
         }
     } else if (firstLine.getPointsCount() > 0) {
         Point prevStart = firstLine.getPoint(0);
@@ -240,14 +271,14 @@ Polygon* TopoPolygon::getPolygon() const
             const Point& first = line.getPoint(0);
             const Point& last = line.getPoint(line.getPointsCount() - 1);
             if (first == prevStart) {
-                placeArc(chain, line, true, forward, forward);
+                chain.place(line, true, forward, forward);
                 forward = !forward;
             } else if (last == prevStart) {
-                placeArc(chain, line, false, !forward, forward);
+                chain.place(line, false, !forward, forward);
             } else if (first == prevEnd) {
-                placeArc(chain, line, true, !forward, !forward);
+                chain.place(line, true, !forward, !forward);
             } else if (last == prevEnd) {
-                placeArc(chain, line, false, forward, !forward);
+                chain.place(line, false, forward, !forward);
                 forward = !forward;
             }
             prevStart = first;
@@ -255,11 +286,7 @@ Polygon* TopoPolygon::getPolygon() const
         }
     }
 
-    GeoVectorT<Point> vertices;
-    vertices.reserve(chain.size());
-    for (const Point& p : chain)
-        vertices.push_back(p);
-    LinearRing* ring = GeometryFactory::createLinearRing(std::move(vertices));
+    LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
     m_polygon = GeometryFactory::createPolygon(ring, true);
     return m_polygon;
 }

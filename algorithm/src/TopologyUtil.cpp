@@ -903,17 +903,25 @@ bool TopologyUtil::hasCommonNode(const TopoPolygon* polygon, const TopoPolygon* 
 {
     if (polygon == nullptr || other == nullptr || !polygon->getEnvelope().intersect(other->getEnvelope()))
         return false;
-    std::unordered_set<const TopoNode*> nodes;
-    for (const TopoArc* arc : polygon->getTopoArcs()) {
+    // The nodes of the face with fewer arcs, looked up while walking the
+    // other: an island inside a large face is asked about many times.
+    const TopoPolygon* few = polygon->getArcsSize() <= other->getArcsSize() ? polygon : other;
+    const TopoPolygon* many = few == polygon ? other : polygon;
+    std::vector<const TopoNode*> nodes;
+    nodes.reserve(2 * few->getArcsSize());
+    for (const TopoArc* arc : few->getTopoArcs()) {
         if (arc == nullptr)
             continue;
-        nodes.insert(arc->getStartNode());
-        nodes.insert(arc->getEndNode());
+        nodes.push_back(arc->getStartNode());
+        nodes.push_back(arc->getEndNode());
     }
-    for (const TopoArc* arc : other->getTopoArcs()) {
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    for (const TopoArc* arc : many->getTopoArcs()) {
         if (arc == nullptr)
             continue;
-        if (nodes.count(arc->getStartNode()) != 0 || nodes.count(arc->getEndNode()) != 0)
+        if (std::binary_search(nodes.begin(), nodes.end(), static_cast<const TopoNode*>(arc->getStartNode()))
+            || std::binary_search(nodes.begin(), nodes.end(), static_cast<const TopoNode*>(arc->getEndNode())))
             return true;
     }
     return false;

@@ -102,6 +102,22 @@ TEST(TopoPolygon, RingOfOneClosedArcAndOfArcsInMixedDirections)
     EXPECT_FALSE(square.containPoint(Point(15, 5)));
 }
 
+// Arcs that meet the chain at its start go in front of it: the run placed
+// last at the front leads the ring.
+TEST(TopoPolygon, RingOfArcsJoiningTheChainAtItsStart)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* b = p.node(10, 0);
+    TopoNode* d = p.node(0, 10);
+    NetPolygon face;
+    face.addArc(p.arc(a, b, {{5, -1}}));
+    face.addArc(p.arc(a, d, {{-1, 5}}));
+    face.addArc(p.arc(b, d, {{12, 12}}));
+    EXPECT_EQ(ringOf(face.getPolygon()), (std::vector<std::pair<double, double> >{
+                                              {10, 0}, {12, 12}, {0, 10}, {-1, 5}, {0, 0}, {5, -1}, {10, 0}}));
+}
+
 TEST(TopoPolygon, RemoveArcTakesEveryOccurrenceAndKeepsTheCache)
 {
     Pieces p;

@@ -472,7 +472,6 @@ public:
             ok = m_store->InsertFeature(m_features);
         m_features.clear();
         m_used = 0;
-        m_store->ResetReading();
         return ok;
     }
 

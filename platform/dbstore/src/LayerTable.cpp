@@ -604,7 +604,8 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
     const std::map<int64_t, size_t>& keys = mapping.columns;
     const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
 
-    std::vector<std::pair<size_t, const StoreCore::Variant*>> values;
+    std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
+    values.clear();
     for (const auto& entry : feature->Attributemap()) {
         auto found = keys.find(entry.first);
         if (found != keys.end())
@@ -615,7 +616,8 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
 
     // The statement depends only on which columns are written: features of
     // one layout reuse it without building its text again.
-    std::vector<int64_t> signature{insert ? 1 : 0, insert && fid >= 0 ? 1 : 0, writeGeometry ? 1 : 0};
+    std::vector<int64_t>& signature = m_rowSignature;
+    signature.assign({insert ? 1 : 0, insert && fid >= 0 ? 1 : 0, writeGeometry ? 1 : 0});
     for (const auto& value : values)
         signature.push_back(static_cast<int64_t>(value.first));
     std::string error;

@@ -164,6 +164,10 @@ private:
     PreparedSql m_blob;
     PreparedSql m_write;
     std::vector<int64_t> m_writeSignature;
+    // The columns and the signature of the row being written, kept from row
+    // to row so that a block of rows allocates them once.
+    std::vector<std::pair<size_t, const StoreCore::Variant*>> m_rowValues;
+    std::vector<int64_t> m_rowSignature;
     PreparedSql m_delete;
 
     std::string m_lastError;

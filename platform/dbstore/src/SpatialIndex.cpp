@@ -130,7 +130,7 @@ bool SpatialIndex::record(int fid, const Geometries::Envelope& envelope, bool fr
     // have an old entry: its entry is re-read from the table.
     if (fresh && m_pending.count(fid) == 0) {
         if (envelope.isValid())
-            m_fresh.push_back(Fresh{fid, envelope});
+            m_fresh.emplace_back(fid, envelope);
         return true;
     }
     m_pending.insert(fid);
@@ -204,9 +204,8 @@ bool SpatialIndex::packFresh(bool& packed, std::string& error)
     for (const Fresh& fresh : m_fresh) {
         RTreeBulkLoad::Entry entry;
         entry.id = fresh.fid;
-        const Geometries::Envelope& e = fresh.envelope;
         // Bounds the module would refuse go in row by row, to fail there.
-        if (!RTreeBulkLoad::roundOutward(e.getMinX(), e.getMaxX(), e.getMinY(), e.getMaxY(), entry))
+        if (!RTreeBulkLoad::roundOutward(fresh.minX, fresh.maxX, fresh.minY, fresh.maxY, entry))
             return true;
         entries.push_back(entry);
     }
@@ -239,7 +238,7 @@ bool SpatialIndex::applyFresh(std::string& error)
     // Row by row, in id order; an entry left for the same id is replaced.
     std::stable_sort(m_fresh.begin(), m_fresh.end(), [](const Fresh& a, const Fresh& b) { return a.fid < b.fid; });
     for (const Fresh& fresh : m_fresh) {
-        if (!write(fresh.fid, fresh.envelope, true, error))
+        if (!write(fresh.fid, fresh.envelope(), true, error))
             return false;
     }
     return true;
@@ -316,7 +315,7 @@ bool SpatialIndex::rebuild(std::string& error)
     while (sqlite3_step(all.get()) == SQLITE_ROW) {
         const Geometries::Envelope envelope = blobEnvelope(all.get(), 1);
         if (envelope.isValid())
-            m_fresh.push_back(Fresh{static_cast<int>(sqlite3_column_int64(all.get(), 0)), envelope});
+            m_fresh.emplace_back(static_cast<int>(sqlite3_column_int64(all.get(), 0)), envelope);
     }
     all.finalize();
     if (applyPending(error))

@@ -68,9 +68,16 @@ public:
 private:
     // A feature written since the index was last brought up to date that
     // had no entry before.
+    // Plain bounds rather than an envelope object: a layer collects one
+    // per feature, and a plain record moves as bytes when the list grows.
     struct Fresh {
         int fid;
-        Geometries::Envelope envelope;
+        double minX, minY, maxX, maxY;
+        Fresh(int id, const Geometries::Envelope& e)
+            : fid(id), minX(e.getMinX()), minY(e.getMinY()), maxX(e.getMaxX()), maxY(e.getMaxY())
+        {
+        }
+        Geometries::Envelope envelope() const { return Geometries::Envelope(minX, minY, maxX, maxY); }
     };
 
     bool deferring() const { return !m_updating || m_batching; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace Vel {
 namespace StoreCore {
@@ -9,7 +10,7 @@ namespace StoreCore {
 namespace {
 
 // Bytes of whole records read at a time.
-constexpr size_t BLOCK = 1 << 20;
+constexpr size_t BLOCK = 1 << 16;
 
 }  // namespace
 
@@ -18,15 +19,17 @@ std::vector<unsigned char> ShapeRecordFlags::deleted(DBFHandle dbf)
     const int records = DBFGetRecordCount(dbf);
     std::vector<unsigned char> flags(static_cast<size_t>(std::max(records, 0)), 0);
     const size_t length = static_cast<size_t>(std::max(dbf->nRecordLength, 1));
-    const int perBlock = static_cast<int>(std::max<size_t>(1, BLOCK / length));
-    std::vector<unsigned char> block(static_cast<size_t>(perBlock) * length);
+    const int perBlock = std::max(1, std::min(records, static_cast<int>(std::max<size_t>(1, BLOCK / length))));
+    // Filled by each read before it is looked at: not cleared first (a
+    // store is scanned several times while it is opened and read).
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<size_t>(perBlock) * length]);
     int done = 0;
     while (done < records) {
         const int count = std::min(perBlock, records - done);
         const SAOffset offset =
             static_cast<SAOffset>(dbf->nHeaderLength) + static_cast<SAOffset>(done) * static_cast<SAOffset>(length);
         if (dbf->sHooks.FSeek(dbf->fp, offset, SEEK_SET) != 0 ||
-            dbf->sHooks.FRead(block.data(), length, static_cast<SAOffset>(count), dbf->fp) !=
+            dbf->sHooks.FRead(block.get(), length, static_cast<SAOffset>(count), dbf->fp) !=
                 static_cast<SAOffset>(count))
             break;
         for (int i = 0; i < count; ++i)

@@ -1,0 +1,389 @@
+// Mission 16 end to end on real data, beside GEOS on the same shapefiles in
+// the same run. Every variant runs in a child process forked for each
+// iteration: the time is the child's wall time (fork to exit) and the
+// counter maxRssMB its peak resident memory (wait4), so the figures are
+// those of a whole process doing that one job.
+//  - Mission16: the mission run by the batch runner's command (read both
+//    layers, build the topology with steps 1-6 and net and island polygons,
+//    TopoProcessType 319, export the node, arc, net polygon and island
+//    layers) to SQLite (out/topo.sqlite;topo) or to shapefiles (out/topo);
+//    shp_arcs: the same steps without faces (node and arc shapefiles only);
+//  - GeosPolygonize: both layers read through OGR, the union of all polygon
+//    boundaries (GEOSUnaryUnion nodes the linework) and GEOSPolygonize;
+//  - GeosPolygonizeOgr: the same with the faces written through OGR to a
+//    shapefile or to a GeoPackage (one transaction).
+// Inputs: the Liechtenstein land use and buildings ("one"), and 25 copies of
+// both shifted on a 5 x 5 grid of offsets larger than their extent, as two
+// shapefiles ("grid").
+//
+//   Mission16Bench --write-inputs=DIR
+// writes the inputs and one mission file per input and store kind into DIR
+// (DIR/mission_one_sqlite.xml, mission_grid_shp.xml, ...) for timing the
+// batch runner from the shell:
+//   /usr/bin/time -v build/bin/taskrunner DIR/mission_grid_sqlite.xml
+
+#include <TaskRunner/TaskRunnerCommand.h>
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <geos_c.h>
+#include <ogr_api.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum Input { One = 0, Grid = 1 };
+// ShapefileArcs: the steps 1-6 without faces (TopoProcessType 63), node and
+// arc layers only, as shapefiles: the shapefile writer on the same input
+// while face arc lists may be longer than a text column.
+enum Output { Sqlite = 0, Shapefile = 1, None = 2, ShapefileArcs = 3 };
+
+const char* const kInputNames[] = {"one", "grid"};
+const char* const kOutputNames[] = {"sqlite", "shp", "none", "shp_arcs"};
+const char* const kLayers[] = {"landuse", "buildings"};
+const int kGridSide = 5;
+
+std::string g_folder;
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "Mission16Bench: %s\n", what);
+    std::exit(2);
+}
+
+std::string inputFolder(Input input)
+{
+    return g_folder + "/" + kInputNames[input];
+}
+
+// Moves every vertex of a geometry by (dx, dy), parts included.
+void translate(OGRGeometryH geometry, double dx, double dy)
+{
+    const int parts = OGR_G_GetGeometryCount(geometry);
+    for (int i = 0; i < parts; ++i)
+        translate(OGR_G_GetGeometryRef(geometry, i), dx, dy);
+    const int points = OGR_G_GetPointCount(geometry);
+    for (int i = 0; i < points; ++i)
+        OGR_G_SetPoint_2D(geometry, i, OGR_G_GetX(geometry, i) + dx, OGR_G_GetY(geometry, i) + dy);
+}
+
+// The layer as shifted copies on a side x side grid of offsets one extent
+// (plus a margin) apart, attributes kept, in one shapefile.
+void writeShiftedCopies(const std::string& source, const std::string& target, int side, double stepX, double stepY)
+{
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        fail("cannot open an input");
+    OGRLayerH inLayer = GDALDatasetGetLayer(in, 0);
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    const char* options[] = {"ENCODING=UTF-8", nullptr};
+    OGRLayerH outLayer = GDALDatasetCreateLayer(out, fs::path(target).stem().c_str(), OGR_L_GetSpatialRef(inLayer),
+                                                OGR_L_GetGeomType(inLayer), const_cast<char**>(options));
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(inLayer);
+    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            OGR_L_ResetReading(inLayer);
+            while (OGRFeatureH feature = OGR_L_GetNextFeature(inLayer)) {
+                OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
+                OGR_F_SetFrom(copy, feature, TRUE);
+                if (OGRGeometryH geometry = OGR_F_GetGeometryRef(copy))
+                    translate(geometry, column * stepX, row * stepY);
+                if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
+                    fail("cannot write a shifted copy");
+                OGR_F_Destroy(copy);
+                OGR_F_Destroy(feature);
+            }
+        }
+    }
+    GDALClose(out);
+    GDALClose(in);
+}
+
+void writeMission(Input input, Output output)
+{
+    const std::string in = inputFolder(input);
+    const std::string out = g_folder + "/out_" + kInputNames[input] + "_" + kOutputNames[output];
+    const std::string connection = output == Sqlite ? out + "/topo.sqlite;topo" : out + "/topo";
+    std::ofstream file(g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml");
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         << "<CartoJobFile>\n  <WriteToConsole>false</WriteToConsole>\n  <Mission id=\"16\">\n    <ParaIn>\n"
+         << "      <Layers>\n        <FilePath>" << in << "/landuse</FilePath>\n        <FilePath>" << in
+         << "/buildings</FilePath>\n      </Layers>\n      <Parameter>\n"
+         << "        <FuzzyTolerance>0.01</FuzzyTolerance>\n        <IntersectionEpsilon>1e-6</IntersectionEpsilon>\n"
+         << "        <TopoProcessType>" << (output == ShapefileArcs ? 63 : 319) << "</TopoProcessType>\n"
+         << "        <ExportTopoConnectionString>" << connection << "</ExportTopoConnectionString>\n"
+         << "      </Parameter>\n    </ParaIn>\n  </Mission>\n</CartoJobFile>\n";
+}
+
+// The two inputs and the four mission files, under folder.
+void writeInputs(const std::string& folder)
+{
+    g_folder = folder;
+    const std::string data = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein";
+    fs::create_directories(inputFolder(One));
+    fs::create_directories(inputFolder(Grid));
+    double stepX = 0.0, stepY = 0.0;
+    for (const char* layer : kLayers) {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            const fs::path source = data + "/" + layer + extension;
+            const fs::path target = inputFolder(One) + "/" + layer + extension;
+            if (!fs::exists(source))
+                fail("the Liechtenstein data is missing");
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        GDALDatasetH dataset =
+            GDALOpenEx((inputFolder(One) + "/" + layer + ".shp").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        OGREnvelope extent;
+        OGR_L_GetExtent(GDALDatasetGetLayer(dataset, 0), &extent, TRUE);
+        GDALClose(dataset);
+        stepX = std::max(stepX, 1.1 * (extent.MaxX - extent.MinX));
+        stepY = std::max(stepY, 1.1 * (extent.MaxY - extent.MinY));
+    }
+    for (const char* layer : kLayers)
+        writeShiftedCopies(inputFolder(One) + "/" + layer + ".shp", inputFolder(Grid) + "/" + layer + ".shp", kGridSide,
+                           stepX, stepY);
+    for (Input input : {One, Grid})
+        for (Output output : {Sqlite, Shapefile, ShapefileArcs})
+            writeMission(input, output);
+}
+
+std::string outputFolder(Input input, Output output)
+{
+    const std::string out = g_folder + "/out_" + kInputNames[input] + "_" + kOutputNames[output];
+    fs::remove_all(out);
+    fs::create_directories(out);
+    return out;
+}
+
+// ---- The variants, each run in a child --------------------------------------------------------
+
+int runMission(Input input, Output output)
+{
+    const std::string mission =
+        g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml";
+    const char* argv[] = {"taskrunner", mission.c_str()};
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    const int status = Vel::TaskRunner::runTaskRunnerCommand(2, argv, sink, sink);
+    std::fclose(sink);
+    return status;
+}
+
+// GEOS union of every polygon boundary of both layers and polygonize; the
+// faces written through OGR unless output is None. Returns the face count.
+long geosPolygonize(Input input, Output output, const std::string& out)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> lines;
+    std::vector<double> xs, ys;
+    for (const char* name : kLayers) {
+        const std::string path = inputFolder(input) + "/" + name + ".shp";
+        GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+            std::vector<OGRGeometryH> polygons;
+            if (geometry != nullptr && wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbMultiPolygon) {
+                for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i)
+                    polygons.push_back(OGR_G_GetGeometryRef(geometry, i));
+            } else if (geometry != nullptr) {
+                polygons.push_back(geometry);
+            }
+            for (OGRGeometryH polygon : polygons) {
+                for (int r = 0; r < OGR_G_GetGeometryCount(polygon); ++r) {
+                    OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, r);
+                    const int n = OGR_G_GetPointCount(ring);
+                    xs.resize(static_cast<std::size_t>(n));
+                    ys.resize(static_cast<std::size_t>(n));
+                    OGR_G_GetPoints(ring, xs.data(), sizeof(double), ys.data(), sizeof(double), nullptr, 0);
+                    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
+                    for (int i = 0; i < n; ++i)
+                        GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), xs[static_cast<std::size_t>(i)],
+                                             ys[static_cast<std::size_t>(i)]);
+                    lines.push_back(GEOSGeom_createLineString_r(h, sequence));
+                }
+            }
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(dataset);
+    }
+    GEOSGeometry* linework =
+        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
+    GEOSGeometry* noded = GEOSUnaryUnion_r(h, linework);
+    const GEOSGeometry* parts[1] = {noded};
+    GEOSGeometry* faces = GEOSPolygonize_r(h, parts, 1);
+    const long count = faces == nullptr ? -1 : GEOSGetNumGeometries_r(h, faces);
+    bool written = true;
+    if (output != None && count >= 0) {
+        GDALDatasetH dataset = output == Sqlite
+            ? GDALCreate(GDALGetDriverByName("GPKG"), (out + "/faces.gpkg").c_str(), 0, 0, 0, GDT_Unknown, nullptr)
+            : GDALCreate(GDALGetDriverByName("ESRI Shapefile"), (out + "/faces.shp").c_str(), 0, 0, 0, GDT_Unknown,
+                         nullptr);
+        OGRLayerH layer = GDALDatasetCreateLayer(dataset, "faces", nullptr, wkbPolygon, nullptr);
+        OGRFieldDefnH id = OGR_Fld_Create("FACE", OFTInteger);
+        OGR_L_CreateField(layer, id, TRUE);
+        OGR_Fld_Destroy(id);
+        if (output == Sqlite)
+            GDALDatasetStartTransaction(dataset, FALSE);
+        for (long i = 0; i < count; ++i) {
+            std::size_t size = 0;
+            unsigned char* wkb = GEOSGeomToWKB_buf_r(h, GEOSGetGeometryN_r(h, faces, static_cast<int>(i)), &size);
+            OGRGeometryH geometry = nullptr;
+            OGR_G_CreateFromWkb(wkb, nullptr, &geometry, static_cast<int>(size));
+            GEOSFree_r(h, wkb);
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGR_F_SetFieldInteger(feature, 0, static_cast<int>(i));
+            OGR_F_SetGeometryDirectly(feature, geometry);
+            written = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE && written;
+            OGR_F_Destroy(feature);
+        }
+        if (output == Sqlite)
+            written = GDALDatasetCommitTransaction(dataset) == OGRERR_NONE && written;
+        GDALClose(dataset);
+    }
+    GEOSGeom_destroy_r(h, faces);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, linework);
+    GEOS_finish_r(h);
+    return written ? count : -1;
+}
+
+// Runs job in a forked child; the child's peak memory (KiB) and the number
+// it reports through a pipe come back. False when the child failed.
+template <class Job>
+bool inChild(Job job, long& peakKiB, double& cpuSeconds, long& number)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const long result = job();
+        const ssize_t sent = write(pipeEnds[1], &result, sizeof(result));
+        _exit(sent == static_cast<ssize_t>(sizeof(result)) && result >= 0 ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    number = -1;
+    const ssize_t got = child > 0 ? read(pipeEnds[0], &number, sizeof(number)) : -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    struct rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return false;
+    peakKiB = usage.ru_maxrss;
+    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    return got == static_cast<ssize_t>(sizeof(number)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <class Job>
+void runVariant(benchmark::State& state, Input input, Output output, Job job)
+{
+    long peak = 0, number = 0;
+    double cpu = 0.0, cpuTotal = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string out = outputFolder(input, output);
+        state.ResumeTiming();
+        if (!inChild([&] { return job(out); }, peak, cpu, number)) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+        cpuTotal += cpu;
+    }
+    // The child's own processor time (user and system), less sensitive to
+    // other load on the machine than the wall time.
+    state.counters["childCpuMs"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
+    state.counters["maxRssMB"] = static_cast<double>(peak) / 1024.0;
+    if (number > 0)
+        state.counters["faces"] = static_cast<double>(number);
+}
+
+void BM_Mission16(benchmark::State& state, Input input, Output output)
+{
+    runVariant(state, input, output, [&](const std::string&) {
+        return runMission(input, output) == Vel::TaskRunner::kExitAllSucceeded ? 0L : -1L;
+    });
+}
+
+void BM_GeosPolygonize(benchmark::State& state, Input input, Output)
+{
+    runVariant(state, input, None, [&](const std::string& out) { return geosPolygonize(input, None, out); });
+}
+
+void BM_GeosPolygonizeOgr(benchmark::State& state, Input input, Output output)
+{
+    runVariant(state, input, output, [&](const std::string& out) { return geosPolygonize(input, output, out); });
+}
+
+// A child that does nothing: the floor of the memory figures.
+void BM_EmptyChild(benchmark::State& state)
+{
+    runVariant(state, One, None, [](const std::string&) { return 0L; });
+}
+
+} // namespace
+
+// Each variant on both inputs and (where it writes) both store kinds. The small input runs three times, the grid once.
+void registerVariant(const char* name, void (*function)(benchmark::State&, Input, Output), bool withOutput,
+                     bool arcsOnly = false)
+{
+    for (Input input : {One, Grid}) {
+        for (Output output : {Sqlite, Shapefile, ShapefileArcs}) {
+            if ((!withOutput && output != Sqlite) || (output == ShapefileArcs && !arcsOnly))
+                continue;
+            std::string full = std::string(name) + "/" + kInputNames[input];
+            if (withOutput)
+                full += std::string("/") + kOutputNames[output];
+            benchmark::RegisterBenchmark(full.c_str(), function, input, output)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(input == One ? 3 : 1);
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    GDALAllRegister();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-inputs=", 15) == 0) {
+            writeInputs(argv[i] + 15);
+            return 0;
+        }
+    }
+    std::string pattern = (fs::temp_directory_path() / "mission16-bench-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr)
+        fail("cannot make a scratch folder");
+    writeInputs(pattern);
+    // The batch runner writes its log into the working folder.
+    if (chdir(pattern.c_str()) != 0)
+        fail("cannot enter the scratch folder");
+    benchmark::RegisterBenchmark("EmptyChild", BM_EmptyChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    registerVariant("GeosPolygonize", BM_GeosPolygonize, false);
+    registerVariant("GeosPolygonizeOgr", BM_GeosPolygonizeOgr, true);
+    registerVariant("Mission16", BM_Mission16, true, true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(pattern);
+    return 0;
+}
