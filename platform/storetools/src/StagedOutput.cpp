@@ -1082,8 +1082,9 @@ bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error, 
     std::set<std::pair<long, unsigned long>> unfinished;
     std::vector<std::pair<std::string, StagingName>> leftovers;
     for (const std::string& entry : entries) {
-        if (isLockName(entry) && entry != kCleanUpLockName) {
-            // A lock file that nobody holds was left by a killed process.
+        if (isLockName(entry)) {
+            // A lock file that nobody holds was left by a killed process
+            // (the clean-up's own lock, held, stays until it ends).
             OutputLock::removeIfStale(base + entry);
             continue;
         }
