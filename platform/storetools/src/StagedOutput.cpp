@@ -209,11 +209,13 @@ struct FileMove {
     std::string to;
 };
 
-// Undoes renames, last first.
-void undoMoves(const std::vector<FileMove>& moves)
+// Undoes renames, last first; whether every one was undone.
+bool undoMoves(const std::vector<FileMove>& moves)
 {
+    bool undone = true;
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-        std::rename(it->to.c_str(), it->from.c_str());
+        undone = std::rename(it->to.c_str(), it->from.c_str()) == 0 && undone;
+    return undone;
 }
 
 bool isLockName(const std::string& name)
@@ -602,6 +604,9 @@ struct StagedOutput::Impl {
     // them: an abandon that leaves them without layers removes them, so that
     // a failed run leaves no empty database behind.
     std::set<std::string> madeDatabases;
+    // A failed commit that could not put every file back: its journal and
+    // temporary outputs stay for the recovery.
+    bool leftForRecovery = false;
     // The writer locks the group holds, by lock file path.
     std::map<std::string, std::unique_ptr<OutputLock>> locks;
     std::vector<std::string> messages;
@@ -636,11 +641,40 @@ struct StagedOutput::Impl {
     std::string addShapefile(const std::string& shpPath, bool removal);
     std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
     bool lock(const std::string& lockPath, const std::string& output);
+    void cleanFolderOnce(const std::string& folder);
+    void cleanDatabaseOnce(const std::string& database);
     bool planCommit(Journal& journal);
     bool writeJournals(Journal& journal);
     bool moveFilesIn(const Journal& journal, std::vector<FileMove>& asides, std::vector<FileMove>& moved);
     bool renameLayers(std::vector<ConnectionPtr>& open);
 };
+
+// Leftovers of killed runs go before anything is read or written in the
+// folder: an interrupted replacement is finished or undone there first.
+// Run once the group holds the lock of an output in the folder, so that no
+// writer of that output can be in the middle of a commit.
+void StagedOutput::Impl::cleanFolderOnce(const std::string& folder)
+{
+    if (!cleanedFolders.insert(folder).second)
+        return;
+    std::string problem;
+    if (!StagedOutput::cleanUpFolder(folder, &problem, &messages))
+        messages.push_back("the clean-up of " + folder + " left something behind: " + problem);
+}
+
+void StagedOutput::Impl::cleanDatabaseOnce(const std::string& database)
+{
+    if (!cleanedDatabases.insert(database).second)
+        return;
+    if (!pathExists(database))
+        madeDatabases.insert(database);
+    // A commit journal beside the database may name its layers.
+    const std::string folder = folderOf(database);
+    cleanFolderOnce(folder.empty() ? "." : folder);
+    std::string problem;
+    if (!StagedOutput::cleanUpDatabase(database, &problem, &messages))
+        messages.push_back("the clean-up of " + database + " left something behind: " + problem);
+}
 
 bool StagedOutput::Impl::lock(const std::string& lockPath, const std::string& output)
 {
@@ -840,13 +874,7 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
     }
     if (!lock(fileLockPath(path), path))
         return std::string();
-    // Leftovers of killed runs go before anything new is written here.
-    if (cleanedFolders.insert(set.folder).second) {
-        std::string problem;
-        if (!StagedOutput::cleanUpFolder(set.folder.empty() ? "/" : set.folder, &problem, &messages))
-            messages.push_back("the clean-up of " + (set.folder.empty() ? std::string("/") : set.folder)
-                + " left something behind: " + problem);
-    }
+    cleanFolderOnce(set.folder.empty() ? "/" : set.folder);
     sets.push_back(set);
     return removal ? path : stagedPath(set, set.shpExtension);
 }
@@ -866,20 +894,7 @@ std::string StagedOutput::Impl::addLayer(const std::string& databasePath, const 
     }
     if (!lock(layerLockPath(database, layerName), database + ";" + layerName))
         return std::string();
-    if (cleanedDatabases.insert(database).second) {
-        if (!pathExists(database))
-            madeDatabases.insert(database);
-        std::string problem;
-        // A commit journal beside the database may name its layers.
-        const std::string folder = folderOf(database);
-        if (cleanedFolders.insert(folder == "/" ? std::string() : folder).second
-            && !StagedOutput::cleanUpFolder(folder.empty() ? "." : folder, &problem, &messages))
-            messages.push_back("the clean-up of " + (folder.empty() ? std::string(".") : folder)
-                + " left something behind: " + problem);
-        problem.clear();
-        if (!StagedOutput::cleanUpDatabase(database, &problem, &messages))
-            messages.push_back("the clean-up of " + database + " left something behind: " + problem);
-    }
+    cleanDatabaseOnce(database);
     layers.push_back({database, layerName, removal});
     return removal ? layerName : prefix + layerName;
 }
@@ -890,7 +905,10 @@ bool StagedOutput::lockShapefile(const std::string& shpPath)
     const std::string file = fileOf(path);
     if (path.find('/') == std::string::npos || file.size() <= 4 || !equalNoCase(file.substr(file.size() - 4), ".shp"))
         return m_impl->fail("cannot lock " + shpPath + ": a shapefile output needs a folder and a \".shp\" file name");
-    return m_impl->lock(fileLockPath(path), path);
+    if (!m_impl->lock(fileLockPath(path), path))
+        return false;
+    m_impl->cleanFolderOnce(folderOf(path));
+    return true;
 }
 
 bool StagedOutput::lockSqliteLayer(const std::string& databasePath, const std::string& layerName)
@@ -899,7 +917,10 @@ bool StagedOutput::lockSqliteLayer(const std::string& databasePath, const std::s
     if (database.empty() || layerName.empty())
         return m_impl->fail("cannot lock layer " + layerName + " of " + databasePath
             + ": a database and a name are needed");
-    return m_impl->lock(layerLockPath(database, layerName), database + ";" + layerName);
+    if (!m_impl->lock(layerLockPath(database, layerName), database + ";" + layerName))
+        return false;
+    m_impl->cleanDatabaseOnce(database);
+    return true;
 }
 
 std::vector<std::string> StagedOutput::takeMessages()
@@ -966,9 +987,18 @@ bool StagedOutput::commit()
     }
     transactions.clear();
     if (!done) {
-        undoMoves(moved);
-        undoMoves(asides);
+        const bool undone = undoMoves(moved) && undoMoves(asides);
         syncFolders(journal.files);
+        if (!undone) {
+            // The journal alone knows which files are old and which new: the
+            // clean-up of a later run undoes the rest from it, so nothing of
+            // the group is removed here.
+            d.leftForRecovery = true;
+            d.error += "; not every file could be put back: once this process has ended, the clean-up of the "
+                       "next run that writes into the folder finishes that from the journal "
+                + journal.copies.front();
+            return false;
+        }
         for (const std::string& copy : journal.copies)
             ::unlink(copy.c_str());
         return false;
@@ -992,6 +1022,13 @@ bool StagedOutput::commit()
 
 bool StagedOutput::abandon()
 {
+    if (m_impl->leftForRecovery) {
+        m_impl->leftForRecovery = false;
+        m_impl->sets.clear();
+        m_impl->layers.clear();
+        m_impl->locks.clear();
+        return false;
+    }
     bool removed = true;
     std::string reasons;
     for (const Impl::ShapefileSet& set : m_impl->sets) {

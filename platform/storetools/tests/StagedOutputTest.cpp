@@ -481,6 +481,53 @@ TEST_F(StagedOutputTest, KilledCommitLeavesTheOldOrTheNewOutputs)
     }
 }
 
+std::string g_blockAtMove;
+
+// Puts a folder that is not empty where the file that the step moves in
+// goes, so that the move fails and so does putting the old file back.
+void blockTheMove(const char* step)
+{
+    if (("move " + g_blockAtMove) == step)
+        fs::create_directories(g_blockAtMove + "/x");
+}
+
+// A commit whose move fails and whose files cannot all be put back keeps
+// its journal and its temporary files: once the process has ended, the
+// next clean-up puts the old outputs back.
+TEST_F(StagedOutputTest, CommitThatCannotUndoLeavesTheRestToTheRecovery)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/out";
+    fs::create_directory(folder);
+    ASSERT_TRUE(write(DatastoreType_SHP, folder + "/a.shp", "a", 3));
+    ASSERT_TRUE(write(DatastoreType_SHP, folder + "/b.shp", "b", 3));
+    const auto old = folderBytes(folder);
+    g_blockAtMove = fs::canonical(folder).string() + "/b.shp";
+    const ChildEnd child = runChild(0, [&] {
+        StagedOutput::setStepHook(&blockTheMove);
+        StagedOutput staged;
+        for (const char* name : {"a", "b"}) {
+            if (!write(DatastoreType_SHP, staged.stageShapefile(folder + "/" + name + ".shp"),
+                    staged.temporaryName(name), 1))
+                return 2;
+        }
+        return !staged.commit() && staged.lastError().find("not every file could be put back") != std::string::npos
+            ? 0
+            : 1;
+    });
+    ASSERT_EQ(child.code, 0);
+    EXPECT_TRUE(anyStagingName(fileNames(folder)));
+    fs::remove_all(g_blockAtMove);
+    std::string error;
+    std::vector<std::string> messages;
+    EXPECT_TRUE(StagedOutput::cleanUpFolder(folder, &error, &messages)) << error;
+    EXPECT_EQ(folderBytes(folder), old);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().find("put back the old"), std::string::npos) << messages.front();
+    EXPECT_NE(messages.front().find("process " + std::to_string(child.pid)), std::string::npos) << messages.front();
+}
+
 // One writer per output: a second process waits for the lock and then
 // replaces what the first one wrote, or gives up naming the holder; the
 // input is never lost.
