@@ -83,7 +83,8 @@ std::unique_ptr<OutputLock> OutputLock::acquire(const std::string& path, const s
                 continue;
             }
             const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
-            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+            if (::ftruncate(fd, 0) != 0
+                || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
                 error = "cannot lock " + output + ": cannot write the lock file " + path + ": " + std::strerror(errno);
                 ::unlink(path.c_str());
                 ::close(fd);

@@ -739,7 +739,8 @@ bool StagedOutput::Impl::writeJournals(Journal& journal)
             return fail("commit into " + folder + ": cannot flush the folder to disk: " + systemReason());
     }
     for (const std::string& folder : folders)
-        journal.copies.push_back(folder + "/" + kJournalPrefix + prefix.substr(sizeof(kStagePrefix) - 1) + kJournalName);
+        journal.copies.push_back(
+            folder + "/" + kJournalPrefix + prefix.substr(sizeof(kStagePrefix) - 1) + kJournalName);
     const std::string text = journalText(journal);
     for (size_t i = 0; i < journal.copies.size(); ++i) {
         reachStep("journal", journal.copies[i]);
@@ -987,7 +988,8 @@ bool StagedOutput::commit()
     }
     transactions.clear();
     if (!done) {
-        const bool undone = undoMoves(moved) && undoMoves(asides);
+        const bool movedBack = undoMoves(moved);
+        const bool undone = undoMoves(asides) && movedBack;
         syncFolders(journal.files);
         if (!undone) {
             // The journal alone knows which files are old and which new: the
@@ -1116,6 +1118,14 @@ bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error, 
         }
         entries = folderEntries(path, readable);
     }
+    // The files of a group whose journal is still here (its recovery
+    // failed) are left to a later recovery.
+    std::set<std::pair<long, unsigned long>> journaled;
+    for (const std::string& entry : entries) {
+        StagingName parsed;
+        if (parseStagingName(entry, parsed) && parsed.kind == StagingName::Journal)
+            journaled.insert({parsed.pid, parsed.group});
+    }
     std::set<std::pair<long, unsigned long>> unfinished;
     std::vector<std::pair<std::string, StagingName>> leftovers;
     for (const std::string& entry : entries) {
@@ -1126,7 +1136,8 @@ bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error, 
             continue;
         }
         StagingName parsed;
-        if (!parseStagingName(entry, parsed) || parsed.kind == StagingName::Journal || !processGone(parsed.pid))
+        if (!parseStagingName(entry, parsed) || parsed.kind == StagingName::Journal || !processGone(parsed.pid)
+            || journaled.count({parsed.pid, parsed.group}) != 0)
             continue;
         if (!parsed.aside)
             unfinished.insert({parsed.pid, parsed.group});

@@ -184,8 +184,8 @@ protected:
             return false;
         const int n = count(DatastoreType_SHP, shp, fs::path(shp).stem().string());
         const std::string temporary = staged.stageShapefile(shp);
-        return n >= 0 && !temporary.empty() && write(DatastoreType_SHP, temporary, fs::path(temporary).stem().string(), n + 1)
-            && staged.commit();
+        return n >= 0 && !temporary.empty()
+            && write(DatastoreType_SHP, temporary, fs::path(temporary).stem().string(), n + 1) && staged.commit();
     }
 
     std::string db() const { return m_folder + "/out.sqlite"; }
@@ -428,18 +428,41 @@ TEST_F(StagedOutputTest, KilledCommitLeavesTheOldOrTheNewOutputs)
         const int oldLayer = scenario.layer ? count(DatastoreType_Sqlite, database, "l") : 0;
         // A run that is not killed tells the new outputs and the number of
         // steps.
-        const ChildEnd clean = runChild(0, [&] { return scenario.writeNew() ? std::min(g_stepsSeen, 250) : 255; });
-        ASSERT_TRUE(clean.code > 0 && clean.code < 250) << clean.code;
-        const int steps = clean.code;
+        const std::string stepFile = m_folder + "/steps.txt";
+        const ChildEnd clean = runChild(0, [&] {
+            const bool done = scenario.writeNew();
+            std::ofstream out(stepFile);
+            for (const std::string& step : g_steps)
+                out << step << "\n";
+            return done ? 0 : 1;
+        });
+        ASSERT_EQ(clean.code, 0);
+        std::vector<std::string> names;
+        std::ifstream in(stepFile);
+        for (std::string line; std::getline(in, line);)
+            names.push_back(line);
+        const int steps = static_cast<int>(names.size());
         const auto fresh = withoutDatabase(folderBytes(folder));
         const int newLayer = scenario.layer ? count(DatastoreType_Sqlite, database, "l") : 0;
         ASSERT_NE(fresh, withoutDatabase(old));
-        // The sample: five steps spread over the commit, the recovery after
-        // the middle one killed once.
+        // The sample: before the first old file goes aside, before the first
+        // and the last new file moves in, before the layers' transaction
+        // commits and before the first old file is deleted; the recovery
+        // after the first move is killed as well.
         std::set<int> sample;
-        for (int i = 0; i <= 4; ++i)
-            sample.insert(1 + i * (steps - 1) / 4);
-        const int middle = 1 + (steps - 1) / 2;
+        auto stepOf = [&](const char* kind, bool last) {
+            int found = 0;
+            for (int i = 0; i < steps; ++i) {
+                if (names[i].compare(0, std::strlen(kind), kind) == 0 && (found == 0 || last))
+                    found = i + 1;
+            }
+            return found;
+        };
+        for (const char* kind : {"aside ", "move ", "commit-layers ", "delete "})
+            sample.insert(stepOf(kind, false));
+        sample.insert(stepOf("move ", true));
+        sample.erase(0);
+        const int middle = stepOf("move ", false);
         int kills = 0;
         for (int k = 1; k <= steps; ++k) {
             if (!everyStep && sample.count(k) == 0)
