@@ -120,11 +120,18 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
         return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
+    const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     MissionStoreSet stores;
+    // Each output is held before any input is read: an output that names
+    // its input must not be replaced by another process in between.
+    size_t k = 0;
+    for (const MissionElement* element : flatLayerElements(paraOut)) {
+        if (!lockMissionOutputStore(element, base, -1, stores.staging(k++)))
+            return false;
+    }
     openInputs(paraIn, base, stores);
     if (!stores.anyInput() && id != kMergeIntoInputMission)
         return StoreCore::LastError::fail("没有可打开的输入图层", "");
-    const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     const bool anyOutput = createOutputs(id, paraIn, paraOut, base, stores);
 
     bool result = false;

@@ -72,6 +72,44 @@ std::vector<StoreCore::Field*> fieldsInOrder(const FeatureSchema* schema)
     return fields;
 }
 
+// The output the element names, its case resolved as on disk; false when
+// it names none or several stores match it.
+bool resolveMissionOutput(const MissionElement* element, const std::string& base, int index,
+    OutputStoreReference& out)
+{
+    out = resolveOutputStoreReference(element, base, index);
+    if (out.layer.empty())
+        return false;
+    std::string found;
+    const StorePathLookup lookup = lookUpMissionStorePath(out.path, found);
+    if (lookup == StorePathLookup::Ambiguous)
+        return false;
+    if (lookup == StorePathLookup::IgnoringCase) {
+        out.path = found;
+        if (out.kind == StoreKind::File)
+            out.layer = referenceFileTitle(found);
+    }
+    return true;
+}
+
+// Logs what the staging group's clean-ups did (an interrupted replacement
+// finished or undone, leftovers of killed runs removed).
+void logStagingMessages(StoreTools::StagedOutput& staging)
+{
+    for (const std::string& line : staging.takeMessages())
+        writeMissionLogLine(line);
+}
+
+// A staging call that gave no name: its reason (another process holding the
+// output's lock, among others) goes to the log.
+bool stagingFailed(StoreTools::StagedOutput& staging, DataStore*& store)
+{
+    logStagingMessages(staging);
+    writeMissionLogLine(staging.lastError());
+    store = nullptr;
+    return false;
+}
+
 } // namespace
 
 StorePathLookup lookUpMissionStorePath(const std::string& path, std::string& found)
@@ -150,38 +188,43 @@ bool createMissionOutputStore(DataStore* templateStore, const MissionElement* el
 {
     if (templateStore == nullptr || element == nullptr || templateStore->GetConnection() == nullptr)
         return false;
-    OutputStoreReference out = resolveOutputStoreReference(element, base, index);
-    if (out.layer.empty())
+    OutputStoreReference out;
+    if (!resolveMissionOutput(element, base, index, out))
         return false;
-    std::string found;
-    const StorePathLookup lookup = lookUpMissionStorePath(out.path, found);
-    if (lookup == StorePathLookup::Ambiguous)
-        return false;
-    if (lookup == StorePathLookup::IgnoringCase) {
-        out.path = found;
-        if (out.kind == StoreKind::File)
-            out.layer = referenceFileTitle(found);
-    }
     // The output is written under a temporary name beside the old one (an
     // output that names its own input included) and takes its place only
     // when the mission commits it.
     const StoreCore::DatastoreType type = outputStoreType(templateStore, out.path);
     if (out.kind == StoreKind::Database || type == StoreCore::DatastoreType_Sqlite) {
         const std::string layer = staging.stageSqliteLayer(toNativePath(out.path), out.layer);
-        if (layer.empty()) {
-            store = nullptr;
-            return false;
-        }
+        if (layer.empty())
+            return stagingFailed(staging, store);
+        logStagingMessages(staging);
         return createStoreLikeSource(templateStore, out.path, layer, store, geometryType, schema);
     }
     if (!endsWithShp(out.path))
         return createStoreLikeSource(templateStore, out.path, out.layer, store, geometryType, schema);
     const std::string path = staging.stageShapefile(toNativePath(out.path));
-    if (path.empty()) {
-        store = nullptr;
-        return false;
-    }
+    if (path.empty())
+        return stagingFailed(staging, store);
+    logStagingMessages(staging);
     return createStoreLikeSource(templateStore, path, referenceFileTitle(path), store, geometryType, schema);
+}
+
+bool lockMissionOutputStore(const MissionElement* element, const std::string& base, int index,
+    StoreTools::StagedOutput& staging)
+{
+    OutputStoreReference out;
+    if (element == nullptr || !resolveMissionOutput(element, base, index, out))
+        return true;
+    bool locked = true;
+    if (out.kind == StoreKind::Database || isDatabasePath(out.path))
+        locked = staging.lockSqliteLayer(toNativePath(out.path), out.layer);
+    else if (endsWithShp(out.path))
+        locked = staging.lockShapefile(toNativePath(out.path));
+    if (!locked)
+        writeMissionLogLine(staging.lastError());
+    return locked;
 }
 
 DataStoreList createMissionOutputStores(const DataStoreList& templates, const MissionElement* list,

@@ -3,12 +3,15 @@
 #include "MissionTestSupport.h"
 
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreTools/StagedOutput.h>
+#include <TaskRunner/BatchLog.h>
 
 namespace MissionTest {
 namespace {
@@ -144,6 +147,60 @@ TEST_F(DefaultMissionTest, FailedSelectionLeavesAnEarlierOutputUnchanged)
             EXPECT_EQ(layerNames(database_), (std::vector<std::string>{"in", "out"}));
         }
     }
+}
+
+// Two task runners run mission 88 over the same shapefile set with the
+// output naming the input: the second waits for the first one's lock and
+// reads the input only once it is replaced, so the input is never lost. A
+// runner that cannot get the lock in time fails, logging the holder.
+TEST_F(DefaultMissionTest, TwoRunnersReplacingOneInputTakeTurns)
+{
+    makeLayer("in.shp", "in", {{0, 0, "a", "1"}, {1, 0, "b", "1"}, {2, 0, "a", "2"}, {3, 0, "b", "2"}});
+    const std::string mission = "<Mission id=\"88\"><ParaIn><FilePath>in</FilePath><Field>CLASS</Field></ParaIn>"
+                                "<ParaOut><FilePath>in</FilePath></ParaOut></Mission>";
+    const std::vector<std::string> representatives{"a/1", "b/1"};
+    for (int round = 0; round < 2; ++round) {
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        pid_t runners[2];
+        for (pid_t& runner : runners) {
+            runner = ::fork();
+            if (runner == 0) {
+                ::close(gate[1]);
+                char c;
+                (void)!::read(gate[0], &c, 1);
+                ::_exit(run(mission, path("")) ? 0 : 1);
+            }
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t runner : runners) {
+            int status = 0;
+            ::waitpid(runner, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(features(path("in.shp")), representatives) << "round " << round;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+        EXPECT_FALSE(StoreTools::StagedOutput::isStagingName(entry.path().filename().string())) << entry.path();
+
+    StoreTools::StagedOutput::setLockWaitSeconds(0.2);
+    {
+        StoreTools::StagedOutput holder;
+        ASSERT_TRUE(holder.lockShapefile(path("in.shp")));
+        const pid_t runner = ::fork();
+        if (runner == 0)
+            ::_exit(run(mission, path("")) ? 0 : 1);
+        int status = 0;
+        ::waitpid(runner, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    }
+    StoreTools::StagedOutput::setLockWaitSeconds(-1);
+    EXPECT_EQ(features(path("in.shp")), representatives);
+    const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
+    EXPECT_NE(log.find("is being written by process " + std::to_string(static_cast<long>(::getpid()))),
+        std::string::npos)
+        << log;
 }
 
 TEST_F(DefaultMissionTest, IdsWithoutABodyTouchNoStore)

@@ -32,7 +32,11 @@ namespace TaskRunner {
 // database) and takes that output's place only when finishMissionOutput
 // commits it after the mission succeeded; a failed mission removes it and
 // leaves the old output as it was. An output that names its own input is
-// no different: the input is replaced when the output is committed.
+// no different: the input is replaced when the output is committed. The
+// staging group holds the output's writer lock from its creation (or from
+// lockMissionOutputStore) until the commit; what the group's clean-ups did
+// to leftovers of killed runs, and why a staging failed, is logged with
+// writeMissionLogLine.
 
 using DataStoreList = StoreCore::StoreCoreVectorT<StoreCore::DataStore*>;
 
@@ -73,6 +77,16 @@ DataStoreList openMissionInputStores(const MissionElement* list, const std::stri
 bool createMissionOutputStore(StoreCore::DataStore* templateStore, const MissionElement* element,
     const std::string& base, StoreCore::DataStore*& store, Geometries::GeometryType geometryType,
     StoreCore::FeatureSchema* schema, int index, StoreTools::StagedOutput& staging);
+// Takes the writer lock of the output the element names (a shapefile set or
+// a database layer; StoreTools::StagedOutput) in staging before anything is
+// read: a mission whose output may name its input calls this before it
+// opens the input, so that no other process replaces the input while it is
+// read. A later createMissionOutputStore with the same staging group keeps
+// the lock. True when the element names no such output; false, with the
+// reason (the process that holds the lock) logged, when the lock was not
+// had within StagedOutput::lockWaitSeconds.
+bool lockMissionOutputStore(const MissionElement* element, const std::string& base, int index,
+    StoreTools::StagedOutput& staging);
 // The i-th child of the list after the i-th template (null entries where a
 // template is null or the creation failed); children beyond the templates
 // are skipped.

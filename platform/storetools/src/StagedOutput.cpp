@@ -1,5 +1,7 @@
 #include <StoreTools/StagedOutput.h>
 
+#include "OutputLock.h"
+
 #include <StoreCore/Connection.h>
 #include <StoreCore/DBConnection.h>
 #include <StoreCore/DataDriverManager.h>
@@ -11,7 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <limits.h>
 #include <map>
 #include <set>
 #include <signal.h>
@@ -29,6 +35,14 @@ namespace {
 
 const char kStagePrefix[] = "velstage_";
 const char kAsidePrefix[] = "velaside_";
+const char kJournalPrefix[] = "veljournal_";
+const char kJournalName[] = "commit";
+const char kLockPrefix[] = ".vellock_";
+// The lock that keeps two clean-ups of one folder from recovering the same
+// journal at once.
+const char kCleanUpLockName[] = ".vellock_.cleanup";
+const char kJournalHeader[] = "veljournal 1";
+constexpr double kDefaultLockWaitSeconds = 30.0;
 
 // The members of a shapefile set that the shapefile provider writes or
 // keeps beside the ".shp" file; all of them move together, so that no
@@ -38,11 +52,19 @@ const char* const kShapefileSidecars[] = {".shx", ".dbf", ".prj", ".cpg", ".rsi"
 
 std::atomic<unsigned long> g_groupSerial{0};
 std::atomic<StagedOutput::StepHook> g_stepHook{nullptr};
+// Negative: not set (the environment or the default decides).
+std::atomic<double> g_lockWaitSeconds{-1.0};
 
 void reachStep(const char* step)
 {
     if (StagedOutput::StepHook hook = g_stepHook.load())
         hook(step);
+}
+
+void reachStep(const std::string& step, const std::string& path)
+{
+    if (StagedOutput::StepHook hook = g_stepHook.load())
+        hook((step + " " + path).c_str());
 }
 
 std::string slashes(std::string path)
@@ -74,6 +96,8 @@ bool processGone(long pid)
 }
 
 struct StagingName {
+    enum Kind { Stage, Aside, Journal };
+    Kind kind = Stage;
     bool aside = false;
     long pid = 0;
     unsigned long group = 0;
@@ -92,13 +116,19 @@ bool readNumber(const std::string& text, size_t& at, unsigned long& value)
 bool parseStagingName(const std::string& text, StagingName& parsed)
 {
     size_t at = 0;
-    if (text.compare(0, sizeof(kStagePrefix) - 1, kStagePrefix) == 0)
-        parsed.aside = false;
-    else if (text.compare(0, sizeof(kAsidePrefix) - 1, kAsidePrefix) == 0)
-        parsed.aside = true;
-    else
+    if (text.compare(0, sizeof(kStagePrefix) - 1, kStagePrefix) == 0) {
+        parsed.kind = StagingName::Stage;
+        at = sizeof(kStagePrefix) - 1;
+    } else if (text.compare(0, sizeof(kAsidePrefix) - 1, kAsidePrefix) == 0) {
+        parsed.kind = StagingName::Aside;
+        at = sizeof(kAsidePrefix) - 1;
+    } else if (text.compare(0, sizeof(kJournalPrefix) - 1, kJournalPrefix) == 0) {
+        parsed.kind = StagingName::Journal;
+        at = sizeof(kJournalPrefix) - 1;
+    } else {
         return false;
-    at = sizeof(kStagePrefix) - 1;
+    }
+    parsed.aside = parsed.kind == StagingName::Aside;
     unsigned long pid = 0;
     if (!readNumber(text, at, pid))
         return false;
@@ -179,11 +209,373 @@ struct FileMove {
     std::string to;
 };
 
-// Undoes renames, last first.
-void undoMoves(const std::vector<FileMove>& moves)
+// Undoes renames, last first; whether every one was undone.
+bool undoMoves(const std::vector<FileMove>& moves)
 {
+    bool undone = true;
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-        std::rename(it->to.c_str(), it->from.c_str());
+        undone = std::rename(it->to.c_str(), it->from.c_str()) == 0 && undone;
+    return undone;
+}
+
+bool isLockName(const std::string& name)
+{
+    return name.compare(0, sizeof(kLockPrefix) - 1, kLockPrefix) == 0 && name.size() > sizeof(kLockPrefix) - 1;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string fileOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The absolute form of an existing folder ("" for the working folder), so
+// that a journal names the same files for a process started elsewhere.
+std::string absoluteFolder(const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr)
+        return folder;
+    const std::string path = resolved;
+    return path == "/" ? std::string() : path;
+}
+
+// The lock file of an output file (a ".shp" path) or of a database layer.
+std::string fileLockPath(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    return (folder.empty() ? std::string() : (folder == "/" ? folder : folder + "/")) + kLockPrefix + fileOf(path);
+}
+
+std::string layerLockPath(const std::string& database, const std::string& layer)
+{
+    std::string name = layer;
+    for (char& c : name) {
+        if (c == '/' || c == '\\')
+            c = '_';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return fileLockPath(database) + ";" + name;
+}
+
+// Flushes a file or folder to disk.
+bool syncPath(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Journal fields are separated by tabs: a tab, line end or backslash in a
+// path is escaped.
+std::string escapeField(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            const char next = line[++i];
+            fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// One file of a shapefile set in a commit: where it ends, where the new file
+// waits, where the old one goes aside, and which of the two exist.
+struct FileMember {
+    std::string finalPath;
+    std::string stagedPath;
+    std::string asidePath;
+    bool hasOld = false;
+    bool hasNew = false;
+};
+
+struct LayerMember {
+    std::string database;
+    std::string name;
+    std::string staged;
+    bool hasOld = false;
+    bool hasNew = false;
+};
+
+// The record of one commit, written before its first rename:
+//   veljournal 1
+//   group <pid> <serial>
+//   file <final> <temporary> <set-aside> <old 0|1> <new 0|1>   (tab-separated)
+//   layer <database> <layer> <temporary layer> <old 0|1> <new 0|1>
+//   copy <journal path>                  (every copy, one per folder)
+//   end
+// A journal without its "end" line was cut short while it was written,
+// before anything moved.
+struct Journal {
+    long pid = 0;
+    unsigned long group = 0;
+    std::vector<FileMember> files;
+    std::vector<LayerMember> layers;
+    std::vector<std::string> copies;
+    bool complete = false;
+};
+
+std::string journalText(const Journal& journal)
+{
+    std::string text = std::string(kJournalHeader) + "\ngroup\t" + std::to_string(journal.pid) + "\t"
+        + std::to_string(journal.group) + "\n";
+    for (const FileMember& m : journal.files)
+        text += "file\t" + escapeField(m.finalPath) + "\t" + escapeField(m.stagedPath) + "\t" + escapeField(m.asidePath)
+            + "\t" + (m.hasOld ? "1" : "0") + "\t" + (m.hasNew ? "1" : "0") + "\n";
+    for (const LayerMember& m : journal.layers)
+        text += "layer\t" + escapeField(m.database) + "\t" + escapeField(m.name) + "\t" + escapeField(m.staged) + "\t"
+            + (m.hasOld ? "1" : "0") + "\t" + (m.hasNew ? "1" : "0") + "\n";
+    for (const std::string& copy : journal.copies)
+        text += "copy\t" + escapeField(copy) + "\n";
+    return text + "end\n";
+}
+
+// False when the file cannot be read or is not a journal of this format.
+bool readJournal(const std::string& path, Journal& journal)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalHeader)
+        return false;
+    while (std::getline(in, line)) {
+        if (line == "end") {
+            journal.complete = true;
+            break;
+        }
+        const std::vector<std::string> f = splitFields(line);
+        if (f[0] == "group" && f.size() == 3) {
+            journal.pid = std::strtol(f[1].c_str(), nullptr, 10);
+            journal.group = std::strtoul(f[2].c_str(), nullptr, 10);
+        } else if (f[0] == "file" && f.size() == 6) {
+            journal.files.push_back({f[1], f[2], f[3], f[4] == "1", f[5] == "1"});
+        } else if (f[0] == "layer" && f.size() == 6) {
+            journal.layers.push_back({f[1], f[2], f[3], f[4] == "1", f[5] == "1"});
+        } else if (f[0] == "copy" && f.size() == 2) {
+            journal.copies.push_back(f[1]);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes and flushes one journal copy and its folder.
+bool writeJournal(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && syncPath(folderOf(path), true);
+}
+
+std::set<std::string> foldersOf(const std::vector<FileMember>& files)
+{
+    std::set<std::string> folders;
+    for (const FileMember& m : files)
+        folders.insert(folderOf(m.finalPath));
+    return folders;
+}
+
+void syncFolders(const std::vector<FileMember>& files)
+{
+    for (const std::string& folder : foldersOf(files))
+        syncPath(folder, true);
+}
+
+// The final names a recovery reports: the ".shp" files of the sets and the
+// layers.
+std::string outputNames(const Journal& journal)
+{
+    std::string names;
+    auto add = [&names](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+    for (const FileMember& m : journal.files) {
+        const std::string& path = m.finalPath;
+        if (path.size() > 4 && equalNoCase(path.substr(path.size() - 4), ".shp"))
+            add(path);
+    }
+    for (const LayerMember& m : journal.layers)
+        add(m.database + ";" + m.name);
+    return names.empty() && !journal.files.empty() ? journal.files.front().finalPath : names;
+}
+
+// Whether every new member of the journal's commit had reached its place
+// (and every removed layer was gone); -1 when a database of the group does
+// not open, so that nothing is decided on a guess.
+int commitReachedEnd(const Journal& journal, std::string* error)
+{
+    for (const FileMember& m : journal.files) {
+        if (m.hasNew && (pathExists(m.stagedPath) || !pathExists(m.finalPath)))
+            return 0;
+    }
+    std::map<std::string, std::vector<const LayerMember*>> byDatabase;
+    for (const LayerMember& m : journal.layers)
+        byDatabase[m.database].push_back(&m);
+    for (const auto& entry : byDatabase) {
+        ConnectionPtr connection(openDatabase(entry.first));
+        if (connection == nullptr) {
+            addError(error, "cannot open the database " + entry.first + " to recover the commit of process "
+                + std::to_string(journal.pid));
+            return -1;
+        }
+        const std::vector<std::string> names = layerNames(connection.get());
+        for (const LayerMember* m : entry.second) {
+            if (m->hasNew ? hasName(names, m->staged) || !hasName(names, m->name)
+                          : m->hasOld && hasName(names, m->name))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+bool removeJournalCopies(const Journal& journal, const std::string& found, const char* step, std::string* error)
+{
+    std::vector<std::string> copies = journal.copies;
+    if (std::find(copies.begin(), copies.end(), found) == copies.end())
+        copies.push_back(found);
+    bool removed = true;
+    for (const std::string& copy : copies) {
+        reachStep(step, copy);
+        if (::unlink(copy.c_str()) != 0 && errno != ENOENT) {
+            addError(error, "cannot remove the journal " + copy + ": " + systemReason());
+            removed = false;
+        }
+        syncPath(folderOf(copy), true);
+    }
+    return removed;
+}
+
+// Finishes or undoes the commit that a process which no longer runs left
+// the journal at path of. Every step leaves the files so that the same
+// decision is taken again when this recovery is itself cut short: the
+// commit is finished only while no new file waits under its temporary name,
+// and undoing it first moves new files back under those names.
+bool recoverJournal(const std::string& path, std::string* error, std::vector<std::string>* messages)
+{
+    Journal journal;
+    if (!readJournal(path, journal)) {
+        addError(error, "cannot read the commit journal " + path);
+        return false;
+    }
+    const std::string process = "process " + std::to_string(journal.pid);
+    if (!journal.complete) {
+        // Cut short while it was written: nothing had moved yet.
+        reachStep("recover-unjournal", path);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            addError(error, "cannot remove the journal " + path + ": " + systemReason());
+            return false;
+        }
+        if (messages != nullptr)
+            messages->push_back("removed the unfinished commit journal " + path + " of " + process
+                + " (nothing had been replaced)");
+        return true;
+    }
+    const int reachedEnd = commitReachedEnd(journal, error);
+    if (reachedEnd < 0)
+        return false;
+    bool clean = true;
+    if (reachedEnd == 1) {
+        for (const FileMember& m : journal.files) {
+            if (!m.hasOld || !pathExists(m.asidePath))
+                continue;
+            reachStep("recover-delete", m.asidePath);
+            if (::unlink(m.asidePath.c_str()) != 0) {
+                addError(error, "cannot remove " + m.asidePath + ": " + systemReason());
+                clean = false;
+            }
+        }
+        if (!clean)
+            return false;
+        syncFolders(journal.files);
+        clean = removeJournalCopies(journal, path, "recover-unjournal", error);
+        if (messages != nullptr)
+            messages->push_back("finished the replacement of " + outputNames(journal) + " that " + process
+                + " had begun and not ended (every new file was in place)");
+        return clean;
+    }
+    for (auto m = journal.files.rbegin(); m != journal.files.rend(); ++m) {
+        if (!m->hasNew || pathExists(m->stagedPath) || !pathExists(m->finalPath))
+            continue;
+        reachStep("recover-unmove", m->finalPath);
+        if (std::rename(m->finalPath.c_str(), m->stagedPath.c_str()) != 0) {
+            addError(error, "cannot move " + m->finalPath + " back to " + m->stagedPath + ": " + systemReason());
+            clean = false;
+        }
+    }
+    for (const FileMember& m : journal.files) {
+        if (!clean || !m.hasOld || !pathExists(m.asidePath))
+            continue;
+        reachStep("recover-restore", m.asidePath);
+        if (std::rename(m.asidePath.c_str(), m.finalPath.c_str()) != 0) {
+            addError(error, "cannot put " + m.asidePath + " back as " + m.finalPath + ": " + systemReason());
+            clean = false;
+        }
+    }
+    if (!clean)
+        return false;
+    syncFolders(journal.files);
+    // Once the journal is gone the temporary files are plain leftovers.
+    if (!removeJournalCopies(journal, path, "recover-unjournal", error))
+        return false;
+    for (const FileMember& m : journal.files) {
+        if (!m.hasNew || !pathExists(m.stagedPath))
+            continue;
+        reachStep("recover-delete", m.stagedPath);
+        if (::unlink(m.stagedPath.c_str()) != 0) {
+            addError(error, "cannot remove " + m.stagedPath + ": " + systemReason());
+            clean = false;
+        }
+    }
+    if (messages != nullptr)
+        messages->push_back("put back the old " + outputNames(journal) + ": " + process
+            + " stopped while it replaced them, before every new file was in place");
+    return clean;
 }
 
 } // namespace
@@ -212,6 +604,13 @@ struct StagedOutput::Impl {
     // them: an abandon that leaves them without layers removes them, so that
     // a failed run leaves no empty database behind.
     std::set<std::string> madeDatabases;
+    // A failed commit that could not put every file back: its journal and
+    // temporary outputs stay for the recovery.
+    bool leftForRecovery = false;
+    // The writer locks the group holds, by lock file path.
+    std::map<std::string, std::unique_ptr<OutputLock>> locks;
+    std::vector<std::string> messages;
+    unsigned long serial = 0;
     std::string error;
 
     std::vector<std::string> extensions(const ShapefileSet& set) const
@@ -241,43 +640,142 @@ struct StagedOutput::Impl {
 
     std::string addShapefile(const std::string& shpPath, bool removal);
     std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
-    bool moveFilesIn(std::vector<FileMove>& asides, std::vector<FileMove>& moved);
+    bool lock(const std::string& lockPath, const std::string& output);
+    void cleanFolderOnce(const std::string& folder);
+    void cleanDatabaseOnce(const std::string& database);
+    bool planCommit(Journal& journal);
+    bool writeJournals(Journal& journal);
+    bool moveFilesIn(const Journal& journal, std::vector<FileMove>& asides, std::vector<FileMove>& moved);
     bool renameLayers(std::vector<ConnectionPtr>& open);
 };
 
-bool StagedOutput::Impl::moveFilesIn(std::vector<FileMove>& asides, std::vector<FileMove>& moved)
+// Leftovers of killed runs go before anything is read or written in the
+// folder: an interrupted replacement is finished or undone there first.
+// Run once the group holds the lock of an output in the folder, so that no
+// writer of that output can be in the middle of a commit.
+void StagedOutput::Impl::cleanFolderOnce(const std::string& folder)
+{
+    if (!cleanedFolders.insert(folder).second)
+        return;
+    std::string problem;
+    if (!StagedOutput::cleanUpFolder(folder, &problem, &messages))
+        messages.push_back("the clean-up of " + folder + " left something behind: " + problem);
+}
+
+void StagedOutput::Impl::cleanDatabaseOnce(const std::string& database)
+{
+    if (!cleanedDatabases.insert(database).second)
+        return;
+    if (!pathExists(database))
+        madeDatabases.insert(database);
+    // A commit journal beside the database may name its layers.
+    const std::string folder = folderOf(database);
+    cleanFolderOnce(folder.empty() ? "." : folder);
+    std::string problem;
+    if (!StagedOutput::cleanUpDatabase(database, &problem, &messages))
+        messages.push_back("the clean-up of " + database + " left something behind: " + problem);
+}
+
+bool StagedOutput::Impl::lock(const std::string& lockPath, const std::string& output)
+{
+    if (locks.count(lockPath) != 0)
+        return true;
+    std::string reason;
+    std::unique_ptr<OutputLock> held = OutputLock::acquire(lockPath, output, StagedOutput::lockWaitSeconds(), reason);
+    if (held == nullptr)
+        return fail(reason);
+    locks[lockPath] = std::move(held);
+    return true;
+}
+
+// Every file and layer the commit moves, with what exists of it, in the
+// journal record; false when a new output was never written.
+bool StagedOutput::Impl::planCommit(Journal& journal)
 {
     for (const ShapefileSet& set : sets) {
         if (!set.removeOnly && !pathExists(stagedPath(set, set.shpExtension)))
             return fail("commit of " + set.shapefile + ": nothing was written under "
                 + stagedPath(set, set.shpExtension));
     }
-    reachStep("begin");
-    // The old sets go aside whole before anything new arrives.
+    journal.pid = static_cast<long>(::getpid());
+    journal.group = serial;
     for (const ShapefileSet& set : sets) {
+        const std::string folder = absoluteFolder(set.folder.empty() ? "/" : set.folder) + "/";
         for (const std::string& extension : extensions(set)) {
-            const std::string target = finalPath(set, extension);
-            if (!pathExists(target))
-                continue;
-            const std::string aside = asidePath(set, extension);
-            if (std::rename(target.c_str(), aside.c_str()) != 0)
-                return fail("commit of " + set.shapefile + ": cannot set " + target + " aside as " + aside + ": "
-                    + systemReason());
-            asides.push_back({target, aside});
+            FileMember m;
+            m.finalPath = folder + set.stem + extension;
+            m.stagedPath = folder + prefix + set.stem + extension;
+            m.asidePath = folder + asidePrefix + set.stem + extension;
+            m.hasOld = pathExists(m.finalPath);
+            m.hasNew = !set.removeOnly && pathExists(m.stagedPath);
+            if (m.hasOld || m.hasNew)
+                journal.files.push_back(m);
         }
     }
-    reachStep("set-aside");
-    for (const ShapefileSet& set : sets) {
-        for (const std::string& extension : extensions(set)) {
-            const std::string staged = stagedPath(set, extension);
-            if (set.removeOnly || !pathExists(staged))
-                continue;
-            const std::string target = finalPath(set, extension);
-            if (std::rename(staged.c_str(), target.c_str()) != 0)
-                return fail("commit of " + set.shapefile + ": cannot move " + staged + " to " + target + ": "
-                    + systemReason());
-            moved.push_back({staged, target});
+    for (const Layer& layer : layers) {
+        const std::string database = absoluteFolder(folderOf(layer.database)) + "/" + fileOf(layer.database);
+        // What the layers hold is read inside the transaction; the journal
+        // records the layers the group writes and removes.
+        journal.layers.push_back({database, layer.name, prefix + layer.name, layer.removeOnly, !layer.removeOnly});
+    }
+    return true;
+}
+
+// Flushes every new file and its folder, then writes a journal copy into
+// every folder of the group before anything moves.
+bool StagedOutput::Impl::writeJournals(Journal& journal)
+{
+    for (const FileMember& m : journal.files) {
+        if (!m.hasNew)
+            continue;
+        reachStep("sync", m.stagedPath);
+        if (!syncPath(m.stagedPath, false))
+            return fail("commit of " + m.finalPath + ": cannot flush " + m.stagedPath + " to disk: " + systemReason());
+    }
+    const std::set<std::string> folders = foldersOf(journal.files);
+    for (const std::string& folder : folders) {
+        reachStep("sync", folder);
+        if (!syncPath(folder, true))
+            return fail("commit into " + folder + ": cannot flush the folder to disk: " + systemReason());
+    }
+    for (const std::string& folder : folders)
+        journal.copies.push_back(
+            folder + "/" + kJournalPrefix + prefix.substr(sizeof(kStagePrefix) - 1) + kJournalName);
+    const std::string text = journalText(journal);
+    for (size_t i = 0; i < journal.copies.size(); ++i) {
+        reachStep("journal", journal.copies[i]);
+        if (!writeJournal(journal.copies[i], text)) {
+            const std::string reason = systemReason();
+            for (size_t k = 0; k <= i; ++k)
+                ::unlink(journal.copies[k].c_str());
+            return fail("commit into " + folderOf(journal.copies[i]) + ": cannot write the commit journal "
+                + journal.copies[i] + ": " + reason);
         }
+    }
+    return true;
+}
+
+bool StagedOutput::Impl::moveFilesIn(const Journal& journal, std::vector<FileMove>& asides,
+    std::vector<FileMove>& moved)
+{
+    // The old sets go aside whole before anything new arrives.
+    for (const FileMember& m : journal.files) {
+        if (!m.hasOld)
+            continue;
+        reachStep("aside", m.finalPath);
+        if (std::rename(m.finalPath.c_str(), m.asidePath.c_str()) != 0)
+            return fail("commit of " + m.finalPath + ": cannot set it aside as " + m.asidePath + ": "
+                + systemReason());
+        asides.push_back({m.finalPath, m.asidePath});
+    }
+    reachStep("set-aside");
+    for (const FileMember& m : journal.files) {
+        if (!m.hasNew)
+            continue;
+        reachStep("move", m.finalPath);
+        if (std::rename(m.stagedPath.c_str(), m.finalPath.c_str()) != 0)
+            return fail("commit of " + m.finalPath + ": cannot move " + m.stagedPath + " to it: " + systemReason());
+        moved.push_back({m.stagedPath, m.finalPath});
     }
     return true;
 }
@@ -323,7 +821,8 @@ bool StagedOutput::Impl::renameLayers(std::vector<ConnectionPtr>& open)
 StagedOutput::StagedOutput()
     : m_impl(new Impl)
 {
-    const std::string tag = std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(g_groupSerial++) + "_";
+    m_impl->serial = g_groupSerial++;
+    const std::string tag = std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(m_impl->serial) + "_";
     m_impl->prefix = kStagePrefix + tag;
     m_impl->asidePrefix = kAsidePrefix + tag;
 }
@@ -374,9 +873,9 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
             return std::string();
         }
     }
-    // Leftovers of killed runs go before anything new is written here.
-    if (cleanedFolders.insert(set.folder).second)
-        StagedOutput::cleanUpFolder(set.folder.empty() ? "/" : set.folder);
+    if (!lock(fileLockPath(path), path))
+        return std::string();
+    cleanFolderOnce(set.folder.empty() ? "/" : set.folder);
     sets.push_back(set);
     return removal ? path : stagedPath(set, set.shpExtension);
 }
@@ -394,13 +893,61 @@ std::string StagedOutput::Impl::addLayer(const std::string& databasePath, const 
             return std::string();
         }
     }
-    if (cleanedDatabases.insert(database).second) {
-        if (!pathExists(database))
-            madeDatabases.insert(database);
-        StagedOutput::cleanUpDatabase(database);
-    }
+    if (!lock(layerLockPath(database, layerName), database + ";" + layerName))
+        return std::string();
+    cleanDatabaseOnce(database);
     layers.push_back({database, layerName, removal});
     return removal ? layerName : prefix + layerName;
+}
+
+bool StagedOutput::lockShapefile(const std::string& shpPath)
+{
+    const std::string path = slashes(shpPath);
+    const std::string file = fileOf(path);
+    if (path.find('/') == std::string::npos || file.size() <= 4 || !equalNoCase(file.substr(file.size() - 4), ".shp"))
+        return m_impl->fail("cannot lock " + shpPath + ": a shapefile output needs a folder and a \".shp\" file name");
+    if (!m_impl->lock(fileLockPath(path), path))
+        return false;
+    m_impl->cleanFolderOnce(folderOf(path));
+    return true;
+}
+
+bool StagedOutput::lockSqliteLayer(const std::string& databasePath, const std::string& layerName)
+{
+    const std::string database = slashes(databasePath);
+    if (database.empty() || layerName.empty())
+        return m_impl->fail("cannot lock layer " + layerName + " of " + databasePath
+            + ": a database and a name are needed");
+    if (!m_impl->lock(layerLockPath(database, layerName), database + ";" + layerName))
+        return false;
+    m_impl->cleanDatabaseOnce(database);
+    return true;
+}
+
+std::vector<std::string> StagedOutput::takeMessages()
+{
+    std::vector<std::string> lines;
+    lines.swap(m_impl->messages);
+    return lines;
+}
+
+void StagedOutput::setLockWaitSeconds(double seconds)
+{
+    g_lockWaitSeconds.store(seconds);
+}
+
+double StagedOutput::lockWaitSeconds()
+{
+    const double set = g_lockWaitSeconds.load();
+    if (set >= 0.0)
+        return set;
+    if (const char* text = std::getenv("VEL_LOCK_WAIT_SECONDS")) {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (end != text && *end == '\0' && value >= 0.0)
+            return value;
+    }
+    return kDefaultLockWaitSeconds;
 }
 
 std::string StagedOutput::temporaryName(const std::string& name) const
@@ -410,19 +957,30 @@ std::string StagedOutput::temporaryName(const std::string& name) const
 
 bool StagedOutput::commit()
 {
-    m_impl->error.clear();
-    if (empty())
+    Impl& d = *m_impl;
+    d.error.clear();
+    if (empty()) {
+        d.locks.clear();
         return true;
+    }
+    Journal journal;
+    if (!d.planCommit(journal))
+        return false;
+    reachStep("begin");
+    if (!journal.files.empty() && !d.writeJournals(journal))
+        return false;
     std::vector<FileMove> asides;
     std::vector<FileMove> moved;
     std::vector<ConnectionPtr> transactions;
-    bool done = m_impl->moveFilesIn(asides, moved) && m_impl->renameLayers(transactions);
+    bool done = d.moveFilesIn(journal, asides, moved) && d.renameLayers(transactions);
     for (ConnectionPtr& connection : transactions) {
         auto* db = static_cast<StoreCore::DBConnection*>(connection.get());
+        if (done)
+            reachStep("commit-layers", connection->GetConnectionString());
         if (done && !db->CommitTransaction()) {
             // A COMMIT refused (a busy database) leaves the transaction open.
             db->Execute("ROLLBACK");
-            done = m_impl->fail("commit of layers in " + std::string(connection->GetConnectionString())
+            done = d.fail("commit of layers in " + std::string(connection->GetConnectionString())
                 + ": the transaction could not be committed");
         } else if (!done) {
             db->RollbackTransaction();
@@ -430,19 +988,49 @@ bool StagedOutput::commit()
     }
     transactions.clear();
     if (!done) {
-        undoMoves(moved);
-        undoMoves(asides);
+        const bool movedBack = undoMoves(moved);
+        const bool undone = undoMoves(asides) && movedBack;
+        syncFolders(journal.files);
+        if (!undone) {
+            // The journal alone knows which files are old and which new: the
+            // clean-up of a later run undoes the rest from it, so nothing of
+            // the group is removed here.
+            d.leftForRecovery = true;
+            d.error += "; not every file could be put back: once this process has ended, the clean-up of the "
+                       "next run that writes into the folder finishes that from the journal "
+                + journal.copies.front();
+            return false;
+        }
+        for (const std::string& copy : journal.copies)
+            ::unlink(copy.c_str());
         return false;
     }
-    for (const FileMove& aside : asides)
+    // The new names reach the disk before the old data goes.
+    syncFolders(journal.files);
+    for (const FileMove& aside : asides) {
+        reachStep("delete", aside.to);
         ::unlink(aside.to.c_str());
-    m_impl->sets.clear();
-    m_impl->layers.clear();
+    }
+    for (const std::string& copy : journal.copies) {
+        reachStep("unjournal", copy);
+        ::unlink(copy.c_str());
+    }
+    syncFolders(journal.files);
+    d.sets.clear();
+    d.layers.clear();
+    d.locks.clear();
     return true;
 }
 
 bool StagedOutput::abandon()
 {
+    if (m_impl->leftForRecovery) {
+        m_impl->leftForRecovery = false;
+        m_impl->sets.clear();
+        m_impl->layers.clear();
+        m_impl->locks.clear();
+        return false;
+    }
     bool removed = true;
     std::string reasons;
     for (const Impl::ShapefileSet& set : m_impl->sets) {
@@ -478,6 +1066,7 @@ bool StagedOutput::abandon()
     }
     m_impl->sets.clear();
     m_impl->layers.clear();
+    m_impl->locks.clear();
     if (!removed)
         m_impl->error = reasons;
     return removed;
@@ -493,11 +1082,11 @@ const std::string& StagedOutput::lastError() const
     return m_impl->error;
 }
 
-bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error)
+bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error, std::vector<std::string>* messages)
 {
     const std::string path = slashes(folder);
     bool readable = false;
-    const std::vector<std::string> entries = folderEntries(path, readable);
+    std::vector<std::string> entries = folderEntries(path, readable);
     if (!readable) {
         // A folder that does not exist holds no leftovers.
         if (errno == ENOENT || errno == ENOTDIR)
@@ -506,21 +1095,57 @@ bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error)
         return false;
     }
     const std::string base = path.empty() ? std::string() : (path.back() == '/' ? path : path + "/");
+    bool clean = true;
+    // Two processes must not recover the same journal at once.
+    std::string reason;
+    std::unique_ptr<OutputLock> cleaning;
+    const bool anyJournal = std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+        StagingName parsed;
+        return parseStagingName(entry, parsed) && parsed.kind == StagingName::Journal && processGone(parsed.pid);
+    });
+    if (anyJournal) {
+        cleaning = OutputLock::acquire(base + kCleanUpLockName, "the clean-up of " + folder, lockWaitSeconds(), reason);
+        if (cleaning == nullptr) {
+            addError(error, reason);
+            return false;
+        }
+        for (const std::string& entry : entries) {
+            StagingName parsed;
+            if (!parseStagingName(entry, parsed) || parsed.kind != StagingName::Journal || !processGone(parsed.pid)
+                || !pathExists(base + entry))
+                continue;
+            clean = recoverJournal(base + entry, error, messages) && clean;
+        }
+        entries = folderEntries(path, readable);
+    }
+    // The files of a group whose journal is still here (its recovery
+    // failed) are left to a later recovery.
+    std::set<std::pair<long, unsigned long>> journaled;
+    for (const std::string& entry : entries) {
+        StagingName parsed;
+        if (parseStagingName(entry, parsed) && parsed.kind == StagingName::Journal)
+            journaled.insert({parsed.pid, parsed.group});
+    }
     std::set<std::pair<long, unsigned long>> unfinished;
     std::vector<std::pair<std::string, StagingName>> leftovers;
     for (const std::string& entry : entries) {
+        if (isLockName(entry)) {
+            // A lock file that nobody holds was left by a killed process
+            // (the clean-up's own lock, held, stays until it ends).
+            OutputLock::removeIfStale(base + entry);
+            continue;
+        }
         StagingName parsed;
-        if (!parseStagingName(entry, parsed) || !processGone(parsed.pid))
+        if (!parseStagingName(entry, parsed) || parsed.kind == StagingName::Journal || !processGone(parsed.pid)
+            || journaled.count({parsed.pid, parsed.group}) != 0)
             continue;
         if (!parsed.aside)
             unfinished.insert({parsed.pid, parsed.group});
         leftovers.emplace_back(entry, parsed);
     }
-    bool clean = true;
-    // A set-aside file is the old data of a commit that did not finish:
-    // while a new file of its group still waits under its temporary name,
-    // the old one goes back; otherwise the commit had moved every new file
-    // in and only the deletion of the old ones was left.
+    // A set-aside file without a journal: while a new file of its group
+    // still waits under its temporary name, the old one goes back;
+    // otherwise only the deletion of the old ones was left.
     for (const auto& leftover : leftovers) {
         const StagingName& parsed = leftover.second;
         if (!parsed.aside)
@@ -532,8 +1157,14 @@ bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error)
             addError(error, (restore ? "cannot put " + aside + " back as " + target : "cannot remove " + aside) + ": "
                 + systemReason());
             clean = false;
+        } else if (messages != nullptr) {
+            messages->push_back(restore ? "put " + aside + " back as " + target + " (left by process "
+                    + std::to_string(parsed.pid) + ")"
+                                        : "removed the set-aside " + aside + " (left by process "
+                    + std::to_string(parsed.pid) + ")");
         }
     }
+    std::map<long, int> removedByProcess;
     for (const auto& leftover : leftovers) {
         if (leftover.second.aside)
             continue;
@@ -541,12 +1172,21 @@ bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error)
         if (::unlink(staged.c_str()) != 0) {
             addError(error, "cannot remove " + staged + ": " + systemReason());
             clean = false;
+        } else {
+            ++removedByProcess[leftover.second.pid];
         }
+    }
+    if (messages != nullptr) {
+        for (const auto& removed : removedByProcess)
+            messages->push_back("removed " + std::to_string(removed.second) + " temporary file"
+                + (removed.second == 1 ? "" : "s") + " that process " + std::to_string(removed.first)
+                + " left in " + folder);
     }
     return clean;
 }
 
-bool StagedOutput::cleanUpDatabase(const std::string& databasePath, std::string* error)
+bool StagedOutput::cleanUpDatabase(const std::string& databasePath, std::string* error,
+    std::vector<std::string>* messages)
 {
     const std::string database = slashes(databasePath);
     if (database.empty() || !pathExists(database))
@@ -564,6 +1204,9 @@ bool StagedOutput::cleanUpDatabase(const std::string& databasePath, std::string*
         if (!connection->DeleteDataStore(name.c_str())) {
             addError(error, "cannot drop the layer " + name + " of " + databasePath);
             clean = false;
+        } else if (messages != nullptr) {
+            messages->push_back("dropped the temporary layer " + name + " that process " + std::to_string(parsed.pid)
+                + " left in " + databasePath);
         }
     }
     return clean;
@@ -571,6 +1214,11 @@ bool StagedOutput::cleanUpDatabase(const std::string& databasePath, std::string*
 
 bool StagedOutput::isStagingName(const std::string& name, long* pid)
 {
+    if (isLockName(name)) {
+        if (pid != nullptr)
+            *pid = 0;
+        return true;
+    }
     StagingName parsed;
     if (!parseStagingName(name, parsed))
         return false;

@@ -11,8 +11,13 @@
 #include <StoreCore/FeatureClassSchema.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +69,62 @@ long deadPid()
     return child;
 }
 
+// The step hook of a child process: counts the steps and kills the process
+// at step g_killAt (none when 0).
+int g_killAt = 0;
+int g_stepsSeen = 0;
+std::vector<std::string> g_steps;
+
+void killAtStep(const char* step)
+{
+    g_steps.emplace_back(step);
+    if (++g_stepsSeen == g_killAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+struct ChildEnd {
+    bool killed = false;
+    int code = -1;
+    pid_t pid = 0;
+};
+
+// Runs work in a child process whose step hook kills it at step killAt;
+// the child exits with work's answer.
+ChildEnd runChild(int killAt, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        g_killAt = killAt;
+        g_stepsSeen = 0;
+        g_steps.clear();
+        StagedOutput::setStepHook(&killAtStep);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ChildEnd end;
+    end.pid = child;
+    end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    end.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return end;
+}
+
+void restoreFolder(const std::string& folder, const std::map<std::string, std::string>& files)
+{
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    for (const auto& file : files)
+        std::ofstream(folder + "/" + file.first, std::ios::binary) << file.second;
+}
+
+// The files that are not the database's, which the layers are compared in.
+std::map<std::string, std::string> withoutDatabase(std::map<std::string, std::string> files)
+{
+    for (auto it = files.begin(); it != files.end();)
+        it = it->first.compare(0, 9, "db.sqlite") == 0 ? files.erase(it) : std::next(it);
+    return files;
+}
+
 } // namespace
 
 class StagedOutputTest : public StoreToolsTest {
@@ -112,6 +173,19 @@ protected:
             names.emplace_back(classes->GetClass(i)->GetName());
         DataDriverManager::releaseConnection(connection);
         return names;
+    }
+
+    // Mission 88's shape: the output names the input. The group holds the
+    // output's lock before the input is read, writes one point more than
+    // the input has under the temporary name and commits it over the input.
+    bool replaceAddingOne(StagedOutput& staged, const std::string& shp)
+    {
+        if (!staged.lockShapefile(shp))
+            return false;
+        const int n = count(DatastoreType_SHP, shp, fs::path(shp).stem().string());
+        const std::string temporary = staged.stageShapefile(shp);
+        return n >= 0 && !temporary.empty()
+            && write(DatastoreType_SHP, temporary, fs::path(temporary).stem().string(), n + 1) && staged.commit();
     }
 
     std::string db() const { return m_folder + "/out.sqlite"; }
@@ -285,6 +359,273 @@ TEST_F(StagedOutputTest, CleanUpRemovesLeftoversOfDeadProcessesOnly)
     staged.stageSqliteLayer(db(), "c");
     names = layerNames(db());
     EXPECT_EQ(std::count(names.begin(), names.end(), "velstage_" + dead + "_0_b"), 0);
+}
+
+// A commit killed at any of its steps (a flush, the journal write, a
+// rename, a deletion, the layers' transaction), and the recovery killed at
+// any of its own steps as well: the next clean-up of the folder leaves the
+// old outputs or the new ones, each complete and byte for byte, and nothing
+// temporary. VEL_FAULT_SWEEP=all kills every step of the commit and,
+// after each, every step of the recovery (tools/fault-sweep.sh); by default
+// a sample runs.
+TEST_F(StagedOutputTest, KilledCommitLeavesTheOldOrTheNewOutputs)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const char* sweep = std::getenv("VEL_FAULT_SWEEP");
+    const bool everyStep = sweep != nullptr && std::strcmp(sweep, "all") == 0;
+    const std::string folder = m_folder + "/out";
+    const std::string a = folder + "/a.shp";
+    const std::string b = folder + "/b.shp";
+    const std::string database = folder + "/db.sqlite";
+    struct Scenario {
+        const char* name;
+        std::function<void()> writeOld;
+        std::function<bool()> writeNew; // in the child: stage, write, commit
+        bool layer;
+    };
+    const Scenario scenarios[] = {
+        {"two shapefile sets with sidecars only the old or the new set has",
+            [&] {
+                write(DatastoreType_SHP, a, "a", 3);
+                write(DatastoreType_SHP, b, "b", 3);
+                std::ofstream(folder + "/a.sbn") << "old index";
+            },
+            [&] {
+                StagedOutput staged;
+                const std::string ta = staged.stageShapefile(a);
+                const std::string tb = staged.stageShapefile(b);
+                std::ofstream(folder + "/" + staged.temporaryName("a.qix")) << "new index";
+                return write(DatastoreType_SHP, ta, staged.temporaryName("a"), 1)
+                    && write(DatastoreType_SHP, tb, staged.temporaryName("b"), 1) && staged.commit();
+            },
+            false},
+        {"an output replacing its input", [&] { write(DatastoreType_SHP, a, "a", 3); },
+            [&] {
+                StagedOutput staged;
+                return replaceAddingOne(staged, a);
+            },
+            false},
+        {"a shapefile set and a layer in one group",
+            [&] {
+                write(DatastoreType_SHP, a, "a", 3);
+                write(DatastoreType_Sqlite, database, "l", 3);
+            },
+            [&] {
+                StagedOutput staged;
+                const std::string ta = staged.stageShapefile(a);
+                const std::string tl = staged.stageSqliteLayer(database, "l");
+                return write(DatastoreType_SHP, ta, staged.temporaryName("a"), 1)
+                    && write(DatastoreType_Sqlite, database, tl, 1) && staged.commit();
+            },
+            true},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        restoreFolder(folder, {});
+        scenario.writeOld();
+        const auto old = folderBytes(folder);
+        const int oldLayer = scenario.layer ? count(DatastoreType_Sqlite, database, "l") : 0;
+        // A run that is not killed tells the new outputs and the number of
+        // steps.
+        const std::string stepFile = m_folder + "/steps.txt";
+        const ChildEnd clean = runChild(0, [&] {
+            const bool done = scenario.writeNew();
+            std::ofstream out(stepFile);
+            for (const std::string& step : g_steps)
+                out << step << "\n";
+            return done ? 0 : 1;
+        });
+        ASSERT_EQ(clean.code, 0);
+        std::vector<std::string> names;
+        std::ifstream in(stepFile);
+        for (std::string line; std::getline(in, line);)
+            names.push_back(line);
+        const int steps = static_cast<int>(names.size());
+        const auto fresh = withoutDatabase(folderBytes(folder));
+        const int newLayer = scenario.layer ? count(DatastoreType_Sqlite, database, "l") : 0;
+        ASSERT_NE(fresh, withoutDatabase(old));
+        // The sample: before the first old file goes aside, before the first
+        // and the last new file moves in, before the layers' transaction
+        // commits and before the first old file is deleted; the recovery
+        // after the first move is killed as well.
+        std::set<int> sample;
+        auto stepOf = [&](const char* kind, bool last) {
+            int found = 0;
+            for (int i = 0; i < steps; ++i) {
+                if (names[i].compare(0, std::strlen(kind), kind) == 0 && (found == 0 || last))
+                    found = i + 1;
+            }
+            return found;
+        };
+        for (const char* kind : {"aside ", "move ", "commit-layers ", "delete "})
+            sample.insert(stepOf(kind, false));
+        sample.insert(stepOf("move ", true));
+        sample.erase(0);
+        const int middle = stepOf("move ", false);
+        int kills = 0;
+        for (int k = 1; k <= steps; ++k) {
+            if (!everyStep && sample.count(k) == 0)
+                continue;
+            restoreFolder(folder, old);
+            const ChildEnd killed = runChild(k, [&] { return scenario.writeNew() ? 0 : 1; });
+            ASSERT_TRUE(killed.killed) << "step " << k;
+            ++kills;
+            const auto leftovers = folderBytes(folder);
+            // 0: the recovery runs uninterrupted; j: it is killed at its j-th
+            // step first.
+            for (int j = 0;; ++j) {
+                SCOPED_TRACE("killed at commit step " + std::to_string(k) + ", recovery step " + std::to_string(j));
+                restoreFolder(folder, leftovers);
+                bool recoveryEnded = true;
+                if (j > 0) {
+                    recoveryEnded = !runChild(j, [&] { return StagedOutput::cleanUpFolder(folder) ? 0 : 1; }).killed;
+                    kills += recoveryEnded ? 0 : 1;
+                }
+                std::string error;
+                std::vector<std::string> messages;
+                EXPECT_TRUE(StagedOutput::cleanUpFolder(folder, &error, &messages)) << error;
+                const auto files = withoutDatabase(folderBytes(folder));
+                const int layer = scenario.layer ? count(DatastoreType_Sqlite, database, "l") : 0;
+                const bool isOld = files == withoutDatabase(old) && layer == oldLayer;
+                const bool isNew = files == fresh && layer == newLayer;
+                EXPECT_TRUE(isOld || isNew);
+                EXPECT_FALSE(anyStagingName(fileNames(folder)));
+                if (scenario.layer) {
+                    EXPECT_TRUE(StagedOutput::cleanUpDatabase(database));
+                    EXPECT_FALSE(anyStagingName(layerNames(database)));
+                }
+                if ((!isOld && !isNew) || (j > 0 && (recoveryEnded || !everyStep)) || (!everyStep && k != middle))
+                    break;
+            }
+        }
+        if (everyStep)
+            std::printf("%s: %d commit steps, %d processes killed\n", scenario.name, steps, kills);
+    }
+}
+
+std::string g_blockAtMove;
+
+// Puts a folder that is not empty where the file that the step moves in
+// goes, so that the move fails and so does putting the old file back.
+void blockTheMove(const char* step)
+{
+    if (("move " + g_blockAtMove) == step)
+        fs::create_directories(g_blockAtMove + "/x");
+}
+
+// A commit whose move fails and whose files cannot all be put back keeps
+// its journal and its temporary files: once the process has ended, the
+// next clean-up puts the old outputs back.
+TEST_F(StagedOutputTest, CommitThatCannotUndoLeavesTheRestToTheRecovery)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/out";
+    fs::create_directory(folder);
+    ASSERT_TRUE(write(DatastoreType_SHP, folder + "/a.shp", "a", 3));
+    ASSERT_TRUE(write(DatastoreType_SHP, folder + "/b.shp", "b", 3));
+    const auto old = folderBytes(folder);
+    g_blockAtMove = fs::canonical(folder).string() + "/b.shp";
+    const ChildEnd child = runChild(0, [&] {
+        StagedOutput::setStepHook(&blockTheMove);
+        StagedOutput staged;
+        for (const char* name : {"a", "b"}) {
+            if (!write(DatastoreType_SHP, staged.stageShapefile(folder + "/" + name + ".shp"),
+                    staged.temporaryName(name), 1))
+                return 2;
+        }
+        return !staged.commit() && staged.lastError().find("not every file could be put back") != std::string::npos
+            ? 0
+            : 1;
+    });
+    ASSERT_EQ(child.code, 0);
+    EXPECT_TRUE(anyStagingName(fileNames(folder)));
+    fs::remove_all(g_blockAtMove);
+    std::string error;
+    std::vector<std::string> messages;
+    EXPECT_TRUE(StagedOutput::cleanUpFolder(folder, &error, &messages)) << error;
+    EXPECT_EQ(folderBytes(folder), old);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().find("put back the old"), std::string::npos) << messages.front();
+    EXPECT_NE(messages.front().find("process " + std::to_string(child.pid)), std::string::npos) << messages.front();
+}
+
+// One writer per output: a second process waits for the lock and then
+// replaces what the first one wrote, or gives up naming the holder; the
+// input is never lost.
+TEST_F(StagedOutputTest, SecondWriterWaitsOrFailsNamingTheHolder)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/out";
+    const std::string a = folder + "/a.shp";
+    fs::create_directory(folder);
+    ASSERT_TRUE(write(DatastoreType_SHP, a, "a", 3));
+
+    // Two processes start together on the same same-file output: the one
+    // that waits reads the input only after the other has replaced it.
+    StagedOutput::setLockWaitSeconds(20);
+    int expected = 3;
+    for (int round = 0; round < 2; ++round) {
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = ::fork();
+            if (child == 0) {
+                ::close(gate[1]);
+                char c;
+                (void)!::read(gate[0], &c, 1);
+                StagedOutput staged;
+                ::_exit(replaceAddingOne(staged, a) ? 0 : 1);
+            }
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        expected += 2;
+        EXPECT_EQ(count(DatastoreType_SHP, a, "a"), expected) << "round " << round;
+        EXPECT_FALSE(anyStagingName(fileNames(folder)));
+    }
+
+    // A holder that does not let go: the other process gives up after the
+    // wait, naming it, and the input stays as it was.
+    StagedOutput::setLockWaitSeconds(0.2);
+    {
+        StagedOutput holder;
+        ASSERT_TRUE(holder.lockShapefile(a));
+        ASSERT_TRUE(holder.lockSqliteLayer(db(), "Roads"));
+        const auto before = folderBytes(folder);
+        const std::string reasonFile = m_folder + "/reason.txt";
+        const ChildEnd other = runChild(0, [&] {
+            StagedOutput staged;
+            const bool replaced = replaceAddingOne(staged, a);
+            std::ofstream(reasonFile) << staged.lastError() << "\n"
+                                      << (staged.stageSqliteLayer(db(), "roads").empty() ? staged.lastError() : "");
+            return replaced ? 0 : 1;
+        });
+        EXPECT_EQ(other.code, 1);
+        std::ifstream in(reasonFile);
+        const std::string pid = "process " + std::to_string(static_cast<long>(::getpid()));
+        for (const char* output : {"a.shp", "roads"}) {
+            std::string reason;
+            std::getline(in, reason);
+            EXPECT_NE(reason.find(pid), std::string::npos) << output << ": " << reason;
+            EXPECT_NE(reason.find(output), std::string::npos) << reason;
+        }
+        fs::remove(reasonFile);
+        EXPECT_EQ(folderBytes(folder), before);
+    }
+    // Let go: the lock files are gone and the output can be written.
+    EXPECT_FALSE(anyStagingName(fileNames(folder)));
+    StagedOutput staged;
+    EXPECT_TRUE(replaceAddingOne(staged, a)) << staged.lastError();
+    StagedOutput::setLockWaitSeconds(-1);
 }
 
 } // namespace VelStoreToolsTests

@@ -30,11 +30,33 @@ namespace StoreTools {
 // waits under "velaside_<pid>_<group>_<name>" until every new file is in
 // place.
 //
-// Commit order: shapefile sets first (each replaced old file set aside,
-// then every new file moved in, then the set-aside files deleted; a failed
-// rename puts everything back), then one transaction per database that
-// drops the old layers and renames the new ones. A failed database commit
-// puts the shapefile sets back as well.
+// Commit order: every new file and its folder are flushed to disk; a
+// journal ("veljournal_<pid>_<group>_commit", one copy in each folder of
+// the group, flushed before anything moves) lists every member of the group:
+// each file's final, temporary and set-aside name with whether an old and a
+// new file of that name exist, and each layer. Then the shapefile sets move
+// (each replaced old file set aside, then every new file moved in; a failed
+// rename puts everything back), then one transaction per database drops the
+// old layers and renames the new ones (a failed database commit puts the
+// shapefile sets back as well), then the set-aside files are deleted and the
+// journal removed.
+//
+// A process killed during a commit leaves its journal; the clean-up of a
+// folder that holds it finishes that commit when every new member had
+// reached its place (deletes the set-aside files) and otherwise undoes it
+// (moves the new files back under their temporary names, the old ones back
+// under theirs, then removes the temporary ones): the outputs are all old or
+// all new, never a mix. Each step of the recovery keeps that decision
+// readable, so a recovery that is itself killed is finished by the next one.
+//
+// One writer at a time: staging an output (or lockShapefile and
+// lockSqliteLayer, for a caller that must hold the output before it reads
+// an input of the same name) takes an exclusive lock on a lock file beside
+// it (".vellock_<file name>" for a shapefile set, ".vellock_<database file
+// name>;<layer name in lower case>" for a layer), holding the process id.
+// The group holds its locks until its outputs are committed or abandoned. A
+// lock that another process holds is waited for up to lockWaitSeconds, then
+// staging fails with a reason naming that process.
 //
 // Failures return false (or an empty name) and leave a reason (which
 // output, which step, why) for lastError. Nothing is printed.
@@ -63,6 +85,26 @@ public:
     bool removeShapefileOnCommit(const std::string& shpPath);
     bool removeSqliteLayerOnCommit(const std::string& databasePath, const std::string& layerName);
 
+    // Takes the writer lock of an output without staging it yet (staging it
+    // later in this group uses the same lock): a mission whose output
+    // replaces its input takes it before it opens the input, so that no
+    // other writer replaces the input while it is read. False (with the
+    // reason in lastError) when another process held it for longer than
+    // lockWaitSeconds.
+    bool lockShapefile(const std::string& shpPath);
+    bool lockSqliteLayer(const std::string& databasePath, const std::string& layerName);
+
+    // The lines the clean-ups run by this group's stage calls reported (a
+    // commit finished or undone, leftovers removed), for the caller's log;
+    // the list is emptied.
+    std::vector<std::string> takeMessages();
+
+    // How long a lock that another process holds is waited for: the value
+    // set here, else the environment variable VEL_LOCK_WAIT_SECONDS, else 30
+    // seconds. A negative value returns to the environment or the default.
+    static void setLockWaitSeconds(double seconds);
+    static double lockWaitSeconds();
+
     // The temporary form of a final name (a file name or a layer name) in
     // this group: "velstage_<pid>_<group>_" + name.
     std::string temporaryName(const std::string& name) const;
@@ -83,25 +125,34 @@ public:
     bool empty() const;
     const std::string& lastError() const;
 
-    // Removes the temporary outputs that processes which no longer run left
-    // in the folder; a set-aside old file of such a process goes back under
-    // its name when its group's commit had not finished (some temporary file
-    // of the group remains), else it is deleted. False when the folder
-    // cannot be read or some leftover could not be removed (error tells
-    // which, when given).
-    static bool cleanUpFolder(const std::string& folder, std::string* error = nullptr);
+    // Finishes or undoes (see above) the commits that processes which no
+    // longer run left journals of in the folder, then removes the temporary
+    // files such processes left there and lock files no process holds. A
+    // set-aside file without a journal (left by a commit that kept none)
+    // goes back under its name when a temporary file of its group remains,
+    // else it is deleted. Every action adds a line to messages (when given).
+    // False when the folder cannot be read or some leftover could not be
+    // removed (error tells which, when given).
+    static bool cleanUpFolder(const std::string& folder, std::string* error = nullptr,
+        std::vector<std::string>* messages = nullptr);
     // Drops the temporary layers (tables with their metadata and index) that
     // processes which no longer run left in the database.
-    static bool cleanUpDatabase(const std::string& databasePath, std::string* error = nullptr);
+    static bool cleanUpDatabase(const std::string& databasePath, std::string* error = nullptr,
+        std::vector<std::string>* messages = nullptr);
 
-    // Whether the name (a file name or a layer name) is a temporary or
-    // set-aside name of this mechanism; pid receives the process id it
-    // carries.
+    // Whether the name (a file name or a layer name) is a temporary,
+    // set-aside, journal or lock file name of this mechanism; pid receives
+    // the process id it carries (0 for a lock file).
     static bool isStagingName(const std::string& name, long* pid = nullptr);
 
-    // A function called with the name of each commit step ("begin" before
-    // anything moves, "set-aside" once the old files are aside) so that
-    // tests can stop a process at a known point; null for none.
+    // A function called before each step of a commit and of a recovery so
+    // that tests can stop or kill a process there: "begin" before anything
+    // is flushed or moves, "set-aside" once the old files are aside, and one
+    // call naming the step and its file before every flush, journal write,
+    // rename, deletion and transaction commit ("sync <path>", "journal
+    // <path>", "aside <path>", "move <path>", "commit-layers <database>",
+    // "delete <path>", "unjournal <path>", "recover-..." in a recovery);
+    // null for none.
     using StepHook = void (*)(const char* step);
     static void setStepHook(StepHook hook);
 
