@@ -118,10 +118,22 @@ void restoreFolder(const std::string& folder, const std::map<std::string, std::s
 }
 
 // The files that are not the database's, which the layers are compared in.
+// The files to compare between runs: the database is compared by its
+// layers, and an ".rsi" index ends in a stamp of its layer's modification
+// time (56 bytes), which differs between two runs writing the same layer.
 std::map<std::string, std::string> withoutDatabase(std::map<std::string, std::string> files)
 {
-    for (auto it = files.begin(); it != files.end();)
-        it = it->first.compare(0, 9, "db.sqlite") == 0 ? files.erase(it) : std::next(it);
+    const std::size_t kIndexStampBytes = 56;
+    for (auto it = files.begin(); it != files.end();) {
+        if (it->first.compare(0, 9, "db.sqlite") == 0) {
+            it = files.erase(it);
+            continue;
+        }
+        const std::string& name = it->first;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rsi") == 0 && it->second.size() >= kIndexStampBytes)
+            it->second.resize(it->second.size() - kIndexStampBytes);
+        ++it;
+    }
     return files;
 }
 
