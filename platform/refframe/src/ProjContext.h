@@ -1,6 +1,6 @@
 #pragma once
 
-#include <proj.h>
+#include "ProjApi.h"
 
 #include <mutex>
 
