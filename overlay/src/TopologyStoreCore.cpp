@@ -430,12 +430,17 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
         return false;
     }
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    if (!createTopologyDataStore(storeConnection.c_str(), staging.temporaryName(layerName).c_str(), type, encoding,
-                                 true, false, spatialRef, spatialRefType, stores[0], stores[1], stores[2], stores[3],
-                                 stores[4], layerSet, overflowColumns(topology, type, exportZeroPolygon)))
-        return false;
-    const bool ok = topologyExport(topology, stores[0], stores[1], stores[2], stores[3], stores[4],
-                                   exportNetPolygonWithIsland, exportZeroPolygon);
+    const bool ok = exportCreatingLayers(
+        topology, type, exportNetPolygonWithIsland, exportZeroPolygon,
+        [&](const TopologyStoreFormat::OverflowColumns& columns, DataStore* (&created)[5]) {
+            const bool made = createTopologyDataStore(
+                storeConnection.c_str(), staging.temporaryName(layerName).c_str(), type, encoding, true, false,
+                spatialRef, spatialRefType, created[0], created[1], created[2], created[3], created[4], layerSet,
+                columns);
+            for (int i = 0; i < 5; ++i)
+                stores[i] = created[i];
+            return made;
+        });
     for (DataStore*& store : stores)
         DataStoreImport::releaseDataStoreAndConnection(store, true);
     if (!ok)

@@ -1017,14 +1017,12 @@ void handOver(std::vector<T*>& entities, Add add)
 
 } // namespace
 
-TopologyStoreFormat::OverflowColumns TopologyStoreCore::overflowColumns(const Topology* topology,
-                                                                        StoreCore::DatastoreType type,
-                                                                        bool exportZeroPolygon)
+namespace {
+
+// The overflow columns that the lists of the records need in a folder store.
+TopologyStoreFormat::OverflowColumns overflowColumnsOf(const TopologyRecords& records)
 {
     TopologyStoreFormat::OverflowColumns columns{};
-    if (topology == nullptr || !TopologyStoreFormat::isFolderStore(type))
-        return columns;
-    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
     const std::size_t width = TopologyStoreFormat::kFolderListWidth;
     auto need = [&](TopologyStoreFormat::ListField field, IdSpan list) {
         if (idListTextLength(list) <= width)
@@ -1050,6 +1048,17 @@ TopologyStoreFormat::OverflowColumns TopologyStoreCore::overflowColumns(const To
     for (const SimpleNodeRecord& r : records.simpleNodes)
         need(TopologyStoreFormat::List_SimpleNodeCommon, r.node->getCommonFIDs());
     return columns;
+}
+
+} // namespace
+
+TopologyStoreFormat::OverflowColumns TopologyStoreCore::overflowColumns(const Topology* topology,
+                                                                        StoreCore::DatastoreType type,
+                                                                        bool exportZeroPolygon)
+{
+    if (topology == nullptr || !TopologyStoreFormat::isFolderStore(type))
+        return TopologyStoreFormat::OverflowColumns{};
+    return overflowColumnsOf(buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon));
 }
 
 namespace {
@@ -1082,16 +1091,12 @@ void TopologyStoreCore::setFailure(const std::string& reason)
     StoreCore::LastError::set(reason);
 }
 
-bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node, DataStore* arc,
-                                       DataStore* netPolygon, DataStore* islandPolygon, DataStore* simpleNode,
-                                       bool exportNetPolygonWithIsland, bool exportZeroPolygon)
-{
-    if (topology == nullptr || (node == nullptr && arc == nullptr && netPolygon == nullptr && islandPolygon == nullptr))
-        return false;
-    // The entity lists are read only; the topology hands them out non-const.
-    Topology& source = const_cast<Topology&>(*topology);
-    const TopologyRecords records = buildRecords(source, exportZeroPolygon);
+namespace {
 
+// Writes the records into the stores given (any may be null).
+bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* arc, DataStore* netPolygon,
+                  DataStore* islandPolygon, DataStore* simpleNode, bool exportNetPolygonWithIsland)
+{
     LayerWriter nodes = nodeWriter(node);
     LayerWriter arcs = arcWriter(arc);
     LayerWriter islands = islandWriter(islandPolygon);
@@ -1215,6 +1220,35 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
     if (!ok)
         failure = "a layer store refused features";
     return ok;
+}
+
+} // namespace
+
+bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node, DataStore* arc,
+                                       DataStore* netPolygon, DataStore* islandPolygon, DataStore* simpleNode,
+                                       bool exportNetPolygonWithIsland, bool exportZeroPolygon)
+{
+    if (topology == nullptr || (node == nullptr && arc == nullptr && netPolygon == nullptr && islandPolygon == nullptr))
+        return false;
+    // The entity lists are read only; the topology hands them out non-const.
+    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+    return writeRecords(records, node, arc, netPolygon, islandPolygon, simpleNode, exportNetPolygonWithIsland);
+}
+
+bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore::DatastoreType type,
+                                             bool exportNetPolygonWithIsland, bool exportZeroPolygon,
+                                             const CreateLayers& createLayers)
+{
+    if (topology == nullptr)
+        return false;
+    // One set of records serves both the column counts and the writing.
+    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+    DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    const TopologyStoreFormat::OverflowColumns columns =
+        TopologyStoreFormat::isFolderStore(type) ? overflowColumnsOf(records) : TopologyStoreFormat::OverflowColumns{};
+    if (!createLayers(columns, stores))
+        return false;
+    return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland);
 }
 
 bool TopologyStoreCore::topologyImport(Topology* topology, DataStore* node, DataStore* arc, DataStore* netPolygon,

@@ -4,6 +4,7 @@
 
 #include <StoreCore/Enumerations.h>
 
+#include <functional>
 #include <string>
 
 namespace Vel {
@@ -166,6 +167,15 @@ public:
     void reset();
 
 private:
+    // Builds the records of the topology once, has createLayers make the
+    // five stores (node, arc, net polygon, island polygon, simple node; it
+    // keeps them) with the overflow columns the lists need, and writes the
+    // records into them. False when the creation or the writing failed.
+    using CreateLayers =
+        std::function<bool(const TopologyStoreFormat::OverflowColumns& columns, StoreCore::DataStore* (&stores)[5])>;
+    static bool exportCreatingLayers(const Algorithm::Topology* topology, StoreCore::DatastoreType type,
+                                     bool exportNetPolygonWithIsland, bool exportZeroPolygon,
+                                     const CreateLayers& createLayers);
     static void setFailure(const std::string& reason);
     bool createTopologyDataStore();
     bool importTopologyDataStore();
