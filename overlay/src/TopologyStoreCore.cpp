@@ -16,6 +16,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <algorithm>
@@ -434,10 +435,17 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
                                  true, false, spatialRef, spatialRefType, stores[0], stores[1], stores[2], stores[3],
                                  stores[4], layerSet, overflowColumns(topology, type, exportZeroPolygon)))
         return false;
-    const bool ok = topologyExport(topology, stores[0], stores[1], stores[2], stores[3], stores[4],
-                                   exportNetPolygonWithIsland, exportZeroPolygon);
-    for (DataStore*& store : stores)
-        DataStoreImport::releaseDataStoreAndConnection(store, true);
+    bool ok = topologyExport(topology, stores[0], stores[1], stores[2], stores[3], stores[4],
+                             exportNetPolygonWithIsland, exportZeroPolygon);
+    // The last saves happen as the stores and connections are released (the
+    // headers of a shapefile, the commit of a database): a release that
+    // fails leaves an incomplete layer, which must not replace the old one.
+    for (DataStore*& store : stores) {
+        if (!DataStoreImport::releaseDataStoreAndConnection(store, true) && ok) {
+            ok = false;
+            setFailure("the layers cannot be saved: " + StoreCore::LastError::text());
+        }
+    }
     if (!ok)
         return false;
     if (!staging.commit()) {

@@ -64,6 +64,13 @@ public:
     // updates were off, or owed); cleared by every save and every load.
     bool FileBehind() const { return m_fileBehind; }
 
+    // True when a save of the file failed since the last call (the index
+    // stays in memory); reason (when empty) becomes "index file <path>:
+    // cannot be written: <cause>". A layer that is only read leaves a
+    // folder it may not write without an index file; a layer that is
+    // written takes the failure as its own.
+    bool takeSaveFailure(std::string& reason);
+
     // Index files written by this process, for the tests to see how often a
     // run of edits writes the file.
     static unsigned long long filesSaved();
@@ -89,6 +96,7 @@ private:
     bool m_loaded;
     bool m_saveOwed;
     bool m_fileBehind = false;
+    std::string m_saveFailure;
     std::string m_indexPath;
     Mode m_pendingMode;
     std::vector<Pending> m_pending;
