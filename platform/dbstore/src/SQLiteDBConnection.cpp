@@ -195,7 +195,12 @@ bool SQLiteDBConnection::CommitWrites()
         return true;
     if (exec("COMMIT"))
         return true;
-    exec("ROLLBACK");
+    // SQLite may have rolled the transaction back itself (a full disk does
+    // so); the reason of the failed commit is the one kept.
+    const std::string reason = m_lastError;
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+    m_lastError = reason;
     return false;
 }
 
