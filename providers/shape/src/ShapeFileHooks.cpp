@@ -43,6 +43,15 @@ void raiseOpenFileLimit()
 
 ShapeFileHooks::WriteCall g_writeCall = nullptr;
 
+// The reason of the latest failed write of a hooked file on this thread:
+// shapelib's own message about a failed write names neither the file nor,
+// with these hooks, the cause.
+std::string& latestFailure()
+{
+    thread_local std::string reason;
+    return reason;
+}
+
 ssize_t writeCall(int descriptor, const void* data, size_t bytes, off_t at)
 {
     return g_writeCall != nullptr ? g_writeCall(descriptor, data, bytes, at) : ::pwrite(descriptor, data, bytes, at);
@@ -169,6 +178,7 @@ private:
         m_failed = true;
         m_step = step;
         m_errno = cause;
+        latestFailure() = failure();
     }
 
     ssize_t readAt(char* data, size_t bytes, uint64_t at)
@@ -336,6 +346,11 @@ void reportError(const char* message)
         text.erase(hint);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
         text.pop_back();
+    // "Failure writing .shp header: <errno text>": the cause is that of the
+    // hooked file whose write failed.
+    const size_t colon = text.find(':');
+    if (text.compare(0, 15, "Failure writing") == 0 && colon != std::string::npos && !latestFailure().empty())
+        text = text.substr(0, colon) + ": " + latestFailure();
     LastError::set(text);
 }
 
@@ -355,6 +370,11 @@ bool ShapeFileHooks::takeFailure(SAFile file, std::string& reason)
         reason = hooked->failure();
     hooked->setReported();
     return true;
+}
+
+std::string ShapeFileHooks::latestWriteFailure()
+{
+    return latestFailure();
 }
 
 void ShapeFileHooks::setWriteCall(WriteCall call)

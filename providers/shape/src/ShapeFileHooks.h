@@ -32,6 +32,10 @@ public:
     // WriteFailures without replacing the caller's reason.
     static bool takeFailure(SAFile file, std::string& reason);
 
+    // The reason of the latest failed write of a file on the calling thread
+    // ("file <path>: write failed: <cause>"), "" when none failed.
+    static std::string latestWriteFailure();
+
     // The call that writes bytes at an offset (pwrite when null); tests put
     // one in that fails.
     using WriteCall = ssize_t (*)(int descriptor, const void* data, size_t bytes, off_t at);

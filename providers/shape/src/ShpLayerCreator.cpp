@@ -173,23 +173,28 @@ bool ShpLayerCreator::planColumns(const FeatureSchema& schema, std::vector<Colum
 bool ShpLayerCreator::writeFiles(const std::string& stem, int shapeType, const std::vector<Column>& columns,
                                  const char* spatialRef, const std::string& codePage, std::string& error)
 {
-    SHPHandle shp = SHPCreateLL((stem + ".shp").c_str(), shapeType, ShapeFileHooks::hooks());
-    if (!shp) {
-        error = "the .shp cannot be written";
-        return false;
-    }
     // shapelib closes without a result: the hooks record a write of the
     // file that failed in WriteFailures, with its cause in LastError.
     unsigned long long failures = WriteFailures::total();
+    SHPHandle shp = SHPCreateLL((stem + ".shp").c_str(), shapeType, ShapeFileHooks::hooks());
+    if (!shp) {
+        error = "the .shp cannot be written";
+        if (WriteFailures::total() != failures)
+            error += ": " + ShapeFileHooks::latestWriteFailure();
+        return false;
+    }
     SHPClose(shp);
     if (WriteFailures::total() != failures) {
-        error = "the .shp cannot be written: " + LastError::text();
+        error = "the .shp cannot be written: " + ShapeFileHooks::latestWriteFailure();
         return false;
     }
     // "LDID/87" leaves the code page to the ".cpg" written below.
+    failures = WriteFailures::total();
     DBFHandle dbf = DBFCreateLL((stem + ".dbf").c_str(), "LDID/87", ShapeFileHooks::hooks());
     if (!dbf) {
         error = "the .dbf cannot be written";
+        if (WriteFailures::total() != failures)
+            error += ": " + ShapeFileHooks::latestWriteFailure();
         return false;
     }
     for (const Column& column : columns) {
@@ -200,10 +205,9 @@ bool ShpLayerCreator::writeFiles(const std::string& stem, int shapeType, const s
             return false;
         }
     }
-    failures = WriteFailures::total();
     DBFClose(dbf);
     if (WriteFailures::total() != failures) {
-        error = "the .dbf cannot be written: " + LastError::text();
+        error = "the .dbf cannot be written: " + ShapeFileHooks::latestWriteFailure();
         return false;
     }
     if (!writeText(stem + ".prj", spatialRef ? spatialRef : "", error))
