@@ -894,8 +894,8 @@ bool LayerTable::createSpatialIndex(bool build)
     std::string error;
     if (!m_index.rebuild(error))
         return fail(error);
-    if (m_hasMeta)
-        LayerMeta::writeIndexEnabled(m_connection->Handle(), m_name, true);
+    if (m_hasMeta && !LayerMeta::writeIndexEnabled(m_connection->Handle(), m_name, true))
+        return fail(std::string("the index cannot be recorded: ") + sqlite3_errmsg(m_connection->Handle()));
     return true;
 }
 
@@ -908,8 +908,12 @@ void LayerTable::setUpdatingIndex(bool update)
     }
     if (update && m_index.hasPending())
         m_connection->BeginWrite();
-    if (!m_index.setUpdating(update, error))
-        fail(error);
+    // SetUpdateSpatialIndex returns nothing: a failed save of the pending
+    // index entries is recorded in WriteFailures as well.
+    if (!m_index.setUpdating(update, error)) {
+        fail("the spatial index cannot be saved: " + error);
+        StoreCore::WriteFailures::count();
+    }
 }
 
 // ---------------------------------------------------------------- extras
