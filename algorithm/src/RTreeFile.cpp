@@ -1,6 +1,7 @@
 #include <Algorithm/RTree.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -166,7 +167,10 @@ bool RTreeFile::saveToPath(const char* path, bool (*writer)(FILE*, const void*),
     written = std::fclose(file) == 0 && written;
     if (written && std::rename(temporary.c_str(), path) == 0)
         return true;
+    // The caller reads the cause of the failed write or rename in errno.
+    const int cause = errno;
     std::remove(temporary.c_str());
+    errno = cause;
     return false;
 }
 

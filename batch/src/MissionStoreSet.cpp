@@ -1,6 +1,8 @@
 #include <TaskRunner/MissionStoreSet.h>
 
 #include <StoreTools/StagedOutput.h>
+#include <StoreCore/LastError.h>
+#include <StoreCore/WriteFailures.h>
 
 namespace Vel {
 namespace TaskRunner {
@@ -48,9 +50,13 @@ bool MissionStoreSet::finishPair(size_t i, bool succeeded)
         m_inputs[i] = nullptr;
     if (i < m_outputs.size())
         m_outputs[i] = nullptr;
+    const unsigned long long failures = StoreCore::WriteFailures::total();
     const bool finished = finishMissionOutput(in, out, staging(i), succeeded);
-    if (succeeded && !finished)
-        m_lastError = staging(i).lastError();
+    if (succeeded && !finished) {
+        m_lastError = StoreCore::WriteFailures::total() != failures
+            ? "the output cannot be saved: " + StoreCore::LastError::text()
+            : staging(i).lastError();
+    }
     return finished;
 }
 

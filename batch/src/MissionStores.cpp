@@ -324,10 +324,9 @@ DataStore* createUserPointStore(const std::string& path, const std::string& laye
     return store;
 }
 
-void releaseDataStore(DataStore* store)
+bool releaseDataStore(DataStore* store)
 {
-    if (store != nullptr)
-        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    return OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
 }
 
 void releaseDataStores(DataStoreList& stores)
@@ -379,10 +378,13 @@ bool finishMissionOutput(DataStore*& input, DataStore*& output, StoreTools::Stag
 {
     // Nothing may hold the old or the new data while it is replaced.
     releaseDataStore(input);
-    releaseDataStore(output);
+    // The output's last saves happen as it is released (the headers of a
+    // shapefile, the commit of a database): an output whose release failed
+    // is incomplete and must not replace the old one.
+    const bool saved = releaseDataStore(output);
     input = nullptr;
     output = nullptr;
-    if (missionSucceeded)
+    if (missionSucceeded && saved)
         return staging.commit();
     staging.abandon();
     return false;

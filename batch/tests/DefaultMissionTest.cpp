@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 #include <TaskRunner/BatchLog.h>
 
@@ -201,6 +206,62 @@ TEST_F(DefaultMissionTest, TwoRunnersReplacingOneInputTakeTurns)
     EXPECT_NE(log.find("is being written by process " + std::to_string(static_cast<long>(::getpid()))),
         std::string::npos)
         << log;
+
+TEST_F(DefaultMissionTest, OutputIntoAFullFileSystemFailsAndKeepsTheEarlierOutput)
+{
+    const std::string small = path("small");
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{small};
+    // Every point a class of its own: the output is as large as the input,
+    // which takes more than half of the file system.
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 1200; ++i)
+        shapes.push_back({static_cast<double>(i), 0, "c" + std::to_string(i), "x"});
+    const std::string mission = "<Mission id=\"88\"><ParaIn><FilePath>in</FilePath><Field>%</Field></ParaIn>"
+                                "<ParaOut><FilePath>out</FilePath></ParaOut></Mission>";
+    auto withField = [&](const std::string& field) {
+        std::string text = mission;
+        return text.replace(text.find('%'), 1, field);
+    };
+    auto files = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const auto& entry : std::filesystem::directory_iterator(small))
+            bytes[entry.path().filename().string()] = readFile(entry.path().string());
+        return bytes;
+    };
+    struct Case {
+        bool shapefiles;
+        const char* cause;
+    };
+    for (const Case& c : {Case{true, "No space left on device"}, Case{false, "database or disk is full"}}) {
+        SCOPED_TRACE(c.shapefiles ? "shapefiles" : "sqlite");
+        for (const auto& entry : std::filesystem::directory_iterator(small))
+            std::filesystem::remove_all(entry.path());
+        makeLayer(c.shapefiles ? "small/in.shp" : "small/data.sqlite", "in", shapes);
+        const std::string base = c.shapefiles ? small + "/" : small + "/data.sqlite";
+        ASSERT_TRUE(run(withField("AUX"), base)) << StoreCore::LastError::text();
+        const std::string out = c.shapefiles ? small + "/out.shp" : base + ";out";
+        const std::vector<std::string> earlier = features(out);
+        ASSERT_EQ(earlier.size(), 1u);
+        const auto before = files();
+
+        StoreCore::LastError::clear();
+        EXPECT_FALSE(run(withField("CLASS"), base));
+        EXPECT_NE(StoreCore::LastError::text().find(c.cause), std::string::npos) << StoreCore::LastError::text();
+        if (c.shapefiles) {
+            EXPECT_TRUE(files() == before);
+        } else {
+            // The pages of the database may move; its layers and records stay.
+            EXPECT_EQ(features(out), earlier);
+            EXPECT_EQ(features(base + ";in").size(), shapes.size());
+            EXPECT_EQ(files().size(), 1u);
+        }
+    }
 }
 
 TEST_F(DefaultMissionTest, IdsWithoutABodyTouchNoStore)

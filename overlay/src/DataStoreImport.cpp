@@ -11,9 +11,9 @@ StoreCore::DataStore* DataStoreImport::importDataStore(StoreCore::Connection* co
     return StoreTools::DataStoreImport::importDataStore(connection, layerName);
 }
 
-void DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection)
+bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection)
 {
-    StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, releaseConnection);
+    return StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, releaseConnection);
 }
 
 StoreCore::SpatialDataStore* DataStoreImport::loadDataStoreFromXML(const char* xml, const char* path, bool update,

@@ -16,6 +16,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <algorithm>
@@ -208,13 +209,16 @@ bool fitsTable(const FeatureSchema& schema, std::string& reason)
     return false;
 }
 
-// Releases each layer store with its connection and nulls it.
-void releaseLayers(DataStore*& node, DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
+// Releases each layer store with its connection and nulls it; false when a
+// write failed in a release (the reason in LastError).
+bool releaseLayers(DataStore*& node, DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
                    DataStore*& simpleNode)
 {
     DataStore** stores[5] = {&node, &arc, &netPolygon, &islandPolygon, &simpleNode};
+    bool released = true;
     for (DataStore** store : stores)
-        DataStoreImport::releaseDataStoreAndConnection(*store, true);
+        released = DataStoreImport::releaseDataStoreAndConnection(*store, true) && released;
+    return released;
 }
 
 // The file stem of a path: the text after the last separator without its
@@ -430,7 +434,7 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
         return false;
     }
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    const bool ok = exportCreatingLayers(
+    bool ok = exportCreatingLayers(
         topology, type, exportNetPolygonWithIsland, exportZeroPolygon,
         [&](const TopologyStoreFormat::OverflowColumns& columns, DataStore* (&created)[5]) {
             const bool made = createTopologyDataStore(
@@ -441,8 +445,15 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
                 stores[i] = created[i];
             return made;
         });
-    for (DataStore*& store : stores)
-        DataStoreImport::releaseDataStoreAndConnection(store, true);
+    // The last saves happen as the stores and connections are released (the
+    // headers of a shapefile, the commit of a database): a release that
+    // fails leaves an incomplete layer, which must not replace the old one.
+    for (DataStore*& store : stores) {
+        if (!DataStoreImport::releaseDataStoreAndConnection(store, true) && ok) {
+            ok = false;
+            setFailure("the layers cannot be saved: " + StoreCore::LastError::text());
+        }
+    }
     if (!ok)
         return false;
     if (!staging.commit()) {
@@ -562,20 +573,23 @@ bool TopologyStoreCore::importTopology()
                           m_simpleNodeStore);
 }
 
-void TopologyStoreCore::releaseStores()
+bool TopologyStoreCore::releaseStores()
 {
     // Each store holds one reference of its connection, shared or not: a
     // shared connection is disposed only with its last user.
-    releaseLayers(m_nodeStore, m_arcStore, m_netPolygonStore, m_islandPolygonStore, m_simpleNodeStore);
+    return releaseLayers(m_nodeStore, m_arcStore, m_netPolygonStore, m_islandPolygonStore, m_simpleNodeStore);
 }
 
-void TopologyStoreCore::reset()
+bool TopologyStoreCore::reset()
 {
     m_topology = nullptr;
     m_storesCreated = false;
     m_storesOpened = false;
     m_hasSimpleNodes = false;
-    releaseStores();
+    if (releaseStores())
+        return true;
+    setFailure("the layers cannot be saved: " + StoreCore::LastError::text());
+    return false;
 }
 
 } // namespace OverlayOps

@@ -23,6 +23,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
+#include <StoreCore/WriteFailures.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -537,6 +538,9 @@ bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fi
     // deferred index up in one go (SQLite packs its R-tree in one transaction).
     const bool updateIndex = store->GetUpdateSpatialIndex();
     store->SetUpdateSpatialIndex(false);
+    // A save that fails where the store returns nothing (ResetReading,
+    // switching index updates back on) shows in the count of write failures.
+    const unsigned long long failures = StoreCore::WriteFailures::total();
     bool ok = true;
     for (const Record& record : records) {
         fill(record);
@@ -545,7 +549,7 @@ bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fi
     ok = writer.flush(true) && ok;
     store->SetUpdateSpatialIndex(updateIndex);
     store->ResetReading();
-    return ok;
+    return ok && StoreCore::WriteFailures::total() == failures;
 }
 
 enum NodeField { N_TopoId, N_ArcList };
@@ -1217,8 +1221,12 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
                  simples.setList(f, S_Common, r.node->getCommonFIDs());
              }) && ok;
     }
-    if (!ok)
+    if (!ok) {
+        // The store's own reason (which layer, which file, why) is the cause.
         failure = "a layer store refused features";
+        if (StoreCore::LastError::has())
+            failure += ": " + StoreCore::LastError::text();
+    }
     return ok;
 }
 

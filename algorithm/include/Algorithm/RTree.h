@@ -125,7 +125,8 @@ public:
 
     // Writes through writer into a temporary file beside path and renames it
     // over path only when every write and the close succeeded, so a failed
-    // save never leaves a cut-off index behind.
+    // save never leaves a cut-off index behind. On failure errno holds the
+    // cause of the step that failed.
     static bool saveToPath(const char* path, bool (*writer)(FILE*, const void*), const void* context);
 };
 

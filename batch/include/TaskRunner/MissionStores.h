@@ -103,8 +103,9 @@ StoreCore::DataStore* createStoreFromSchemaNode(const MissionElement* element, c
 StoreCore::DataStore* createUserPointStoreAtPath(const std::string& path);
 StoreCore::DataStore* createUserPointStore(const std::string& path, const std::string& layer);
 
-// Releases the store and its connection; null does nothing.
-void releaseDataStore(StoreCore::DataStore* store);
+// Releases the store and its connection; null does nothing. False when a
+// write failed in the release (the reason in StoreCore::LastError).
+bool releaseDataStore(StoreCore::DataStore* store);
 // Releases every entry; the list keeps its (now invalid) entries.
 void releaseDataStores(DataStoreList& stores);
 // The non-null entries, in order.
@@ -120,7 +121,9 @@ bool haveSameFields(StoreCore::DataStore* first, StoreCore::DataStore* second);
 // old outputs of their names (an input included). After a failed mission
 // the staged outputs are removed and the old ones stay. True only when the
 // mission succeeded and its outputs are in place; staging.lastError() tells
-// why a commit failed.
+// why a commit failed. An output whose release fails (its last write did
+// not go in) is removed like the output of a failed mission, the reason
+// in StoreCore::LastError.
 bool finishMissionOutput(StoreCore::DataStore*& input, StoreCore::DataStore*& output,
     StoreTools::StagedOutput& staging, bool missionSucceeded);
 

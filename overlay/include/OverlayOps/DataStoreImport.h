@@ -20,8 +20,10 @@ public:
     // The named layer opened on an open connection, or null.
     static StoreCore::DataStore* importDataStore(StoreCore::Connection* connection, const char* layerName);
     // Releases the store and, with releaseConnection, its connection; the
-    // caller's pointer is null afterwards. Null does nothing.
-    static void releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
+    // caller's pointer is null afterwards. Null does nothing. False when a
+    // write failed in the release (the reason in LastError): a store whose
+    // last save or close failed is not a complete output.
+    static bool releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
 
     // Opens the store that the XML text of a store element describes,
     // resolved against the base path, or without a text the store that the

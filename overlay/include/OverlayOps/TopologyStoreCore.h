@@ -163,8 +163,11 @@ public:
     // Opens the layers on the first call, then reads them into the set
     // topology. False without a topology.
     bool importTopology();
-    // Forgets the topology and releases the stores.
-    void reset();
+    // Forgets the topology and releases the stores. The last writes of an
+    // export happen here (the headers of a shapefile, the commit of a
+    // database): false when one failed, with the reason in lastError, and
+    // the exported layers are then incomplete.
+    bool reset();
 
 private:
     // Builds the records of the topology once, has createLayers make the
@@ -179,7 +182,7 @@ private:
     static void setFailure(const std::string& reason);
     bool createTopologyDataStore();
     bool importTopologyDataStore();
-    void releaseStores();
+    bool releaseStores();
 
     std::string m_connectionString;
     std::string m_layerName;

@@ -170,17 +170,20 @@ bool LayerMeta::writeIndexEnabled(sqlite3* db, const std::string& table, bool en
     return sqlite3_step(stmt.get()) == SQLITE_DONE;
 }
 
-void LayerMeta::remove(sqlite3* db, const std::string& table)
+bool LayerMeta::remove(sqlite3* db, const std::string& table, std::string& error)
 {
     if (!tableExists(db, SpatialLayerMeta::GetFeatureMetaTableName()))
-        return;
+        return true;
     PreparedSql stmt;
     const std::string sql = "DELETE FROM " + q(SpatialLayerMeta::GetFeatureMetaTableName()) + " WHERE "
         + q(SpatialLayerMeta::GetFeatureMetaTableOfLayerNameField()) + " = ?1";
-    if (!stmt.prepare(db, sql))
-        return;
+    if (!stmt.prepare(db, sql, &error))
+        return false;
     sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(stmt.get());
+    if (sqlite3_step(stmt.get()) == SQLITE_DONE)
+        return true;
+    error = sqlite3_errmsg(db);
+    return false;
 }
 
 int LayerMeta::sridFor(sqlite3* db, const std::string& text, StoreCore::SpatialReferenceType type)

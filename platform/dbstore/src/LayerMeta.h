@@ -37,7 +37,8 @@ public:
     static bool write(sqlite3* db, const LayerMetaRow& row, std::string& error);
     static bool writeExtent(sqlite3* db, const std::string& table, const Geometries::Envelope& extent);
     static bool writeIndexEnabled(sqlite3* db, const std::string& table, bool enabled);
-    static void remove(sqlite3* db, const std::string& table);
+    // False (with the SQLite message in error) when the row cannot be deleted.
+    static bool remove(sqlite3* db, const std::string& table, std::string& error);
 
     // The SRID under which text is kept, entered when new; 0 for an empty
     // text, -1 on failure.

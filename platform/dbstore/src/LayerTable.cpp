@@ -13,6 +13,7 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/WriteFailures.h>
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -106,8 +107,14 @@ LayerTable::~LayerTable()
         std::string error;
         if (m_index.hasPending())
             m_connection->BeginWrite();
-        m_index.applyPending(error);
-        saveExtent();
+        if (!m_index.applyPending(error)) {
+            m_connection->SetLastError("the spatial index cannot be saved: " + error);
+            m_connection->recordWriteFailure(("layer " + m_name).c_str());
+        }
+        if (!saveExtent()) {
+            m_connection->SetLastError(m_lastError);
+            m_connection->recordWriteFailure(("layer " + m_name).c_str());
+        }
     }
     dropStatements();
     FeatureSchema::DestroyFeatureSchema(m_schema);
@@ -354,11 +361,19 @@ void LayerTable::resetReading()
     m_selectionStale = true;
     if (m_connection == nullptr || m_connection->Handle() == nullptr || !ready())
         return;
+    // The store's ResetReading returns nothing: a failed save is recorded
+    // in WriteFailures as well as in the layer's own error.
     std::string error;
-    if (m_index.updating() && !m_index.applyPending(error))
-        fail(error);
-    saveExtent();
-    m_connection->CommitWrites();
+    if (m_index.updating() && !m_index.applyPending(error)) {
+        fail("the spatial index cannot be saved: " + error);
+        StoreCore::WriteFailures::count();
+    }
+    if (!saveExtent())
+        StoreCore::WriteFailures::count();
+    if (!m_connection->CommitWrites()) {
+        fail(std::string("the written features cannot be committed: ") + m_connection->GetLastError());
+        StoreCore::WriteFailures::count();
+    }
 }
 
 bool LayerTable::query(const std::string& where, const SpatialFilter* filter, std::vector<int>& ids)
@@ -833,16 +848,18 @@ bool LayerTable::removeSelection()
 
 // ---------------------------------------------------------------- spatial side
 
-void LayerTable::saveExtent()
+bool LayerTable::saveExtent()
 {
     if (!m_extentChanged || !m_hasMeta || m_connection == nullptr || m_connection->Handle() == nullptr)
-        return;
+        return true;
     sqlite3* db = m_connection->Handle();
     if (sqlite3_db_readonly(db, "main") == 1)
-        return;
+        return true;
     m_connection->BeginWrite();
-    if (LayerMeta::writeExtent(db, m_name, m_extent))
-        m_extentChanged = false;
+    if (!LayerMeta::writeExtent(db, m_name, m_extent))
+        return fail(std::string("the extent cannot be saved: ") + sqlite3_errmsg(db));
+    m_extentChanged = false;
+    return true;
 }
 
 Geometries::Envelope LayerTable::extent(bool refresh)
@@ -888,8 +905,8 @@ bool LayerTable::createSpatialIndex(bool build)
     std::string error;
     if (!m_index.rebuild(error))
         return fail(error);
-    if (m_hasMeta)
-        LayerMeta::writeIndexEnabled(m_connection->Handle(), m_name, true);
+    if (m_hasMeta && !LayerMeta::writeIndexEnabled(m_connection->Handle(), m_name, true))
+        return fail(std::string("the index cannot be recorded: ") + sqlite3_errmsg(m_connection->Handle()));
     return true;
 }
 
@@ -902,8 +919,12 @@ void LayerTable::setUpdatingIndex(bool update)
     }
     if (update && m_index.hasPending())
         m_connection->BeginWrite();
-    if (!m_index.setUpdating(update, error))
-        fail(error);
+    // SetUpdateSpatialIndex returns nothing: a failed save of the pending
+    // index entries is recorded in WriteFailures as well.
+    if (!m_index.setUpdating(update, error)) {
+        fail("the spatial index cannot be saved: " + error);
+        StoreCore::WriteFailures::count();
+    }
 }
 
 // ---------------------------------------------------------------- extras

@@ -130,7 +130,9 @@ private:
     int insertOne(StoreCore::Feature* feature, KeyMapping& mapping);
     bool updateOne(StoreCore::Feature* feature, KeyMapping& mapping);
     void afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh);
-    void saveExtent();
+    // Writes a changed extent to the metadata row; false (with the reason)
+    // when the write fails.
+    bool saveExtent();
 
     bool fail(const std::string& message);
     void succeed();

@@ -14,6 +14,7 @@
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
+#include <StoreCore/WriteFailures.h>
 
 #include <sqlite3.h>
 
@@ -132,19 +133,38 @@ void SQLiteDBConnection::ConfigureHandle(sqlite3* db, int timeoutSeconds)
     sqlite3_busy_timeout(db, timeoutSeconds * 1000);
 }
 
+// Close and Flush return nothing: a commit or close that fails is recorded
+// in WriteFailures, so that whoever releases the connection learns that the
+// writes are not in the database.
 void SQLiteDBConnection::Close()
 {
     if (m_db == nullptr)
         return;
-    CommitWrites();
-    if (m_explicitTransaction)
-        exec("COMMIT");
+    if (!CommitWrites())
+        recordWriteFailure("the written features cannot be committed");
+    if (m_explicitTransaction && !exec("COMMIT")) {
+        recordWriteFailure("the open transaction cannot be committed");
+        exec("ROLLBACK");
+    }
     m_explicitTransaction = false;
-    sqlite3_close_v2(m_db);
+    const int closed = sqlite3_close_v2(m_db);
+    if (closed != SQLITE_OK) {
+        m_lastError = sqlite3_errstr(closed);
+        recordWriteFailure("the database cannot be closed");
+    }
     m_db = nullptr;
 }
 
-void SQLiteDBConnection::Flush() { CommitWrites(); }
+void SQLiteDBConnection::Flush()
+{
+    if (!CommitWrites())
+        recordWriteFailure("the written features cannot be committed");
+}
+
+void SQLiteDBConnection::recordWriteFailure(const char* step)
+{
+    StoreCore::WriteFailures::record("SQLite database " + DatabasePath(), std::string(step) + ": " + m_lastError);
+}
 
 bool SQLiteDBConnection::IsDB() { return true; }
 
@@ -178,7 +198,12 @@ bool SQLiteDBConnection::CommitWrites()
         return true;
     if (exec("COMMIT"))
         return true;
-    exec("ROLLBACK");
+    // SQLite may have rolled the transaction back itself (a full disk does
+    // so); the reason of the failed commit is the one kept.
+    const std::string reason = m_lastError;
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+    m_lastError = reason;
     return false;
 }
 

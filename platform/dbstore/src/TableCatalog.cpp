@@ -124,8 +124,7 @@ bool TableCatalog::dropTable(sqlite3* db, const std::string& name, std::string& 
         if (!LayerMeta::exec(db, "DROP TABLE " + q(name), &error)
             || !LayerMeta::exec(db, "DROP TABLE IF EXISTS " + q(LayerMeta::indexTableName(name)), &error))
             return false;
-        LayerMeta::remove(db, name);
-        return true;
+        return LayerMeta::remove(db, name, error);
     });
 }
 
@@ -145,7 +144,8 @@ bool TableCatalog::renameTable(sqlite3* db, const std::string& from, const std::
             return false;
         LayerMetaRow row;
         if (LayerMeta::read(db, from, row)) {
-            LayerMeta::remove(db, from);
+            if (!LayerMeta::remove(db, from, error))
+                return false;
             row.table = to;
             return LayerMeta::write(db, row, error);
         }

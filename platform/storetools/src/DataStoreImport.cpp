@@ -3,6 +3,7 @@
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/WriteFailures.h>
 
 namespace Vel {
 namespace StoreTools {
@@ -14,15 +15,17 @@ StoreCore::DataStore* DataStoreImport::importDataStore(StoreCore::Connection* co
     return StoreCore::DataDriverManager::createDataStore(connection, layerName);
 }
 
-void DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection)
+bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection)
 {
     if (store == nullptr)
-        return;
+        return true;
+    const unsigned long long failures = StoreCore::WriteFailures::total();
     StoreCore::Connection* connection = store->GetConnection();
     store->Dispose();
     store = nullptr;
     if (releaseConnection && connection != nullptr)
         StoreCore::DataDriverManager::releaseConnection(connection);
+    return StoreCore::WriteFailures::total() == failures;
 }
 
 } // namespace StoreTools

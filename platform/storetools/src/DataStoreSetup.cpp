@@ -7,6 +7,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/WriteFailures.h>
 
 #include <Geometries/Envelope.h>
 
@@ -109,6 +110,10 @@ bool DataStoreSetup::convertDataStore(
     const size_t batchSize = blockSize > 0 ? static_cast<size_t>(blockSize) : 2048;
     const bool updating = target->GetUpdateSpatialIndex();
     target->SetUpdateSpatialIndex(false);
+    // Saves that fail where the store returns nothing (switching index
+    // updates on, ResetReading: a database commits its writes there) show
+    // in the count of write failures.
+    const unsigned long long failures = StoreCore::WriteFailures::total();
 
     bool written = true;
     std::vector<Feature*> batch;
@@ -140,7 +145,7 @@ bool DataStoreSetup::convertDataStore(
     flush();
     target->SetUpdateSpatialIndex(updating);
     target->ResetReading();
-    return written;
+    return written && StoreCore::WriteFailures::total() == failures;
 }
 
 bool DataStoreSetup::isDataStoreGeographic(DataStore* store)

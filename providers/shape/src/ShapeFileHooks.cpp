@@ -1,6 +1,7 @@
 #include "ShapeFileHooks.h"
 
 #include <StoreCore/LastError.h>
+#include <StoreCore/WriteFailures.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,15 +41,44 @@ void raiseOpenFileLimit()
     });
 }
 
+ShapeFileHooks::WriteCall g_writeCall = nullptr;
+
+// The reason of the latest failed write of a hooked file on this thread:
+// shapelib's own message about a failed write names neither the file nor,
+// with these hooks, the cause.
+std::string& latestFailure()
+{
+    thread_local std::string reason;
+    return reason;
+}
+
+ssize_t writeCall(int descriptor, const void* data, size_t bytes, off_t at)
+{
+    return g_writeCall != nullptr ? g_writeCall(descriptor, data, bytes, at) : ::pwrite(descriptor, data, bytes, at);
+}
+
 // A file with a position of its own. The read cache always shows what the
 // file holds, written bytes included; the write buffer holds one run of
-// bytes not yet written.
+// bytes not yet written. The first write that fails is kept: shapelib does
+// not look at every result of its writes, so the file refuses every later
+// write and the provider asks the file whether all of its writes went in.
 class HookFile {
 public:
-    HookFile(int descriptor, uint64_t size) : m_descriptor(descriptor), m_size(size) {}
-    ~HookFile() { ::close(m_descriptor); }
+    HookFile(int descriptor, uint64_t size, const char* path) : m_descriptor(descriptor), m_size(size), m_path(path)
+    {
+    }
     HookFile(const HookFile&) = delete;
     HookFile& operator=(const HookFile&) = delete;
+
+    // Writes what is pending and closes the descriptor; false when a write
+    // of the file ever failed or the close did.
+    bool close()
+    {
+        flush();
+        if (::close(m_descriptor) != 0 && !m_failed)
+            noteFailure("close", errno);
+        return !m_failed;
+    }
 
     size_t read(void* data, size_t bytes)
     {
@@ -86,6 +116,8 @@ public:
 
     size_t write(const void* data, size_t bytes)
     {
+        if (m_failed)
+            return 0;
         const char* in = static_cast<const char*>(data);
         refreshCache(in, bytes);
         // A write joins the pending run when it starts inside it or right
@@ -121,13 +153,34 @@ public:
     bool flush()
     {
         if (m_pendingLength == 0)
-            return true;
+            return !m_failed;
         const bool written = writeAt(m_pending.data(), m_pendingLength, m_pendingStart);
         m_pendingLength = 0;
         return written;
     }
 
+    bool failed() const { return m_failed; }
+    // "file <path>: <step> failed: <cause>"
+    std::string failure() const
+    {
+        const std::string cause = m_errno != 0 ? std::strerror(m_errno) : "fewer bytes were written than given";
+        return "file " + m_path + ": " + m_step + " failed: " + cause;
+    }
+    bool reported() const { return m_reported; }
+    void setReported() { m_reported = true; }
+    const std::string& path() const { return m_path; }
+
 private:
+    void noteFailure(const char* step, int cause)
+    {
+        if (m_failed)
+            return;
+        m_failed = true;
+        m_step = step;
+        m_errno = cause;
+        latestFailure() = failure();
+    }
+
     ssize_t readAt(char* data, size_t bytes, uint64_t at)
     {
         for (;;) {
@@ -139,12 +192,17 @@ private:
 
     bool writeAt(const char* data, size_t bytes, uint64_t at)
     {
+        if (m_failed)
+            return false;
         while (bytes > 0) {
-            const ssize_t put = ::pwrite(m_descriptor, data, bytes, static_cast<off_t>(at));
+            const ssize_t put = writeCall(m_descriptor, data, bytes, static_cast<off_t>(at));
             if (put < 0 && errno == EINTR)
                 continue;
-            if (put <= 0)
+            if (put <= 0) {
+                // A write that takes no byte of a run says nothing in errno.
+                noteFailure("write", put < 0 ? errno : 0);
                 return false;
+            }
             data += put;
             bytes -= static_cast<size_t>(put);
             at += static_cast<uint64_t>(put);
@@ -172,6 +230,11 @@ private:
     std::vector<char> m_pending;
     uint64_t m_pendingStart = 0;
     size_t m_pendingLength = 0;
+    std::string m_path;
+    bool m_failed = false;
+    bool m_reported = false;
+    const char* m_step = "";
+    int m_errno = 0;
 };
 
 HookFile* fileOf(SAFile file)
@@ -198,7 +261,7 @@ SAFile openFile(const char* filename, const char* access)
         ::close(descriptor);
         return nullptr;
     }
-    HookFile* file = new (std::nothrow) HookFile(descriptor, static_cast<uint64_t>(info.st_size));
+    HookFile* file = new (std::nothrow) HookFile(descriptor, static_cast<uint64_t>(info.st_size), filename);
     if (!file) {
         ::close(descriptor);
         return nullptr;
@@ -250,12 +313,21 @@ int flushFile(SAFile file)
     return fileOf(file)->flush() ? 0 : EOF;
 }
 
+// shapelib closes files without looking at the result: a file whose writes
+// failed is recorded as a write failure, so that whoever releases the store
+// learns of it. Its reason is left unless the provider has given it already.
 int closeFile(SAFile file)
 {
     HookFile* hooked = fileOf(file);
-    const bool flushed = hooked->flush();
+    const bool closed = hooked->close();
+    if (!closed) {
+        if (hooked->reported())
+            WriteFailures::count();
+        else
+            WriteFailures::record(hooked->failure(), "the file is incomplete");
+    }
     delete hooked;
-    return flushed ? 0 : EOF;
+    return closed ? 0 : EOF;
 }
 
 int removeFile(const char* filename)
@@ -274,6 +346,11 @@ void reportError(const char* message)
         text.erase(hint);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
         text.pop_back();
+    // "Failure writing .shp header: <errno text>": the cause is that of the
+    // hooked file whose write failed.
+    const size_t colon = text.find(':');
+    if (text.compare(0, 15, "Failure writing") == 0 && colon != std::string::npos && !latestFailure().empty())
+        text = text.substr(0, colon) + ": " + latestFailure();
     LastError::set(text);
 }
 
@@ -283,6 +360,27 @@ double toDouble(const char* text)
 }
 
 }  // namespace
+
+bool ShapeFileHooks::takeFailure(SAFile file, std::string& reason)
+{
+    HookFile* hooked = file != nullptr ? fileOf(file) : nullptr;
+    if (hooked == nullptr || !hooked->failed())
+        return false;
+    if (reason.empty())
+        reason = hooked->failure();
+    hooked->setReported();
+    return true;
+}
+
+std::string ShapeFileHooks::latestWriteFailure()
+{
+    return latestFailure();
+}
+
+void ShapeFileHooks::setWriteCall(WriteCall call)
+{
+    g_writeCall = call;
+}
 
 SAHooks* ShapeFileHooks::hooks()
 {

@@ -2,6 +2,7 @@
 #include <ShapeStore/ShpDataStore.h>
 
 #include "ProviderText.h"
+#include "ShapeFileHooks.h"
 #include "ShapeAttributeCache.h"
 #include "ShapeRecordFlags.h"
 #include "ShapeRecordReader.h"
@@ -14,6 +15,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/WriteFailures.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
@@ -88,6 +90,12 @@ void reportWriteFailure(const Connection* connection, const std::string& error)
                    "a feature was refused" + (error.empty() ? std::string() : ": " + error));
 }
 
+std::string layerSubject(const Connection* connection)
+{
+    const char* path = connection != nullptr ? connection->GetConnectionString() : nullptr;
+    return std::string("shapefile ") + (path != nullptr ? path : "");
+}
+
 }  // namespace
 
 ShpDataStore::ShpDataStore()
@@ -112,12 +120,15 @@ ShpDataStore::~ShpDataStore()
 {
     // Single edits leave the index file to the next save; closing is one.
     // The ".shp" is written out first, so that the index records the state
-    // it will be left in (a store is released before its connection).
+    // it will be left in (a store is released before its connection); the
+    // files themselves are closed with the connection, which records any
+    // write of theirs that failed.
     if (m_spatialIndex) {
         if (m_modified && m_spatialIndex->SaveIsOwed())
             SyncToDisk();
         m_spatialIndex->SaveOwed();
     }
+    recordWriteFailure("cannot be saved");
     FeatureSchema::DestroyFeatureSchema(m_schema);
     Envelope::destroy(m_extent);
     Envelope::destroy(m_spatialFilter);
@@ -136,6 +147,31 @@ void* ShpDataStore::dbfHandle() const
 {
     const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
     return connection ? connection->GetDBFInfo() : nullptr;
+}
+
+bool ShpDataStore::takeWriteFailure(std::string& reason)
+{
+    bool failed = false;
+    if (SHPHandle shp = static_cast<SHPHandle>(shpHandle())) {
+        failed = ShapeFileHooks::takeFailure(shp->fpSHP, reason) || failed;
+        failed = ShapeFileHooks::takeFailure(shp->fpSHX, reason) || failed;
+    }
+    if (DBFHandle dbf = static_cast<DBFHandle>(dbfHandle()))
+        failed = ShapeFileHooks::takeFailure(dbf->fp, reason) || failed;
+    // The index of a layer that is only read may stay in memory; the index
+    // of a written layer is part of what was written.
+    if (m_spatialIndex && m_connection && m_connection->GetAccessUpdate())
+        failed = m_spatialIndex->takeSaveFailure(reason) || failed;
+    return failed;
+}
+
+bool ShpDataStore::recordWriteFailure(const char* step)
+{
+    std::string reason;
+    if (!takeWriteFailure(reason))
+        return false;
+    WriteFailures::record(layerSubject(m_connection), std::string(step) + ": " + reason);
+    return true;
 }
 
 bool ShpDataStore::canWrite() const
@@ -675,6 +711,11 @@ int ShpDataStore::InsertFeature(Feature* feature)
     m_modified = true;
     m_attributesModified = true;
     ++m_featureCount;
+    if (takeWriteFailure(error)) {
+        m_writeFailed = true;
+        LastError::set(layerSubject(m_connection), "feature " + std::to_string(fid) + " cannot be written: " + error);
+        return -1;
+    }
     if (!geometry) {
         if (m_spatialIndex) {
             m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, NO_RECT);
@@ -711,6 +752,11 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
     m_modified = true;
     if (feature->IsAttributeChanged())
         m_attributesModified = true;
+    if (takeWriteFailure(error)) {
+        m_writeFailed = true;
+        LastError::set(layerSubject(m_connection), "feature " + std::to_string(fid) + " cannot be written: " + error);
+        return false;
+    }
     if (m_spatialIndex) {
         m_spatialIndex->queue(ShpSpatialIndex::Modify, fid, oldRect, rectOfGeometry(feature->GetGeometry()));
         applyIndexChange();
@@ -744,13 +790,21 @@ bool ShpDataStore::InsertFeature(StoreCoreVectorT<Feature*>& features)
 {
     const bool updateIndex = m_updateIndex;
     m_updateIndex = false;
+    // A feature the layer cannot take is left out; a write of the files that
+    // failed fails the whole call, since the files no longer hold what the
+    // layer counts.
     bool any = false;
-    for (size_t i = 0; i < features.size(); ++i)
+    for (size_t i = 0; i < features.size() && !m_writeFailed; ++i)
         any = InsertFeature(features[i]) >= 0 || any;
     m_updateIndex = updateIndex;
     if (updateIndex && m_spatialIndex)
         m_spatialIndex->ApplyPending(true);
-    return any;
+    std::string reason;
+    if (takeWriteFailure(reason)) {
+        m_writeFailed = true;
+        LastError::set(layerSubject(m_connection), "features cannot be written: " + reason);
+    }
+    return any && !m_writeFailed;
 }
 
 bool ShpDataStore::UpdateFeature(StoreCoreVectorT<Feature*>& features)
@@ -758,12 +812,17 @@ bool ShpDataStore::UpdateFeature(StoreCoreVectorT<Feature*>& features)
     const bool updateIndex = m_updateIndex;
     m_updateIndex = false;
     bool any = false;
-    for (size_t i = 0; i < features.size(); ++i)
+    for (size_t i = 0; i < features.size() && !m_writeFailed; ++i)
         any = UpdateFeature(features[i]) || any;
     m_updateIndex = updateIndex;
     if (updateIndex && m_spatialIndex)
         m_spatialIndex->ApplyPending(true);
-    return any;
+    std::string reason;
+    if (takeWriteFailure(reason)) {
+        m_writeFailed = true;
+        LastError::set(layerSubject(m_connection), "features cannot be written: " + reason);
+    }
+    return any && !m_writeFailed;
 }
 
 bool ShpDataStore::DeleteFeature(StoreCoreVectorT<int>& ids)
@@ -794,7 +853,8 @@ void ShpDataStore::ResetReading()
     if (!m_connection || !m_connection->GetAccessUpdate())
         return;
     if (m_modified) {
-        SyncToDisk();
+        if (!SyncToDisk())
+            WriteFailures::count();
         if (m_updateIndex && m_spatialIndex)
             m_spatialIndex->ApplyPending(true);
         if (m_attributesModified)
@@ -807,9 +867,10 @@ void ShpDataStore::ResetReading()
     }
     m_modified = false;
     m_attributesModified = false;
+    recordWriteFailure("cannot be saved");
 }
 
-void ShpDataStore::SyncToDisk()
+bool ShpDataStore::SyncToDisk()
 {
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
@@ -832,6 +893,10 @@ void ShpDataStore::SyncToDisk()
     }
     if (dbf)
         dbf->sHooks.FFlush(dbf->fp);
+    std::string reason;
+    if (!takeWriteFailure(reason))
+        return true;
+    return LastError::fail(layerSubject(m_connection), "cannot be saved: " + reason);
 }
 
 int ShpDataStore::ResetGeomType(int shapeType)

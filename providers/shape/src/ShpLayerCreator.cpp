@@ -7,13 +7,16 @@
 
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/WriteFailures.h>
 #include <StoreCore/Field.h>
 
 #include <IO/StringConvert.h>
 
 #include <shapefil.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace Vel {
 namespace StoreCore {
@@ -170,16 +173,28 @@ bool ShpLayerCreator::planColumns(const FeatureSchema& schema, std::vector<Colum
 bool ShpLayerCreator::writeFiles(const std::string& stem, int shapeType, const std::vector<Column>& columns,
                                  const char* spatialRef, const std::string& codePage, std::string& error)
 {
+    // shapelib closes without a result: the hooks record a write of the
+    // file that failed in WriteFailures, with its cause in LastError.
+    unsigned long long failures = WriteFailures::total();
     SHPHandle shp = SHPCreateLL((stem + ".shp").c_str(), shapeType, ShapeFileHooks::hooks());
     if (!shp) {
         error = "the .shp cannot be written";
+        if (WriteFailures::total() != failures)
+            error += ": " + ShapeFileHooks::latestWriteFailure();
         return false;
     }
     SHPClose(shp);
+    if (WriteFailures::total() != failures) {
+        error = "the .shp cannot be written: " + ShapeFileHooks::latestWriteFailure();
+        return false;
+    }
     // "LDID/87" leaves the code page to the ".cpg" written below.
+    failures = WriteFailures::total();
     DBFHandle dbf = DBFCreateLL((stem + ".dbf").c_str(), "LDID/87", ShapeFileHooks::hooks());
     if (!dbf) {
         error = "the .dbf cannot be written";
+        if (WriteFailures::total() != failures)
+            error += ": " + ShapeFileHooks::latestWriteFailure();
         return false;
     }
     for (const Column& column : columns) {
@@ -191,24 +206,33 @@ bool ShpLayerCreator::writeFiles(const std::string& stem, int shapeType, const s
         }
     }
     DBFClose(dbf);
-    if (!writeText(stem + ".prj", spatialRef ? spatialRef : "")) {
-        error = "the .prj cannot be written";
+    if (WriteFailures::total() != failures) {
+        error = "the .dbf cannot be written: " + ShapeFileHooks::latestWriteFailure();
         return false;
     }
-    if (!codePage.empty() && !writeText(stem + ".cpg", codePage)) {
-        error = "the .cpg cannot be written";
+    if (!writeText(stem + ".prj", spatialRef ? spatialRef : "", error))
         return false;
-    }
+    if (!codePage.empty() && !writeText(stem + ".cpg", codePage, error))
+        return false;
     return true;
 }
 
-bool ShpLayerCreator::writeText(const std::string& path, const std::string& text)
+bool ShpLayerCreator::writeText(const std::string& path, const std::string& text, std::string& error)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!file) {
+        error = "file " + path + ": cannot be created: " + std::strerror(errno);
         return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int cause = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        cause = errno;
+    }
+    if (!written)
+        error = "file " + path + ": write failed: " + std::strerror(cause);
+    return written;
 }
 
 bool ShpLayerCreator::commit(const std::string& temporaryStem, const std::string& stem)

@@ -31,7 +31,8 @@ private:
     static bool planColumns(const FeatureSchema& schema, std::vector<Column>& columns);
     static bool writeFiles(const std::string& stem, int shapeType, const std::vector<Column>& columns,
                            const char* spatialRef, const std::string& codePage, std::string& error);
-    static bool writeText(const std::string& path, const std::string& text);
+    // Writes a small text file; false with the cause in error.
+    static bool writeText(const std::string& path, const std::string& text, std::string& error);
     static bool commit(const std::string& temporaryStem, const std::string& stem);
     static void removeFiles(const std::string& stem);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -315,9 +316,27 @@ bool ShpSpatialIndex::save()
     // save is not tried again until the next change asks for one.
     m_saveOwed = false;
     m_fileBehind = false;
-    if (m_indexPath.empty() || !Algorithm::RTreeFile::saveToPath(m_indexPath.c_str(), &ShpSpatialIndex::writeFile, this))
+    if (m_indexPath.empty())
         return false;
+    errno = 0;
+    if (!Algorithm::RTreeFile::saveToPath(m_indexPath.c_str(), &ShpSpatialIndex::writeFile, this)) {
+        if (m_saveFailure.empty()) {
+            const std::string cause = errno != 0 ? std::strerror(errno) : "fewer bytes were written than given";
+            m_saveFailure = "index file " + m_indexPath + ": cannot be written: " + cause;
+        }
+        return false;
+    }
     g_filesSaved.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool ShpSpatialIndex::takeSaveFailure(std::string& reason)
+{
+    if (m_saveFailure.empty())
+        return false;
+    if (reason.empty())
+        reason = m_saveFailure;
+    m_saveFailure.clear();
     return true;
 }
 

@@ -87,6 +87,13 @@ public:
     // last among them.
     static constexpr int kSpotChecks = 8;
 
+    // True when a save of the file failed since the last call (the index
+    // stays in memory); reason (when empty) becomes "index file <path>:
+    // cannot be written: <cause>". A layer that is only read leaves a
+    // folder it may not write without an index file; a layer that is
+    // written takes the failure as its own.
+    bool takeSaveFailure(std::string& reason);
+
     // Index files written by this process, for the tests to see how often a
     // run of edits writes the file.
     static unsigned long long filesSaved();
@@ -127,6 +134,7 @@ private:
     bool m_loaded;
     bool m_saveOwed;
     bool m_fileBehind = false;
+    std::string m_saveFailure;
     std::string m_indexPath;
     std::string m_shpPath;
     std::string m_note;

@@ -109,8 +109,14 @@ public:
     std::string DatabasePath() const;
     // Starts the implicit write transaction when none is running.
     bool BeginWrite();
-    // Commits the implicit write transaction when one is running.
+    // Commits the implicit write transaction when one is running; false
+    // (the transaction rolled back, the reason in GetLastError) when the
+    // commit fails.
     bool CommitWrites();
+    // Records a failed write that no call can return (in Close, Flush, a
+    // store's destructor) in StoreCore::WriteFailures: "SQLite database
+    // <path>: <step>: <GetLastError()>".
+    void recordWriteFailure(const char* step);
     // The settings every database handle of this library gets: no ATTACH,
     // no extension loading, defensive mode, untrusted schema, busy timeout.
     static void ConfigureHandle(sqlite3* db, int timeoutSeconds);

@@ -17,8 +17,11 @@ public:
     static StoreCore::DataStore* importDataStore(StoreCore::Connection* connection, const char* layerName);
     // Releases the store and, with releaseConnection, gives back its
     // connection (a shared one is disposed with its last user); the pointer
-    // is then null. Null does nothing.
-    static void releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
+    // is then null. Null does nothing. False when a write failed in the
+    // release (a store that saves or a connection that closes its files or
+    // commits its writes there; see StoreCore::WriteFailures), with the
+    // reason in LastError: the output is then not complete.
+    static bool releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
 
     DataStoreImport() = delete;
 };

@@ -41,8 +41,9 @@ public:
     // Copies the listed features of source into target as new features
     // (their values matched by field name, texts converted between the two
     // encodings, geometries copied), blockSize at a time, with the target's
-    // index updated once at the end. False when a store is missing or a
-    // block could not be written.
+    // index updated once at the end. False when a store is missing, a
+    // block could not be written or the final save failed (the reason in
+    // StoreCore::LastError).
     static bool convertDataStore(StoreCore::DataStore* source, const StoreCore::StoreCoreVectorT<int>& fids,
         StoreCore::DataStore* target, uint64_t blockSize);
 

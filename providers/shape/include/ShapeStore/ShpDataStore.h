@@ -121,10 +121,18 @@ protected:
     // Sets the shape type in the ".shp" and ".shx" headers of an empty layer;
     // 1 when done, 0 otherwise.
     int ResetGeomType(int shapeType);
-    // Writes the headers of a modified layer and flushes the files.
-    void SyncToDisk();
+    // Writes the headers of a modified layer and flushes the files; false
+    // when a write of the layer's files (or of its index file) failed since
+    // the last look, with the reason in LastError.
+    bool SyncToDisk();
 
 private:
+    // Whether a write of the layer's files or index failed since the last
+    // look; the first failure's reason in reason (when empty).
+    bool takeWriteFailure(std::string& reason);
+    // Records such a failure in WriteFailures, for paths that return
+    // nothing (closing, ResetReading); true when there was one.
+    bool recordWriteFailure(const char* step);
     void* shpHandle() const;
     void* dbfHandle() const;
     bool canWrite() const;
@@ -160,6 +168,9 @@ private:
     bool m_attributesModified;
     bool m_selectionStale;
     bool m_updateIndex;
+    // A write of the layer's files failed: the files no longer hold what the
+    // layer counts, and batch writes stop.
+    bool m_writeFailed = false;
     std::string m_layerName;
     std::string m_attributeFilter;
     Geometries::Envelope* m_spatialFilter;

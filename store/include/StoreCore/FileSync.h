@@ -1,0 +1,30 @@
+#ifndef VEL_STORECORE_FILESYNC_H
+#define VEL_STORECORE_FILESYNC_H
+
+#include <string>
+
+namespace Vel {
+namespace StoreCore {
+
+// Brings written files to the disk before an output takes the place of an
+// older one: a file whose close succeeded may still sit in the system's
+// cache, and a power loss after the rename would leave a cut-off file under
+// the old name. Providers close their files as stores are released; whoever
+// then moves the files into place (a staged output's commit) syncs them
+// first, and syncs the folder after the renames.
+class FileSync {
+public:
+    // fsync of the file; false with "file <path>: cannot be written to
+    // disk: <cause>" in LastError.
+    static bool syncFile(const std::string& path);
+    // fsync of the folder, so that renames and new entries in it last;
+    // false with "folder <path>: ..." in LastError.
+    static bool syncFolder(const std::string& path);
+
+    FileSync() = delete;
+};
+
+} // namespace StoreCore
+} // namespace Vel
+
+#endif
