@@ -3,12 +3,12 @@
 #include "MissionTestSupport.h"
 
 #include <algorithm>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
@@ -206,6 +206,7 @@ TEST_F(DefaultMissionTest, TwoRunnersReplacingOneInputTakeTurns)
     EXPECT_NE(log.find("is being written by process " + std::to_string(static_cast<long>(::getpid()))),
         std::string::npos)
         << log;
+}
 
 TEST_F(DefaultMissionTest, OutputIntoAFullFileSystemFailsAndKeepsTheEarlierOutput)
 {
