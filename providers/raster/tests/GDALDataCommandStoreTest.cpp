@@ -205,15 +205,20 @@ TEST_F(GDALDataCommandStoreTest, FillBlockRasterResamplesTheWindowThroughBothSou
         BandPtr band(target->GetRasterBand(1));
         int hasNodata = 0;
         EXPECT_EQ(band->GetNoDataValue(&hasNodata), -9999.0);
-        double statistics[4] = {};
-        EXPECT_TRUE(band->GetStatistics(0, 0, &statistics[0], &statistics[1], &statistics[2], &statistics[3]));
-        EXPECT_GT(statistics[1], statistics[0]);
+        EXPECT_TRUE(hasNodata);
     }
-    BandPtr first(a->GetRasterBand(1));
-    BandPtr second(b->GetRasterBand(1));
-    int ok = 0;
-    EXPECT_EQ(first->GetMinimum(&ok), second->GetMinimum(&ok));
-    EXPECT_EQ(first->GetMaximum(&ok), second->GetMaximum(&ok));
+    // Both carry the source's statistics.
+    BandPtr sourceBand(sourceStore->GetRasterBand(1));
+    double expectedStatistics[4] = {};
+    ASSERT_TRUE(sourceBand->GetStatistics(1, 1, &expectedStatistics[0], &expectedStatistics[1],
+        &expectedStatistics[2], &expectedStatistics[3]));
+    for (GDALDataCommandStore* target : {a.get(), b.get()}) {
+        BandPtr band(target->GetRasterBand(1));
+        double statistics[4] = {};
+        ASSERT_TRUE(band->GetStatistics(0, 0, &statistics[0], &statistics[1], &statistics[2], &statistics[3]));
+        EXPECT_EQ(std::vector<double>(statistics, statistics + 4),
+            std::vector<double>(expectedStatistics, expectedStatistics + 4));
+    }
 
     // A band the source lacks is a failed transfer, not a success.
     LastError::clear();

@@ -123,10 +123,13 @@ public:
 
     // Reprojects the raster file at sourcePath from sourceSrs to targetSrs
     // into a GeoTIFF at targetPath. The references are any text GDAL reads
-    // (WKT, PROJ strings, "EPSG:n"). With simple, a nearest-neighbour warp
-    // into the size and geotransform GDAL suggests; without it, GDAL's full
-    // warper with bilinear resampling and the nodata value as the target's
-    // nodata. The file is written under a private name beside the target
+    // (WKT, PROJ strings, "EPSG:n"); each is passed to GDAL as one argument,
+    // blanks and all. With simple, GDAL's simple warper (GDALSimpleImageWarp,
+    // nearest neighbour) into the size and geotransform GDAL suggests; it
+    // moves 8-bit samples, so the target bands keep the source's type but
+    // their values are clamped to 0..255. Without simple, GDAL's full warper
+    // (GDALWarp) with bilinear resampling and the nodata value as the
+    // target's nodata. The file is written under a private name beside the target
     // path and moved over it once complete. False when a text is missing or
     // the warp fails.
     static bool warpImage(const char* sourcePath, const char* sourceSrs, const char* targetPath,
