@@ -211,8 +211,8 @@ void BM_GdalWarp(benchmark::State& state)
 
 BENCHMARK(BM_FillBlockRaster)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GdalTranslateQuarter)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_WarpImageFull)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_GdalWarp)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WarpImageFull)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GdalWarp)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
