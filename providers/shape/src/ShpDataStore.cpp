@@ -279,18 +279,21 @@ void ShpDataStore::countLiveRecords()
 
 void ShpDataStore::readSpatialRef(const std::string& shpPath)
 {
-    FILE* file = std::fopen(changePathExtension(shpPath, ".prj").c_str(), "rb");
-    if (file) {
-        char line[2048] = {0};
-        if (std::fgets(line, sizeof(line), file)) {
-            line[std::strcspn(line, "\r\n")] = '\0';
-            m_spatialRef = line;
-        } else {
-            m_spatialRef.clear();
-        }
-        std::fclose(file);
-    }
+    // A layer bound again starts without a reference: a file without ".prj"
+    // must not keep the one of the layer bound before. The whole file is
+    // the reference (WKT of any length); only its closing line ends go.
+    m_spatialRef.clear();
     m_refType = SpatialReferenceType_ESRI;
+    FILE* file = std::fopen(changePathExtension(shpPath, ".prj").c_str(), "rb");
+    if (!file)
+        return;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        m_spatialRef.append(buffer, got);
+    std::fclose(file);
+    const std::size_t end = m_spatialRef.find_last_not_of("\r\n");
+    m_spatialRef.erase(end == std::string::npos ? 0 : end + 1);
 }
 
 void ShpDataStore::bindSpatialIndex(const std::string& shpPath)
