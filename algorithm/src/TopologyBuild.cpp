@@ -10,6 +10,8 @@
 #include <Algorithm/TopoArc.h>
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
+
+#include "TopologyListEdit.h"
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
@@ -21,16 +23,9 @@ namespace Algorithm {
 using Geometries::GeoVectorT;
 using Geometries::LineString;
 
-namespace {
+using TopologyListEdit::assignFrom;
 
-// Copies a standard range into an exported list.
-template <class T, class Range>
-void assignFrom(AlgorithmVectorT<T*>& list, const Range& range)
-{
-    list.clear();
-    for (T* item : range)
-        list.push_back(item);
-}
+namespace {
 
 // Bit 0 of an arc's flag marks the arcs being inserted while they pass the
 // cleaning steps; the pieces they are split into copy it.

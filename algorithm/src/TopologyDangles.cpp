@@ -7,6 +7,8 @@
 #include <Algorithm/TopoArc.h>
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
+
+#include "TopologyListEdit.h"
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
 
@@ -23,16 +25,9 @@ using Geometries::LineSegment;
 using Geometries::LineString;
 using Geometries::Point;
 
-namespace {
+using TopologyListEdit::assignFrom;
 
-// Copies a standard range into an exported list.
-template <class T, class Range>
-void assignFrom(AlgorithmVectorT<T*>& list, const Range& range)
-{
-    list.clear();
-    for (T* item : range)
-        list.push_back(item);
-}
+namespace {
 
 // The point where a dangle's extension meets an arc: on the segment that
 // ends at vertex `vertex`.
