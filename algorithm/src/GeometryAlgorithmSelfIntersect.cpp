@@ -116,7 +116,7 @@ void buildLineTopology(Topology& topology, const LineString& line, double fuzzyT
     arc->setAttribute(0);
     topology.addTopoArc(arc, true, -1, -1);
     // Every cleaning step, dangles included, then the faces.
-    topology.dealNodeArcTopology(0x1FF);
+    topology.dealNodeArcTopology(kStepsArcs | kStepFaces);
 }
 
 bool onlySpoke(const TopoNode* node, const TopoArc* arc)

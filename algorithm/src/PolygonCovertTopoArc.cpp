@@ -110,7 +110,7 @@ private:
 };
 
 PolygonCovertTopoArc::PolygonCovertTopoArc()
-    : m_precision(-1), m_precisionScale(0.0), m_fuzzyTolerance(0.0), m_removeRedundancyVertex(false)
+    : m_precisionScale(0.0), m_removeRedundancyVertex(false)
 {
 }
 
@@ -130,9 +130,15 @@ void PolygonCovertTopoArc::destroy(PolygonCovertTopoArc*& converter)
     converter = nullptr;
 }
 
+void PolygonCovertTopoArc::setParameters(const TopologyParameters& parameters)
+{
+    m_parameters = parameters;
+    setPrecision(parameters.precision);
+}
+
 void PolygonCovertTopoArc::setPrecision(int digits)
 {
-    m_precision = digits;
+    m_parameters.precision = digits;
     if (digits >= 0)
         m_precisionScale = GeometryUtil::getPrecisionScale(digits);
 }
@@ -161,7 +167,7 @@ void PolygonCovertTopoArc::reset()
 Geometry* PolygonCovertTopoArc::cleanPart(const Geometry* part) const
 {
     Geometry* cleaned = GeometryAlgorithm::removeRedundancyVertex(part, 0.0, true, true, true);
-    if (cleaned == nullptr || m_precision < 0)
+    if (cleaned == nullptr || m_parameters.precision < 0)
         return cleaned;
     GeometryUtil::roundGeometryCoordinates(cleaned, m_precisionScale);
     Geometry* again = GeometryAlgorithm::removeRedundancyVertex(cleaned, 0.0, true, true, true);
@@ -176,7 +182,7 @@ void PolygonCovertTopoArc::snapPolygonVertices(Polygon* polygon)
         rings.push_back(polygon->getExteriorRing());
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
         rings.push_back(polygon->getInteriorRing(i));
-    const double t = m_fuzzyTolerance;
+    const double t = m_parameters.fuzzyTolerance;
     for (LineString* ring : rings) {
         const std::uint64_t n = ring->getPointsCount();
         if (n <= 1)
@@ -527,12 +533,12 @@ void PolygonCovertTopoArc::convertRing(std::uint64_t o, SplitState& state)
     if (n == 0)
         return;
     Envelope grown = state.envelopes[o];
-    grown.expandBy(m_fuzzyTolerance);
+    grown.expandBy(m_parameters.fuzzyTolerance);
     const double min[2] = {grown.getMinX(), grown.getMinY()};
     const double max[2] = {grown.getMaxX(), grown.getMaxY()};
     const std::vector<unsigned long long> candidates = state.ringIndex.searchRect(min, max);
 
-    VertexBoxes boxes(m_rings[o], n, m_fuzzyTolerance);
+    VertexBoxes boxes(m_rings[o], n, m_parameters.fuzzyTolerance);
     std::vector<std::uint64_t> neighbours;
     if (candidates.size() > 1) {
         for (unsigned long long c : candidates)

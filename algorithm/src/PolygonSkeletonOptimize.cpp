@@ -208,7 +208,7 @@ void buildNetwork(Topology& topology, const MultiLineString* lines)
     AlgorithmVectorT<TopoArc*> added;
     topology.addGeometry(added, lines, -1, -1, 0, -1);
     // Every cleaning step, dangles included; no faces.
-    topology.dealNodeArcTopology(0xFF);
+    topology.dealNodeArcTopology(kStepsArcs);
 }
 
 std::size_t degree(const TopoNode* node)

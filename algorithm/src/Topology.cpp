@@ -84,12 +84,7 @@ bool mapEntity(const std::unordered_map<const T*, T*>& map, T* old, T*& copy)
 
 // ---- Creation, copying and clearing ---------------------------------------------
 
-Topology::Topology()
-    : m_fuzzyTolerance(0.0), m_intersectionEpsilon(1e-10), m_selfIntersectionTolerance(0.0),
-      m_redundancyVertexTolerance(0.0), m_duplicateArcTolerance(0.0), m_shortDangleArcTolerance(0.0),
-      m_longDangleArcTolerance(0.0), m_linkArcStyle(3), m_topoBuilded(false), m_memoryLinkFIDs(false),
-      m_mainIDNormalize(false), m_writeLog(false), m_splitArcCheckDuplicate(false), m_topoProcessType(31),
-      m_precision(-1), m_precisionScale(1.0), m_ringCache(nullptr)
+Topology::Topology() : m_topoBuilded(false), m_precisionScale(1.0), m_ringCache(nullptr)
 {
 }
 
@@ -112,47 +107,29 @@ void Topology::destroyTopology(Topology*& topology)
 
 void Topology::resetTopoParameters()
 {
-    m_fuzzyTolerance = 0.0;
-    m_intersectionEpsilon = 1e-10;
-    m_selfIntersectionTolerance = 0.0;
-    m_redundancyVertexTolerance = 0.0;
-    m_duplicateArcTolerance = 0.0;
-    m_shortDangleArcTolerance = 0.0;
-    m_longDangleArcTolerance = 0.0;
-    m_linkArcStyle = 3;
+    // The precision scale stays as it was: only a precision of 0 or more
+    // sets it.
+    m_parameters = TopologyParameters();
     m_topoBuilded = false;
-    m_memoryLinkFIDs = false;
-    m_mainIDNormalize = false;
-    m_writeLog = false;
-    m_splitArcCheckDuplicate = false;
-    m_topoProcessType = 31;
-    m_precision = -1;
+}
+
+void Topology::setParameters(const TopologyParameters& parameters)
+{
+    m_parameters = parameters;
+    setPrecision(parameters.precision);
 }
 
 void Topology::setPrecision(int precision)
 {
-    m_precision = precision;
+    m_parameters.precision = precision;
     if (precision >= 0)
         m_precisionScale = GeometryUtil::getPrecisionScale(precision);
 }
 
 void Topology::copyParametersTo(Topology* target) const
 {
-    target->m_fuzzyTolerance = m_fuzzyTolerance;
-    target->m_intersectionEpsilon = m_intersectionEpsilon;
-    target->m_selfIntersectionTolerance = m_selfIntersectionTolerance;
-    target->m_redundancyVertexTolerance = m_redundancyVertexTolerance;
-    target->m_duplicateArcTolerance = m_duplicateArcTolerance;
-    target->m_shortDangleArcTolerance = m_shortDangleArcTolerance;
-    target->m_longDangleArcTolerance = m_longDangleArcTolerance;
-    target->m_linkArcStyle = m_linkArcStyle;
+    target->setParameters(m_parameters);
     target->m_topoBuilded = m_topoBuilded;
-    target->m_memoryLinkFIDs = m_memoryLinkFIDs;
-    target->m_mainIDNormalize = m_mainIDNormalize;
-    target->m_writeLog = m_writeLog;
-    target->m_splitArcCheckDuplicate = m_splitArcCheckDuplicate;
-    target->m_topoProcessType = m_topoProcessType;
-    target->setPrecision(m_precision);
 }
 
 void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
@@ -529,7 +506,7 @@ void Topology::buildTopoArcTree(const AlgorithmVectorT<TopoArc*>& arcs, TopoArcR
 
 void Topology::writeLog(const char* text, bool restart) const
 {
-    if (!m_writeLog || text == nullptr)
+    if (!m_parameters.writeLog || text == nullptr)
         return;
     FILE* file = std::fopen(kTopologyLogFile, restart ? "w" : "a+");
     if (file == nullptr)
@@ -540,7 +517,7 @@ void Topology::writeLog(const char* text, bool restart) const
 
 void Topology::writeLogArc(const TopoArc* arc, const char* heading) const
 {
-    if (!m_writeLog)
+    if (!m_parameters.writeLog)
         return;
     if (arc == nullptr) {
         writeLog("arc=0");
@@ -560,7 +537,7 @@ void Topology::writeLogArc(const TopoArc* arc, const char* heading) const
 
 void Topology::writeLogNode(const TopoNode* node) const
 {
-    if (!m_writeLog)
+    if (!m_parameters.writeLog)
         return;
     if (node == nullptr) {
         writeLog("node=0");

@@ -10,6 +10,8 @@
 #include <Algorithm/TopoArc.h>
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
+
+#include "TopologyListEdit.h"
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
@@ -21,16 +23,9 @@ namespace Algorithm {
 using Geometries::GeoVectorT;
 using Geometries::LineString;
 
-namespace {
+using TopologyListEdit::assignFrom;
 
-// Copies a standard range into an exported list.
-template <class T, class Range>
-void assignFrom(AlgorithmVectorT<T*>& list, const Range& range)
-{
-    list.clear();
-    for (T* item : range)
-        list.push_back(item);
-}
+namespace {
 
 // Bit 0 of an arc's flag marks the arcs being inserted while they pass the
 // cleaning steps; the pieces they are split into copy it.
@@ -50,25 +45,25 @@ void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>&
 
 void Topology::dealNodeArcTopology(std::uint16_t flags)
 {
-    if (flags & 0x1)
+    if (flags & kStepSelfIntersections)
         dealArcSelfIntersection();
-    if (flags & 0x2)
+    if (flags & kStepArcIntersections)
         dealArcsIntersection();
-    if (flags & 0x4)
+    if (flags & kStepRedundantVertices)
         dealRedundancyVertex();
-    if (flags & 0x8)
+    if (flags & kStepNodeFitting)
         dealNodeFitting();
-    if (flags & 0x10)
+    if (flags & kStepDuplicateArcs)
         dealDuplicateArcs();
-    if (flags & 0x20)
+    if (flags & kStepPseudoNodes)
         dealPsudoNode();
-    if (flags & 0x40)
+    if (flags & kStepLongDangles)
         dealLongDangleArcExtend();
-    if (flags & 0x80)
+    if (flags & kStepShortDangles)
         dealShortDangleArc(true);
-    if (flags & 0x100)
+    if (flags & kStepFaces)
         buildTopoPolygon();
-    if (flags & 0x200)
+    if (flags & kStepSimpleNodes)
         buildSimpleNodeTopo();
 }
 
@@ -117,7 +112,13 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
             added.push_back(kept[i]);
 
     if (wasEmpty) {
-        dealNodeArcTopology(m_topoBuilded ? 0x33F : (psudoNode ? 0x23F : 0x21F));
+        // A first insertion builds the arcs (joining pseudo nodes only when
+        // asked) and the simple nodes; the faces too when the topology had
+        // them.
+        const std::uint16_t steps = m_topoBuilded ? kStepsArcCleanup | kStepFaces | kStepSimpleNodes
+            : psudoNode                          ? kStepsArcCleanup | kStepSimpleNodes
+                                                 : kStepsPlanarArcs | kStepSimpleNodes;
+        dealNodeArcTopology(steps);
         *info.addedArcs = m_arcs;
         *info.addedNetPolygons = m_netPolygons;
         return info;
@@ -223,8 +224,8 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
     // Node fitting round the new arcs: with a tolerance of 0 the step does
     // nothing. The nodes of a built topology are already fitted, so only
     // the new arcs' end nodes and the nodes within reach of them can merge.
-    if (m_fuzzyTolerance != 0.0) {
-        const double reach = m_fuzzyTolerance + m_intersectionEpsilon;
+    if (m_parameters.fuzzyTolerance != 0.0) {
+        const double reach = m_parameters.fuzzyTolerance + m_parameters.intersectionEpsilon;
         TopoSerialSet<TopoNode> near;
         for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs))
             for (TopoNode* other : findTopoNode(node->getPoint(), reach))
@@ -232,7 +233,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         AlgorithmVectorT<TopoNode*> fitted;
         assignFrom(fitted, near);
         AlgorithmVectorT<TopoArc*> collapsed;
-        dealNodeFitting(fitted, collapsed, m_fuzzyTolerance, false);
+        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false);
         if (!collapsed.empty()) {
             const std::unordered_set<const TopoArc*> gone(collapsed.begin(), collapsed.end());
             AlgorithmVectorT<TopoArc*> remaining;

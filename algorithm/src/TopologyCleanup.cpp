@@ -1,5 +1,6 @@
-// Vertex and node clean-up: redundant vertices (step 0x4), node fitting
-// (0x8), duplicate arcs (0x10) and pseudo nodes (0x20).
+// Vertex and node clean-up: redundant vertices (kStepRedundantVertices),
+// node fitting (kStepNodeFitting), duplicate arcs (kStepDuplicateArcs) and
+// pseudo nodes (kStepPseudoNodes).
 //
 // Runs over part of a topology (the incremental update hands over a few
 // arcs or nodes) look for degenerate arcs among the arcs they touched only,
@@ -160,7 +161,7 @@ void Topology::dealRedundancyVertex()
 
 void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
 {
-    const double squaredTolerance = m_redundancyVertexTolerance * m_redundancyVertexTolerance;
+    const double squaredTolerance = m_parameters.redundancyVertexTolerance * m_parameters.redundancyVertexTolerance;
     std::vector<char> marked;
     GeoVectorT<Point> kept;
     for (TopoArc* arc : arcs) {
@@ -187,7 +188,7 @@ void Topology::dealNodeFitting()
 {
     const AlgorithmVectorT<TopoNode*> nodes(m_nodes);
     AlgorithmVectorT<TopoArc*> arcs;
-    dealNodeFitting(nodes, arcs, m_fuzzyTolerance, true);
+    dealNodeFitting(nodes, arcs, m_parameters.fuzzyTolerance, true);
 }
 
 void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs,
@@ -211,10 +212,10 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     else
         removeInvalidArcsAmong(spokesOfNodes(nullptr), arcs, deleteArcs);
 
-    const double distance = tolerance + m_intersectionEpsilon;
+    const double distance = tolerance + m_parameters.intersectionEpsilon;
     const double squaredDistance = distance * distance;
-    const bool distanceTest = (m_topoProcessType & 0x10) == 0;
-    const bool lengthTest = tolerance > m_fuzzyTolerance;
+    const bool distanceTest = (m_parameters.processType & kSwitchFitWithoutDistanceTest) == 0;
+    const bool lengthTest = tolerance > m_parameters.fuzzyTolerance;
 
     // Nodes with a neighbour in reach, and those with two or more.
     TopoSerialSet<TopoNode> candidates;
@@ -373,7 +374,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
                                  AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
                                  TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
 {
-    const double tolerance = m_duplicateArcTolerance != 0.0 ? m_duplicateArcTolerance : m_fuzzyTolerance;
+    const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
     const bool whole = arcs.size() == m_arcs.size();
     bool found = false;
     // Nothing below reads the arc index before the pseudo-node pass, so the
@@ -420,7 +421,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     if (aggregate)
         dropFromList(arcs, addressesOf(arcsToDelete));
 
-    if (m_mainIDNormalize) {
+    if (m_parameters.mainIDNormalize) {
         for (TopoArc* arc : arcs) {
             if (arc == nullptr || (!aggregate && arcsToDelete.count(arc) != 0))
                 continue;
@@ -438,12 +439,12 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     }
     // Arcs that now meet alone at a node are joined when they come from the
     // same features.
-    const unsigned char style = m_linkArcStyle;
-    m_linkArcStyle = static_cast<unsigned char>(style | 0x8);
+    const unsigned char style = m_parameters.linkArcStyle;
+    m_parameters.linkArcStyle = static_cast<unsigned char>(style | 0x8);
     AlgorithmVectorT<TopoArc*> keptArcs;
     const std::size_t invalidBefore = invalidArcs.size();
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
-    m_linkArcStyle = style;
+    m_parameters.linkArcStyle = style;
     // The duplicates have left the arc list now.
     if (rebuildIndex)
         rebuildArcIndex();
@@ -535,9 +536,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         if (linkArcs(kept, absorbed, node) == nullptr)
             continue;
         removeFromTopoNodeTree(node);
-        if (m_memoryLinkFIDs) {
-            kept->unionLinkFIDs(absorbed, m_mainIDNormalize);
-            kept->unionNameIDs(absorbed, m_mainIDNormalize);
+        if (m_parameters.memoryLinkFIDs) {
+            kept->unionLinkFIDs(absorbed, m_parameters.mainIDNormalize);
+            kept->unionNameIDs(absorbed, m_parameters.mainIDNormalize);
             TopologyUtil::normalizeArcAttribute(kept, absorbed);
         }
         nodesToDelete.insert(node);

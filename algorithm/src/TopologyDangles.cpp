@@ -7,6 +7,8 @@
 #include <Algorithm/TopoArc.h>
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
+
+#include "TopologyListEdit.h"
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
 
@@ -23,16 +25,9 @@ using Geometries::LineSegment;
 using Geometries::LineString;
 using Geometries::Point;
 
-namespace {
+using TopologyListEdit::assignFrom;
 
-// Copies a standard range into an exported list.
-template <class T, class Range>
-void assignFrom(AlgorithmVectorT<T*>& list, const Range& range)
-{
-    list.clear();
-    for (T* item : range)
-        list.push_back(item);
-}
+namespace {
 
 // The point where a dangle's extension meets an arc: on the segment that
 // ends at vertex `vertex`.
@@ -62,7 +57,7 @@ void Topology::segmentArcIntersection(const Point& from, const Point& to, const 
     const LineSegment probe(from, to);
     for (std::uint64_t k = 1; k < line->getPointsCount(); ++k) {
         const LineSegment piece(line->getPoint(k - 1), line->getPoint(k));
-        const LineSegment::IntersectionResult hit = LineSegment::Intersection(piece, probe, m_intersectionEpsilon);
+        const LineSegment::IntersectionResult hit = LineSegment::Intersection(piece, probe, m_parameters.intersectionEpsilon);
         if (hit.first)
             entries.emplace_back(k, hit.second);
     }
@@ -71,7 +66,7 @@ void Topology::segmentArcIntersection(const Point& from, const Point& to, const 
 void Topology::dealLongDangleArcExtend()
 {
     // A tolerance of 0 or less reaches nothing beyond the free end.
-    if (m_longDangleArcTolerance <= 0.0 || m_arcs.empty())
+    if (m_parameters.longDangleArcTolerance <= 0.0 || m_arcs.empty())
         return;
     writeLog("dealLongDangleArcExtend() begin:\n");
     // Arcs split on the way leave the index and the spokes at once; they
@@ -132,7 +127,7 @@ bool Topology::extendLongDangle(std::size_t position, std::vector<TopoArc*>& rep
     const double length = std::sqrt(dx * dx + dy * dy);
     if (length == 0.0)
         return false;
-    const double reach = m_longDangleArcTolerance / length;
+    const double reach = m_parameters.longDangleArcTolerance / length;
     const Point x(s.getX() + dx * reach, s.getY() + dy * reach);
 
     DangleHit best;
@@ -168,7 +163,7 @@ bool Topology::extendLongDangle(std::size_t position, std::vector<TopoArc*>& rep
     // Within the fuzzy tolerance of an end of the arc met, the dangle takes
     // that end's node; otherwise the arc is split where it was met.
     TopoArc* hit = best.arc;
-    const double squaredFuzzy = m_fuzzyTolerance * m_fuzzyTolerance;
+    const double squaredFuzzy = m_parameters.fuzzyTolerance * m_parameters.fuzzyTolerance;
     TopoNode* target = nullptr;
     if (Point::Distance(hit->getStartPoint(), best.point, false) <= squaredFuzzy)
         target = hit->getStartNode();
@@ -239,7 +234,7 @@ TopoNode* Topology::splitArcAtPoint(TopoArc* arc, unsigned long long vertex, con
         piece->setLeftPolygon(arc->getLeftPolygon());
         piece->setRightPolygon(arc->getRightPolygon());
         piece->setSearchFlag(arc->getSearchFlag());
-        piece->setProperty(arc, true, m_memoryLinkFIDs);
+        piece->setProperty(arc, true, m_parameters.memoryLinkFIDs);
     }
     pieces[0]->setStartNode(start);
     pieces[0]->setEndNode(middle);
@@ -274,7 +269,7 @@ TopoNode* Topology::splitArcAtPoint(TopoArc* arc, unsigned long long vertex, con
 
 void Topology::dealShortDangleArc(bool psudoNode)
 {
-    if (m_shortDangleArcTolerance <= 0.0 || m_arcs.empty())
+    if (m_parameters.shortDangleArcTolerance <= 0.0 || m_arcs.empty())
         return;
     writeLog("dealShortDangleArc() begin:\n");
     AlgorithmVectorT<TopoArc*> doomed;
@@ -288,7 +283,7 @@ void Topology::dealShortDangleArc(bool psudoNode)
         const bool endFree = arc->getEndNode() == nullptr || arc->getEndNode()->getArcSpokeSize() < 2;
         if (!startFree && !endFree)
             continue;
-        if (arc->getLineString() == nullptr || arc->getLineString()->isLonger(m_shortDangleArcTolerance))
+        if (arc->getLineString() == nullptr || arc->getLineString()->isLonger(m_parameters.shortDangleArcTolerance))
             continue;
         doomed.push_back(arc);
     }

@@ -208,7 +208,7 @@ Geometries::Polygon* TopologyStandardize::normalizeNetPolygon(const NetPolygon* 
     Topology local;
     local.setLinkArcStyle(8);
     local.addGeometry(withIslands, -1, -1, 0, -1);
-    local.dealNodeArcTopology(0x1FF);
+    local.dealNodeArcTopology(kStepsArcs | kStepFaces);
     TopologyStandardize standardizer;
     standardizer.setTopology(&local);
     standardizer.removeHasLeftRightNetPolygonTopoArc(false);

@@ -232,7 +232,7 @@ void TopologyEntityBuild::linkGeometries(const List& geometries, double toleranc
         return;
     // Every cleaning step from self-intersections to short dangles, without
     // faces and simple nodes.
-    Topology* topology = buildTopology(geometries, tolerance, 0.0, 0xFF, 3);
+    Topology* topology = buildTopology(geometries, tolerance, 0.0, kStepsArcs, 3);
     TopologyEntityBuild builder;
     builder.setPolyEntity(false);
     builder.setTopology(topology);

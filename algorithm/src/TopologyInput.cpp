@@ -68,11 +68,11 @@ void Topology::addTopoArc(TopoArc*& arc, bool cutToPrecision, int startAttribute
         TopoArc::destroyArc(arc);
         return;
     }
-    if (m_precision >= 0 && cutToPrecision)
+    if (m_parameters.precision >= 0 && cutToPrecision)
         cutLineToPrecision(arc->getLineString());
 
     LineString* line = arc->getLineString();
-    GeometryAlgorithm::removeRedundancyVertex(line, m_redundancyVertexTolerance, true, true, false);
+    GeometryAlgorithm::removeRedundancyVertex(line, m_parameters.redundancyVertexTolerance, true, true, false);
     if (line == nullptr) {
         // The clean-up destroyed the degenerate line; the arc must not
         // touch it again.
@@ -239,7 +239,7 @@ void Topology::normalize()
 
 TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
 {
-    const double f = m_fuzzyTolerance;
+    const double f = m_parameters.fuzzyTolerance;
     const double min[2] = {point.getX() - f, point.getY() - f};
     const double max[2] = {point.getX() + f, point.getY() + f};
     for (TopoNode* node : m_nodeTree.searchRect(min, max))
@@ -287,7 +287,7 @@ SimpleTopoNode* Topology::insertSimpleNode(const Point& point, bool& existed, st
                                            int layerId)
 {
     Point at(point.getX(), point.getY());
-    if (m_precision >= 0) {
+    if (m_parameters.precision >= 0) {
         at.setX(GeometryUtil::cutToPrecision(at.getX(), m_precisionScale));
         at.setY(GeometryUtil::cutToPrecision(at.getY(), m_precisionScale));
     }
@@ -329,7 +329,7 @@ bool Topology::isPsudoNode(const TopoNode* node) const
     const TopoArc* b = node->getSpoke(1);
     if (a == nullptr || b == nullptr || a->getStartNode() == a->getEndNode() || b->getStartNode() == b->getEndNode())
         return false;
-    const unsigned char style = m_linkArcStyle;
+    const unsigned char style = m_parameters.linkArcStyle;
     if (style & 0x8) {
         if (a->getCommonFIDs().empty() || b->getCommonFIDs().empty())
             return false;
@@ -351,9 +351,9 @@ bool Topology::isPsudoNode(const TopoNode* node) const
 bool Topology::survivorIsSecond(const TopoArc* first, const TopoArc* second) const
 {
     // The arc with the smaller layer id survives when layers decide.
-    if ((m_linkArcStyle & 0x1) && second->getLayerID() != first->getLayerID())
+    if ((m_parameters.linkArcStyle & 0x1) && second->getLayerID() != first->getLayerID())
         return second->getLayerID() < first->getLayerID();
-    if (m_mainIDNormalize)
+    if (m_parameters.mainIDNormalize)
         return second->getLineString()->getLength() > first->getLineString()->getLength();
     return second->getLayerID() == first->getLayerID() && second->getID() < first->getID();
 }
@@ -463,9 +463,9 @@ void Topology::removeDeletePsudoNode(TopoNode*& node, TopoArc*& absorbed, TopoAr
     else
         removeFromTopoNodeTree(node);
 
-    if (m_memoryLinkFIDs) {
-        survivor->unionLinkFIDs(absorbed, m_mainIDNormalize);
-        survivor->unionNameIDs(absorbed, m_mainIDNormalize);
+    if (m_parameters.memoryLinkFIDs) {
+        survivor->unionLinkFIDs(absorbed, m_parameters.mainIDNormalize);
+        survivor->unionNameIDs(absorbed, m_parameters.mainIDNormalize);
         TopologyUtil::normalizeArcAttribute(survivor, absorbed);
     }
 }
@@ -528,7 +528,7 @@ void Topology::removeInvalidNode(const AlgorithmVectorT<TopoNode*>& nodes)
 template <class List>
 void Topology::collectInvalidArcs(const List& input, AlgorithmVectorT<TopoArc*>& output, bool threePoint) const
 {
-    const double squaredFuzzy = m_fuzzyTolerance * m_fuzzyTolerance;
+    const double squaredFuzzy = m_parameters.fuzzyTolerance * m_parameters.fuzzyTolerance;
     for (auto it = input.rbegin(); it != input.rend(); ++it) {
         TopoArc* arc = *it;
         if (arc == nullptr)
@@ -608,7 +608,7 @@ bool Topology::isOriginalArcOfNewArc(AlgorithmVectorT<TopoArc*>& newArcs, const 
         newArcs[0]->getPointsCount() == 0)
         return false;
     TopoArc* piece = newArcs[0];
-    const double tolerance = m_intersectionEpsilon * m_intersectionEpsilon;
+    const double tolerance = m_parameters.intersectionEpsilon * m_parameters.intersectionEpsilon;
     const Point& s = source->getStartPoint();
     const Point& e = source->getEndPoint();
     const Point& ps = piece->getStartPoint();

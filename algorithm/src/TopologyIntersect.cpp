@@ -1,5 +1,5 @@
 // Arc intersection: splitting arcs where they cross, overlap or nearly touch
-// themselves (step 0x1) or one another (step 0x2), and the replacement of an
+// themselves (kStepSelfIntersections) or one another (kStepArcIntersections), and the replacement of an
 // arc by its pieces.
 //
 // Cost: the segments of a run go into a packed index built once, so a full
@@ -107,9 +107,9 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
     if (arcs.empty())
         return;
     const bool whole = arcs.size() == m_arcs.size();
-    const double tolerance = m_selfIntersectionTolerance != 0.0 ? m_selfIntersectionTolerance : m_fuzzyTolerance;
-    IntersectionRun run(*this, (m_topoProcessType & 0x4) ? tolerance : 0.0,
-                        (m_topoProcessType & 0x8) ? 4 : 3);
+    const double tolerance = m_parameters.selfIntersectionTolerance != 0.0 ? m_parameters.selfIntersectionTolerance : m_parameters.fuzzyTolerance;
+    IntersectionRun run(*this, (m_parameters.processType & kSwitchSelfNearMiss) ? tolerance : 0.0,
+                        (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
 
     SplitPointSequence& sequence = run.sequenceBuffer();
     std::unordered_set<const TopoArc*> seen;
@@ -182,8 +182,8 @@ void Topology::dealArcsIntersection(const AlgorithmVectorT<TopoArc*>& arcs, Topo
     if (arcs.size() < 2 && (m_arcs.empty() || !partial))
         return;
     writeLog("dealArcsIntersection() begin:\n");
-    IntersectionRun run(*this, (m_topoProcessType & 0x1) ? m_fuzzyTolerance : 0.0,
-                        (m_topoProcessType & 0x2) ? 4 : 3);
+    IntersectionRun run(*this, (m_parameters.processType & kSwitchArcsNearMiss) ? m_parameters.fuzzyTolerance : 0.0,
+                        (m_parameters.processType & kSwitchArcsExtendOne) ? 4 : 3);
     bool loaded = true;
     if (partial)
         loaded = run.initialArcSegments(arcs);
@@ -214,7 +214,7 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
 
     if (!run.isPartial())
         run.rememberAllNodes();
-    if (m_splitArcCheckDuplicate)
+    if (m_parameters.splitArcCheckDuplicate)
         splitArcsOfRunCheckDuplicate(run, removedArcs, deleteArcs, indexPieces);
     else
         splitArcsOfRun(run, removedArcs, indexPieces);
@@ -494,7 +494,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         piece->setLeftPolygon(source->getLeftPolygon());
         piece->setRightPolygon(source->getRightPolygon());
         piece->setSearchFlag(source->getSearchFlag());
-        piece->setProperty(source, true, m_memoryLinkFIDs);
+        piece->setProperty(source, true, m_parameters.memoryLinkFIDs);
 
         const Point startPoint(piece->getStartPoint().getX(), piece->getStartPoint().getY());
         const Point endPoint(piece->getEndPoint().getX(), piece->getEndPoint().getY());

@@ -290,7 +290,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
 {
     const double x = point.getX();
     const double y = point.getY();
-    if (m_topology.m_fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
+    if (m_topology.m_parameters.fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
         return m_topology.findOrCreateEndNode(point, -1);
     if (void* known = m_nodeAt.find(x, y))
         return static_cast<TopoNode*>(known);
@@ -308,7 +308,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
 void Topology::IntersectionRun::rememberAllNodes()
 {
     forgetNodes();
-    if (m_topology.m_fuzzyTolerance != 0.0)
+    if (m_topology.m_parameters.fuzzyTolerance != 0.0)
         return;
     const AlgorithmVectorT<TopoNode*>& nodes = m_topology.m_nodes;
     m_nodeAt.reserve(nodes.size() + nodes.size() / 2);
@@ -403,7 +403,7 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     const LineSegment sa = segment(a);
     const LineSegment sb = segment(b);
     const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
-        sa, sb, m_tolerance, m_topology.m_intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
+        sa, sb, m_tolerance, m_topology.m_parameters.intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
     LineSegment::IntersectionLocation onA = info.first.first;
     LineSegment::IntersectionLocation onB = info.first.second;
     // A hit at an end point comes back from the scaled frame a few units in

@@ -9,6 +9,7 @@
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
 
+#include "TopologyListEdit.h"
 #include "TopologyPointerSet.h"
 
 #include <algorithm>
@@ -17,22 +18,9 @@
 namespace Vel {
 namespace Algorithm {
 
-namespace {
+using TopologyListEdit::eraseMembers;
 
-// Rewrites the list without the members of the set, keeping the order.
-template <class T, class Set>
-void eraseMembers(AlgorithmVectorT<T*>& list, const Set& remove)
-{
-    if (remove.empty())
-        return;
-    AlgorithmVectorT<T*> kept;
-    kept.reserve(list.size());
-    for (T* item : list)
-        if (remove.find(item) == remove.end())
-            kept.push_back(item);
-    if (kept.size() != list.size())
-        list = std::move(kept);
-}
+namespace {
 
 // The entities of the set leave the list (order kept) and, when asked, are
 // destroyed.

@@ -157,9 +157,9 @@ TopoArc* Topology::findTopoArcContainPoint(const SimpleTopoNode* node, double to
     for (TopoArc* arc : m_arcTree.searchRect(min, max)) {
         if (arc == nullptr || arc->getLineString() == nullptr)
             continue;
-        const bool hit = cache != nullptr ? cache->hit(arc->getLineString(), p, tolerance, m_fuzzyTolerance)
+        const bool hit = cache != nullptr ? cache->hit(arc->getLineString(), p, tolerance, m_parameters.fuzzyTolerance)
                                           : ArcSegmentCache::hitLine(arc->getLineString(), p, tolerance,
-                                                                     m_fuzzyTolerance);
+                                                                     m_parameters.fuzzyTolerance);
         if (hit)
             return arc;
     }

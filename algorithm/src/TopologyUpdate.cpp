@@ -12,6 +12,8 @@
 #include <Algorithm/TopoNode.h>
 #include <Algorithm/TopologyUtil.h>
 
+#include "TopologyListEdit.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -27,30 +29,10 @@ struct Topology::DeferredErase {
     std::unordered_set<const NetPolygon*> polygons;
 };
 
+using TopologyListEdit::assignFrom;
+using TopologyListEdit::eraseMembers;
+
 namespace {
-
-// Copies a standard range into an exported list.
-template <class T, class Range>
-void assignFrom(AlgorithmVectorT<T*>& list, const Range& range)
-{
-    list.clear();
-    for (T* item : range)
-        list.push_back(item);
-}
-
-template <class T, class Set>
-void eraseMembers(AlgorithmVectorT<T*>& list, const Set& remove)
-{
-    if (remove.empty())
-        return;
-    AlgorithmVectorT<T*> kept;
-    kept.reserve(list.size());
-    for (T* item : list)
-        if (remove.find(item) == remove.end())
-            kept.push_back(item);
-    if (kept.size() != list.size())
-        list = std::move(kept);
-}
 
 // Replaces a side that names the old face by the new one, on both sides.
 void replaceSide(TopoArc* arc, const NetPolygon* old, NetPolygon* replacement)

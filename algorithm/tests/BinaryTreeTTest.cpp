@@ -53,19 +53,25 @@ TEST(BinaryTreeTTest, SubtreeRemovalKeepsTheOnlyChildOnTheLeft)
     EXPECT_EQ(empty.getLeftChild(nullptr), nullptr);
 }
 
+// Exists for the sanitizer build above all: a recursive destructor would
+// overflow the stack on these chains, and a node left behind shows as a
+// leak. Held by value and through the deleting destructor alike.
 TEST(BinaryTreeTTest, DeepTreesAreFreedWithoutRecursion)
 {
-    // Held by value and through the deleting destructor alike.
+    const std::uint64_t depth = 200000;
     {
         RecordTree chain(new RecordNode(Record()));
         RecordNode* node = chain.root;
-        for (std::uint64_t i = 1; i < 200000; ++i)
+        for (std::uint64_t i = 1; i < depth; ++i)
             node = child(node, i, false);
+        EXPECT_EQ(node->value.index, depth - 1);
+        EXPECT_EQ(chain.getLeftChild(node), nullptr);
     }
     RecordTree* owned = new RecordTree(new RecordNode(Record()));
     RecordNode* node = owned->root;
-    for (std::uint64_t i = 1; i < 200000; ++i)
+    for (std::uint64_t i = 1; i < depth; ++i)
         node = child(node, i, false);
+    EXPECT_EQ(node->parent->value.index, depth - 2);
     delete owned;
 }
 

@@ -114,12 +114,12 @@ TEST(TopologyBuild, DriverRunsOnlyTheStepsAsked)
     EXPECT_FALSE(topology.getTopoBuilded());
 
     // Faces from the arcs as they are: each square on its own.
-    topology.dealNodeArcTopology(0x100);
+    topology.dealNodeArcTopology(kStepFaces);
     EXPECT_EQ(topology.getTopoArcsSize(), 8u);
     EXPECT_EQ(topology.getNetPolygonsSize(), 2u);
 
     // Noded, the overlap becomes a face of its own.
-    topology.dealNodeArcTopology(0x3FF);
+    topology.dealNodeArcTopology(kStepsAll);
     EXPECT_EQ(topology.getNetPolygonsSize(), 3u);
     EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
     EXPECT_NEAR(faceArea(topology), 175.0, 1e-9);
@@ -134,7 +134,7 @@ static void expectGridBuild(int k, bool jitter)
     SCOPED_TRACE(testing::Message() << "k = " << k << (jitter ? ", jittered" : ""));
     Topology topology;
     addGridOfPolygons(topology, k, 10.0, jitter);
-    topology.dealNodeArcTopology(0x3FF);
+    topology.dealNodeArcTopology(kStepsAll);
     const std::size_t faces = static_cast<std::size_t>(k * k);
     const std::size_t arcs = static_cast<std::size_t>(2 * k * (k + 1) - 4);
     const std::size_t nodes = static_cast<std::size_t>((k + 1) * (k + 1) - 4);
@@ -146,7 +146,7 @@ static void expectGridBuild(int k, bool jitter)
     const auto ends = arcEnds(topology);
     const double area = faceArea(topology);
 
-    topology.dealNodeArcTopology(0x3FF);
+    topology.dealNodeArcTopology(kStepsAll);
     EXPECT_EQ(topology.getNetPolygonsSize(), faces);
     EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
     EXPECT_EQ(arcEnds(topology), ends);
@@ -199,7 +199,7 @@ TEST(TopologyBuild, MosaicGivesEveryTileItsFace)
                         GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true));
                     topology.addGeometry(tile.geometry, id++, 0, 0, -1);
                 }
-                topology.dealNodeArcTopology(0x13F);
+                topology.dealNodeArcTopology(kStepsArcCleanup | kStepFaces);
                 expectConsistent(topology);
                 std::vector<double> faceAreas;
                 for (NetPolygon* face : topology.getNetPolygons())
@@ -218,7 +218,7 @@ TEST(TopologyBuild, InsertedDiagonalSplitsItsSquare)
 {
     Topology topology;
     addGrid(topology, 3, 3, 10);
-    topology.dealNodeArcTopology(0x3FF);
+    topology.dealNodeArcTopology(kStepsAll);
     ASSERT_EQ(topology.getNetPolygonsSize(), 9u);
     NetPolygon* square = faceAt(topology, 15, 15);
     ASSERT_NE(square, nullptr);
@@ -252,7 +252,7 @@ TEST(TopologyBuild, InsertedCrossingArcIsNodedAndSplitsTheFace)
 {
     Topology topology;
     addGrid(topology, 1, 1, 10);
-    topology.dealNodeArcTopology(0x3FF);
+    topology.dealNodeArcTopology(kStepsAll);
     ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
 
     // Runs from outside across the square: cut at the two sides it crosses.
@@ -316,7 +316,7 @@ TEST(TopologyBuild, ModifyingAnArcMovesTheFaceBoundary)
 {
     Topology topology;
     addGrid(topology, 3, 3, 10);
-    topology.dealNodeArcTopology(0x3FF);
+    topology.dealNodeArcTopology(kStepsAll);
     TopoArc* shared = arcBetween(topology, {10, 0}, {10, 10});
     ASSERT_NE(shared, nullptr);
     shared->setID(42);
@@ -354,7 +354,7 @@ TEST(TopologyBuild, LocalRepairsMatchAFullRebuild)
         SCOPED_TRACE(seed);
         Topology topology;
         addGrid(topology, 4, 4, 10);
-        topology.dealNodeArcTopology(0x3FF);
+        topology.dealNodeArcTopology(kStepsAll);
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> coordinate(-5.0, 45.0);
         for (int i = 0; i < 30; ++i) {

@@ -306,7 +306,7 @@ TEST(TopologyEntityBuildTest, TopologiesAndChainsOfPlainGeometries)
     Vel::Geometries::GeoVectorT<const Geometry*> crossing;
     crossing.push_back(a.get());
     crossing.push_back(b.get());
-    std::unique_ptr<Topology> built(TopologyEntityBuild::buildTopology(crossing, 0.0, 0.0, 0x3FF, 3));
+    std::unique_ptr<Topology> built(TopologyEntityBuild::buildTopology(crossing, 0.0, 0.0, kStepsAll, 3));
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->getIntersectionEpsilon(), 1e-10);
     EXPECT_EQ(built->getTopoArcsSize(), 4u);

@@ -29,23 +29,32 @@ std::string resolveConnection(const MissionElement* parameter, const char* name,
 
 } // namespace
 
+Algorithm::TopologyParameters DataSpatialCheckSettings::missionTopologyDefaults()
+{
+    Algorithm::TopologyParameters parameters;
+    parameters.intersectionEpsilon = 0.0;
+    parameters.linkArcStyle = 7;
+    return parameters;
+}
+
 DataSpatialCheckSettings readDataSpatialCheckSettings(const MissionElement* parameter, const std::string& base)
 {
     DataSpatialCheckSettings s;
-    s.fuzzyTolerance = readChildNumber(parameter, "FuzzyTolerance", s.fuzzyTolerance);
-    s.intersectionEpsilon = readChildNumber(parameter, "IntersectionEpsilon", s.intersectionEpsilon);
-    s.redundancyVertexTolerance = readChildNumber(parameter, "RedundancyVertexTolerance", s.redundancyVertexTolerance);
-    s.splitArcCheckDuplicate = readChildFlagWord(parameter, "SplitArcCheckDuplicate", s.splitArcCheckDuplicate);
+    Algorithm::TopologyParameters& t = s.topology;
+    t.fuzzyTolerance = readChildNumber(parameter, "FuzzyTolerance", t.fuzzyTolerance);
+    t.intersectionEpsilon = readChildNumber(parameter, "IntersectionEpsilon", t.intersectionEpsilon);
+    t.redundancyVertexTolerance = readChildNumber(parameter, "RedundancyVertexTolerance", t.redundancyVertexTolerance);
+    t.splitArcCheckDuplicate = readChildFlagWord(parameter, "SplitArcCheckDuplicate", t.splitArcCheckDuplicate);
     s.tesselationMode = readChildFlagWord(parameter, "TesselationMode", s.tesselationMode);
-    s.precision = readChildInt(parameter, "Precision", s.precision);
+    t.precision = readChildInt(parameter, "Precision", t.precision);
     s.importConnection = resolveConnection(parameter, "TopologyConnectionString", base);
     s.exportConnection = resolveConnection(parameter, "ExportTopoConnectionString", base);
     // The style is a byte: a number outside its range keeps the default.
-    const int style = readChildInt(parameter, "LinkArcStyle", s.linkArcStyle);
+    const int style = readChildInt(parameter, "LinkArcStyle", t.linkArcStyle);
     if (style >= 0 && style <= 255)
-        s.linkArcStyle = style;
-    s.memoryLinkFids = readChildFlagWord(parameter, "MemeoryLinkFIDs", s.memoryLinkFids);
-    s.mainIdNormalize = readChildFlagWord(parameter, "MainIDNormalize", s.mainIdNormalize);
+        t.linkArcStyle = static_cast<unsigned char>(style);
+    t.memoryLinkFIDs = readChildFlagWord(parameter, "MemeoryLinkFIDs", t.memoryLinkFIDs);
+    t.mainIDNormalize = readChildFlagWord(parameter, "MainIDNormalize", t.mainIDNormalize);
     s.nameFields = readChildList(parameter, "NameField");
     s.topoProcessType
         = static_cast<std::uint64_t>(readChildInt(parameter, "TopoProcessType", static_cast<int>(s.topoProcessType)));
@@ -58,17 +67,10 @@ DataSpatialCheckSettings readDataSpatialCheckSettings(const MissionElement* para
 
 void applyDataSpatialCheckSettings(const DataSpatialCheckSettings& s, OverlayOps::DataSpatialCheck& check)
 {
-    check.setFuzzyTolerance(s.fuzzyTolerance);
-    check.setIntersectionEpsilon(s.intersectionEpsilon);
-    check.setRedundancyVertexTolerance(s.redundancyVertexTolerance);
-    check.setSplitArcCheckDuplicate(s.splitArcCheckDuplicate);
+    check.setTopologyParameters(s.topology);
     check.setTesselationMode(s.tesselationMode);
-    check.setPrecision(s.precision);
     check.setImportTopoConnectionString(s.importConnection.c_str());
     check.setExportTopoConnectionString(s.exportConnection.c_str());
-    check.setLinkArcStyle(static_cast<unsigned char>(s.linkArcStyle));
-    check.setMemeoryLinkFIDs(s.memoryLinkFids);
-    check.setMainIDNormalize(s.mainIdNormalize);
     for (const std::string& field : s.nameFields)
         check.addNameFields(field.c_str());
     check.setTopoProcessType(s.topoProcessType);

@@ -16,6 +16,8 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
+#include <memory>
+
 namespace Vel {
 namespace TaskRunner {
 
@@ -24,6 +26,11 @@ using OverlayOps::DataSpatialCheck;
 namespace {
 
 constexpr char kLayerSkipped[] = "图层无法打开，已跳过：";
+
+struct CheckDeleter {
+    void operator()(DataSpatialCheck* check) const { DataSpatialCheck::destroy(check); }
+};
+using CheckPtr = std::unique_ptr<DataSpatialCheck, CheckDeleter>;
 
 // The store's path (a shapefile, or "<database>;<layer>") as messages show it.
 std::string storeLocation(StoreCore::DataStore* store)
@@ -87,9 +94,11 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
-    DataSpatialCheck* check = DataSpatialCheck::create();
+    const CheckPtr check(DataSpatialCheck::create());
     if (check == nullptr)
         return false;
+    // Declared after the builder, the stores are released before it on
+    // every path: the builder reads them until it goes.
     MissionStoreSet stores;
     const bool filtered = openLayers(firstChildElement(paraIn, "Layers"), base, stores, *check);
     for (StoreCore::DataStore* store : stores.inputs()) {
@@ -114,9 +123,6 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
                 StoreCore::LastError::setIfNone("拓扑导出", "失败");
         }
     }
-    // The stores go before the builder that read them.
-    stores.releaseAll();
-    DataSpatialCheck::destroy(check);
     return result;
 }
 

@@ -28,17 +28,17 @@ TEST(DataSpatialCheckSettings, MissingSettingsTakeTheMissionDefaults)
     for (const TaskRunner::MissionElement* parameter : {static_cast<const TaskRunner::MissionElement*>(nullptr),
              empty.root()}) {
         const DataSpatialCheckSettings s = readDataSpatialCheckSettings(parameter, "/data");
-        EXPECT_EQ(s.fuzzyTolerance, 0.0);
-        EXPECT_EQ(s.intersectionEpsilon, 0.0);
-        EXPECT_EQ(s.redundancyVertexTolerance, 0.0);
-        EXPECT_FALSE(s.splitArcCheckDuplicate);
+        EXPECT_EQ(s.topology.fuzzyTolerance, 0.0);
+        EXPECT_EQ(s.topology.intersectionEpsilon, 0.0);
+        EXPECT_EQ(s.topology.redundancyVertexTolerance, 0.0);
+        EXPECT_FALSE(s.topology.splitArcCheckDuplicate);
         EXPECT_FALSE(s.tesselationMode);
-        EXPECT_EQ(s.precision, -1);
+        EXPECT_EQ(s.topology.precision, -1);
         EXPECT_EQ(s.importConnection, "");
         EXPECT_EQ(s.exportConnection, "");
-        EXPECT_EQ(s.linkArcStyle, 7);
-        EXPECT_FALSE(s.memoryLinkFids);
-        EXPECT_FALSE(s.mainIdNormalize);
+        EXPECT_EQ(s.topology.linkArcStyle, 7);
+        EXPECT_FALSE(s.topology.memoryLinkFIDs);
+        EXPECT_FALSE(s.topology.mainIDNormalize);
         EXPECT_TRUE(s.nameFields.empty());
         EXPECT_EQ(s.topoProcessType, 63u);
         EXPECT_EQ(s.attributeField, "");
@@ -55,15 +55,15 @@ TEST(DataSpatialCheckSettings, MissingSettingsTakeTheMissionDefaults)
                  "<DistinguishLayerIDOfNameID>false</DistinguishLayerIDOfNameID>"
                  "<LinkNameIDToArc>false</LinkNameIDToArc></Parameter>");
     const DataSpatialCheckSettings s = readDataSpatialCheckSettings(given.root(), "/data");
-    EXPECT_EQ(s.fuzzyTolerance, 0.5);
-    EXPECT_EQ(s.intersectionEpsilon, 1e-6);
-    EXPECT_EQ(s.redundancyVertexTolerance, 0.1);
-    EXPECT_TRUE(s.splitArcCheckDuplicate);
+    EXPECT_EQ(s.topology.fuzzyTolerance, 0.5);
+    EXPECT_EQ(s.topology.intersectionEpsilon, 1e-6);
+    EXPECT_EQ(s.topology.redundancyVertexTolerance, 0.1);
+    EXPECT_TRUE(s.topology.splitArcCheckDuplicate);
     EXPECT_TRUE(s.tesselationMode);
-    EXPECT_EQ(s.precision, 3);
-    EXPECT_EQ(s.linkArcStyle, 2);
-    EXPECT_TRUE(s.memoryLinkFids);
-    EXPECT_TRUE(s.mainIdNormalize);
+    EXPECT_EQ(s.topology.precision, 3);
+    EXPECT_EQ(s.topology.linkArcStyle, 2);
+    EXPECT_TRUE(s.topology.memoryLinkFIDs);
+    EXPECT_TRUE(s.topology.mainIDNormalize);
     EXPECT_EQ(s.nameFields, (std::vector<std::string>{"name", "ref"}));
     EXPECT_EQ(s.topoProcessType, 319u);
     EXPECT_EQ(s.attributeField, "code");

@@ -12,10 +12,18 @@ using StoreCore::StoreCoreVectorT;
 
 namespace {
 
-const double kDefaultIntersectionEpsilon = 1e-10;
-const unsigned char kDefaultLinkArcStyle = 3;
-const std::uint64_t kDefaultTopoProcessSwitch = 31;
-const std::uint64_t kDefaultTopoProcessType = 0x3ff;
+// The topology defaults, except that the hub keeps the link FIDs and
+// normalizes the main ids unless told otherwise.
+Algorithm::TopologyParameters hubDefaults()
+{
+    Algorithm::TopologyParameters parameters;
+    parameters.memoryLinkFIDs = true;
+    parameters.mainIDNormalize = true;
+    return parameters;
+}
+
+// buildUserTopo runs every step unless told otherwise.
+const std::uint64_t kDefaultTopoProcessType = Algorithm::kStepsAll;
 
 std::string textOf(const char* text)
 {
@@ -25,27 +33,14 @@ std::string textOf(const char* text)
 } // namespace
 
 DataSpatialCheck::DataSpatialCheck()
-    : m_fuzzyTolerance(0),
-      m_intersectionEpsilon(kDefaultIntersectionEpsilon),
-      m_selfIntersectionTolerance(0),
-      m_redundancyVertexTolerance(0),
-      m_duplicateArcTolerance(0),
-      m_shortDangleArcTolerance(0),
-      m_longDangleArcTolerance(0),
-      m_memoryLinkFIDs(true),
-      m_mainIDNormalize(true),
-      m_writeLog(false),
-      m_splitArcCheckDuplicate(false),
+    : m_topologyParameters(hubDefaults()),
       m_tesselationMode(false),
       m_linkNameIdToArc(true),
       m_distinguishLayerIdOfNameId(true),
       m_voidNameIdNegativeOne(false),
       m_sortedNameIds(false),
       m_valueNameIds(false),
-      m_linkArcStyle(kDefaultLinkArcStyle),
-      m_topoProcessSwitch(kDefaultTopoProcessSwitch),
       m_topoProcessType(kDefaultTopoProcessType),
-      m_precision(-1),
       m_topology(nullptr),
       m_boundingBox(false),
       m_arcSimplifyTolerance(0),
@@ -94,22 +89,8 @@ void DataSpatialCheck::clearDataStores()
 
 void DataSpatialCheck::clearTopology(bool resetParameters)
 {
-    if (resetParameters) {
-        m_fuzzyTolerance = 0;
-        m_intersectionEpsilon = kDefaultIntersectionEpsilon;
-        m_selfIntersectionTolerance = 0;
-        m_redundancyVertexTolerance = 0;
-        m_duplicateArcTolerance = 0;
-        m_shortDangleArcTolerance = 0;
-        m_longDangleArcTolerance = 0;
-        m_linkArcStyle = kDefaultLinkArcStyle;
-        m_memoryLinkFIDs = true;
-        m_mainIDNormalize = true;
-        m_writeLog = false;
-        m_splitArcCheckDuplicate = false;
-        m_topoProcessSwitch = kDefaultTopoProcessSwitch;
-        m_precision = -1;
-    }
+    if (resetParameters)
+        m_topologyParameters = hubDefaults();
     if (m_topology != nullptr)
         m_topology->clear(resetParameters);
     m_layerNameLists.clear();
@@ -133,20 +114,7 @@ void DataSpatialCheck::setTopoParameters()
 {
     if (m_topology == nullptr)
         return;
-    m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-    m_topology->setIntersectionEpsilon(m_intersectionEpsilon);
-    m_topology->setSelfIntersectionTolerance(m_selfIntersectionTolerance);
-    m_topology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-    m_topology->setDuplicateArcTolerance(m_duplicateArcTolerance);
-    m_topology->setShortDangleArcTolerance(m_shortDangleArcTolerance);
-    m_topology->setLongDangleArcTolerance(m_longDangleArcTolerance);
-    m_topology->setMemeoryLinkFIDs(m_memoryLinkFIDs);
-    m_topology->setMainIDNormalize(m_mainIDNormalize);
-    m_topology->setWriteLog(m_writeLog);
-    m_topology->setLinkArcStyle(m_linkArcStyle);
-    m_topology->setTopoProcessType(m_topoProcessSwitch);
-    m_topology->setSplitArcCheckDuplicate(m_splitArcCheckDuplicate);
-    m_topology->setPrecision(m_precision);
+    m_topology->setParameters(m_topologyParameters);
 }
 
 // ---- Origin stores and selections -----------------------------------------

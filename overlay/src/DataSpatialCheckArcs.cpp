@@ -294,7 +294,8 @@ void DataSpatialCheck::breakArcWithPoint()
     if (candidates.empty())
         return;
     const NearArcs near = findNearArcs(m_topology, candidates, m_breakFittingTolerance);
-    const double hitTolerance = m_fuzzyTolerance != 0 ? m_fuzzyTolerance : m_breakFittingTolerance;
+    const double hitTolerance = m_topologyParameters.fuzzyTolerance != 0 ? m_topologyParameters.fuzzyTolerance
+                                                                       : m_breakFittingTolerance;
 
     std::unordered_map<TopoArc*, AlgorithmVectorT<TopoArc*> > replaced;
     AlgorithmVectorT<TopoArc*> cutArcs;

@@ -389,8 +389,7 @@ bool DataSpatialCheck::creatTopoFromPolygonFeatures(const Geometry* geometry, bo
     if (m_topology == nullptr)
         return false;
     PolygonCovertTopoArc* converter = PolygonCovertTopoArc::create();
-    converter->setPrecision(m_precision);
-    converter->setFuzzyTolerance(m_fuzzyTolerance);
+    converter->setParameters(m_topologyParameters);
     const bool complete = readOriginStores(converter, geometry, clip, true);
     converter->split();
     Algorithm::AlgorithmVectorT<TopoArc*>& arcs = converter->getResult();
@@ -472,27 +471,8 @@ void DataSpatialCheck::buildUserTopo()
 {
     if (m_topology == nullptr)
         return;
-    const std::uint64_t steps = m_topoProcessType;
-    if (steps & 0x1)
-        m_topology->dealArcSelfIntersection();
-    if (steps & 0x2)
-        m_topology->dealArcsIntersection();
-    if (steps & 0x4)
-        m_topology->dealRedundancyVertex();
-    if (steps & 0x8)
-        m_topology->dealNodeFitting();
-    if (steps & 0x10)
-        m_topology->dealDuplicateArcs();
-    if (steps & 0x20)
-        m_topology->dealPsudoNode();
-    if (steps & 0x40)
-        m_topology->dealLongDangleArcExtend();
-    if (steps & 0x80)
-        m_topology->dealShortDangleArc(true);
-    if (steps & 0x100)
-        m_topology->buildTopoPolygon();
-    if (steps & 0x200)
-        m_topology->buildSimpleNodeTopo();
+    // Bits above the steps select nothing.
+    m_topology->dealNodeArcTopology(static_cast<std::uint16_t>(m_topoProcessType & Algorithm::kStepsAll));
 }
 
 bool DataSpatialCheck::insertTopologyData(Topology* topology, DataStore* store,

@@ -198,7 +198,7 @@ TEST_F(SpatialCheckTest, LiechtensteinFacesMatchGeosPolygonize)
         check->setLinkArcStyle(7);
         check->setMemeoryLinkFIDs(false);
         check->setMainIDNormalize(false);
-        check->setTopoProcessType(0x13F);
+        check->setTopoProcessType(Algorithm::kStepsArcCleanup | Algorithm::kStepFaces);
         check->addOriginDataStore(landuse);
         check->addOriginDataStore(buildings);
         ASSERT_TRUE(check->buildTopology(static_cast<const Geometries::Geometry*>(nullptr), false));

@@ -282,7 +282,7 @@ TEST_F(TopologyStoreTest, LayerSetsAndTopologiesWithoutFaces)
     TopologyPtr lines(Topology::createTopology());
     GeometryPtr line = wkt("LINESTRING (0 0, 10 0, 10 10)");
     lines->addGeometry(line.get(), 1, 0, 0, -1);
-    lines->dealNodeArcTopology(0x1F);
+    lines->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
     TopologyStoreCore writer;
     writer.setConnectionString(database.c_str());
     writer.setLayerName("lines");

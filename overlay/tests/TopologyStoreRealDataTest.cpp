@@ -88,7 +88,7 @@ TEST_F(TopologyStoreTest, LandUseAndBuildingsExportToShapefilesWithLongIslandLis
     }
     check->setFuzzyTolerance(0.01);
     check->setIntersectionEpsilon(1e-6);
-    check->setTopoProcessType(319);
+    check->setTopoProcessType(Algorithm::kStepsArcCleanup | Algorithm::kStepFaces);
     const std::string out = m_folder + "/out";
     std::filesystem::create_directory(out);
     const std::string path = out + "/topo.shp";

@@ -166,7 +166,7 @@ protected:
                 topology->addGeometry(geometry.get(), static_cast<int>(i) + 1, static_cast<int>(layerId), 0, -1);
             }
         }
-        topology->dealNodeArcTopology(0x1F | 0x100);
+        topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces);
         return topology;
     }
 };

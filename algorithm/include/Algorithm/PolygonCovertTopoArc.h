@@ -15,6 +15,7 @@
 
 #include <Algorithm/AlgorithmVectorT.h>
 #include <Algorithm/RTree.h>
+#include <Algorithm/TopologyParameters.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -45,11 +46,15 @@ public:
     static PolygonCovertTopoArc* create();
     static void destroy(PolygonCovertTopoArc*& converter);
 
+    // The converter reads the precision and the fuzzy tolerance of the
+    // value; the accessors below read and write those fields.
+    void setParameters(const TopologyParameters& parameters);
+    const TopologyParameters& getParameters() const { return m_parameters; }
     // Decimal digits that coordinates are cut to; negative switches the cut off.
     void setPrecision(int digits);
-    int getPrecision() const { return m_precision; }
-    void setFuzzyTolerance(double tolerance) { m_fuzzyTolerance = tolerance; }
-    double getFuzzyTolerance() const { return m_fuzzyTolerance; }
+    int getPrecision() const { return m_parameters.precision; }
+    void setFuzzyTolerance(double tolerance) { m_parameters.fuzzyTolerance = tolerance; }
+    double getFuzzyTolerance() const { return m_parameters.fuzzyTolerance; }
     // Snaps the vertices of each polygon onto those of earlier ones.
     void setRemoveRedundancyVertex(bool value) { m_removeRedundancyVertex = value; }
     bool getRemoveRedundancyVertex() const { return m_removeRedundancyVertex; }
@@ -116,9 +121,8 @@ private:
     std::vector<std::uint64_t> m_ringOwners;
     std::vector<Geometries::Point> m_snapPoints;
     AlgorithmVectorT<TopoArc*> m_result;
-    int m_precision;
+    TopologyParameters m_parameters;
     double m_precisionScale;
-    double m_fuzzyTolerance;
     bool m_removeRedundancyVertex;
     IndexRTree m_snapIndex;
 };

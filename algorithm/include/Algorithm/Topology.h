@@ -13,6 +13,7 @@
 #include <Algorithm/RTree.h>
 #include <Algorithm/TopoSerial.h>
 #include <Algorithm/TopoUpdateInfo.h>
+#include <Algorithm/TopologyParameters.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/LineString.h>
@@ -72,34 +73,40 @@ public:
 
     // ---- Parameters -------------------------------------------------------
 
-    double getFuzzyTolerance() const { return m_fuzzyTolerance; }
-    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
-    double getIntersectionEpsilon() const { return m_intersectionEpsilon; }
-    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
-    double getSelfIntersectionTolerance() const { return m_selfIntersectionTolerance; }
-    void setSelfIntersectionTolerance(double value) { m_selfIntersectionTolerance = value; }
-    double getRedundancyVertexTolerance() const { return m_redundancyVertexTolerance; }
-    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
-    double getDuplicateArcTolerance() const { return m_duplicateArcTolerance; }
-    void setDuplicateArcTolerance(double value) { m_duplicateArcTolerance = value; }
-    double getShortDangleArcTolerance() const { return m_shortDangleArcTolerance; }
-    void setShortDangleArcTolerance(double value) { m_shortDangleArcTolerance = value; }
-    double getLongDangleArcTolerance() const { return m_longDangleArcTolerance; }
-    void setLongDangleArcTolerance(double value) { m_longDangleArcTolerance = value; }
-    unsigned char getLinkArcStyle() const { return m_linkArcStyle; }
-    void setLinkArcStyle(unsigned char style) { m_linkArcStyle = style; }
+    // The whole value; the accessors below read and write one field of it.
+    const TopologyParameters& getParameters() const { return m_parameters; }
+    // Also sets the precision scale when the precision is 0 or more.
+    void setParameters(const TopologyParameters& parameters);
+
+    double getFuzzyTolerance() const { return m_parameters.fuzzyTolerance; }
+    void setFuzzyTolerance(double value) { m_parameters.fuzzyTolerance = value; }
+    double getIntersectionEpsilon() const { return m_parameters.intersectionEpsilon; }
+    void setIntersectionEpsilon(double value) { m_parameters.intersectionEpsilon = value; }
+    double getSelfIntersectionTolerance() const { return m_parameters.selfIntersectionTolerance; }
+    void setSelfIntersectionTolerance(double value) { m_parameters.selfIntersectionTolerance = value; }
+    double getRedundancyVertexTolerance() const { return m_parameters.redundancyVertexTolerance; }
+    void setRedundancyVertexTolerance(double value) { m_parameters.redundancyVertexTolerance = value; }
+    double getDuplicateArcTolerance() const { return m_parameters.duplicateArcTolerance; }
+    void setDuplicateArcTolerance(double value) { m_parameters.duplicateArcTolerance = value; }
+    double getShortDangleArcTolerance() const { return m_parameters.shortDangleArcTolerance; }
+    void setShortDangleArcTolerance(double value) { m_parameters.shortDangleArcTolerance = value; }
+    double getLongDangleArcTolerance() const { return m_parameters.longDangleArcTolerance; }
+    void setLongDangleArcTolerance(double value) { m_parameters.longDangleArcTolerance = value; }
+    unsigned char getLinkArcStyle() const { return m_parameters.linkArcStyle; }
+    void setLinkArcStyle(unsigned char style) { m_parameters.linkArcStyle = style; }
     bool getTopoBuilded() const { return m_topoBuilded; }
     void setTopoBuilded(bool built) { m_topoBuilded = built; }
-    bool getMemeoryLinkFIDs() const { return m_memoryLinkFIDs; }
-    void setMemeoryLinkFIDs(bool value) { m_memoryLinkFIDs = value; }
-    bool getMainIDNormalize() const { return m_mainIDNormalize; }
-    void setMainIDNormalize(bool value) { m_mainIDNormalize = value; }
-    void setWriteLog(bool value) { m_writeLog = value; }
-    bool getSplitArcCheckDuplicate() const { return m_splitArcCheckDuplicate; }
-    void setSplitArcCheckDuplicate(bool value) { m_splitArcCheckDuplicate = value; }
-    std::uint64_t getTopoProcessType() const { return m_topoProcessType; }
-    void setTopoProcessType(std::uint64_t value) { m_topoProcessType = value; }
-    int getPrecision() const { return m_precision; }
+    bool getMemeoryLinkFIDs() const { return m_parameters.memoryLinkFIDs; }
+    void setMemeoryLinkFIDs(bool value) { m_parameters.memoryLinkFIDs = value; }
+    bool getMainIDNormalize() const { return m_parameters.mainIDNormalize; }
+    void setMainIDNormalize(bool value) { m_parameters.mainIDNormalize = value; }
+    void setWriteLog(bool value) { m_parameters.writeLog = value; }
+    bool getSplitArcCheckDuplicate() const { return m_parameters.splitArcCheckDuplicate; }
+    void setSplitArcCheckDuplicate(bool value) { m_parameters.splitArcCheckDuplicate = value; }
+    // The kSwitch bits of TopologyParameters.
+    std::uint64_t getTopoProcessType() const { return m_parameters.processType; }
+    void setTopoProcessType(std::uint64_t value) { m_parameters.processType = value; }
+    int getPrecision() const { return m_parameters.precision; }
     // A precision of 0 or more also sets the precision scale to 10^precision.
     void setPrecision(int precision);
     double getPrecisionScale() const { return m_precisionScale; }
@@ -287,11 +294,11 @@ public:
 
     // ---- Dangles, the build driver, arc removal, insertion and modification --
 
-    // Runs the selected cleaning and building steps in their fixed order:
-    // 0x1 self-intersections, 0x2 arc intersections, 0x4 redundant vertices,
-    // 0x8 node fitting, 0x10 duplicate arcs, 0x20 pseudo nodes, 0x40 long
-    // dangles, 0x80 short dangles, 0x100 faces, 0x200 simple nodes; 0x3FF is
-    // a full build. Higher bits are ignored.
+    // Runs the selected cleaning and building steps (the kStep bits of
+    // TopologyParameters.h) in their fixed order: self-intersections, arc
+    // intersections, redundant vertices, node fitting, duplicate arcs,
+    // pseudo nodes, long dangles, short dangles, faces, simple nodes;
+    // kStepsAll is a full build. Higher bits are ignored.
     void dealNodeArcTopology(std::uint16_t flags);
     // Extends each free end along its last segment, up to the long-dangle
     // tolerance, to the nearest arc it meets.
@@ -540,21 +547,8 @@ private:
     ArcSegmentRTree m_arcSegmentTree;
     ArcSegmentList m_arcSegmentList;
 
-    double m_fuzzyTolerance;
-    double m_intersectionEpsilon;
-    double m_selfIntersectionTolerance;
-    double m_redundancyVertexTolerance;
-    double m_duplicateArcTolerance;
-    double m_shortDangleArcTolerance;
-    double m_longDangleArcTolerance;
-    unsigned char m_linkArcStyle;
+    TopologyParameters m_parameters;
     bool m_topoBuilded;
-    bool m_memoryLinkFIDs;
-    bool m_mainIDNormalize;
-    bool m_writeLog;
-    bool m_splitArcCheckDuplicate;
-    std::uint64_t m_topoProcessType;
-    int m_precision;
     double m_precisionScale;
 
     IntersectArcInfoMap m_intersectArcInfos;

@@ -167,8 +167,9 @@ TEST(GeometryFactory, PromoteAddsZeroZ)
 
 TEST(GeometryFactory, DestroyReleasesEverythingOwned)
 {
-    // Run under the leak checker: a multipolygon with holes, prepared
-    // envelopes everywhere, nested collections.
+    // Exists for the sanitizer build: its leak checker fails the run when
+    // destroying a multipolygon with holes, prepared envelopes everywhere
+    // and nested collections leaves anything behind.
     MultiPolygon* mp = GeometryFactory::createMultiPolygon();
     for (int i = 0; i < 3; ++i) {
         Polygon* p = GeometryFactory::createPolygon(ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), true);
@@ -181,6 +182,8 @@ TEST(GeometryFactory, DestroyReleasesEverythingOwned)
     GeometryCollection* outer = GeometryFactory::createGeometryCollection();
     outer->addGeometry(mp, true);
     outer->addGeometry(GeometryFactory::createPointID(1, 1, 1, 1), true);
+    ASSERT_EQ(outer->getCount(), 2u);
+    EXPECT_EQ(mp->getCount(), 3u);
     GeometryFactory::destoryGeometry(outer);
     GeometryFactory::destoryGeometry(nullptr);
 }

@@ -10,6 +10,7 @@
 // are borrowed: the caller keeps them open while the object uses them. The
 // object owns its topology.
 
+#include <Algorithm/TopologyParameters.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <Geometries/Envelope.h>
@@ -68,7 +69,7 @@ public:
     // Holds the pointer as it is; a topology held before is the caller's.
     void setTopologyDirectly(Algorithm::Topology* topology);
     Algorithm::Topology* getTopology() const { return m_topology; }
-    // Copies the tolerances and switches into the held topology.
+    // Hands the topology parameters to the held topology.
     void setTopoParameters();
 
     // ---- Origin stores and selections ---------------------------------------
@@ -88,41 +89,49 @@ public:
 
     // ---- Tolerances and switches --------------------------------------------
 
-    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
-    double getFuzzyTolerance() const { return m_fuzzyTolerance; }
-    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
-    double getIntersectionEpsilon() const { return m_intersectionEpsilon; }
-    void setSelfIntersectionTolerance(double value) { m_selfIntersectionTolerance = value; }
-    double getSelfIntersectionTolerance() const { return m_selfIntersectionTolerance; }
-    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
-    double getRedundancyVertexTolerance() const { return m_redundancyVertexTolerance; }
-    void setDuplicateArcTolerance(double value) { m_duplicateArcTolerance = value; }
-    double getDuplicateArcTolerance() const { return m_duplicateArcTolerance; }
-    void setShortDangleArcTolerance(double value) { m_shortDangleArcTolerance = value; }
-    double getShortDangleArcTolerance() const { return m_shortDangleArcTolerance; }
-    void setLongDangleArcTolerance(double value) { m_longDangleArcTolerance = value; }
-    double getLongDangleArcTolerance() const { return m_longDangleArcTolerance; }
+    // The value handed to the topology (setTopoParameters) and to the
+    // polygon converter; the accessors below read and write its fields.
+    void setTopologyParameters(const Algorithm::TopologyParameters& parameters) { m_topologyParameters = parameters; }
+    const Algorithm::TopologyParameters& getTopologyParameters() const { return m_topologyParameters; }
+
+    void setFuzzyTolerance(double value) { m_topologyParameters.fuzzyTolerance = value; }
+    double getFuzzyTolerance() const { return m_topologyParameters.fuzzyTolerance; }
+    void setIntersectionEpsilon(double value) { m_topologyParameters.intersectionEpsilon = value; }
+    double getIntersectionEpsilon() const { return m_topologyParameters.intersectionEpsilon; }
+    void setSelfIntersectionTolerance(double value) { m_topologyParameters.selfIntersectionTolerance = value; }
+    double getSelfIntersectionTolerance() const { return m_topologyParameters.selfIntersectionTolerance; }
+    void setRedundancyVertexTolerance(double value) { m_topologyParameters.redundancyVertexTolerance = value; }
+    double getRedundancyVertexTolerance() const { return m_topologyParameters.redundancyVertexTolerance; }
+    void setDuplicateArcTolerance(double value) { m_topologyParameters.duplicateArcTolerance = value; }
+    double getDuplicateArcTolerance() const { return m_topologyParameters.duplicateArcTolerance; }
+    void setShortDangleArcTolerance(double value) { m_topologyParameters.shortDangleArcTolerance = value; }
+    double getShortDangleArcTolerance() const { return m_topologyParameters.shortDangleArcTolerance; }
+    void setLongDangleArcTolerance(double value) { m_topologyParameters.longDangleArcTolerance = value; }
+    double getLongDangleArcTolerance() const { return m_topologyParameters.longDangleArcTolerance; }
     void setBreakFittingTolerance(double value) { m_breakFittingTolerance = value; }
     void setArcSimplifyTolerance(double value) { m_arcSimplifyTolerance = value; }
     double getArcSimplifyTolerance() const { return m_arcSimplifyTolerance; }
     void setArcSimplifyStyle(char style) { m_arcSimplifyStyle = static_cast<signed char>(style); }
     char getArcSimplifyStyle() const { return static_cast<char>(m_arcSimplifyStyle); }
-    void setMemeoryLinkFIDs(bool value) { m_memoryLinkFIDs = value; }
-    bool getMemeoryLinkFIDs() const { return m_memoryLinkFIDs; }
-    void setMainIDNormalize(bool value) { m_mainIDNormalize = value; }
-    bool getMainIDNormalize() const { return m_mainIDNormalize; }
-    void setWriteLog(bool value) { m_writeLog = value; }
-    bool getWriteLog() const { return m_writeLog; }
-    void setLinkArcStyle(unsigned char style) { m_linkArcStyle = style; }
-    unsigned char getLinkArcStyle() const { return m_linkArcStyle; }
-    void setSplitArcCheckDuplicate(bool value) { m_splitArcCheckDuplicate = value; }
-    bool getSplitArcCheckDuplicate() const { return m_splitArcCheckDuplicate; }
+    void setMemeoryLinkFIDs(bool value) { m_topologyParameters.memoryLinkFIDs = value; }
+    bool getMemeoryLinkFIDs() const { return m_topologyParameters.memoryLinkFIDs; }
+    void setMainIDNormalize(bool value) { m_topologyParameters.mainIDNormalize = value; }
+    bool getMainIDNormalize() const { return m_topologyParameters.mainIDNormalize; }
+    void setWriteLog(bool value) { m_topologyParameters.writeLog = value; }
+    bool getWriteLog() const { return m_topologyParameters.writeLog; }
+    void setLinkArcStyle(unsigned char style) { m_topologyParameters.linkArcStyle = style; }
+    unsigned char getLinkArcStyle() const { return m_topologyParameters.linkArcStyle; }
+    void setSplitArcCheckDuplicate(bool value) { m_topologyParameters.splitArcCheckDuplicate = value; }
+    bool getSplitArcCheckDuplicate() const { return m_topologyParameters.splitArcCheckDuplicate; }
     void setTesselationMode(bool value) { m_tesselationMode = value; }
     bool getTesselationMode() const { return m_tesselationMode; }
-    void setPrecision(int precision) { m_precision = precision; }
-    int getPrecision() const { return m_precision; }
-    void setTopoProcessSwitch(std::uint64_t value) { m_topoProcessSwitch = value; }
-    std::uint64_t getTopoProcessSwitch() const { return m_topoProcessSwitch; }
+    void setPrecision(int precision) { m_topologyParameters.precision = precision; }
+    int getPrecision() const { return m_topologyParameters.precision; }
+    // The switches of the topology's steps (the kSwitch bits of
+    // Algorithm/TopologyParameters.h).
+    void setTopoProcessSwitch(std::uint64_t value) { m_topologyParameters.processType = value; }
+    std::uint64_t getTopoProcessSwitch() const { return m_topologyParameters.processType; }
+    // The steps that buildUserTopo runs (the kStep bits).
     void setTopoProcessType(std::uint64_t value) { m_topoProcessType = value; }
     std::uint64_t getTopoProcessType() const { return m_topoProcessType; }
     void setLinkNameIDToArc(bool value) { m_linkNameIdToArc = value; }
@@ -230,27 +239,14 @@ private:
     bool isPolygonPassStore(StoreCore::DataStore* store) const;
 
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_originStores;
-    double m_fuzzyTolerance;
-    double m_intersectionEpsilon;
-    double m_selfIntersectionTolerance;
-    double m_redundancyVertexTolerance;
-    double m_duplicateArcTolerance;
-    double m_shortDangleArcTolerance;
-    double m_longDangleArcTolerance;
-    bool m_memoryLinkFIDs;
-    bool m_mainIDNormalize;
-    bool m_writeLog;
-    bool m_splitArcCheckDuplicate;
+    Algorithm::TopologyParameters m_topologyParameters;
     bool m_tesselationMode;
     bool m_linkNameIdToArc;
     bool m_distinguishLayerIdOfNameId;
     bool m_voidNameIdNegativeOne;
     bool m_sortedNameIds;
     bool m_valueNameIds;
-    unsigned char m_linkArcStyle;
-    std::uint64_t m_topoProcessSwitch;
     std::uint64_t m_topoProcessType;
-    int m_precision;
     Algorithm::Topology* m_topology;
     std::vector<std::string> m_nameFields;
     std::vector<std::string> m_subNameFields;

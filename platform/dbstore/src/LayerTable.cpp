@@ -3,7 +3,7 @@
 #include "ColumnType.h"
 #include "ConditionQuery.h"
 #include "FeatureRow.h"
-#include <DbStore/SpatialFilter.h>
+#include <StoreCore/SpatialFilter.h>
 #include "SqlText.h"
 #include "ValueCodec.h"
 

@@ -29,12 +29,13 @@ class Connection;
 class Feature;
 class FeatureSchema;
 class Field;
+class SpatialFilter;
 } // namespace StoreCore
 
 namespace DbStore {
 
 class SQLiteDBConnection;
-class SpatialFilter;
+using StoreCore::SpatialFilter;
 
 // The working part of both SQLite stores: one bound table with its schema,
 // filters, reading pass and writes. The stores forward their operations

@@ -1,7 +1,7 @@
 #include <DbStore/SQLiteDataStore.h>
 
 #include "LayerTable.h"
-#include <DbStore/SpatialFilter.h>
+#include <StoreCore/SpatialFilter.h>
 #include "TableCatalog.h"
 
 #include <Geometries/Geometry.h>

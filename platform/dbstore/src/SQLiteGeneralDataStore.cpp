@@ -88,6 +88,8 @@ bool SQLiteGeneralDataStore::CreateColumnIndex(const char* column) { return m_ta
 
 bool SQLiteGeneralDataStore::AddField(const Field* field) { return m_table->addField(field); }
 
+bool SQLiteGeneralDataStore::AddField(const Field& field) { return m_table->addField(&field); }
+
 const char* SQLiteGeneralDataStore::GetLastError() const { return m_table->lastError(); }
 
 } // namespace DbStore

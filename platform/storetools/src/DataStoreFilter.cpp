@@ -4,7 +4,7 @@
 
 #include "StoreRead.h"
 
-#include <DbStore/SpatialFilter.h>
+#include <StoreCore/SpatialFilter.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -171,7 +171,7 @@ StoreCoreVectorT<int> DataStoreFilter::spatialFilterQuery(
 {
     if (store == nullptr || geometry == nullptr)
         return StoreCoreVectorT<int>();
-    const DbStore::SpatialFilter filter(geometry, op);
+    const StoreCore::SpatialFilter filter(geometry, op);
     // Every provider can give the features whose envelopes meet the
     // geometry's; the exact relation is tested here.
     const std::vector<int> near = StoreRead::sorted(

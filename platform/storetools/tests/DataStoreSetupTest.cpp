@@ -7,6 +7,7 @@
 #include <StoreTools/DataStoreSchemaModify.h>
 
 #include <StoreCore/DataDriverManager.h>
+#include <StoreCore/LastError.h>
 
 namespace VelStoreToolsTests {
 
@@ -129,6 +130,37 @@ TEST_F(StoreToolsTest, DataInsertFieldOnASQLiteLayerKeepsItsFeatures)
     EXPECT_TRUE(handle->UpdateFeature(feature));
     Feature::DestroyFeature(feature);
     EXPECT_EQ(ids(StoreTools::DataStoreFilter::attributeFilterQuery(handle, "AREA > 2")), (std::vector<int>{2}));
+}
+
+// A refused field leaves the layer as it was and says why in LastError:
+// a name that exists, a kind without a column form.
+TEST_F(StoreToolsTest, RefusedFieldsLeaveTheirReason)
+{
+    struct Case {
+        DatastoreType type;
+        const char* path;
+        const char* layer;
+        Field field;
+        const char* reason;  // a part of the reason
+    };
+    const std::vector<Case> cases = {
+        {DatastoreType_Sqlite, "r.sqlite", "r", Field("NAME", "", DataType_String, 8, 0, ""), "NAME exists"},
+        {DatastoreType_SHP, "r.shp", "r", Field("NAME", "", DataType_String, 8, 0, ""), "NAME exists"},
+        {DatastoreType_SHP, "g.shp", "g", Field("SHAPE2", "", DataType_Geometry, 0, 0, ""), "no dBASE column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.type == DatastoreType_SHP && !haveShapefiles())
+            continue;
+        DataStore* handle = create(c.type, c.path, c.layer);
+        ASSERT_NE(handle, nullptr);
+        fill(handle, {1, 2}, {"a", "b"});
+        Field field = c.field;
+        StoreCore::LastError::clear();
+        EXPECT_FALSE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, &field));
+        EXPECT_NE(StoreCore::LastError::text().find(c.reason), std::string::npos) << StoreCore::LastError::text();
+        EXPECT_EQ(handle->GetFeatureCount(true), 2);
+    }
 }
 
 TEST_F(StoreToolsTest, DataInsertFieldOnANonEmptyShapefileKeepsRecordsAndIds)

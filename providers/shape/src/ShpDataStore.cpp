@@ -7,6 +7,7 @@
 #include "ShapeRecordFlags.h"
 #include "ShapeRecordReader.h"
 #include "ShapeRecordWriter.h"
+#include "ShapeTableColumn.h"
 #include "ShapeTextCodec.h"
 #include "ShpAttributeFilter.h"
 #include "ShpLayerCreator.h"
@@ -320,18 +321,53 @@ void ShpDataStore::countLiveRecords()
 
 void ShpDataStore::readSpatialRef(const std::string& shpPath)
 {
-    FILE* file = std::fopen(changePathExtension(shpPath, ".prj").c_str(), "rb");
-    if (file) {
-        char line[2048] = {0};
-        if (std::fgets(line, sizeof(line), file)) {
-            line[std::strcspn(line, "\r\n")] = '\0';
-            m_spatialRef = line;
-        } else {
-            m_spatialRef.clear();
-        }
-        std::fclose(file);
-    }
+    // A layer bound again starts without a reference: a file without ".prj"
+    // must not keep the one of the layer bound before. The whole file is
+    // the reference (WKT of any length); only its closing line ends go.
+    m_spatialRef.clear();
     m_refType = SpatialReferenceType_ESRI;
+    FILE* file = std::fopen(changePathExtension(shpPath, ".prj").c_str(), "rb");
+    if (!file)
+        return;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        m_spatialRef.append(buffer, got);
+    std::fclose(file);
+    const std::size_t end = m_spatialRef.find_last_not_of("\r\n");
+    m_spatialRef.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+bool ShpDataStore::AddField(const Field& field)
+{
+    Connection* connection = m_connection;
+    if (connection == nullptr)
+        return LastError::fail("shapefile", "adding a field needs a bound layer");
+    const std::string shpPath = connection->GetConnectionString();
+    const std::string subject = "shapefile " + shpPath;
+    if (field.Name()[0] == '\0')
+        return LastError::fail(subject, "a field needs a name");
+    if (m_schema != nullptr && m_schema->GetFieldIndex(field.Name()) >= 0)
+        return LastError::fail(subject, std::string("a field ") + field.Name() + " exists");
+    ShapeTableColumn column;
+    if (!ShapeTableColumn::of(field, column))
+        return LastError::fail(subject, std::string("the field ") + field.Name() + " has no dBASE column form");
+    const std::string table = ShapeTableColumn::tablePath(platformPath(shpPath.c_str()));
+    if (table.empty())
+        return LastError::fail(subject, "has no .dbf table");
+    const std::string layer = m_layerName;
+    // Pending writes reach the files first; the files are closed while the
+    // table is replaced, then the layer is bound again.
+    ResetReading();
+    connection->Flush();
+    connection->Close();
+    std::string reason;
+    const bool added = ShapeTableColumn::addTo(table, field.Name(), column, reason);
+    if (connection->Open() != ConnectionState_Open)
+        return LastError::fail(subject, "cannot be opened again after adding a field");
+    if (!SetConnectionLyrRef(connection, layer.c_str()))
+        return LastError::fail(subject, "cannot be bound again after adding a field");
+    return added || LastError::fail(subject, "adding the field " + std::string(field.Name()) + ": " + reason);
 }
 
 void ShpDataStore::bindSpatialIndex(const std::string& shpPath)

@@ -338,6 +338,38 @@ TEST_F(ShpDataStoreTest, CutOffFilesAreRefusedNamingTheFile)
         << LastError::text();
 }
 
+// The reference is the whole ".prj" of the layer bound last: a layer
+// without one has none, whatever was bound before, and a long WKT is kept
+// whole.
+TEST_F(ShpDataStoreTest, SpatialReferenceFollowsTheLayerBoundLast)
+{
+    const std::string longWkt = "PROJCS[\"" + std::string(5000, 'x') + "\"]";
+    struct Case {
+        const char* name;
+        const char* prj;  // null: no ".prj" beside the layer
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"without", nullptr, ""},
+        {"long", longWkt.c_str(), longWkt},
+        {"crlf", "GEOGCS[\"a\"]\r\n", "GEOGCS[\"a\"]"},
+        {"empty", "", ""},
+    };
+    const std::string first = writePoints("first", 2);
+    writeFile(path("first.prj"), "GEOGCS[\"first\"]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shpPath = writePoints(c.name, 2);
+        if (c.prj)
+            writeFile(path(std::string(c.name) + ".prj"), c.prj);
+        ShpDataStore* store = open(first);
+        ASSERT_NE(store, nullptr);
+        EXPECT_STREQ(store->GetSpatialRef(), "GEOGCS[\"first\"]");
+        ASSERT_TRUE(store->SetConnectionLyrRef(connect(shpPath), "layer"));
+        EXPECT_EQ(std::string(store->GetSpatialRef()), c.expected);
+    }
+}
+
 TEST_F(ShpDataStoreTest, TheRegistryLoadsTheProvider)
 {
     const std::string shpPath = writePoints("registry", 4);

@@ -2,6 +2,7 @@
 #define VEL_DBSTORE_SQLITEGENERALDATASTORE_H
 
 #include <StoreCore/GeneralDataStore.h>
+#include <StoreCore/SchemaEditable.h>
 
 namespace Vel {
 namespace StoreCore {
@@ -27,7 +28,7 @@ class LayerTable;
 //
 // Texts: the database holds UTF-8; values and conditions are handed out and
 // taken in the connection's encoding.
-class SQLiteGeneralDataStore : public StoreCore::GeneralDataStore {
+class SQLiteGeneralDataStore : public StoreCore::GeneralDataStore, public StoreCore::SchemaEditable {
 public:
     SQLiteGeneralDataStore();
     ~SQLiteGeneralDataStore() override;
@@ -91,6 +92,8 @@ public:
     // Adds a column for the field and rebinds; false when a field of that
     // name exists.
     bool AddField(const StoreCore::Field* field);
+    // The same through the schema editing interface of StoreCore.
+    bool AddField(const StoreCore::Field& field) override;
     // Why the last query, write or binding failed; null when it succeeded.
     const char* GetLastError() const;
 

@@ -13,12 +13,13 @@ namespace StoreTools {
 class DataStoreSchemaModify {
 public:
     // Adds a column for the field (its name in the layer's code page), with
-    // empty values in the features there are. SQLite layers get a new
-    // column; a shapefile's table is rewritten beside the original and takes
-    // its place only when complete, then the layer is opened again. The
-    // store handle left in store is the one to use afterwards. False when a
-    // field of that name exists, the kind of field has no column form, or the
-    // provider cannot add columns.
+    // empty values in the features there are, through the provider's
+    // StoreCore::SchemaEditable (SQLite layers get a new column; a
+    // shapefile's table is rewritten beside the original and takes its place
+    // only when complete, then the layer is opened again). The store handle
+    // left in store is the one to use afterwards. False, with the reason in
+    // StoreCore::LastError, when a field of that name exists, the kind of
+    // field has no column form, or the provider cannot add columns.
     static bool dataInsertField(StoreCore::DataStore*& store, StoreCore::Field* field);
 
     DataStoreSchemaModify() = delete;

@@ -2,6 +2,7 @@
 #define VEL_SHAPESTORE_SHPDATASTORE_H
 
 #include <StoreCore/DataStore.h>
+#include <StoreCore/SchemaEditable.h>
 
 #include <Geometries/Envelope.h>
 
@@ -33,7 +34,7 @@ class ShpSpatialIndex;
 // the column names, answered by a copy of the attributes in an in-memory
 // database (ShapeAttributeCache); when that copy cannot be made, by a scan
 // of the table (comparisons, LIKE, IN, BETWEEN, IS NULL, AND, OR, NOT).
-class ShpDataStore : public DataStore {
+class ShpDataStore : public DataStore, public SchemaEditable {
 public:
     ShpDataStore();
     ~ShpDataStore() override;
@@ -109,6 +110,11 @@ public:
     // Empties the in-memory copy of the attributes; the next condition fills
     // it again. Called when attributes change and by the map layers.
     void ClearArributeInMemory();
+
+    // Adds a column to the ".dbf": pending writes reach the files, the table
+    // is rewritten beside the original and takes its place only when
+    // complete, and the layer is bound again.
+    bool AddField(const Field& field) override;
 
 protected:
     // Makes the attribute copy (empty) when there is none; false when it

@@ -163,7 +163,7 @@ inline std::unique_ptr<Algorithm::Topology> buildThreeLayerTopology()
     add(line({{20, 0}, {30, 0}}), 7, 1);
     add(box(40, 0, 60, 20), 3, 2);
     add(box(45, 5, 50, 10), 4, 2);
-    topology->dealNodeArcTopology(0x3FF);
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
     return topology;
 }
 

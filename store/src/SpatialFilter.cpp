@@ -1,4 +1,4 @@
-#include <DbStore/SpatialFilter.h>
+#include <StoreCore/SpatialFilter.h>
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -7,11 +7,10 @@
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
 namespace Vel {
-namespace DbStore {
+namespace StoreCore {
 
 using GeosBridge::GeometryAlgo;
 using GeosBridge::GeometryPreparedAlgo;
-using StoreCore::SpatialOperations;
 
 SpatialFilter::SpatialFilter(const Geometries::Geometry* geometry, SpatialOperations op)
     : m_geometry(geometry != nullptr ? geometry->clone() : nullptr)
@@ -116,5 +115,5 @@ bool SpatialFilter::accepts(const Geometries::Geometry* feature) const
     }
 }
 
-} // namespace DbStore
+} // namespace StoreCore
 } // namespace Vel

@@ -1,5 +1,5 @@
-#ifndef VEL_DBSTORE_SPATIALFILTER_H
-#define VEL_DBSTORE_SPATIALFILTER_H
+#ifndef VEL_STORECORE_SPATIALFILTER_H
+#define VEL_STORECORE_SPATIALFILTER_H
 
 #include <StoreCore/Enumerations.h>
 
@@ -13,26 +13,27 @@ namespace GeosBridge {
 struct PreparedGeometry;
 }
 
-namespace DbStore {
+namespace StoreCore {
 
 // A filter geometry (or rectangle) with the relation a feature must stand in
 // to it: feature Contains filter, feature Within filter, and so on;
 // EnvelopeIntersects compares envelopes only. The filter geometry is
-// prepared once for the many tests of a query. The SQLite stores filter with
-// it, and so does anything that wants the same relations over other stores.
+// prepared once for the many tests of a query. Providers filter with it
+// (the SQLite stores do), and so does anything that wants the same
+// relations over any store.
 class SpatialFilter {
 public:
     // Keeps a clone of geometry.
-    SpatialFilter(const Geometries::Geometry* geometry, StoreCore::SpatialOperations op);
-    SpatialFilter(const Geometries::Envelope& rectangle, StoreCore::SpatialOperations op);
+    SpatialFilter(const Geometries::Geometry* geometry, SpatialOperations op);
+    SpatialFilter(const Geometries::Envelope& rectangle, SpatialOperations op);
     ~SpatialFilter();
     SpatialFilter(const SpatialFilter&) = delete;
     SpatialFilter& operator=(const SpatialFilter&) = delete;
 
     const Geometries::Envelope& envelope() const { return m_envelope; }
-    StoreCore::SpatialOperations operation() const { return m_op; }
+    SpatialOperations operation() const { return m_op; }
     // Disjoint is the one relation that features outside the envelope meet.
-    bool needsAllFeatures() const { return m_op == StoreCore::SpatialOperations_Disjoint; }
+    bool needsAllFeatures() const { return m_op == SpatialOperations_Disjoint; }
     // False for a filter without a usable geometry (an empty one).
     bool valid() const { return m_envelope.isValid(); }
 
@@ -49,10 +50,10 @@ private:
     GeosBridge::PreparedGeometry* m_prepared;
     Geometries::Envelope m_envelope;
     bool m_isRectangle;
-    StoreCore::SpatialOperations m_op;
+    SpatialOperations m_op;
 };
 
-} // namespace DbStore
+} // namespace StoreCore
 } // namespace Vel
 
 #endif
