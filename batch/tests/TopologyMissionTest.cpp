@@ -4,6 +4,14 @@
 
 #include <TaskRunner/DataSpatialCheckSettings.h>
 
+#include <StoreTools/StagedOutput.h>
+
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace MissionTest {
 namespace {
 
@@ -161,6 +169,64 @@ TEST_F(TopologyMissionTest, PolygonsNeedTheirStepInTheProcessType)
                             + ";full</ExportTopoConnectionString>"),
         dir_));
     EXPECT_GT(count(database + ";full_netPolygon_vel"), 0);
+}
+
+// The files of the folder with their bytes.
+std::map<std::string, std::string> folderFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[entry.path().filename().string()] = bytes.str();
+    }
+    return files;
+}
+
+const char* g_killStep = "";
+
+void killAtStep(const char* step)
+{
+    if (std::strncmp(step, g_killStep, std::strlen(g_killStep)) == 0)
+        ::raise(SIGKILL);
+}
+
+// A run of the mission killed while it puts its topology layers in place
+// (the first old file set aside, the first new file moved in) leaves the
+// earlier export as it was; the next run clears what the killed one left
+// and writes its layers.
+TEST_F(TopologyMissionTest, KilledRunLeavesTheEarlierExportAndTheNextRunCleansUp)
+{
+    std::filesystem::create_directory(path("out"));
+    const std::string first = mission("<FilePath>roads</FilePath>",
+        "<ExportTopoConnectionString>out/topo</ExportTopoConnectionString>");
+    const std::string second = mission("<FilePath>roads</FilePath><FilePath>landuse</FilePath>",
+        "<TopoProcessType>319</TopoProcessType><ExportTopoConnectionString>out/topo</ExportTopoConnectionString>");
+    ASSERT_TRUE(run(first, dir_));
+    const auto earlier = folderFiles(path("out"));
+    for (const char* step : {"aside ", "move "}) {
+        SCOPED_TRACE(step);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            g_killStep = step;
+            Vel::StoreTools::StagedOutput::setStepHook(&killAtStep);
+            run(second, dir_);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
+        // The clean-up that the next run starts with puts the earlier export
+        // back as it was and removes what the killed run left.
+        std::string error;
+        ASSERT_TRUE(Vel::StoreTools::StagedOutput::cleanUpFolder(path("out"), &error)) << error;
+        EXPECT_EQ(folderFiles(path("out")), earlier);
+    }
+    ASSERT_TRUE(run(second, dir_));
+    EXPECT_GT(count(path("out/topo_netPolygon_vel.shp")), 0);
+    for (const auto& file : folderFiles(path("out")))
+        EXPECT_EQ(file.first.rfind("vel", 0), std::string::npos) << file.first;
 }
 
 TEST_F(TopologyMissionTest, FailsWithoutParaInInputsOrExport)
