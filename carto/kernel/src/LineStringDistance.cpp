@@ -1,7 +1,7 @@
 #include <CartoKernel/LineStringDistance.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
-#include <Algorithm/GeometryUtil.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>

@@ -1,9 +1,9 @@
 #include <CartoKernel/LineStringSimplifier.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
-#include <Algorithm/GeometryCompressor.h>
-#include <Algorithm/PolygonSkeletonExtractor.h>
-#include <Algorithm/PolygonSplitter.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryCompressor.h>
+#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
+#include <Algorithm/skeleton/PolygonSplitter.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>

@@ -4,8 +4,8 @@
 
 #include <CartoKernel/LineStringSimplifier.h>
 
-#include <Algorithm/AlgorithmVectorT.h>
-#include <Algorithm/GeometryAlgorithm.h>
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
