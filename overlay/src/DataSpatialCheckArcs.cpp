@@ -10,8 +10,8 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyUtil.h>
-#include <CartoKernel/LineStringDistance.h>
-#include <CartoKernel/LineStringSimplifier.h>
+#include <CartoKernel/line/LineStringDistance.h>
+#include <CartoKernel/line/LineStringSimplifier.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>

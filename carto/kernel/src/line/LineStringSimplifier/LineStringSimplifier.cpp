@@ -1,4 +1,4 @@
-#include <CartoKernel/LineStringSimplifier.h>
+#include <CartoKernel/line/LineStringSimplifier.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryCompressor.h>

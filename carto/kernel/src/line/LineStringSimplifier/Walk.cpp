@@ -2,7 +2,7 @@
 // radius rolls along the line and every step leaves the midpoint of the
 // chord it cuts.
 
-#include <CartoKernel/LineStringSimplifier.h>
+#include <CartoKernel/line/LineStringSimplifier.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>

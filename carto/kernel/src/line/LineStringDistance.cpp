@@ -1,4 +1,4 @@
-#include <CartoKernel/LineStringDistance.h>
+#include <CartoKernel/line/LineStringDistance.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>

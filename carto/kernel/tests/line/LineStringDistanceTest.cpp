@@ -1,7 +1,7 @@
 // Nearest points on lines, rings and polygons, and points sorted along a
 // line.
 
-#include <CartoKernel/LineStringDistance.h>
+#include <CartoKernel/line/LineStringDistance.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>

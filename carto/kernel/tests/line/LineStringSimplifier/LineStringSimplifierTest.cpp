@@ -1,7 +1,7 @@
 // Line simplification by method number: the vertex-removal methods, the
 // ring split and join, and the deletion rules.
 
-#include <CartoKernel/LineStringSimplifier.h>
+#include <CartoKernel/line/LineStringSimplifier.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
