@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_GEOMETRYVERTEXWALK_H
-#define VEL_ALGORITHM_SRC_GEOMETRYVERTEXWALK_H
+#pragma once
 
 // The walk over every vertex of a geometry that the in-place coordinate
 // edits share (precision cut, matrix transform, map-client transform).
@@ -66,5 +65,3 @@ void forEachVertex(Geometries::Geometry* geometry, Visit& visit)
 } // namespace detail
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_EXACTPOINTTABLE_H
-#define VEL_ALGORITHM_SRC_EXACTPOINTTABLE_H
+#pragma once
 
 // A hash table from points, matched by exact equality of both coordinates,
 // to non-null pointers. Open addressing in one flat array: a lookup touches
@@ -41,5 +40,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

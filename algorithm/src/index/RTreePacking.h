@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_RTREEPACKING_H
-#define VEL_ALGORITHM_SRC_RTREEPACKING_H
+#pragma once
 
 // Bulk loading of an RTree. The tree itself only inserts one entry at a
 // time, which costs a descent, a choice among the branches of every level
@@ -133,5 +132,3 @@ bool load(Tree& tree, const std::vector<RTreeRect>& rects, const std::vector<Id>
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_SEGMENTBOXINDEX_H
-#define VEL_ALGORITHM_SRC_SEGMENTBOXINDEX_H
+#pragma once
 
 // A static, bulk-packed R-tree over axis-aligned boxes, for the intersection
 // steps of the topology: every segment of every arc is entered once, the
@@ -76,5 +75,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_SPLITPOINTTABLE_H
-#define VEL_ALGORITHM_SRC_SPLITPOINTTABLE_H
+#pragma once
 
 // The points at which the segments of the arcs in an intersection run must
 // be split, kept per segment key in order of arrival, each point once (exact
@@ -56,5 +55,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

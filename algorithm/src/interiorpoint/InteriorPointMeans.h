@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_INTERIORPOINTMEANS_H
-#define VEL_ALGORITHM_INTERIORPOINTMEANS_H
+#pragma once
 
 // Means shared by the interior-point methods of GeometryInteriorPointExtractor.
 
@@ -80,5 +79,3 @@ inline void appendResultPoints(Geometries::Geometry* result, Geometries::GeoVect
 } // namespace InteriorPointMeans
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_PREPAREDRING_H
-#define VEL_ALGORITHM_SRC_PREPAREDRING_H
+#pragma once
 
 // Point-in-ring tests for one large ring asked many times: the edges are
 // indexed once, and a query looks only at the edges that can cross the ray
@@ -48,5 +47,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONLOCATOR_H
-#define VEL_ALGORITHM_POLYGONLOCATOR_H
+#pragma once
 
 // Which of a set of polygons hold a point, by ray crossing over horizontal
 // strips of their edges; and points strictly inside polygons to ask with.
@@ -71,5 +70,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

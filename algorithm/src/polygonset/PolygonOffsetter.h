@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONOFFSETTER_H
-#define VEL_ALGORITHM_POLYGONOFFSETTER_H
+#pragma once
 
 // Offsetting of integer paths with a Z (source index) on every vertex.
 //
@@ -100,5 +99,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONPATHCONVERTER_H
-#define VEL_ALGORITHM_POLYGONPATHCONVERTER_H
+#pragma once
 
 // Conversion of lines, rings, polygons and envelopes into the integer paths
 // of a polygon set operator, with the Z of every vertex.
@@ -74,5 +73,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONPATHSTORE_H
-#define VEL_ALGORITHM_POLYGONPATHSTORE_H
+#pragma once
 
 // The integer paths a polygon set operator keeps between its add calls and
 // its runs. Internal to the operator's sources: only they see Clipper.
@@ -45,5 +44,3 @@ public:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONTREEBUILDER_H
-#define VEL_ALGORITHM_POLYGONTREEBUILDER_H
+#pragma once
 
 // Geometries rebuilt from a Clipper result tree, and the cleaning of
 // rebuilt polygons that touch themselves.
@@ -60,5 +59,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONZLOOKUP_H
-#define VEL_ALGORITHM_POLYGONZLOOKUP_H
+#pragma once
 
 // Z of the vertices of a clipping result, found from the input vertices:
 // Clipper (built without per-vertex Z) returns coordinates only.
@@ -71,5 +70,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_SKELETONLINEJOIN_H
-#define VEL_ALGORITHM_SRC_SKELETONLINEJOIN_H
+#pragma once
 
 // Shared by the skeleton extraction sources: ownership of returned
 // geometries, and the one line that a set of skeleton lines makes.
@@ -40,5 +39,3 @@ inline Geometries::LineString* joinSkeletonLines(const Geometries::MultiLineStri
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_TRITREESKELETON_H
-#define VEL_ALGORITHM_SRC_TRITREESKELETON_H
+#pragma once
 
 // Skeleton (centre) lines read off triangle binary trees: lines through the
 // midpoints of shared sides that meet at the centres of junction triangles
@@ -75,5 +74,3 @@ Geometries::LineString* buildSkeletonLineToPoint(NodeList& path, const Geometrie
 } // namespace TriTree
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

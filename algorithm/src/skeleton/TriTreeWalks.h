@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_TRITREEWALKS_H
-#define VEL_ALGORITHM_SRC_TRITREEWALKS_H
+#pragma once
 
 // Walks and small functions over triangle binary trees shared inside the
 // library: node lists, subtree sums, the closure map, the side two
@@ -114,5 +113,3 @@ double cacEndPointDistance(const TriTopoPolygon* triangle, const TriTopoArc* arc
 } // namespace TriTree
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

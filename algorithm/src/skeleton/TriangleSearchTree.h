@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRIANGLESEARCHTREE_H
-#define VEL_ALGORITHM_TRIANGLESEARCHTREE_H
+#pragma once
 
 // Skeleton lines read off the plain record of a triangulation run: the
 // neighbour lists are walked from an end triangle into a binary tree of
@@ -90,5 +89,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_WEIGHTEDSKELETONPOINTS_H
-#define VEL_ALGORITHM_SRC_WEIGHTEDSKELETONPOINTS_H
+#pragma once
 
 // Skeleton points placed by the weights of the objects the triangle
 // vertices come from. A vertex's label is its attribute plus 0.1 truncated
@@ -49,5 +48,3 @@ bool weightedEdgePointPair(const TriTopoPolygon* triangle, const WeightTable& ta
 } // namespace TriTree
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRIANGLECORNERSAREA_H
-#define VEL_ALGORITHM_TRIANGLECORNERSAREA_H
+#pragma once
 
 // Private to the Algorithm library: the area of a triangle given by its
 // three corners, shared by the triangulation record's measures.
@@ -25,5 +24,3 @@ inline double cacTriangleCornersArea(const Geometries::Point corners[3])
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRIANGLEFLAGGUARD_H
-#define VEL_ALGORITHM_TRIANGLEFLAGGUARD_H
+#pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -32,5 +31,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRIANGULATIONADAPTER_H
-#define VEL_ALGORITHM_TRIANGULATIONADAPTER_H
+#pragma once
 
 // Private to the Algorithm library: the door to the triangulation engine.
 // The engine (CGAL) is seen by TriangulationAdapter.cpp only; everything else
@@ -77,5 +76,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

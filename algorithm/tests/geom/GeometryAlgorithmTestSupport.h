@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_GEOMETRYALGORITHMTESTSUPPORT_H
-#define VEL_ALGORITHM_TESTS_GEOMETRYALGORITHMTESTSUPPORT_H
+#pragma once
 
 // Builders of small geometries for the geometry toolbox tests. Every builder
 // returns an owning pointer that releases through GeometryFactory.
@@ -119,5 +118,3 @@ std::vector<typename V::value_type> toStd(const V& v)
 }
 
 } // namespace toolbox_test
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_SKELETONTESTSHAPES_H
-#define VEL_ALGORITHM_TESTS_SKELETONTESTSHAPES_H
+#pragma once
 
 // Shapes and checks shared by the polygon skeleton tests: corridors, a
 // three-armed area with arms of chosen length, near-rectangles with chosen
@@ -123,5 +122,3 @@ inline void expectPoints(const Geometries::LineString* line, const Coords& expec
 } // namespace SkeletonTest
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

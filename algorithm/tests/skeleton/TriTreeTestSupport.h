@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_TRITREETESTSUPPORT_H
-#define VEL_ALGORITHM_TESTS_TRITREETESTSUPPORT_H
+#pragma once
 
 // Hand-made triangle topologies for the triangle tree tests: exact
 // coordinates, areas and neighbour orders, so that trees, trims and
@@ -184,5 +183,3 @@ inline void expectWellFormed(const Tree* tree)
 } // namespace TreeTest
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_TOPOLOGYCONSISTENCY_H
-#define VEL_ALGORITHM_TESTS_TOPOLOGYCONSISTENCY_H
+#pragma once
 
 // Checks that a topology's lists, indexes and node-arc links agree, and
 // reads arcs back by their end points.
@@ -82,5 +81,3 @@ inline std::vector<std::pair<XYPoint, XYPoint> > arcEnds(Topology& topology)
 } // namespace TestSupport
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_TOPOLOGYSHAPESTESTSUPPORT_H
-#define VEL_ALGORITHM_TESTS_TOPOLOGYSHAPESTESTSUPPORT_H
+#pragma once
 
 // Polygon builders and a small topology builder for the tests of polygon
 // conversion, attribution, standardisation and entity rebuilding.
@@ -82,5 +81,3 @@ inline std::unique_ptr<Topology> topologyOfPolygons(const std::vector<ShapeFeatu
 } // namespace TestSupport
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_TOPOLOGYTESTSUPPORT_H
-#define VEL_ALGORITHM_TESTS_TOPOLOGYTESTSUPPORT_H
+#pragma once
 
 // Small builders shared by the topology tests.
 
@@ -88,5 +87,3 @@ inline std::vector<const TopoArc*> arcSet(const TopoPolygon* polygon)
 } // namespace TestSupport
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_TOPOLOGYUPDATETESTSUPPORT_H
-#define VEL_ALGORITHM_TESTS_TOPOLOGYUPDATETESTSUPPORT_H
+#pragma once
 
 // Builders shared by the tests of dangles, the build driver and the
 // incremental update.
@@ -63,5 +62,3 @@ bool contains(const List& list, const T* item)
 } // namespace TestSupport
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

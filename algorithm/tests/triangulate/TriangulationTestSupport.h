@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TESTS_TRIANGULATIONTESTSUPPORT_H
-#define VEL_ALGORITHM_TESTS_TRIANGULATIONTESTSUPPORT_H
+#pragma once
 
 // Builders and checks shared by the triangulation tests. Nothing here
 // depends on how the triangles of a run are numbered.
@@ -153,5 +152,3 @@ inline std::set<std::pair<unsigned long long, unsigned long long> > segmentSet(
 } // namespace TriTest
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_ALGORITHMVECTORT_H
-#define VEL_ALGORITHM_ALGORITHMVECTORT_H
+#pragma once
 
 // Growable array handle exported by the Algorithm library. The object holds
 // one pointer to a std::vector on the heap, so its size and layout are the
@@ -320,5 +319,3 @@ extern template class AlgorithmVectorT<const char*>;
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_COORTRANSFORM_H
-#define VEL_ALGORITHM_COORTRANSFORM_H
+#pragma once
 
 // Maps map coordinates to client (raster) coordinates, y growing downward,
 // and back. The map extent belongs to the caller; cacTransform widens it in
@@ -74,5 +73,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_DISTANCE_H
-#define VEL_ALGORITHM_DISTANCE_H
+#pragma once
 
 // Point-to-point and point-to-line distances.
 
@@ -24,5 +23,3 @@ public:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GEOCONVEXHULL_H
-#define VEL_ALGORITHM_GEOCONVEXHULL_H
+#pragma once
 
 // Convex hulls of point lists, polygons, multi-polygons and any geometry,
 // by the Graham scan. Every result is new and owned by the caller (release
@@ -42,5 +41,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GEOMETRYALGORITHM_H
-#define VEL_ALGORITHM_GEOMETRYALGORITHM_H
+#pragma once
 
 // Static measures, predicates and edits on points, segments, lines and whole
 // geometries. Most primitives exist in a coordinate form (doubles in, double&
@@ -299,5 +298,3 @@ bool removeCloseVertices(Geometries::LineString* line, double limit);
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

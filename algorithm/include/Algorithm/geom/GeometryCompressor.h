@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GEOMETRYCOMPRESSOR_H
-#define VEL_ALGORITHM_GEOMETRYCOMPRESSOR_H
+#pragma once
 
 // Vertex reduction of lines and polygons (Douglas-Peucker): distances are
 // measured to the infinite line through the two ends of each stretch, and a
@@ -43,5 +42,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GEOMETRYUTIL_H
-#define VEL_ALGORITHM_GEOMETRYUTIL_H
+#pragma once
 
 // Taking geometries apart (single parts, parts of one basic kind, lines and
 // rings, vertices), cutting coordinates to a decimal grid, dropping
@@ -126,5 +125,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

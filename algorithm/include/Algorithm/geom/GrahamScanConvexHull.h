@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GRAHAMSCANCONVEXHULL_H
-#define VEL_ALGORITHM_GRAHAMSCANCONVEXHULL_H
+#pragma once
 
 // Convex hull of a point list by the Graham scan. The hull comes back
 // counter-clockwise (y up) from the pivot (lowest y, then lowest x), without
@@ -24,5 +23,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

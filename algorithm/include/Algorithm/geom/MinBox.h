@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_MINBOX_H
-#define VEL_ALGORITHM_MINBOX_H
+#pragma once
 
 // The oriented rectangle of least area around a point set or around every
 // vertex of a geometry, computed in the constructor by rotating calipers
@@ -51,5 +50,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRANSFORMIMPL_H
-#define VEL_ALGORITHM_TRANSFORMIMPL_H
+#pragma once
 
 // Abstract map <-> client coordinate conversion.
 
@@ -20,5 +19,3 @@ protected:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GEOMETRYINTERIORPOINTEXTRACTOR_H
-#define VEL_ALGORITHM_GEOMETRYINTERIORPOINTEXTRACTOR_H
+#pragma once
 
 // Points inside areas, middle points of lines and one representative
 // ("delegate") point per part of any geometry. Several methods sit side by
@@ -114,5 +113,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_GEOMETRYCLIPPER_H
-#define VEL_ALGORITHM_GEOMETRYCLIPPER_H
+#pragma once
 
 // Geometries cut to an axis-parallel rectangle: lines by the line clipper,
 // areas by the polygon set operator. Lines and polygons inside the
@@ -37,5 +36,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

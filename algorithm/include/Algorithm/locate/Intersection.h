@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_INTERSECTION_H
-#define VEL_ALGORITHM_INTERSECTION_H
+#pragma once
 
 // Whether segments, lines, rings and polygons meet a rectangle or each
 // other, whether a rectangle holds a geometry, and clipping by a rectangle
@@ -54,5 +53,3 @@ public:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

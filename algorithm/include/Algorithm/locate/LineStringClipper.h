@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_LINESTRINGCLIPPER_H
-#define VEL_ALGORITHM_LINESTRINGCLIPPER_H
+#pragma once
 
 // Lines cut to an axis-parallel rectangle with a parametric segment clipper
 // (Liang-Barsky); the boundary counts as inside. Results are new geometries
@@ -34,5 +33,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_PREPAREDGEOMETRYCONTAIN_H
-#define VEL_ALGORITHM_PREPAREDGEOMETRYCONTAIN_H
+#pragma once
 
 // Many point-in-geometry questions against a fixed set of areal geometries.
 // Registering a geometry records its envelope and builds an R-tree over the
@@ -97,5 +96,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_EVENTARC_H
-#define VEL_ALGORITHM_EVENTARC_H
+#pragma once
 
 // One segment of an input line of the scan-line intersector, oriented left
 // to right: its start node has the smaller x (or, on equal x, the smaller
@@ -66,5 +65,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

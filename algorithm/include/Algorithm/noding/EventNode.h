@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_EVENTNODE_H
-#define VEL_ALGORITHM_EVENTNODE_H
+#pragma once
 
 // A point of the scan-line intersector: a vertex of an input line or an
 // intersection found by the sweep, with the segments (event arcs) that meet
@@ -78,5 +77,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

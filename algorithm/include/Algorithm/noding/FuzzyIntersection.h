@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_FUZZYINTERSECTION_H
-#define VEL_ALGORITHM_FUZZYINTERSECTION_H
+#pragma once
 
 // Makes a set of line strings consistent with each other within a tolerance,
 // editing the caller's lines in place. Every segment of every added line is
@@ -74,5 +73,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_LINESTRINGSMERGER_H
-#define VEL_ALGORITHM_LINESTRINGSMERGER_H
+#pragma once
 
 // Joins line pieces that meet end to end into one line. The pieces go
 // through a planar topology (split at crossings, close nodes snapped within
@@ -33,5 +32,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SCANINTERSECTION_H
-#define VEL_ALGORITHM_SCANINTERSECTION_H
+#pragma once
 
 // Finds every point where the given line strings meet one another (or, in
 // self-intersect mode, where one line meets itself) with a left-to-right
@@ -121,5 +120,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

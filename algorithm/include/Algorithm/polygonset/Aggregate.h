@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_AGGREGATE_H
-#define VEL_ALGORITHM_AGGREGATE_H
+#pragma once
 
 // Aggregation of nearby geometries into common outlines by buffers: every
 // geometry is grown by a distance, the buffers are united and the union is
@@ -119,5 +118,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONSETOPERATOR_H
-#define VEL_ALGORITHM_POLYGONSETOPERATOR_H
+#pragma once
 
 // Polygon boolean operations (intersection, difference, union, symmetric
 // difference) and offsets (buffers) over Clipper's 64-bit integer engine.
@@ -157,5 +156,3 @@ private:
 
 }  // namespace Algorithm
 }  // namespace Vel
-
-#endif

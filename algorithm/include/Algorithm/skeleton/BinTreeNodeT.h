@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_BINTREENODET_H
-#define VEL_ALGORITHM_BINTREENODET_H
+#pragma once
 
 namespace Vel {
 namespace Algorithm {
@@ -42,5 +41,3 @@ struct BinTreeNodeT {
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_BINARYTREET_H
-#define VEL_ALGORITHM_BINARYTREET_H
+#pragma once
 
 // A rooted binary tree that owns its nodes (BinTreeNodeT). Destruction and
 // every subtree removal free nodes with an explicit stack, so a tree as deep
@@ -101,5 +100,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_DELAUNAYBINARYTREE_H
-#define VEL_ALGORITHM_DELAUNAYBINARYTREE_H
+#pragma once
 
 // Binary trees over the flagged triangles of a DelaunayTopology: the root is
 // normally an end triangle (one flagged neighbour), tree edges are shared
@@ -232,5 +231,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

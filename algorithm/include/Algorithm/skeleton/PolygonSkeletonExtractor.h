@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONSKELETONEXTRACTOR_H
-#define VEL_ALGORITHM_POLYGONSKELETONEXTRACTOR_H
+#pragma once
 
 // Skeleton (centre) lines of polygons and rings: every skeleton line of an
 // area, its main skeleton line (one line along its greatest extent),
@@ -138,5 +137,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONSPLITTER_H
-#define VEL_ALGORITHM_POLYGONSPLITTER_H
+#pragma once
 
 // Cuts the outline of an elongated polygon into its two sides at the ends of
 // its main skeleton line (the two banks of a river polygon, for example).
@@ -46,5 +45,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_ISLANDPOLYGON_H
-#define VEL_ALGORITHM_ISLANDPOLYGON_H
+#pragma once
 
 #include <Algorithm/topology/TopoPolygon.h>
 
@@ -34,5 +33,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_NETPOLYGON_H
-#define VEL_ALGORITHM_NETPOLYGON_H
+#pragma once
 
 #include <Algorithm/topology/TopoPolygon.h>
 
@@ -57,5 +56,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POLYGONCOVERTTOPOARC_H
-#define VEL_ALGORITHM_POLYGONCOVERTTOPOARC_H
+#pragma once
 
 // Turns polygon features into topology arcs in which every stretch of
 // boundary that two features share becomes exactly one arc. Each ring is
@@ -125,5 +124,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

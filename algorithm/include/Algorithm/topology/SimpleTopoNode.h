@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SIMPLETOPONODE_H
-#define VEL_ALGORITHM_SIMPLETOPONODE_H
+#pragma once
 
 #include <Algorithm/topology/TopoNode.h>
 
@@ -48,5 +47,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

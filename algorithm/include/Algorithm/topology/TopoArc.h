@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOARC_H
-#define VEL_ALGORITHM_TOPOARC_H
+#pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoIndexRect.h>
@@ -145,5 +144,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOINDEXRECT_H
-#define VEL_ALGORITHM_TOPOINDEXRECT_H
+#pragma once
 
 namespace Vel {
 namespace Algorithm {
@@ -16,5 +15,3 @@ struct TopoIndexRect {
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPONODE_H
-#define VEL_ALGORITHM_TOPONODE_H
+#pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoIndexRect.h>
@@ -63,5 +62,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOPOLYGON_H
-#define VEL_ALGORITHM_TOPOPOLYGON_H
+#pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoIndexRect.h>
@@ -100,5 +99,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

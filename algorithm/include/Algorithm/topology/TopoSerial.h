@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOSERIAL_H
-#define VEL_ALGORITHM_TOPOSERIAL_H
+#pragma once
 
 // Creation serial numbers of topology entities. Every node, arc, face and
 // simple node takes the next number when it is constructed or cloned, so
@@ -33,5 +32,3 @@ using TopoSerialSet = std::set<T*, TopoSerialLess>;
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

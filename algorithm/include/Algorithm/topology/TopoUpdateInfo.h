@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOUPDATEINFO_H
-#define VEL_ALGORITHM_TOPOUPDATEINFO_H
+#pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 
@@ -38,5 +37,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

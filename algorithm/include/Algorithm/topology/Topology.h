@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOLOGY_H
-#define VEL_ALGORITHM_TOPOLOGY_H
+#pragma once
 
 // The planar arc-node-polygon topology: it owns every node, arc, net
 // polygon, island polygon and simple node, keeps an R-tree of each kind and
@@ -564,5 +563,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOLOGYENTITYBUILD_H
-#define VEL_ALGORITHM_TOPOLOGYENTITYBUILD_H
+#pragma once
 
 // Turns topology back into feature geometry: a polygon or multi-polygon
 // rebuilt from the valid faces of a topology (or of a small topology cloned
@@ -176,5 +175,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOLOGYNORMALIZE_H
-#define VEL_ALGORITHM_TOPOLOGYNORMALIZE_H
+#pragma once
 
 // Picks, inside every outer shell of a built topology, the faces that are
 // solid under the even-odd rule: faces nested directly in a shell are
@@ -71,5 +70,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOLOGYSTANDARDIZE_H
-#define VEL_ALGORITHM_TOPOLOGYSTANDARDIZE_H
+#pragma once
 
 // Reads the faces of a built topology as nested polygons: finds the outer
 // shells (boundary islands: islands of non-zero area that no face holds),
@@ -153,5 +152,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TOPOLOGYUTIL_H
-#define VEL_ALGORITHM_TOPOLOGYUTIL_H
+#pragma once
 
 // Static helpers to walk and compare topology entities: the order of the
 // arcs around a node and the face-walking rule built on it, flag bits,
@@ -155,5 +154,3 @@ public:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

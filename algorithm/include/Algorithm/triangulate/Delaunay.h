@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_DELAUNAY_H
-#define VEL_ALGORITHM_DELAUNAY_H
+#pragma once
 
 // Input and result of one Delaunay or constrained Delaunay triangulation.
 //
@@ -154,5 +153,3 @@ bool cacLinearRingHolePoint(const Geometries::LinearRing* ring, Geometries::Poin
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

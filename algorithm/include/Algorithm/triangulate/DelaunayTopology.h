@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_DELAUNAYTOPOLOGY_H
-#define VEL_ALGORITHM_DELAUNAYTOPOLOGY_H
+#pragma once
 
 // The triangle topology of one triangulation: nodes (node i is point i of
 // the triangulation), arcs shared by neighbouring triangles with constrained
@@ -218,5 +217,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_POINTGROUPCONTOUR_H
-#define VEL_ALGORITHM_POINTGROUPCONTOUR_H
+#pragma once
 
 // Outline polygons around groups of points, in the manner of a concave
 // hull: the points are triangulated, and triangle sides strictly longer than
@@ -65,5 +64,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

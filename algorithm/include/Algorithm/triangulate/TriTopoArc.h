@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRITOPOARC_H
-#define VEL_ALGORITHM_TRITOPOARC_H
+#pragma once
 
 #include <Geometries/Envelope.h>
 
@@ -71,5 +70,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRITOPONODE_H
-#define VEL_ALGORITHM_TRITOPONODE_H
+#pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/Point.h>
@@ -55,5 +54,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

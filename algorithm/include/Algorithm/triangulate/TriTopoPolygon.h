@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_TRITOPOPOLYGON_H
-#define VEL_ALGORITHM_TRITOPOPOLYGON_H
+#pragma once
 
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
@@ -129,5 +128,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_TOPOLOGYINTERSECTIONRUN_H
-#define VEL_ALGORITHM_SRC_TOPOLOGYINTERSECTIONRUN_H
+#pragma once
 
 // The working state of one intersection run of a topology: the arcs taking
 // part (slots), their segments (keys, slot by slot in vertex order), a packed
@@ -156,5 +155,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_ALGORITHM_SRC_TOPOLOGYRINGCACHE_H
-#define VEL_ALGORITHM_SRC_TOPOLOGYRINGCACHE_H
+#pragma once
 
 // Prepared rings of large faces, kept while one face build or one
 // simple-node run asks many point-in-face questions of the same faces.
@@ -75,5 +74,3 @@ private:
 
 } // namespace Algorithm
 } // namespace Vel
-
-#endif
