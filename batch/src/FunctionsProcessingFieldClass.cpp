@@ -6,8 +6,8 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
-#include <Algorithm/GeometryInteriorPointExtractor.h>
-#include <Algorithm/RTree.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+#include <Algorithm/index/RTree.h>
 #include <IO/StringConvert.h>
 #include <OverlayOps/DataStoreExtract.h>
 #include <OverlayOps/DataStoreSetup.h>

@@ -1,6 +1,6 @@
 #include <TaskRunner/MissionParameterReaders.h>
 
-#include <Algorithm/GeometryUtil.h>
+#include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <OverlayOps/DataOverlayStatics.h>

@@ -7,8 +7,8 @@
 // coordinates back out; counters outside the timed loop (area, vertices)
 // show that all did the same work.
 
-#include <Algorithm/Aggregate.h>
-#include <Algorithm/PolygonSetOperator.h>
+#include <Algorithm/polygonset/Aggregate.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>

@@ -11,7 +11,7 @@
 // benchmark also counts the points that GEOS does not find inside their
 // polygon ("outside").
 
-#include <Algorithm/GeometryInteriorPointExtractor.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>

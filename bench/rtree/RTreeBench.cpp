@@ -7,7 +7,7 @@
 // that carry the envelopes into GEOSSTRtree_insert_r are made once, outside
 // the timed regions.
 
-#include <Algorithm/RTree.h>
+#include <Algorithm/index/RTree.h>
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>

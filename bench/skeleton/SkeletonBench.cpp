@@ -22,10 +22,10 @@
 // starts with one untimed run, so that none pays alone for the first touch
 // of fresh heap pages.
 
-#include <Algorithm/Delaunay.h>
-#include <Algorithm/DelaunayTopology.h>
-#include <Algorithm/PolygonSkeletonExtractor.h>
-#include <Algorithm/TriTopoPolygon.h>
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>

@@ -11,7 +11,7 @@
 
 #include "ToolboxGeos.h"
 
-#include <Algorithm/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 

@@ -7,8 +7,8 @@
 // drops the shared edges and keeps the outline. The GEOS polygons are made
 // once, outside the timed region, as are our own.
 
-#include <Algorithm/PolygonCovertTopoArc.h>
-#include <Algorithm/TopoArc.h>
+#include <Algorithm/topology/PolygonCovertTopoArc.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>

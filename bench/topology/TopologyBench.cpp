@@ -10,9 +10,9 @@
 // resident size at the start of each benchmark (the mark is reset through
 // /proc/self/clear_refs; the inputs, made before, are not counted).
 
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>

@@ -24,7 +24,7 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/TopologyStoreCore.h>
 
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/Topology.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Enumerations.h>
 

@@ -9,8 +9,8 @@
 
 #include "DirectCgal.h"
 
-#include <Algorithm/Delaunay.h>
-#include <Algorithm/DelaunayTopology.h>
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 

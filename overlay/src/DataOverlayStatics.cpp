@@ -2,9 +2,9 @@
 
 #include <OverlayOps/DataStoreExtract.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
-#include <Algorithm/GeometryInteriorPointExtractor.h>
-#include <Algorithm/PolygonSetOperator.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <GeosBridge/GeometryAlgo.h>

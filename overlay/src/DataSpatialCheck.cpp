@@ -1,6 +1,6 @@
 #include <OverlayOps/DataSpatialCheck.h>
 
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/Topology.h>
 #include <StoreCore/DataStore.h>
 
 namespace Vel {

@@ -3,15 +3,15 @@
 
 #include <OverlayOps/DataSpatialCheck.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
-#include <Algorithm/SimpleTopoNode.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/TopoNode.h>
-#include <Algorithm/TopoUpdateInfo.h>
-#include <Algorithm/Topology.h>
-#include <Algorithm/TopologyUtil.h>
-#include <CartoKernel/LineStringDistance.h>
-#include <CartoKernel/LineStringSimplifier.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
+#include <CartoKernel/line/LineStringDistance.h>
+#include <CartoKernel/line/LineStringSimplifier.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>

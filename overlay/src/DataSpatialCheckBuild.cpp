@@ -5,10 +5,10 @@
 
 #include <OverlayOps/DataStoreExtract.h>
 
-#include <Algorithm/GeometryUtil.h>
-#include <Algorithm/PolygonCovertTopoArc.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/PolygonCovertTopoArc.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>

@@ -3,8 +3,8 @@
 
 #include <OverlayOps/DataSpatialCheck.h>
 
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <OverlayOps/TopologyArcBuilder.h>
 #include <OverlayOps/TopologyStoreCore.h>
 
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <StoreCore/LastError.h>
 

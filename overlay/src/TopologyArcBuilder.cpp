@@ -3,15 +3,15 @@
 #include <OverlayOps/DataSchemaModify.h>
 #include <OverlayOps/DataStoreExtract.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
-#include <Algorithm/GeometryUtil.h>
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/PolygonSetOperator.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
-#include <Algorithm/TopologyEntityBuild.h>
-#include <Algorithm/TopologyStandardize.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyEntityBuild.h>
+#include <Algorithm/topology/TopologyStandardize.h>
 
 #include <GeosBridge/GeometryAlgo.h>
 

@@ -7,7 +7,7 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <StoreTools/StagedOutput.h>
 

@@ -4,12 +4,12 @@
 #include <OverlayOps/TopologyStoreCore.h>
 #include <OverlayOps/TopologyStoreFormat.h>
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/SimpleTopoNode.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/TopoNode.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>

@@ -8,9 +8,9 @@
 
 #include <OverlayOps/DataSpatialCheck.h>
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>

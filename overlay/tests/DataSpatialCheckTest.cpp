@@ -5,10 +5,10 @@
 
 #include <OverlayOps/DataSpatialCheck.h>
 
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/SimpleTopoNode.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <chrono>
 #include <cstdio>

@@ -5,8 +5,8 @@
 
 #include <OverlayOps/TopologyArcBuilder.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
-#include <Algorithm/TopoArc.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Geometries/LineString.h>
 
 namespace TopologyStoreTests {

@@ -6,7 +6,7 @@
 
 #include <OverlayOps/TopologyStoreCore.h>
 
-#include <Algorithm/TopoArc.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/FeatureClassDef.h>

@@ -7,10 +7,10 @@
 #include <OverlayOps/TopologyStoreCore.h>
 #include <OverlayOps/TopologyStoreFormat.h>
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/TopoNode.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Geometries/Point.h>
 #include <StoreCore/Connection.h>
 #include <StoreCore/LastError.h>

@@ -8,7 +8,7 @@
 #include <OverlayOps/TopologyStoreCore.h>
 #include <OverlayOps/TopologyStoreFormat.h>
 
-#include <Algorithm/SimpleTopoNode.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/Field.h>
 

@@ -8,7 +8,7 @@
 #include <OverlayOps/TopologyStoreCore.h>
 #include <OverlayOps/TopologyStoreFormat.h>
 
-#include <Algorithm/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
 
 #include <cmath>
 #include <cstdio>

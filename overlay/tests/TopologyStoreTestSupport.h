@@ -6,11 +6,11 @@
 
 #include "OverlayTestSupport.h"
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/TopoNode.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>

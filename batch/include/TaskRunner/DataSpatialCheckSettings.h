@@ -2,7 +2,7 @@
 
 #include <TaskRunner/MissionReaders.h>
 
-#include <Algorithm/TopologyParameters.h>
+#include <Algorithm/topology/TopologyParameters.h>
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 // are borrowed: the caller keeps them open while the object uses them. The
 // object owns its topology.
 
-#include <Algorithm/TopologyParameters.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <Geometries/Envelope.h>
@@ -128,7 +128,7 @@ public:
     void setPrecision(int precision) { m_topologyParameters.precision = precision; }
     int getPrecision() const { return m_topologyParameters.precision; }
     // The switches of the topology's steps (the kSwitch bits of
-    // Algorithm/TopologyParameters.h).
+    // Algorithm/topology/TopologyParameters.h).
     void setTopoProcessSwitch(std::uint64_t value) { m_topologyParameters.processType = value; }
     std::uint64_t getTopoProcessSwitch() const { return m_topologyParameters.processType; }
     // The steps that buildUserTopo runs (the kStep bits).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Algorithm/AlgorithmVectorT.h>
+#include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
 #include <StoreCore/StoreCoreVectorT.h>
 

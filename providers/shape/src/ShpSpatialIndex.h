@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Algorithm/RTree.h>
+#include <Algorithm/index/RTree.h>
 
 #include <shapefil.h>
 

@@ -5,7 +5,7 @@
 #include "ShapeTestSupport.h"
 #include "ShpSpatialIndex.h"
 
-#include <Algorithm/RTree.h>
+#include <Algorithm/index/RTree.h>
 
 #include <cfloat>
 #include <cstdint>

@@ -3,11 +3,11 @@
 
 #include "RelateObjects.h"
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/TopoPolygon.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoPolygon.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Geometry.h>
 
 #include <algorithm>

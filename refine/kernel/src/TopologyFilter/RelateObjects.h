@@ -7,7 +7,7 @@
 
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
-#include <Algorithm/AlgorithmVectorT.h>
+#include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 

@@ -2,7 +2,7 @@
 
 #include "RelateObjects.h"
 
-#include <Algorithm/TopoArc.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/LineString.h>

@@ -1,9 +1,9 @@
 #include <RefineKernel/TopologyFilter/TopologyEntityFilter.h>
 
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
-#include <Algorithm/TopologyEntityBuild.h>
-#include <Algorithm/TopologyStandardize.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyEntityBuild.h>
+#include <Algorithm/topology/TopologyStandardize.h>
 #include <Geometries/Geometry.h>
 
 namespace Vel {

@@ -2,12 +2,12 @@
 
 #include "RelateObjects.h"
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/TopoNode.h>
-#include <Algorithm/Topology.h>
-#include <Algorithm/TopologyStandardize.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyStandardize.h>
 #include <Geometries/Geometry.h>
 
 namespace Vel {

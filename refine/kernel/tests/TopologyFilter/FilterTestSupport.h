@@ -5,10 +5,10 @@
 // geometries released at scope end, and a small built topology of three
 // layers.
 
-#include <Algorithm/AlgorithmVectorT.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoArc.h>
-#include <Algorithm/Topology.h>
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>

@@ -2,8 +2,8 @@
 
 #include "FilterTestSupport.h"
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
 #include <Geometries/GeometryFactory.h>
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "FilterTestSupport.h"
 
-#include <Algorithm/IslandPolygon.h>
-#include <Algorithm/NetPolygon.h>
-#include <Algorithm/TopoNode.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Geometries/Geometry.h>
 
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 // unchanged while the filter is used. Spatial operations are the codes of
 // StoreCore::SpatialOperations, as for TopologyArcFilter.
 
-#include <Algorithm/AlgorithmVectorT.h>
-#include <Algorithm/RTree.h>
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
 
 #include <cstddef>
 #include <cstdint>

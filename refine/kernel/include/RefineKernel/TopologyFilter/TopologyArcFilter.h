@@ -21,8 +21,8 @@
 // Touches, 7 Within, 8 CoveredBy, 9 Inside, 10 EnvelopeIntersects. They are
 // taken as plain ints so that callers may pass the enumerators directly.
 
-#include <Algorithm/AlgorithmVectorT.h>
-#include <Algorithm/RTree.h>
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
 
 #include <cstddef>
 #include <cstdint>

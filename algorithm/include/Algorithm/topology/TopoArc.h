@@ -1,0 +1,146 @@
+#pragma once
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoIndexRect.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Vel {
+namespace Algorithm {
+
+class TopoNode;
+class NetPolygon;
+class Topology;
+
+// Which sides of an arc the face walks have traced.
+enum SearchFlag : std::int32_t {
+    SearchFlag_None = 0,      // neither side walked
+    SearchFlag_RightDone = 1, // walked from start to end; the right face is set
+    SearchFlag_LeftDone = 2,  // walked from end to start; the left face is set
+    SearchFlag_BothDone = 3,  // both sides done, or excluded from face walks
+    SearchFlag_Pending = 4    // not to be walked yet
+};
+
+// An arc of the planar topology: a line between a start and an end node,
+// with the faces on either side and the source features it came from.
+//
+// The three integer lists hold flattened pairs, layer id first: common FIDs
+// and link FIDs hold (layer id, feature id), shared name IDs hold
+// (layer id, name id).
+class TopoArc {
+public:
+    // An empty line string and default fields.
+    TopoArc();
+    // Takes the line over when takeOver is true, else stores a clone.
+    TopoArc(Geometries::LineString* line, bool takeOver);
+    TopoArc(int id, int layerId, std::uint64_t attribute, int nameId);
+    ~TopoArc();
+
+    // Entities are copied only through clone.
+    TopoArc(const TopoArc&) = delete;
+    TopoArc& operator=(const TopoArc&) = delete;
+
+    static TopoArc* createArc();
+    // Null for a null line or one with fewer than 2 points.
+    static TopoArc* createArc(Geometries::LineString* line, bool takeOver);
+    static void destroyArc(TopoArc*& arc);
+
+    // A new arc with a clone of the line and the same links, fields and lists.
+    TopoArc* clone() const;
+
+    Geometries::LineString* getLineString() const { return m_line; }
+    TopoNode* getStartNode() const { return m_startNode; }
+    // Moves the first vertex onto the node's point when the node is not null.
+    void setStartNode(TopoNode* node);
+    TopoNode* getEndNode() const { return m_endNode; }
+    // Moves the last vertex onto the node's point when the node is not null.
+    void setEndNode(TopoNode* node);
+    NetPolygon* getLeftPolygon() const { return m_leftPolygon; }
+    void setLeftPolygon(NetPolygon* polygon) { m_leftPolygon = polygon; }
+    NetPolygon* getRightPolygon() const { return m_rightPolygon; }
+    void setRightPolygon(NetPolygon* polygon) { m_rightPolygon = polygon; }
+    SearchFlag getSearchFlag() const { return m_searchFlag; }
+    void setSearchFlag(SearchFlag flag) { m_searchFlag = flag; }
+    std::uint64_t getAttribute() const { return m_attribute; }
+    void setAttribute(std::uint64_t attribute) { m_attribute = attribute; }
+    int getID() const { return m_id; }
+    void setID(int id) { m_id = id; }
+    int getLayerID() const { return m_layerId; }
+    void setLayerID(int layerId) { m_layerId = layerId; }
+    int getNameID() const { return m_nameId; }
+    void setNameID(int nameId) { m_nameId = nameId; }
+    unsigned char getFlag() const { return m_flag; }
+    void setFlag(unsigned char flag) { m_flag = flag; }
+    AlgorithmVectorT<int>& getCommonFIDs() { return m_commonFIDs; }
+    const AlgorithmVectorT<int>& getCommonFIDs() const { return m_commonFIDs; }
+    AlgorithmVectorT<int>& getLinkFIDs() { return m_linkFIDs; }
+    const AlgorithmVectorT<int>& getLinkFIDs() const { return m_linkFIDs; }
+    AlgorithmVectorT<int>& getSharedNameIDs() { return m_sharedNameIDs; }
+    const AlgorithmVectorT<int>& getSharedNameIDs() const { return m_sharedNameIDs; }
+
+    // Line access.
+    void addPoint(const Geometries::Point& point);
+    Geometries::Point& getStartPoint();
+    const Geometries::Point& getStartPoint() const;
+    Geometries::Point& getEndPoint();
+    const Geometries::Point& getEndPoint() const;
+    void setStartPoint(const Geometries::Point& point);
+    void setEndPoint(const Geometries::Point& point);
+    Geometries::Point& getPoint(std::size_t index);
+    const Geometries::Point& getPoint(std::size_t index) const;
+    std::size_t getPointsCount() const;
+    Geometries::Envelope getEnvelope() const;
+    const Geometries::Envelope* getPreparedEnvelope() const;
+    Geometries::Envelope* getPreparedEnvelope();
+
+    // Deletes the current line, then stores the new one (taken over or
+    // cloned; a null line that is not taken over stores null).
+    void setLineString(Geometries::LineString* line, bool takeOver);
+    // Stores the pointer and deletes nothing: the caller answers for the old line.
+    void setLineStringDirectly(Geometries::LineString* line) { m_line = line; }
+
+    // Copies id, layer id, name id, attribute and flag, and appends the
+    // source's common and link FIDs when asked. The source must not be null.
+    void setProperty(const TopoArc* source, bool withCommonFIDs, bool withLinkFIDs);
+    // Copies the faces, the search flag and (with withNodes) the nodes, then
+    // setProperty. A null source clears nodes, faces and search flag.
+    void setPropertity(const TopoArc* source, bool withLinkFIDs, bool withNodes);
+    // Copies the selected links. A null source clears nodes, faces and search flag.
+    void setTopoProperty(const TopoArc* source, bool withPolygons, bool withNodes, bool withSearchFlag);
+
+    // Merges the feature-id lists of another arc into this one.
+    void unionCommonFIDs(const TopoArc* other, bool normalize);
+    void unionLinkFIDs(const TopoArc* other, bool normalize);
+    void unionNameIDs(const TopoArc* other, bool normalize);
+
+    // Creation serial number: the stable order of arcs.
+    std::uint64_t getSerial() const { return m_serial; }
+
+private:
+    friend class Topology;
+
+    Geometries::LineString* m_line;
+    TopoNode* m_startNode;
+    TopoNode* m_endNode;
+    NetPolygon* m_leftPolygon;
+    NetPolygon* m_rightPolygon;
+    SearchFlag m_searchFlag;
+    std::uint64_t m_attribute;
+    int m_id;
+    int m_layerId;
+    int m_nameId;
+    unsigned char m_flag;
+    AlgorithmVectorT<int> m_commonFIDs;
+    AlgorithmVectorT<int> m_linkFIDs;
+    AlgorithmVectorT<int> m_sharedNameIDs;
+
+    std::uint64_t m_serial;
+    TopoIndexRect m_indexRect;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoIndexRect.h>
+#include <Geometries/Point.h>
+
+#include <cstdint>
+
+namespace Vel {
+namespace Algorithm {
+
+class TopoArc;
+class Topology;
+
+// A node of the planar topology: a position and the arcs that start or end
+// there (its spokes). The node owns its spoke list, not the arcs.
+class TopoNode {
+public:
+    TopoNode();
+    TopoNode(const Geometries::Point& point, int attribute);
+    virtual ~TopoNode();
+
+    // Entities are copied only through clone.
+    TopoNode(const TopoNode&) = delete;
+    TopoNode& operator=(const TopoNode&) = delete;
+
+    // A new node with the same point, attribute and spoke pointers.
+    virtual TopoNode* clone() const;
+
+    static TopoNode* createTopoNode(const Geometries::Point& point, int attribute);
+    static void destroyTopoNode(TopoNode*& node);
+
+    Geometries::Point& getPoint() { return m_point; }
+    const Geometries::Point& getPoint() const { return m_point; }
+    void setPoint(const Geometries::Point& point);
+    int getAttribute() const { return m_attribute; }
+    void setAttribute(int attribute) { m_attribute = attribute; }
+
+    AlgorithmVectorT<TopoArc*>& getArcSpokes() { return m_arcSpokes; }
+    const AlgorithmVectorT<TopoArc*>& getArcSpokes() const { return m_arcSpokes; }
+    std::size_t getArcSpokeSize() const { return m_arcSpokes.size(); }
+    // No bounds test.
+    TopoArc* getSpoke(std::size_t index) const { return m_arcSpokes[index]; }
+    void addArcSpoke(TopoArc* arc) { m_arcSpokes.push_back(arc); }
+    // Removes the first occurrence only.
+    void removeArcSpoke(TopoArc* arc);
+    void clearArcSpokes() { m_arcSpokes.clear(); }
+
+    // Creation serial number: the stable order of nodes.
+    std::uint64_t getSerial() const { return m_serial; }
+
+protected:
+    Geometries::Point m_point;
+    int m_attribute;
+    AlgorithmVectorT<TopoArc*> m_arcSpokes;
+
+private:
+    friend class Topology;
+    std::uint64_t m_serial;
+    TopoIndexRect m_indexRect;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoIndexRect.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class TopoArc;
+class TopoNode;
+class Topology;
+
+// A face made of topology arcs: the boundary arcs in the order in which
+// they follow one another (each may run either way), a cached polygon built
+// from them and the union of their envelopes.
+class TopoPolygon {
+public:
+    enum TopoPolygonType {
+        TopoPolygonType_NetPolygon = 0,
+        TopoPolygonType_IslandPolygon = 1
+    };
+
+    TopoPolygon();
+    virtual ~TopoPolygon();
+
+    // Entities are copied only through clone.
+    TopoPolygon(const TopoPolygon&) = delete;
+    TopoPolygon& operator=(const TopoPolygon&) = delete;
+
+    virtual TopoPolygonType getTopoPolygonType() const;
+
+    static void destory(TopoPolygon*& polygon);
+
+    AlgorithmVectorT<TopoArc*>& getTopoArcs() { return m_arcs; }
+    const AlgorithmVectorT<TopoArc*>& getTopoArcs() const { return m_arcs; }
+    std::size_t getArcsSize() const { return m_arcs.size(); }
+    // Null when the index is out of range.
+    TopoArc* getArc(std::size_t index) const;
+    TopoArc* getActiveArc(std::size_t index) const;
+    Geometries::Envelope& getEnvelope() { return *m_envelope; }
+    const Geometries::Envelope& getEnvelope() const { return *m_envelope; }
+    unsigned char getFlag() const { return m_flag; }
+    void setFlag(unsigned char flag) { m_flag = flag; }
+
+    // Appends, widens the envelope and drops the cached polygons.
+    void addArc(TopoArc* arc);
+    // Removes every occurrence; envelope and cached polygons stay.
+    void removeArc(TopoArc* arc);
+    // Empties the list and the envelope; cached polygons stay.
+    void clearArcs();
+
+    // The distinct start and end nodes of the arcs, in order of first meeting.
+    AlgorithmVectorT<TopoNode*> getTopoNodes() const;
+    bool containArc(const TopoArc* arc) const;
+    bool containPoint(const Geometries::Point& point) const;
+    bool containPolygon(const TopoPolygon* other) const;
+    bool containArcs(const AlgorithmVectorT<TopoArc*>& arcs) const;
+    bool containArcs(const std::vector<TopoArc*>& arcs) const;
+    // Whether the two faces hold the same set of arcs.
+    bool arcsIdentity(const TopoPolygon* other) const;
+
+    // The ring assembled from the arcs, cached; owned by the face.
+    Geometries::Polygon* getPolygon() const;
+    // The ring with the islands' rings as holes (net polygons), cached.
+    Geometries::Polygon* getPolygonWithIsland() const;
+
+    // Replaces the arc by the given arcs, which run in its direction.
+    bool replaceArcByOhterArcs(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& arcs, bool keepIfPresent);
+    bool replaceArcByOhterArcs(TopoArc* arc, TopoArc* replacement);
+
+    // Creation serial number: the stable order of faces.
+    std::uint64_t getSerial() const { return m_serial; }
+
+protected:
+    void clearPolygon();
+    void clearPolygonWithIsland();
+
+    AlgorithmVectorT<TopoArc*> m_arcs;
+    mutable Geometries::Polygon* m_polygon;
+    mutable Geometries::Polygon* m_polygonWithIsland;
+    Geometries::Envelope* m_envelope;
+    unsigned char m_flag;
+
+private:
+    friend class Topology;
+    template <class List>
+    bool containArcList(const List& arcs) const;
+
+    std::uint64_t m_serial;
+    TopoIndexRect m_indexRect;
+};
+
+} // namespace Algorithm
+} // namespace Vel

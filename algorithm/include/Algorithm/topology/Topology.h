@@ -1,0 +1,559 @@
+#pragma once
+
+// The planar arc-node-polygon topology: it owns every node, arc, net
+// polygon, island polygon and simple node, keeps an R-tree of each kind and
+// carries the parameters that the cleaning and building steps read.
+//
+// Every entity in a list is in its index, and only those (except a pseudo
+// node that removeDeletePsudoNode left in the node list without its delete
+// flag). Entities never own one another; the topology deletes them.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class TopoNode;
+class TopoArc;
+class TopoPolygon;
+class NetPolygon;
+class IslandPolygon;
+class SimpleTopoNode;
+
+class Topology {
+public:
+    typedef RTree<TopoNode*, double, 2, double, 8, 4> TopoNodeRTree;
+    typedef RTree<TopoArc*, double, 2, double, 8, 4> TopoArcRTree;
+    typedef RTree<NetPolygon*, double, 2, double, 8, 4> NetPolygonRTree;
+    typedef RTree<IslandPolygon*, double, 2, double, 8, 4> IslandPolygonRTree;
+    typedef RTree<SimpleTopoNode*, double, 2, double, 8, 4> SimpleTopoNodeRTree;
+    typedef RTree<unsigned long long, double, 2, double, 8, 4> ArcSegmentRTree;
+    typedef std::vector<std::pair<unsigned long long, TopoArc*> > ArcSegmentList;
+    typedef std::pair<int, int> IdLayerPair;
+    typedef std::map<IdLayerPair, std::set<IdLayerPair> > IntersectArcInfoMap;
+
+    // ---- Creation, copying and clearing -----------------------------------
+
+    Topology();
+    ~Topology();
+    // The topology owns its entities: it is copied only through clone.
+    Topology(const Topology&) = delete;
+    Topology& operator=(const Topology&) = delete;
+
+    static Topology* createTopology();
+    static void destroyTopology(Topology*& topology);
+
+    // A new topology holding copies of every entity and the parameters; null
+    // when the topology is not consistent (an entity links to one that is not
+    // in its lists).
+    Topology* clone() const;
+    // Fills a freshly constructed target; false (the target partly filled)
+    // when the topology is not consistent.
+    bool clone(Topology* target) const;
+
+    void resetTopoParameters();
+    void clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes);
+    void clear(bool resetParameters);
+
+    // ---- Parameters -------------------------------------------------------
+
+    // The whole value; the accessors below read and write one field of it.
+    const TopologyParameters& getParameters() const { return m_parameters; }
+    // Also sets the precision scale when the precision is 0 or more.
+    void setParameters(const TopologyParameters& parameters);
+
+    double getFuzzyTolerance() const { return m_parameters.fuzzyTolerance; }
+    void setFuzzyTolerance(double value) { m_parameters.fuzzyTolerance = value; }
+    double getIntersectionEpsilon() const { return m_parameters.intersectionEpsilon; }
+    void setIntersectionEpsilon(double value) { m_parameters.intersectionEpsilon = value; }
+    double getSelfIntersectionTolerance() const { return m_parameters.selfIntersectionTolerance; }
+    void setSelfIntersectionTolerance(double value) { m_parameters.selfIntersectionTolerance = value; }
+    double getRedundancyVertexTolerance() const { return m_parameters.redundancyVertexTolerance; }
+    void setRedundancyVertexTolerance(double value) { m_parameters.redundancyVertexTolerance = value; }
+    double getDuplicateArcTolerance() const { return m_parameters.duplicateArcTolerance; }
+    void setDuplicateArcTolerance(double value) { m_parameters.duplicateArcTolerance = value; }
+    double getShortDangleArcTolerance() const { return m_parameters.shortDangleArcTolerance; }
+    void setShortDangleArcTolerance(double value) { m_parameters.shortDangleArcTolerance = value; }
+    double getLongDangleArcTolerance() const { return m_parameters.longDangleArcTolerance; }
+    void setLongDangleArcTolerance(double value) { m_parameters.longDangleArcTolerance = value; }
+    unsigned char getLinkArcStyle() const { return m_parameters.linkArcStyle; }
+    void setLinkArcStyle(unsigned char style) { m_parameters.linkArcStyle = style; }
+    bool getTopoBuilded() const { return m_topoBuilded; }
+    void setTopoBuilded(bool built) { m_topoBuilded = built; }
+    bool getMemeoryLinkFIDs() const { return m_parameters.memoryLinkFIDs; }
+    void setMemeoryLinkFIDs(bool value) { m_parameters.memoryLinkFIDs = value; }
+    bool getMainIDNormalize() const { return m_parameters.mainIDNormalize; }
+    void setMainIDNormalize(bool value) { m_parameters.mainIDNormalize = value; }
+    void setWriteLog(bool value) { m_parameters.writeLog = value; }
+    bool getSplitArcCheckDuplicate() const { return m_parameters.splitArcCheckDuplicate; }
+    void setSplitArcCheckDuplicate(bool value) { m_parameters.splitArcCheckDuplicate = value; }
+    // The kSwitch bits of TopologyParameters.
+    std::uint64_t getTopoProcessType() const { return m_parameters.processType; }
+    void setTopoProcessType(std::uint64_t value) { m_parameters.processType = value; }
+    int getPrecision() const { return m_parameters.precision; }
+    // A precision of 0 or more also sets the precision scale to 10^precision.
+    void setPrecision(int precision);
+    double getPrecisionScale() const { return m_precisionScale; }
+
+    // ---- Access and search ------------------------------------------------
+
+    AlgorithmVectorT<TopoNode*>& getTopoNodes() { return m_nodes; }
+    AlgorithmVectorT<TopoArc*>& getTopoArcs() { return m_arcs; }
+    AlgorithmVectorT<NetPolygon*>& getNetPolygons() { return m_netPolygons; }
+    AlgorithmVectorT<IslandPolygon*>& getIslandPolygons() { return m_islandPolygons; }
+    AlgorithmVectorT<SimpleTopoNode*>& getSimpleTopoNodes() { return m_simpleNodes; }
+    std::size_t getTopoNodesSize() const { return m_nodes.size(); }
+    std::size_t getTopoArcsSize() const { return m_arcs.size(); }
+    std::size_t getNetPolygonsSize() const { return m_netPolygons.size(); }
+    std::size_t getIslandPolygonsSize() const { return m_islandPolygons.size(); }
+    std::size_t getSimpleTopoNodesSize() const { return m_simpleNodes.size(); }
+    // No bounds test.
+    TopoNode* getTopoNode(std::size_t index) const { return m_nodes[index]; }
+    TopoArc* getTopoArc(std::size_t index) const { return m_arcs[index]; }
+    NetPolygon* getNetPolygon(std::size_t index) const { return m_netPolygons[index]; }
+    IslandPolygon* getIslandPolygon(std::size_t index) const { return m_islandPolygons[index]; }
+
+    // Entities whose indexed rectangle overlaps the envelope (touching
+    // counts), in the order the index yields them.
+    AlgorithmVectorT<TopoNode*> searchTopoNodes(const Geometries::Envelope& envelope);
+    AlgorithmVectorT<TopoArc*> searchTopoArcs(const Geometries::Envelope& envelope);
+    AlgorithmVectorT<NetPolygon*> searchNetPolygons(const Geometries::Envelope& envelope);
+    AlgorithmVectorT<IslandPolygon*> searchIslandPolygons(const Geometries::Envelope& envelope);
+    AlgorithmVectorT<SimpleTopoNode*> searchSimpleTopoNodes(const Geometries::Envelope& envelope);
+    // The nodes in the closed square of half side distance around the point.
+    AlgorithmVectorT<TopoNode*> findTopoNode(const Geometries::Point& point, double distance);
+    // The arcs, in list order, with no face on either side.
+    AlgorithmVectorT<TopoArc*> getSurburbanTopoArcs();
+    AlgorithmVectorT<TopoArc*> getTopoArcsInNetPolygon(NetPolygon* polygon, bool flag);
+
+    // Entities added as they are; nothing is linked. Null is ignored.
+    void addTopoNodeDirectly(TopoNode* node);
+    void addSimpleTopoNodeDirectly(SimpleTopoNode* node);
+    void addTopoArcDirectly(TopoArc* arc);
+    void addNetPolygonDirectly(NetPolygon* polygon);
+    void addIslandPolygonDirectly(IslandPolygon* island);
+
+    // Inserts every arc of the list into the index under its envelope; with
+    // checkPresent an arc that the index already returns is skipped.
+    static void buildTopoArcTree(const AlgorithmVectorT<TopoArc*>& arcs, TopoArcRTree& tree, bool checkPresent);
+
+    // Restrictions of the arc-arc intersection step, by (id, layer id).
+    void addIntersectArcInfo(int id, int layerId, int otherId, int otherLayerId);
+    void clearIntersectArcInfos() { m_intersectArcInfos.clear(); }
+    const IntersectArcInfoMap& getIntersectArcInfos() const { return m_intersectArcInfos; }
+
+    // ---- Adding geometry and node-arc linking -------------------------------
+
+    // Cuts (when asked), cleans and links the arc; a degenerate arc is
+    // deleted and the pointer nulled.
+    void addTopoArc(TopoArc*& arc, bool cutToPrecision, int startAttribute, int endAttribute);
+    TopoArc* addLineString(Geometries::LineString* line, bool takeOver, int id, int layerId,
+                           std::uint64_t attribute, int nameId);
+    TopoArc* addLineString(AlgorithmVectorT<TopoArc*>& arcs, Geometries::LineString* line, bool takeOver, int id,
+                           int layerId, std::uint64_t attribute, int nameId);
+    void addGeometry(const Geometries::Geometry* geometry, int id, int layerId, std::uint64_t attribute,
+                     int nameId);
+    void addGeometry(AlgorithmVectorT<TopoArc*>& arcs, const Geometries::Geometry* geometry, int id, int layerId,
+                     std::uint64_t attribute, int nameId);
+    // Rebuilds every node from the arcs' end vertices; faces are dropped.
+    void normalize();
+
+    TopoNode* isTopoNodesContainPoint(const Geometries::Point& point);
+    TopoNode* createNode(const Geometries::Point& point, bool& existed);
+    void buildNodeAndArcTopo(TopoArc* arc, int startAttribute, int endAttribute);
+
+    SimpleTopoNode* insertSimpleNode(const Geometries::Point& point, bool& existed, std::uint64_t attribute, int id,
+                                     int layerId);
+    bool removeSimpleNode(SimpleTopoNode*& node, bool deleteNode);
+
+    bool isPsudoNode(const TopoNode* node) const;
+    // Joins the two arcs at the node; first receives the survivor, second
+    // the absorbed arc, which is returned unlinked but still listed.
+    TopoArc* linkArcs(TopoArc*& first, TopoArc*& second, TopoNode* node);
+    void removeDeletePsudoNode(TopoNode*& node, TopoArc*& absorbed, TopoArc*& survivor, bool deleteNode);
+    TopoArc* remove_delete_PsudoNode(TopoNode* node, TopoArc*& survivor, bool deleteNode);
+    bool remove_PsudoNode_DuetoRemoveArc(TopoArc* arc, TopoUpdateInfo& info);
+
+    void removeInvalidNode(const AlgorithmVectorT<TopoNode*>& nodes);
+    void removeInvalidArc(const AlgorithmVectorT<TopoArc*>& input, AlgorithmVectorT<TopoArc*>& output);
+    void removeInvalidArc(const TopoSerialSet<TopoArc>& input, AlgorithmVectorT<TopoArc*>& output);
+    int removeInvalidArc(AlgorithmVectorT<TopoArc*>& output, bool deleteArcs);
+    void removeInvalidArcThreePoint(const AlgorithmVectorT<TopoArc*>& input, AlgorithmVectorT<TopoArc*>& output);
+    void removeInvalidArcThreePoint(const TopoSerialSet<TopoArc>& input, AlgorithmVectorT<TopoArc*>& output);
+    int removeInvalidArcThreePoint(AlgorithmVectorT<TopoArc*>& output, bool deleteArcs);
+    void normalizeThreePointFirstBackEqual(TopoArc*& arc, int startAttribute, int endAttribute);
+    bool isOriginalArcOfNewArc(AlgorithmVectorT<TopoArc*>& newArcs, const TopoArc* source, bool deleteOnly);
+
+    // ---- Removal and the update record --------------------------------------
+
+    void remove_delete_Node(TopoNode*& node);
+    bool remove_delete_Arc(TopoArc*& arc, bool unlinkNodes, bool deleteArc);
+    void remove_delete_Arc(AlgorithmVectorT<TopoArc*>& arcs, bool unlinkNodes, bool deleteArcs);
+    void remove_delete_NetPolygon(NetPolygon*& polygon, bool deletePolygon, bool clearIslands);
+    void remove_delete_NetPolygon(AlgorithmVectorT<NetPolygon*>& polygons, bool deletePolygons, bool clearIslands);
+    void remove_delete_IslandPolyon(IslandPolygon*& island, bool deleteIsland);
+    void removeArcFromNodeSpoke(TopoArc* arc);
+    void removeNodeFromArc(TopoNode* node, TopoArc* arc, bool startLink, bool alsoEndLink);
+    void removeNeedDeleteArc(const TopoSerialSet<TopoArc>& remove, AlgorithmVectorT<TopoArc*>& arcs, bool deleteArcs);
+    void removeNeedDeleteArc(const AlgorithmVectorT<TopoArc*>& remove, AlgorithmVectorT<TopoArc*>& arcs,
+                             bool deleteArcs);
+    void removeNeedDeleteNode(const TopoSerialSet<TopoNode>& remove, AlgorithmVectorT<TopoNode*>& nodes,
+                              bool deleteNodes);
+    void removeNeedDeleteNode(const AlgorithmVectorT<TopoNode*>& remove, AlgorithmVectorT<TopoNode*>& nodes,
+                              bool deleteNodes);
+
+    // Deletes what the record lists as removed and nulls those entries.
+    void updateArcPostProcess(TopoUpdateInfo& info);
+
+    // Face maintenance of a built topology.
+    void maintainTopologyAfterReplaceArc(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces);
+    void maintainNetPolygonTopoAfterReplaceArc(NetPolygon* polygon, TopoArc* arc,
+                                               const AlgorithmVectorT<TopoArc*>& pieces);
+    bool maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kept);
+    bool maintainArcTopologyAfterRemoveArc(TopoArc* arc);
+
+    // ---- Polygon building ---------------------------------------------------
+
+    void buildTopoPolygon();
+    void buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs);
+    void buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                      bool reset);
+    // The net polygon whose interior holds the arc, the arc not bounding it.
+    NetPolygon* findNetPolygonContainArc(const TopoArc* arc);
+    void removeInvalidPolygons();
+    void maintainIslandTopology(IslandPolygon* island, NetPolygon* newOuter, NetPolygon* oldOuter);
+    void maintainIslandTopology(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* newOuter,
+                                NetPolygon* oldOuter);
+
+    // ---- Simple-node topology ----------------------------------------------
+
+    void buildSimpleNodeTopo();
+    TopoArc* findTopoArcContainPoint(const SimpleTopoNode* node, double tolerance);
+    NetPolygon* findNetPolygonContainPoint(const SimpleTopoNode* node);
+
+    // ---- Arc intersection and vertex/node clean-up --------------------------
+
+    // Splits every arc where it crosses or nearly touches itself (step 0x1).
+    void dealArcSelfIntersection();
+    // The same over the given arcs. Pieces are appended to newArcs; the arcs
+    // they replace leave the topology into replacedArcs and arcs left
+    // degenerate into invalidArcs, or are deleted with deleteArcs.
+    void dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& newArcs,
+                                 AlgorithmVectorT<TopoArc*>& replacedArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                                 bool deleteArcs);
+    // Splits all arcs where they cross, overlap or nearly touch one another
+    // (step 0x2).
+    void dealArcsIntersection();
+    // With partial, the segments of the given arcs are tested against every
+    // arc, and, without deleteArcs, the pieces made are appended to newArcs.
+    // Arcs that were split leave the topology into removedArcs and are
+    // deleted with deleteArcs.
+    void dealArcsIntersection(const AlgorithmVectorT<TopoArc*>& arcs, TopoSerialSet<TopoArc>& removedArcs,
+                              AlgorithmVectorT<TopoArc*>& newArcs, bool partial, bool deleteArcs);
+
+    // Removes repeated and close vertices (step 0x4); end vertices stay.
+    void dealRedundancyVertex();
+    void dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs);
+    // Merges nodes lying within the tolerance of each other into the one
+    // with the most neighbours (step 0x8). Arcs that collapse are deleted,
+    // or appended to arcs without deleteArcs.
+    void dealNodeFitting();
+    void dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs, double tolerance,
+                         bool deleteArcs);
+    // Keeps one of each set of coinciding arcs, carrying the others' feature
+    // ids, then joins the pseudo nodes left behind (step 0x10). The list is
+    // sorted by (layer id, id); with aggregate it loses the arcs removed.
+    void dealDuplicateArcs();
+    void dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                           AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs, bool aggregate);
+    // Joins the two arcs at every pseudo node (step 0x20).
+    void dealPsudoNode();
+    void dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
+                       AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs);
+    // At the end nodes of the arcs, reporting into the record: removed arcs,
+    // the given arcs still present as added arcs, and the absorbing arcs as
+    // changed arcs. The given list becomes the record's added arcs.
+    void dealPsudoNode(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& invalidArcs, TopoUpdateInfo& info,
+                       bool deleteArcs);
+
+    // ---- Dangles, the build driver, arc removal, insertion and modification --
+
+    // Runs the selected cleaning and building steps (the kStep bits of
+    // TopologyParameters.h) in their fixed order: self-intersections, arc
+    // intersections, redundant vertices, node fitting, duplicate arcs,
+    // pseudo nodes, long dangles, short dangles, faces, simple nodes;
+    // kStepsAll is a full build. Higher bits are ignored.
+    void dealNodeArcTopology(std::uint16_t flags);
+    // Extends each free end along its last segment, up to the long-dangle
+    // tolerance, to the nearest arc it meets.
+    void dealLongDangleArcExtend();
+    // Removes the dangles no longer than the short-dangle tolerance; the
+    // flag joins the pseudo nodes the removal leaves.
+    void dealShortDangleArc(bool psudoNode);
+
+    // Incremental update. The operations that return a record leave the
+    // removed arcs and faces allocated for the caller to read: pass the
+    // record to updateArcPostProcess afterwards. updateDeleteArc,
+    // updateAddArc and updateReplaceArc do that themselves.
+
+    // Repairs the faces round arcs already in the topology and linked.
+    void updateInsertPreparedArc(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                 TopoUpdateInfo& info);
+    // Loose arcs (of the list, or lying inside the old face) whose
+    // containing face is the new face take it on both sides.
+    void maintainArcTopologyAfterInsertArc(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* polygon);
+    void maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPolygon* newPolygon);
+    // Removes arcs and repairs the faces round them; the flag joins the
+    // pseudo nodes left behind.
+    TopoUpdateInfo updateRemoveArc(TopoArc* arc, bool psudoNode);
+    TopoUpdateInfo updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode);
+    // Appends the ring's arcs to the face and names the new side polygon
+    // where they named either old polygon.
+    void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
+                                              NetPolygon* newSide, NetPolygon* oldPolygon1,
+                                              NetPolygon* oldPolygon2);
+    TopoUpdateInfo updateDeleteArc(TopoArc* arc, bool psudoNode);
+    TopoUpdateInfo updateDeleteArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode);
+    // Inserts arcs: they are cleaned against the topology and linked, then
+    // the faces round them are repaired, or all faces rebuilt when more
+    // than rebuildRatio times the arcs held come out new. The arcs become
+    // the topology's.
+    TopoUpdateInfo updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio = 0.2);
+    TopoUpdateInfo updateInsertArc(TopoArc* arc, bool psudoNode);
+    // Replaces the geometry of arcs: new arcs with the old ones' properties
+    // are inserted and the old ones removed and deleted. With mismatched
+    // lists nothing is done and no line is taken over.
+    TopoUpdateInfo updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs,
+                                   const Geometries::GeoVectorT<Geometries::LineString*>& lines, bool takeOver,
+                                   bool psudoNode, double rebuildRatio = 0.2);
+    TopoUpdateInfo updateModifyArc(TopoArc* arc, Geometries::LineString* line, bool takeOver, bool psudoNode);
+    TopoUpdateInfo updateAddArc(TopoArc* arc, bool psudoNode);
+    TopoUpdateInfo updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio = 0.2);
+    TopoUpdateInfo updateReplaceArc(AlgorithmVectorT<TopoArc*>& arcs,
+                                    const Geometries::GeoVectorT<Geometries::LineString*>& lines, bool takeOver,
+                                    bool psudoNode, double rebuildRatio = 0.2);
+
+    // ---- Attribution, standardisation, normalisation, clone and dissolve ----
+
+private:
+    // ---- Arc intersection and vertex/node clean-up steps ---------------------
+
+    // An arc's vertices (false) with its split points (true) in between.
+    typedef std::vector<std::pair<Geometries::Point, bool> > SplitPointSequence;
+    // The segments of one intersection run, their index and the split points
+    // found on each, in order of arrival, no two equal.
+    class IntersectionRun;
+
+    void dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs,
+                              AlgorithmVectorT<TopoArc*>& newArcs, bool deleteArcs);
+    void splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces);
+    void splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool deleteArcs,
+                                      bool indexPieces);
+    // The vertices of the run's arc in the slot with its split points; the
+    // split points' vertex indices are shifted by vertexOffset. False when
+    // no split point falls between the arc's ends.
+    bool createArcPoints(const IntersectionRun& run, std::size_t slot, std::size_t vertexOffset,
+                         SplitPointSequence& sequence) const;
+    static void createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs);
+    // Replaces the run's arc in the slot by its pieces at its split points
+    // and returns them; empty when the arc stays. indexPieces false leaves
+    // the arc index to be rebuilt by the caller.
+    AlgorithmVectorT<TopoArc*> addArcsAndDeleteOriginalArc(IntersectionRun& run, std::size_t slot,
+                                                          std::size_t vertexOffset, TopoSerialSet<TopoArc>& replaced,
+                                                          bool indexPieces);
+    // Gives the pieces the source's faces and properties, links and adds
+    // them, and deletes those that came out degenerate.
+    void addSplitPieces(IntersectionRun& run, const TopoArc* source, AlgorithmVectorT<TopoArc*>& pieces,
+                        bool indexPieces);
+    void eraseArcFromListTail(const TopoArc* arc);
+    // Takes the arcs (distinct) out of the arc list, keeping its order.
+    void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
+    void rebuildArcIndex();
+    // removeInvalidArc over the candidates only, for runs on part of a
+    // topology whose other arcs are known to be valid.
+    void removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
+                                bool deleteArcs);
+
+    void processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodesToDelete,
+                            TopoSerialSet<TopoArc>& arcsToDelete, bool& longer, bool lengthTest, bool distanceTest,
+                            double searchDistance, double tolerance, double squaredSearchDistance);
+    bool dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                           AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
+                           TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate);
+    void dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
+                       AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                       TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs);
+
+    // ---- Dangle, driver and update steps -------------------------------------
+    struct DeferredErase;
+    struct SideRecord;
+    // Appends (vertex k, point) for every segment k-1..k of the arc that the
+    // segment from..to meets.
+    void segmentArcIntersection(const Geometries::Point& from, const Geometries::Point& to, const TopoArc* arc,
+                                std::vector<std::pair<unsigned long long, Geometries::Point> >& entries) const;
+    bool extendLongDangle(std::size_t position, std::vector<TopoArc*>& replaced);
+    TopoNode* splitArcAtPoint(TopoArc* arc, unsigned long long vertex, const Geometries::Point& point,
+                              std::vector<TopoArc*>& replaced);
+    bool isArcInTopology(const TopoArc* arc);
+    void takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred);
+    void eraseFromNetPolygonList(const NetPolygon* polygon);
+    bool removeArcAndRepair(TopoArc* arc, bool psudoNode, TopoUpdateInfo& info, DeferredErase* deferred);
+    void mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon* right, TopoUpdateInfo& info,
+                               std::vector<TopoArc*>& collected, NetPolygon*& merged, DeferredErase* deferred);
+    IslandPolygon* findIslandOfArc(const TopoArc* arc, NetPolygon* left, NetPolygon* right);
+    void breakIslandAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon* right, TopoUpdateInfo& info,
+                                std::vector<TopoArc*>& broken, std::vector<TopoArc*>& collected,
+                                NetPolygon*& outer, DeferredErase* deferred);
+    void retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, NetPolygon* outer, const TopoArc* removed,
+                             const std::vector<TopoArc*>& remaining, TopoUpdateInfo& info);
+    std::vector<TopoArc*> traceOutline(TopoArc* start);
+    IslandPolygon* makeRetracedIsland(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info);
+    void joinPseudoNodesAfterRemoval(TopoUpdateInfo& info);
+    void keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const;
+    void coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs);
+    void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs);
+    void removeInvalidPolygonsAmong(const TopoSerialSet<NetPolygon>& faces,
+                                    const TopoSerialSet<IslandPolygon>& islands);
+    void repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes, TopoUpdateInfo& info,
+                          bool wholeCheck);
+    void updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info);
+    bool splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
+    NetPolygon* makeSplitFace(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info,
+                              std::vector<SideRecord>& sides);
+    void discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info);
+    void closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
+    void searchTopoPolygon(const std::vector<TopoArc*>& ring, AlgorithmVectorT<NetPolygon*>& polygons,
+                           NetPolygon*& polygon, AlgorithmVectorT<IslandPolygon*>& islands, IslandPolygon*& island,
+                           TopoArc*& startArc, TopoNode*& startNode, bool clockwise,
+                           TopoSerialSet<TopoArc>& finished, bool add);
+    void discardIsland(IslandPolygon*& island);
+    void discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolygon*>& polygons);
+    void removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* outer,
+                                   NetPolygon*& polygon, IslandPolygon*& island);
+    AlgorithmVectorT<TopoNode*> prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
+                                                 TopoUpdateInfo& info);
+    AlgorithmVectorT<TopoArc*> markedArcsAmong(const std::vector<TopoArc*>& candidates) const;
+    static std::vector<TopoArc*> arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs);
+
+    // ---- Attribution, standardisation, normalisation, clone and dissolve steps
+
+    typedef std::vector<TopoArc*> TracedRing;
+    // The arcs still to be walked during one face build, in list order.
+    class BuildQueue;
+
+    // ---- Index maintenance --------------------------------------------------
+    void addToTopoNodeTree(TopoNode* node);
+    void removeFromTopoNodeTree(TopoNode* node);
+    void addToTopoArcTree(TopoArc* arc);
+    void removeFromArcTree(TopoArc* arc);
+    void addToNetPoygonTree(NetPolygon* polygon);
+    void removeFromNetPoygonTree(NetPolygon* polygon);
+    void addToIslandPolygonTree(IslandPolygon* island);
+    void removeFromIslandPolygonTree(IslandPolygon* island);
+    void addToSimpleTopoNodeTree(SimpleTopoNode* node);
+    void removeFromSimpleTopoNodeTree(SimpleTopoNode* node);
+    void copyParametersTo(Topology* target) const;
+
+    // ---- Input helpers ------------------------------------------------------
+    void cutLineToPrecision(Geometries::LineString* line) const;
+    TopoNode* findOrCreateEndNode(const Geometries::Point& point, int attribute);
+    void addPolygonRings(AlgorithmVectorT<TopoArc*>* arcs, const Geometries::Geometry* polygon, int id,
+                         int layerId, std::uint64_t attribute, int nameId);
+    void addGeometryTo(AlgorithmVectorT<TopoArc*>* arcs, const Geometries::Geometry* geometry, int id,
+                       int layerId, std::uint64_t attribute, int nameId, int depth);
+    bool survivorIsSecond(const TopoArc* first, const TopoArc* second) const;
+    void extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* node);
+    template <class List>
+    void collectInvalidArcs(const List& input, AlgorithmVectorT<TopoArc*>& output, bool threePoint) const;
+    void eraseFromArcList(const TopoArc* arc);
+    void unlinkArcFromNodes(TopoArc* arc, TopoSerialSet<TopoNode>& emptied);
+    void eraseFromNodeList(const TopoNode* node);
+
+    // ---- Polygon building steps --------------------------------------------
+    TopoArc* selectStartSearchArc(BuildQueue& queue);
+    TopoNode* selectStartNode(const TopoArc* arc) const;
+    TopoArc* selectTopmostStart(BuildQueue& queue, int position);
+    TracedRing searchPolygon(TopoArc* arc, TopoNode* node);
+    TracedRing searchPolygonFromStartSearchArc(TopoArc* arc, TopoNode*& node);
+    TracedRing searchPolygonFromReverseNode(TopoArc* arc, TopoNode*& node);
+    TracedRing searchPolygonPNFromStartSearchArc(TopoArc* arc, TopoNode*& node);
+    void createTopoPolygonSearchedArcs(const TracedRing& ring, bool island, IslandPolygon*& islandPolygon,
+                                       NetPolygon*& netPolygon, NetPolygon*& outerPolygon);
+    void maintainTopoPolygonSearchedArcsTopo(const TracedRing& ring, bool island, IslandPolygon*& islandPolygon,
+                                             NetPolygon*& netPolygon, NetPolygon*& outerPolygon);
+    std::pair<NetPolygon*, IslandPolygon*> dealSearchedArcs(const TracedRing& ring, bool island);
+    bool searchNetPolygon(const TracedRing& ring, AlgorithmVectorT<NetPolygon*>& polygons, NetPolygon*& polygon,
+                          bool add);
+    bool searchIslandPolygon(const TracedRing& ring, AlgorithmVectorT<IslandPolygon*>& islands,
+                             IslandPolygon*& island, bool add);
+    AlgorithmVectorT<NetPolygon*> getOuterNetPolygons(const TopoPolygon* polygon, bool firstOnly);
+    NetPolygon* getOuterNetPolygon(const TopoPolygon* polygon);
+    bool outerCandidateContains(NetPolygon* candidate, const TopoPolygon* polygon);
+    void setArcNeighbourPolygon(AlgorithmVectorT<TopoArc*>& arcs);
+    void setArcNeighbourPolygon(TopoArc* arc);
+    void setArcNeighbourPolygon(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* newPolygon, NetPolygon* oldPolygon);
+    void setArcNeighbourPolygon(TopoArc* arc, NetPolygon* newPolygon, NetPolygon* oldPolygon);
+    void setIsolaedArcsNeighbourPolygon(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* polygon);
+    void pruneDangles(AlgorithmVectorT<TopoNode*>& nodes);
+
+    // ---- Simple nodes -------------------------------------------------------
+    void buildSimpleNodeTopo(const TopoUpdateInfo& info, signed char mode);
+    // Segment indexes of long arcs, kept for one run over many points.
+    class ArcSegmentCache;
+    TopoArc* findTopoArcContainPoint(const SimpleTopoNode* node, double tolerance, ArcSegmentCache* cache);
+
+    // ---- Point-in-face tests, with prepared rings during a run -------------
+    class RingCache;
+    class RingCacheScope;
+    friend class RingCacheScope;
+    // The face's plain polygon contains the point (Polygon::containPoint).
+    bool faceContainsPoint(const TopoPolygon* face, const Geometries::Point& point);
+    // The crossing-number test of TopologyUtil::containPointBase on the
+    // exterior ring of the face's plain polygon.
+    bool faceRingContainsPointBase(const TopoPolygon* face, const Geometries::Point& point);
+
+    // ---- Progress log ("topolog.txt" in the working folder) ---------------
+    void writeLog(const char* text, bool restart = false) const;
+    void writeLogArc(const TopoArc* arc, const char* heading = nullptr) const;
+    void writeLogNode(const TopoNode* node) const;
+
+    AlgorithmVectorT<TopoNode*> m_nodes;
+    AlgorithmVectorT<TopoArc*> m_arcs;
+    AlgorithmVectorT<NetPolygon*> m_netPolygons;
+    AlgorithmVectorT<IslandPolygon*> m_islandPolygons;
+    AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
+    TopoNodeRTree m_nodeTree;
+    TopoArcRTree m_arcTree;
+    NetPolygonRTree m_netPolygonTree;
+    IslandPolygonRTree m_islandPolygonTree;
+    SimpleTopoNodeRTree m_simpleNodeTree;
+    // Working state of the arc-arc intersection step.
+    ArcSegmentRTree m_arcSegmentTree;
+    ArcSegmentList m_arcSegmentList;
+
+    TopologyParameters m_parameters;
+    bool m_topoBuilded;
+    double m_precisionScale;
+
+    IntersectArcInfoMap m_intersectArcInfos;
+    // Set only while a face build or simple-node run is under way.
+    RingCache* m_ringCache;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,219 @@
+#pragma once
+
+// The triangle topology of one triangulation: nodes (node i is point i of
+// the triangulation), arcs shared by neighbouring triangles with constrained
+// edges marked type 1, and triangles with their neighbours, indexed by
+// envelope. The topology owns its Delaunay and every entity it lists; copies
+// are made with clone or copyDelaunay, never by value.
+//
+// Arc k of a built triangle runs from corner k to corner k + 1 of the
+// triangulation, so its left polygon lies to the left of start -> end;
+// every arc has a left polygon and a boundary arc no right polygon.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/index/RTree.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
+
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class LinearRing;
+class Polygon;
+} // namespace Geometries
+
+namespace Algorithm {
+
+class TriTopoArc;
+class TriTopoNode;
+class TriTopoPolygon;
+
+class DelaunayTopology {
+public:
+    typedef AlgorithmVectorT<TriTopoNode*> TriTopoNodeList;
+    typedef AlgorithmVectorT<TriTopoArc*> TriTopoArcList;
+    typedef AlgorithmVectorT<TriTopoPolygon*> TriTopoPolygonList;
+    typedef RTree<TriTopoPolygon*, double, 2, double, 8, 4> TriTopoPolygonRTree;
+    typedef RTree<TriTopoArc*, double, 2, double, 8, 4> TriTopoArcRTree;
+    typedef RTree<unsigned long long, double, 2, double, 8, 4> NodeAttributeRTree;
+
+    // ---- Construction and release -----------------------------------------
+
+    DelaunayTopology();
+    // Attributed points: point i with z = attribute i (the attribute list
+    // must be at least as long as the point list).
+    DelaunayTopology(const Geometries::GeoVectorT<Geometries::Point>& points, const AlgorithmVectorT<int>& attributes);
+    DelaunayTopology(const Geometries::GeoVectorT<Geometries::Point>& points, const AlgorithmVectorT<int>& attributes,
+                     const Delaunay::IndexLists& lines);
+    ~DelaunayTopology();
+
+    DelaunayTopology(const DelaunayTopology&) = delete;
+    DelaunayTopology& operator=(const DelaunayTopology&) = delete;
+
+    static DelaunayTopology* create();
+    static void destroy(DelaunayTopology*& topology);
+
+    // ---- Input and build --------------------------------------------------
+
+    void addPoints(const Geometries::GeoVectorT<Geometries::Point>& points, const AlgorithmVectorT<int>& attributes);
+    void addConstrainLine(const Delaunay::IndexLists& lines);
+    void addGeometry(const Geometries::Geometry* geometry, double value, bool constrained, bool holes);
+
+    // Runs the own triangulation, then builds from it; every triangle's
+    // flag becomes the given flag.
+    void buildDelaunayTopology(Delaunay::DelaunayType type, bool flag, const char* switches = nullptr);
+    // Builds from any triangulation, which stays with the caller. Entities
+    // are appended after any the topology already lists.
+    void buildDelaunayTopology(const Delaunay& delaunay, bool flag);
+
+    // ---- Access -----------------------------------------------------------
+
+    TriTopoNodeList& getTriTopoNodes() { return m_nodes; }
+    const TriTopoNodeList& getTriTopoNodes() const { return m_nodes; }
+    TriTopoArcList& getTriTopoArcs() { return m_arcs; }
+    const TriTopoArcList& getTriTopoArcs() const { return m_arcs; }
+    TriTopoPolygonList& getTriTopoPolygons() { return m_triangles; }
+    const TriTopoPolygonList& getTriTopoPolygons() const { return m_triangles; }
+    unsigned long long getTriTopoNodeSize() const { return m_nodes.size(); }
+    unsigned long long getTriTopoArcSize() const { return m_arcs.size(); }
+    unsigned long long getTriTopoPolygonSize() const { return m_triangles.size(); }
+    // No bounds check.
+    TriTopoNode* getTriTopoNode(unsigned long long index) const { return m_nodes[index]; }
+    TriTopoArc* getTriTopoArc(unsigned long long index) const { return m_arcs[index]; }
+    TriTopoPolygon* getTriTopoPolygon(unsigned long long index) const { return m_triangles[index]; }
+
+    // The topology takes over what is added.
+    void addTriTopoNodeDirectly(TriTopoNode* node);
+    void addTriTopoArcDirectly(TriTopoArc* arc);
+    void addTriTopoPolygonDirectly(TriTopoPolygon* polygon);
+
+    // The node at exactly that point among the triangles around it, or null.
+    TriTopoNode* getTriTopoNode(const Geometries::Point& point) const;
+    // The triangles (arcs) whose envelopes meet the envelope, in index order.
+    TriTopoPolygonList getTriTopoPolygons(const Geometries::Envelope& envelope) const;
+    TriTopoArcList searchTriTopoArcs(const Geometries::Envelope& envelope) const;
+    // The triangles whose flag equals the flag, in list order.
+    TriTopoPolygonList getFlagedTriTopoPolygons(bool flag) const;
+
+    // ---- Settings ---------------------------------------------------------
+
+    void setTinyAreaScale(double scale) { m_tinyAreaScale = scale; }
+    void setTriangleSkeletonMode(unsigned char mode) { m_triangleSkeletonMode = mode; }
+    unsigned char getTriangleSkeletonMode() const { return m_triangleSkeletonMode; }
+    // When not 0, only that many segments at the start of the segment list
+    // mark arcs as constrained.
+    void setConstrainLineCount(unsigned long long count) { m_constrainLineCount = count; }
+
+    // ---- Node attributes --------------------------------------------------
+
+    // Appends the values to the list of the first entry met in the box of
+    // the point (grown by a positive tolerance), or starts a new entry.
+    void addNodeAttributes(const Geometries::Point& point, const AlgorithmVectorT<double>& values, double tolerance);
+    // Copies the first entry met in that box into values; false, values
+    // untouched, when there is none.
+    bool searchNodeAttributes(const Geometries::Point& point, AlgorithmVectorT<double>& values,
+                              double tolerance) const;
+
+    // ---- Copies -----------------------------------------------------------
+
+    // A new topology holding copies of the triangles with their arcs and
+    // nodes; it takes this topology's tiny area scale and skeleton mode.
+    DelaunayTopology* clone(const TriTopoPolygonList& triangles) const;
+    void clone(DelaunayTopology& target, const TriTopoPolygonList& triangles) const;
+    // The copy of the triangles whose flag equals the flag.
+    DelaunayTopology* clone(bool flag) const;
+    static void copyDelaunay(DelaunayTopology& target, const TriTopoPolygonList& triangles);
+    static DelaunayTopology* copyDelaunay(const TriTopoPolygonList& triangles);
+
+    // ---- Other ------------------------------------------------------------
+
+    // Empties the triangulation input, the lists, the indexes, the flag
+    // memory and the node attributes; with deleteEntities the nodes, arcs
+    // and triangles are deleted as well. Tiny area scale and skeleton mode
+    // stay.
+    void clear(bool deleteEntities);
+
+    // Orders the arcs counter-clockwise around the node by the direction to
+    // their other end, starting just above the positive x direction, which
+    // comes last.
+    static void sortArcSpokesByAngle(const TriTopoNode* node, TriTopoArcList& arcs);
+
+    // ---- Triangle flags ---------------------------------------------------
+
+    // The triangles whose centroid the ring (polygon) contains get the flag.
+    void setTriangleFlagInGeometry(const Geometries::LinearRing* ring, bool flag);
+    void setTriangleFlagInGeometry(const Geometries::Polygon* polygon, bool flag, bool exteriorOnly);
+    // Rings, polygons and their collections.
+    void setTriangleFlagInGeometry(const Geometries::Geometry* geometry, bool flag, bool exteriorOnly);
+    // Flood fill from the triangle across arcs whose type has bit 0 clear.
+    void setTriangleFlagInGeometry(TriTopoPolygon* seed, bool flag);
+
+    // The triangles whose centroid lies in a hole of the polygon(s).
+    void setTriangleFlagInHole(const Geometries::Polygon* polygon, bool flag);
+    void setTriangleFlagInHole(const Geometries::Geometry* geometry, bool flag);
+
+    // Among the triangles flagged select: mean edge length or area beyond
+    // the limits (above with greater, below without) gives the new flag.
+    void setTriangleFlagMore(double lengthLimit, bool select, bool newFlag, double areaLimit, bool greater);
+    // Among the triangles flagged select, those whose three arcs carry one
+    // id get the new flag (without strict, only when no neighbour is
+    // flagged true).
+    void setTriangleFlagBridge(bool strict, bool select, bool newFlag);
+    // Deselects tiny triangles (area below the tiny area scale times the
+    // mean); with an angle tolerance only nearly flat ones with one selected
+    // neighbour. True when a triangle changed.
+    bool setTinyTriangleFlag(bool select, bool setType, unsigned char typeBits, double angleTolerance);
+    // Deselects nearly flat slivers. True when a triangle changed.
+    bool setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits, double angleTolerance,
+                                 double flatRatio);
+    // Finds gap triangles touching the selection along two edges and
+    // deselects the end triangles beyond them, putting some back with bit
+    // 4 set. True when an end triangle was found.
+    bool setNeighborSpecialFirstTriangle(bool flag, bool setType, unsigned char endBits, unsigned char gapBits);
+    // Deselects triangles whose largest angle exceeds the limit.
+    void setTriangleFlagInObtuse(double angleLimit, bool select);
+
+    // Saving and restoring every flag; a restore does nothing when the
+    // triangle list changed length or is empty.
+    void memoryTriangleFlag();
+    void restoreTriangleFlag();
+    void memoryTriangleFlag(AlgorithmVectorT<char>& memory) const;
+    void restoreTriangleFlag(const AlgorithmVectorT<char>& memory);
+
+    // ---- Outline ----------------------------------------------------------
+
+    // The outline of all triangles as a new Polygon or MultiPolygon owned
+    // by the caller; null when there is no outline.
+    Geometries::Geometry* getTrianglesContour(bool normalise) const;
+
+private:
+    Delaunay& triangulation();
+    void buildNodes(const Delaunay::DelaunayTriangulation& record);
+    void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag);
+    TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
+    void indexTriangle(TriTopoPolygon* triangle);
+    void indexArc(TriTopoArc* arc);
+    Geometries::Envelope nodeAttributeBox(const Geometries::Point& point, double tolerance) const;
+    void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
+                                   bool flag);
+
+    Delaunay* m_delaunay;
+    TriTopoNodeList m_nodes;
+    TriTopoArcList m_arcs;
+    TriTopoPolygonList m_triangles;
+    mutable TriTopoPolygonRTree m_triangleIndex;
+    mutable TriTopoArcRTree m_arcIndex;
+    std::vector<bool> m_flagMemory;
+    double m_tinyAreaScale;
+    unsigned char m_triangleSkeletonMode;
+    unsigned long long m_constrainLineCount;
+    mutable NodeAttributeRTree m_nodeAttributeIndex;
+    std::vector<AlgorithmVectorT<double> > m_nodeAttributes;
+};
+
+} // namespace Algorithm
+} // namespace Vel

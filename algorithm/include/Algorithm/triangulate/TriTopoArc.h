@@ -1,0 +1,72 @@
+#pragma once
+
+#include <Geometries/Envelope.h>
+
+namespace Vel {
+namespace Algorithm {
+
+class TriTopoNode;
+class TriTopoPolygon;
+
+// An edge of a triangle topology: its two nodes and the triangles on its
+// left and right (null where there is none). The first triangle that meets
+// an edge is its left polygon. Type 1 marks an edge that lies on a segment
+// given to the triangulation; bit 0 of the type makes the edge a barrier for
+// flood fills. The arc owns nothing.
+class TriTopoArc {
+public:
+    TriTopoArc();
+    ~TriTopoArc();
+    TriTopoArc(const TriTopoArc& other) = default;
+    // Copies every field, id and type included.
+    TriTopoArc& operator=(const TriTopoArc& other) = default;
+
+    static TriTopoArc* create();
+    static void destroy(TriTopoArc*& arc);
+
+    // A new arc with the same nodes, polygons, id, attribute and type; its
+    // length is recomputed from the nodes.
+    TriTopoArc* clone() const;
+    void reset();
+
+    // Setting a node recomputes the length when both ends are then set.
+    void setStartNode(TriTopoNode* node);
+    void setEndNode(TriTopoNode* node);
+    TriTopoNode* getStartNode() { return m_startNode; }
+    const TriTopoNode* getStartNode() const { return m_startNode; }
+    TriTopoNode* getEndNode() { return m_endNode; }
+    const TriTopoNode* getEndNode() const { return m_endNode; }
+
+    void setLeftPolygon(TriTopoPolygon* polygon) { m_leftPolygon = polygon; }
+    TriTopoPolygon* getLeftPolygon() { return m_leftPolygon; }
+    const TriTopoPolygon* getLeftPolygon() const { return m_leftPolygon; }
+    void setRightPolygon(TriTopoPolygon* polygon) { m_rightPolygon = polygon; }
+    TriTopoPolygon* getRightPolygon() { return m_rightPolygon; }
+    const TriTopoPolygon* getRightPolygon() const { return m_rightPolygon; }
+
+    void setAttribute(double attribute) { m_attribute = attribute; }
+    double getAttribute() const { return m_attribute; }
+    void setID(int id) { m_id = id; }
+    int getID() const { return m_id; }
+    void setType(unsigned char type) { m_type = type; }
+    unsigned char getType() const { return m_type; }
+    double getArcLength() const { return m_arcLength; }
+
+    // The envelope of the end points that are set; empty when neither is.
+    Geometries::Envelope getEnvelope() const;
+
+private:
+    void updateLength();
+
+    TriTopoNode* m_startNode;
+    TriTopoNode* m_endNode;
+    TriTopoPolygon* m_leftPolygon;
+    TriTopoPolygon* m_rightPolygon;
+    double m_attribute;
+    double m_arcLength;
+    int m_id;
+    unsigned char m_type;
+};
+
+} // namespace Algorithm
+} // namespace Vel

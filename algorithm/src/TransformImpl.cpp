@@ -1,9 +1,0 @@
-#include <Algorithm/TransformImpl.h>
-
-namespace Vel {
-namespace Algorithm {
-
-TransformImpl::~TransformImpl() {}
-
-} // namespace Algorithm
-} // namespace Vel

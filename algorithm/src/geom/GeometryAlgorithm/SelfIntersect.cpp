@@ -1,0 +1,361 @@
+// Self-intersection of lines: fold-backs, crossings, spikes and overlapping
+// segment buffers.
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/locate/Intersection.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+#include <Mathematics/MathT.h>
+
+namespace Vel {
+namespace Algorithm {
+
+using namespace Geometries;
+
+namespace {
+
+using IdTree = RTree<std::uint64_t>;
+
+Envelope envelopeOf(const Point& a, const Point& b)
+{
+    Envelope e(a, a);
+    e.expandToInclude(b);
+    return e;
+}
+
+std::vector<std::uint64_t> search(IdTree& tree, const Envelope& e)
+{
+    const double lo[2] = { e.getMinX(), e.getMinY() };
+    const double hi[2] = { e.getMaxX(), e.getMaxY() };
+    return tree.searchRect(lo, hi);
+}
+
+// The end of segment h projected on the line of segment j lands on j.
+bool footOnSegment(const LineString& line, std::uint64_t j, std::uint64_t h, double tol)
+{
+    Point foot(0.0, 0.0);
+    GeometryAlgorithm::cacPrjPoint2Line(line.getPoint(j), line.getPoint(j + 1), line.getPoint(h + 1), foot, tol);
+    return envelopeOf(line.getPoint(j), line.getPoint(j + 1)).contain(foot);
+}
+
+// The fold-back test of segment j against its neighbour h (the next
+// segment, or for a closed line the last segment against the first).
+bool foldsBack(const LineString& line, std::uint64_t j, std::uint64_t h, bool closingPair, const Envelope& grown,
+    double tol, double zeroTol)
+{
+    const Point& start = line.getPoint(j);
+    const Point& end = line.getPoint(j + 1);
+    const Point& far = line.getPoint(closingPair ? h : h + 1);
+    if (grown.contain(far)
+        && tol * tol > GeometryAlgorithm::cacPtDistToLine(start, end, far, true, false, zeroTol))
+        return footOnSegment(line, j, h, tol);
+    const Point& near = line.getPoint(closingPair ? 1 : j);
+    Envelope neighbour = envelopeOf(line.getPoint(h), line.getPoint(h + 1));
+    neighbour.expandBy(tol);
+    if (neighbour.contain(near)
+        && tol * tol > GeometryAlgorithm::cacPtDistToLine(line.getPoint(h), line.getPoint(h + 1), near, true, false,
+               GeometryAlgorithm::GeoALG_ZERO))
+        return footOnSegment(line, j, h, tol);
+    return false;
+}
+
+// Distance of c from the line through b and a (|c - b| when a = b), and
+// the angle at b between b -> c and b -> a.
+void corner(const Point& a, const Point& b, const Point& c, double zeroTol, double& distance, double& angle)
+{
+    const double ax = a.getX() - b.getX();
+    const double ay = a.getY() - b.getY();
+    const double cx = c.getX() - b.getX();
+    const double cy = c.getY() - b.getY();
+    const double legA = std::sqrt(ax * ax + ay * ay);
+    const double legC = std::sqrt(cx * cx + cy * cy);
+    if (a == b) {
+        distance = legC;
+    } else {
+        distance = (ax * cy - ay * cx) / legA;
+        if (distance < -zeroTol)
+            distance = -distance;
+    }
+    if (legA < zeroTol || legC < zeroTol)
+        angle = GeometryAlgorithm::GeoALG_PI;
+    else
+        angle = Mathematics::MathT<double>::ArcCos((ax * cx + ay * cy) / (legA * legC));
+}
+
+LinearRing* rectangleRing(const GeoVectorT<Point>& corners)
+{
+    GeoVectorT<Point> points(corners);
+    points.push_back(Point(corners[0]));
+    return GeometryFactory::createLinearRing(std::move(points));
+}
+
+// A planar topology of the one line: the line as its single arc, cleaned
+// and built into faces with the given tolerances.
+void buildLineTopology(Topology& topology, const LineString& line, double fuzzyTol, double epsilon)
+{
+    topology.setFuzzyTolerance(fuzzyTol);
+    topology.setIntersectionEpsilon(epsilon);
+    topology.setRedundancyVertexTolerance(fuzzyTol);
+    TopoArc* arc = new TopoArc(line.clone(), true);
+    arc->setAttribute(0);
+    topology.addTopoArc(arc, true, -1, -1);
+    // Every cleaning step, dangles included, then the faces.
+    topology.dealNodeArcTopology(kStepsArcs | kStepFaces);
+}
+
+bool onlySpoke(const TopoNode* node, const TopoArc* arc)
+{
+    return node && node->getArcSpokes().size() == 1 && node->getArcSpokes()[0] == arc;
+}
+
+// An arc of a loop: it bounds a face and is closed on itself or is not a
+// dangle hanging from the rest at one end.
+bool isLoopArc(const TopoArc* arc)
+{
+    if (!arc->getLeftPolygon() && !arc->getRightPolygon())
+        return false;
+    const TopoNode* start = arc->getStartNode();
+    const TopoNode* end = arc->getEndNode();
+    if (start == end)
+        return true;
+    const bool startFree = onlySpoke(start, arc);
+    const bool endFree = onlySpoke(end, arc);
+    const bool oneSidedDangle = (startFree && end && end->getArcSpokes().size() > 1)
+        || (endFree && start && start->getArcSpokes().size() > 1);
+    return !oneSidedDangle;
+}
+
+// The free end of an arc that is not an end of the input line.
+bool isStrayDangle(const TopoArc* arc, const Point& first, const Point& last)
+{
+    for (const TopoNode* node : { arc->getStartNode(), arc->getEndNode() }) {
+        if (onlySpoke(node, arc)) {
+            const Point& p = node->getPoint();
+            return !(p == first) && !(p == last);
+        }
+    }
+    return false;
+}
+
+LineString* cloneLine(const TopoArc* arc)
+{
+    return arc->getLineString() ? arc->getLineString()->clone() : nullptr;
+}
+
+// The exterior ring of the smallest face among those that have s as a
+// vertex (the first of equal areas), cloned; null when none has.
+template <class Faces>
+LinearRing* smallestFaceThrough(const Faces& faces, const Point& s)
+{
+    const Polygon* best = nullptr;
+    for (const TopoPolygon* face : faces) {
+        const Polygon* polygon = face ? face->getPolygon() : nullptr;
+        if (!polygon || !polygon->containNode(s))
+            continue;
+        if (!best || polygon->getAera() < best->getAera())
+            best = polygon;
+    }
+    return best && best->getExteriorRing() ? best->getExteriorRing()->clone() : nullptr;
+}
+
+} // namespace
+
+bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double tol, double tol2, unsigned char mode,
+    double zeroTol)
+{
+    if (!line || line->getPointsCount() < 2)
+        return false;
+    const std::uint64_t segments = line->getPointsCount() - 1;
+    IdTree tree;
+    for (std::uint64_t k = 0; k < segments; ++k) {
+        const Envelope e = envelopeOf(line->getPoint(k), line->getPoint(k + 1));
+        const double lo[2] = { e.getMinX(), e.getMinY() };
+        const double hi[2] = { e.getMaxX(), e.getMaxY() };
+        tree.insertRect(lo, hi, k);
+    }
+    const bool closed = line->isClosed();
+    const std::uint64_t last = segments - 1;
+
+    for (std::uint64_t j = 0; j < segments; ++j) {
+        Envelope grown = envelopeOf(line->getPoint(j), line->getPoint(j + 1));
+        grown.expandBy(tol);
+        std::vector<std::uint64_t> candidates = search(tree, grown);
+        // From the last returned to the first: earlier segments and the
+        // neighbours leave the list, the neighbours after a fold-back test.
+        for (std::size_t c = candidates.size(); c-- > 0;) {
+            const std::uint64_t h = candidates[c];
+            const bool closingPair = closed && j == 0 && h == last && h > j + 1;
+            if (h <= j && !closingPair) {
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(c));
+                continue;
+            }
+            if (h == j + 1 || closingPair) {
+                if (foldsBack(*line, j, h, closingPair, grown, tol, zeroTol))
+                    return true;
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(c));
+            }
+        }
+        const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
+        for (std::uint64_t h : candidates) {
+            const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
+            const LineSegment::IntersectionLocation where
+                = LineSegment::IntersectionWithInformation(sj, sh, tol, tol2, mode).first.first;
+            if (where != LineSegment::NoIntersection && where != LineSegment::CollinearNear)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool GeometryAlgorithm::isLineStringSelfIntersect2(const LineString* line, double width, double angleLimit,
+    double zeroTol)
+{
+    if (!line || line->getPointsCount() < 3)
+        return false;
+    const std::uint64_t n = line->getPointsCount();
+
+    // Spikes; the corner at vertex n - 2 is left to the buffer test.
+    for (std::uint64_t i = 1; i + 2 < n; ++i) {
+        double distance = 0.0;
+        double angle = 0.0;
+        corner(line->getPoint(i - 1), line->getPoint(i), line->getPoint(i + 1), zeroTol, distance, angle);
+        if (distance < width && angle < angleLimit)
+            return true;
+    }
+
+    // Buffer rectangles of the segments, indexed by their envelopes.
+    const std::uint64_t segments = n - 1;
+    std::vector<GeoVectorT<Point>> rectangles(segments);
+    std::vector<Envelope> envelopes(segments);
+    IdTree tree;
+    for (std::uint64_t k = 0; k < segments; ++k) {
+        getLineSegmentBufferPoints(line->getPoint(k), line->getPoint(k + 1), width, rectangles[k], zeroTol);
+        for (const Point& p : rectangles[k])
+            envelopes[k].expandToInclude(p);
+        if (rectangles[k].size() != 4)
+            continue;
+        const double lo[2] = { envelopes[k].getMinX(), envelopes[k].getMinY() };
+        const double hi[2] = { envelopes[k].getMaxX(), envelopes[k].getMaxY() };
+        tree.insertRect(lo, hi, k);
+    }
+    // Segments whose rectangle meets only its own and its neighbours' are
+    // set aside.
+    std::vector<std::uint64_t> kept;
+    for (std::uint64_t j = 0; j < segments; ++j) {
+        if (rectangles[j].size() != 4)
+            continue;
+        for (std::uint64_t h : search(tree, envelopes[j])) {
+            if (h + 1 != j && h != j && h != j + 1) {
+                kept.push_back(j);
+                break;
+            }
+        }
+    }
+    for (std::size_t a = 0; a < kept.size(); ++a) {
+        LinearRing* ringA = rectangleRing(rectangles[kept[a]]);
+        bool meet = false;
+        for (std::size_t b = a + 1; b < kept.size() && !meet; ++b) {
+            if (kept[b] == kept[a] + 1)
+                continue;
+            LinearRing* ringB = rectangleRing(rectangles[kept[b]]);
+            meet = Intersection::isIntersect(ringA, ringB);
+            GeometryFactory::destoryGeometry(ringB);
+        }
+        GeometryFactory::destoryGeometry(ringA);
+        if (meet)
+            return true;
+    }
+    return false;
+}
+
+LineString* GeometryAlgorithm::removeLineSelfIntersection(const LineString* line, double fuzzyTol, double epsilon)
+{
+    if (!line)
+        return nullptr;
+    Topology topology;
+    buildLineTopology(topology, *line, fuzzyTol, epsilon);
+    AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+
+    // Cut the loops out, one arc at a time. Every deletion takes an arc
+    // away, so more rounds than arcs would mean the topology did not settle.
+    bool settled = false;
+    for (std::size_t round = arcs.size() + 1; round > 0 && !settled; --round) {
+        TopoArc* loop = nullptr;
+        for (TopoArc* arc : arcs) {
+            if (arc && isLoopArc(arc)) {
+                loop = arc;
+                break;
+            }
+        }
+        if (loop)
+            topology.updateDeleteArc(loop, true);
+        else
+            settled = true;
+    }
+    if (!settled || arcs.empty())
+        return nullptr;
+    if (arcs.size() == 1)
+        return cloneLine(arcs[0]);
+
+    // Prune the dangles that do not end where the line ends.
+    if (!line->isEmpty()) {
+        const Point& first = line->getStart();
+        const Point& last = line->getEnd();
+        settled = false;
+        for (std::size_t round = arcs.size() + 1; round > 0 && !settled; --round) {
+            AlgorithmVectorT<TopoArc*> dangles;
+            for (TopoArc* arc : arcs) {
+                if (arc && isStrayDangle(arc, first, last))
+                    dangles.push_back(arc);
+            }
+            if (dangles.empty())
+                settled = true;
+            else
+                topology.updateDeleteArc(dangles, false);
+        }
+        if (!settled)
+            return nullptr;
+    }
+    topology.dealPsudoNode();
+    if (arcs.size() == 1)
+        return cloneLine(arcs[0]);
+    LineString* ends = GeometryFactory::createLineString();
+    if (!line->isEmpty()) {
+        ends->appendPoint(line->getStart());
+        ends->appendPoint(line->getEnd());
+    }
+    return ends;
+}
+
+LinearRing* GeometryAlgorithm::removeLineSelfIntersection(const LinearRing* ring, double fuzzyTol, double epsilon)
+{
+    if (!ring)
+        return nullptr;
+    Topology topology;
+    buildLineTopology(topology, *ring, fuzzyTol, epsilon);
+    if (ring->isEmpty())
+        return nullptr;
+    const Point& s = ring->getStart();
+    if (LinearRing* island = smallestFaceThrough(topology.getIslandPolygons(), s))
+        return island;
+    return smallestFaceThrough(topology.searchNetPolygons(Envelope(s, s)), s);
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,9 @@
+#include <Algorithm/geom/TransformImpl.h>
+
+namespace Vel {
+namespace Algorithm {
+
+TransformImpl::~TransformImpl() {}
+
+} // namespace Algorithm
+} // namespace Vel

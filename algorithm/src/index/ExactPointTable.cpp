@@ -1,0 +1,99 @@
+#include "index/ExactPointTable.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Vel {
+namespace Algorithm {
+
+namespace {
+
+std::uint64_t bitsOf(double value)
+{
+    // 0.0 and -0.0 are equal points: hash them alike.
+    if (value == 0.0)
+        value = 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// The finaliser of splitmix64: coordinates on a grid have long runs of zero
+// bits, and every bit must reach the slot index.
+std::uint64_t mix(std::uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
+std::uint64_t ExactPointTable::hash(double x, double y)
+{
+    return mix(bitsOf(x) ^ mix(bitsOf(y) + 0x9E3779B97F4A7C15ull));
+}
+
+void ExactPointTable::clear()
+{
+    std::vector<Slot>().swap(m_slots);
+    m_count = 0;
+}
+
+void ExactPointTable::reserve(std::size_t count)
+{
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    if (capacity <= m_slots.size())
+        return;
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(capacity, Slot{0.0, 0.0, nullptr});
+    m_count = 0;
+    for (const Slot& slot : old)
+        if (slot.value != nullptr)
+            insert(slot.x, slot.y, slot.value);
+}
+
+void ExactPointTable::grow()
+{
+    reserve(m_slots.empty() ? 8 : m_slots.size());
+}
+
+void* ExactPointTable::find(double x, double y) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash(x, y) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.value == nullptr)
+            return nullptr;
+        if (slot.x == x && slot.y == y)
+            return slot.value;
+    }
+}
+
+bool ExactPointTable::insert(double x, double y, void* value)
+{
+    if (value == nullptr || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    // At most half full, so probes stay short and always end.
+    if (2 * (m_count + 1) > m_slots.size())
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash(x, y) & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.value == nullptr) {
+            slot = Slot{x, y, value};
+            ++m_count;
+            return true;
+        }
+        if (slot.x == x && slot.y == y)
+            return false;
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,42 @@
+#pragma once
+
+// A hash table from points, matched by exact equality of both coordinates,
+// to non-null pointers. Open addressing in one flat array: a lookup touches
+// one or two cache lines, which matters when millions of split points look
+// for their nodes. Coordinates that are not finite are never stored.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class ExactPointTable {
+public:
+    void clear();
+    void reserve(std::size_t count);
+    std::size_t size() const { return m_count; }
+
+    // The value stored for the point, or null.
+    void* find(double x, double y) const;
+    // Stores the value (not null) unless the point is there already or not
+    // finite; true when it was stored.
+    bool insert(double x, double y, void* value);
+
+private:
+    struct Slot {
+        double x;
+        double y;
+        void* value; // null: the slot is free
+    };
+
+    static std::uint64_t hash(double x, double y);
+    void grow();
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,211 @@
+#include "index/SegmentBoxIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Vel {
+namespace Algorithm {
+
+namespace {
+
+// Position along a Hilbert curve of order 16 of the cell (x, y), each in
+// [0, 65535].
+std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
+{
+    std::uint32_t d = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) ? 1u : 0u;
+        const std::uint32_t ry = (y & s) ? 1u : 0u;
+        d += s * s * ((3u * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = 65535u - x;
+                y = 65535u - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// The cell of a coordinate on a 65536-cell axis; values that are not finite
+// (damaged data) go to cell 0 rather than into an undefined conversion.
+std::uint32_t cellOf(double value, double origin, double scale)
+{
+    const double cell = (value - origin) * scale;
+    if (!(cell >= 0.0))
+        return 0u;
+    if (cell >= 65535.0)
+        return 65535u;
+    return static_cast<std::uint32_t>(cell);
+}
+
+SegmentBoxIndex::Box cover(const SegmentBoxIndex::Box* boxes, std::size_t count)
+{
+    SegmentBoxIndex::Box result = boxes[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        result.minX = std::min(result.minX, boxes[i].minX);
+        result.minY = std::min(result.minY, boxes[i].minY);
+        result.maxX = std::max(result.maxX, boxes[i].maxX);
+        result.maxY = std::max(result.maxY, boxes[i].maxY);
+    }
+    return result;
+}
+
+} // namespace
+
+void SegmentBoxIndex::clear()
+{
+    m_leaves.clear();
+    m_ids.clear();
+    m_nodes.clear();
+    m_levelStart.clear();
+    m_packed = false;
+}
+
+void SegmentBoxIndex::reserve(std::size_t count)
+{
+    m_leaves.reserve(count);
+}
+
+void SegmentBoxIndex::add(double x1, double y1, double x2, double y2)
+{
+    add(Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+}
+
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>& boxes)
+{
+    const std::size_t n = boxes.size();
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    bool any = false;
+    for (const Box& b : boxes) {
+        const double cx = 0.5 * (b.minX + b.maxX);
+        const double cy = 0.5 * (b.minY + b.maxY);
+        if (!std::isfinite(cx) || !std::isfinite(cy))
+            continue;
+        if (!any) {
+            minX = maxX = cx;
+            minY = maxY = cy;
+            any = true;
+        }
+        minX = std::min(minX, cx);
+        maxX = std::max(maxX, cx);
+        minY = std::min(minY, cy);
+        maxY = std::max(maxY, cy);
+    }
+    const double scaleX = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
+    const double scaleY = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
+    auto curveIndex = [&](const Box& b) {
+        return hilbertIndex(cellOf(0.5 * (b.minX + b.maxX), minX, scaleX),
+                            cellOf(0.5 * (b.minY + b.maxY), minY, scaleY));
+    };
+
+    std::vector<std::uint64_t> order(n);
+    if (n <= 0xFFFFFFFFull) {
+        // Curve index and position in one integer: one plain sort.
+        std::vector<std::uint64_t> keyed(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keyed[i] = (static_cast<std::uint64_t>(curveIndex(boxes[i])) << 32) | i;
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = keyed[i] & 0xFFFFFFFFull;
+        return order;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint64_t> > keyed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i] = std::make_pair(curveIndex(boxes[i]), static_cast<std::uint64_t>(i));
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = keyed[i].second;
+    return order;
+}
+
+void SegmentBoxIndex::pack()
+{
+    m_nodes.clear();
+    m_levelStart.clear();
+    m_packed = true;
+    if (m_leaves.empty()) {
+        m_ids.clear();
+        return;
+    }
+    if (m_leaves.size() <= kFanout) {
+        // One leaf: its order does not matter.
+        m_ids.resize(m_leaves.size());
+        for (std::size_t i = 0; i < m_ids.size(); ++i)
+            m_ids[i] = i;
+        m_levelStart.push_back(0);
+        m_nodes.push_back(cover(m_leaves.data(), m_leaves.size()));
+        return;
+    }
+    m_ids = hilbertOrder(m_leaves);
+    {
+        std::vector<Box> sorted(m_leaves.size());
+        for (std::size_t i = 0; i < m_ids.size(); ++i)
+            sorted[i] = m_leaves[m_ids[i]];
+        m_leaves.swap(sorted);
+    }
+
+    // Level 0 covers the leaves, each higher level the one below, up to a
+    // level of at most kFanout nodes.
+    std::size_t belowStart = 0;
+    std::size_t belowCount = m_leaves.size();
+    bool leaves = true;
+    while (true) {
+        const std::size_t levelStart = m_nodes.size();
+        for (std::size_t first = 0; first < belowCount; first += kFanout) {
+            const Box* below = leaves ? m_leaves.data() : m_nodes.data() + belowStart;
+            m_nodes.push_back(cover(below + first, std::min(kFanout, belowCount - first)));
+        }
+        m_levelStart.push_back(levelStart);
+        const std::size_t count = m_nodes.size() - levelStart;
+        if (count <= kFanout)
+            break;
+        belowStart = levelStart;
+        belowCount = count;
+        leaves = false;
+    }
+}
+
+void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
+{
+    if (!m_packed || m_ids.empty())
+        return;
+    const std::size_t levels = m_levelStart.size();
+    auto levelCount = [&](std::size_t level) {
+        const std::size_t end = level + 1 < levels ? m_levelStart[level + 1] : m_nodes.size();
+        return end - m_levelStart[level];
+    };
+
+    // (level, node) pairs still to visit; their boxes overlap the query. A
+    // depth-first walk holds at most kFanout entries a level, and no index
+    // has more than 16 levels (16^16 boxes), so a fixed stack suffices.
+    std::pair<std::size_t, std::size_t> stack[kFanout * 17];
+    std::size_t depth = 0;
+    const std::size_t top = levels - 1;
+    for (std::size_t k = levelCount(top); k-- > 0;)
+        if (overlaps(q, m_nodes[m_levelStart[top] + k]))
+            stack[depth++] = std::make_pair(top, k);
+    while (depth > 0) {
+        --depth;
+        const std::size_t level = stack[depth].first;
+        const std::size_t node = stack[depth].second;
+        const std::size_t first = node * kFanout;
+        if (level == 0) {
+            const std::size_t last = std::min(first + kFanout, m_leaves.size());
+            for (std::size_t i = first; i < last; ++i)
+                if (overlaps(q, m_leaves[i]))
+                    out.push_back(m_ids[i]);
+            continue;
+        }
+        const std::size_t childLevel = level - 1;
+        const std::size_t last = std::min(first + kFanout, levelCount(childLevel));
+        for (std::size_t c = last; c-- > first;)
+            if (overlaps(q, m_nodes[m_levelStart[childLevel] + c]))
+                stack[depth++] = std::make_pair(childLevel, c);
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,77 @@
+#pragma once
+
+// A static, bulk-packed R-tree over axis-aligned boxes, for the intersection
+// steps of the topology: every segment of every arc is entered once, the
+// tree is packed once, then queried millions of times. Packing sorts the
+// boxes along a Hilbert curve of their centres and groups them sixteen to a
+// node, which makes building linear after the sort and queries touch few
+// nodes. Ids are the positions in which the boxes were added.
+//
+// Two boxes overlap unless one lies strictly beyond the other on some axis,
+// so boxes that only touch are found, as with the topology's R-trees.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class SegmentBoxIndex {
+public:
+    struct Box {
+        double minX;
+        double minY;
+        double maxX;
+        double maxY;
+    };
+
+    // Empties the index, keeping its memory for the next run.
+    void clear();
+    void reserve(std::size_t count);
+    // Enters a box; its id is the number of boxes added before it.
+    void add(const Box& box) { m_leaves.push_back(box); }
+    void add(double x1, double y1, double x2, double y2);
+    std::size_t size() const { return m_leaves.size(); }
+
+    // Packs the boxes added so far; queries need a packed index, and adding
+    // after packing needs a new pack.
+    void pack();
+
+    // Appends the id of every box overlapping the query to out, in tree order.
+    void query(const Box& query, std::vector<std::uint64_t>& out) const;
+    // After packing: the id of the box at a position of the tree's leaf
+    // order, which follows the curve; visiting the boxes in this order keeps
+    // successive queries on the same part of the tree.
+    std::uint64_t idAt(std::size_t position) const { return m_ids[position]; }
+
+    // The positions of the boxes in the order of a Hilbert curve through
+    // their centres (ties by position): an order in which boxes that lie
+    // close together come close together.
+    static std::vector<std::uint64_t> hilbertOrder(const std::vector<Box>& boxes);
+
+    static bool overlaps(const Box& a, const Box& b)
+    {
+        return !(a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY);
+    }
+    static Box expanded(const Box& box, double distance)
+    {
+        return Box{box.minX - distance, box.minY - distance, box.maxX + distance, box.maxY + distance};
+    }
+
+private:
+    static constexpr std::size_t kFanout = 16;
+
+    // Before packing the boxes in the order added; after it the leaf
+    // entries in curve order, with their ids beside them.
+    std::vector<Box> m_leaves;
+    std::vector<std::uint64_t> m_ids;
+    // Each upper level of node boxes in turn; m_levelStart[k] is where
+    // level k begins.
+    std::vector<Box> m_nodes;
+    std::vector<std::size_t> m_levelStart;
+    bool m_packed = false;
+};
+
+} // namespace Algorithm
+} // namespace Vel

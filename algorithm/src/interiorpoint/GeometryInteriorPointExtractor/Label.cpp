@@ -1,0 +1,335 @@
+// Label points with an orientation angle, and the delegate points of any
+// geometry. A compact polygon gets its vertex mean and the direction of its
+// minimum box; other polygons a balanced junction of their triangle tree or
+// the middle of their main skeleton line.
+
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+
+#include <Algorithm/skeleton/DelaunayBinaryTree.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/geom/GeoConvexHull.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/MinBox.h>
+#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Box.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPoint.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+#include <Geometries/Vector.h>
+
+#include "interiorpoint/InteriorPointMeans.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::LinearRing;
+using Geometries::MultiPoint;
+using Geometries::Point;
+using Geometries::Polygon;
+using Geometries::Vector;
+using InteriorPointMeans::addResultPoints;
+using InteriorPointMeans::appendResultPoints;
+
+namespace {
+
+typedef DelaunayBinaryTree::TriBinaryNode TreeNode;
+
+// The thresholds of the delegate points.
+const double DELEGATE_BALANCE = 0.65;
+const double DELEGATE_CONVEXITY = 0.85;
+// Triangle-tree shaping of the polygon's triangulation.
+const unsigned char TINY_FLAT_TYPE_BITS = 2;
+const double TINY_FLAT_ANGLE_TOLERANCE = 0.0001;
+const double TINY_FLAT_RATIO = 1.1;
+// The angle of a label is a direction of a line, folded into (-pi, pi].
+const double NO_ANGLE_REQUEST = -1.0;
+
+double foldAngle(double angle)
+{
+    return angle > GeometryAlgorithm::GeoALG_PI ? angle - GeometryAlgorithm::GeoALG_PI : angle;
+}
+
+// The relative standard deviation of the node's three branch areas around
+// an even split of the tree.
+double cacImbalance(const TreeNode* node, double total)
+{
+    if (!(total > 0.0))
+        return std::numeric_limits<double>::infinity();
+    const AlgorithmVectorT<double> areas = DelaunayBinaryTree::getNodeBranchArea(node);
+    const double third = total / 3.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < areas.size() && i < 3; ++i)
+        sum += (areas[i] - third) * (areas[i] - third);
+    return std::sqrt(sum / 3.0) / total;
+}
+
+// The direction through the junction along its two larger branches.
+double cacBranchNodeAngle(const TreeNode* node)
+{
+    const AlgorithmVectorT<double> areas = DelaunayBinaryTree::getNodeBranchArea(node);
+    const TreeNode* neighbours[3] = {node->parent, node->left, node->right};
+    std::size_t smallest = 0;
+    for (std::size_t i = 1; i < 3 && i < areas.size(); ++i)
+        if (areas[i] < areas[smallest])
+            smallest = i;
+    Point ends[2];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < 3 && k < 2; ++i) {
+        if (i == smallest)
+            continue;
+        ends[k] = node->value->getCenter();
+        if (neighbours[i] != nullptr)
+            DelaunayBinaryTree::getCommonArcMidPoint(neighbours[i]->value, node->value, ends[k]);
+        ++k;
+    }
+    return foldAngle(GeometryAlgorithm::cacOrientationAngle(ends[0], ends[1], GeometryAlgorithm::GeoALG_ZERO));
+}
+
+// The middle of the main skeleton line and the direction of the line there.
+Point* skeletonPoint(DelaunayTopology& topology, double& angle)
+{
+    Geometries::LineString* line = PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false);
+    if (line == nullptr)
+        return nullptr;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    Point* point = GeometryFactory::createPoint(
+        GeometryAlgorithm::cacPointOnLineString(line, 0.5, before, after, GeometryAlgorithm::GeoALG_ZERO));
+    if (angle >= 0.0 && before < line->getPointsCount() && after < line->getPointsCount())
+        angle = foldAngle(GeometryAlgorithm::cacOrientationAngle(line->getPoint(before), line->getPoint(after),
+                                                                 GeometryAlgorithm::GeoALG_ZERO));
+    GeometryFactory::destoryGeometry(line);
+    return point;
+}
+
+// The triangulation of the polygon with the triangles whose centre lies in
+// it flagged (thin slivers left out), and the tree over them.
+void buildTriangleTree(const Polygon* polygon, DelaunayTopology& topology, DelaunayBinaryTree& tree)
+{
+    topology.addGeometry(polygon, -1.0, true, false);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+    topology.setTriangleFlagInGeometry(polygon, true, false);
+    topology.setTinyFlatTriangleFlag(true, false, TINY_FLAT_TYPE_BITS, TINY_FLAT_ANGLE_TOLERANCE, TINY_FLAT_RATIO);
+    tree.setDelaunayTopology(&topology);
+    tree.setStartTriTopoPolygonMode(DelaunayBinaryTree::StartMode_ListOrder);
+    tree.buildDelaunayBinaryTree(nullptr);
+}
+
+// The point (and angle) of an elongated, branching or holed polygon.
+Point* treePoint(const Polygon* polygon, double& angle, double balance, bool compactWithHoles)
+{
+    DelaunayTopology topology;
+    DelaunayBinaryTree tree;
+    buildTriangleTree(polygon, topology, tree);
+    DelaunayBinaryTree::TriBinaryNodeList branches;
+    tree.getBranchNodes(branches);
+    if (branches.empty())
+        return skeletonPoint(topology, angle);
+
+    const TreeNode* chosen = nullptr;
+    if (compactWithHoles) {
+        for (const TreeNode* node : branches)
+            if (chosen == nullptr || node->value->getArea() > chosen->value->getArea())
+                chosen = node;
+    } else {
+        const double total = tree.getTotalArea();
+        double smallest = 0.0;
+        for (const TreeNode* node : branches) {
+            const double imbalance = cacImbalance(node, total);
+            if (chosen == nullptr || imbalance < smallest) {
+                chosen = node;
+                smallest = imbalance;
+            }
+        }
+        if (!(balance > smallest))
+            return skeletonPoint(topology, angle);
+    }
+    if (angle >= 0.0)
+        angle = cacBranchNodeAngle(chosen);
+    return GeometryFactory::createPoint(chosen->value->getCenter2());
+}
+
+} // namespace
+
+double GeometryInteriorPointExtractor::cacMinBoxAngle(const Polygon* polygon)
+{
+    const Geometries::Box box = MinBox(static_cast<const Geometry*>(polygon));
+    const Vector& longAxis = box.extent[1] > box.extent[0] ? box.axis[1] : box.axis[0];
+    return foldAngle(Vector::Angle(Vector(0.0, 0.0), longAxis));
+}
+
+Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygon* polygon, double& angle,
+                                                                    double balance, double convexity)
+{
+    if (polygon == nullptr || polygon->getExteriorRing() == nullptr)
+        return nullptr;
+    if (!(balance >= 0.0 && balance <= 1.0) || !(convexity > 0.0 && convexity <= 1.0))
+        return nullptr;
+    Polygon* hull = GeoConvexHull::PolygonConvexHull(polygon);
+    if (hull == nullptr)
+        return nullptr;
+    const double hullArea = hull->getAera();
+    GeometryFactory::destoryGeometry(hull);
+    if (!(hullArea > 0.0))
+        return nullptr;
+    const double ratio = polygon->getAera() / hullArea;
+    const bool compact = ratio >= convexity;
+    const bool holes = polygon->getInteriorRingsCount() > 0;
+    if (compact && !holes) {
+        // A compact but concave polygon (an L-shaped building) can have its
+        // vertex mean outside; such a polygon takes the tree road instead.
+        const Point mean = InteriorPointMeans::cacRingMeanPoint(polygon->getExteriorRing()->getPoints());
+        if (polygon->containPoint(mean)) {
+            if (angle >= 0.0)
+                angle = cacMinBoxAngle(polygon);
+            return GeometryFactory::createPoint(mean);
+        }
+        return treePoint(polygon, angle, balance, false);
+    }
+    return treePoint(polygon, angle, balance, compact && holes);
+}
+
+Geometry* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Geometry* geometry, double balance,
+                                                                       double convexity)
+{
+    if (geometry == nullptr)
+        return nullptr;
+    double noAngle = NO_ANGLE_REQUEST;
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_LinearRing: {
+        Polygon* temporary = GeometryFactory::createPolygon(static_cast<const LinearRing*>(geometry), false);
+        Point* point = extractGeometryInteriorPoint(temporary, noAngle, balance, convexity);
+        GeometryFactory::destoryGeometry(temporary);
+        return point;
+    }
+    case Geometries::GeometryType_Polygon:
+        return extractGeometryInteriorPoint(static_cast<const Polygon*>(geometry), noAngle, balance, convexity);
+    case Geometries::GeometryType_MultiPolygon: {
+        const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
+        MultiPoint* result = GeometryFactory::createMultiPoint();
+        for (std::uint64_t i = 0; i < polygons->getCount(); ++i) {
+            double memberAngle = NO_ANGLE_REQUEST;
+            addResultPoints(extractGeometryInteriorPoint(polygons->getPolygon(i), memberAngle, balance, convexity),
+                            result);
+        }
+        return result;
+    }
+    case Geometries::GeometryType_GeometryCollection: {
+        const Geometries::GeometryCollection* members = static_cast<const Geometries::GeometryCollection*>(geometry);
+        MultiPoint* result = GeometryFactory::createMultiPoint();
+        for (std::uint64_t i = 0; i < members->getCount(); ++i)
+            addResultPoints(extractGeometryInteriorPoint(members->getGeometry(i), balance, convexity), result);
+        return result;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Geometry* geometry, GeoVectorT<Point>& points,
+                                                                  double balance, double convexity)
+{
+    appendResultPoints(extractGeometryInteriorPoint(geometry, balance, convexity), points);
+}
+
+void GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Geometry* geometry, GeoVectorT<Point>& points,
+                                                                  AlgorithmVectorT<double>& angles, double balance,
+                                                                  double convexity)
+{
+    if (geometry == nullptr)
+        return;
+    const auto addPolygon = [&](const Polygon* polygon) {
+        double angle = 0.0;
+        Point* point = extractGeometryInteriorPoint(polygon, angle, balance, convexity);
+        if (point == nullptr)
+            return;
+        points.push_back(*point);
+        angles.push_back(angle);
+        GeometryFactory::destoryGeometry(point);
+    };
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_LinearRing: {
+        Polygon* temporary = GeometryFactory::createPolygon(static_cast<const LinearRing*>(geometry), false);
+        addPolygon(temporary);
+        GeometryFactory::destoryGeometry(temporary);
+        break;
+    }
+    case Geometries::GeometryType_Polygon:
+        addPolygon(static_cast<const Polygon*>(geometry));
+        break;
+    case Geometries::GeometryType_MultiPolygon: {
+        const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < polygons->getCount(); ++i)
+            addPolygon(polygons->getPolygon(i));
+        break;
+    }
+    case Geometries::GeometryType_GeometryCollection: {
+        const Geometries::GeometryCollection* members = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < members->getCount(); ++i)
+            extractGeometryInteriorPoint(members->getGeometry(i), points, angles, balance, convexity);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GeometryInteriorPointExtractor::extractGeometryDelegatePoint(const Geometry* geometry, GeoVectorT<Point>& points)
+{
+    if (geometry == nullptr)
+        return;
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_LinearRing:
+    case Geometries::GeometryType_Polygon:
+    case Geometries::GeometryType_MultiPolygon:
+        extractGeometryInteriorPoint(geometry, points, DELEGATE_BALANCE, DELEGATE_CONVEXITY);
+        break;
+    case Geometries::GeometryType_GeometryCollection: {
+        const Geometries::GeometryCollection* members = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < members->getCount(); ++i)
+            extractGeometryDelegatePoint(members->getGeometry(i), points);
+        break;
+    }
+    case Geometries::GeometryType_Point:
+    case Geometries::GeometryType_LineString:
+    case Geometries::GeometryType_MultiPoint:
+    case Geometries::GeometryType_MultiLineString:
+        extractMiddlePoint(geometry, points);
+        break;
+    default:
+        break;
+    }
+}
+
+Geometry* GeometryInteriorPointExtractor::extractGeometryDelegatePoint(const Geometry* geometry, bool average)
+{
+    if (geometry == nullptr)
+        return nullptr;
+    GeoVectorT<Point> points;
+    extractGeometryDelegatePoint(geometry, points);
+    if (average)
+        return GeometryFactory::createPoint(InteriorPointMeans::cacMeanPoint(points));
+    if (points.empty())
+        return nullptr;
+    if (points.size() == 1)
+        return GeometryFactory::createPoint(points[0]);
+    return GeometryFactory::createMultiPoint(points);
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,672 @@
+// Polygon rings to shared topology arcs. Candidate neighbours come from an
+// R-tree of ring envelopes and vertex matches from a per-ring R-tree of
+// vertex boxes, so the work grows with the number of touching rings. The
+// runs of a pair of rings are computed once, by the ring with the lower
+// index, and reused by the other.
+
+#include <Algorithm/topology/PolygonCovertTopoArc.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::Geometry;
+using Geometries::LineString;
+using Geometries::LinearRing;
+using Geometries::Point;
+using Geometries::Polygon;
+
+namespace {
+
+bool adjacent(std::uint64_t a, std::uint64_t b, std::uint64_t count)
+{
+    return count != 0 && ((a + 1) % count == b || (b + 1) % count == a);
+}
+
+} // namespace
+
+struct PolygonCovertTopoArc::SplitState {
+    IndexRTree ringIndex;
+    std::vector<Envelope> envelopes;
+    // Runs recorded by a ring for each higher neighbour, kept under the
+    // neighbour as (ring, runs) until the neighbour reads them.
+    std::vector<std::vector<std::pair<std::uint64_t, RunList> > > runs;
+    // (lower, higher) pairs of rings with the same vertices.
+    std::set<std::pair<std::uint64_t, std::uint64_t> > identical;
+    // Matches at each vertex of the ring being converted, kept apart for
+    // higher and lower rings; reused from ring to ring.
+    std::vector<MatchList> matchHigher;
+    std::vector<MatchList> matchLower;
+};
+
+// A ring of up to eight vertices fills one leaf of an R-tree, whose hits
+// come in the order the boxes were entered: such rings are scanned
+// directly, in that order, without building a tree. Larger rings get the
+// tree.
+class PolygonCovertTopoArc::VertexBoxes {
+public:
+    VertexBoxes(const LineString* ring, std::uint64_t count, double tolerance)
+        : m_ring(ring), m_count(count), m_tolerance(tolerance)
+    {
+        if (count <= kLeafSize)
+            return;
+        m_tree.reset(new IndexRTree());
+        for (std::uint64_t i = 0; i < count; ++i) {
+            double min[2];
+            double max[2];
+            box(i, min, max);
+            m_tree->insertRect(min, max, i);
+        }
+    }
+    // The vertices whose boxes hold the point, boundaries included; the
+    // list is the object's own and is overwritten by the next search.
+    const std::vector<unsigned long long>& search(const Point& p)
+    {
+        if (m_tree) {
+            const double xy[2] = {p.getX(), p.getY()};
+            m_hits = m_tree->searchRect(xy, xy);
+            return m_hits;
+        }
+        m_hits.clear();
+        for (std::uint64_t i = 0; i < m_count; ++i) {
+            double min[2];
+            double max[2];
+            box(i, min, max);
+            if (p.getX() >= min[0] && p.getX() <= max[0] && p.getY() >= min[1] && p.getY() <= max[1])
+                m_hits.push_back(i);
+        }
+        return m_hits;
+    }
+
+private:
+    static const std::uint64_t kLeafSize = 8;
+
+    void box(std::uint64_t i, double min[2], double max[2]) const
+    {
+        const Point& v = m_ring->getPoint(i);
+        min[0] = v.getX() - m_tolerance;
+        min[1] = v.getY() - m_tolerance;
+        max[0] = v.getX() + m_tolerance;
+        max[1] = v.getY() + m_tolerance;
+    }
+
+    const LineString* m_ring;
+    std::uint64_t m_count;
+    double m_tolerance;
+    std::unique_ptr<IndexRTree> m_tree;
+    std::vector<unsigned long long> m_hits;
+};
+
+PolygonCovertTopoArc::PolygonCovertTopoArc()
+    : m_precisionScale(0.0), m_removeRedundancyVertex(false)
+{
+}
+
+PolygonCovertTopoArc::~PolygonCovertTopoArc()
+{
+    reset();
+}
+
+PolygonCovertTopoArc* PolygonCovertTopoArc::create()
+{
+    return new PolygonCovertTopoArc();
+}
+
+void PolygonCovertTopoArc::destroy(PolygonCovertTopoArc*& converter)
+{
+    delete converter;
+    converter = nullptr;
+}
+
+void PolygonCovertTopoArc::setParameters(const TopologyParameters& parameters)
+{
+    m_parameters = parameters;
+    setPrecision(parameters.precision);
+}
+
+void PolygonCovertTopoArc::setPrecision(int digits)
+{
+    m_parameters.precision = digits;
+    if (digits >= 0)
+        m_precisionScale = GeometryUtil::getPrecisionScale(digits);
+}
+
+void PolygonCovertTopoArc::reset()
+{
+    for (Geometry*& g : m_geometries)
+        GeometryFactory::destoryGeometry(g);
+    m_geometries.clear();
+    m_rings.clear();
+    m_features.clear();
+    m_partRecords.clear();
+    m_ringOwners.clear();
+    m_snapPoints.clear();
+    m_snapIndex.removeAll();
+    for (TopoArc*& arc : m_result)
+        TopoArc::destroyArc(arc);
+    m_result.clear();
+    for (Geometry*& g : m_extraGeometries)
+        GeometryFactory::destoryGeometry(g);
+    m_extraGeometries.clear();
+}
+
+// ---- Collecting -------------------------------------------------------------
+
+Geometry* PolygonCovertTopoArc::cleanPart(const Geometry* part) const
+{
+    Geometry* cleaned = GeometryAlgorithm::removeRedundancyVertex(part, 0.0, true, true, true);
+    if (cleaned == nullptr || m_parameters.precision < 0)
+        return cleaned;
+    GeometryUtil::roundGeometryCoordinates(cleaned, m_precisionScale);
+    Geometry* again = GeometryAlgorithm::removeRedundancyVertex(cleaned, 0.0, true, true, true);
+    GeometryFactory::destoryGeometry(cleaned);
+    return again;
+}
+
+void PolygonCovertTopoArc::snapPolygonVertices(Polygon* polygon)
+{
+    std::vector<LineString*> rings;
+    if (polygon->getExteriorRing() != nullptr)
+        rings.push_back(polygon->getExteriorRing());
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        rings.push_back(polygon->getInteriorRing(i));
+    const double t = m_parameters.fuzzyTolerance;
+    for (LineString* ring : rings) {
+        const std::uint64_t n = ring->getPointsCount();
+        if (n <= 1)
+            continue;
+        for (std::uint64_t i = 0; i + 1 < n; ++i) {
+            Point& vertex = ring->getPoint(i);
+            const double min[2] = {vertex.getX() - t, vertex.getY() - t};
+            const double max[2] = {vertex.getX() + t, vertex.getY() + t};
+            const std::vector<unsigned long long> hits = m_snapIndex.searchRect(min, max);
+            if (hits.empty()) {
+                const double xy[2] = {vertex.getX(), vertex.getY()};
+                m_snapIndex.insertRect(xy, xy, m_snapPoints.size());
+                m_snapPoints.push_back(Point(vertex.getX(), vertex.getY()));
+                continue;
+            }
+            const Point& snap = m_snapPoints[hits.front()];
+            if (Point::Equal(vertex, snap, 0.0))
+                continue;
+            vertex = Point(snap.getX(), snap.getY());
+            if (i == 0)
+                ring->getPoint(n - 1) = Point(snap.getX(), snap.getY());
+        }
+        if (ring->getPreparedEnvelope() != nullptr)
+            ring->getPreparedEnvelope()->reset();
+    }
+    if (polygon->getPreparedEnvelope() != nullptr)
+        polygon->getPreparedEnvelope()->reset();
+}
+
+bool PolygonCovertTopoArc::splitSelfTouchingRing(const LineString* ring,
+                                                 std::vector<std::vector<std::uint64_t> >& loops)
+{
+    const std::uint64_t n = ring->getPointsCount();
+    if (n < 4)
+        return false;
+    const std::uint64_t distinct = n - 1;
+    // Positions met more than once among the distinct vertices each form a
+    // group; a ring that only closes on its first vertex has none.
+    std::map<std::pair<double, double>, std::vector<std::uint64_t> > byPosition;
+    for (std::uint64_t i = 0; i < distinct; ++i) {
+        const Point& p = ring->getPoint(i);
+        byPosition[{p.getX(), p.getY()}].push_back(i);
+    }
+    std::vector<long long> group(distinct, -1);
+    long long groups = 0;
+    for (std::uint64_t i = 0; i < distinct; ++i) {
+        if (group[i] >= 0)
+            continue;
+        const Point& p = ring->getPoint(i);
+        const std::vector<std::uint64_t>& same = byPosition[{p.getX(), p.getY()}];
+        if (same.size() < 2)
+            continue;
+        for (std::uint64_t v : same)
+            group[v] = groups;
+        ++groups;
+    }
+    if (groups == 0)
+        return false;
+
+    std::vector<std::uint64_t> sequence;
+    for (std::uint64_t i = 0; i < distinct; ++i)
+        sequence.push_back(i);
+    auto nextGrouped = [&](std::size_t from) {
+        while (from < sequence.size() && group[sequence[from]] < 0)
+            ++from;
+        return from;
+    };
+    // Every step takes a loop out, makes a vertex single or moves the
+    // search on, so the walk ends.
+    std::size_t first = nextGrouped(0);
+    while (first < sequence.size()) {
+        const std::size_t second = nextGrouped(first + 1);
+        if (second >= sequence.size())
+            break;
+        const long long g = group[sequence[first]];
+        if (g == group[sequence[second]]) {
+            loops.push_back(std::vector<std::uint64_t>(sequence.begin() + static_cast<std::ptrdiff_t>(first),
+                                                       sequence.begin() + static_cast<std::ptrdiff_t>(second) + 1));
+            sequence.erase(sequence.begin() + static_cast<std::ptrdiff_t>(first),
+                           sequence.begin() + static_cast<std::ptrdiff_t>(second));
+            first = nextGrouped(0);
+            continue;
+        }
+        bool again = false;
+        for (std::size_t k = second + 1; k < sequence.size() && !again; ++k)
+            again = group[sequence[k]] == g;
+        if (!again) {
+            group[sequence[first]] = -1;
+            first = nextGrouped(0);
+        } else {
+            first = second;
+        }
+    }
+    std::vector<std::uint64_t> last(sequence);
+    if (!last.empty())
+        last.push_back(last.front());
+    loops.push_back(last);
+    return true;
+}
+
+void PolygonCovertTopoArc::addRing(LineString* ring, std::uint64_t owner)
+{
+    std::vector<std::vector<std::uint64_t> > loops;
+    if (!splitSelfTouchingRing(ring, loops)) {
+        m_rings.push_back(ring);
+        m_ringOwners.push_back(owner);
+        return;
+    }
+    for (const std::vector<std::uint64_t>& loop : loops) {
+        GeoVectorT<Point> points;
+        for (std::uint64_t v : loop)
+            points.push_back(Point(ring->getPoint(v).getX(), ring->getPoint(v).getY()));
+        LinearRing* simple = GeometryFactory::createLinearRing(points);
+        m_extraGeometries.push_back(simple);
+        m_rings.push_back(simple);
+        m_ringOwners.push_back(owner);
+    }
+}
+
+void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int layerId, std::uint64_t attribute,
+                                       int nameId)
+{
+    if (geometry == nullptr)
+        return;
+    GeoVectorT<const Geometry*> parts;
+    GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, parts);
+    if (parts.size() == 0) {
+        GeometryUtil::getSingleGeometry(geometry, parts);
+        if (parts.size() == 0)
+            return;
+        const Geometries::GeometryType type = parts[0]->getGeometryType();
+        if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
+            return;
+    }
+    const std::uint64_t featureIndex = m_features.size();
+    const std::uint64_t storedBefore = m_geometries.size();
+    bool stored = false;
+    for (std::uint64_t partIndex = 0; partIndex < parts.size(); ++partIndex) {
+        const Geometry* part = parts[partIndex];
+        const Geometries::GeometryType type = part->getGeometryType();
+        Geometry* kept = nullptr;
+        if (type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing) {
+            if (!static_cast<const LineString*>(part)->isClosed())
+                continue;
+            kept = cleanPart(part);
+        } else if (type == Geometries::GeometryType_Polygon) {
+            if (m_removeRedundancyVertex) {
+                Polygon* snapped = static_cast<const Polygon*>(part)->clone();
+                snapPolygonVertices(snapped);
+                kept = cleanPart(snapped);
+                GeometryFactory::destoryGeometry(snapped);
+            } else {
+                kept = cleanPart(part);
+            }
+        }
+        if (kept == nullptr)
+            continue;
+        const std::uint64_t owner = m_geometries.size();
+        m_geometries.push_back(kept);
+        m_partRecords.push_back({featureIndex, partIndex, storedBefore});
+        stored = true;
+        if (kept->getGeometryType() == Geometries::GeometryType_Polygon) {
+            Polygon* polygon = static_cast<Polygon*>(kept);
+            if (polygon->getExteriorRing() != nullptr)
+                addRing(polygon->getExteriorRing(), owner);
+            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+                addRing(polygon->getInteriorRing(h), owner);
+        } else {
+            addRing(static_cast<LineString*>(kept), owner);
+        }
+    }
+    if (stored)
+        m_features.push_back({id, layerId, attribute, nameId});
+}
+
+// ---- Converting -------------------------------------------------------------
+
+const PolygonCovertTopoArc::Feature& PolygonCovertTopoArc::featureOfRing(std::uint64_t ring) const
+{
+    return m_features[m_partRecords[m_ringOwners[ring]].featureIndex];
+}
+
+std::uint64_t PolygonCovertTopoArc::distinctCount(std::uint64_t ring) const
+{
+    const std::uint64_t n = m_rings[ring]->getPointsCount();
+    return n == 0 ? 0 : n - 1;
+}
+
+bool PolygonCovertTopoArc::hasVertexInBoxes(std::uint64_t ring, VertexBoxes& boxes) const
+{
+    const LineString* line = m_rings[ring];
+    for (std::uint64_t i = 0; i < distinctCount(ring); ++i)
+        if (!boxes.search(line->getPoint(i)).empty())
+            return true;
+    return false;
+}
+
+bool PolygonCovertTopoArc::allVerticesInBoxes(std::uint64_t ring, VertexBoxes& boxes) const
+{
+    const LineString* line = m_rings[ring];
+    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
+        if (boxes.search(line->getPoint(i)).empty())
+            return false;
+    return true;
+}
+
+std::uint64_t PolygonCovertTopoArc::nearestVertex(std::uint64_t ring, const Point& point, VertexBoxes& boxes,
+                                                  bool& found) const
+{
+    const std::vector<unsigned long long>& hits = boxes.search(point);
+    found = !hits.empty();
+    if (!found)
+        return 0;
+    std::uint64_t best = hits.front();
+    double bestDistance = Point::Distance(m_rings[ring]->getPoint(best), point, false);
+    for (std::size_t i = 1; i < hits.size(); ++i) {
+        const double d = Point::Distance(m_rings[ring]->getPoint(hits[i]), point, false);
+        if (d < bestDistance) {
+            best = hits[i];
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+PolygonCovertTopoArc::RunList PolygonCovertTopoArc::computeRuns(std::uint64_t ring, std::uint64_t neighbour,
+                                                                VertexBoxes& boxes) const
+{
+    const std::uint64_t n = distinctCount(ring);
+    const std::uint64_t m = distinctCount(neighbour);
+    const LineString* other = m_rings[neighbour];
+    RunList runs;
+    Run current;
+    bool havePrevious = false;
+    std::uint64_t previousE = 0;
+    std::uint64_t previousK = 0;
+    long long runOfFirst = -1;
+    long long runOfLast = -1;
+    std::uint64_t firstE = 0;
+    std::uint64_t lastE = 0;
+    for (std::uint64_t k = 0; k < m; ++k) {
+        bool found = false;
+        const std::uint64_t e = nearestVertex(ring, other->getPoint(k), boxes, found);
+        if (!found) {
+            if (!current.empty()) {
+                runs.push_back(std::move(current));
+                current.clear();
+            }
+            havePrevious = false;
+            continue;
+        }
+        const bool continues = !havePrevious
+                               || ((e == previousE || adjacent(e, previousE, n))
+                                   && (k == previousK || adjacent(k, previousK, m)));
+        if (!continues && !current.empty()) {
+            runs.push_back(std::move(current));
+            current.clear();
+        }
+        current.push_back({e, k});
+        havePrevious = true;
+        previousE = e;
+        previousK = k;
+        if (k == 0) {
+            runOfFirst = static_cast<long long>(runs.size());
+            firstE = e;
+        }
+        if (k + 1 == m) {
+            runOfLast = static_cast<long long>(runs.size());
+            lastE = e;
+        }
+    }
+    if (!current.empty())
+        runs.push_back(std::move(current));
+    // A stretch running across the neighbour's first vertex is one run.
+    if (runs.size() >= 2 && runOfFirst >= 0 && runOfLast >= 0 && runOfFirst != runOfLast
+        && (firstE == lastE || adjacent(firstE, lastE, n))) {
+        Run merged(runs[static_cast<std::size_t>(runOfLast)]);
+        const Run& head = runs[static_cast<std::size_t>(runOfFirst)];
+        merged.insert(merged.end(), head.begin(), head.end());
+        runs[static_cast<std::size_t>(runOfFirst)].swap(merged);
+        runs.erase(runs.begin() + runOfLast);
+    }
+    return runs;
+}
+
+void PolygonCovertTopoArc::makeArc(LineString* line, const Feature& owner, const std::vector<const Feature*>& common)
+{
+    TopoArc* arc = TopoArc::createArc(line, true);
+    if (arc == nullptr) {
+        GeometryFactory::destoryGeometry(line);
+        return;
+    }
+    arc->setID(owner.id);
+    arc->setLayerID(owner.layerId);
+    arc->setAttribute(owner.attribute);
+    arc->setNameID(owner.nameId);
+    for (const Feature* f : common) {
+        arc->getCommonFIDs().push_back(f->layerId);
+        arc->getCommonFIDs().push_back(f->id);
+        if (f->nameId >= 0) {
+            arc->getSharedNameIDs().push_back(f->layerId);
+            arc->getSharedNameIDs().push_back(f->nameId);
+        }
+    }
+    m_result.push_back(arc);
+}
+
+LineString* PolygonCovertTopoArc::pieceLine(std::uint64_t ring, std::uint64_t from, std::uint64_t count) const
+{
+    const LineString* line = m_rings[ring];
+    const std::uint64_t n = distinctCount(ring);
+    GeoVectorT<Point> points;
+    points.reserve(count + 1);
+    for (std::uint64_t i = 0; i <= count; ++i) {
+        const Point& p = line->getPoint((from + i) % n);
+        points.push_back(Point(p.getX(), p.getY()));
+    }
+    return GeometryFactory::createLineString(std::move(points));
+}
+
+void PolygonCovertTopoArc::makeWholeRingArc(std::uint64_t ring, const std::vector<const Feature*>& common)
+{
+    // A plain line string copy, whatever kind of line the ring is.
+    makeArc(GeometryFactory::createLineString(m_rings[ring]->getPoints()), featureOfRing(ring), common);
+}
+
+void PolygonCovertTopoArc::split()
+{
+    if (m_rings.empty())
+        return;
+    SplitState state;
+    state.envelopes.reserve(m_rings.size());
+    for (std::uint64_t i = 0; i < m_rings.size(); ++i) {
+        const Envelope e = *m_rings[i]->getPreparedEnvelope();
+        state.envelopes.push_back(e);
+        const double min[2] = {e.getMinX(), e.getMinY()};
+        const double max[2] = {e.getMaxX(), e.getMaxY()};
+        state.ringIndex.insertRect(min, max, i);
+    }
+    state.runs.resize(m_rings.size());
+    for (std::uint64_t ring = 0; ring < m_rings.size(); ++ring)
+        convertRing(ring, state);
+}
+
+void PolygonCovertTopoArc::convertRing(std::uint64_t o, SplitState& state)
+{
+    const std::uint64_t n = distinctCount(o);
+    if (n == 0)
+        return;
+    Envelope grown = state.envelopes[o];
+    grown.expandBy(m_parameters.fuzzyTolerance);
+    const double min[2] = {grown.getMinX(), grown.getMinY()};
+    const double max[2] = {grown.getMaxX(), grown.getMaxY()};
+    const std::vector<unsigned long long> candidates = state.ringIndex.searchRect(min, max);
+
+    VertexBoxes boxes(m_rings[o], n, m_parameters.fuzzyTolerance);
+    std::vector<std::uint64_t> neighbours;
+    if (candidates.size() > 1) {
+        for (unsigned long long c : candidates)
+            if (c != o && hasVertexInBoxes(c, boxes))
+                neighbours.push_back(c);
+    }
+    const std::vector<const Feature*> none;
+    if (neighbours.empty()) {
+        makeWholeRingArc(o, none);
+        return;
+    }
+
+    std::vector<std::uint64_t> lower;
+    std::vector<std::uint64_t> higher;
+    if (neighbours.size() == 1) {
+        const std::uint64_t other = neighbours.front();
+        if (other < o) {
+            lower.push_back(other);
+            if (state.identical.count({other, o}) != 0)
+                return;
+        } else if (m_rings[other]->getPointsCount() == m_rings[o]->getPointsCount()
+                   && Envelope::Equal(state.envelopes[other], state.envelopes[o]) && allVerticesInBoxes(other, boxes)) {
+            makeWholeRingArc(o, {&featureOfRing(other)});
+            state.identical.insert({o, other});
+            return;
+        } else {
+            higher.push_back(other);
+        }
+    } else {
+        for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
+            if (*it < o)
+                lower.push_back(*it);
+        for (std::uint64_t other : neighbours)
+            if (other > o)
+                higher.push_back(other);
+    }
+
+    // Matches at each vertex of O: (neighbour ring, the neighbour's vertex).
+    std::vector<MatchList>& matchHigher = state.matchHigher;
+    std::vector<MatchList>& matchLower = state.matchLower;
+    if (matchHigher.size() < n) {
+        matchHigher.resize(n);
+        matchLower.resize(n);
+    }
+    for (std::uint64_t v = 0; v < n; ++v) {
+        matchHigher[v].clear();
+        matchLower[v].clear();
+    }
+    std::vector<std::uint64_t> splits;
+    std::vector<const Feature*> firstLongRunFeature;
+    for (std::uint64_t h : higher) {
+        RunList runs = computeRuns(o, h, boxes);
+        for (const Run& run : runs) {
+            splits.push_back(run.front().first);
+            if (run.size() >= 2)
+                splits.push_back(run.back().first);
+            for (const auto& pair : run)
+                matchHigher[pair.first].push_back({h, pair.second});
+        }
+        if (firstLongRunFeature.empty() && !runs.empty() && runs.front().size() >= 2)
+            firstLongRunFeature.push_back(&featureOfRing(h));
+        state.runs[h].emplace_back(o, std::move(runs));
+    }
+    std::vector<std::pair<std::uint64_t, RunList> > recorded;
+    recorded.swap(state.runs[o]);
+    for (std::uint64_t l : lower) {
+        auto found = std::find_if(recorded.begin(), recorded.end(),
+                                  [l](const std::pair<std::uint64_t, RunList>& r) { return r.first == l; });
+        if (found == recorded.end())
+            continue;
+        for (const Run& run : found->second) {
+            splits.push_back(run.front().second);
+            if (run.size() >= 2)
+                splits.push_back(run.back().second);
+            for (const auto& pair : run)
+                matchLower[pair.second].push_back({l, pair.first});
+        }
+    }
+
+    std::sort(splits.begin(), splits.end());
+    splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
+    if (splits.size() <= 1) {
+        if (splits.empty()) {
+            makeWholeRingArc(o, none);
+            return;
+        }
+        const std::uint64_t s = splits.front();
+        makeArc(pieceLine(o, s, n), featureOfRing(o), firstLongRunFeature);
+        return;
+    }
+
+    const std::vector<std::uint64_t>& cuts = splits;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const std::uint64_t w = cuts[i];
+        const std::uint64_t x = cuts[(i + 1) % cuts.size()];
+        const std::uint64_t count = (x + n - w) % n;
+        std::vector<const Feature*> common;
+        if (count == 1) {
+            // A neighbour shares the segment when it is matched at both
+            // ends with vertices that follow each other on it.
+            bool lowerShares = false;
+            auto sharing = [&](const MatchList& atW, const MatchList& atX, bool isLower) {
+                for (const auto& a : atW)
+                    for (const auto& b : atX)
+                        if (a.first == b.first && adjacent(a.second, b.second, distinctCount(a.first))) {
+                            if (isLower)
+                                lowerShares = true;
+                            else
+                                common.push_back(&featureOfRing(a.first));
+                        }
+            };
+            sharing(matchLower[w], matchLower[x], true);
+            if (lowerShares)
+                continue;
+            sharing(matchHigher[w], matchHigher[x], false);
+        } else {
+            const std::uint64_t second = (w + 1) % n;
+            if (!matchLower[second].empty())
+                continue;
+            std::set<std::uint64_t> rings;
+            for (const auto& match : matchHigher[second])
+                rings.insert(match.first);
+            for (std::uint64_t r : rings)
+                common.push_back(&featureOfRing(r));
+        }
+        makeArc(pieceLine(o, w, count), featureOfRing(o), common);
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,403 @@
+#include <Algorithm/topology/TopoArc.h>
+
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/GeometryFactory.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+typedef std::pair<int, int> IdPair;
+
+// The pairs of a flattened list, taken two by two from the front; a stray
+// trailing integer is not a pair and is ignored.
+std::vector<IdPair> readPairs(const AlgorithmVectorT<int>& list)
+{
+    std::vector<IdPair> pairs;
+    pairs.reserve(list.size() / 2);
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        pairs.push_back(IdPair(list[i], list[i + 1]));
+    return pairs;
+}
+
+void writePairs(const std::vector<IdPair>& pairs, AlgorithmVectorT<int>& list)
+{
+    list.clear();
+    list.reserve(pairs.size() * 2);
+    for (const IdPair& p : pairs) {
+        list.push_back(p.first);
+        list.push_back(p.second);
+    }
+}
+
+void appendPair(AlgorithmVectorT<int>& list, int first, int second)
+{
+    list.push_back(first);
+    list.push_back(second);
+}
+
+void appendAll(AlgorithmVectorT<int>& list, const AlgorithmVectorT<int>& source)
+{
+    if (&list == &source) {
+        AlgorithmVectorT<int> copy(source);
+        list.insert(list.end(), copy.cbegin(), copy.cend());
+        return;
+    }
+    list.insert(list.end(), source.cbegin(), source.cend());
+}
+
+std::vector<IdPair> distinctSorted(std::vector<IdPair> pairs)
+{
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+// Normalising step shared by the link-FID and name-ID unions: the distinct
+// pairs in ascending order without the arc's own pair.
+void removeOwnPair(AlgorithmVectorT<int>& list, const IdPair& own, bool otherWasNull)
+{
+    std::vector<IdPair> pairs = readPairs(list);
+    if (otherWasNull)
+        pairs.push_back(own);
+    pairs = distinctSorted(pairs);
+    auto found = std::lower_bound(pairs.begin(), pairs.end(), own);
+    if (found == pairs.end() || *found != own)
+        return;
+    pairs.erase(found);
+    writePairs(pairs, list);
+}
+
+// Drops a prepared envelope that no longer fits the moved vertices.
+void resetPreparedEnvelope(LineString* line)
+{
+    if (line == nullptr)
+        return;
+    const Envelope* prepared = static_cast<const LineString*>(line)->getPreparedEnvelope();
+    if (prepared != nullptr)
+        line->getPreparedEnvelope()->reset();
+}
+
+} // namespace
+
+TopoArc::TopoArc()
+    : m_line(GeometryFactory::createLineString()), m_startNode(nullptr), m_endNode(nullptr),
+      m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_searchFlag(SearchFlag_None), m_attribute(0),
+      m_id(-1), m_layerId(-1), m_nameId(-1), m_flag(0), m_serial(TopoSerial::next())
+{
+}
+
+TopoArc::TopoArc(LineString* line, bool takeOver)
+    : m_line(takeOver ? line : (line != nullptr ? line->clone() : nullptr)), m_startNode(nullptr),
+      m_endNode(nullptr), m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_searchFlag(SearchFlag_None),
+      m_attribute(0), m_id(-1), m_layerId(-1), m_nameId(-1), m_flag(0), m_serial(TopoSerial::next())
+{
+    // An arc always holds a line.
+    if (m_line == nullptr)
+        m_line = GeometryFactory::createLineString();
+}
+
+TopoArc::TopoArc(int id, int layerId, std::uint64_t attribute, int nameId) : TopoArc()
+{
+    m_id = id;
+    m_layerId = layerId;
+    m_attribute = attribute;
+    m_nameId = nameId;
+}
+
+TopoArc::~TopoArc()
+{
+    GeometryFactory::destoryGeometry(m_line);
+}
+
+TopoArc* TopoArc::createArc()
+{
+    return new TopoArc();
+}
+
+TopoArc* TopoArc::createArc(LineString* line, bool takeOver)
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return nullptr;
+    return new TopoArc(line, takeOver);
+}
+
+void TopoArc::destroyArc(TopoArc*& arc)
+{
+    delete arc;
+    arc = nullptr;
+}
+
+TopoArc* TopoArc::clone() const
+{
+    TopoArc* copy = new TopoArc(m_line, false);
+    copy->setStartNode(m_startNode);
+    copy->setEndNode(m_endNode);
+    copy->m_leftPolygon = m_leftPolygon;
+    copy->m_rightPolygon = m_rightPolygon;
+    copy->m_searchFlag = m_searchFlag;
+    copy->m_id = m_id;
+    copy->m_layerId = m_layerId;
+    copy->m_nameId = m_nameId;
+    copy->m_attribute = m_attribute;
+    copy->m_flag = m_flag;
+    appendAll(copy->m_commonFIDs, m_commonFIDs);
+    appendAll(copy->m_linkFIDs, m_linkFIDs);
+    appendAll(copy->m_sharedNameIDs, m_sharedNameIDs);
+    return copy;
+}
+
+void TopoArc::setStartNode(TopoNode* node)
+{
+    m_startNode = node;
+    if (node != nullptr && m_line != nullptr && m_line->getPointsCount() > 0) {
+        Point& first = m_line->getPoint(0);
+        if (first.getX() != node->getPoint().getX() || first.getY() != node->getPoint().getY()) {
+            first.setX(node->getPoint().getX());
+            first.setY(node->getPoint().getY());
+            resetPreparedEnvelope(m_line);
+        }
+    }
+}
+
+void TopoArc::setEndNode(TopoNode* node)
+{
+    m_endNode = node;
+    if (node != nullptr && m_line != nullptr && m_line->getPointsCount() > 0) {
+        Point& last = m_line->getPoint(m_line->getPointsCount() - 1);
+        if (last.getX() != node->getPoint().getX() || last.getY() != node->getPoint().getY()) {
+            last.setX(node->getPoint().getX());
+            last.setY(node->getPoint().getY());
+            resetPreparedEnvelope(m_line);
+        }
+    }
+}
+
+void TopoArc::addPoint(const Point& point)
+{
+    m_line->appendPoint(point.getX(), point.getY());
+}
+
+Point& TopoArc::getStartPoint()
+{
+    return m_line->getPoint(0);
+}
+
+const Point& TopoArc::getStartPoint() const
+{
+    return m_line->getPoint(0);
+}
+
+Point& TopoArc::getEndPoint()
+{
+    return m_line->getPoint(m_line->getPointsCount() - 1);
+}
+
+const Point& TopoArc::getEndPoint() const
+{
+    return m_line->getPoint(m_line->getPointsCount() - 1);
+}
+
+void TopoArc::setStartPoint(const Point& point)
+{
+    Point& first = getStartPoint();
+    first.setX(point.getX());
+    first.setY(point.getY());
+}
+
+void TopoArc::setEndPoint(const Point& point)
+{
+    Point& last = getEndPoint();
+    last.setX(point.getX());
+    last.setY(point.getY());
+}
+
+Point& TopoArc::getPoint(std::size_t index)
+{
+    return m_line->getPoint(index);
+}
+
+const Point& TopoArc::getPoint(std::size_t index) const
+{
+    return m_line->getPoint(index);
+}
+
+std::size_t TopoArc::getPointsCount() const
+{
+    return m_line != nullptr ? m_line->getPointsCount() : 0;
+}
+
+Envelope TopoArc::getEnvelope() const
+{
+    return m_line != nullptr ? m_line->getEnvelope() : Envelope();
+}
+
+const Envelope* TopoArc::getPreparedEnvelope() const
+{
+    return m_line != nullptr ? static_cast<const LineString*>(m_line)->getPreparedEnvelope() : nullptr;
+}
+
+Envelope* TopoArc::getPreparedEnvelope()
+{
+    return m_line != nullptr ? m_line->getPreparedEnvelope() : nullptr;
+}
+
+void TopoArc::setLineString(LineString* line, bool takeOver)
+{
+    if (line == m_line && takeOver)
+        return;
+    LineString* replacement = takeOver ? line : (line != nullptr ? line->clone() : nullptr);
+    GeometryFactory::destoryGeometry(m_line);
+    m_line = replacement;
+}
+
+void TopoArc::setProperty(const TopoArc* source, bool withCommonFIDs, bool withLinkFIDs)
+{
+    if (source == nullptr)
+        return;
+    m_id = source->m_id;
+    m_layerId = source->m_layerId;
+    m_nameId = source->m_nameId;
+    m_attribute = source->m_attribute;
+    m_flag = source->m_flag;
+    if (withCommonFIDs && !source->m_commonFIDs.empty())
+        appendAll(m_commonFIDs, source->m_commonFIDs);
+    if (withLinkFIDs && !source->m_linkFIDs.empty())
+        appendAll(m_linkFIDs, source->m_linkFIDs);
+}
+
+void TopoArc::setPropertity(const TopoArc* source, bool withLinkFIDs, bool withNodes)
+{
+    if (source == nullptr) {
+        m_startNode = nullptr;
+        m_endNode = nullptr;
+        m_leftPolygon = nullptr;
+        m_rightPolygon = nullptr;
+        m_searchFlag = SearchFlag_None;
+        return;
+    }
+    m_leftPolygon = source->m_leftPolygon;
+    m_rightPolygon = source->m_rightPolygon;
+    if (withNodes) {
+        setStartNode(source->m_startNode);
+        setEndNode(source->m_endNode);
+    }
+    m_searchFlag = source->m_searchFlag;
+    setProperty(source, true, withLinkFIDs);
+}
+
+void TopoArc::setTopoProperty(const TopoArc* source, bool withPolygons, bool withNodes, bool withSearchFlag)
+{
+    if (source == nullptr) {
+        m_startNode = nullptr;
+        m_endNode = nullptr;
+        m_leftPolygon = nullptr;
+        m_rightPolygon = nullptr;
+        m_searchFlag = SearchFlag_None;
+        return;
+    }
+    if (withPolygons) {
+        m_leftPolygon = source->m_leftPolygon;
+        m_rightPolygon = source->m_rightPolygon;
+    }
+    if (withNodes) {
+        setStartNode(source->m_startNode);
+        setEndNode(source->m_endNode);
+    }
+    if (withSearchFlag)
+        m_searchFlag = source->m_searchFlag;
+}
+
+void TopoArc::unionCommonFIDs(const TopoArc* other, bool normalize)
+{
+    if (other != nullptr) {
+        if (other->m_layerId != m_layerId || other->m_id != m_id)
+            appendPair(m_commonFIDs, other->m_layerId, other->m_id);
+        appendAll(m_commonFIDs, other->m_commonFIDs);
+    }
+    if (!normalize || m_commonFIDs.empty())
+        return;
+
+    const IdPair own(m_layerId, m_id);
+    std::vector<IdPair> listed = readPairs(m_commonFIDs);
+    if (listed.size() == 1) {
+        if (listed[0] == own)
+            m_commonFIDs.clear();
+        return;
+    }
+
+    std::vector<IdPair> all;
+    all.reserve(listed.size() + 1);
+    all.push_back(own);
+    all.insert(all.end(), listed.begin(), listed.end());
+    std::sort(all.begin(), all.end());
+    if (all.front() == all.back()) {
+        m_commonFIDs.clear();
+        return;
+    }
+
+    // Runs of equal pairs, most frequent first; ties by layer id, then id.
+    std::vector<std::pair<IdPair, std::size_t> > groups;
+    for (const IdPair& p : all) {
+        if (!groups.empty() && groups.back().first == p)
+            ++groups.back().second;
+        else
+            groups.push_back(std::make_pair(p, std::size_t(1)));
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const std::pair<IdPair, std::size_t>& a, const std::pair<IdPair, std::size_t>& b) {
+                         if (a.second != b.second)
+                             return a.second > b.second;
+                         return a.first < b.first;
+                     });
+    if (groups.front().second <= 1)
+        return;
+
+    // The arc belongs to the feature most of the merged pieces came from.
+    m_layerId = groups.front().first.first;
+    m_id = groups.front().first.second;
+    std::vector<IdPair> others;
+    others.reserve(groups.size() - 1);
+    for (std::size_t i = 1; i < groups.size(); ++i)
+        others.push_back(groups[i].first);
+    writePairs(others, m_commonFIDs);
+}
+
+void TopoArc::unionLinkFIDs(const TopoArc* other, bool normalize)
+{
+    if (other != nullptr) {
+        if (other->m_layerId != m_layerId || other->m_id != m_id)
+            appendPair(m_linkFIDs, other->m_layerId, other->m_id);
+        appendAll(m_linkFIDs, other->m_commonFIDs);
+        appendAll(m_linkFIDs, other->m_linkFIDs);
+        writePairs(distinctSorted(readPairs(m_linkFIDs)), m_linkFIDs);
+    }
+    if (normalize && !m_linkFIDs.empty())
+        removeOwnPair(m_linkFIDs, IdPair(m_layerId, m_id), other == nullptr);
+}
+
+void TopoArc::unionNameIDs(const TopoArc* other, bool normalize)
+{
+    if (other != nullptr) {
+        if (other->m_layerId != m_layerId || other->m_nameId != m_nameId)
+            appendPair(m_sharedNameIDs, other->m_layerId, other->m_nameId);
+        appendAll(m_sharedNameIDs, other->m_sharedNameIDs);
+        writePairs(distinctSorted(readPairs(m_sharedNameIDs)), m_sharedNameIDs);
+    }
+    if (normalize && !m_sharedNameIDs.empty())
+        removeOwnPair(m_sharedNameIDs, IdPair(m_layerId, m_nameId), other == nullptr);
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,52 @@
+#include <Algorithm/topology/TopoNode.h>
+
+#include <Algorithm/topology/TopoSerial.h>
+
+namespace Vel {
+namespace Algorithm {
+
+TopoNode::TopoNode() : m_point(0.0, 0.0), m_attribute(-1), m_serial(TopoSerial::next()) {}
+
+TopoNode::TopoNode(const Geometries::Point& point, int attribute)
+    : m_point(point.getX(), point.getY()), m_attribute(attribute), m_serial(TopoSerial::next())
+{
+}
+
+TopoNode::~TopoNode() {}
+
+TopoNode* TopoNode::clone() const
+{
+    TopoNode* copy = new TopoNode(m_point, m_attribute);
+    copy->m_arcSpokes = m_arcSpokes;
+    return copy;
+}
+
+TopoNode* TopoNode::createTopoNode(const Geometries::Point& point, int attribute)
+{
+    return new TopoNode(point, attribute);
+}
+
+void TopoNode::destroyTopoNode(TopoNode*& node)
+{
+    delete node;
+    node = nullptr;
+}
+
+void TopoNode::setPoint(const Geometries::Point& point)
+{
+    m_point.setX(point.getX());
+    m_point.setY(point.getY());
+}
+
+void TopoNode::removeArcSpoke(TopoArc* arc)
+{
+    for (auto it = m_arcSpokes.begin(); it != m_arcSpokes.end(); ++it) {
+        if (*it == arc) {
+            m_arcSpokes.erase(it);
+            return;
+        }
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,345 @@
+#include <Algorithm/topology/TopoPolygon.h>
+
+#include <Algorithm/locate/Contain.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::LinearRing;
+using Geometries::LineString;
+using Geometries::Point;
+using Geometries::Polygon;
+
+namespace {
+
+// The ring of a face assembled from its arcs: each arc adds a run of its
+// line's vertices at one end of the chain. The runs are noted first and the
+// vertices copied once, into a list of the final size.
+class PointChain {
+public:
+    // The whole line, in line order.
+    void start(const LineString& line)
+    {
+        m_back.push_back(Run{&line, 0, line.getPointsCount(), false});
+        m_size += line.getPointsCount();
+    }
+
+    // The vertices of an arc at one end of the chain, leaving out its first
+    // or its last vertex (the one shared with the chain), in line order or
+    // reversed.
+    void place(const LineString& line, bool dropFirst, bool reversed, bool atFront)
+    {
+        const std::size_t n = line.getPointsCount();
+        if (n < 2)
+            return;
+        const Run run{&line, dropFirst ? std::size_t(1) : std::size_t(0), dropFirst ? n : n - 1, reversed};
+        (atFront ? m_front : m_back).push_back(run);
+        m_size += run.to - run.from;
+    }
+
+    // The vertices from the front end to the back end: the run placed last
+    // at the front comes first.
+    GeoVectorT<Point> points() const
+    {
+        GeoVectorT<Point> points;
+        points.reserve(m_size);
+        for (auto run = m_front.rbegin(); run != m_front.rend(); ++run)
+            copy(*run, points);
+        for (const Run& run : m_back)
+            copy(run, points);
+        return points;
+    }
+
+private:
+    struct Run {
+        const LineString* line;
+        std::size_t from, to; // to is exclusive
+        bool reversed;
+    };
+
+    static void copy(const Run& run, GeoVectorT<Point>& points)
+    {
+        for (std::size_t k = run.from; k < run.to; ++k) {
+            const Point& p = run.line->getPoint(run.reversed ? run.to - 1 - (k - run.from) : k);
+            points.push_back(Point(p.getX(), p.getY()));
+        }
+    }
+
+    std::vector<Run> m_front, m_back;
+    std::size_t m_size = 0;
+};
+
+} // namespace
+
+TopoPolygon::TopoPolygon()
+    : m_polygon(nullptr), m_polygonWithIsland(nullptr), m_envelope(Envelope::create()), m_flag(0),
+      m_serial(TopoSerial::next())
+{
+}
+
+TopoPolygon::~TopoPolygon()
+{
+    clearPolygon();
+    Envelope::destroy(m_envelope);
+}
+
+TopoPolygon::TopoPolygonType TopoPolygon::getTopoPolygonType() const
+{
+    return TopoPolygonType_NetPolygon;
+}
+
+void TopoPolygon::destory(TopoPolygon*& polygon)
+{
+    delete polygon;
+    polygon = nullptr;
+}
+
+TopoArc* TopoPolygon::getArc(std::size_t index) const
+{
+    return index < m_arcs.size() ? m_arcs[index] : nullptr;
+}
+
+TopoArc* TopoPolygon::getActiveArc(std::size_t index) const
+{
+    return getArc(index);
+}
+
+void TopoPolygon::addArc(TopoArc* arc)
+{
+    m_arcs.push_back(arc);
+    if (arc != nullptr && arc->getPointsCount() > 0)
+        m_envelope->expandToInclude(arc->getEnvelope());
+    clearPolygon();
+}
+
+void TopoPolygon::removeArc(TopoArc* arc)
+{
+    AlgorithmVectorT<TopoArc*> kept;
+    kept.reserve(m_arcs.size());
+    for (TopoArc* a : m_arcs)
+        if (a != arc)
+            kept.push_back(a);
+    if (kept.size() != m_arcs.size())
+        m_arcs = std::move(kept);
+}
+
+void TopoPolygon::clearArcs()
+{
+    m_arcs.clear();
+    m_envelope->reset();
+}
+
+void TopoPolygon::clearPolygon()
+{
+    clearPolygonWithIsland();
+    GeometryFactory::destoryGeometry(m_polygon);
+    m_polygon = nullptr;
+}
+
+void TopoPolygon::clearPolygonWithIsland()
+{
+    GeometryFactory::destoryGeometry(m_polygonWithIsland);
+    m_polygonWithIsland = nullptr;
+}
+
+AlgorithmVectorT<TopoNode*> TopoPolygon::getTopoNodes() const
+{
+    AlgorithmVectorT<TopoNode*> nodes;
+    std::unordered_set<const TopoNode*> seen;
+    for (const TopoArc* arc : m_arcs) {
+        if (arc == nullptr)
+            continue;
+        TopoNode* ends[2] = {arc->getStartNode(), arc->getEndNode()};
+        for (TopoNode* node : ends)
+            if (node != nullptr && seen.insert(node).second)
+                nodes.push_back(node);
+    }
+    return nodes;
+}
+
+bool TopoPolygon::containArc(const TopoArc* arc) const
+{
+    return std::find(m_arcs.begin(), m_arcs.end(), arc) != m_arcs.end();
+}
+
+bool TopoPolygon::containPoint(const Point& point) const
+{
+    const Polygon* polygon = getPolygon();
+    return polygon != nullptr && polygon->containPoint(point);
+}
+
+bool TopoPolygon::containPolygon(const TopoPolygon* other) const
+{
+    if (other == nullptr || !m_envelope->contain(*other->m_envelope))
+        return false;
+    const Polygon* polygon = getPolygon();
+    if (polygon == nullptr)
+        return false;
+    for (const TopoArc* arc : other->m_arcs) {
+        if (arc == nullptr)
+            continue;
+        if (!Contain::contain(polygon, arc->getLineString()))
+            return false;
+    }
+    return true;
+}
+
+template <class List>
+bool TopoPolygon::containArcList(const List& arcs) const
+{
+    if (!m_envelope->contain(TopologyUtil::getArcsEnvelope(arcs)))
+        return false;
+    const Polygon* polygon = getPolygon();
+    if (polygon == nullptr)
+        return false;
+    for (const TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        if (!Contain::contain(polygon, arc->getLineString()))
+            return false;
+    }
+    return true;
+}
+
+bool TopoPolygon::containArcs(const AlgorithmVectorT<TopoArc*>& arcs) const
+{
+    return containArcList(arcs);
+}
+
+bool TopoPolygon::containArcs(const std::vector<TopoArc*>& arcs) const
+{
+    return containArcList(arcs);
+}
+
+bool TopoPolygon::arcsIdentity(const TopoPolygon* other) const
+{
+    if (other == nullptr || other->m_arcs.size() != m_arcs.size())
+        return false;
+    if (!m_envelope->contain(*other->m_envelope) || !other->m_envelope->contain(*m_envelope))
+        return false;
+    std::vector<const TopoArc*> mine(m_arcs.begin(), m_arcs.end());
+    std::vector<const TopoArc*> theirs(other->m_arcs.begin(), other->m_arcs.end());
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    std::sort(theirs.begin(), theirs.end());
+    theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
+    return mine == theirs;
+}
+
+Polygon* TopoPolygon::getPolygon() const
+{
+    if (m_arcs.empty() || m_arcs[0] == nullptr || m_arcs[0]->getLineString() == nullptr)
+        return nullptr;
+    if (m_polygon != nullptr)
+        return m_polygon;
+
+    const LineString& firstLine = *m_arcs[0]->getLineString();
+    PointChain chain;
+    chain.start(firstLine);
+
+    if (m_arcs.size() == 2) {
+        const TopoArc* second = m_arcs[1];
+        if (second != nullptr && second->getLineString() != nullptr) {
+            const bool continues = second->getStartNode() == m_arcs[0]->getEndNode();
+            // Continuing: the second arc without its first vertex; otherwise
+            // it runs the same way as the first and is walked backwards.
+            chain.place(*second->getLineString(), continues, !continues, false);
+        }
+    } else if (firstLine.getPointsCount() > 0) {
+        Point prevStart = firstLine.getPoint(0);
+        Point prevEnd = firstLine.getPoint(firstLine.getPointsCount() - 1);
+        bool forward = true;
+        for (std::size_t k = 1; k < m_arcs.size(); ++k) {
+            const TopoArc* arc = m_arcs[k];
+            if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() == 0)
+                continue;
+            const LineString& line = *arc->getLineString();
+            const Point& first = line.getPoint(0);
+            const Point& last = line.getPoint(line.getPointsCount() - 1);
+            if (first == prevStart) {
+                chain.place(line, true, forward, forward);
+                forward = !forward;
+            } else if (last == prevStart) {
+                chain.place(line, false, !forward, forward);
+            } else if (first == prevEnd) {
+                chain.place(line, true, !forward, !forward);
+            } else if (last == prevEnd) {
+                chain.place(line, false, forward, !forward);
+                forward = !forward;
+            }
+            prevStart = first;
+            prevEnd = last;
+        }
+    }
+
+    LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
+    m_polygon = GeometryFactory::createPolygon(ring, true);
+    return m_polygon;
+}
+
+Polygon* TopoPolygon::getPolygonWithIsland() const
+{
+    if (m_polygonWithIsland != nullptr)
+        return m_polygonWithIsland;
+    Polygon* plain = getPolygon();
+    if (plain == nullptr)
+        return nullptr;
+    if (getTopoPolygonType() == TopoPolygonType_IslandPolygon)
+        return plain;
+    m_polygonWithIsland = static_cast<const NetPolygon*>(this)->buildPolygonWithIsland();
+    return m_polygonWithIsland;
+}
+
+bool TopoPolygon::replaceArcByOhterArcs(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& arcs,
+                                        bool keepIfPresent)
+{
+    auto found = std::find(m_arcs.begin(), m_arcs.end(), arc);
+    if (found == m_arcs.end())
+        return false;
+    std::size_t position = static_cast<std::size_t>(found - m_arcs.begin());
+
+    if (keepIfPresent && arcs.size() == 1 && containArc(arcs[0])) {
+        m_arcs.erase(m_arcs.begin() + position);
+        return true;
+    }
+
+    m_arcs.erase(m_arcs.begin() + position);
+    if (m_arcs.size() >= 2 && arc != nullptr) {
+        // The replacing arcs run with the removed arc: when the face runs
+        // against it, turn the face round and insert at the mirrored place.
+        const TopoArc* neighbour = position > 0 ? m_arcs[position - 1] : m_arcs[0];
+        const TopoNode* joint = position > 0 ? arc->getEndNode() : arc->getStartNode();
+        if (neighbour != nullptr && joint != nullptr &&
+            (neighbour->getStartNode() == joint || neighbour->getEndNode() == joint)) {
+            std::reverse(m_arcs.begin(), m_arcs.end());
+            position = m_arcs.size() - position;
+        }
+    }
+    m_arcs.insert(m_arcs.begin() + position, arcs.cbegin(), arcs.cend());
+    clearPolygon();
+    return true;
+}
+
+bool TopoPolygon::replaceArcByOhterArcs(TopoArc* arc, TopoArc* replacement)
+{
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(replacement);
+    return replaceArcByOhterArcs(arc, arcs, true);
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,363 @@
+// The build driver, and the insertion and modification of arcs in a built
+// topology: new arcs are cleaned against the topology with the list forms
+// of the cleaning steps, linked, and then either the faces round them are
+// repaired or, when too many arcs are new, all faces are rebuilt.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include "topology/TopologyListEdit.h"
+#include <Geometries/GeometryFactory.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::GeoVectorT;
+using Geometries::LineString;
+
+using TopologyListEdit::assignFrom;
+
+namespace {
+
+// Bit 0 of an arc's flag marks the arcs being inserted while they pass the
+// cleaning steps; the pieces they are split into copy it.
+const int kNewArcBit = 0;
+
+// Default share of new arcs above which all faces are rebuilt.
+const double kDefaultRebuildRatio = 0.2;
+
+void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>& from)
+{
+    to.insert(to.end(), from.cbegin(), from.cend());
+}
+
+} // namespace
+
+// ---- The build driver ---------------------------------------------------------------------------
+
+void Topology::dealNodeArcTopology(std::uint16_t flags)
+{
+    if (flags & kStepSelfIntersections)
+        dealArcSelfIntersection();
+    if (flags & kStepArcIntersections)
+        dealArcsIntersection();
+    if (flags & kStepRedundantVertices)
+        dealRedundancyVertex();
+    if (flags & kStepNodeFitting)
+        dealNodeFitting();
+    if (flags & kStepDuplicateArcs)
+        dealDuplicateArcs();
+    if (flags & kStepPseudoNodes)
+        dealPsudoNode();
+    if (flags & kStepLongDangles)
+        dealLongDangleArcExtend();
+    if (flags & kStepShortDangles)
+        dealShortDangleArc(true);
+    if (flags & kStepFaces)
+        buildTopoPolygon();
+    if (flags & kStepSimpleNodes)
+        buildSimpleNodeTopo();
+}
+
+// ---- Insertion -----------------------------------------------------------------------------------
+
+TopoUpdateInfo Topology::updateInsertArc(TopoArc* arc, bool psudoNode)
+{
+    AlgorithmVectorT<TopoArc*> arcs;
+    if (arc != nullptr)
+        arcs.push_back(arc);
+    return updateInsertArc(arcs, psudoNode, kDefaultRebuildRatio);
+}
+
+TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
+{
+    TopoUpdateInfo info;
+    if (arcs.empty())
+        return info;
+    // The arcs not yet in the topology, each once, in creation order. The
+    // index answers whether an arc is held, so the topology's own list is
+    // neither sorted nor scanned: one insertion costs what its
+    // neighbourhood costs.
+    TopoSerialSet<TopoArc> distinct;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && !isArcInTopology(arc))
+            distinct.insert(arc);
+    if (distinct.empty())
+        return info;
+    AlgorithmVectorT<TopoArc*> kept;
+    assignFrom(kept, distinct);
+
+    const std::size_t held = m_arcs.size();
+    const bool wasEmpty = held == 0;
+    std::vector<bool> refused(kept.size(), false);
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        TopoArc* arc = kept[i];
+        TopologyUtil::setTopoNull(arc);
+        if (!wasEmpty)
+            TopologyUtil::setTopoArcFlag(arc, kNewArcBit);
+        addTopoArc(arc, true, -1, -1);
+        refused[i] = arc == nullptr;
+    }
+    AlgorithmVectorT<TopoArc*> added;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!refused[i])
+            added.push_back(kept[i]);
+
+    if (wasEmpty) {
+        // A first insertion builds the arcs (joining pseudo nodes only when
+        // asked) and the simple nodes; the faces too when the topology had
+        // them.
+        const std::uint16_t steps = m_topoBuilded ? kStepsArcCleanup | kStepFaces | kStepSimpleNodes
+            : psudoNode                          ? kStepsArcCleanup | kStepSimpleNodes
+                                                 : kStepsPlanarArcs | kStepSimpleNodes;
+        dealNodeArcTopology(steps);
+        *info.addedArcs = m_arcs;
+        *info.addedNetPolygons = m_netPolygons;
+        return info;
+    }
+
+    AlgorithmVectorT<TopoNode*> nodes = prepareInsertArc(added, psudoNode, info);
+    for (TopoArc* arc : added)
+        TopologyUtil::clearTopoArcFlag(arc, kNewArcBit);
+    if (m_topoBuilded && !added.empty()) {
+        if (static_cast<double>(added.size()) > static_cast<double>(held) * rebuildRatio) {
+            buildTopoPolygon();
+            buildSimpleNodeTopo();
+        } else {
+            repairAroundArcs(added, nodes, info, false);
+        }
+    }
+    return info;
+}
+
+// The arcs of the candidates that are still in the topology and carry the
+// new mark, in creation order. Every arc that can carry the mark after a
+// step is a candidate taken before it: an arc of the new list or a spoke of
+// one of their end nodes (a neighbour that absorbed a new arc).
+AlgorithmVectorT<TopoArc*> Topology::markedArcsAmong(const std::vector<TopoArc*>& candidates) const
+{
+    TopoSerialSet<TopoArc> marked;
+    for (TopoArc* arc : candidates)
+        if (arc->m_indexRect.indexed && TopologyUtil::isTopoArcFlag(arc, kNewArcBit))
+            marked.insert(arc);
+    AlgorithmVectorT<TopoArc*> arcs;
+    assignFrom(arcs, marked);
+    return arcs;
+}
+
+std::vector<TopoArc*> Topology::arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    std::vector<TopoArc*> candidates;
+    std::unordered_set<const TopoArc*> seen;
+    auto take = [&](TopoArc* arc) {
+        if (arc != nullptr && seen.insert(arc).second)
+            candidates.push_back(arc);
+    };
+    for (TopoArc* arc : arcs)
+        take(arc);
+    for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs))
+        for (TopoArc* spoke : node->getArcSpokes())
+            take(spoke);
+    return candidates;
+}
+
+AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
+                                                       TopoUpdateInfo& info)
+{
+    AlgorithmVectorT<TopoNode*> nodes;
+    if (arcs.empty())
+        return nodes;
+
+    // Self-intersections of the new arcs.
+    {
+        AlgorithmVectorT<TopoArc*> pieces;
+        AlgorithmVectorT<TopoArc*> replaced;
+        AlgorithmVectorT<TopoArc*> invalid;
+        dealArcSelfIntersection(arcs, pieces, replaced, invalid, false);
+        appendAll(*info.removedArcs, replaced);
+        std::unordered_set<const TopoArc*> gone(replaced.begin(), replaced.end());
+        gone.insert(invalid.begin(), invalid.end());
+        AlgorithmVectorT<TopoArc*> remaining;
+        for (TopoArc* arc : arcs)
+            if (gone.count(arc) == 0)
+                remaining.push_back(arc);
+        for (TopoArc* piece : pieces)
+            if (gone.count(piece) == 0)
+                remaining.push_back(piece);
+        deleteArcsAtOnce(invalid);
+        arcs = std::move(remaining);
+        if (arcs.empty())
+            return nodes;
+    }
+
+    // Crossings with the rest of the topology.
+    {
+        TopoSerialSet<TopoArc> split;
+        AlgorithmVectorT<TopoArc*> pieces;
+        dealArcsIntersection(arcs, split, pieces, true, false);
+        AlgorithmVectorT<TopoArc*> remaining;
+        for (TopoArc* arc : arcs)
+            if (split.count(arc) == 0)
+                remaining.push_back(arc);
+        appendAll(remaining, pieces);
+        for (TopoArc* arc : split)
+            info.removedArcs->push_back(arc);
+        arcs = std::move(remaining);
+        // The pieces of a split arc join its old nodes' spokes at the end of
+        // the list; face walks need them in angle order.
+        if (m_topoBuilded && !split.empty()) {
+            AlgorithmVectorT<TopoNode*> touched = TopologyUtil::getNodesFromArcs(pieces);
+            TopologyUtil::sortNodesArcSpokesByAngle(touched);
+        }
+    }
+
+    dealRedundancyVertex(arcs);
+
+    // Node fitting round the new arcs: with a tolerance of 0 the step does
+    // nothing. The nodes of a built topology are already fitted, so only
+    // the new arcs' end nodes and the nodes within reach of them can merge.
+    if (m_parameters.fuzzyTolerance != 0.0) {
+        const double reach = m_parameters.fuzzyTolerance + m_parameters.intersectionEpsilon;
+        TopoSerialSet<TopoNode> near;
+        for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs))
+            for (TopoNode* other : findTopoNode(node->getPoint(), reach))
+                near.insert(other);
+        AlgorithmVectorT<TopoNode*> fitted;
+        assignFrom(fitted, near);
+        AlgorithmVectorT<TopoArc*> collapsed;
+        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false);
+        if (!collapsed.empty()) {
+            const std::unordered_set<const TopoArc*> gone(collapsed.begin(), collapsed.end());
+            AlgorithmVectorT<TopoArc*> remaining;
+            for (TopoArc* arc : arcs)
+                if (gone.count(arc) == 0)
+                    remaining.push_back(arc);
+            arcs = std::move(remaining);
+            deleteArcsAtOnce(collapsed);
+        }
+    }
+
+    // Duplicates among the new arcs and against their neighbours. The new
+    // list is then made of the arcs that still carry the mark, found among
+    // the arcs near the new ones rather than by a pass over all arcs.
+    {
+        const std::vector<TopoArc*> candidates = arcsAndNeighbours(arcs);
+        AlgorithmVectorT<TopoArc*> duplicates;
+        AlgorithmVectorT<TopoArc*> invalid;
+        dealDuplicateArcs(arcs, duplicates, invalid, false, true);
+        appendAll(*info.removedArcs, duplicates);
+        arcs = markedArcsAmong(candidates);
+        deleteArcsAtOnce(invalid);
+    }
+
+    if (psudoNode && !arcs.empty()) {
+        const std::vector<TopoArc*> candidates = arcsAndNeighbours(arcs);
+        AlgorithmVectorT<TopoArc*> invalid;
+        dealPsudoNode(arcs, invalid, info, false);
+        arcs = markedArcsAmong(candidates);
+        deleteArcsAtOnce(invalid);
+        info.addedArcs->clear();
+        if (!info.changedArcs->empty()) {
+            AlgorithmVectorT<TopoArc*> changed(*info.changedArcs);
+            TopologyUtil::aggregateOperate(arcs, changed, 0);
+        }
+    }
+    // Taken after the pseudo-node step, which deletes the nodes it joins at.
+    nodes = TopologyUtil::getNodesFromArcs(arcs);
+    appendAll(*info.addedArcs, arcs);
+    return nodes;
+}
+
+// After arcs were removed: joins the arcs at the nodes that became pseudo
+// nodes, over the whole topology.
+void Topology::joinPseudoNodesAfterRemoval(TopoUpdateInfo& info)
+{
+    AlgorithmVectorT<TopoArc*> rest(m_arcs);
+    AlgorithmVectorT<TopoArc*> invalid;
+    const std::size_t before = info.removedArcs->size();
+    dealPsudoNode(rest, invalid, info, false);
+    if (!m_simpleNodes.empty()) {
+        TopoUpdateInfo gone;
+        gone.removedArcs->insert(gone.removedArcs->end(), info.removedArcs->cbegin() + static_cast<std::ptrdiff_t>(before),
+                                 info.removedArcs->cend());
+        appendAll(*gone.removedArcs, invalid);
+        buildSimpleNodeTopo(gone, 1);
+    }
+    deleteArcsAtOnce(invalid);
+}
+
+// ---- Modification --------------------------------------------------------------------------------
+
+TopoUpdateInfo Topology::updateModifyArc(TopoArc* arc, LineString* line, bool takeOver, bool psudoNode)
+{
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(arc);
+    GeoVectorT<LineString*> lines;
+    lines.push_back(line);
+    return updateModifyArc(arcs, lines, takeOver, psudoNode, kDefaultRebuildRatio);
+}
+
+TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const GeoVectorT<LineString*>& lines,
+                                         bool takeOver, bool psudoNode, double rebuildRatio)
+{
+    if (arcs.empty() || arcs.size() != lines.size())
+        return TopoUpdateInfo();
+    AlgorithmVectorT<TopoArc*> old;
+    AlgorithmVectorT<TopoArc*> made;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        TopoArc* arc = arcs[i];
+        LineString* line = lines[i];
+        if (arc != nullptr)
+            old.push_back(arc);
+        if (arc == nullptr || line == nullptr) {
+            // A line handed over with no arc to take it is released.
+            if (takeOver)
+                Geometries::GeometryFactory::destoryGeometry(line);
+            continue;
+        }
+        TopoArc* replacement = TopoArc::createArc(line, takeOver);
+        if (replacement == nullptr) {
+            if (takeOver)
+                Geometries::GeometryFactory::destoryGeometry(line);
+            continue;
+        }
+        replacement->setProperty(arc, true, true);
+        made.push_back(replacement);
+    }
+    TopoUpdateInfo removal = updateRemoveArc(old, false);
+    updateArcPostProcess(removal);
+    return updateInsertArc(made, psudoNode, rebuildRatio);
+}
+
+TopoUpdateInfo Topology::updateAddArc(TopoArc* arc, bool psudoNode)
+{
+    TopoUpdateInfo info = updateInsertArc(arc, psudoNode);
+    updateArcPostProcess(info);
+    return info;
+}
+
+TopoUpdateInfo Topology::updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
+{
+    TopoUpdateInfo info = updateInsertArc(arcs, psudoNode, rebuildRatio);
+    updateArcPostProcess(info);
+    return info;
+}
+
+TopoUpdateInfo Topology::updateReplaceArc(AlgorithmVectorT<TopoArc*>& arcs, const GeoVectorT<LineString*>& lines,
+                                          bool takeOver, bool psudoNode, double rebuildRatio)
+{
+    TopoUpdateInfo info = updateModifyArc(arcs, lines, takeOver, psudoNode, rebuildRatio);
+    updateArcPostProcess(info);
+    return info;
+}
+
+} // namespace Algorithm
+} // namespace Vel

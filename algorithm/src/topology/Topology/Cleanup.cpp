@@ -1,0 +1,595 @@
+// Vertex and node clean-up: redundant vertices (kStepRedundantVertices),
+// node fitting (kStepNodeFitting), duplicate arcs (kStepDuplicateArcs) and
+// pseudo nodes (kStepPseudoNodes).
+//
+// Runs over part of a topology (the incremental update hands over a few
+// arcs or nodes) look for degenerate arcs among the arcs they touched only,
+// the rest of the topology being valid already; runs over the whole
+// topology scan all of it.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::GeoVectorT;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+void destroy(TopoArc* arc)
+{
+    TopoArc::destroyArc(arc);
+}
+
+void resetPreparedEnvelope(LineString* line)
+{
+    if (line != nullptr && static_cast<const LineString*>(line)->getPreparedEnvelope() != nullptr)
+        line->getPreparedEnvelope()->reset();
+}
+
+// (layer id, id) ascending, the list order among equal keys; null last.
+// The keys are read once, not at every comparison.
+void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
+{
+    struct Keyed {
+        bool null;
+        int layerId;
+        int id;
+        std::size_t position;
+        bool operator<(const Keyed& o) const
+        {
+            if (null != o.null)
+                return o.null;
+            if (layerId != o.layerId)
+                return layerId < o.layerId;
+            if (id != o.id)
+                return id < o.id;
+            return position < o.position;
+        }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(arcs.size());
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const TopoArc* arc = arcs[i];
+        keyed.push_back(arc != nullptr ? Keyed{false, arc->getLayerID(), arc->getID(), i} : Keyed{true, 0, 0, i});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    AlgorithmVectorT<TopoArc*> sorted;
+    sorted.reserve(arcs.size());
+    for (const Keyed& k : keyed)
+        sorted.push_back(arcs[k.position]);
+    arcs = std::move(sorted);
+}
+
+// The members of a set, read without comparing them: safe even when some of
+// them have been deleted meanwhile.
+template <class T>
+std::unordered_set<const T*> addressesOf(const TopoSerialSet<T>& set)
+{
+    std::unordered_set<const T*> addresses;
+    addresses.reserve(set.size());
+    for (const T* item : set)
+        addresses.insert(item);
+    return addresses;
+}
+
+void dropFromList(AlgorithmVectorT<TopoArc*>& list, const std::unordered_set<const TopoArc*>& drop)
+{
+    if (drop.empty())
+        return;
+    AlgorithmVectorT<TopoArc*> kept;
+    kept.reserve(list.size());
+    for (TopoArc* arc : list)
+        if (drop.count(arc) == 0)
+            kept.push_back(arc);
+    if (kept.size() != list.size())
+        list = std::move(kept);
+}
+
+// The kept vertices of a line after close-vertex removal with the squared
+// tolerance; false when none goes.
+bool keptVertices(const GeoVectorT<Point>& points, double squaredTolerance, std::vector<char>& marked,
+                  GeoVectorT<Point>& kept)
+{
+    const std::size_t n = points.size();
+    marked.assign(n, 0);
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (!(Point::Distance(points[i], points[i + 1], false) <= squaredTolerance))
+            continue;
+        // On the last pair the one before the end goes, so the end stays.
+        const std::size_t doomed = i + 2 == n ? n - 2 : i + 1;
+        if (!marked[doomed]) {
+            marked[doomed] = 1;
+            any = true;
+        }
+    }
+    std::size_t count = n;
+    for (char m : marked)
+        count -= m ? 1 : 0;
+    // Exact repeats at either end of what is left.
+    const std::size_t lastKept = n - 1;
+    std::size_t beforeLast = n;
+    for (std::size_t i = n - 1; i-- > 0;)
+        if (!marked[i]) {
+            beforeLast = i;
+            break;
+        }
+    if (count > 2 && beforeLast < n && points[beforeLast] == points[lastKept]) {
+        marked[beforeLast] = 1;
+        --count;
+        any = true;
+    }
+    std::size_t second = n;
+    for (std::size_t i = 1; i < n; ++i)
+        if (!marked[i]) {
+            second = i;
+            break;
+        }
+    if (count > 2 && second < n - 1 && points[second] == points[0]) {
+        marked[second] = 1;
+        any = true;
+    }
+    if (!any)
+        return false;
+    kept = GeoVectorT<Point>();
+    kept.reserve(count);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!marked[i])
+            kept.push_back(points[i]);
+    return true;
+}
+
+} // namespace
+
+// ---- Redundant vertices ------------------------------------------------------------------
+
+void Topology::dealRedundancyVertex()
+{
+    dealRedundancyVertex(m_arcs);
+}
+
+void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    const double squaredTolerance = m_parameters.redundancyVertexTolerance * m_parameters.redundancyVertexTolerance;
+    std::vector<char> marked;
+    GeoVectorT<Point> kept;
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() <= 2)
+            continue;
+        LineString* line = arc->getLineString();
+        if (!keptVertices(line->getPoints(), squaredTolerance, marked, kept))
+            continue;
+        // The arc leaves the index under its old envelope and comes back
+        // under the new one.
+        const bool indexed = arc->m_indexRect.indexed;
+        if (indexed)
+            removeFromArcTree(arc);
+        line->getPoints() = std::move(kept);
+        resetPreparedEnvelope(line);
+        if (indexed)
+            addToTopoArcTree(arc);
+    }
+}
+
+// ---- Node fitting --------------------------------------------------------------------------
+
+void Topology::dealNodeFitting()
+{
+    const AlgorithmVectorT<TopoNode*> nodes(m_nodes);
+    AlgorithmVectorT<TopoArc*> arcs;
+    dealNodeFitting(nodes, arcs, m_parameters.fuzzyTolerance, true);
+}
+
+void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs,
+                               double tolerance, bool deleteArcs)
+{
+    if (tolerance == 0.0 || m_arcs.empty())
+        return;
+    writeLog("dealNodeFitting() begin:\n");
+    const bool whole = nodes.size() == m_nodes.size();
+    auto spokesOfNodes = [&nodes](const TopoSerialSet<TopoNode>* skip) {
+        TopoSerialSet<TopoArc> spokes;
+        for (TopoNode* node : nodes)
+            if (node != nullptr && (skip == nullptr || skip->count(node) == 0))
+                for (TopoArc* arc : node->getArcSpokes())
+                    if (arc != nullptr)
+                        spokes.insert(arc);
+        return spokes;
+    };
+    if (whole)
+        removeInvalidArc(arcs, deleteArcs);
+    else
+        removeInvalidArcsAmong(spokesOfNodes(nullptr), arcs, deleteArcs);
+
+    const double distance = tolerance + m_parameters.intersectionEpsilon;
+    const double squaredDistance = distance * distance;
+    const bool distanceTest = (m_parameters.processType & kSwitchFitWithoutDistanceTest) == 0;
+    const bool lengthTest = tolerance > m_parameters.fuzzyTolerance;
+
+    // Nodes with a neighbour in reach, and those with two or more.
+    TopoSerialSet<TopoNode> candidates;
+    std::vector<std::pair<std::size_t, TopoNode*> > clusters;
+    for (TopoNode* node : nodes) {
+        if (node == nullptr)
+            continue;
+        const Point& p = node->getPoint();
+        const double min[2] = {p.getX() - distance, p.getY() - distance};
+        const double max[2] = {p.getX() + distance, p.getY() + distance};
+        const std::size_t found = m_nodeTree.searchRect(min, max).size();
+        if (found >= 2)
+            candidates.insert(node);
+        if (found >= 3)
+            clusters.emplace_back(found, node);
+    }
+    // The node with the most neighbours first: it keeps its place and the
+    // others move onto it. Equal counts keep the order of the node list.
+    std::stable_sort(clusters.begin(), clusters.end(),
+                     [](const std::pair<std::size_t, TopoNode*>& a, const std::pair<std::size_t, TopoNode*>& b) {
+                         return a.first > b.first;
+                     });
+
+    TopoSerialSet<TopoNode> nodesToDelete;
+    TopoSerialSet<TopoArc> arcsToDelete;
+    bool longer = false;
+    for (const auto& cluster : clusters)
+        processNodeFitting(cluster.second, nodesToDelete, arcsToDelete, longer, lengthTest, distanceTest, distance,
+                           tolerance, squaredDistance);
+    for (TopoNode* node : candidates)
+        if (nodesToDelete.count(node) == 0)
+            processNodeFitting(node, nodesToDelete, arcsToDelete, longer, lengthTest, distanceTest, distance,
+                               tolerance, squaredDistance);
+
+    // The arcs to check afterwards, taken while every listed node is alive.
+    TopoSerialSet<TopoArc> touched;
+    if (!whole) {
+        touched = spokesOfNodes(&nodesToDelete);
+        for (TopoArc* arc : arcsToDelete)
+            touched.erase(arc);
+    }
+    removeNeedDeleteNode(nodesToDelete, m_nodes, true);
+
+    if (!arcsToDelete.empty()) {
+        if (m_topoBuilded)
+            for (TopoArc* arc : arcsToDelete)
+                maintainArcTopologyAfterRemoveArc(arc);
+        AlgorithmVectorT<TopoArc*> collapsed;
+        for (TopoArc* arc : arcsToDelete)
+            collapsed.push_back(arc);
+        if (!deleteArcs)
+            arcs.insert(arcs.end(), collapsed.cbegin(), collapsed.cend());
+        remove_delete_Arc(collapsed, true, deleteArcs);
+        if (m_topoBuilded)
+            removeInvalidPolygons();
+    }
+
+    if (whole)
+        removeInvalidArc(arcs, deleteArcs);
+    else
+        removeInvalidArcsAmong(touched, arcs, deleteArcs);
+    writeLog("dealNodeFitting() end:\n");
+}
+
+void Topology::processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodesToDelete,
+                                  TopoSerialSet<TopoArc>& arcsToDelete, bool& longer, bool lengthTest,
+                                  bool distanceTest, double searchDistance, double tolerance,
+                                  double squaredSearchDistance)
+{
+    if (node == nullptr || nodesToDelete.count(node) != 0)
+        return;
+    const Point& p = node->getPoint();
+    const double min[2] = {p.getX() - searchDistance, p.getY() - searchDistance};
+    const double max[2] = {p.getX() + searchDistance, p.getY() + searchDistance};
+    const std::vector<TopoNode*> found = m_nodeTree.searchRect(min, max);
+    if (found.size() < 2)
+        return;
+    for (TopoNode* merged : found) {
+        if (merged == nullptr || merged == node)
+            continue;
+        if (distanceTest && !Point::Equal2(merged->getPoint(), p, squaredSearchDistance))
+            continue;
+        const AlgorithmVectorT<TopoArc*> spokes(merged->getArcSpokes());
+        for (TopoArc* arc : spokes) {
+            if (arc == nullptr)
+                continue;
+            if (lengthTest)
+                longer = arc->getLineString()->isLonger(tolerance);
+            removeFromArcTree(arc);
+            if (arc->getStartNode() == merged && arc->getEndNode() == merged)
+                TopologyUtil::setStartEndNode(arc, node);
+            else if (arc->getStartNode() == merged)
+                arc->setStartNode(node);
+            else if (arc->getEndNode() == merged)
+                arc->setEndNode(node);
+            resetPreparedEnvelope(arc->getLineString());
+            addToTopoArcTree(arc);
+
+            const AlgorithmVectorT<TopoArc*>& own = node->getArcSpokes();
+            if (std::find(own.begin(), own.end(), arc) == own.end())
+                node->addArcSpoke(arc);
+
+            const bool loop = arc->getStartNode() == arc->getEndNode();
+            const std::size_t points = arc->getPointsCount();
+            const bool collapsed = lengthTest ? (!longer && loop) : (points < 2 || (points == 2 && loop));
+            if (collapsed)
+                arcsToDelete.insert(arc);
+        }
+        removeFromTopoNodeTree(merged);
+        nodesToDelete.insert(merged);
+    }
+}
+
+// ---- Duplicate arcs --------------------------------------------------------------------------
+
+void Topology::dealDuplicateArcs()
+{
+    AlgorithmVectorT<TopoArc*> removedArcs;
+    AlgorithmVectorT<TopoArc*> invalidArcs;
+    dealDuplicateArcs(m_arcs, removedArcs, invalidArcs, true, false);
+}
+
+void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                                 AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs, bool aggregate)
+{
+    writeLog("dealDuplicateArcs() begin:\n");
+    if (arcs.empty())
+        return;
+    const bool whole = arcs.size() == m_arcs.size();
+    sortByLayerAndId(arcs);
+
+    // A pass that merged something may have made new duplicates by joining
+    // arcs at pseudo nodes; each pass removes at least one arc.
+    while (true) {
+        TopoSerialSet<TopoNode> nodesToDelete;
+        TopoSerialSet<TopoArc> arcsToDelete;
+        if (!dealDuplicateArcs(arcs, removedArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs, aggregate))
+            break;
+        if (aggregate)
+            TopologyUtil::aggregateOperate(arcs, removedArcs, 2);
+    }
+
+    if (whole) {
+        removeInvalidArc(invalidArcs, deleteArcs);
+    } else {
+        TopoSerialSet<TopoArc> touched;
+        for (TopoArc* arc : arcs)
+            if (arc != nullptr)
+                touched.insert(arc);
+        removeInvalidArcsAmong(touched, invalidArcs, deleteArcs);
+    }
+    writeLog("dealDuplicateArcs() end:\n");
+}
+
+bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                                 AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
+                                 TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
+{
+    const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
+    const bool whole = arcs.size() == m_arcs.size();
+    bool found = false;
+    // Nothing below reads the arc index before the pseudo-node pass, so the
+    // duplicates leave it after the loop: one by one when they are few, or,
+    // in a pass over the topology's own list (which holds no arc that must
+    // stay out of the index), by rebuilding it when they are many (every
+    // shared boundary of a polygon layer, say).
+    std::vector<TopoArc*> unindexed;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        TopoArc* arc = arcs[i];
+        if (arc == nullptr)
+            continue;
+        writeLogArc(arc);
+        if (arcsToDelete.count(arc) != 0)
+            continue;
+        for (TopoArc* duplicate : TopologyUtil::getDuplicateArcs(arc, tolerance)) {
+            // The kept arc answers for the features of both.
+            arc->unionCommonFIDs(duplicate, false);
+            arc->unionNameIDs(duplicate, false);
+            TopologyUtil::normalizeArcAttribute(arc, duplicate);
+            if ((arc->getFlag() & 0x1) && !(duplicate->getFlag() & 0x1))
+                arc->setFlag(static_cast<unsigned char>(arc->getFlag() & ~0x1));
+            if (arc->getSearchFlag() != SearchFlag_BothDone && duplicate->getSearchFlag() == SearchFlag_BothDone)
+                arc->setSearchFlag(SearchFlag_BothDone);
+            if (m_topoBuilded)
+                maintainArcTopologyAfterReplaceArc(duplicate, arc);
+            unindexed.push_back(duplicate);
+            removeArcFromNodeSpoke(duplicate);
+            arcsToDelete.insert(duplicate);
+            if (!deleteArcs)
+                removedArcs.push_back(duplicate);
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    const bool rebuildIndex = &arcs == &m_arcs && unindexed.size() > m_arcs.size() / 8;
+    for (TopoArc* duplicate : unindexed) {
+        if (rebuildIndex)
+            duplicate->m_indexRect.indexed = false;
+        else
+            removeFromArcTree(duplicate);
+    }
+    if (aggregate)
+        dropFromList(arcs, addressesOf(arcsToDelete));
+
+    if (m_parameters.mainIDNormalize) {
+        for (TopoArc* arc : arcs) {
+            if (arc == nullptr || (!aggregate && arcsToDelete.count(arc) != 0))
+                continue;
+            arc->unionCommonFIDs(nullptr, true);
+            arc->unionNameIDs(nullptr, true);
+        }
+    }
+
+    AlgorithmVectorT<TopoNode*> nodes;
+    if (whole) {
+        nodes = m_nodes;
+    } else {
+        std::vector<TopoArc*> removed(arcsToDelete.begin(), arcsToDelete.end());
+        nodes = TopologyUtil::getNodesFromArcs(removed);
+    }
+    // Arcs that now meet alone at a node are joined when they come from the
+    // same features.
+    const unsigned char style = m_parameters.linkArcStyle;
+    m_parameters.linkArcStyle = static_cast<unsigned char>(style | 0x8);
+    AlgorithmVectorT<TopoArc*> keptArcs;
+    const std::size_t invalidBefore = invalidArcs.size();
+    dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
+    m_parameters.linkArcStyle = style;
+    // The duplicates have left the arc list now.
+    if (rebuildIndex)
+        rebuildArcIndex();
+
+    // A list other than the topology's own must not keep arcs that left the
+    // topology (deleted ones least of all).
+    if (&arcs != &m_arcs) {
+        std::unordered_set<const TopoArc*> gone = addressesOf(arcsToDelete);
+        for (std::size_t i = invalidBefore; i < invalidArcs.size(); ++i)
+            gone.insert(invalidArcs[i]);
+        dropFromList(arcs, gone);
+    }
+    return true;
+}
+
+// ---- Pseudo nodes ------------------------------------------------------------------------------
+
+void Topology::dealPsudoNode()
+{
+    AlgorithmVectorT<TopoArc*> removedAndKept;
+    AlgorithmVectorT<TopoArc*> invalidArcs;
+    dealPsudoNode(m_nodes, removedAndKept, removedAndKept, invalidArcs, true);
+}
+
+void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
+                             AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                             bool deleteArcs)
+{
+    writeLog("dealPsudoNode() begin:\n");
+    TopoSerialSet<TopoNode> nodesToDelete;
+    TopoSerialSet<TopoArc> arcsToDelete;
+    dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
+    writeLog("dealPsudoNode() end:\n");
+}
+
+void Topology::dealPsudoNode(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                             TopoUpdateInfo& info, bool deleteArcs)
+{
+    if (arcs.empty())
+        return;
+    const AlgorithmVectorT<TopoNode*> nodes = TopologyUtil::getNodesFromArcs(arcs);
+    dealPsudoNode(nodes, *info.removedArcs, *info.changedArcs, invalidArcs, false);
+    AlgorithmVectorT<TopoArc*> given(arcs);
+    TopologyUtil::aggregateOperate(given, *info.removedArcs, *info.addedArcs, 2);
+    TopologyUtil::removeDuplicate(*info.removedArcs, invalidArcs);
+    TopologyUtil::removeDuplicate(*info.addedArcs, invalidArcs);
+    TopologyUtil::removeDuplicate(*info.changedArcs, *info.removedArcs);
+    arcs = *info.addedArcs;
+    if (!deleteArcs)
+        return;
+    // Deleted here, so neither list may keep them: post-processing the
+    // record would delete them a second time.
+    std::unordered_set<const TopoArc*> seen;
+    std::vector<TopoArc*> doomed;
+    for (const AlgorithmVectorT<TopoArc*>* list : {&invalidArcs, info.removedArcs})
+        for (TopoArc* arc : *list)
+            if (arc != nullptr && seen.insert(arc).second)
+                doomed.push_back(arc);
+    for (TopoArc* arc : doomed)
+        removeFromArcTree(arc);
+    eraseArcsFromList(doomed);
+    for (TopoArc* arc : doomed)
+        destroy(arc);
+    invalidArcs.clear();
+    info.removedArcs->clear();
+}
+
+void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
+                             AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
+                             TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete,
+                             bool deleteArcs)
+{
+    const bool whole = nodes.size() == m_nodes.size();
+    TopoSerialSet<TopoArc> touched;
+    if (!whole)
+        for (const TopoNode* node : nodes)
+            if (node != nullptr)
+                for (TopoArc* arc : node->getArcSpokes())
+                    if (arc != nullptr)
+                        touched.insert(arc);
+
+    // Backwards, with every deletion deferred to the end of the pass.
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        TopoNode* node = nodes[i];
+        if (node == nullptr || nodesToDelete.count(node) != 0 || !isPsudoNode(node))
+            continue;
+        TopoArc* kept = node->getSpoke(0);
+        TopoArc* absorbed = node->getSpoke(1);
+        if (linkArcs(kept, absorbed, node) == nullptr)
+            continue;
+        removeFromTopoNodeTree(node);
+        if (m_parameters.memoryLinkFIDs) {
+            kept->unionLinkFIDs(absorbed, m_parameters.mainIDNormalize);
+            kept->unionNameIDs(absorbed, m_parameters.mainIDNormalize);
+            TopologyUtil::normalizeArcAttribute(kept, absorbed);
+        }
+        nodesToDelete.insert(node);
+        writeLogArc(absorbed, "\tneedDeleteArc");
+        removeFromArcTree(absorbed);
+        removeArcFromNodeSpoke(absorbed);
+        arcsToDelete.insert(absorbed);
+        // A whole pass checks every arc afterwards and needs no list.
+        if (!whole)
+            touched.insert(kept);
+        if (!deleteArcs) {
+            removedArcs.push_back(absorbed);
+            keptArcs.push_back(kept);
+        }
+    }
+
+    if (!arcsToDelete.empty()) {
+        const std::vector<TopoArc*> absorbed(arcsToDelete.begin(), arcsToDelete.end());
+        // Chosen while every arc is alive: the arcs to delete may go below.
+        if (!whole)
+            for (TopoArc* arc : absorbed)
+                touched.erase(arc);
+        eraseArcsFromList(absorbed);
+        if (deleteArcs)
+            for (TopoArc* arc : absorbed)
+                destroy(arc);
+        AlgorithmVectorT<TopoArc*> invalid;
+        if (whole)
+            removeInvalidArc(m_arcs, invalid);
+        else
+            removeInvalidArc(touched, invalid);
+        std::unordered_set<const TopoArc*> seen;
+        std::vector<TopoArc*> leaving;
+        for (TopoArc* arc : invalid) {
+            if (!seen.insert(arc).second)
+                continue;
+            leaving.push_back(arc);
+            removeFromArcTree(arc);
+            removeArcFromNodeSpoke(arc);
+            // A deleted arc is not handed back.
+            if (!deleteArcs)
+                invalidArcs.push_back(arc);
+        }
+        eraseArcsFromList(leaving);
+        if (deleteArcs)
+            for (TopoArc* arc : leaving)
+                destroy(arc);
+    }
+    if (!nodesToDelete.empty())
+        removeNeedDeleteNode(nodesToDelete, m_nodes, true);
+}
+
+} // namespace Algorithm
+} // namespace Vel

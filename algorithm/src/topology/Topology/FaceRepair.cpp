@@ -1,0 +1,528 @@
+// Face repair round arcs that were linked into a built topology as they
+// are: an arc that cuts a face in two replaces it by two faces, an arc that
+// closes a ring makes a new face with its island, an arc that closes
+// nothing lies inside its face. Only the arcs round the new arc are
+// retraced; the rest of the topology is left as it is.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+namespace {
+
+std::size_t degree(const TopoNode* node)
+{
+    return node == nullptr ? 0 : node->getArcSpokeSize();
+}
+
+// Whether an arc takes part in the retrace round an inserted arc. The
+// strict mode takes arcs inside a face and arcs without faces; the loose
+// mode also the arcs on the outline of a piece that lies in no face.
+bool takesPart(const TopoArc* arc, bool loose)
+{
+    if (arc->getSearchFlag() == SearchFlag_Pending)
+        return false;
+    const NetPolygon* left = arc->getLeftPolygon();
+    const NetPolygon* right = arc->getRightPolygon();
+    const std::size_t startDegree = degree(arc->getStartNode());
+    const std::size_t endDegree = degree(arc->getEndNode());
+    if ((left == nullptr) != (right == nullptr))
+        return loose;
+    if (left != nullptr) {
+        if (left != right)
+            return false;
+        const bool isolatedInFace =
+            arc->getStartNode() != arc->getEndNode() && startDegree == 1 && endDegree == 1;
+        return isolatedInFace || (startDegree >= 2 && endDegree >= 2);
+    }
+    const bool isolated = startDegree == 1 && endDegree == 1;
+    return isolated || startDegree >= 2 || endDegree >= 2;
+}
+
+// The arcs reached from the arc by a depth-first walk over the spokes of the
+// end nodes of every arc taken; the arc itself when it takes part.
+std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
+{
+    std::vector<TopoArc*> connected;
+    if (start == nullptr)
+        return connected;
+    std::unordered_set<const TopoArc*> seenArcs;
+    std::unordered_set<const TopoNode*> seenNodes;
+    std::vector<TopoNode*> stack;
+    auto reach = [&](const TopoArc* arc) {
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr && seenNodes.insert(node).second)
+                stack.push_back(node);
+    };
+    seenArcs.insert(start);
+    if (takesPart(start, loose))
+        connected.push_back(start);
+    reach(start);
+    while (!stack.empty()) {
+        TopoNode* node = stack.back();
+        stack.pop_back();
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke == nullptr || !seenArcs.insert(spoke).second || !takesPart(spoke, loose))
+                continue;
+            connected.push_back(spoke);
+            reach(spoke);
+        }
+    }
+    return connected;
+}
+
+// Search flags saved before a local retrace and put back afterwards.
+class SavedFlags {
+public:
+    void save(TopoArc* arc)
+    {
+        if (arc != nullptr && m_seen.insert(arc).second)
+            m_saved.emplace_back(arc, arc->getSearchFlag());
+    }
+    template <class List>
+    void saveAll(const List& arcs)
+    {
+        for (TopoArc* arc : arcs)
+            save(arc);
+    }
+    void clear() const
+    {
+        for (const auto& entry : m_saved)
+            entry.first->setSearchFlag(SearchFlag_None);
+    }
+    void restore() const
+    {
+        for (const auto& entry : m_saved)
+            entry.first->setSearchFlag(entry.second);
+    }
+
+private:
+    std::vector<std::pair<TopoArc*, SearchFlag> > m_saved;
+    std::unordered_set<const TopoArc*> m_seen;
+};
+
+void setFlags(const TopoPolygon* polygon, SearchFlag flag)
+{
+    if (polygon == nullptr)
+        return;
+    for (TopoArc* arc : polygon->getTopoArcs())
+        if (arc != nullptr)
+            arc->setSearchFlag(flag);
+}
+
+template <class T>
+void eraseLast(AlgorithmVectorT<T*>& list, const T* item)
+{
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i] == item) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// The sides an arc had before a face was made over it.
+struct Topology::SideRecord {
+    TopoArc* arc;
+    NetPolygon* left;
+    NetPolygon* right;
+};
+
+// ---- Entry points ------------------------------------------------------------------------
+
+void Topology::updateInsertPreparedArc(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                       TopoUpdateInfo& info)
+{
+    repairAroundArcs(arcs, nodes, info, true);
+}
+
+// wholeCheck runs removeInvalidPolygons over the whole topology; the
+// operations of this library pass false when they have removed the faces
+// that their own edits made invalid, so that one edit costs what its
+// neighbourhood costs.
+void Topology::repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                TopoUpdateInfo& info, bool wholeCheck)
+{
+    if (arcs.empty() || nodes.empty())
+        return;
+    std::sort(nodes.begin(), nodes.end(), TopoSerialLess());
+    for (TopoNode* node : nodes)
+        if (node != nullptr && node->m_indexRect.indexed)
+            TopologyUtil::sortArcSpokesByAngle(node);
+    TopologyUtil::sortTopoArcsByEnvelope(arcs);
+    if (wholeCheck)
+        removeInvalidPolygons();
+
+    *info.addedArcs = arcs;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr)
+            arc->setSearchFlag(SearchFlag_Pending);
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && arc->getSearchFlag() != SearchFlag_BothDone)
+            updateInsertPreparedArc(arc, info);
+    if (arcs.size() > 1) {
+        // A face or island made for one arc may be replaced while a later
+        // arc is placed: the record keeps only what is still there.
+        const std::unordered_set<const NetPolygon*> removed(info.removedNetPolygons->begin(),
+                                                            info.removedNetPolygons->end());
+        AlgorithmVectorT<NetPolygon*> added;
+        for (NetPolygon* polygon : *info.addedNetPolygons)
+            if (removed.count(polygon) == 0)
+                added.push_back(polygon);
+        *info.addedNetPolygons = std::move(added);
+        keepLiveIslands(*info.addedIslandPolygons);
+    }
+    setArcNeighbourPolygon(arcs);
+    buildSimpleNodeTopo(info, 2);
+}
+
+void Topology::updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info)
+{
+    if (arc == nullptr)
+        return;
+    if (arc->getSearchFlag() == SearchFlag_Pending)
+        arc->setSearchFlag(SearchFlag_None);
+    NetPolygon* face = findNetPolygonContainArc(arc);
+    if (face != nullptr && splitContainingFace(arc, face, info))
+        return;
+    closeRingOfArc(arc, face, info);
+}
+
+// ---- The arc lies inside a face --------------------------------------------------------------
+
+// Returns false when the arc closes a ring that does not touch the face's
+// boundary: the ring is then made by closeRingOfArc.
+bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info)
+{
+    SavedFlags saved;
+    saved.saveAll(face->getTopoArcs());
+    saved.saveAll(connectedArcs(arc, false));
+    for (IslandPolygon* island : face->getIslandPolygons()) {
+        if (island == nullptr)
+            continue;
+        saved.saveAll(island->getTopoArcs());
+        for (TopoArc* side : island->getTopoArcs())
+            saved.saveAll(connectedArcs(side, false));
+    }
+    saved.clear();
+
+    TopoNode* node = nullptr;
+    const TracedRing ring = searchPolygonPNFromStartSearchArc(arc, node);
+    if (ring.empty() || std::find(ring.begin(), ring.end(), arc) == ring.end()) {
+        // A dangle inside the face.
+        saved.restore();
+        arc->setSearchFlag(SearchFlag_BothDone);
+        TopologyUtil::setLeftRightPolygon(arc, face);
+        return true;
+    }
+    if (!TopologyUtil::hasCommonArc(face, ring)) {
+        saved.restore();
+        return false;
+    }
+
+    // The arc cuts the face in two.
+    removeFromNetPoygonTree(face);
+    std::vector<SideRecord> sides;
+    NetPolygon* first = makeSplitFace(ring, info, sides);
+    TopoNode* reverse = node;
+    const TracedRing otherRing = searchPolygonFromReverseNode(arc, reverse);
+    NetPolygon* second = nullptr;
+    if (!otherRing.empty())
+        second = makeSplitFace(otherRing, info, sides);
+    if (second == nullptr || second->arcsIdentity(first)) {
+        // One side has no face of its own: the split is undone, so that the
+        // old face and a new one never cover the same ground.
+        discardSplitFace(second, info);
+        discardSplitFace(first, info);
+        for (auto it = sides.rbegin(); it != sides.rend(); ++it) {
+            it->arc->setLeftPolygon(it->left);
+            it->arc->setRightPolygon(it->right);
+        }
+        addToNetPoygonTree(face);
+        saved.restore();
+        arc->setSearchFlag(SearchFlag_BothDone);
+        TopologyUtil::setLeftRightPolygon(arc, face);
+        std::printf("netPolygon error!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
+        return true;
+    }
+
+    AlgorithmVectorT<IslandPolygon*> islands(face->getIslandPolygons());
+    for (std::size_t i = islands.size(); i-- > 0;) {
+        IslandPolygon* island = islands[i];
+        if (island == nullptr)
+            continue;
+        if (island->isInsideNetPolygon(second)) {
+            maintainIslandTopology(island, second, face);
+        } else if (island->isInsideNetPolygon(first)) {
+            maintainIslandTopology(island, first, face);
+        } else {
+            face->removeIslandPolygon(island);
+            remove_delete_IslandPolyon(island, true);
+        }
+    }
+    maintainArcTopologyAfterInsertArc(face, first);
+    maintainArcTopologyAfterInsertArc(face, second);
+    // Whatever still names the old face (an arc on no side of either half)
+    // takes the face that holds it, so nothing points at the face deleted
+    // by post-processing.
+    for (TopoArc* inside : searchTopoArcs(face->getEnvelope())) {
+        if (inside->getLeftPolygon() != face && inside->getRightPolygon() != face)
+            continue;
+        NetPolygon* holder = findNetPolygonContainArc(inside);
+        if (inside->getLeftPolygon() == face)
+            inside->setLeftPolygon(holder);
+        if (inside->getRightPolygon() == face)
+            inside->setRightPolygon(holder);
+    }
+    eraseFromNetPolygonList(face);
+    info.removedNetPolygons->push_back(face);
+    saved.restore();
+    setFlags(first, SearchFlag_BothDone);
+    setFlags(second, SearchFlag_BothDone);
+    return true;
+}
+
+NetPolygon* Topology::makeSplitFace(const TracedRing& ring, TopoUpdateInfo& info, std::vector<SideRecord>& sides)
+{
+    for (TopoArc* arc : ring)
+        sides.push_back(SideRecord{arc, arc->getLeftPolygon(), arc->getRightPolygon()});
+    NetPolygon* polygon = NetPolygon::createNetPolygon();
+    for (TopoArc* arc : ring)
+        polygon->addArc(arc);
+    IslandPolygon* noIsland = nullptr;
+    NetPolygon* noOuter = nullptr;
+    maintainTopoPolygonSearchedArcsTopo(ring, false, noIsland, polygon, noOuter);
+    info.addedNetPolygons->push_back(polygon);
+    addNetPolygonDirectly(polygon);
+    return polygon;
+}
+
+void Topology::discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info)
+{
+    if (polygon == nullptr)
+        return;
+    eraseLast(*info.addedNetPolygons, polygon);
+    removeFromNetPoygonTree(polygon);
+    eraseLast(m_netPolygons, polygon);
+    NetPolygon::destroyNetPolygon(polygon);
+}
+
+// Faces join the list as they are made, so the list is in creation order
+// but for faces added out of turn: a binary search by serial number finds
+// the face without a scan, which is the fallback.
+void Topology::eraseFromNetPolygonList(const NetPolygon* polygon)
+{
+    auto found = std::lower_bound(m_netPolygons.begin(), m_netPolygons.end(), polygon, TopoSerialLess());
+    if (found == m_netPolygons.end() || *found != polygon)
+        found = std::find(m_netPolygons.begin(), m_netPolygons.end(), polygon);
+    if (found != m_netPolygons.end())
+        m_netPolygons.erase(found);
+}
+
+// ---- The arc closes a ring of its own, or lies in no face ---------------------------------------
+
+void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info)
+{
+    SavedFlags saved;
+    const std::vector<TopoArc*> connected = connectedArcs(arc, false);
+    saved.saveAll(connected);
+    if (face != nullptr) {
+        for (IslandPolygon* island : face->getIslandPolygons()) {
+            if (island == nullptr)
+                continue;
+            saved.saveAll(island->getTopoArcs());
+            for (TopoArc* side : island->getTopoArcs())
+                saved.saveAll(connectedArcs(side, false));
+        }
+    } else {
+        for (TopoArc* near : connected)
+            saved.saveAll(connectedArcs(near, true));
+    }
+    saved.clear();
+
+    TopoSerialSet<TopoArc> finished;
+    TopoNode* node = nullptr;
+    const TracedRing ring = searchPolygonFromStartSearchArc(arc, node);
+    if (!ring.empty()) {
+        const bool clockwise = ring.size() == 1 || TopologyUtil::isClockwiseSearch(ring, arc, node);
+        NetPolygon* polygon = nullptr;
+        IslandPolygon* island = nullptr;
+        TopoArc* startArc = arc;
+        searchTopoPolygon(ring, *info.addedNetPolygons, polygon, *info.addedIslandPolygons, island, startArc, node,
+                          clockwise, finished, true);
+        if (island != nullptr) {
+            if (face != nullptr) {
+                removeRelateIslandPolygon(face->getIslandPolygons(), face, polygon, island);
+            } else {
+                AlgorithmVectorT<IslandPolygon*> loose;
+                for (IslandPolygon* other : searchIslandPolygons(island->getEnvelope()))
+                    if (other != nullptr && other->getOuterPolygon() == nullptr)
+                        loose.push_back(other);
+                removeRelateIslandPolygon(loose, nullptr, polygon, island);
+            }
+            maintainArcTopologyAfterInsertArc(face, polygon);
+        }
+    }
+    saved.restore();
+    for (TopoArc* done : finished)
+        done->setSearchFlag(SearchFlag_BothDone);
+    // An arc that closes nothing is left out of later walks.
+    if (ring.empty())
+        arc->setSearchFlag(SearchFlag_BothDone);
+}
+
+void Topology::searchTopoPolygon(const std::vector<TopoArc*>& ring, AlgorithmVectorT<NetPolygon*>& polygons,
+                                 NetPolygon*& polygon, AlgorithmVectorT<IslandPolygon*>& islands,
+                                 IslandPolygon*& island, TopoArc*& startArc, TopoNode*& startNode, bool clockwise,
+                                 TopoSerialSet<TopoArc>& finished, bool add)
+{
+    polygon = nullptr;
+    island = nullptr;
+    if (ring.empty())
+        return;
+    if (ring.size() == 1) {
+        // A closed arc: its island, and the face inside it.
+        const std::pair<NetPolygon*, IslandPolygon*> made = dealSearchedArcs(ring, true);
+        polygon = made.first;
+        island = made.second;
+        if (polygon != nullptr) {
+            polygons.push_back(polygon);
+            if (add)
+                addNetPolygonDirectly(polygon);
+        }
+        if (island != nullptr) {
+            islands.push_back(island);
+            if (add)
+                addIslandPolygonDirectly(island);
+        }
+    } else if (clockwise) {
+        searchNetPolygon(ring, polygons, polygon, add);
+        const TracedRing other = searchPolygonFromReverseNode(startArc, startNode);
+        const bool keep = add && polygon != nullptr;
+        searchIslandPolygon(other, islands, island, keep);
+        if (!keep)
+            discardIsland(island);
+        if (keep && island == nullptr)
+            discardNetPolygon(polygon, polygons);
+    } else {
+        searchIslandPolygon(ring, islands, island, add);
+        const TracedRing other = searchPolygonFromReverseNode(startArc, startNode);
+        const bool keep = add && island != nullptr;
+        searchNetPolygon(other, polygons, polygon, keep);
+        if (!keep && polygon != nullptr) {
+            polygon->replaceArcNeighbourPolygon(nullptr);
+            NetPolygon::destroyNetPolygon(polygon);
+        }
+        if (keep && polygon == nullptr) {
+            eraseLast(islands, island);
+            discardIsland(island);
+        }
+    }
+    for (const TopoPolygon* made : {static_cast<const TopoPolygon*>(polygon), static_cast<const TopoPolygon*>(island)})
+        if (made != nullptr)
+            for (TopoArc* arc : made->getTopoArcs())
+                if (arc != nullptr)
+                    finished.insert(arc);
+}
+
+// Takes an island out of its outer face's islands, the topology and memory.
+void Topology::discardIsland(IslandPolygon*& island)
+{
+    if (island == nullptr)
+        return;
+    if (island->getOuterPolygon() != nullptr)
+        island->getOuterPolygon()->removeIslandPolygon(island);
+    if (island->m_indexRect.indexed)
+        remove_delete_IslandPolyon(island, true);
+    else
+        IslandPolygon::destroyIslandPolygon(island);
+}
+
+// Undoes a net polygon: no arc side names it any more, and it leaves the
+// given list, the index, the topology and memory.
+void Topology::discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolygon*>& polygons)
+{
+    if (polygon == nullptr)
+        return;
+    polygon->replaceArcNeighbourPolygon(nullptr);
+    eraseLast(polygons, polygon);
+    if (polygon->m_indexRect.indexed) {
+        removeFromNetPoygonTree(polygon);
+        eraseLast(m_netPolygons, polygon);
+    }
+    NetPolygon::destroyNetPolygon(polygon);
+}
+
+void Topology::removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* outer,
+                                         NetPolygon*& polygon, IslandPolygon*& island)
+{
+    const bool ownList = outer != nullptr && &islands == &outer->getIslandPolygons();
+    for (std::size_t i = islands.size(); i-- > 0;) {
+        if (i >= islands.size())
+            continue;
+        IslandPolygon* old = islands[i];
+        if (old == nullptr || old == island || (outer == nullptr && old->getOuterPolygon() != nullptr))
+            continue;
+        if (TopologyUtil::hasCommonArc(old, island)) {
+            // The new outline takes the old one's place.
+            if (outer != nullptr) {
+                if (ownList)
+                    outer->removeIslandPolygon(old);
+                else
+                    islands.erase(islands.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            remove_delete_IslandPolyon(old, true);
+        } else if (polygon != nullptr && old->isInsideNetPolygon(polygon)) {
+            if (outer != nullptr && outer->containIslandPolygon(old)) {
+                if (ownList)
+                    outer->removeIslandPolygon(old);
+                else
+                    islands.erase(islands.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            maintainIslandTopology(old, polygon, outer);
+        }
+    }
+}
+
+// ---- Loose arcs moving into a new face ---------------------------------------------------------
+
+void Topology::maintainArcTopologyAfterInsertArc(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* polygon)
+{
+    if (polygon == nullptr)
+        return;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && findNetPolygonContainArc(arc) == polygon)
+            TopologyUtil::setLeftRightPolygon(arc, polygon);
+}
+
+void Topology::maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPolygon* newPolygon)
+{
+    if (newPolygon == nullptr)
+        return;
+    if (oldPolygon != nullptr) {
+        AlgorithmVectorT<TopoArc*> inside = getTopoArcsInNetPolygon(oldPolygon, false);
+        maintainArcTopologyAfterInsertArc(inside, newPolygon);
+        return;
+    }
+    AlgorithmVectorT<TopoArc*> loose;
+    for (TopoArc* arc : searchTopoArcs(newPolygon->getEnvelope()))
+        if (arc != nullptr && arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
+            loose.push_back(arc);
+    maintainArcTopologyAfterInsertArc(loose, newPolygon);
+}
+
+} // namespace Algorithm
+} // namespace Vel

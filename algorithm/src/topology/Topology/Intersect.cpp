@@ -1,0 +1,634 @@
+// Arc intersection: splitting arcs where they cross, overlap or nearly touch
+// themselves (kStepSelfIntersections) or one another (kStepArcIntersections), and the replacement of an
+// arc by its pieces.
+//
+// Cost: the segments of a run go into a packed index built once, so a full
+// run costs a sort of the segments plus one query per segment; a partial run
+// loads only the arcs near the given ones and keeps the arc index up to date
+// instead of rebuilding it, so its cost follows the size of the change, not
+// of the topology.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include "index/RTreePacking.h"
+#include "index/SegmentBoxIndex.h"
+#include "topology/Topology/IntersectionRun.h"
+#include "topology/TopologyPointerSet.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+void destroy(TopoArc* arc)
+{
+    TopoArc::destroyArc(arc);
+}
+
+// Up to this many arcs leave the arc list one by one (a search from the
+// back, where new arcs are); more go in one filtering pass.
+const std::size_t kFewArcs = 16;
+
+SegmentBoxIndex::Box boxOf(const Envelope& e)
+{
+    return SegmentBoxIndex::Box{e.getMinX(), e.getMinY(), e.getMaxX(), e.getMaxY()};
+}
+
+// (layer id, id) ascending; creation order among equal keys.
+bool layerIdLess(const TopoArc* a, const TopoArc* b)
+{
+    if (a->getLayerID() != b->getLayerID())
+        return a->getLayerID() < b->getLayerID();
+    if (a->getID() != b->getID())
+        return a->getID() < b->getID();
+    return a->getSerial() < b->getSerial();
+}
+
+// What an arc looked like when its split points were found: an arc that a
+// pseudo-node join extends before it is split is found again inside its
+// longer line.
+struct PendingShape {
+    std::size_t count;
+    Point first;
+    Point last;
+};
+
+// Where the arc's original vertices now begin in its line; false when
+// they cannot be found.
+bool findOriginalVertices(const TopoArc* arc, const PendingShape& shape, std::size_t& offset)
+{
+    const std::size_t n = arc->getPointsCount();
+    offset = 0;
+    if (n == shape.count)
+        return true;
+    if (n < shape.count || shape.count == 0)
+        return false;
+    for (; offset + shape.count <= n; ++offset)
+        if (arc->getPoint(offset) == shape.first && arc->getPoint(offset + shape.count - 1) == shape.last)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Self-intersection ----------------------------------------------------------------
+
+void Topology::dealArcSelfIntersection()
+{
+    const AlgorithmVectorT<TopoArc*> arcs(m_arcs);
+    AlgorithmVectorT<TopoArc*> newArcs;
+    AlgorithmVectorT<TopoArc*> replacedArcs;
+    AlgorithmVectorT<TopoArc*> invalidArcs;
+    dealArcSelfIntersection(arcs, newArcs, replacedArcs, invalidArcs, true);
+}
+
+void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& newArcs,
+                                       AlgorithmVectorT<TopoArc*>& replacedArcs,
+                                       AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs)
+{
+    // This step opens the log anew.
+    writeLog("dealArcSelfIntersection() begin:\n", true);
+    if (arcs.empty())
+        return;
+    const bool whole = arcs.size() == m_arcs.size();
+    const double tolerance = m_parameters.selfIntersectionTolerance != 0.0 ? m_parameters.selfIntersectionTolerance : m_parameters.fuzzyTolerance;
+    IntersectionRun run(*this, (m_parameters.processType & kSwitchSelfNearMiss) ? tolerance : 0.0,
+                        (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
+
+    SplitPointSequence& sequence = run.sequenceBuffer();
+    std::unordered_set<const TopoArc*> seen;
+    std::vector<std::size_t> splitPositions;
+    TopoSerialSet<TopoArc> touched;
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        TopoArc* arc = arcs[k];
+        writeLogArc(arc);
+        // An arc listed twice is split once.
+        if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() < 3 ||
+            !seen.insert(arc).second)
+            continue;
+        run.initialArcSegments(arc);
+        run.arcSelfIntersection();
+        if (!run.hasSplitPoints(0))
+            continue;
+        // Points that only repeat the arc's own ends change nothing.
+        if (!createArcPoints(run, 0, 0, sequence))
+            continue;
+        AlgorithmVectorT<TopoArc*> pieces;
+        createArcsFromPoints(sequence, pieces);
+        splitPositions.push_back(k);
+        addSplitPieces(run, arc, pieces, true);
+        for (TopoArc* piece : pieces) {
+            newArcs.push_back(piece);
+            touched.insert(piece);
+        }
+    }
+
+    AlgorithmVectorT<TopoArc*> split;
+    for (auto it = splitPositions.rbegin(); it != splitPositions.rend(); ++it)
+        split.push_back(arcs[*it]);
+    if (!split.empty()) {
+        if (!deleteArcs)
+            replacedArcs.insert(replacedArcs.end(), split.cbegin(), split.cend());
+        remove_delete_Arc(split, true, deleteArcs);
+    }
+
+    if (whole) {
+        removeInvalidArc(invalidArcs, false);
+    } else {
+        // The rest of the topology is left as valid as it was.
+        for (TopoArc* arc : arcs)
+            if (arc != nullptr && arc->m_indexRect.indexed)
+                touched.insert(arc);
+        removeInvalidArcsAmong(touched, invalidArcs, false);
+    }
+    if (deleteArcs) {
+        std::unordered_set<const TopoArc*> deleted;
+        for (TopoArc* arc : invalidArcs)
+            if (arc != nullptr && deleted.insert(arc).second)
+                destroy(arc);
+        invalidArcs.clear();
+    }
+    writeLog("dealArcSelfIntersection() end:\n");
+}
+
+// ---- Arc-arc intersection -------------------------------------------------------------
+
+void Topology::dealArcsIntersection()
+{
+    TopoSerialSet<TopoArc> removedArcs;
+    AlgorithmVectorT<TopoArc*> newArcs;
+    dealArcsIntersection(m_arcs, removedArcs, newArcs, false, true);
+}
+
+void Topology::dealArcsIntersection(const AlgorithmVectorT<TopoArc*>& arcs, TopoSerialSet<TopoArc>& removedArcs,
+                                    AlgorithmVectorT<TopoArc*>& newArcs, bool partial, bool deleteArcs)
+{
+    if (arcs.size() < 2 && (m_arcs.empty() || !partial))
+        return;
+    writeLog("dealArcsIntersection() begin:\n");
+    IntersectionRun run(*this, (m_parameters.processType & kSwitchArcsNearMiss) ? m_parameters.fuzzyTolerance : 0.0,
+                        (m_parameters.processType & kSwitchArcsExtendOne) ? 4 : 3);
+    bool loaded = true;
+    if (partial)
+        loaded = run.initialArcSegments(arcs);
+    else
+        run.initialArcSegments();
+    if (loaded)
+        dealArcsIntersection(run, removedArcs, newArcs, deleteArcs);
+    writeLog("dealArcsIntersection() end:\n");
+}
+
+void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs,
+                                    AlgorithmVectorT<TopoArc*>& newArcs, bool deleteArcs)
+{
+    run.intersectArcs();
+    run.releaseIndex();
+
+    // Every arc made from here on has a larger serial number.
+    const std::uint64_t firstNewSerial = TopoSerial::next();
+    // A full run rebuilds the arc index once at its end, so the pieces skip
+    // it meanwhile; a partial run keeps it up to date.
+    const bool indexPieces = run.isPartial();
+    if (!indexPieces) {
+        m_arcTree.removeAll();
+        for (TopoArc* arc : m_arcs)
+            if (arc != nullptr)
+                arc->m_indexRect.indexed = false;
+    }
+
+    if (!run.isPartial())
+        run.rememberAllNodes();
+    if (m_parameters.splitArcCheckDuplicate)
+        splitArcsOfRunCheckDuplicate(run, removedArcs, deleteArcs, indexPieces);
+    else
+        splitArcsOfRun(run, removedArcs, indexPieces);
+
+    if (run.isPartial() && !deleteArcs) {
+        // The arcs made by the run are the tail of the list.
+        std::size_t first = m_arcs.size();
+        while (first > 0 && m_arcs[first - 1] != nullptr && m_arcs[first - 1]->getSerial() > firstNewSerial)
+            --first;
+        for (std::size_t i = first; i < m_arcs.size(); ++i)
+            newArcs.push_back(m_arcs[i]);
+    }
+
+    if (!removedArcs.empty()) {
+        const std::vector<TopoArc*> split(removedArcs.begin(), removedArcs.end());
+        eraseArcsFromList(split);
+        if (deleteArcs)
+            for (TopoArc* arc : split)
+                destroy(arc);
+    }
+    if (!indexPieces)
+        rebuildArcIndex();
+}
+
+void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces)
+{
+    // Every piece ends at a split point or at an end of its arc.
+    // Grow geometrically: reserving the exact size on every partial run would
+    // copy the whole arc list on each single-arc insert.
+    const std::uint64_t needed = m_arcs.size() + run.points().size() + run.slotCount();
+    if (needed > m_arcs.capacity())
+        m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
+    for (std::size_t slot = run.slotCount(); slot-- > 0;)
+        if (run.hasSplitPoints(slot))
+            addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
+}
+
+void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs,
+                                            bool deleteArcs, bool indexPieces)
+{
+    // The arcs to split, indexed under their boxes before any split.
+    std::vector<std::size_t> slots;
+    std::vector<PendingShape> shapes;
+    std::unordered_map<const TopoArc*, std::size_t> pendingOf;
+    std::vector<SegmentBoxIndex::Box> zones;
+    SegmentBoxIndex pending;
+    for (std::size_t slot = 0; slot < run.slotCount(); ++slot) {
+        if (!run.hasSplitPoints(slot))
+            continue;
+        const TopoArc* arc = run.arc(slot);
+        pendingOf[arc] = slots.size();
+        slots.push_back(slot);
+        shapes.push_back(PendingShape{arc->getPointsCount(), arc->getStartPoint(), arc->getEndPoint()});
+        zones.push_back(boxOf(arc->getEnvelope()));
+        pending.add(zones.back());
+    }
+    pending.pack();
+    std::vector<char> handled(slots.size(), 0);
+
+    auto splitPending = [&](std::size_t k) {
+        std::size_t offset = 0;
+        if (!findOriginalVertices(run.arc(slots[k]), shapes[k], offset))
+            return AlgorithmVectorT<TopoArc*>();
+        return addArcsAndDeleteOriginalArc(run, slots[k], offset, removedArcs, indexPieces);
+    };
+
+    // New pieces not yet merged, under the boxes they were entered with.
+    TopoArcRTree pieceIndex;
+    std::unordered_map<const TopoArc*, SegmentBoxIndex::Box> pieceBoxes;
+    auto removePiece = [&](const TopoArc* piece) {
+        auto found = pieceBoxes.find(piece);
+        if (found == pieceBoxes.end())
+            return;
+        const double min[2] = {found->second.minX, found->second.minY};
+        const double max[2] = {found->second.maxX, found->second.maxY};
+        pieceIndex.removeRect(min, max, const_cast<TopoArc*>(piece));
+        pieceBoxes.erase(found);
+    };
+
+    std::vector<std::uint64_t> near;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        if (handled[k])
+            continue;
+        handled[k] = 1;
+        const SegmentBoxIndex::Box zone = zones[k];
+        AlgorithmVectorT<TopoArc*> collected = splitPending(k);
+        if (collected.empty())
+            continue;
+        // Split the arcs around first, so that their pieces meet Z's.
+        near.clear();
+        pending.query(zone, near);
+        std::sort(near.begin(), near.end());
+        for (std::uint64_t other : near) {
+            if (handled[other])
+                continue;
+            handled[other] = 1;
+            const AlgorithmVectorT<TopoArc*> pieces = splitPending(other);
+            collected.insert(collected.end(), pieces.cbegin(), pieces.cend());
+        }
+        for (TopoArc* piece : collected) {
+            const SegmentBoxIndex::Box b = boxOf(piece->getEnvelope());
+            const double min[2] = {b.minX, b.minY};
+            const double max[2] = {b.maxX, b.maxY};
+            pieceIndex.insertRect(min, max, piece);
+            pieceBoxes[piece] = b;
+        }
+
+        const double min[2] = {zone.minX, zone.minY};
+        const double max[2] = {zone.maxX, zone.maxY};
+        std::vector<TopoArc*> hits = pieceIndex.searchRect(min, max);
+        std::sort(hits.begin(), hits.end(), layerIdLess);
+        AlgorithmVectorT<TopoArc*> examined;
+        for (TopoArc* hit : hits)
+            examined.push_back(hit);
+        AlgorithmVectorT<TopoArc*> candidates(examined);
+        AlgorithmVectorT<TopoArc*> merged;
+        AlgorithmVectorT<TopoArc*> invalid;
+        TopoSerialSet<TopoNode> nodesToDelete;
+        TopoSerialSet<TopoArc> arcsToDelete;
+        dealDuplicateArcs(candidates, merged, invalid, nodesToDelete, arcsToDelete, false, true);
+        // The merge deletes the nodes it dissolves.
+        run.forgetNodes();
+
+        for (const TopoArc* arc : examined)
+            if (!arc->getCommonFIDs().empty())
+                removePiece(arc);
+        // The arcs merged away have left the topology: they are deleted
+        // here, or handed to the caller with the split arcs.
+        merged.insert(merged.end(), invalid.cbegin(), invalid.cend());
+        std::unordered_set<const TopoArc*> gone;
+        for (TopoArc* arc : merged) {
+            if (arc == nullptr || !gone.insert(arc).second)
+                continue;
+            removePiece(arc);
+            auto pendingArc = pendingOf.find(arc);
+            if (pendingArc != pendingOf.end())
+                handled[pendingArc->second] = 1;
+            if (removedArcs.count(arc) != 0)
+                continue;
+            if (deleteArcs)
+                destroy(arc);
+            else
+                removedArcs.insert(arc);
+        }
+    }
+}
+
+// ---- Split points and pieces ----------------------------------------------------------------
+
+bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std::size_t vertexOffset,
+                               SplitPointSequence& sequence) const
+{
+    sequence.clear();
+    const TopoArc* arc = run.arc(slot);
+    if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() == 0)
+        return false;
+    const LineString& line = *arc->getLineString();
+    const std::size_t n = line.getPointsCount();
+    const Point& first = line.getPoint(0);
+    const Point& last = line.getPoint(n - 1);
+    const SplitPointTable& points = run.points();
+    sequence.reserve(n + 2 * run.segmentCount(slot));
+    sequence.emplace_back(first, false);
+
+    bool split = false;
+    std::vector<std::pair<double, Point> >& taken = run.segmentBuffer();
+    for (std::size_t s = 0; s + 1 < n; ++s) {
+        const std::size_t segment = s - vertexOffset;
+        const bool listed = s >= vertexOffset && segment < run.segmentCount(slot);
+        std::uint64_t entry = listed ? run.firstPoint(slot, segment) : SplitPointTable::kNone;
+        if (entry != SplitPointTable::kNone) {
+            // The arc's own first vertex on its first segment and its last
+            // vertex on its last segment are not split points.
+            taken.clear();
+            const Point& from = line.getPoint(s);
+            for (; entry != SplitPointTable::kNone; entry = points.next(entry)) {
+                const Point p(points.x(entry), points.y(entry));
+                if ((s == 0 && p == first) || (s + 2 == n && p == last))
+                    continue;
+                taken.emplace_back(0.0, p);
+            }
+            if (taken.size() > 1) {
+                // Nearest first; equal distances keep their order of arrival.
+                for (auto& t : taken)
+                    t.first = Point::Distance(from, t.second, false);
+                std::stable_sort(taken.begin(), taken.end(),
+                                 [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
+                                     return a.first < b.first;
+                                 });
+            }
+            for (const auto& t : taken)
+                sequence.emplace_back(t.second, true);
+            split = split || !taken.empty();
+        }
+        sequence.emplace_back(line.getPoint(s + 1), false);
+    }
+    return split;
+}
+
+void Topology::createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs)
+{
+    // A piece runs from a split point (or the first point) to the next split
+    // point (or the last point), both included.
+    auto close = [&](std::size_t begin, std::size_t end) {
+        const std::size_t count = end - begin;
+        if (count < 2)
+            return;
+        const Point& head = sequence[begin].first;
+        bool distinct = false;
+        for (std::size_t i = begin + 1; i < end && !distinct; ++i)
+            distinct = sequence[i].first != head;
+        if (!distinct)
+            return;
+        // A piece that runs out and straight back keeps its outward leg.
+        const std::size_t kept = count == 3 && sequence[begin + 2].first == head ? 2 : count;
+        GeoVectorT<Point> points;
+        points.reserve(kept);
+        for (std::size_t i = begin; i < begin + kept; ++i)
+            points.push_back(sequence[i].first);
+        arcs.push_back(new TopoArc(GeometryFactory::createLineString(std::move(points)), true));
+    };
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (sequence[i].second) {
+            close(begin, i + 1);
+            begin = i;
+        }
+    }
+    if (begin < sequence.size())
+        close(begin, sequence.size());
+}
+
+AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun& run, std::size_t slot,
+                                                                std::size_t vertexOffset,
+                                                                TopoSerialSet<TopoArc>& replaced, bool indexPieces)
+{
+    AlgorithmVectorT<TopoArc*> pieces;
+    TopoArc* arc = run.arc(slot);
+    if (arc == nullptr)
+        return pieces;
+    writeLogArc(arc, "addArcsAndDeleteOriginalArc_originalArc:");
+    SplitPointSequence& sequence = run.sequenceBuffer();
+    if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, vertexOffset, sequence))
+        return pieces;
+    createArcsFromPoints(sequence, pieces);
+    // One piece from end to end is the arc again.
+    if (isOriginalArcOfNewArc(pieces, arc, true))
+        return pieces;
+    addSplitPieces(run, arc, pieces, indexPieces);
+    if (isOriginalArcOfNewArc(pieces, arc, false)) {
+        run.forgetNodes();
+        return pieces;
+    }
+    if (m_topoBuilded)
+        maintainTopologyAfterReplaceArc(arc, pieces);
+    removeFromArcTree(arc);
+    // A node left without spokes is deleted.
+    if (arc->getStartNode() == nullptr || arc->getStartNode()->getArcSpokeSize() <= 1 ||
+        arc->getEndNode() == nullptr || arc->getEndNode()->getArcSpokeSize() <= 1)
+        run.forgetNodes();
+    removeArcFromNodeSpoke(arc);
+    // Arcs are split from the last to the first: the hint makes each
+    // insertion constant time.
+    replaced.insert(replaced.begin(), arc);
+    return pieces;
+}
+
+void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, AlgorithmVectorT<TopoArc*>& pieces,
+                              bool indexPieces)
+{
+    // Linked as buildNodeAndArcTopo links them, except that a piece starts
+    // at the node its predecessor ended at: the same split point would find
+    // the same node again.
+    TopoNode* previousEnd = nullptr;
+    Point previousEndPoint;
+    for (TopoArc*& piece : pieces) {
+        piece->setLeftPolygon(source->getLeftPolygon());
+        piece->setRightPolygon(source->getRightPolygon());
+        piece->setSearchFlag(source->getSearchFlag());
+        piece->setProperty(source, true, m_parameters.memoryLinkFIDs);
+
+        const Point startPoint(piece->getStartPoint().getX(), piece->getStartPoint().getY());
+        const Point endPoint(piece->getEndPoint().getX(), piece->getEndPoint().getY());
+        TopoNode* start =
+            previousEnd != nullptr && startPoint == previousEndPoint ? previousEnd : run.nodeAt(startPoint);
+        TopoNode* end = run.nodeAt(endPoint);
+        piece->setStartNode(start);
+        piece->setEndNode(end);
+        start->addArcSpoke(piece);
+        if (end != start)
+            end->addArcSpoke(piece);
+        m_arcs.push_back(piece);
+        if (indexPieces)
+            addToTopoArcTree(piece);
+        previousEnd = end;
+        previousEndPoint = endPoint;
+        if (piece->getPointsCount() == 3 && start == end) {
+            // A spike is relinked afresh, which may renew its node.
+            normalizeThreePointFirstBackEqual(piece, -1, -1);
+            previousEnd = nullptr;
+            run.forgetNodes();
+        }
+    }
+
+    AlgorithmVectorT<TopoArc*> invalid;
+    removeInvalidArc(pieces, invalid);
+    removeInvalidArcThreePoint(pieces, invalid);
+    if (invalid.empty())
+        return;
+    run.forgetNodes();
+    std::unordered_set<const TopoArc*> doomed;
+    for (TopoArc* piece : invalid) {
+        if (!doomed.insert(piece).second)
+            continue;
+        removeFromArcTree(piece);
+        eraseArcFromListTail(piece);
+        removeArcFromNodeSpoke(piece);
+    }
+    AlgorithmVectorT<TopoArc*> kept;
+    kept.reserve(pieces.size());
+    for (TopoArc* piece : pieces) {
+        if (doomed.count(piece) == 0)
+            kept.push_back(piece);
+        else
+            TopoArc::destroyArc(piece);
+    }
+    pieces = std::move(kept);
+}
+
+// ---- List and index upkeep ----------------------------------------------------------------
+
+void Topology::eraseArcFromListTail(const TopoArc* arc)
+{
+    TopoArc* const* data = m_arcs.data();
+    for (std::size_t i = m_arcs.size(); i-- > 0;) {
+        if (data[i] == arc) {
+            m_arcs.erase(m_arcs.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
+{
+    if (arcs.empty())
+        return;
+    if (arcs.size() > kFewArcs) {
+        const TopologyPointerSet<TopoArc> leaving(arcs.begin(), arcs.end(), arcs.size());
+        const bool nullLeaves = std::find(arcs.begin(), arcs.end(), nullptr) != arcs.end();
+        AlgorithmVectorT<TopoArc*> kept;
+        kept.reserve(m_arcs.size());
+        for (TopoArc* arc : m_arcs)
+            if (arc == nullptr ? !nullLeaves : !leaving.contains(arc))
+                kept.push_back(arc);
+        m_arcs = std::move(kept);
+        return;
+    }
+    // A few arcs: each is looked for from the back, where the arcs of a
+    // partial run are; a plain comparison loop runs at memory speed.
+    for (const TopoArc* arc : arcs)
+        eraseArcFromListTail(arc);
+}
+
+void Topology::rebuildArcIndex()
+{
+    std::vector<RTreeRect> rects;
+    std::vector<TopoArc*> arcs;
+    rects.reserve(m_arcs.size());
+    arcs.reserve(m_arcs.size());
+    for (TopoArc* arc : m_arcs) {
+        if (arc == nullptr)
+            continue;
+        const Envelope e = arc->getEnvelope();
+        TopoIndexRect& entered = arc->m_indexRect;
+        entered.min[0] = e.getMinX();
+        entered.min[1] = e.getMinY();
+        entered.max[0] = e.getMaxX();
+        entered.max[1] = e.getMaxY();
+        entered.indexed = true;
+        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
+        arcs.push_back(arc);
+    }
+    if (RTreePacking::load(m_arcTree, rects, arcs))
+        return;
+    // Without memory streams: one arc at a time.
+    m_arcTree.removeAll();
+    for (TopoArc* arc : arcs) {
+        arc->m_indexRect.indexed = false;
+        addToTopoArcTree(arc);
+    }
+}
+
+void Topology::removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
+                                      bool deleteArcs)
+{
+    AlgorithmVectorT<TopoArc*> found;
+    removeInvalidArc(candidates, found);
+    std::unordered_set<const TopoArc*> seen;
+    std::vector<TopoArc*> leaving;
+    for (TopoArc* arc : found) {
+        if (!seen.insert(arc).second)
+            continue;
+        leaving.push_back(arc);
+        output.push_back(arc);
+        removeFromArcTree(arc);
+        removeArcFromNodeSpoke(arc);
+    }
+    eraseArcsFromList(leaving);
+    if (!deleteArcs)
+        return;
+    for (TopoArc* arc : leaving)
+        destroy(arc);
+    output.clear();
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,556 @@
+// The segment pair tests of the intersection steps: crossings, collinear
+// overlaps and near misses, recorded as split points of the segments.
+
+#include "topology/Topology/IntersectionRun.h"
+
+#include <Algorithm/locate/CGAlgorithms.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeoVectorT;
+using Geometries::LineSegment;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+// Segment intersections run in a frame moved to the first segment's start
+// and scaled by 10^6, which keeps large map coordinates precise.
+const double kFrameScale = 1000000.0;
+const double kFrameBackScale = 0.000001;
+
+bool contains(const SegmentBoxIndex::Box& box, const Point& p)
+{
+    return p.getX() >= box.minX && p.getX() <= box.maxX && p.getY() >= box.minY && p.getY() <= box.maxY;
+}
+
+Envelope envelopeOf(const SegmentBoxIndex::Box& box)
+{
+    return Envelope(box.minX, box.minY, box.maxX, box.maxY);
+}
+
+// The end point of the segment nearer to p; the end on a tie.
+const Point& nearerEnd(const LineSegment& s, const Point& p)
+{
+    return Point::Distance(s.getStart(), p, false) < Point::Distance(s.getEnd(), p, false) ? s.getStart() : s.getEnd();
+}
+
+double squaredDistanceToLine(const Point& a, const Point& b, const Point& p)
+{
+    return GeometryAlgorithm::cacPtDistToLine(a, b, p, true, false, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// Points this close to a segment's line count as on it: a few units in the
+// last place of the largest coordinate of the pair, the error of computing
+// the vertices themselves (after a rotation or a change of projection, a
+// vertex meant to lie on a neighbour's edge lies that far beside it).
+const double kRoundingUlps = 4.0;
+
+double roundingReach(const LineSegment& a, const LineSegment& b)
+{
+    double largest = 1.0;
+    for (const Point* p : {&a.getStart(), &a.getEnd(), &b.getStart(), &b.getEnd()})
+        largest = std::max(largest, std::max(std::fabs(p->getX()), std::fabs(p->getY())));
+    return kRoundingUlps * std::numeric_limits<double>::epsilon() * largest;
+}
+
+// Whether p lies on the line of the segment: exactly by the sign of the
+// orientation determinant, or within reach.
+bool onLine(const LineSegment& s, const Point& p, double reach)
+{
+    return CGAlgorithms::orientationIndex(s.getStart(), s.getEnd(), p) == 0 ||
+           squaredDistanceToLine(s.getStart(), s.getEnd(), p) <= reach * reach;
+}
+
+// Whether p lies on the segment away from its end points: on its line,
+// within its box widened by reach, and farther than reach from both ends
+// (an end that close is the segment's own end, for node fitting to join).
+bool liesInside(const LineSegment& s, const SegmentBoxIndex::Box& box, const Point& p, double reach)
+{
+    const double reach2 = reach * reach;
+    return contains(SegmentBoxIndex::expanded(box, reach), p) && onLine(s, p, reach) &&
+           Point::Distance(s.getStart(), p, false) > reach2 && Point::Distance(s.getEnd(), p, false) > reach2;
+}
+
+// The end point of one segment that lies on the other while its other end
+// does not (b's ends first); null when there is none. Two segments that are
+// not collinear meet in one point at most, so the end point is where they
+// meet. The parametric intersection can miss it by rounding: the parameter
+// comes out a unit in the last place short of 0 or 1, and the point lands
+// beside the vertex, or just beyond the segment (then no hit at all without
+// a tolerance). Either way the other arc would be split at a second node a
+// rounding error beside the vertex's (or not at all), the arcs between the
+// two would have no direction to sort them by at their nodes, and the faces
+// round the vertex would not close.
+const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA, const LineSegment& b,
+                         const SegmentBoxIndex::Box& boxB)
+{
+    const double reach = roundingReach(a, b);
+    if (liesInside(a, boxA, b.getStart(), reach) && !onLine(a, b.getEnd(), reach))
+        return &b.getStart();
+    if (liesInside(a, boxA, b.getEnd(), reach) && !onLine(a, b.getStart(), reach))
+        return &b.getEnd();
+    if (liesInside(b, boxB, a.getStart(), reach) && !onLine(b, a.getEnd(), reach))
+        return &a.getStart();
+    if (liesInside(b, boxB, a.getEnd(), reach) && !onLine(b, a.getStart(), reach))
+        return &a.getEnd();
+    return nullptr;
+}
+
+LineSegment::IntersectionLocation locationOf(const LineSegment& s, const Point& p)
+{
+    return p == s.getStart() || p == s.getEnd() ? LineSegment::AtEndPoint : LineSegment::InsideSegment;
+}
+
+std::size_t segmentsOf(const TopoArc* arc)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr)
+        return 0;
+    const std::size_t n = arc->getPointsCount();
+    return n < 2 ? 0 : n - 1;
+}
+
+} // namespace
+
+Topology::IntersectionRun::IntersectionRun(Topology& topology, double tolerance, unsigned char mode)
+    : m_topology(topology), m_tolerance(tolerance), m_squaredTolerance(tolerance * tolerance), m_mode(mode),
+      m_partial(false), m_allNodesRemembered(false)
+{
+}
+
+// ---- Loading the segments ------------------------------------------------------------
+
+void Topology::IntersectionRun::beginLoading(std::size_t arcCount)
+{
+    m_arcs.clear();
+    m_vertices.clear();
+    m_restrictions.clear();
+    m_tested.clear();
+    m_firstKey.assign(1, 0);
+    m_slotOfKey.clear();
+    m_index.clear();
+    m_snapped.clear();
+    forgetNodes();
+    m_arcs.reserve(arcCount);
+    m_tested.reserve(arcCount);
+    m_firstKey.reserve(arcCount + 1);
+}
+
+void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
+{
+    const std::size_t segments = segmentsOf(arc);
+    if (segments == 0)
+        return;
+    const std::uint32_t slot = static_cast<std::uint32_t>(m_arcs.size());
+    m_arcs.push_back(arc);
+    m_tested.push_back(tested ? 1 : 0);
+    const LineString& line = *arc->getLineString();
+    m_vertices.push_back(line.getPoints().data());
+    m_restrictions.push_back(restrictionOf(arc));
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Point& a = line.getPoint(i);
+        const Point& b = line.getPoint(i + 1);
+        m_index.add(a.getX(), a.getY(), b.getX(), b.getY());
+        m_slotOfKey.push_back(slot);
+    }
+    m_firstKey.push_back(m_firstKey.back() + segments);
+}
+
+void Topology::IntersectionRun::pack()
+{
+    m_index.pack();
+    m_points.reset(m_slotOfKey.size());
+}
+
+void Topology::IntersectionRun::initialArcSegments()
+{
+    m_partial = false;
+    const AlgorithmVectorT<TopoArc*>& arcs = m_topology.m_arcs;
+    beginLoading(arcs.size());
+    std::size_t keys = 0;
+    for (const TopoArc* arc : arcs)
+        keys += segmentsOf(arc);
+    m_index.reserve(keys);
+    m_slotOfKey.reserve(keys);
+    for (TopoArc* arc : arcs)
+        addArc(arc, true);
+    pack();
+}
+
+bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    m_partial = true;
+    // An arc belongs to the topology exactly when it is in the arc index.
+    TopoSerialSet<TopoArc> tested;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && arc->m_indexRect.indexed && segmentsOf(arc) > 0)
+            tested.insert(arc);
+    if (tested.empty())
+        return false;
+
+    // Every arc that a tested segment, a crossing found on it (within the
+    // tolerance of the segment) or the snapping of that crossing (within
+    // the tolerance again) can reach; the margin is generous, since extra
+    // arcs only add segments that test negative.
+    const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
+    TopoSerialSet<TopoArc> loaded(tested);
+    for (TopoArc* arc : tested) {
+        const LineString& line = *arc->getLineString();
+        for (std::size_t i = 0; i + 1 < line.getPointsCount(); ++i) {
+            const Point& a = line.getPoint(i);
+            const Point& b = line.getPoint(i + 1);
+            const double min[2] = {std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin};
+            const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
+            for (TopoArc* near : m_topology.m_arcTree.searchRect(min, max))
+                if (near != nullptr)
+                    loaded.insert(near);
+        }
+    }
+
+    // Creation order stands in for list order here: it needs no pass over
+    // the whole arc list, and arcs enter the list as they are made.
+    beginLoading(loaded.size());
+    for (TopoArc* arc : loaded)
+        addArc(arc, tested.count(arc) != 0);
+    pack();
+    return true;
+}
+
+void Topology::IntersectionRun::initialArcSegments(TopoArc* arc)
+{
+    m_partial = true;
+    beginLoading(1);
+    addArc(arc, true);
+    pack();
+}
+
+void Topology::IntersectionRun::releaseIndex()
+{
+    m_index = SegmentBoxIndex();
+    m_snapped.clear();
+    std::vector<Key>().swap(m_candidates);
+    std::vector<Key>().swap(m_snapCandidates);
+}
+
+// ---- Access -------------------------------------------------------------------------------
+
+const Point& Topology::IntersectionRun::startOf(Key key) const
+{
+    const std::size_t slot = slotOf(key);
+    return m_vertices[slot][key - m_firstKey[slot]];
+}
+
+const Point& Topology::IntersectionRun::endOf(Key key) const
+{
+    const std::size_t slot = slotOf(key);
+    return m_vertices[slot][key - m_firstKey[slot] + 1];
+}
+
+SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
+{
+    const Point& a = startOf(key);
+    const Point& b = endOf(key);
+    return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+                                std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
+}
+
+LineSegment Topology::IntersectionRun::segment(Key key) const
+{
+    return LineSegment(startOf(key), endOf(key));
+}
+
+const std::set<Topology::IdLayerPair>* Topology::IntersectionRun::restrictionOf(const TopoArc* arc) const
+{
+    const IntersectArcInfoMap& infos = m_topology.m_intersectArcInfos;
+    if (infos.empty())
+        return nullptr;
+    auto found = infos.find(IdLayerPair(arc->getID(), arc->getLayerID()));
+    if (found == infos.end() || found->second.empty())
+        return nullptr;
+    return &found->second;
+}
+
+bool Topology::IntersectionRun::hasSplitPoints(std::size_t slot) const
+{
+    return m_points.anyIn(m_firstKey[slot], m_firstKey[slot + 1]);
+}
+
+TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
+{
+    const double x = point.getX();
+    const double y = point.getY();
+    if (m_topology.m_parameters.fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
+        return m_topology.findOrCreateEndNode(point, -1);
+    if (void* known = m_nodeAt.find(x, y))
+        return static_cast<TopoNode*>(known);
+    TopoNode* node = nullptr;
+    if (m_allNodesRemembered) {
+        node = TopoNode::createTopoNode(Point(x, y), -1);
+        m_topology.addTopoNodeDirectly(node);
+    } else {
+        node = m_topology.findOrCreateEndNode(point, -1);
+    }
+    m_nodeAt.insert(x, y, node);
+    return node;
+}
+
+void Topology::IntersectionRun::rememberAllNodes()
+{
+    forgetNodes();
+    if (m_topology.m_parameters.fuzzyTolerance != 0.0)
+        return;
+    const AlgorithmVectorT<TopoNode*>& nodes = m_topology.m_nodes;
+    m_nodeAt.reserve(nodes.size() + nodes.size() / 2);
+    for (TopoNode* node : nodes)
+        if (node != nullptr)
+            m_nodeAt.insert(node->getPoint().getX(), node->getPoint().getY(), node);
+    m_allNodesRemembered = true;
+}
+
+void Topology::IntersectionRun::forgetNodes()
+{
+    m_nodeAt.clear();
+    m_allNodesRemembered = false;
+}
+
+// ---- The passes --------------------------------------------------------------------------
+
+void Topology::IntersectionRun::queryCandidates(Key key, double distance)
+{
+    m_candidates.clear();
+    m_index.query(SegmentBoxIndex::expanded(box(key), distance), m_candidates);
+    // Ascending keys: the order of the tests, and so of the split points
+    // recorded, does not depend on the shape of the index.
+    std::sort(m_candidates.begin(), m_candidates.end());
+}
+
+void Topology::IntersectionRun::intersectArcs()
+{
+    // The segments are visited along the index's curve, so that successive
+    // searches and the vertices they read lie close together. Which of a
+    // pair is tested as the first segment, and whose intersect arc infos
+    // apply, follows the order of the keys, not the order of the visits.
+    const std::size_t keys = m_slotOfKey.size();
+    for (std::size_t position = 0; position < keys; ++position) {
+        const Key key = m_index.idAt(position);
+        const std::size_t slot = slotOf(key);
+        if (!m_tested[slot])
+            continue;
+        queryCandidates(key, m_tolerance);
+        for (Key other : m_candidates) {
+            const std::size_t otherSlot = slotOf(other);
+            // Segments of one arc are not tested here; a pair of tested
+            // segments is tested once, from the one with the smaller key.
+            if (otherSlot == slot || (m_tested[otherSlot] && other < key))
+                continue;
+            const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+            if (restriction != nullptr) {
+                const TopoArc* otherArc = m_arcs[otherSlot];
+                if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
+                    continue;
+            }
+            testSegmentPair(key, other);
+        }
+    }
+}
+
+void Topology::IntersectionRun::arcSelfIntersection()
+{
+    if (m_arcs.size() != 1)
+        return;
+    const Key last = m_firstKey[1] - 1;
+    const bool closed = m_arcs[0]->getLineString()->isClosed();
+    for (Key i = 0; i <= last; ++i) {
+        queryCandidates(i, m_tolerance);
+        for (Key j : m_candidates) {
+            if (j <= i)
+                continue;
+            if (j == i + 1 || (closed && i == 0 && j == last))
+                adjacentNearMiss(i, j, last, closed);
+            else
+                testSegmentPair(i, j);
+        }
+    }
+}
+
+// ---- Pair tests -----------------------------------------------------------------------------
+
+void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
+{
+    if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap)
+        return;
+    // At most two near-miss points a pair: the second direction runs only
+    // when the first recorded fewer than two.
+    unsigned char hits = 0;
+    twoNearlySegmentIntersection(a, b, hits);
+    if (hits < 2)
+        twoNearlySegmentIntersection(b, a, hits);
+}
+
+unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
+{
+    const LineSegment sa = segment(a);
+    const LineSegment sb = segment(b);
+    const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
+        sa, sb, m_tolerance, m_topology.m_parameters.intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
+    LineSegment::IntersectionLocation onA = info.first.first;
+    LineSegment::IntersectionLocation onB = info.first.second;
+    // A hit at an end point comes back from the scaled frame a few units in
+    // the last place off the vertex; the vertex itself is meant (b's end
+    // first, as the segment intersection picks it), or the arcs would split
+    // into slivers ending at a second node beside the vertex's.
+    Point p = info.second;
+    if (onB == LineSegment::AtEndPoint)
+        p = nearerEnd(sb, p);
+    else if (onA == LineSegment::AtEndPoint)
+        p = nearerEnd(sa, p);
+    // An end point lying on the other segment (or a rounding error beside
+    // it) is the meeting point whatever the parameters said. A hit at an end
+    // point is that end point already.
+    if (onA != LineSegment::CollinearOverlap && onA != LineSegment::CollinearNear &&
+        onA != LineSegment::AtEndPoint && onB != LineSegment::AtEndPoint) {
+        if (const Point* touch = touchingEnd(sa, box(a), sb, box(b))) {
+            p = *touch;
+            onA = locationOf(sa, p);
+            onB = locationOf(sb, p);
+        }
+    }
+
+    if (onA == LineSegment::NoIntersection || onA == LineSegment::CollinearNear)
+        return static_cast<unsigned char>(onA);
+    if (onA == LineSegment::CollinearOverlap) {
+        GeoVectorT<Point> overlap;
+        LineSegment::CollinearIntersectPoints(sa, sb, envelopeOf(box(a)), envelopeOf(box(b)), overlap);
+        for (const Point& q : overlap) {
+            maintainIntersectionList(a, q);
+            maintainIntersectionList(b, q);
+        }
+        return static_cast<unsigned char>(onA);
+    }
+    if (onA == LineSegment::OutsideSegment && onB == LineSegment::OutsideSegment) {
+        // The crossing lies beyond both segments: each splits at its end
+        // point nearer to it (the second one on a tie).
+        maintainIntersectionList(a, nearerEnd(sa, p));
+        maintainIntersectionList(b, nearerEnd(sb, p));
+        return static_cast<unsigned char>(onA);
+    }
+    if (onA != LineSegment::OutsideSegment)
+        maintainIntersectionList(a, p);
+    if (onB != LineSegment::OutsideSegment)
+        maintainIntersectionList(b, p);
+    addFoundPoint(p);
+    return static_cast<unsigned char>(onA);
+}
+
+void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsigned char& hits)
+{
+    // A miss must be shorter than the tolerance: none with a tolerance of 0.
+    if (!(m_tolerance > 0.0))
+        return;
+    const Point& bs = startOf(b);
+    const Point& be = endOf(b);
+    const SegmentBoxIndex::Box boxB = box(b);
+    const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(boxB, m_tolerance);
+    const Point* ends[2] = {&startOf(a), &endOf(a)};
+    for (const Point* end : ends) {
+        const Point& e = *end;
+        if (!contains(reach, e) || e == bs || e == be)
+            continue;
+        // An end lying on b is a touch, recorded by the pair test; its
+        // projection could land beside it and split b twice.
+        const LineSegment sb = segment(b);
+        if (liesInside(sb, boxB, e, roundingReach(segment(a), sb)))
+            continue;
+        if (!(squaredDistanceToLine(bs, be, e) < m_squaredTolerance))
+            continue;
+        Point foot;
+        GeometryAlgorithm::cacPrjPoint2Line(bs, be, e, foot, m_tolerance);
+        if (!contains(boxB, foot))
+            continue;
+        maintainIntersectionList(b, foot);
+        maintainIntersectionList(a, e);
+        addFoundPoint(foot);
+        if (hits++ == 1)
+            break;
+    }
+}
+
+void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool closed)
+{
+    if (!(m_tolerance > 0.0))
+        return;
+    const LineString& line = *m_arcs[0]->getLineString();
+    const bool consecutive = j == i + 1;
+    // The far end of j folding back within the tolerance of i's line.
+    const Point& farOfJ = consecutive ? line.getPoint(i + 2) : line.getPoint(last);
+    if (contains(SegmentBoxIndex::expanded(box(i), m_tolerance), farOfJ) &&
+        squaredDistanceToLine(startOf(i), endOf(i), farOfJ) < m_squaredTolerance) {
+        twoNearlySegmentIntersectionSelf(j, i, last, closed);
+        return;
+    }
+    const Point& farOfI = consecutive ? line.getPoint(i) : line.getPoint(1);
+    if (contains(SegmentBoxIndex::expanded(box(j), m_tolerance), farOfI) &&
+        squaredDistanceToLine(startOf(j), endOf(j), farOfI) < m_squaredTolerance)
+        twoNearlySegmentIntersectionSelf(i, j, last, closed);
+}
+
+void Topology::IntersectionRun::twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed)
+{
+    // a follows b along the arc (or closes it after b) when they share a's
+    // start; the far end E of a is then its end.
+    const bool aFollowsB = a == b + 1 || (closed && a == 0 && b == last && last != 1);
+    const Point e(aFollowsB ? endOf(a) : startOf(a));
+    const Point shared(aFollowsB ? startOf(a) : endOf(a));
+    Point foot;
+    GeometryAlgorithm::cacPrjPoint2Line(startOf(b), endOf(b), e, foot, m_tolerance);
+    if (!contains(box(b), foot))
+        return;
+    addFoundPoint(foot);
+    maintainIntersectionList(a, e);
+    maintainIntersectionList(b, foot);
+    maintainIntersectionList(b, shared);
+}
+
+void Topology::IntersectionRun::maintainIntersectionList(Key key, const Point& point)
+{
+    m_points.add(key, point.getX(), point.getY());
+}
+
+void Topology::IntersectionRun::addFoundPoint(const Point& point)
+{
+    // With a tolerance of 0 no segment lies strictly within it of a point.
+    if (!(m_tolerance > 0.0))
+        return;
+    if (!m_snapped.insert(point.getX(), point.getY(), this))
+        return;
+    m_snapCandidates.clear();
+    const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,
+                                      point.getX() + m_tolerance, point.getY() + m_tolerance};
+    m_index.query(around, m_snapCandidates);
+    std::sort(m_snapCandidates.begin(), m_snapCandidates.end());
+    for (Key key : m_snapCandidates) {
+        const Point& s = startOf(key);
+        const Point& e = endOf(key);
+        const double d = squaredDistanceToLine(s, e, point);
+        if (!(d > 0.0 && d < m_squaredTolerance))
+            continue;
+        Point foot;
+        GeometryAlgorithm::cacPrjPoint2Line(s, e, point, foot, m_tolerance);
+        if (contains(box(key), foot))
+            maintainIntersectionList(key, foot);
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

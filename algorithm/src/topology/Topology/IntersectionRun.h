@@ -1,0 +1,157 @@
+#pragma once
+
+// The working state of one intersection run of a topology: the arcs taking
+// part (slots), their segments (keys, slot by slot in vertex order), a packed
+// index of the segment boxes and the split points found for each segment.
+//
+// One run serves the arc-arc step over the whole topology, its partial form
+// over a few arcs (with only the arcs near them loaded), and the
+// self-intersection step of one arc at a time.
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/Point.h>
+
+#include "index/ExactPointTable.h"
+#include "index/SegmentBoxIndex.h"
+#include "index/SplitPointTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class Topology::IntersectionRun {
+public:
+    // tolerance: the near-miss distance; mode: the extension mode of the
+    // segment intersection (3 both segments, 4 one of them).
+    IntersectionRun(Topology& topology, double tolerance, unsigned char mode);
+
+    IntersectionRun(const IntersectionRun&) = delete;
+    IntersectionRun& operator=(const IntersectionRun&) = delete;
+
+    // ---- Loading the segments -------------------------------------------
+
+    // Every arc of the topology, in list order; all of them are tested.
+    void initialArcSegments();
+    // The given arcs that belong to the topology, tested against every arc
+    // near them; false when none of them has a segment.
+    bool initialArcSegments(const AlgorithmVectorT<TopoArc*>& arcs);
+    // One arc alone, for its self-intersection.
+    void initialArcSegments(TopoArc* arc);
+
+    // ---- The passes -----------------------------------------------------
+
+    // Tests each segment of a tested arc against the segments of other arcs
+    // whose boxes come within the tolerance, each pair once.
+    void intersectArcs();
+    // Tests the segments of the single loaded arc against one another.
+    void arcSelfIntersection();
+    // Frees the index once the passes are over.
+    void releaseIndex();
+
+    // ---- Results --------------------------------------------------------
+
+    std::size_t slotCount() const { return m_arcs.size(); }
+    TopoArc* arc(std::size_t slot) const { return m_arcs[slot]; }
+    bool hasSplitPoints(std::size_t slot) const;
+    // The split points of the slot's arc on its segment from vertex
+    // `segment`: entry = firstPoint(...); while (entry != SplitPointTable::
+    // kNone) { points().x(entry) ...; entry = points().next(entry); }
+    std::size_t segmentCount(std::size_t slot) const { return m_firstKey[slot + 1] - m_firstKey[slot]; }
+    std::uint64_t firstPoint(std::size_t slot, std::size_t segment) const
+    {
+        return m_points.first(m_firstKey[slot] + segment);
+    }
+    const SplitPointTable& points() const { return m_points; }
+    // Whether the run covers only part of the topology.
+    bool isPartial() const { return m_partial; }
+
+    // Buffers reused from arc to arc while the split points become pieces.
+    SplitPointSequence& sequenceBuffer() const { return m_sequence; }
+    std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
+
+    // ---- Nodes of the pieces --------------------------------------------
+
+    // The node at the point, found or made as buildNodeAndArcTopo does it.
+    // While nodes are matched exactly (fuzzy tolerance 0) the answers are
+    // remembered, so each split point is looked up in the node index once.
+    TopoNode* nodeAt(const Geometries::Point& point);
+    // Remembers every node of the topology at once (exact matching only):
+    // a point then missing from the table has no node, and no search is
+    // needed to know it.
+    void rememberAllNodes();
+    // Forgets the remembered nodes; needed before anything may delete a node.
+    void forgetNodes();
+
+private:
+    typedef std::uint64_t Key;
+
+    void beginLoading(std::size_t arcCount);
+    void addArc(TopoArc* arc, bool tested);
+    void pack();
+
+    std::size_t slotOf(Key key) const { return m_slotOfKey[key]; }
+    std::uint64_t vertexOf(Key key) const { return key - m_firstKey[m_slotOfKey[key]]; }
+    const Geometries::Point& startOf(Key key) const;
+    const Geometries::Point& endOf(Key key) const;
+    Geometries::LineSegment segment(Key key) const;
+    SegmentBoxIndex::Box box(Key key) const;
+    const std::set<IdLayerPair>* restrictionOf(const TopoArc* arc) const;
+
+    // Pair test of two segments of different arcs (or of non-adjacent
+    // segments of one arc): the crossing, then the near misses both ways.
+    void testSegmentPair(Key a, Key b);
+    // Returns the location on a.
+    unsigned char twoSegmentIntersection(Key a, Key b);
+    // An end point of a near b's line, within b: split b at the foot and a
+    // at that end point. hits counts the points recorded for the pair.
+    void twoNearlySegmentIntersection(Key a, Key b, unsigned char& hits);
+    // Adjacent segments i and j of one arc that fold back onto each other.
+    void adjacentNearMiss(Key i, Key j, Key last, bool closed);
+    void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
+
+    void maintainIntersectionList(Key key, const Geometries::Point& point);
+    // A crossing point found by a pair test: split every third segment
+    // within the tolerance of it at its foot.
+    void addFoundPoint(const Geometries::Point& point);
+    void queryCandidates(Key key, double distance);
+
+    Topology& m_topology;
+    double m_tolerance;
+    double m_squaredTolerance;
+    unsigned char m_mode;
+    bool m_partial;
+
+    std::vector<TopoArc*> m_arcs;
+    // The first vertex of each slot's line: one step to a segment's points.
+    std::vector<const Geometries::Point*> m_vertices;
+    // The feature pairs each slot's arc may be intersected with; null for any.
+    std::vector<const std::set<IdLayerPair>*> m_restrictions;
+    // Slot s owns keys [m_firstKey[s], m_firstKey[s + 1]).
+    std::vector<Key> m_firstKey;
+    std::vector<std::uint32_t> m_slotOfKey;
+    // Whether the slot's segments are tested (all of them in a full run).
+    std::vector<char> m_tested;
+
+    SegmentBoxIndex m_index;
+    SplitPointTable m_points;
+    std::vector<Key> m_candidates;
+    std::vector<Key> m_snapCandidates;
+
+    // Found points already snapped: a point found again adds nothing.
+    ExactPointTable m_snapped;
+    ExactPointTable m_nodeAt;
+    // Whether m_nodeAt holds every node of the topology.
+    bool m_allNodesRemembered;
+
+    mutable SplitPointSequence m_sequence;
+    mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,903 @@
+// Face building: net polygons and island polygons traced from the linked
+// arcs by walking round each face with the turning rule of the spoke order,
+// and the services that the incremental update reuses.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include "locate/PreparedRing.h"
+#include "topology/Topology/RingCache.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeoVectorT;
+using Geometries::LinearRing;
+using Geometries::LineString;
+using Geometries::Point;
+using Geometries::Polygon;
+
+namespace {
+
+bool isDone(const TopoArc* arc)
+{
+    return arc->getSearchFlag() == SearchFlag_BothDone || arc->getSearchFlag() == SearchFlag_Pending;
+}
+
+bool isClosed(const TopoArc* arc)
+{
+    return arc->getStartNode() == arc->getEndNode();
+}
+
+TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
+{
+    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
+struct PointKey {
+    double x;
+    double y;
+    bool operator==(const PointKey& o) const { return x == o.x && y == o.y; }
+};
+
+struct PointKeyHash {
+    std::size_t operator()(const PointKey& k) const
+    {
+        // +0.0 and -0.0 compare equal and must hash alike.
+        const double x = k.x == 0.0 ? 0.0 : k.x;
+        const double y = k.y == 0.0 ? 0.0 : k.y;
+        return std::hash<double>()(x) * 31u ^ std::hash<double>()(y);
+    }
+};
+
+} // namespace
+
+// The working list of one face build: the arcs not yet finished, in list
+// order, as a linked list so that finishing an arc costs O(1), with the arcs
+// that have one side done kept in list order for the start-arc choice. The
+// one-side-done arcs are a flag per position and a min-heap of positions
+// whose entries are dropped lazily once their flag is down (a position
+// raised again is pushed again), so the first of them is the heap's top. An
+// arc's position is found by binary search in the (arc, position) pairs;
+// an arc listed twice answers with its first position.
+class Topology::BuildQueue {
+public:
+    explicit BuildQueue(const std::vector<TopoArc*>& arcs)
+        : m_order(arcs), m_next(arcs.size()), m_prev(arcs.size()), m_alive(arcs.size(), 1), m_top(arcs.size()),
+          m_sided(arcs.size(), 0), m_head(arcs.empty() ? -1 : 0)
+    {
+        const int n = static_cast<int>(arcs.size());
+        m_position.reserve(arcs.size());
+        for (int i = 0; i < n; ++i) {
+            m_next[i] = i + 1 < n ? i + 1 : -1;
+            m_prev[i] = i - 1;
+            m_top[i] = arcs[i]->getEnvelope().getMaxY();
+            m_position.emplace_back(arcs[i], i);
+            refresh(i);
+        }
+        std::sort(m_position.begin(), m_position.end(), PositionLess());
+    }
+
+    int head() const { return m_head; }
+    int next(int position) const { return m_next[position]; }
+    TopoArc* arc(int position) const { return m_order[position]; }
+    double top(int position) const { return m_top[position]; }
+    // The first arc in list order with one side done, or -1.
+    int firstSided()
+    {
+        while (!m_sidedHeap.empty() && m_sided[m_sidedHeap.top()] == 0)
+            m_sidedHeap.pop();
+        return m_sidedHeap.empty() ? -1 : m_sidedHeap.top();
+    }
+
+    bool isAlive(int position) const { return position >= 0 && m_alive[position] != 0; }
+
+    int positionOf(const TopoArc* arc) const
+    {
+        auto found = std::lower_bound(m_position.begin(), m_position.end(), Entry(arc, -1), PositionLess());
+        return found == m_position.end() || found->first != arc ? -1 : found->second;
+    }
+
+    // Takes the arc out of the list.
+    void finish(int position)
+    {
+        if (position < 0 || !m_alive[position])
+            return;
+        m_alive[position] = 0;
+        m_sided[position] = 0;
+        if (m_prev[position] >= 0)
+            m_next[m_prev[position]] = m_next[position];
+        else
+            m_head = m_next[position];
+        if (m_next[position] >= 0)
+            m_prev[m_next[position]] = m_prev[position];
+    }
+
+    // Records a change of the arc's search flag.
+    void refresh(int position)
+    {
+        if (position < 0 || !m_alive[position])
+            return;
+        const SearchFlag flag = m_order[position]->getSearchFlag();
+        if (flag == SearchFlag_RightDone || flag == SearchFlag_LeftDone) {
+            if (m_sided[position] == 0) {
+                m_sided[position] = 1;
+                m_sidedHeap.push(position);
+            }
+        } else {
+            m_sided[position] = 0;
+        }
+    }
+
+    // The arcs never finished, in list order.
+    std::vector<TopoArc*> remaining() const
+    {
+        std::vector<TopoArc*> arcs;
+        for (int p = m_head; p >= 0; p = m_next[p])
+            arcs.push_back(m_order[p]);
+        return arcs;
+    }
+
+private:
+    using Entry = std::pair<const TopoArc*, int>;
+    // By arc address, then position (positions are never negative).
+    struct PositionLess {
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            if (a.first != b.first)
+                return std::less<const TopoArc*>()(a.first, b.first);
+            return a.second < b.second;
+        }
+    };
+
+    std::vector<TopoArc*> m_order;
+    std::vector<int> m_next;
+    std::vector<int> m_prev;
+    std::vector<char> m_alive;
+    std::vector<double> m_top;
+    std::vector<Entry> m_position;
+    std::vector<char> m_sided;
+    std::priority_queue<int, std::vector<int>, std::greater<int> > m_sidedHeap;
+    int m_head;
+};
+
+// ---- Entry points ------------------------------------------------------------------------
+
+void Topology::buildTopoPolygon()
+{
+    writeLog("buildTopoPolygon() begin:\n");
+    buildTopoPolygonPreprocessor(m_arcs, m_nodes, true);
+    buildTopoPolygon(m_arcs);
+    writeLog("buildTopoPolygon() end:\n");
+}
+
+void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                            bool reset)
+{
+    if (reset) {
+        if (!m_netPolygons.empty() || !m_islandPolygons.empty())
+            clearNodeArcPolygons(false, false, false);
+        for (TopoArc* arc : arcs)
+            if (arc != nullptr)
+                TopologyUtil::setTopoPolygonNull(arc);
+    }
+    if (arcs.empty() || nodes.empty())
+        return;
+
+    for (TopoNode* node : nodes) {
+        if (node == nullptr || node->getArcSpokeSize() != 1)
+            continue;
+        TopoArc* arc = node->getSpoke(0);
+        if (arc != nullptr && !isClosed(arc))
+            arc->setSearchFlag(SearchFlag_BothDone);
+    }
+    pruneDangles(nodes);
+
+    for (TopoNode* node : nodes)
+        TopologyUtil::sortArcSpokesByAngle(node);
+    TopologyUtil::sortTopoArcsByEnvelope(arcs);
+}
+
+// Marks trees of dangling arcs from their loose ends inwards: a node with
+// two or more spokes of which exactly one is not yet excluded excludes that
+// one. The marks only grow and a node's rule depends only on its own spokes,
+// so a work list reaches the same end state as repeated passes over the
+// node list, without a pass per arc of a long chain. The listed nodes are
+// visited in order first, then the far ends they queued, first in first
+// out; the set of listed nodes is only made once a far end is queued (most
+// faces have no dangles at all).
+void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
+{
+    std::unordered_set<const TopoNode*> listed;
+    bool listedMade = false;
+    std::unordered_set<const TopoNode*> inactive;
+    std::deque<TopoNode*> work;
+    auto visit = [&](TopoNode* node) {
+        if (node == nullptr || node->getArcSpokeSize() < 2 || inactive.count(node) != 0)
+            return;
+        TopoArc* remaining = nullptr;
+        int open = 0;
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke != nullptr && spoke->getSearchFlag() != SearchFlag_BothDone) {
+                remaining = spoke;
+                ++open;
+            }
+        }
+        if (open != 1 || isClosed(remaining))
+            return;
+        remaining->setSearchFlag(SearchFlag_BothDone);
+        inactive.insert(node);
+        TopoNode* far = otherEnd(remaining, node);
+        if (far == nullptr || inactive.count(far) != 0)
+            return;
+        if (!listedMade) {
+            listed.insert(nodes.begin(), nodes.end());
+            listedMade = true;
+        }
+        if (listed.count(far) != 0)
+            work.push_back(far);
+    };
+    for (TopoNode* node : nodes)
+        visit(node);
+    while (!work.empty()) {
+        TopoNode* node = work.front();
+        work.pop_front();
+        visit(node);
+    }
+}
+
+void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs)
+{
+    m_topoBuilded = true;
+    if (arcs.empty())
+        return;
+    const RingCacheScope ringCache(*this);
+
+    std::vector<TopoArc*> done;
+    std::vector<TopoArc*> walking;
+    walking.reserve(arcs.size());
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        if (isDone(arc))
+            done.push_back(arc);
+        else
+            walking.push_back(arc);
+    }
+
+    BuildQueue queue(walking);
+    while (TopoArc* start = selectStartSearchArc(queue)) {
+        writeLogArc(start);
+        const SearchFlag startFlag = start->getSearchFlag();
+        TopoNode* node = nullptr;
+        const TracedRing ring = searchPolygonFromStartSearchArc(start, node);
+        if (ring.empty()) {
+            start->setSearchFlag(SearchFlag_BothDone);
+            done.push_back(start);
+            queue.finish(queue.positionOf(start));
+            continue;
+        }
+
+        const bool island = startFlag == SearchFlag_None;
+        IslandPolygon* islandPolygon = nullptr;
+        NetPolygon* netPolygon = nullptr;
+        NetPolygon* outerPolygon = nullptr;
+        createTopoPolygonSearchedArcs(ring, island, islandPolygon, netPolygon, outerPolygon);
+        maintainTopoPolygonSearchedArcsTopo(ring, island, islandPolygon, netPolygon, outerPolygon);
+        addNetPolygonDirectly(netPolygon);
+        addIslandPolygonDirectly(islandPolygon);
+
+        for (TopoArc* arc : ring) {
+            const int position = queue.positionOf(arc);
+            if (isDone(arc)) {
+                if (queue.isAlive(position)) {
+                    done.push_back(arc);
+                    queue.finish(position);
+                }
+            } else {
+                queue.refresh(position);
+            }
+        }
+    }
+
+    std::vector<TopoArc*> ordered = queue.remaining();
+    ordered.insert(ordered.end(), done.begin(), done.end());
+    arcs.clear();
+    arcs.reserve(ordered.size());
+    for (TopoArc* arc : ordered)
+        arcs.push_back(arc);
+
+    for (TopoArc* arc : arcs)
+        if (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
+            TopologyUtil::setLeftRightPolygon(arc, findNetPolygonContainArc(arc));
+}
+
+// ---- Start arc and start node ---------------------------------------------------------------
+
+TopoArc* Topology::selectStartSearchArc(BuildQueue& queue)
+{
+    const int sided = queue.firstSided();
+    if (sided >= 0)
+        return queue.arc(sided);
+    for (int p = queue.head(); p >= 0; p = queue.next(p)) {
+        if (queue.arc(p)->getSearchFlag() != SearchFlag_None)
+            continue;
+        if (TopoArc* chosen = selectTopmostStart(queue, p))
+            return chosen;
+    }
+    return nullptr;
+}
+
+// Among the arcs that share the topmost y of the arc at the position, the
+// one whose walk keeps the outside of the piece on its right.
+TopoArc* Topology::selectTopmostStart(BuildQueue& queue, int position)
+{
+    const double top = queue.top(position);
+    std::vector<TopoArc*> candidates(1, queue.arc(position));
+    for (int q = queue.next(position); q >= 0; q = queue.next(q)) {
+        if (queue.arc(q)->getSearchFlag() != SearchFlag_None)
+            continue;
+        if (queue.top(q) != top)
+            break;
+        candidates.push_back(queue.arc(q));
+    }
+    if (candidates.size() == 1)
+        return candidates.front();
+
+    for (TopoArc* arc : candidates) {
+        if (arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top)
+            return arc;
+    }
+
+    TopoSerialSet<TopoNode> topNodes;
+    for (TopoArc* arc : candidates) {
+        if (arc->getStartNode() != nullptr && arc->getStartNode()->getPoint().getY() == top)
+            topNodes.insert(arc->getStartNode());
+        if (arc->getEndNode() != nullptr && arc->getEndNode()->getPoint().getY() == top)
+            topNodes.insert(arc->getEndNode());
+    }
+    if (topNodes.empty())
+        return nullptr;
+    if (topNodes.size() == 1) {
+        const TopoNode* only = *topNodes.begin();
+        int closedThere = 0;
+        for (const TopoArc* arc : candidates)
+            if (arc->getStartNode() == only && arc->getEndNode() == only)
+                ++closedThere;
+        if (closedThere >= 2)
+            return candidates.front();
+    }
+
+    TopoNode* rightmost = nullptr;
+    for (TopoNode* node : topNodes)
+        if (rightmost == nullptr || node->getPoint().getX() > rightmost->getPoint().getX())
+            rightmost = node;
+    const AlgorithmVectorT<TopoArc*>& spokes = rightmost->getArcSpokes();
+    for (std::size_t i = spokes.size(); i-- > 0;)
+        if (spokes[i] != nullptr && spokes[i]->getSearchFlag() == SearchFlag_None)
+            return spokes[i];
+    return nullptr;
+}
+
+TopoNode* Topology::selectStartNode(const TopoArc* arc) const
+{
+    if (arc == nullptr || arc->getSearchFlag() == SearchFlag_Pending)
+        return nullptr;
+    if (arc->getSearchFlag() == SearchFlag_RightDone)
+        return arc->getStartNode();
+    if (arc->getSearchFlag() != SearchFlag_None)
+        return arc->getEndNode();
+
+    TopoNode* start = arc->getStartNode();
+    TopoNode* end = arc->getEndNode();
+    if (start == nullptr || end == nullptr)
+        return nullptr;
+    if (start->getArcSpokeSize() == 1)
+        return start;
+    if (end->getArcSpokeSize() == 1)
+        return end;
+
+    const double top = arc->getEnvelope().getMaxY();
+    const Point& s = start->getPoint();
+    const Point& e = end->getPoint();
+    if (s.getY() == top) {
+        if (e.getY() == top)
+            return s.getX() > e.getX() ? start : end;
+        return start;
+    }
+    if (e.getY() == top)
+        return end;
+    if (start == end || arc->getLineString() == nullptr)
+        return start;
+
+    // The highest point lies inside the arc: the turn there tells on which
+    // side the outside lies.
+    const LineString* line = arc->getLineString();
+    const std::size_t n = line->getPointsCount();
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (line->getPoint(i).getY() != top)
+            continue;
+        GeoVectorT<Point> corner;
+        corner.reserve(4);
+        corner.push_back(line->getPoint(i - 1));
+        corner.push_back(line->getPoint(i));
+        corner.push_back(line->getPoint(i + 1));
+        corner.push_back(line->getPoint(i - 1));
+        return LinearRing::isCounterclockwise(corner) ? end : start;
+    }
+    return start;
+}
+
+// ---- Ring tracing -------------------------------------------------------------------------------
+
+Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
+{
+    const std::size_t kShortStack = 32;
+    TracedRing ring;
+    if (arc == nullptr || node == nullptr)
+        return ring;
+    TopoNode* other = arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+    if (arc->getStartNode() == node && arc->getEndNode() == node) {
+        ring.push_back(arc);
+        return ring;
+    }
+    if (other == nullptr || node->getArcSpokeSize() == 1 || other->getArcSpokeSize() == 1)
+        return ring;
+
+    std::vector<TopoArc*> arcStack(1, arc);
+    std::vector<TopoNode*> nodeStack(1, node);
+    // The nodes of the stack: looked for in the stack itself while it is
+    // short (most faces), through a set kept beside it once it grows long.
+    std::unordered_set<const TopoNode*> onStack;
+    bool indexed = false;
+    auto isOnStack = [&](const TopoNode* n) {
+        return indexed ? onStack.count(n) != 0 : std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
+    };
+    auto popNode = [&]() {
+        if (indexed)
+            onStack.erase(nodeStack.back());
+        nodeStack.pop_back();
+    };
+    TopoArc* candidate = TopologyUtil::getNextSearchArc(node, arc);
+
+    // A walk takes each turn at most a few times; the cap only guards
+    // against a malformed spoke order sending it round for ever.
+    const std::size_t limit = 8 * (m_arcs.size() + 16);
+    for (std::size_t step = 0; step < limit; ++step) {
+        TopoNode* current = nodeStack.back();
+        TopoArc* incoming = arcStack.back();
+        if (candidate == nullptr || candidate == incoming) {
+            if (incoming == arc)
+                return TracedRing();
+            TopoArc* back = arcStack.back();
+            arcStack.pop_back();
+            popNode();
+            candidate = TopologyUtil::getNextSearchArc(nodeStack.back(), back);
+            continue;
+        }
+        if (candidate->getStartNode() == current && candidate->getEndNode() == current) {
+            candidate = TopologyUtil::getNextSearchArc(current, candidate);
+            continue;
+        }
+        TopoNode* far = otherEnd(candidate, current);
+        if (far == other) {
+            arcStack.push_back(candidate);
+            return arcStack;
+        }
+        if (far == nullptr) {
+            candidate = TopologyUtil::getNextSearchArc(current, candidate);
+            continue;
+        }
+        if (isOnStack(far)) {
+            // The loop just closed does not hold the start arc: drop it.
+            while (nodeStack.back() != far) {
+                popNode();
+                arcStack.pop_back();
+            }
+            candidate = TopologyUtil::getNextSearchArc(far, candidate);
+            continue;
+        }
+        arcStack.push_back(candidate);
+        nodeStack.push_back(far);
+        if (indexed) {
+            onStack.insert(far);
+        } else if (nodeStack.size() > kShortStack) {
+            onStack.insert(nodeStack.begin(), nodeStack.end());
+            indexed = true;
+        }
+        candidate = TopologyUtil::getNextSearchArc(far, candidate);
+    }
+    writeLog("buildTopoPolygon(): a face walk did not close\n");
+    return TracedRing();
+}
+
+Topology::TracedRing Topology::searchPolygonFromStartSearchArc(TopoArc* arc, TopoNode*& node)
+{
+    node = selectStartNode(arc);
+    return searchPolygon(arc, node);
+}
+
+Topology::TracedRing Topology::searchPolygonFromReverseNode(TopoArc* arc, TopoNode*& node)
+{
+    if (arc == nullptr)
+        return TracedRing();
+    node = node == arc->getStartNode() ? arc->getEndNode() : arc->getStartNode();
+    return searchPolygon(arc, node);
+}
+
+Topology::TracedRing Topology::searchPolygonPNFromStartSearchArc(TopoArc* arc, TopoNode*& node)
+{
+    TracedRing ring = searchPolygonFromStartSearchArc(arc, node);
+    if (!ring.empty() && !TopologyUtil::isClockwiseSearch(ring, arc, node))
+        ring = searchPolygonFromReverseNode(arc, node);
+    return ring;
+}
+
+// ---- Making the faces ---------------------------------------------------------------------------
+
+void Topology::createTopoPolygonSearchedArcs(const TracedRing& ring, bool island, IslandPolygon*& islandPolygon,
+                                             NetPolygon*& netPolygon, NetPolygon*& outerPolygon)
+{
+    if (!island) {
+        netPolygon = NetPolygon::createNetPolygon();
+        for (TopoArc* arc : ring)
+            netPolygon->addArc(arc);
+        return;
+    }
+    islandPolygon = IslandPolygon::createIslandPolygon();
+    for (TopoArc* arc : ring)
+        islandPolygon->addArc(arc);
+    outerPolygon = getOuterNetPolygon(islandPolygon);
+    islandPolygon->setOuterPolygon(outerPolygon);
+    if (outerPolygon != nullptr)
+        outerPolygon->addIslandPolygon(islandPolygon);
+}
+
+void Topology::maintainTopoPolygonSearchedArcsTopo(const TracedRing& ring, bool island,
+                                                   IslandPolygon*& islandPolygon, NetPolygon*& netPolygon,
+                                                   NetPolygon*& outerPolygon)
+{
+    if (ring.empty())
+        return;
+    NetPolygon* face = island ? outerPolygon : netPolygon;
+
+    if (ring.size() == 1) {
+        // A closed arc bounds a net polygon on one side and is the outline
+        // of its piece on the other.
+        TopoArc* arc = ring[0];
+        arc->setSearchFlag(SearchFlag_BothDone);
+        createTopoPolygonSearchedArcs(ring, !island, islandPolygon, netPolygon, outerPolygon);
+        const bool ccw = LinearRing::isCounterclockwise(arc->getLineString()->getPoints());
+        arc->setLeftPolygon(ccw ? netPolygon : outerPolygon);
+        arc->setRightPolygon(ccw ? outerPolygon : netPolygon);
+        return;
+    }
+
+    if (ring.size() == 2) {
+        TopoArc* s = ring[0];
+        TopoArc* t = ring[1];
+        const GeoVectorT<Point>& sp = s->getLineString()->getPoints();
+        const GeoVectorT<Point>& tp = t->getLineString()->getPoints();
+        GeoVectorT<Point> vertices;
+        vertices.reserve(sp.size() + tp.size());
+        for (std::size_t i = 0; i + 1 < sp.size(); ++i)
+            vertices.push_back(sp[i]);
+        if (t->getStartNode() == s->getEndNode()) {
+            for (std::size_t i = 0; i < tp.size(); ++i)
+                vertices.push_back(tp[i]);
+        } else {
+            for (std::size_t i = tp.size(); i-- > 0;)
+                vertices.push_back(tp[i]);
+        }
+        const bool a = LinearRing::isCounterclockwise(vertices);
+        const TopoNode* p = a ? s->getEndNode() : s->getStartNode();
+        const bool f = t->getStartNode() == p;
+
+        if (s->getSearchFlag() != SearchFlag_None && t->getSearchFlag() != SearchFlag_None) {
+            s->setSearchFlag(SearchFlag_BothDone);
+            t->setSearchFlag(SearchFlag_BothDone);
+        } else if (!island) {
+            s->setSearchFlag(SearchFlag_BothDone);
+            t->setSearchFlag(f ? SearchFlag_LeftDone : SearchFlag_RightDone);
+        } else {
+            s->setSearchFlag(a ? SearchFlag_RightDone : SearchFlag_LeftDone);
+            t->setSearchFlag(f ? SearchFlag_RightDone : SearchFlag_LeftDone);
+        }
+        if (!island) {
+            if (a)
+                s->setLeftPolygon(face);
+            else
+                s->setRightPolygon(face);
+            if (f)
+                t->setLeftPolygon(face);
+            else
+                t->setRightPolygon(face);
+        } else {
+            if (a)
+                s->setRightPolygon(face);
+            else
+                s->setLeftPolygon(face);
+            if (f)
+                t->setRightPolygon(face);
+            else
+                t->setLeftPolygon(face);
+        }
+        return;
+    }
+
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        TopoArc* arc = ring[i];
+        const TopoArc* previous = ring[i == 0 ? ring.size() - 1 : i - 1];
+        const bool forward =
+            arc->getStartNode() == previous->getStartNode() || arc->getStartNode() == previous->getEndNode();
+        const bool touched = arc->getSearchFlag() != SearchFlag_None;
+        if (forward) {
+            arc->setSearchFlag(touched ? SearchFlag_BothDone : SearchFlag_RightDone);
+            arc->setRightPolygon(face);
+        } else {
+            arc->setSearchFlag(touched ? SearchFlag_BothDone : SearchFlag_LeftDone);
+            arc->setLeftPolygon(face);
+        }
+    }
+}
+
+std::pair<NetPolygon*, IslandPolygon*> Topology::dealSearchedArcs(const TracedRing& ring, bool island)
+{
+    IslandPolygon* islandPolygon = nullptr;
+    NetPolygon* netPolygon = nullptr;
+    NetPolygon* outerPolygon = nullptr;
+    if (ring.empty())
+        return std::make_pair(netPolygon, islandPolygon);
+    createTopoPolygonSearchedArcs(ring, island, islandPolygon, netPolygon, outerPolygon);
+    maintainTopoPolygonSearchedArcsTopo(ring, island, islandPolygon, netPolygon, outerPolygon);
+    return std::make_pair(netPolygon, islandPolygon);
+}
+
+bool Topology::searchNetPolygon(const TracedRing& ring, AlgorithmVectorT<NetPolygon*>& polygons,
+                                NetPolygon*& polygon, bool add)
+{
+    polygon = dealSearchedArcs(ring, false).first;
+    if (polygon != nullptr && add) {
+        polygons.push_back(polygon);
+        addNetPolygonDirectly(polygon);
+    }
+    return polygon != nullptr;
+}
+
+bool Topology::searchIslandPolygon(const TracedRing& ring, AlgorithmVectorT<IslandPolygon*>& islands,
+                                   IslandPolygon*& island, bool add)
+{
+    island = dealSearchedArcs(ring, true).second;
+    if (island != nullptr && add) {
+        islands.push_back(island);
+        addIslandPolygonDirectly(island);
+    }
+    return island != nullptr;
+}
+
+// ---- Containing faces ----------------------------------------------------------------------------
+
+bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* polygon)
+{
+    const Polygon* shape = candidate->getPolygon();
+    if (shape == nullptr || shape->getExteriorRing() == nullptr)
+        return false;
+    const LinearRing* ring = shape->getExteriorRing();
+    if (!TopologyUtil::hasCommonNode(candidate, polygon)) {
+        const TopoArc* first = polygon->getArc(0);
+        return first != nullptr && first->getPointsCount() > 0 &&
+               faceRingContainsPointBase(candidate, first->getStartPoint());
+    }
+    // Touching faces: every vertex must be a vertex of the ring or inside it.
+    std::unordered_set<PointKey, PointKeyHash> vertices;
+    vertices.reserve(ring->getPointsCount());
+    for (std::size_t i = 0; i < ring->getPointsCount(); ++i)
+        vertices.insert(PointKey{ring->getPoint(i).getX(), ring->getPoint(i).getY()});
+    for (const TopoArc* arc : polygon->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
+            const Point& p = arc->getPoint(i);
+            if (vertices.count(PointKey{p.getX(), p.getY()}) == 0 && !faceRingContainsPointBase(candidate, p))
+                return false;
+        }
+        if (arc->getPointsCount() == 2) {
+            const Point mid((arc->getPoint(0).getX() + arc->getPoint(1).getX()) / 2.0,
+                            (arc->getPoint(0).getY() + arc->getPoint(1).getY()) / 2.0);
+            if (!faceRingContainsPointBase(candidate, mid))
+                return false;
+        }
+    }
+    return true;
+}
+
+AlgorithmVectorT<NetPolygon*> Topology::getOuterNetPolygons(const TopoPolygon* polygon, bool firstOnly)
+{
+    AlgorithmVectorT<NetPolygon*> result;
+    if (polygon == nullptr)
+        return result;
+    const Envelope& envelope = polygon->getEnvelope();
+    std::vector<NetPolygon*> candidates;
+    for (NetPolygon* candidate : searchNetPolygons(envelope))
+        if (candidate != nullptr && candidate->getEnvelope().contain(envelope))
+            candidates.push_back(candidate);
+    for (std::size_t i = candidates.size(); i-- > 0;) {
+        if (candidates[i]->arcsIdentity(polygon)) {
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    NetPolygon::sortNetPolygonByEnvelope(candidates);
+    for (NetPolygon* candidate : candidates) {
+        if (!outerCandidateContains(candidate, polygon))
+            continue;
+        result.push_back(candidate);
+        if (firstOnly)
+            break;
+    }
+    return result;
+}
+
+NetPolygon* Topology::getOuterNetPolygon(const TopoPolygon* polygon)
+{
+    AlgorithmVectorT<NetPolygon*> outer = getOuterNetPolygons(polygon, true);
+    return outer.empty() ? nullptr : outer[0];
+}
+
+NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc)
+{
+    if (arc == nullptr)
+        return nullptr;
+    const Envelope envelope = arc->getEnvelope();
+    std::vector<NetPolygon*> candidates;
+    for (NetPolygon* candidate : searchNetPolygons(envelope)) {
+        if (candidate == nullptr || !candidate->getEnvelope().contain(envelope))
+            continue;
+        if (candidate->getArcsSize() == 0 || !candidate->containArc(arc))
+            candidates.push_back(candidate);
+    }
+    if (candidates.empty())
+        return nullptr;
+    // Nested faces first.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const NetPolygon* a, const NetPolygon* b) {
+        if (a->getEnvelope().getMaxY() != b->getEnvelope().getMaxY())
+            return a->getEnvelope().getMaxY() < b->getEnvelope().getMaxY();
+        return a->getEnvelope().getMinY() > b->getEnvelope().getMinY();
+    });
+    Point delegate(0.0, 0.0);
+    if (!TopologyUtil::getDelegatePoint(arc, delegate, true))
+        return nullptr;
+    for (NetPolygon* candidate : candidates)
+        if (faceContainsPoint(candidate, delegate))
+            return candidate;
+    return nullptr;
+}
+
+bool Topology::faceContainsPoint(const TopoPolygon* face, const Point& point)
+{
+    PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
+    if (prepared != nullptr)
+        return prepared->containPoint(point);
+    const Polygon* shape = face->getPolygon();
+    return shape != nullptr && shape->containPoint(point);
+}
+
+bool Topology::faceRingContainsPointBase(const TopoPolygon* face, const Point& point)
+{
+    PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
+    if (prepared != nullptr)
+        return prepared->containPointBase(point);
+    const Polygon* shape = face->getPolygon();
+    return shape != nullptr && TopologyUtil::containPointBase(shape->getExteriorRing(), point);
+}
+
+// ---- Maintenance ---------------------------------------------------------------------------------
+
+void Topology::removeInvalidPolygons()
+{
+    for (std::size_t i = m_netPolygons.size(); i-- > 0;) {
+        if (i >= m_netPolygons.size())
+            continue;
+        NetPolygon* polygon = m_netPolygons[i];
+        if (polygon == nullptr)
+            continue;
+        const std::size_t count = polygon->getArcsSize();
+        TopoArc* only = count == 1 ? polygon->getArc(0) : nullptr;
+        if (count >= 2 || (only != nullptr && isClosed(only)))
+            continue;
+        if (only != nullptr) {
+            if (only->getLeftPolygon() == polygon)
+                only->setLeftPolygon(nullptr);
+            else if (only->getRightPolygon() == polygon)
+                only->setRightPolygon(nullptr);
+            if (only->getLeftPolygon() == nullptr && only->getRightPolygon() == nullptr)
+                TopologyUtil::setLeftRightPolygon(only, findNetPolygonContainArc(only));
+        }
+        remove_delete_NetPolygon(polygon, true, true);
+    }
+    for (std::size_t i = m_islandPolygons.size(); i-- > 0;) {
+        if (i >= m_islandPolygons.size())
+            continue;
+        IslandPolygon* island = m_islandPolygons[i];
+        if (island == nullptr)
+            continue;
+        const std::size_t count = island->getArcsSize();
+        const TopoArc* only = count == 1 ? island->getArc(0) : nullptr;
+        if (count >= 2 || (only != nullptr && isClosed(only)))
+            continue;
+        if (island->getOuterPolygon() != nullptr)
+            island->getOuterPolygon()->removeIslandPolygon(island);
+        remove_delete_IslandPolyon(island, true);
+    }
+}
+
+void Topology::setArcNeighbourPolygon(AlgorithmVectorT<TopoArc*>& arcs)
+{
+    for (TopoArc* arc : arcs)
+        setArcNeighbourPolygon(arc);
+}
+
+void Topology::setArcNeighbourPolygon(TopoArc* arc)
+{
+    if (arc == nullptr || arc->getLeftPolygon() != nullptr || arc->getRightPolygon() != nullptr)
+        return;
+    TopologyUtil::setLeftRightPolygon(arc, findNetPolygonContainArc(arc));
+}
+
+void Topology::setArcNeighbourPolygon(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* newPolygon,
+                                      NetPolygon* oldPolygon)
+{
+    for (TopoArc* arc : arcs)
+        setArcNeighbourPolygon(arc, newPolygon, oldPolygon);
+}
+
+void Topology::setArcNeighbourPolygon(TopoArc* arc, NetPolygon* newPolygon, NetPolygon* oldPolygon)
+{
+    if (arc == nullptr)
+        return;
+    if (arc->getLeftPolygon() == oldPolygon)
+        arc->setLeftPolygon(newPolygon);
+    else if (arc->getRightPolygon() == oldPolygon)
+        arc->setRightPolygon(newPolygon);
+}
+
+void Topology::setIsolaedArcsNeighbourPolygon(AlgorithmVectorT<TopoArc*>& arcs, NetPolygon* polygon)
+{
+    for (TopoArc* arc : arcs)
+        TopologyUtil::setLeftRightPolygon(arc, polygon);
+}
+
+void Topology::maintainIslandTopology(IslandPolygon* island, NetPolygon* newOuter, NetPolygon* oldOuter)
+{
+    if (island == nullptr)
+        return;
+    setArcNeighbourPolygon(island->getTopoArcs(), newOuter, oldOuter);
+    island->setOuterPolygon(newOuter);
+    if (newOuter != nullptr)
+        newOuter->addIslandPolygon(island);
+}
+
+void Topology::maintainIslandTopology(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* newOuter,
+                                      NetPolygon* oldOuter)
+{
+    for (IslandPolygon* island : islands)
+        maintainIslandTopology(island, newOuter, oldOuter);
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,421 @@
+// Entity removal routines, the update record's post-processing and the face
+// maintenance used when arcs of a built topology are replaced or removed.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include "topology/TopologyListEdit.h"
+#include "topology/TopologyPointerSet.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using TopologyListEdit::eraseMembers;
+
+namespace {
+
+// The entities of the set leave the list (order kept) and, when asked, are
+// destroyed.
+template <class T, class Destroy>
+void removeListedAndDelete(const TopoSerialSet<T>& remove, AlgorithmVectorT<T*>& list, bool destroy,
+                           Destroy destroyOne)
+{
+    if (remove.empty())
+        return;
+    // The set is ordered by serial: a null member sorts first.
+    const bool removeNull = *remove.begin() == nullptr;
+    const TopologyPointerSet<T> members(remove.begin(), remove.end(), remove.size());
+    AlgorithmVectorT<T*> kept;
+    kept.reserve(list.size());
+    for (T* item : list)
+        if (item == nullptr ? !removeNull : !members.contains(item))
+            kept.push_back(item);
+    if (kept.size() != list.size())
+        list = std::move(kept);
+    if (destroy) {
+        for (T* entity : remove) {
+            T* doomed = entity;
+            destroyOne(doomed);
+        }
+    }
+}
+
+// The non-null entities of the list, each once, in creation order.
+template <class T>
+TopoSerialSet<T> serialSetOf(const AlgorithmVectorT<T*>& list)
+{
+    TopoSerialSet<T> set;
+    for (T* entity : list)
+        if (entity != nullptr)
+            set.insert(entity);
+    return set;
+}
+
+template <class T>
+bool eraseFirst(AlgorithmVectorT<T*>& list, const T* item)
+{
+    auto found = std::find(list.begin(), list.end(), item);
+    if (found == list.end())
+        return false;
+    list.erase(found);
+    return true;
+}
+
+// A face left with no arcs or with one open arc no longer bounds anything.
+bool isCollapsed(const TopoPolygon* polygon)
+{
+    bool singleOpen = false;
+    return polygon != nullptr && TopologyUtil::isInValid(polygon, singleOpen) &&
+           (polygon->getArcsSize() == 0 || singleOpen);
+}
+
+} // namespace
+
+void Topology::eraseFromArcList(const TopoArc* arc)
+{
+    eraseFirst(m_arcs, arc);
+}
+
+void Topology::eraseFromNodeList(const TopoNode* node)
+{
+    eraseFirst(m_nodes, node);
+}
+
+// ---- Removal routines ------------------------------------------------------------------
+
+void Topology::remove_delete_Node(TopoNode*& node)
+{
+    if (node == nullptr)
+        return;
+    removeFromTopoNodeTree(node);
+    eraseFromNodeList(node);
+    TopoNode::destroyTopoNode(node);
+}
+
+bool Topology::remove_delete_Arc(TopoArc*& arc, bool unlinkNodes, bool deleteArc)
+{
+    if (arc == nullptr)
+        return false;
+    removeFromArcTree(arc);
+    const bool listed = eraseFirst(m_arcs, arc);
+    if (unlinkNodes)
+        removeArcFromNodeSpoke(arc);
+    if (deleteArc)
+        TopoArc::destroyArc(arc);
+    return listed;
+}
+
+void Topology::remove_delete_Arc(AlgorithmVectorT<TopoArc*>& arcs, bool unlinkNodes, bool deleteArcs)
+{
+    std::unordered_set<const TopoArc*> removed;
+    TopoSerialSet<TopoNode> emptied;
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr || !removed.insert(arc).second)
+            continue;
+        removeFromArcTree(arc);
+        if (unlinkNodes)
+            unlinkArcFromNodes(arc, emptied);
+    }
+    // One pass over each list instead of a search per entity.
+    eraseMembers(m_arcs, removed);
+    for (TopoNode* node : emptied)
+        removeFromTopoNodeTree(node);
+    removeNeedDeleteNode(emptied, m_nodes, true);
+    if (!deleteArcs)
+        return;
+    std::unordered_set<const TopoArc*> deleted;
+    for (TopoArc*& arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        if (deleted.insert(arc).second)
+            TopoArc::destroyArc(arc);
+        arc = nullptr;
+    }
+}
+
+// removeArcFromNodeSpoke for a batch: a node left without spokes is
+// unlinked from the arc and collected for deletion by the caller.
+void Topology::unlinkArcFromNodes(TopoArc* arc, TopoSerialSet<TopoNode>& emptied)
+{
+    TopoNode* start = arc->getStartNode();
+    TopoNode* end = arc->getEndNode();
+    const bool closed = start != nullptr && start == end;
+    if (start != nullptr) {
+        start->removeArcSpoke(arc);
+        if (start->getArcSpokeSize() == 0) {
+            emptied.insert(start);
+            arc->setStartNode(nullptr);
+            if (closed)
+                arc->setEndNode(nullptr);
+        }
+    }
+    if (end != nullptr && !closed) {
+        end->removeArcSpoke(arc);
+        if (end->getArcSpokeSize() == 0) {
+            emptied.insert(end);
+            arc->setEndNode(nullptr);
+        }
+    }
+}
+
+void Topology::remove_delete_NetPolygon(NetPolygon*& polygon, bool deletePolygon, bool clearIslands)
+{
+    if (polygon == nullptr)
+        return;
+    removeFromNetPoygonTree(polygon);
+    eraseFirst(m_netPolygons, polygon);
+    if (!deletePolygon)
+        return;
+    if (clearIslands) {
+        for (IslandPolygon* island : polygon->getIslandPolygons())
+            if (island != nullptr)
+                island->setOuterPolygon(nullptr);
+    }
+    NetPolygon::destroyNetPolygon(polygon);
+}
+
+void Topology::remove_delete_NetPolygon(AlgorithmVectorT<NetPolygon*>& polygons, bool deletePolygons,
+                                        bool clearIslands)
+{
+    std::unordered_set<const NetPolygon*> removed;
+    for (NetPolygon* polygon : polygons)
+        if (polygon != nullptr && removed.insert(polygon).second)
+            removeFromNetPoygonTree(polygon);
+    eraseMembers(m_netPolygons, removed);
+    if (!deletePolygons)
+        return;
+    std::unordered_set<const NetPolygon*> deleted;
+    for (NetPolygon*& polygon : polygons) {
+        if (polygon == nullptr)
+            continue;
+        if (deleted.insert(polygon).second) {
+            if (clearIslands) {
+                for (IslandPolygon* island : polygon->getIslandPolygons())
+                    if (island != nullptr)
+                        island->setOuterPolygon(nullptr);
+            }
+            NetPolygon::destroyNetPolygon(polygon);
+        }
+        polygon = nullptr;
+    }
+}
+
+void Topology::remove_delete_IslandPolyon(IslandPolygon*& island, bool deleteIsland)
+{
+    if (island == nullptr)
+        return;
+    removeFromIslandPolygonTree(island);
+    eraseFirst(m_islandPolygons, island);
+    if (deleteIsland)
+        IslandPolygon::destroyIslandPolygon(island);
+}
+
+void Topology::removeArcFromNodeSpoke(TopoArc* arc)
+{
+    if (arc == nullptr)
+        return;
+    TopoNode* start = arc->getStartNode();
+    TopoNode* end = arc->getEndNode();
+    const bool closed = start != nullptr && start == end;
+    if (start != nullptr) {
+        start->removeArcSpoke(arc);
+        if (start->getArcSpokeSize() == 0) {
+            remove_delete_Node(start);
+            arc->setStartNode(nullptr);
+            if (closed)
+                arc->setEndNode(nullptr);
+        }
+    }
+    if (end != nullptr && !closed) {
+        end->removeArcSpoke(arc);
+        if (end->getArcSpokeSize() == 0) {
+            remove_delete_Node(end);
+            arc->setEndNode(nullptr);
+        }
+    }
+}
+
+void Topology::removeNodeFromArc(TopoNode* node, TopoArc* arc, bool startLink, bool alsoEndLink)
+{
+    if (node == nullptr || arc == nullptr)
+        return;
+    node->removeArcSpoke(arc);
+    if (node->getArcSpokeSize() != 0)
+        return;
+    remove_delete_Node(node);
+    if (startLink)
+        arc->setStartNode(nullptr);
+    else
+        arc->setEndNode(nullptr);
+    if (alsoEndLink)
+        arc->setEndNode(nullptr);
+}
+
+void Topology::removeNeedDeleteArc(const TopoSerialSet<TopoArc>& remove, AlgorithmVectorT<TopoArc*>& arcs,
+                                   bool deleteArcs)
+{
+    removeListedAndDelete(remove, arcs, deleteArcs, [](TopoArc*& arc) { TopoArc::destroyArc(arc); });
+}
+
+void Topology::removeNeedDeleteArc(const AlgorithmVectorT<TopoArc*>& remove, AlgorithmVectorT<TopoArc*>& arcs,
+                                   bool deleteArcs)
+{
+    removeNeedDeleteArc(serialSetOf(remove), arcs, deleteArcs);
+}
+
+void Topology::removeNeedDeleteNode(const TopoSerialSet<TopoNode>& remove, AlgorithmVectorT<TopoNode*>& nodes,
+                                    bool deleteNodes)
+{
+    removeListedAndDelete(remove, nodes, deleteNodes, [](TopoNode*& node) { TopoNode::destroyTopoNode(node); });
+}
+
+void Topology::removeNeedDeleteNode(const AlgorithmVectorT<TopoNode*>& remove, AlgorithmVectorT<TopoNode*>& nodes,
+                                    bool deleteNodes)
+{
+    removeNeedDeleteNode(serialSetOf(remove), nodes, deleteNodes);
+}
+
+// ---- Update record ------------------------------------------------------------------------
+
+void Topology::updateArcPostProcess(TopoUpdateInfo& info)
+{
+    // An entity listed twice is deleted once; every entry is nulled. Only
+    // an entity still indexed is still listed (the lists and the indexes
+    // hold the same entities), and only those are looked for in the lists,
+    // so that the record of one small edit does not rewrite whole lists.
+    std::unordered_set<const TopoArc*> arcs;
+    std::unordered_set<const TopoArc*> listedArcs;
+    for (TopoArc* arc : *info.removedArcs) {
+        if (arc != nullptr && arcs.insert(arc).second && arc->m_indexRect.indexed) {
+            removeFromArcTree(arc);
+            listedArcs.insert(arc);
+        }
+    }
+    eraseMembers(m_arcs, listedArcs);
+    for (TopoArc*& arc : *info.removedArcs) {
+        if (arc != nullptr && arcs.erase(arc) != 0)
+            TopoArc::destroyArc(arc);
+        arc = nullptr;
+    }
+
+    std::unordered_set<const NetPolygon*> polygons;
+    std::unordered_set<const NetPolygon*> listedPolygons;
+    for (NetPolygon* polygon : *info.removedNetPolygons) {
+        if (polygon != nullptr && polygons.insert(polygon).second && polygon->m_indexRect.indexed) {
+            removeFromNetPoygonTree(polygon);
+            listedPolygons.insert(polygon);
+        }
+    }
+    eraseMembers(m_netPolygons, listedPolygons);
+    for (NetPolygon*& polygon : *info.removedNetPolygons) {
+        if (polygon != nullptr && polygons.erase(polygon) != 0)
+            NetPolygon::destroyNetPolygon(polygon);
+        polygon = nullptr;
+    }
+}
+
+// ---- Face maintenance ------------------------------------------------------------------------
+
+void Topology::maintainTopologyAfterReplaceArc(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
+{
+    if (arc == nullptr)
+        return;
+    maintainNetPolygonTopoAfterReplaceArc(arc->getLeftPolygon(), arc, pieces);
+    maintainNetPolygonTopoAfterReplaceArc(arc->getRightPolygon(), arc, pieces);
+    for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope())) {
+        if (island != nullptr && island->containArc(arc)) {
+            if (island->replaceArcByOhterArcs(arc, pieces, false))
+                coverArcsInEnvelope(island, pieces);
+            break;
+        }
+    }
+}
+
+void Topology::maintainNetPolygonTopoAfterReplaceArc(NetPolygon* polygon, TopoArc* arc,
+                                                     const AlgorithmVectorT<TopoArc*>& pieces)
+{
+    if (polygon == nullptr)
+        return;
+    if (polygon->replaceArcByOhterArcs(arc, pieces, false))
+        coverArcsInEnvelope(polygon, pieces);
+    for (IslandPolygon* island : polygon->getIslandPolygons())
+        if (island != nullptr && island->containArc(arc) && island->replaceArcByOhterArcs(arc, pieces, false))
+            coverArcsInEnvelope(island, pieces);
+}
+
+bool Topology::maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kept)
+{
+    if (removed == nullptr || kept == nullptr || removed->getLeftPolygon() == removed->getRightPolygon())
+        return false;
+    NetPolygon* left = removed->getLeftPolygon();
+    NetPolygon* right = removed->getRightPolygon();
+    if (left != nullptr)
+        left->replaceArcByOhterArcs(removed, kept);
+    if (right != nullptr)
+        right->replaceArcByOhterArcs(removed, kept);
+
+    const bool sameStart = kept->getStartNode() == removed->getStartNode();
+    const bool leftCollapsed = isCollapsed(left);
+    const bool rightCollapsed = isCollapsed(right);
+    if (leftCollapsed) {
+        if (sameStart)
+            kept->setRightPolygon(right);
+        else
+            kept->setLeftPolygon(right);
+    } else if (!rightCollapsed) {
+        kept->setLeftPolygon(sameStart ? left : right);
+        kept->setRightPolygon(sameStart ? right : left);
+    } else {
+        if (sameStart)
+            kept->setLeftPolygon(left);
+        else
+            kept->setRightPolygon(left);
+    }
+    if (leftCollapsed)
+        remove_delete_NetPolygon(left, true, true);
+    if (rightCollapsed)
+        remove_delete_NetPolygon(right, true, true);
+
+    for (IslandPolygon* island : searchIslandPolygons(removed->getEnvelope())) {
+        if (island == nullptr || !island->containArc(removed))
+            continue;
+        island->replaceArcByOhterArcs(removed, kept);
+        if (kept->getLeftPolygon() == kept->getRightPolygon())
+            island->removeArc(kept);
+        if (isCollapsed(island)) {
+            if (island->getOuterPolygon() != nullptr)
+                island->getOuterPolygon()->removeIslandPolygon(island);
+            remove_delete_IslandPolyon(island, true);
+        }
+        break;
+    }
+    return true;
+}
+
+bool Topology::maintainArcTopologyAfterRemoveArc(TopoArc* arc)
+{
+    if (arc == nullptr || arc->getLeftPolygon() == arc->getRightPolygon())
+        return false;
+    if (arc->getLeftPolygon() != nullptr)
+        arc->getLeftPolygon()->removeArc(arc);
+    if (arc->getRightPolygon() != nullptr)
+        arc->getRightPolygon()->removeArc(arc);
+    for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope())) {
+        if (island != nullptr && island->containArc(arc)) {
+            island->removeArc(arc);
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,553 @@
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::Point;
+
+namespace {
+
+// The progress log; a fixed location in the working folder.
+const char* const kTopologyLogFile = "topolog.txt";
+
+void rectOfPoint(const Point& p, TopoIndexRect& rect)
+{
+    rect.min[0] = rect.max[0] = p.getX();
+    rect.min[1] = rect.max[1] = p.getY();
+}
+
+void rectOfEnvelope(const Envelope& e, TopoIndexRect& rect)
+{
+    rect.min[0] = e.getMinX();
+    rect.min[1] = e.getMinY();
+    rect.max[0] = e.getMaxX();
+    rect.max[1] = e.getMaxY();
+}
+
+template <class Tree, class T>
+void insertIndexed(Tree& tree, T* entity, TopoIndexRect& rect)
+{
+    tree.insertRect(rect.min, rect.max, entity);
+    rect.indexed = true;
+}
+
+template <class Tree, class T>
+void removeIndexed(Tree& tree, T* entity, TopoIndexRect& rect, const TopoIndexRect& current)
+{
+    // Leave under the rectangle the entity was entered with, so that an
+    // entity whose geometry moved meanwhile is still found.
+    const TopoIndexRect& key = rect.indexed ? rect : current;
+    tree.removeRect(key.min, key.max, entity);
+    rect.indexed = false;
+}
+
+template <class T, class Tree>
+AlgorithmVectorT<T*> searchTree(Tree& tree, const Envelope& envelope)
+{
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    const std::vector<T*> hits = tree.searchRect(min, max);
+    AlgorithmVectorT<T*> result;
+    result.reserve(hits.size());
+    for (T* hit : hits)
+        result.push_back(hit);
+    return result;
+}
+
+template <class T>
+bool mapEntity(const std::unordered_map<const T*, T*>& map, T* old, T*& copy)
+{
+    if (old == nullptr) {
+        copy = nullptr;
+        return true;
+    }
+    auto found = map.find(old);
+    if (found == map.end())
+        return false;
+    copy = found->second;
+    return true;
+}
+
+} // namespace
+
+// ---- Creation, copying and clearing ---------------------------------------------
+
+Topology::Topology() : m_topoBuilded(false), m_precisionScale(1.0), m_ringCache(nullptr)
+{
+}
+
+Topology::~Topology()
+{
+    clearNodeArcPolygons(true, true, true);
+    m_intersectArcInfos.clear();
+}
+
+Topology* Topology::createTopology()
+{
+    return new Topology();
+}
+
+void Topology::destroyTopology(Topology*& topology)
+{
+    delete topology;
+    topology = nullptr;
+}
+
+void Topology::resetTopoParameters()
+{
+    // The precision scale stays as it was: only a precision of 0 or more
+    // sets it.
+    m_parameters = TopologyParameters();
+    m_topoBuilded = false;
+}
+
+void Topology::setParameters(const TopologyParameters& parameters)
+{
+    m_parameters = parameters;
+    setPrecision(parameters.precision);
+}
+
+void Topology::setPrecision(int precision)
+{
+    m_parameters.precision = precision;
+    if (precision >= 0)
+        m_precisionScale = GeometryUtil::getPrecisionScale(precision);
+}
+
+void Topology::copyParametersTo(Topology* target) const
+{
+    target->setParameters(m_parameters);
+    target->m_topoBuilded = m_topoBuilded;
+}
+
+void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
+{
+    if (nodes) {
+        for (TopoNode*& node : m_nodes)
+            TopoNode::destroyTopoNode(node);
+        m_nodes.clear();
+        m_nodeTree.removeAll();
+    }
+    if (arcs) {
+        for (TopoArc*& arc : m_arcs)
+            TopoArc::destroyArc(arc);
+        m_arcs.clear();
+        m_arcTree.removeAll();
+    }
+    for (NetPolygon*& polygon : m_netPolygons)
+        NetPolygon::destroyNetPolygon(polygon);
+    m_netPolygons.clear();
+    m_netPolygonTree.removeAll();
+    for (IslandPolygon*& island : m_islandPolygons)
+        IslandPolygon::destroyIslandPolygon(island);
+    m_islandPolygons.clear();
+    m_islandPolygonTree.removeAll();
+    if (simpleNodes) {
+        for (SimpleTopoNode*& node : m_simpleNodes)
+            SimpleTopoNode::destroy(node);
+        m_simpleNodes.clear();
+        m_simpleNodeTree.removeAll();
+    }
+
+    // What survives must not point at what was just deleted.
+    if (!arcs) {
+        for (TopoArc* arc : m_arcs) {
+            if (arc == nullptr)
+                continue;
+            arc->setLeftPolygon(nullptr);
+            arc->setRightPolygon(nullptr);
+            arc->setSearchFlag(SearchFlag_None);
+            if (nodes) {
+                arc->setStartNode(nullptr);
+                arc->setEndNode(nullptr);
+            }
+        }
+    }
+    if (!nodes && arcs) {
+        for (TopoNode* node : m_nodes)
+            if (node != nullptr)
+                node->clearArcSpokes();
+    }
+    for (SimpleTopoNode* node : m_simpleNodes) {
+        if (node == nullptr)
+            continue;
+        node->setRelatePolygon(nullptr);
+        if (arcs)
+            node->setRelateArc(nullptr);
+    }
+    m_topoBuilded = false;
+}
+
+void Topology::clear(bool resetParameters)
+{
+    clearNodeArcPolygons(true, true, true);
+    if (resetParameters)
+        resetTopoParameters();
+    m_intersectArcInfos.clear();
+}
+
+Topology* Topology::clone() const
+{
+    Topology* copy = createTopology();
+    if (!clone(copy))
+        destroyTopology(copy);
+    return copy;
+}
+
+bool Topology::clone(Topology* target) const
+{
+    if (target == nullptr)
+        return false;
+    std::unordered_map<const TopoNode*, TopoNode*> nodeMap;
+    std::unordered_map<const TopoArc*, TopoArc*> arcMap;
+    std::unordered_map<const NetPolygon*, NetPolygon*> netMap;
+    std::unordered_map<const IslandPolygon*, IslandPolygon*> islandMap;
+
+    for (const TopoNode* node : m_nodes) {
+        if (node == nullptr)
+            continue;
+        TopoNode* copy = node->clone();
+        target->addTopoNodeDirectly(copy);
+        nodeMap[node] = copy;
+    }
+    for (const TopoArc* arc : m_arcs) {
+        if (arc == nullptr)
+            continue;
+        TopoNode* start = nullptr;
+        TopoNode* end = nullptr;
+        if (!mapEntity(nodeMap, arc->getStartNode(), start) || !mapEntity(nodeMap, arc->getEndNode(), end))
+            return false;
+        TopoArc* copy = arc->clone();
+        copy->setStartNode(start);
+        copy->setEndNode(end);
+        target->addTopoArcDirectly(copy);
+        arcMap[arc] = copy;
+    }
+    for (const NetPolygon* polygon : m_netPolygons) {
+        if (polygon == nullptr)
+            continue;
+        NetPolygon* copy = NetPolygon::createNetPolygon();
+        copy->setFlag(polygon->getFlag());
+        for (TopoArc* arc : polygon->getTopoArcs()) {
+            TopoArc* mapped = nullptr;
+            if (!mapEntity(arcMap, arc, mapped)) {
+                NetPolygon::destroyNetPolygon(copy);
+                return false;
+            }
+            copy->addArc(mapped);
+        }
+        target->addNetPolygonDirectly(copy);
+        netMap[polygon] = copy;
+    }
+    for (const IslandPolygon* island : m_islandPolygons) {
+        if (island == nullptr)
+            continue;
+        IslandPolygon* copy = IslandPolygon::createIslandPolygon();
+        copy->setFlag(island->getFlag());
+        NetPolygon* outer = nullptr;
+        bool consistent = mapEntity(netMap, island->getOuterPolygon(), outer);
+        for (TopoArc* arc : island->getTopoArcs()) {
+            TopoArc* mapped = nullptr;
+            consistent = consistent && mapEntity(arcMap, arc, mapped);
+            copy->addArc(mapped);
+        }
+        if (!consistent) {
+            IslandPolygon::destroyIslandPolygon(copy);
+            return false;
+        }
+        copy->setOuterPolygon(outer);
+        target->addIslandPolygonDirectly(copy);
+        islandMap[island] = copy;
+    }
+    for (const auto& entry : nodeMap) {
+        AlgorithmVectorT<TopoArc*>& spokes = entry.second->getArcSpokes();
+        spokes.clear();
+        for (TopoArc* arc : entry.first->getArcSpokes()) {
+            auto found = arcMap.find(arc);
+            if (found != arcMap.end())
+                spokes.push_back(found->second);
+        }
+    }
+    for (const auto& entry : arcMap) {
+        NetPolygon* left = nullptr;
+        NetPolygon* right = nullptr;
+        if (!mapEntity(netMap, entry.first->getLeftPolygon(), left) ||
+            !mapEntity(netMap, entry.first->getRightPolygon(), right))
+            return false;
+        entry.second->setLeftPolygon(left);
+        entry.second->setRightPolygon(right);
+    }
+    for (const auto& entry : netMap) {
+        NetPolygon* copy = entry.second;
+        for (IslandPolygon* island : entry.first->getIslandPolygons()) {
+            IslandPolygon* mapped = nullptr;
+            if (!mapEntity(islandMap, island, mapped))
+                return false;
+            copy->getIslandPolygons().push_back(mapped);
+        }
+    }
+    for (const SimpleTopoNode* node : m_simpleNodes) {
+        if (node == nullptr)
+            continue;
+        SimpleTopoNode* copy = node->clone();
+        copy->clearArcSpokes();
+        // A link to an entity that is no longer in the topology cannot be
+        // copied; the copy is left unrelated on that side.
+        TopoArc* arc = nullptr;
+        NetPolygon* polygon = nullptr;
+        copy->setRelateArc(mapEntity(arcMap, node->getRelateArc(), arc) ? arc : nullptr);
+        copy->setRelatePolygon(mapEntity(netMap, node->getRelatePolygon(), polygon) ? polygon : nullptr);
+        target->addSimpleTopoNodeDirectly(copy);
+    }
+    copyParametersTo(target);
+    return true;
+}
+
+// ---- Access and search ------------------------------------------------------------
+
+AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
+{
+    return searchTree<TopoNode>(m_nodeTree, envelope);
+}
+
+AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
+{
+    return searchTree<TopoArc>(m_arcTree, envelope);
+}
+
+AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)
+{
+    return searchTree<NetPolygon>(m_netPolygonTree, envelope);
+}
+
+AlgorithmVectorT<IslandPolygon*> Topology::searchIslandPolygons(const Envelope& envelope)
+{
+    return searchTree<IslandPolygon>(m_islandPolygonTree, envelope);
+}
+
+AlgorithmVectorT<SimpleTopoNode*> Topology::searchSimpleTopoNodes(const Envelope& envelope)
+{
+    return searchTree<SimpleTopoNode>(m_simpleNodeTree, envelope);
+}
+
+AlgorithmVectorT<TopoNode*> Topology::findTopoNode(const Point& point, double distance)
+{
+    const Envelope square(point.getX() - distance, point.getY() - distance, point.getX() + distance,
+                          point.getY() + distance);
+    return searchTopoNodes(square);
+}
+
+AlgorithmVectorT<TopoArc*> Topology::getSurburbanTopoArcs()
+{
+    AlgorithmVectorT<TopoArc*> arcs;
+    for (TopoArc* arc : m_arcs)
+        if (arc != nullptr && arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
+            arcs.push_back(arc);
+    return arcs;
+}
+
+AlgorithmVectorT<TopoArc*> Topology::getTopoArcsInNetPolygon(NetPolygon* polygon, bool flag)
+{
+    if (polygon == nullptr)
+        return flag ? AlgorithmVectorT<TopoArc*>() : getSurburbanTopoArcs();
+    AlgorithmVectorT<TopoArc*> inside;
+    for (TopoArc* arc : searchTopoArcs(polygon->getEnvelope()))
+        if (arc != nullptr && arc->getLeftPolygon() == polygon && arc->getRightPolygon() == polygon)
+            inside.push_back(arc);
+    return inside;
+}
+
+// ---- Adding entities as they are ------------------------------------------------------
+
+void Topology::addTopoNodeDirectly(TopoNode* node)
+{
+    if (node == nullptr)
+        return;
+    m_nodes.push_back(node);
+    addToTopoNodeTree(node);
+}
+
+void Topology::addSimpleTopoNodeDirectly(SimpleTopoNode* node)
+{
+    if (node == nullptr)
+        return;
+    m_simpleNodes.push_back(node);
+    addToSimpleTopoNodeTree(node);
+}
+
+void Topology::addTopoArcDirectly(TopoArc* arc)
+{
+    if (arc == nullptr)
+        return;
+    m_arcs.push_back(arc);
+    addToTopoArcTree(arc);
+}
+
+void Topology::addNetPolygonDirectly(NetPolygon* polygon)
+{
+    if (polygon == nullptr)
+        return;
+    m_netPolygons.push_back(polygon);
+    addToNetPoygonTree(polygon);
+}
+
+void Topology::addIslandPolygonDirectly(IslandPolygon* island)
+{
+    if (island == nullptr)
+        return;
+    m_islandPolygons.push_back(island);
+    addToIslandPolygonTree(island);
+}
+
+void Topology::addIntersectArcInfo(int id, int layerId, int otherId, int otherLayerId)
+{
+    std::set<IdLayerPair>& restricted = m_intersectArcInfos[IdLayerPair(id, layerId)];
+    if (otherId != -1 && otherLayerId != -1)
+        restricted.insert(IdLayerPair(otherId, otherLayerId));
+}
+
+// ---- Index maintenance ---------------------------------------------------------------
+
+void Topology::addToTopoNodeTree(TopoNode* node)
+{
+    rectOfPoint(node->getPoint(), node->m_indexRect);
+    insertIndexed(m_nodeTree, node, node->m_indexRect);
+}
+
+void Topology::removeFromTopoNodeTree(TopoNode* node)
+{
+    TopoIndexRect current;
+    rectOfPoint(node->getPoint(), current);
+    removeIndexed(m_nodeTree, node, node->m_indexRect, current);
+}
+
+void Topology::addToTopoArcTree(TopoArc* arc)
+{
+    rectOfEnvelope(arc->getEnvelope(), arc->m_indexRect);
+    insertIndexed(m_arcTree, arc, arc->m_indexRect);
+}
+
+void Topology::removeFromArcTree(TopoArc* arc)
+{
+    TopoIndexRect current;
+    rectOfEnvelope(arc->getEnvelope(), current);
+    removeIndexed(m_arcTree, arc, arc->m_indexRect, current);
+}
+
+void Topology::addToNetPoygonTree(NetPolygon* polygon)
+{
+    rectOfEnvelope(polygon->getEnvelope(), polygon->m_indexRect);
+    insertIndexed(m_netPolygonTree, polygon, polygon->m_indexRect);
+}
+
+void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
+{
+    TopoIndexRect current;
+    rectOfEnvelope(polygon->getEnvelope(), current);
+    removeIndexed(m_netPolygonTree, polygon, polygon->m_indexRect, current);
+}
+
+void Topology::addToIslandPolygonTree(IslandPolygon* island)
+{
+    rectOfEnvelope(island->getEnvelope(), island->m_indexRect);
+    insertIndexed(m_islandPolygonTree, island, island->m_indexRect);
+}
+
+void Topology::removeFromIslandPolygonTree(IslandPolygon* island)
+{
+    TopoIndexRect current;
+    rectOfEnvelope(island->getEnvelope(), current);
+    removeIndexed(m_islandPolygonTree, island, island->m_indexRect, current);
+}
+
+void Topology::addToSimpleTopoNodeTree(SimpleTopoNode* node)
+{
+    rectOfPoint(node->getPoint(), node->m_indexRect);
+    insertIndexed(m_simpleNodeTree, node, node->m_indexRect);
+}
+
+void Topology::removeFromSimpleTopoNodeTree(SimpleTopoNode* node)
+{
+    TopoIndexRect current;
+    rectOfPoint(node->getPoint(), current);
+    removeIndexed(m_simpleNodeTree, node, node->m_indexRect, current);
+}
+
+void Topology::buildTopoArcTree(const AlgorithmVectorT<TopoArc*>& arcs, TopoArcRTree& tree, bool checkPresent)
+{
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        const Envelope e = arc->getEnvelope();
+        const double min[2] = {e.getMinX(), e.getMinY()};
+        const double max[2] = {e.getMaxX(), e.getMaxY()};
+        if (checkPresent) {
+            const std::vector<TopoArc*> hits = tree.searchRect(min, max);
+            if (std::find(hits.begin(), hits.end(), arc) != hits.end())
+                continue;
+        }
+        tree.insertRect(min, max, arc);
+    }
+}
+
+// ---- Progress log ---------------------------------------------------------------------
+
+void Topology::writeLog(const char* text, bool restart) const
+{
+    if (!m_parameters.writeLog || text == nullptr)
+        return;
+    FILE* file = std::fopen(kTopologyLogFile, restart ? "w" : "a+");
+    if (file == nullptr)
+        return;
+    std::fputs(text, file);
+    std::fclose(file);
+}
+
+void Topology::writeLogArc(const TopoArc* arc, const char* heading) const
+{
+    if (!m_parameters.writeLog)
+        return;
+    if (arc == nullptr) {
+        writeLog("arc=0");
+        return;
+    }
+    if (heading != nullptr)
+        writeLog(heading);
+    char line[512];
+    const bool hasPoints = arc->getPointsCount() > 0;
+    const Point first = hasPoints ? arc->getStartPoint() : Point(0.0, 0.0);
+    const Point last = hasPoints ? arc->getEndPoint() : Point(0.0, 0.0);
+    std::snprintf(line, sizeof(line), "  topoArcID:(%d,%d),firstNode:(%lf,%lf),endNode(%lf,%lf)\n",
+                  arc->getLayerID(), arc->getID(), first.getX(), first.getY(), last.getX(), last.getY());
+    writeLog(line);
+    writeLog("\n");
+}
+
+void Topology::writeLogNode(const TopoNode* node) const
+{
+    if (!m_parameters.writeLog)
+        return;
+    if (node == nullptr) {
+        writeLog("node=0");
+        return;
+    }
+    char line[256];
+    std::snprintf(line, sizeof(line), "  topoNode:(%lf,%lf)\n", node->getPoint().getX(), node->getPoint().getY());
+    writeLog(line);
+    writeLog("\n");
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,593 @@
+// Removal of arcs from a built topology with the repair of the faces,
+// islands and side links around them: two faces merge when the arc between
+// them goes, an island ring that loses an arc is retraced into the islands
+// that are left.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include "topology/TopologyListEdit.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+
+// List erasures put off to the end of a batch of removals, so that a batch
+// rewrites the arc and face lists once instead of once per arc.
+struct Topology::DeferredErase {
+    std::unordered_set<const TopoArc*> arcs;
+    std::unordered_set<const NetPolygon*> polygons;
+};
+
+using TopologyListEdit::assignFrom;
+using TopologyListEdit::eraseMembers;
+
+namespace {
+
+// Replaces a side that names the old face by the new one, on both sides.
+void replaceSide(TopoArc* arc, const NetPolygon* old, NetPolygon* replacement)
+{
+    if (old == nullptr)
+        return;
+    if (arc->getLeftPolygon() == old)
+        arc->setLeftPolygon(replacement);
+    if (arc->getRightPolygon() == old)
+        arc->setRightPolygon(replacement);
+}
+
+double envelopeArea(const Envelope& e)
+{
+    return (e.getMaxX() - e.getMinX()) * (e.getMaxY() - e.getMinY());
+}
+
+} // namespace
+
+// ---- Removal of one arc ----------------------------------------------------------------
+
+TopoUpdateInfo Topology::updateRemoveArc(TopoArc* arc, bool psudoNode)
+{
+    TopoUpdateInfo info;
+    removeArcAndRepair(arc, psudoNode, info, nullptr);
+    return info;
+}
+
+TopoUpdateInfo Topology::updateDeleteArc(TopoArc* arc, bool psudoNode)
+{
+    TopoUpdateInfo info = updateRemoveArc(arc, psudoNode);
+    updateArcPostProcess(info);
+    return info;
+}
+
+// An arc belongs to this topology when this topology's index holds it;
+// every arc of the arc list is indexed, and only those.
+bool Topology::isArcInTopology(const TopoArc* arc)
+{
+    if (arc == nullptr || !arc->m_indexRect.indexed)
+        return false;
+    const std::vector<TopoArc*> hits = m_arcTree.searchRect(arc->m_indexRect.min, arc->m_indexRect.max);
+    return std::find(hits.begin(), hits.end(), arc) != hits.end();
+}
+
+void Topology::takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred)
+{
+    if (polygon == nullptr)
+        return;
+    removeFromNetPoygonTree(polygon);
+    if (deferred != nullptr)
+        deferred->polygons.insert(polygon);
+    else
+        eraseFromNetPolygonList(polygon);
+}
+
+bool Topology::removeArcAndRepair(TopoArc* arc, bool psudoNode, TopoUpdateInfo& info, DeferredErase* deferred)
+{
+    if (!isArcInTopology(arc))
+        return false;
+    removeFromArcTree(arc);
+    if (deferred != nullptr)
+        deferred->arcs.insert(arc);
+    else
+        eraseFromArcList(arc);
+    removeArcFromNodeSpoke(arc);
+
+    NetPolygon* left = arc->getLeftPolygon();
+    NetPolygon* right = arc->getRightPolygon();
+    if (m_topoBuilded && left != right) {
+        // Arcs of a broken island left without sides, and the arcs that end
+        // up inside the surviving face with that face on both sides.
+        std::vector<TopoArc*> broken;
+        std::vector<TopoArc*> collected;
+        NetPolygon* survivor = nullptr;
+        if (left != nullptr && right != nullptr && left->containArc(arc) && right->containArc(arc))
+            mergeFacesAfterRemove(arc, left, right, info, collected, survivor, deferred);
+        else
+            breakIslandAfterRemove(arc, left, right, info, broken, collected, survivor, deferred);
+        for (TopoArc* piece : broken)
+            setArcNeighbourPolygon(piece);
+        for (TopoArc* inside : collected)
+            TopologyUtil::setLeftRightPolygon(inside, survivor);
+    } else if (left != nullptr && left == right && left->containArc(arc)) {
+        // A face never lists an arc it has on both sides; should one do so,
+        // it must not keep a pointer to an arc about to be deleted.
+        left->removeArc(arc);
+        static_cast<TopoPolygon*>(left)->clearPolygon();
+    }
+
+    if (psudoNode)
+        remove_PsudoNode_DuetoRemoveArc(arc, info);
+    info.removedArcs->push_back(arc);
+    TopologyUtil::setTopoNull(arc);
+    if (deferred == nullptr)
+        buildSimpleNodeTopo(info, 1);
+    return true;
+}
+
+// ---- Two faces merge --------------------------------------------------------------------
+
+void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon* right, TopoUpdateInfo& info,
+                                     std::vector<TopoArc*>& collected, NetPolygon*& merged, DeferredErase* deferred)
+{
+    // The boundary of the merged face: the arcs of either face that the
+    // other does not share.
+    const std::unordered_set<const TopoArc*> inLeft(left->getTopoArcs().begin(), left->getTopoArcs().end());
+    const std::unordered_set<const TopoArc*> inRight(right->getTopoArcs().begin(), right->getTopoArcs().end());
+    std::vector<TopoArc*> candidates;
+    std::unordered_set<const TopoArc*> pending;
+    auto consider = [&](TopoArc* candidate, const std::unordered_set<const TopoArc*>& other) {
+        if (candidate != nullptr && candidate != arc && other.count(candidate) == 0 && pending.insert(candidate).second)
+            candidates.push_back(candidate);
+    };
+    for (TopoArc* candidate : left->getTopoArcs())
+        consider(candidate, inRight);
+    for (TopoArc* candidate : right->getTopoArcs())
+        consider(candidate, inLeft);
+    for (TopoArc* candidate : candidates)
+        candidate->setSearchFlag(SearchFlag_None);
+
+    std::vector<TracedRing> rings;
+    for (TopoArc* start : candidates) {
+        if (pending.count(start) == 0)
+            continue;
+        TopoNode* node = nullptr;
+        TracedRing ring = searchPolygonPNFromStartSearchArc(start, node);
+        if (ring.empty()) {
+            start->setSearchFlag(SearchFlag_BothDone);
+            pending.erase(start);
+            continue;
+        }
+        for (TopoArc* traced : ring) {
+            traced->setSearchFlag(SearchFlag_BothDone);
+            pending.erase(traced);
+        }
+        rings.push_back(std::move(ring));
+    }
+
+    // The outer ring first: an envelope that holds another is at least as large.
+    if (rings.size() >= 2) {
+        std::vector<std::pair<double, std::size_t> > order;
+        for (std::size_t i = 0; i < rings.size(); ++i)
+            order.emplace_back(-envelopeArea(TopologyUtil::getArcsEnvelope(rings[i])), i);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
+                             return a.first < b.first;
+                         });
+        std::vector<TracedRing> sorted;
+        for (const auto& entry : order)
+            sorted.push_back(std::move(rings[entry.second]));
+        rings.swap(sorted);
+    }
+
+    merged = NetPolygon::createNetPolygon();
+    if (!rings.empty())
+        maintainNewTopoPolygonAfterRemoveArc(rings[0], merged, merged, left, right);
+    m_netPolygons.push_back(merged);
+    for (std::size_t i = 1; i < rings.size(); ++i) {
+        IslandPolygon* island = IslandPolygon::createIslandPolygon();
+        maintainNewTopoPolygonAfterRemoveArc(rings[i], island, merged, left, right);
+        island->setOuterPolygon(merged);
+        merged->addIslandPolygon(island);
+        addIslandPolygonDirectly(island);
+        info.addedIslandPolygons->push_back(island);
+    }
+
+    AlgorithmVectorT<IslandPolygon*> leftIslands(left->getIslandPolygons());
+    AlgorithmVectorT<IslandPolygon*> rightIslands(right->getIslandPolygons());
+    maintainIslandTopology(leftIslands, merged, left);
+    maintainIslandTopology(rightIslands, merged, right);
+    takeNetPolygonOut(left, deferred);
+    takeNetPolygonOut(right, deferred);
+    info.removedNetPolygons->push_back(left);
+    info.removedNetPolygons->push_back(right);
+
+    for (TopoArc* inside : searchTopoArcs(merged->getEnvelope())) {
+        const bool leftOld = inside->getLeftPolygon() == left || inside->getLeftPolygon() == right;
+        const bool rightOld = inside->getRightPolygon() == left || inside->getRightPolygon() == right;
+        if (leftOld && rightOld)
+            collected.push_back(inside);
+        else if (leftOld)
+            inside->setLeftPolygon(merged); // a boundary arc whose walk did not close
+        else if (rightOld)
+            inside->setRightPolygon(merged);
+    }
+    info.addedNetPolygons->push_back(merged);
+    addToNetPoygonTree(merged);
+}
+
+void Topology::maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
+                                                    NetPolygon* newSide, NetPolygon* oldPolygon1,
+                                                    NetPolygon* oldPolygon2)
+{
+    if (polygon == nullptr)
+        return;
+    for (TopoArc* arc : ring) {
+        if (arc == nullptr)
+            continue;
+        polygon->addArc(arc);
+        replaceSide(arc, oldPolygon1, newSide);
+        replaceSide(arc, oldPolygon2, newSide);
+    }
+}
+
+// ---- An island ring loses an arc ------------------------------------------------------------
+
+IslandPolygon* Topology::findIslandOfArc(const TopoArc* arc, NetPolygon* left, NetPolygon* right)
+{
+    for (NetPolygon* face : {right, left}) {
+        if (face == nullptr)
+            continue;
+        for (IslandPolygon* island : face->getIslandPolygons())
+            if (island != nullptr && island->containArc(arc))
+                return island;
+    }
+    for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
+        if (island != nullptr && island->getOuterPolygon() == nullptr && island->containArc(arc))
+            return island;
+    return nullptr;
+}
+
+void Topology::breakIslandAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon* right, TopoUpdateInfo& info,
+                                      std::vector<TopoArc*>& broken, std::vector<TopoArc*>& collected,
+                                      NetPolygon*& outer, DeferredErase* deferred)
+{
+    IslandPolygon* island = findIslandOfArc(arc, left, right);
+    if (island == nullptr)
+        return;
+    outer = island->getOuterPolygon();
+    // The face inside the island ring.
+    NetPolygon* inner = left == outer ? right : left;
+
+    takeNetPolygonOut(inner, deferred);
+    info.removedNetPolygons->push_back(inner);
+    if (inner != nullptr) {
+        for (IslandPolygon* nested : inner->getIslandPolygons())
+            if (nested != nullptr)
+                setArcNeighbourPolygon(nested->getTopoArcs(), outer, inner);
+        AlgorithmVectorT<TopoArc*> inside = getTopoArcsInNetPolygon(inner, true);
+        collected.insert(collected.end(), inside.begin(), inside.end());
+    }
+
+    for (TopoArc* remaining : island->getTopoArcs())
+        if (remaining != nullptr && remaining != arc)
+            broken.push_back(remaining);
+    if (island->getArcsSize() > 1)
+        retraceBrokenIsland(island, inner, outer, arc, broken, info);
+
+    if (inner != nullptr && island->getArcsSize() > 0) {
+        for (IslandPolygon* nested : inner->getIslandPolygons()) {
+            if (nested == nullptr)
+                continue;
+            nested->setOuterPolygon(outer);
+            if (outer != nullptr && !outer->containIslandPolygon(nested))
+                outer->addIslandPolygon(nested);
+        }
+    }
+
+    if (inner != nullptr)
+        for (TopoArc* side : inner->getTopoArcs())
+            if (side != nullptr)
+                side->setSearchFlag(SearchFlag_BothDone);
+    for (TopoArc* side : island->getTopoArcs())
+        if (side != nullptr)
+            side->setSearchFlag(SearchFlag_BothDone);
+    if (outer != nullptr)
+        outer->removeIslandPolygon(island);
+    remove_delete_IslandPolyon(island, true);
+}
+
+// Traces the outline of a piece from the arc, counter-clockwise.
+Topology::TracedRing Topology::traceOutline(TopoArc* start)
+{
+    TopoNode* node = nullptr;
+    TracedRing ring = searchPolygonFromStartSearchArc(start, node);
+    if (!ring.empty() && TopologyUtil::isClockwiseSearch(ring, start, node))
+        ring = searchPolygonFromReverseNode(start, node);
+    return ring;
+}
+
+// A new island from a traced outline. A closed arc already bounds its inner
+// face, so its island is made alone rather than with a second face over the
+// one that exists.
+IslandPolygon* Topology::makeRetracedIsland(const TracedRing& ring, TopoUpdateInfo& info)
+{
+    IslandPolygon* island = nullptr;
+    if (ring.size() == 1) {
+        NetPolygon* none = nullptr;
+        NetPolygon* outer = nullptr;
+        createTopoPolygonSearchedArcs(ring, true, island, none, outer);
+    } else {
+        island = dealSearchedArcs(ring, true).second;
+    }
+    for (TopoArc* traced : ring)
+        traced->setSearchFlag(SearchFlag_BothDone);
+    if (island != nullptr) {
+        addIslandPolygonDirectly(island);
+        info.addedIslandPolygons->push_back(island);
+    }
+    return island;
+}
+
+void Topology::retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, NetPolygon* outer, const TopoArc* removed,
+                                   const std::vector<TopoArc*>& remaining, TopoUpdateInfo& info)
+{
+    std::vector<TopoArc*> innerArcs;
+    if (inner != nullptr)
+        for (TopoArc* side : inner->getTopoArcs())
+            if (side != nullptr && side != removed)
+                innerArcs.push_back(side);
+    const std::unordered_set<const TopoArc*> ofInner(innerArcs.begin(), innerArcs.end());
+    for (TopoArc* side : island->getTopoArcs())
+        if (side != nullptr && side != removed)
+            side->setSearchFlag(SearchFlag_None);
+    for (TopoArc* side : innerArcs)
+        side->setSearchFlag(SearchFlag_None);
+
+    TopoArc* start = nullptr;
+    for (TopoArc* candidate : remaining) {
+        if (ofInner.count(candidate) == 0) {
+            start = candidate;
+            break;
+        }
+    }
+    TracedRing ring;
+    if (start != nullptr)
+        ring = traceOutline(start);
+    if (ring.empty()) {
+        // Nothing closes: the arcs lose the faces that are gone.
+        for (TopoArc* side : remaining)
+            side->setSearchFlag(SearchFlag_BothDone);
+        for (TopoArc* side : innerArcs) {
+            side->setSearchFlag(SearchFlag_BothDone);
+            replaceSide(side, inner, nullptr);
+            replaceSide(side, outer, nullptr);
+        }
+        return;
+    }
+    makeRetracedIsland(ring, info);
+    std::unordered_set<const TopoArc*> dropped(ring.begin(), ring.end());
+
+    for (TopoArc* side : innerArcs) {
+        const bool innerLeft = side->getLeftPolygon() == inner;
+        const bool innerRight = side->getRightPolygon() == inner;
+        if ((innerLeft && side->getRightPolygon() == outer) || (innerRight && side->getLeftPolygon() == outer)) {
+            side->setLeftPolygon(nullptr);
+            side->setRightPolygon(nullptr);
+        } else {
+            replaceSide(side, inner, nullptr);
+        }
+    }
+    std::vector<TopoArc*> pending;
+    for (TopoArc* side : remaining) {
+        if (dropped.count(side) != 0)
+            continue;
+        if (side->getLeftPolygon() == nullptr && side->getRightPolygon() == nullptr) {
+            side->setSearchFlag(SearchFlag_BothDone);
+            continue;
+        }
+        pending.push_back(side);
+    }
+    while (!pending.empty()) {
+        TopoArc* last = pending.back();
+        if (dropped.count(last) != 0) {
+            pending.pop_back();
+            continue;
+        }
+        const TracedRing further = traceOutline(last);
+        if (further.empty()) {
+            last->setSearchFlag(SearchFlag_BothDone);
+            pending.pop_back();
+            continue;
+        }
+        makeRetracedIsland(further, info);
+        dropped.insert(further.begin(), further.end());
+        if (dropped.count(last) == 0) {
+            // The outline did not take the arc it started from.
+            last->setSearchFlag(SearchFlag_BothDone);
+            pending.pop_back();
+        }
+    }
+}
+
+// Islands made by one step of a batch may be deleted by a later one: the
+// list keeps those still in the topology, each once. Pointers are only
+// compared here.
+void Topology::keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const
+{
+    if (islands.empty())
+        return;
+    const std::unordered_set<const IslandPolygon*> live(m_islandPolygons.begin(), m_islandPolygons.end());
+    std::unordered_set<const IslandPolygon*> seen;
+    AlgorithmVectorT<IslandPolygon*> kept;
+    for (IslandPolygon* island : islands)
+        if (live.count(island) != 0 && seen.insert(island).second)
+            kept.push_back(island);
+    islands = std::move(kept);
+}
+
+// ---- Removal of several arcs -----------------------------------------------------------------
+
+TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode)
+{
+    TopoUpdateInfo total;
+    if (arcs.empty())
+        return total;
+    DeferredErase deferred;
+    TopoSerialSet<NetPolygon> removedPolygons;
+    TopoSerialSet<NetPolygon> addedPolygons;
+    TopoSerialSet<TopoArc> removedArcs;
+    TopoSerialSet<TopoArc> addedArcs;
+    for (TopoArc* arc : arcs) {
+        TopoUpdateInfo one;
+        if (!removeArcAndRepair(arc, false, one, &deferred))
+            continue;
+        removedPolygons.insert(one.removedNetPolygons->begin(), one.removedNetPolygons->end());
+        addedPolygons.insert(one.addedNetPolygons->begin(), one.addedNetPolygons->end());
+        removedArcs.insert(one.removedArcs->begin(), one.removedArcs->end());
+        addedArcs.insert(one.addedArcs->begin(), one.addedArcs->end());
+        total.addedIslandPolygons->insert(total.addedIslandPolygons->end(), one.addedIslandPolygons->cbegin(),
+                                          one.addedIslandPolygons->cend());
+    }
+    // One pass over each list for the whole batch.
+    eraseMembers(m_arcs, deferred.arcs);
+    eraseMembers(m_netPolygons, deferred.polygons);
+
+    if (arcs.size() > 1)
+        for (NetPolygon* polygon : removedPolygons)
+            addedPolygons.erase(polygon);
+    assignFrom(*total.removedNetPolygons, removedPolygons);
+    assignFrom(*total.addedNetPolygons, addedPolygons);
+    assignFrom(*total.removedArcs, removedArcs);
+    assignFrom(*total.addedArcs, addedArcs);
+    keepLiveIslands(*total.addedIslandPolygons);
+
+    buildSimpleNodeTopo(total, 1);
+    if (psudoNode)
+        joinPseudoNodesAfterRemoval(total);
+    return total;
+}
+
+TopoUpdateInfo Topology::updateDeleteArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode)
+{
+    TopoUpdateInfo info = updateRemoveArc(arcs, psudoNode);
+    updateArcPostProcess(info);
+    return info;
+}
+
+// ---- Faces whose arcs were replaced -------------------------------------------------------------
+
+// Pieces that replace an arc of a face run through split points computed in
+// floating point, which may lie a hair outside the face's envelope: the
+// envelope (and the face's place in its index) grows to cover them, or the
+// face would no longer be found for the arcs on its own boundary.
+void Topology::coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    const Envelope covered = TopologyUtil::getArcsEnvelope(arcs);
+    if (polygon == nullptr || covered.getMinX() > covered.getMaxX() || polygon->getEnvelope().contain(covered))
+        return;
+    const bool island = polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_IslandPolygon;
+    const bool indexed = polygon->m_indexRect.indexed;
+    if (indexed) {
+        if (island)
+            removeFromIslandPolygonTree(static_cast<IslandPolygon*>(polygon));
+        else
+            removeFromNetPoygonTree(static_cast<NetPolygon*>(polygon));
+    }
+    polygon->getEnvelope().expandToInclude(covered);
+    if (indexed) {
+        if (island)
+            addToIslandPolygonTree(static_cast<IslandPolygon*>(polygon));
+        else
+            addToNetPoygonTree(static_cast<NetPolygon*>(polygon));
+    }
+}
+
+// ---- Arcs deleted during an operation ----------------------------------------------------------
+
+// Takes the arcs out of the topology and deletes them at once: out of the
+// faces and islands that list them, the lists, the index, the spokes and
+// the links of simple nodes. Faces left invalid are removed.
+void Topology::deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs)
+{
+    std::vector<TopoArc*> doomed;
+    std::unordered_set<const TopoArc*> distinct;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && distinct.insert(arc).second)
+            doomed.push_back(arc);
+    arcs.clear();
+    if (doomed.empty())
+        return;
+
+    TopoSerialSet<NetPolygon> faces;
+    TopoSerialSet<IslandPolygon> islands;
+    std::unordered_set<const TopoArc*> listed;
+    for (TopoArc* arc : doomed) {
+        if (m_topoBuilded) {
+            for (NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()})
+                if (side != nullptr && side->containArc(arc))
+                    faces.insert(side);
+            for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
+                if (island != nullptr && island->containArc(arc))
+                    islands.insert(island);
+            maintainArcTopologyAfterRemoveArc(arc);
+        }
+        if (isArcInTopology(arc)) {
+            removeFromArcTree(arc);
+            listed.insert(arc);
+        }
+        removeArcFromNodeSpoke(arc);
+    }
+    eraseMembers(m_arcs, listed);
+    if (!m_simpleNodes.empty()) {
+        for (SimpleTopoNode* node : m_simpleNodes)
+            if (node != nullptr && distinct.count(node->getRelateArc()) != 0)
+                node->setRelateArc(nullptr);
+    }
+    for (TopoArc* arc : doomed)
+        TopoArc::destroyArc(arc);
+    if (m_topoBuilded)
+        removeInvalidPolygonsAmong(faces, islands);
+}
+
+// removeInvalidPolygons restricted to the faces and islands given.
+void Topology::removeInvalidPolygonsAmong(const TopoSerialSet<NetPolygon>& faces,
+                                          const TopoSerialSet<IslandPolygon>& islands)
+{
+    for (auto it = faces.rbegin(); it != faces.rend(); ++it) {
+        NetPolygon* polygon = *it;
+        const std::size_t count = polygon->getArcsSize();
+        TopoArc* only = count == 1 ? polygon->getArc(0) : nullptr;
+        if (count >= 2 || (only != nullptr && only->getStartNode() == only->getEndNode()))
+            continue;
+        if (only != nullptr) {
+            if (only->getLeftPolygon() == polygon)
+                only->setLeftPolygon(nullptr);
+            else if (only->getRightPolygon() == polygon)
+                only->setRightPolygon(nullptr);
+            if (only->getLeftPolygon() == nullptr && only->getRightPolygon() == nullptr)
+                TopologyUtil::setLeftRightPolygon(only, findNetPolygonContainArc(only));
+        }
+        remove_delete_NetPolygon(polygon, true, true);
+    }
+    for (auto it = islands.rbegin(); it != islands.rend(); ++it) {
+        IslandPolygon* island = *it;
+        const std::size_t count = island->getArcsSize();
+        const TopoArc* only = count == 1 ? island->getArc(0) : nullptr;
+        if (count >= 2 || (only != nullptr && only->getStartNode() == only->getEndNode()))
+            continue;
+        if (island->getOuterPolygon() != nullptr)
+            island->getOuterPolygon()->removeIslandPolygon(island);
+        remove_delete_IslandPolyon(island, true);
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

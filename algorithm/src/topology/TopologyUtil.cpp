@@ -1,0 +1,1062 @@
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoPolygon.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeoVectorT;
+using Geometries::LinearRing;
+using Geometries::LineSegment;
+using Geometries::LineString;
+using Geometries::Point;
+using Geometries::Polygon;
+
+namespace {
+
+// ---- Spoke sort -------------------------------------------------------------
+
+struct SpokeEntry {
+    TopoArc* arc;
+    double x;
+    double y;
+    double key;
+};
+
+// Direction of the arc's short line at the node; a zero vector when all
+// vertices coincide.
+void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart, double& dx, double& dy)
+{
+    dx = 0.0;
+    dy = 0.0;
+    const LineString* line = arc != nullptr ? arc->getLineString() : nullptr;
+    if (line == nullptr || line->getPointsCount() == 0)
+        return;
+    (void)node;
+    const std::size_t n = line->getPointsCount();
+    if (atStart) {
+        const Point& origin = line->getPoint(0);
+        for (std::size_t i = 1; i < n; ++i) {
+            const Point& p = line->getPoint(i);
+            if (p.getX() != origin.getX() || p.getY() != origin.getY()) {
+                dx = p.getX() - origin.getX();
+                dy = p.getY() - origin.getY();
+                return;
+            }
+        }
+    } else {
+        const Point& origin = line->getPoint(n - 1);
+        for (std::size_t i = n - 1; i-- > 0;) {
+            const Point& p = line->getPoint(i);
+            if (p.getX() != origin.getX() || p.getY() != origin.getY()) {
+                dx = p.getX() - origin.getX();
+                dy = p.getY() - origin.getY();
+                return;
+            }
+        }
+    }
+}
+
+bool leavesAtStart(const TopoNode* node, const TopoArc* arc)
+{
+    return arc->getStartNode() == node;
+}
+
+// Orders one half-plane counter-clockwise. x/y is the cotangent of the
+// direction angle; multiplying by a factor of constant sign within the part
+// keeps the order, and axis directions get the extreme keys.
+void halfPlaneOrder(std::vector<SpokeEntry>::iterator first, std::vector<SpokeEntry>::iterator last)
+{
+    if (last - first < 2)
+        return;
+    const bool fromFirst = first->y > 0.0;
+    const double referenceY = fromFirst ? first->y : (last - 1)->y;
+    for (auto it = first; it != last; ++it) {
+        if (it->y == 0.0)
+            it->key = it->x > 0.0 ? DBL_MAX : -DBL_MAX;
+        else
+            it->key = it->x * ((referenceY * 1e10) / it->y);
+    }
+    if (fromFirst)
+        std::stable_sort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key > b.key; });
+    else
+        std::stable_sort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key < b.key; });
+}
+
+void orderSpokeEntries(std::vector<SpokeEntry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SpokeEntry& a, const SpokeEntry& b) { return a.y > b.y; });
+    if (!(entries.back().y * entries.front().y < 0.0)) {
+        halfPlaneOrder(entries.begin(), entries.end());
+    } else if (entries.size() > 2) {
+        auto split = entries.begin() + 1;
+        while (split != entries.end() && !(split->y < 0.0))
+            ++split;
+        halfPlaneOrder(entries.begin(), split);
+        halfPlaneOrder(split, entries.end());
+    }
+    // A direction along +x counts as 2pi: it goes last, not first.
+    if (entries.front().y == 0.0 && entries.front().key == DBL_MAX) {
+        SpokeEntry first = entries.front();
+        entries.erase(entries.begin());
+        entries.push_back(first);
+    }
+}
+
+void sortSpokes(TopoNode* node, bool virtualClosed)
+{
+    if (node == nullptr || node->getArcSpokeSize() < 2)
+        return;
+    AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    std::vector<SpokeEntry> entries;
+    entries.reserve(spokes.size() + 2);
+    for (TopoArc* arc : spokes) {
+        SpokeEntry entry = {arc, 0.0, 0.0, 0.0};
+        if (arc == nullptr) {
+            entries.push_back(entry);
+            continue;
+        }
+        const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
+        spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), entry.x, entry.y);
+        entries.push_back(entry);
+        if (virtualClosed && closedHere) {
+            SpokeEntry back = {arc, 0.0, 0.0, 0.0};
+            spokeDirection(node, arc, false, back.x, back.y);
+            entries.push_back(back);
+        }
+    }
+    orderSpokeEntries(entries);
+    spokes.clear();
+    if (!virtualClosed) {
+        for (const SpokeEntry& e : entries)
+            spokes.push_back(e.arc);
+        return;
+    }
+    std::unordered_set<const TopoArc*> taken;
+    for (const SpokeEntry& e : entries)
+        if (e.arc == nullptr || taken.insert(e.arc).second)
+            spokes.push_back(e.arc);
+}
+
+double angleOfDirection(double dx, double dy)
+{
+    const double pi = std::acos(-1.0);
+    if (dx == 0.0 && dy > 0.0)
+        return pi / 2.0;
+    if (dx == 0.0 && dy < 0.0)
+        return 3.0 * pi / 2.0;
+    const double a = std::atan(dy / dx);
+    if (a == 0.0)
+        return dx > 0.0 ? 2.0 * pi : pi;
+    if (a > 0.0)
+        return dx < 0.0 ? a + pi : a;
+    return dx > 0.0 ? a + 2.0 * pi : a + pi;
+}
+
+std::size_t spokeIndex(const TopoNode* node, const TopoArc* arc, bool& found)
+{
+    const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    for (std::size_t i = 0; i < spokes.size(); ++i) {
+        if (spokes[i] == arc) {
+            found = true;
+            return i;
+        }
+    }
+    found = false;
+    return 0;
+}
+
+bool blocksWalk(const TopoArc* arc)
+{
+    return arc == nullptr || arc->getSearchFlag() == SearchFlag_BothDone ||
+           arc->getSearchFlag() == SearchFlag_Pending;
+}
+
+// ---- Lists --------------------------------------------------------------
+
+template <class List>
+bool isClockwiseSearchImpl(const List& arcs, const TopoArc* startArc, const TopoNode* startNode)
+{
+    if (startArc == nullptr)
+        return false;
+    NetPolygon ring;
+    for (TopoArc* arc : arcs)
+        ring.addArc(arc);
+    const Polygon* polygon = ring.getPolygon();
+    if (polygon == nullptr)
+        return false;
+    const bool atStart = startNode == startArc->getStartNode();
+    const bool atEnd = startNode == startArc->getEndNode();
+    if (polygon->isClockwise())
+        return atEnd || !atStart;
+    return atStart || !atEnd;
+}
+
+template <class List>
+void sortByEnvelopeImpl(List& arcs)
+{
+    if (arcs.size() < 2)
+        return;
+    struct Keyed {
+        double maxY;
+        double maxX;
+        TopoArc* arc;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(arcs.size());
+    for (TopoArc* arc : arcs) {
+        Envelope e = arc != nullptr ? arc->getEnvelope() : Envelope();
+        keyed.push_back(Keyed{e.getMaxY(), e.getMaxX(), arc});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.maxY != b.maxY)
+            return a.maxY > b.maxY;
+        return a.maxX > b.maxX;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        arcs[i] = keyed[i].arc;
+}
+
+template <class List>
+AlgorithmVectorT<TopoNode*> nodesFromArcsImpl(const List& arcs)
+{
+    TopoSerialSet<TopoNode> nodes;
+    for (const TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        if (arc->getStartNode() != nullptr)
+            nodes.insert(arc->getStartNode());
+        if (arc->getEndNode() != nullptr)
+            nodes.insert(arc->getEndNode());
+    }
+    AlgorithmVectorT<TopoNode*> result;
+    result.reserve(nodes.size());
+    for (TopoNode* node : nodes)
+        result.push_back(node);
+    return result;
+}
+
+template <class List>
+bool aggregateImpl(List& a, List& b, List& result, int operation)
+{
+    const TopoSerialLess less;
+    std::stable_sort(a.begin(), a.end(), less);
+    std::stable_sort(b.begin(), b.end(), less);
+    std::vector<TopoArc*> out;
+    bool answer = true;
+    switch (operation) {
+    case 0:
+        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        break;
+    case 1:
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        break;
+    case 2:
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        break;
+    case 3:
+        std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        break;
+    case 4:
+        answer = std::includes(a.begin(), a.end(), b.begin(), b.end(), less);
+        break;
+    default:
+        break;
+    }
+    result.clear();
+    for (TopoArc* arc : out)
+        result.push_back(arc);
+    return answer;
+}
+
+template <class List>
+void removeDuplicateImpl(List& a, const List& b)
+{
+    TopoSerialSet<TopoArc> excluded(b.begin(), b.end());
+    TopoSerialSet<TopoArc> kept;
+    for (TopoArc* arc : a)
+        if (excluded.find(arc) == excluded.end())
+            kept.insert(arc);
+    a.clear();
+    for (TopoArc* arc : kept)
+        a.push_back(arc);
+}
+
+template <class List>
+Envelope arcsEnvelopeImpl(const List& arcs)
+{
+    Envelope envelope;
+    for (const TopoArc* arc : arcs)
+        if (arc != nullptr && arc->getPointsCount() > 0)
+            envelope.expandToInclude(arc->getEnvelope());
+    return envelope;
+}
+
+template <class List>
+bool anyArcOfFace(const TopoPolygon* polygon, const List& arcs)
+{
+    const AlgorithmVectorT<TopoArc*>& own = polygon->getTopoArcs();
+    if (own.size() * arcs.size() <= 64) {
+        for (const TopoArc* arc : arcs)
+            if (std::find(own.begin(), own.end(), arc) != own.end())
+                return true;
+        return false;
+    }
+    std::unordered_set<const TopoArc*> members(own.begin(), own.end());
+    for (const TopoArc* arc : arcs)
+        if (members.count(arc) != 0)
+            return true;
+    return false;
+}
+
+template <class ListA, class ListB>
+bool sameArcSet(const ListA& a, const ListB& b)
+{
+    std::vector<const TopoArc*> x(a.begin(), a.end());
+    std::vector<const TopoArc*> y(b.begin(), b.end());
+    std::sort(x.begin(), x.end());
+    x.erase(std::unique(x.begin(), x.end()), x.end());
+    std::sort(y.begin(), y.end());
+    y.erase(std::unique(y.begin(), y.end()), y.end());
+    return x == y;
+}
+
+template <class List>
+bool arcsIdentityImpl(const TopoPolygon* polygon, const List& arcs)
+{
+    if (polygon == nullptr || polygon->getArcsSize() != arcs.size())
+        return false;
+    const Envelope listEnvelope = arcsEnvelopeImpl(arcs);
+    if (!polygon->getEnvelope().contain(listEnvelope) || !listEnvelope.contain(polygon->getEnvelope()))
+        return false;
+    return sameArcSet(polygon->getTopoArcs(), arcs);
+}
+
+template <class List>
+bool searchedArcsContainImpl(const List& arcs, const TopoPolygon* polygon)
+{
+    if (arcs.empty())
+        return false;
+    NetPolygon face;
+    for (TopoArc* arc : arcs)
+        face.addArc(arc);
+    return face.containPolygon(polygon);
+}
+
+// ---- Common feature ids ------------------------------------------------------
+
+typedef std::pair<int, int> IdPair;
+
+std::vector<IdPair> listedPairs(const TopoArc* arc)
+{
+    const AlgorithmVectorT<int>& list = arc->getCommonFIDs();
+    std::vector<IdPair> pairs;
+    pairs.reserve(list.size() / 2);
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        pairs.push_back(IdPair(list[i], list[i + 1]));
+    return pairs;
+}
+
+std::set<IdPair> pairSet(const TopoArc* arc)
+{
+    std::vector<IdPair> pairs = listedPairs(arc);
+    std::set<IdPair> all(pairs.begin(), pairs.end());
+    all.insert(IdPair(arc->getLayerID(), arc->getID()));
+    return all;
+}
+
+std::set<int> layerSet(const TopoArc* arc)
+{
+    std::set<int> layers;
+    for (const IdPair& p : pairSet(arc))
+        layers.insert(p.first);
+    return layers;
+}
+
+bool hasCommonFIDs(const TopoArc* arc)
+{
+    return arc->getCommonFIDs().size() >= 2;
+}
+
+template <class T>
+bool intersects(const std::set<T>& a, const std::set<T>& b)
+{
+    for (const T& v : a)
+        if (b.count(v) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Spoke order and walking ---------------------------------------------------
+
+void TopologyUtil::sortArcSpokesByAngle(TopoNode* node)
+{
+    sortSpokes(node, false);
+}
+
+void TopologyUtil::sortArcSpokesByAngle2(TopoNode* node)
+{
+    if (node == nullptr || node->getArcSpokeSize() < 2)
+        return;
+    AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    std::vector<std::pair<double, TopoArc*> > keyed;
+    keyed.reserve(spokes.size());
+    for (TopoArc* arc : spokes)
+        keyed.push_back(std::make_pair(getArcNodeAngle(arc, node), arc));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<double, TopoArc*>& a, const std::pair<double, TopoArc*>& b) {
+                         return a.first < b.first;
+                     });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        spokes[i] = keyed[i].second;
+}
+
+void TopologyUtil::sortArcSpokesByAngle_virtual(TopoNode* node)
+{
+    sortSpokes(node, true);
+}
+
+void TopologyUtil::sortNodeArcSpokesByAngle(TopoArc* arc)
+{
+    if (arc == nullptr)
+        return;
+    sortArcSpokesByAngle(arc->getStartNode());
+    if (arc->getEndNode() != arc->getStartNode())
+        sortArcSpokesByAngle(arc->getEndNode());
+}
+
+void TopologyUtil::sortNodesArcSpokesByAngle(AlgorithmVectorT<TopoNode*>& nodes)
+{
+    for (TopoNode* node : nodes)
+        sortArcSpokesByAngle(node);
+}
+
+void TopologyUtil::sortNodesArcSpokesByAngle(std::vector<TopoNode*>& nodes)
+{
+    for (TopoNode* node : nodes)
+        sortArcSpokesByAngle(node);
+}
+
+TopoArc* TopologyUtil::getNextSpoke(const TopoNode* node, const TopoArc* arc)
+{
+    if (node == nullptr || arc == nullptr || node->getArcSpokeSize() < 2)
+        return nullptr;
+    bool found = false;
+    const std::size_t i = spokeIndex(node, arc, found);
+    if (!found)
+        return nullptr;
+    return node->getSpoke((i + 1) % node->getArcSpokeSize());
+}
+
+TopoArc* TopologyUtil::getPreviousSpoke(const TopoNode* node, const TopoArc* arc)
+{
+    if (node == nullptr || arc == nullptr || node->getArcSpokeSize() < 2)
+        return nullptr;
+    bool found = false;
+    const std::size_t i = spokeIndex(node, arc, found);
+    if (!found)
+        return nullptr;
+    const std::size_t n = node->getArcSpokeSize();
+    return node->getSpoke((i + n - 1) % n);
+}
+
+TopoArc* TopologyUtil::getNextSearchArc(const TopoNode* node, const TopoArc* arc)
+{
+    if (node == nullptr || arc == nullptr || node->getArcSpokeSize() == 0)
+        return nullptr;
+    bool found = false;
+    const std::size_t i = spokeIndex(node, arc, found);
+    if (!found)
+        return nullptr;
+    const std::size_t n = node->getArcSpokeSize();
+    for (std::size_t step = 1; step <= n; ++step) {
+        TopoArc* candidate = node->getSpoke((i + step) % n);
+        if (!blocksWalk(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
+double TopologyUtil::getArcNodeAngle(const TopoArc* arc, const TopoNode* node)
+{
+    double dx = 0.0;
+    double dy = 0.0;
+    if (arc != nullptr)
+        spokeDirection(node, arc, leavesAtStart(node, arc), dx, dy);
+    return angleOfDirection(dx, dy);
+}
+
+void TopologyUtil::getNodeRelateArcShortLine(const TopoNode* node, const TopoArc* arc, LineSegment& segment)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() == 0)
+        return;
+    const LineString* line = arc->getLineString();
+    const std::size_t n = line->getPointsCount();
+    if (leavesAtStart(node, arc)) {
+        const Point& origin = line->getPoint(0);
+        for (std::size_t i = 1; i < n; ++i) {
+            if (line->getPoint(i) != origin) {
+                segment.setPoints(origin, line->getPoint(i));
+                return;
+            }
+        }
+    } else {
+        const Point& origin = line->getPoint(n - 1);
+        for (std::size_t i = n - 1; i-- > 0;) {
+            if (line->getPoint(i) != origin) {
+                segment.setPoints(origin, line->getPoint(i));
+                return;
+            }
+        }
+    }
+}
+
+bool TopologyUtil::getDelegatePoint(const TopoArc* arc, Point& point, bool fromStart)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() < 2)
+        return false;
+    const LineString* line = arc->getLineString();
+    const std::size_t n = line->getPointsCount();
+    if (n == 2) {
+        point.setX((line->getPoint(0).getX() + line->getPoint(1).getX()) / 2.0);
+        point.setY((line->getPoint(0).getY() + line->getPoint(1).getY()) / 2.0);
+        return true;
+    }
+    const Point& chosen = fromStart ? line->getPoint(1) : line->getPoint(n - 2);
+    point.setX(chosen.getX());
+    point.setY(chosen.getY());
+    return true;
+}
+
+bool TopologyUtil::isClockwiseSearch(const std::vector<TopoArc*>& arcs, const TopoArc* startArc,
+                                     const TopoNode* startNode)
+{
+    return isClockwiseSearchImpl(arcs, startArc, startNode);
+}
+
+bool TopologyUtil::isClockwiseSearch(const AlgorithmVectorT<TopoArc*>& arcs, const TopoArc* startArc,
+                                     const TopoNode* startNode)
+{
+    return isClockwiseSearchImpl(arcs, startArc, startNode);
+}
+
+// ---- Flags and links ------------------------------------------------------------
+
+namespace {
+
+// Bit numbers wrap at 32 (negatives included); the flag itself is a byte.
+unsigned int flagMask(int bit)
+{
+    return 1u << (bit & 31);
+}
+
+template <class Entity>
+bool hasFlag(const Entity* entity, int bit)
+{
+    return entity != nullptr && (static_cast<unsigned int>(entity->getFlag()) & flagMask(bit)) != 0;
+}
+
+template <class Entity>
+void setFlag(Entity* entity, int bit, bool on)
+{
+    if (entity == nullptr)
+        return;
+    const unsigned int flag = entity->getFlag();
+    entity->setFlag(static_cast<unsigned char>(on ? flag | flagMask(bit) : flag & ~flagMask(bit)));
+}
+
+} // namespace
+
+bool TopologyUtil::isTopoArcFlag(const TopoArc* arc, int bit) { return hasFlag(arc, bit); }
+void TopologyUtil::setTopoArcFlag(TopoArc* arc, int bit) { setFlag(arc, bit, true); }
+void TopologyUtil::clearTopoArcFlag(TopoArc* arc, int bit) { setFlag(arc, bit, false); }
+
+bool TopologyUtil::isTopoPolygonFlag(const TopoPolygon* polygon, int bit) { return hasFlag(polygon, bit); }
+void TopologyUtil::setTopoPolygonFlag(TopoPolygon* polygon, int bit) { setFlag(polygon, bit, true); }
+void TopologyUtil::clearTopoPolygonFlag(TopoPolygon* polygon, int bit) { setFlag(polygon, bit, false); }
+
+void TopologyUtil::setTopoNull(TopoArc* arc)
+{
+    if (arc == nullptr)
+        return;
+    arc->setStartNode(nullptr);
+    arc->setEndNode(nullptr);
+    arc->setLeftPolygon(nullptr);
+    arc->setRightPolygon(nullptr);
+    arc->setSearchFlag(SearchFlag_None);
+}
+
+void TopologyUtil::setTopoPolygonNull(TopoArc* arc)
+{
+    arc->setLeftPolygon(nullptr);
+    arc->setRightPolygon(nullptr);
+    arc->setSearchFlag(SearchFlag_None);
+}
+
+void TopologyUtil::setLeftRightPolygon(TopoArc* arc, NetPolygon* polygon)
+{
+    if (arc == nullptr)
+        return;
+    arc->setLeftPolygon(polygon);
+    arc->setRightPolygon(polygon);
+}
+
+void TopologyUtil::setStartEndNode(TopoArc* arc, TopoNode* node)
+{
+    if (arc == nullptr)
+        return;
+    arc->setStartNode(node);
+    arc->setEndNode(node);
+}
+
+void TopologyUtil::normalizeArcAttribute(TopoArc* arc, const TopoArc* other)
+{
+    if (arc == nullptr || other == nullptr)
+        return;
+    if (other->getAttribute() != 0 && other->getAttribute() < arc->getAttribute())
+        arc->setAttribute(other->getAttribute());
+}
+
+TopoArc* TopologyUtil::createArc(LineString* line, bool takeOver, const TopoArc* templateArc)
+{
+    if (line == nullptr)
+        return nullptr;
+    TopoArc* arc = new TopoArc(line, takeOver);
+    if (templateArc != nullptr)
+        arc->setProperty(templateArc, true, true);
+    return arc;
+}
+
+AlgorithmVectorT<TopoArc*> TopologyUtil::createArc(const GeoVectorT<LineString*>& lines, bool takeOver,
+                                                   const TopoArc* templateArc)
+{
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.reserve(lines.size());
+    for (LineString* line : lines)
+        arcs.push_back(createArc(line, takeOver, templateArc));
+    return arcs;
+}
+
+Envelope* TopologyUtil::getArcPreparedEnvelope(TopoArc* arc)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr)
+        return nullptr;
+    // The non-const form returns the cached envelope when valid and
+    // (re)computes it otherwise.
+    return arc->getLineString()->getPreparedEnvelope();
+}
+
+void TopologyUtil::transformTopoArcPrecision(TopoArc* arc, int precision)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr)
+        return;
+    GeometryUtil::roundGeometryCoordinates(arc->getLineString(), GeometryUtil::getPrecisionScale(precision));
+    const Envelope* prepared = static_cast<const LineString*>(arc->getLineString())->getPreparedEnvelope();
+    if (prepared != nullptr)
+        arc->getLineString()->getPreparedEnvelope()->reset();
+}
+
+void TopologyUtil::transformSimpleTopoNodePrecision(SimpleTopoNode* node, int precision)
+{
+    if (node == nullptr)
+        return;
+    const double scale = GeometryUtil::getPrecisionScale(precision);
+    Point& p = node->getPoint();
+    p.setX(GeometryUtil::cutToPrecision(p.getX(), scale));
+    p.setY(GeometryUtil::cutToPrecision(p.getY(), scale));
+}
+
+long long TopologyUtil::getPairValue(int a, int b)
+{
+    // Unsigned arithmetic: shifting a negative value left is undefined.
+    const unsigned long long high = static_cast<unsigned long long>(static_cast<long long>(b)) << 32;
+    const unsigned long long low = static_cast<unsigned long long>(static_cast<long long>(a));
+    return static_cast<long long>(high + low);
+}
+
+int TopologyUtil::getLong64High32(const long long& value)
+{
+    return static_cast<int>(value >> 32);
+}
+
+int TopologyUtil::getLong64Low32(const long long& value)
+{
+    return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(value) & 0xFFFFFFFFull));
+}
+
+// ---- Validity and duplicates -------------------------------------------------------
+
+bool TopologyUtil::isSimpleInvalid(const TopoArc* arc)
+{
+    if (arc == nullptr)
+        return false;
+    const std::size_t n = arc->getPointsCount();
+    return n < 2 || (n == 2 && arc->getStartNode() == arc->getEndNode());
+}
+
+bool TopologyUtil::isSmallInvalid(const TopoArc* arc, double tolerance, double secondTolerance)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr)
+        return false;
+    const LineString& line = *arc->getLineString();
+    const std::size_t n = line.getPointsCount();
+    auto d2 = [&line](std::size_t i, std::size_t j) {
+        return Point::Distance(line.getPoint(i), line.getPoint(j), false);
+    };
+    if (n < 2)
+        return false;
+    if (n == 2)
+        return tolerance >= d2(0, 1);
+    if (n == 3)
+        return tolerance >= d2(0, 2) && tolerance >= d2(0, 1);
+    if (secondTolerance > 0.0 && n == 4 && d2(0, 3) < secondTolerance / 9.0)
+        return d2(0, 1) <= secondTolerance && d2(1, 2) <= secondTolerance && d2(2, 3) <= secondTolerance;
+    for (std::size_t i = 1; i < n; ++i)
+        if (line.getPoint(i) != line.getPoint(0))
+            return false;
+    return true;
+}
+
+bool TopologyUtil::isThreePointInvalid(const TopoArc* arc, double tolerance)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr || arc->getStartNode() == nullptr ||
+        arc->getStartNode() != arc->getEndNode())
+        return false;
+    const LineString& line = *arc->getLineString();
+    const std::size_t n = line.getPointsCount();
+    if (n == 3)
+        return tolerance >= Point::Distance(line.getPoint(0), line.getPoint(1), false);
+    if (n == 4)
+        return tolerance >= Point::Distance(line.getPoint(0), line.getPoint(1), false) &&
+               tolerance >= Point::Distance(line.getPoint(0), line.getPoint(2), false);
+    return false;
+}
+
+bool TopologyUtil::isDuplicateArc(const TopoArc* arc, const TopoArc* other, double tolerance)
+{
+    if (arc == nullptr || other == nullptr || arc == other)
+        return false;
+    const TopoNode* ends[2] = {arc->getStartNode(), arc->getEndNode()};
+    auto isEnd = [&ends](const TopoNode* node) { return node == ends[0] || node == ends[1]; };
+    if (!isEnd(other->getStartNode()) || !isEnd(other->getEndNode()))
+        return false;
+    // Exactly equal envelopes count as within any tolerance: with a
+    // tolerance of 0 the strict comparison alone would never match, and
+    // identical arcs would stay as zero-area faces.
+    const Envelope a = arc->getEnvelope();
+    const Envelope b = other->getEnvelope();
+    if (!Envelope::Equal(a, b) && !Envelope::Equal2(a, b, tolerance))
+        return false;
+    const std::size_t na = arc->getPointsCount();
+    const std::size_t nb = other->getPointsCount();
+    if (na == 2 && nb == 2)
+        return true;
+    // The line with fewer vertices is the reference; the other arc's on a tie.
+    const LineString* reference = nb <= na ? other->getLineString() : arc->getLineString();
+    const LineString* tested = nb <= na ? arc->getLineString() : other->getLineString();
+    return GeometryAlgorithm::polylineCollinear(reference, tested, tolerance, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+AlgorithmVectorT<TopoArc*> TopologyUtil::getDuplicateArcs(const TopoArc* arc, double tolerance)
+{
+    AlgorithmVectorT<TopoArc*> duplicates;
+    if (arc == nullptr || arc->getStartNode() == nullptr)
+        return duplicates;
+    for (TopoArc* spoke : arc->getStartNode()->getArcSpokes())
+        if (spoke != arc && isDuplicateArc(arc, spoke, tolerance))
+            duplicates.push_back(spoke);
+    return duplicates;
+}
+
+bool TopologyUtil::isInValid(const TopoPolygon* polygon, bool& singleOpenArc)
+{
+    singleOpenArc = false;
+    if (polygon == nullptr || polygon->getArcsSize() == 0)
+        return true;
+    if (polygon->getArcsSize() >= 2)
+        return false;
+    const TopoArc* arc = polygon->getArc(0);
+    if (arc == nullptr)
+        return true;
+    if (arc->getStartNode() != arc->getEndNode()) {
+        singleOpenArc = true;
+        return true;
+    }
+    return false;
+}
+
+// ---- Lists of arcs --------------------------------------------------------------
+
+void TopologyUtil::sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs)
+{
+    sortByEnvelopeImpl(arcs);
+}
+
+void TopologyUtil::sortTopoArcsByEnvelope(std::vector<TopoArc*>& arcs)
+{
+    sortByEnvelopeImpl(arcs);
+}
+
+AlgorithmVectorT<TopoNode*> TopologyUtil::getNodesFromArcs(const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    return nodesFromArcsImpl(arcs);
+}
+
+AlgorithmVectorT<TopoNode*> TopologyUtil::getNodesFromArcs(const std::vector<TopoArc*>& arcs)
+{
+    return nodesFromArcsImpl(arcs);
+}
+
+bool TopologyUtil::aggregateOperate(AlgorithmVectorT<TopoArc*>& a, AlgorithmVectorT<TopoArc*>& b,
+                                    AlgorithmVectorT<TopoArc*>& result, int operation)
+{
+    return aggregateImpl(a, b, result, operation);
+}
+
+bool TopologyUtil::aggregateOperate(std::vector<TopoArc*>& a, std::vector<TopoArc*>& b,
+                                    std::vector<TopoArc*>& result, int operation)
+{
+    return aggregateImpl(a, b, result, operation);
+}
+
+bool TopologyUtil::aggregateOperate(AlgorithmVectorT<TopoArc*>& a, AlgorithmVectorT<TopoArc*>& b, int operation)
+{
+    AlgorithmVectorT<TopoArc*> result;
+    const bool answer = aggregateImpl(a, b, result, operation);
+    a = std::move(result);
+    return answer;
+}
+
+bool TopologyUtil::aggregateOperate(std::vector<TopoArc*>& a, std::vector<TopoArc*>& b, int operation)
+{
+    std::vector<TopoArc*> result;
+    const bool answer = aggregateImpl(a, b, result, operation);
+    a.swap(result);
+    return answer;
+}
+
+void TopologyUtil::removeDuplicate(AlgorithmVectorT<TopoArc*>& a, const AlgorithmVectorT<TopoArc*>& b)
+{
+    removeDuplicateImpl(a, b);
+}
+
+void TopologyUtil::removeDuplicate(std::vector<TopoArc*>& a, const std::vector<TopoArc*>& b)
+{
+    removeDuplicateImpl(a, b);
+}
+
+Envelope TopologyUtil::getArcsEnvelope(const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    return arcsEnvelopeImpl(arcs);
+}
+
+Envelope TopologyUtil::getArcsEnvelope(const std::vector<TopoArc*>& arcs)
+{
+    return arcsEnvelopeImpl(arcs);
+}
+
+// ---- Faces ----------------------------------------------------------------------
+
+bool TopologyUtil::hasCommonArc(const TopoPolygon* polygon, const TopoPolygon* other)
+{
+    if (polygon == nullptr || other == nullptr || !polygon->getEnvelope().intersect(other->getEnvelope()))
+        return false;
+    return anyArcOfFace(polygon, other->getTopoArcs());
+}
+
+bool TopologyUtil::hasCommonArc(const TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    if (polygon == nullptr || arcs.empty())
+        return false;
+    return anyArcOfFace(polygon, arcs);
+}
+
+bool TopologyUtil::hasCommonArc(const TopoPolygon* polygon, const std::vector<TopoArc*>& arcs)
+{
+    if (polygon == nullptr || arcs.empty())
+        return false;
+    return anyArcOfFace(polygon, arcs);
+}
+
+bool TopologyUtil::hasCommonNode(const TopoPolygon* polygon, const TopoPolygon* other)
+{
+    if (polygon == nullptr || other == nullptr || !polygon->getEnvelope().intersect(other->getEnvelope()))
+        return false;
+    // The nodes of the face with fewer arcs, looked up while walking the
+    // other: an island inside a large face is asked about many times.
+    const TopoPolygon* few = polygon->getArcsSize() <= other->getArcsSize() ? polygon : other;
+    const TopoPolygon* many = few == polygon ? other : polygon;
+    std::vector<const TopoNode*> nodes;
+    nodes.reserve(2 * few->getArcsSize());
+    for (const TopoArc* arc : few->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        nodes.push_back(arc->getStartNode());
+        nodes.push_back(arc->getEndNode());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    for (const TopoArc* arc : many->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        if (std::binary_search(nodes.begin(), nodes.end(), static_cast<const TopoNode*>(arc->getStartNode()))
+            || std::binary_search(nodes.begin(), nodes.end(), static_cast<const TopoNode*>(arc->getEndNode())))
+            return true;
+    }
+    return false;
+}
+
+bool TopologyUtil::arcsIdentity(const TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    return arcsIdentityImpl(polygon, arcs);
+}
+
+bool TopologyUtil::arcsIdentity(const TopoPolygon* polygon, const std::vector<TopoArc*>& arcs)
+{
+    return arcsIdentityImpl(polygon, arcs);
+}
+
+bool TopologyUtil::searchedArcsContainPolygon(const AlgorithmVectorT<TopoArc*>& arcs, const TopoPolygon* polygon)
+{
+    return searchedArcsContainImpl(arcs, polygon);
+}
+
+bool TopologyUtil::searchedArcsContainPolygon(const std::vector<TopoArc*>& arcs, const TopoPolygon* polygon)
+{
+    return searchedArcsContainImpl(arcs, polygon);
+}
+
+// ---- Common feature ids -----------------------------------------------------------
+
+bool TopologyUtil::isLyrIDEqualInCommon(const TopoArc* a, const TopoArc* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (!hasCommonFIDs(a)) {
+        for (const IdPair& p : listedPairs(b))
+            if (p.first == a->getLayerID())
+                return true;
+        return false;
+    }
+    if (!hasCommonFIDs(b)) {
+        for (const IdPair& p : listedPairs(a))
+            if (p.first == b->getLayerID())
+                return true;
+        return false;
+    }
+    return intersects(layerSet(a), layerSet(b));
+}
+
+bool TopologyUtil::isFeaIDEqualInCommon(const TopoArc* a, const TopoArc* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (!hasCommonFIDs(a)) {
+        const std::vector<IdPair> listed = listedPairs(b);
+        return std::find(listed.begin(), listed.end(), IdPair(a->getLayerID(), a->getID())) != listed.end();
+    }
+    if (!hasCommonFIDs(b)) {
+        const std::vector<IdPair> listed = listedPairs(a);
+        return std::find(listed.begin(), listed.end(), IdPair(b->getLayerID(), b->getID())) != listed.end();
+    }
+    return intersects(pairSet(a), pairSet(b));
+}
+
+bool TopologyUtil::isLyrIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (!hasCommonFIDs(a)) {
+        for (const IdPair& p : listedPairs(b))
+            if (p.first != a->getLayerID())
+                return true;
+        return false;
+    }
+    if (!hasCommonFIDs(b)) {
+        for (const IdPair& p : listedPairs(a))
+            if (p.first != b->getLayerID())
+                return true;
+        return false;
+    }
+    return layerSet(a) != layerSet(b);
+}
+
+bool TopologyUtil::isFeaIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (!hasCommonFIDs(a)) {
+        const IdPair own(a->getLayerID(), a->getID());
+        for (const IdPair& p : listedPairs(b))
+            if (p != own)
+                return true;
+        return false;
+    }
+    if (!hasCommonFIDs(b)) {
+        const IdPair own(b->getLayerID(), b->getID());
+        for (const IdPair& p : listedPairs(a))
+            if (p != own)
+                return true;
+        return false;
+    }
+    return pairSet(a) != pairSet(b);
+}
+
+// ---- Point in ring -----------------------------------------------------------------
+
+bool TopologyUtil::containPointBase(const LinearRing* ring, const Point& point)
+{
+    if (ring == nullptr || ring->getPointsCount() < 3)
+        return false;
+    const std::size_t n = ring->getPointsCount();
+    const double px = point.getX();
+    const double py = point.getY();
+    bool inside = false;
+    std::size_t j = n - 1;
+    for (std::size_t i = 0; i < n; j = i++) {
+        const Point& vi = ring->getPoint(i);
+        const Point& vj = ring->getPoint(j);
+        if ((py > vi.getY() && py <= vj.getY()) || (py > vj.getY() && py <= vi.getY())) {
+            const double cross =
+                vi.getX() + (py - vi.getY()) * (vj.getX() - vi.getX()) / (vj.getY() - vi.getY());
+            if (px > cross)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool TopologyUtil::containPointNoCommon(const LinearRing* ring, const Point& point)
+{
+    if (ring == nullptr)
+        return false;
+    const Envelope* prepared = ring->getPreparedEnvelope();
+    const Envelope envelope = (prepared != nullptr && prepared->isValid()) ? *prepared : ring->getEnvelope();
+    if (!envelope.contain(point))
+        return false;
+    return containPointBase(ring, point);
+}
+
+} // namespace Algorithm
+} // namespace Vel

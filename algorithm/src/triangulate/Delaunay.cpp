@@ -1,0 +1,572 @@
+#include <Algorithm/triangulate/Delaunay.h>
+
+#include "triangulate/TriangleCornersArea.h"
+#include "triangulate/TriangulationAdapter.h"
+
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPoint.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::GeoVectorT;
+using Geometries::Point;
+using Geometries::PointZ;
+
+struct Delaunay::DelaunayData {
+    GeoVectorT<Point> holePoints;
+    DelaunayTriangulation result;
+};
+
+namespace {
+
+// The switch strings of the types 0 to 6.
+const char* const TYPE_SWITCHES[] = {"nzQ", "pcnzQ", "pnzQ", "pDnzQ", "DnzQ", "pDcnzQ", "spcnzQ"};
+
+bool selectSwitches(Delaunay::DelaunayType type, const char* text, TriangulationSwitches& switches)
+{
+    const int value = static_cast<int>(type);
+    if (value >= 0 && value <= 6)
+        return TriangulationSwitches::parse(TYPE_SWITCHES[value], switches);
+    if (value == Delaunay::DelaunayType_Switches)
+        return TriangulationSwitches::parse(text ? text : "nzQ", switches);
+    return false;
+}
+
+template <class P>
+bool allFinite(const GeoVectorT<P>& points)
+{
+    for (const P& p : points) {
+        if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+            return false;
+    }
+    return true;
+}
+
+// Keeps the first point of every group of coincident points and renames
+// the constraint indices, from the merged position of every input index.
+template <class P>
+void applyMerge(const std::vector<std::size_t>& positions, GeoVectorT<P>& points, Delaunay::IndexLists& lines)
+{
+    const std::size_t count = points.size();
+    GeoVectorT<P> kept;
+    kept.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (positions[i] == kept.size())
+            kept.push_back(points[i]);
+    }
+    points = std::move(kept);
+    for (Delaunay::IndexList& line : lines) {
+        for (unsigned long long& index : line) {
+            if (index < count)
+                index = positions[index];
+        }
+    }
+}
+
+// Reduces every group of exactly coincident points to its first member and
+// renames the constraint indices to the survivors' new positions, for the
+// runs that do not reach the engine (which merges as it inserts). Indices
+// past the end of the list are left as they are.
+template <class P>
+void mergeCoincidentPoints(GeoVectorT<P>& points, Delaunay::IndexLists& lines)
+{
+    const std::size_t count = points.size();
+    struct Key {
+        double x;
+        double y;
+        std::size_t index;
+    };
+    std::vector<Key> keys(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i] = Key{points[i].getX(), points[i].getY(), i};
+    // Stable: within a group the lowest index comes first and survives.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+
+    std::vector<std::size_t> survivor(count);
+    bool merged = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0 && keys[k].x == keys[k - 1].x && keys[k].y == keys[k - 1].y) {
+            survivor[keys[k].index] = survivor[keys[k - 1].index];
+            merged = true;
+        } else {
+            survivor[keys[k].index] = keys[k].index;
+        }
+    }
+    if (!merged)
+        return;
+    std::vector<std::size_t> positions(count);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (survivor[i] == i)
+            positions[i] = next++;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        positions[i] = positions[survivor[i]];
+    applyMerge(positions, points, lines);
+}
+
+template <class P>
+void fillPoints(const GeoVectorT<P>& points, TriangulationInput& input)
+{
+    input.xy.reserve(2 * points.size());
+    for (const P& p : points) {
+        input.xy.push_back(p.getX());
+        input.xy.push_back(p.getY());
+    }
+}
+
+// Each pair of consecutive indices that differ is one segment.
+void collectSegments(const Delaunay::IndexLists& lines, std::vector<std::size_t>& segments)
+{
+    for (const Delaunay::IndexList& line : lines) {
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i - 1] != line[i]) {
+                segments.push_back(static_cast<std::size_t>(line[i - 1]));
+                segments.push_back(static_cast<std::size_t>(line[i]));
+            }
+        }
+    }
+}
+
+void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
+{
+    const std::size_t added = output.addedXY.size() / 2;
+    for (std::size_t i = 0; i < added; ++i) {
+        const double x = output.addedXY[2 * i];
+        const double y = output.addedXY[2 * i + 1];
+        if (!r.pointZs.empty())
+            r.pointZs.push_back(PointZ(x, y, output.addedAttributes[i]));
+        else
+            r.points.push_back(Point(x, y));
+    }
+    r.triangleCount = static_cast<long long>(output.triangles.size());
+    // The record was emptied at the start of the run.
+    r.triangles = std::move(output.triangles);
+    r.neighbors = std::move(output.neighbours);
+    r.constrainLines.clear();
+    if (!output.segments.empty()) {
+        Delaunay::IndexList segments;
+        segments.reserve(output.segments.size());
+        for (std::size_t index : output.segments)
+            segments.push_back(static_cast<unsigned long long>(index));
+        r.constrainLines.push_back(segments);
+    }
+}
+
+} // namespace
+
+// ---- The record -----------------------------------------------------------
+
+Delaunay::DelaunayTriangulation::DelaunayTriangulation() : triangleCount(0) {}
+
+Delaunay::DelaunayTriangulation::DelaunayTriangulation(const DelaunayTriangulation& other) = default;
+
+Delaunay::DelaunayTriangulation::DelaunayTriangulation(DelaunayTriangulation&& other)
+    : triangleCount(other.triangleCount),
+      triangles(std::move(other.triangles)),
+      neighbors(std::move(other.neighbors)),
+      constrainLines(std::move(other.constrainLines)),
+      points(std::move(other.points)),
+      pointZs(std::move(other.pointZs))
+{
+    other.triangleCount = 0;
+}
+
+Delaunay::DelaunayTriangulation& Delaunay::DelaunayTriangulation::operator=(const DelaunayTriangulation& other) =
+    default;
+
+Delaunay::DelaunayTriangulation::~DelaunayTriangulation() {}
+
+// ---- Construction -----------------------------------------------------------
+
+Delaunay::Delaunay() : m_data(new DelaunayData()) {}
+
+Delaunay::Delaunay(const GeoVectorT<Point>& points) : Delaunay()
+{
+    addPoints(points);
+}
+
+Delaunay::Delaunay(const GeoVectorT<Point>& points, const IndexLists& lines) : Delaunay()
+{
+    addPoints(points);
+    addConstrainLine(lines);
+}
+
+Delaunay::Delaunay(const GeoVectorT<PointZ>& points) : Delaunay()
+{
+    addPoints(points);
+}
+
+Delaunay::Delaunay(const GeoVectorT<PointZ>& points, const IndexLists& lines) : Delaunay()
+{
+    addPoints(points);
+    addConstrainLine(lines);
+}
+
+Delaunay::Delaunay(const Geometries::Polygon* polygon) : Delaunay()
+{
+    addPolygon(polygon, -1.0, true, false);
+}
+
+Delaunay::Delaunay(const Geometries::LinearRing* ring) : Delaunay()
+{
+    addLinearRing(ring, -1.0, true);
+}
+
+Delaunay::Delaunay(const Geometries::LineString* line) : Delaunay()
+{
+    addLineString(line, -1.0, true);
+}
+
+Delaunay::~Delaunay()
+{
+    delete m_data;
+}
+
+Delaunay* Delaunay::create()
+{
+    return new Delaunay();
+}
+
+void Delaunay::destroy(Delaunay*& delaunay)
+{
+    delete delaunay;
+    delaunay = nullptr;
+}
+
+// ---- Input ----------------------------------------------------------------
+
+void Delaunay::addPoints(const GeoVectorT<Point>& points)
+{
+    GeoVectorT<Point>& list = m_data->result.points;
+    list.reserve(list.size() + points.size());
+    for (const Point& p : points)
+        list.push_back(Point(p.getX(), p.getY()));
+}
+
+void Delaunay::addPoints(const GeoVectorT<PointZ>& points)
+{
+    GeoVectorT<PointZ>& list = m_data->result.pointZs;
+    list.reserve(list.size() + points.size());
+    for (const PointZ& p : points)
+        list.push_back(p);
+}
+
+void Delaunay::addConstrainLine(const IndexLists& lines)
+{
+    for (const IndexList& line : lines)
+        m_data->result.constrainLines.push_back(line);
+}
+
+// Appends each point to the list the value selects and its index to the
+// index list. Indices continue the plain list when it holds points, else
+// the attributed list.
+template <class Iterator>
+void Delaunay::collectPoints(Iterator first, Iterator last, double value, IndexList& indices)
+{
+    DelaunayTriangulation& r = m_data->result;
+    unsigned long long next = r.points.empty() ? r.pointZs.size() : r.points.size();
+    for (Iterator it = first; it != last; ++it) {
+        if (value == -1.0)
+            r.points.push_back(Point(it->getX(), it->getY()));
+        else
+            r.pointZs.push_back(PointZ(it->getX(), it->getY(), value));
+        indices.push_back(next++);
+    }
+}
+
+void Delaunay::addPoint(const Point& point, double value)
+{
+    IndexList indices;
+    collectPoints(&point, &point + 1, value, indices);
+}
+
+void Delaunay::addMultiPoint(const Geometries::MultiPoint* points, double value)
+{
+    if (!points)
+        return;
+    for (std::uint64_t i = 0; i < points->getCount(); ++i) {
+        if (points->getGeometry(i))
+            addPoint(points->getPoint(i), value);
+    }
+}
+
+void Delaunay::addLineString(const Geometries::LineString* line, double value, bool constrained)
+{
+    if (!line)
+        return;
+    IndexList indices;
+    collectPoints(line->begin(), line->end(), value, indices);
+    if (constrained)
+        m_data->result.constrainLines.push_back(indices);
+}
+
+void Delaunay::addLinearRing(const Geometries::LinearRing* ring, double value, bool constrained)
+{
+    if (!ring || ring->isEmpty())
+        return;
+    // The closing copy of the first vertex is not added. A ring that was
+    // never closed keeps its last vertex; its line still closes on the first.
+    const std::uint64_t count = ring->getPointsCount();
+    const bool closed = count >= 2 && ring->getStart() == ring->getEnd();
+    IndexList indices;
+    collectPoints(ring->begin(), closed ? ring->end() - 1 : ring->end(), value, indices);
+    indices.push_back(indices.front());
+    if (constrained)
+        m_data->result.constrainLines.push_back(indices);
+}
+
+void Delaunay::addMultiLineString(const Geometries::MultiLineString* lines, double value, bool constrained)
+{
+    if (!lines)
+        return;
+    for (std::uint64_t i = 0; i < lines->getCount(); ++i) {
+        const Geometries::LineString* line = lines->getLineString(i);
+        if (line)
+            addLineString(line, value, constrained);
+    }
+}
+
+void Delaunay::addPolygon(const Geometries::Polygon* polygon, double value, bool constrained, bool holes)
+{
+    if (!polygon)
+        return;
+    addLinearRing(polygon->getExteriorRing(), value, constrained);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        addLinearRing(polygon->getInteriorRing(i), value, constrained);
+    if (!holes)
+        return;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+        Point holePoint;
+        if (cacLinearRingHolePoint(polygon->getInteriorRing(i), holePoint))
+            m_data->holePoints.push_back(holePoint);
+    }
+}
+
+void Delaunay::addMultiPolygon(const Geometries::MultiPolygon* polygons, double value, bool constrained,
+                               bool holes)
+{
+    if (!polygons)
+        return;
+    for (std::uint64_t i = 0; i < polygons->getCount(); ++i) {
+        const Geometries::Polygon* polygon = polygons->getPolygon(i);
+        if (polygon)
+            addPolygon(polygon, value, constrained, holes);
+    }
+}
+
+void Delaunay::addGeometry(const Geometries::Geometry* geometry, double value, bool constrained, bool holes)
+{
+    if (!geometry)
+        return;
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_Point:
+        addPoint(*static_cast<const Point*>(geometry), value);
+        break;
+    case Geometries::GeometryType_LineString:
+        addLineString(static_cast<const Geometries::LineString*>(geometry), value, constrained);
+        break;
+    case Geometries::GeometryType_LinearRing:
+        addLinearRing(static_cast<const Geometries::LinearRing*>(geometry), value, constrained);
+        break;
+    case Geometries::GeometryType_Polygon:
+        addPolygon(static_cast<const Geometries::Polygon*>(geometry), value, constrained, holes);
+        break;
+    case Geometries::GeometryType_MultiPoint:
+        addMultiPoint(static_cast<const Geometries::MultiPoint*>(geometry), value);
+        break;
+    case Geometries::GeometryType_MultiLineString:
+        addMultiLineString(static_cast<const Geometries::MultiLineString*>(geometry), value, constrained);
+        break;
+    case Geometries::GeometryType_MultiPolygon:
+        addMultiPolygon(static_cast<const Geometries::MultiPolygon*>(geometry), value, constrained, holes);
+        break;
+    case Geometries::GeometryType_GeometryCollection: {
+        const Geometries::GeometryCollection* collection = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+            addGeometry(collection->getGeometry(i), value, constrained, holes);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Run --------------------------------------------------------------------
+
+void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switches)
+{
+    DelaunayTriangulation& r = m_data->result;
+    if (r.points.empty() && r.pointZs.empty())
+        return;
+    // Triangles of an earlier run would name points that the duplicate
+    // merge below may renumber or remove.
+    r.triangles.clear();
+    r.neighbors.clear();
+    r.triangleCount = 0;
+    // One run triangulates one list: indices into the plain list would be
+    // read against the attributed one.
+    if (!r.points.empty() && !r.pointZs.empty())
+        return;
+    const bool attributed = !r.pointZs.empty();
+    if (attributed ? !allFinite(r.pointZs) : !allFinite(r.points))
+        return;
+    if (!allFinite(m_data->holePoints))
+        return;
+
+    TriangulationSwitches chosen;
+    const bool runs = selectSwitches(type, switches, chosen);
+    const std::size_t count = attributed ? r.pointZs.size() : r.points.size();
+    if (!runs || count < 3) {
+        if (attributed)
+            mergeCoincidentPoints(r.pointZs, r.constrainLines);
+        else
+            mergeCoincidentPoints(r.points, r.constrainLines);
+        const std::size_t merged = attributed ? r.pointZs.size() : r.points.size();
+        // Three points or more reach the generator; an unknown type gives
+        // an empty result, whose segment list replaces the lines.
+        if (merged >= 3)
+            r.constrainLines.clear();
+        return;
+    }
+
+    // The engine merges coincident points as it inserts them.
+    TriangulationInput input;
+    if (attributed) {
+        fillPoints(r.pointZs, input);
+        input.attributes.reserve(r.pointZs.size());
+        for (const PointZ& p : r.pointZs)
+            input.attributes.push_back(p.getZ());
+    } else {
+        fillPoints(r.points, input);
+    }
+    collectSegments(r.constrainLines, input.segments);
+    if (type == DelaunayType_Constrained || type == DelaunayType_Conforming) {
+        for (const Point& p : m_data->holePoints) {
+            input.holes.push_back(p.getX());
+            input.holes.push_back(p.getY());
+        }
+    }
+    TriangulationOutput output;
+    TriangulationAdapter adapter;
+    adapter.triangulate(input, chosen, output);
+    if (!output.positions.empty()) {
+        if (attributed)
+            applyMerge(output.positions, r.pointZs, r.constrainLines);
+        else
+            applyMerge(output.positions, r.points, r.constrainLines);
+    }
+    if (output.pointCount < 3)
+        return;
+    readOutput(output, r);
+}
+
+const Delaunay::DelaunayTriangulation* Delaunay::getDelaunayTriangulation() const
+{
+    return &m_data->result;
+}
+
+void Delaunay::clearData()
+{
+    DelaunayTriangulation& r = m_data->result;
+    r.points.clear();
+    r.pointZs.clear();
+    r.constrainLines.clear();
+    r.triangles.clear();
+    r.neighbors.clear();
+    r.triangleCount = 0;
+    m_data->holePoints.clear();
+}
+
+// ---- Triangle measures and hole points --------------------------------------
+
+namespace {
+
+// The corner points of triangle t in the list the run used; false when the
+// triangle or one of its corners does not exist.
+bool triangleCorners(unsigned long long t, const Delaunay& delaunay, Point corners[3])
+{
+    const Delaunay::DelaunayTriangulation* r = delaunay.getDelaunayTriangulation();
+    if (t >= r->triangles.size() || r->triangles[t].size() != 3)
+        return false;
+    const bool attributed = r->points.empty();
+    const std::size_t count = attributed ? r->pointZs.size() : r->points.size();
+    for (int i = 0; i < 3; ++i) {
+        const unsigned long long index = r->triangles[t][i];
+        if (index >= count)
+            return false;
+        const Point& p = attributed ? static_cast<const Point&>(r->pointZs[index]) : r->points[index];
+        corners[i] = Point(p.getX(), p.getY());
+    }
+    return true;
+}
+
+} // namespace
+
+double cacDelaunayTriangleArea(unsigned long long t, const Delaunay& delaunay)
+{
+    Point corners[3];
+    if (!triangleCorners(t, delaunay, corners))
+        return 0.0;
+    return cacTriangleCornersArea(corners);
+}
+
+Point* cacDelaunayTriangleCenter(unsigned long long t, const Delaunay& delaunay)
+{
+    Point corners[3];
+    if (!triangleCorners(t, delaunay, corners))
+        return nullptr;
+    return new Point((corners[0].getX() + corners[1].getX() + corners[2].getX()) / 3.0,
+                     (corners[0].getY() + corners[1].getY() + corners[2].getY()) / 3.0);
+}
+
+bool cacLinearRingHolePoint(const Geometries::LinearRing* ring, Point& point)
+{
+    if (!ring || ring->getPointsCount() < 4)
+        return false;
+    if (ring->getPointsCount() == 4) {
+        const Point& a = ring->getPoint(0);
+        const Point& b = ring->getPoint(1);
+        const Point& c = ring->getPoint(2);
+        point = Point((a.getX() + b.getX() + c.getX()) / 3.0, (a.getY() + b.getY() + c.getY()) / 3.0);
+        return true;
+    }
+    Delaunay delaunay;
+    delaunay.addLinearRing(ring, -1.0, true);
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Constrained);
+    const long long count = delaunay.getDelaunayTriangulation()->triangleCount;
+    if (count <= 0)
+        return false;
+    unsigned long long largest = 0;
+    double largestArea = cacDelaunayTriangleArea(0, delaunay);
+    for (unsigned long long t = 1; t < static_cast<unsigned long long>(count); ++t) {
+        const double area = cacDelaunayTriangleArea(t, delaunay);
+        if (area > largestArea) {
+            largest = t;
+            largestArea = area;
+        }
+    }
+    Point* center = cacDelaunayTriangleCenter(largest, delaunay);
+    if (!center)
+        return false;
+    point = *center;
+    delete center;
+    return true;
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,473 @@
+#include <Algorithm/triangulate/DelaunayTopology.h>
+
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/PointZ.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstddef>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::GeoVectorT;
+using Geometries::Point;
+using Geometries::PointZ;
+
+namespace {
+
+struct IndexPairHash {
+    std::size_t operator()(const std::pair<unsigned long long, unsigned long long>& pair) const
+    {
+        return std::hash<unsigned long long>()(pair.first * 0x9E3779B97F4A7C15ULL ^ pair.second);
+    }
+};
+
+typedef std::unordered_set<std::pair<unsigned long long, unsigned long long>, IndexPairHash> IndexPairSet;
+
+// The segments of the last run, both ways round; with a count limit only
+// that many from the start of the list.
+IndexPairSet constrainedPairs(const Delaunay::DelaunayTriangulation& record, unsigned long long limit)
+{
+    IndexPairSet pairs;
+    if (record.constrainLines.empty())
+        return pairs;
+    const Delaunay::IndexList& segments = record.constrainLines[0];
+    for (unsigned long long p = 0; 2 * p + 1 < segments.size(); ++p) {
+        if (limit != 0 && p >= limit)
+            break;
+        pairs.insert(std::make_pair(segments[2 * p], segments[2 * p + 1]));
+        pairs.insert(std::make_pair(segments[2 * p + 1], segments[2 * p]));
+    }
+    return pairs;
+}
+
+TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
+{
+    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
+} // namespace
+
+// ---- Construction and release ----------------------------------------------
+
+DelaunayTopology::DelaunayTopology()
+    : m_delaunay(nullptr), m_tinyAreaScale(1e-5), m_triangleSkeletonMode(1), m_constrainLineCount(0)
+{
+}
+
+DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const AlgorithmVectorT<int>& attributes)
+    : DelaunayTopology()
+{
+    addPoints(points, attributes);
+}
+
+DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const AlgorithmVectorT<int>& attributes,
+                                   const Delaunay::IndexLists& lines)
+    : DelaunayTopology()
+{
+    addPoints(points, attributes);
+    addConstrainLine(lines);
+}
+
+DelaunayTopology::~DelaunayTopology()
+{
+    clear(true);
+    delete m_delaunay;
+}
+
+DelaunayTopology* DelaunayTopology::create()
+{
+    return new DelaunayTopology();
+}
+
+void DelaunayTopology::destroy(DelaunayTopology*& topology)
+{
+    delete topology;
+    topology = nullptr;
+}
+
+// ---- Input and build -------------------------------------------------------
+
+Delaunay& DelaunayTopology::triangulation()
+{
+    if (!m_delaunay)
+        m_delaunay = Delaunay::create();
+    return *m_delaunay;
+}
+
+void DelaunayTopology::addPoints(const GeoVectorT<Point>& points, const AlgorithmVectorT<int>& attributes)
+{
+    GeoVectorT<PointZ> attributed;
+    // A short attribute list covers only the points it has values for.
+    const std::size_t count = std::min<std::size_t>(points.size(), attributes.size());
+    attributed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        attributed.push_back(PointZ(points[i].getX(), points[i].getY(), attributes[i]));
+    triangulation().addPoints(attributed);
+}
+
+void DelaunayTopology::addConstrainLine(const Delaunay::IndexLists& lines)
+{
+    triangulation().addConstrainLine(lines);
+}
+
+void DelaunayTopology::addGeometry(const Geometries::Geometry* geometry, double value, bool constrained, bool holes)
+{
+    triangulation().addGeometry(geometry, value, constrained, holes);
+}
+
+void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool flag, const char* switches)
+{
+    Delaunay& delaunay = triangulation();
+    delaunay.buildDelaunayTriangulation(type, switches);
+    buildDelaunayTopology(delaunay, flag);
+}
+
+void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag)
+{
+    const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
+    // Corners and neighbours are read relative to what this build adds, so
+    // a topology that already holds entities is extended, not cross-linked.
+    const unsigned long long nodeBase = m_nodes.size();
+    buildNodes(record);
+    if (m_nodes.size() == nodeBase)
+        return;
+    buildTriangles(record, nodeBase, flag);
+}
+
+void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
+{
+    // A node of a planar triangulation has six arcs on average: one
+    // allocation for the spokes instead of a growing list.
+    const std::size_t spokes = 6;
+    if (record.pointZs.empty()) {
+        m_nodes.reserve(m_nodes.size() + record.points.size());
+        for (std::size_t i = 0; i < record.points.size(); ++i) {
+            TriTopoNode* node = new TriTopoNode(record.points[i]);
+            node->setID(static_cast<int>(i));
+            node->getArcSpokes().reserve(spokes);
+            m_nodes.push_back(node);
+        }
+        return;
+    }
+    m_nodes.reserve(m_nodes.size() + record.pointZs.size());
+    for (std::size_t i = 0; i < record.pointZs.size(); ++i) {
+        const PointZ& p = record.pointZs[i];
+        TriTopoNode* node = new TriTopoNode(Point(p.getX(), p.getY()));
+        node->setID(static_cast<int>(i));
+        node->setAttribute(p.getZ());
+        node->getArcSpokes().reserve(spokes);
+        m_nodes.push_back(node);
+    }
+}
+
+// The arc between two nodes, found among the spokes of the node with fewer.
+TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
+{
+    const TriTopoNode* from = a->getArcSpokeSize() <= b->getArcSpokeSize() ? a : b;
+    const TriTopoNode* to = from == a ? b : a;
+    for (TriTopoArc* arc : from->getArcSpokes()) {
+        if (otherEnd(arc, from) == to)
+            return arc;
+    }
+    return nullptr;
+}
+
+void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
+                                      bool flag)
+{
+    const IndexPairSet constrained = constrainedPairs(record, m_constrainLineCount);
+    const unsigned long long nodeCount = m_nodes.size() - nodeBase;
+    unsigned long long count = record.triangleCount > 0 ? static_cast<unsigned long long>(record.triangleCount) : 0;
+    count = std::min<unsigned long long>(count, record.triangles.size());
+
+    const unsigned long long triangleBase = m_triangles.size();
+    m_triangles.reserve(triangleBase + count);
+    // A planar triangulation has about one and a half edges per triangle.
+    m_arcs.reserve(m_arcs.size() + count + count / 2 + nodeCount + 3);
+    std::vector<unsigned long long> built(count, ~0ULL);
+
+    for (unsigned long long t = 0; t < count; ++t) {
+        const Delaunay::IndexList& corners = record.triangles[t];
+        if (corners.size() != 3 || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+            continue;
+        TriTopoPolygon* triangle = new TriTopoPolygon();
+        for (int e = 0; e < 3; ++e) {
+            const unsigned long long a = corners[e];
+            const unsigned long long b = corners[(e + 1) % 3];
+            TriTopoNode* nodeA = m_nodes[nodeBase + a];
+            TriTopoNode* nodeB = m_nodes[nodeBase + b];
+            TriTopoArc* arc = findArc(nodeA, nodeB);
+            if (arc) {
+                arc->setRightPolygon(triangle);
+            } else {
+                arc = new TriTopoArc();
+                arc->setLeftPolygon(triangle);
+                arc->setStartNode(nodeA);
+                arc->setEndNode(nodeB);
+                nodeA->addArcSpoke(arc);
+                nodeB->addArcSpoke(arc);
+                if (constrained.count(std::make_pair(a, b)))
+                    arc->setType(1);
+                m_arcs.push_back(arc);
+                indexArc(arc);
+            }
+            triangle->addArc(arc);
+        }
+        triangle->setFlag(flag);
+        built[t] = m_triangles.size();
+        m_triangles.push_back(triangle);
+    }
+
+    for (unsigned long long t = 0; t < count; ++t) {
+        if (built[t] == ~0ULL || t >= record.neighbors.size())
+            continue;
+        TriTopoPolygon* triangle = m_triangles[built[t]];
+        for (unsigned long long n : record.neighbors[t]) {
+            if (n == Delaunay::NO_NEIGHBOR || n >= count || built[n] == ~0ULL)
+                continue;
+            triangle->addNeighborPolygon(m_triangles[built[n]]);
+        }
+    }
+
+    for (unsigned long long t = triangleBase; t < m_triangles.size(); ++t)
+        indexTriangle(m_triangles[t]);
+}
+
+// ---- Access --------------------------------------------------------------
+
+// The envelope as the index keeps it, read straight off the node points.
+void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
+{
+    // An incomplete triangle has no place to be found at.
+    if (triangle->getNodesSize() != 3)
+        return;
+    double min[2];
+    double max[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        const double a = triangle->getNode(0)->getPoint().getArray()[axis];
+        const double b = triangle->getNode(1)->getPoint().getArray()[axis];
+        const double c = triangle->getNode(2)->getPoint().getArray()[axis];
+        min[axis] = std::min(a, std::min(b, c));
+        max[axis] = std::max(a, std::max(b, c));
+    }
+    m_triangleIndex.insertRect(min, max, triangle);
+}
+
+void DelaunayTopology::indexArc(TriTopoArc* arc)
+{
+    const TriTopoNode* start = arc->getStartNode();
+    const TriTopoNode* end = arc->getEndNode();
+    if (!start && !end)
+        return;
+    const double* p = (start ? start : end)->getPoint().getArray();
+    const double* q = (end ? end : start)->getPoint().getArray();
+    const double min[2] = {std::min(p[0], q[0]), std::min(p[1], q[1])};
+    const double max[2] = {std::max(p[0], q[0]), std::max(p[1], q[1])};
+    m_arcIndex.insertRect(min, max, arc);
+}
+
+void DelaunayTopology::addTriTopoNodeDirectly(TriTopoNode* node)
+{
+    if (node)
+        m_nodes.push_back(node);
+}
+
+void DelaunayTopology::addTriTopoArcDirectly(TriTopoArc* arc)
+{
+    if (!arc)
+        return;
+    m_arcs.push_back(arc);
+    indexArc(arc);
+}
+
+void DelaunayTopology::addTriTopoPolygonDirectly(TriTopoPolygon* polygon)
+{
+    if (!polygon)
+        return;
+    m_triangles.push_back(polygon);
+    indexTriangle(polygon);
+}
+
+TriTopoNode* DelaunayTopology::getTriTopoNode(const Point& point) const
+{
+    const std::vector<TriTopoPolygon*> found = m_triangleIndex.searchRect(point.getArray(), point.getArray());
+    for (TriTopoPolygon* triangle : found) {
+        TriTopoNode* node = triangle->searchTopoNode(point);
+        if (node)
+            return node;
+    }
+    return nullptr;
+}
+
+DelaunayTopology::TriTopoPolygonList DelaunayTopology::getTriTopoPolygons(const Envelope& envelope) const
+{
+    TriTopoPolygonList list;
+    if (!envelope.isValid())
+        return list;
+    const std::vector<TriTopoPolygon*> found =
+        m_triangleIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray());
+    list.reserve(found.size());
+    for (TriTopoPolygon* triangle : found)
+        list.push_back(triangle);
+    return list;
+}
+
+DelaunayTopology::TriTopoArcList DelaunayTopology::searchTriTopoArcs(const Envelope& envelope) const
+{
+    TriTopoArcList list;
+    if (!envelope.isValid())
+        return list;
+    const std::vector<TriTopoArc*> found =
+        m_arcIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray());
+    list.reserve(found.size());
+    for (TriTopoArc* arc : found)
+        list.push_back(arc);
+    return list;
+}
+
+DelaunayTopology::TriTopoPolygonList DelaunayTopology::getFlagedTriTopoPolygons(bool flag) const
+{
+    TriTopoPolygonList list;
+    for (TriTopoPolygon* triangle : m_triangles) {
+        if (triangle && triangle->getFlag() == flag)
+            list.push_back(triangle);
+    }
+    return list;
+}
+
+// ---- Node attributes -------------------------------------------------------
+
+Envelope DelaunayTopology::nodeAttributeBox(const Point& point, double tolerance) const
+{
+    Envelope box(point.getX(), point.getY(), point.getX(), point.getY());
+    if (tolerance > 0.0)
+        box.expandBy(tolerance);
+    return box;
+}
+
+void DelaunayTopology::addNodeAttributes(const Point& point, const AlgorithmVectorT<double>& values, double tolerance)
+{
+    if (values.empty())
+        return;
+    const Envelope box = nodeAttributeBox(point, tolerance);
+    const std::vector<unsigned long long> found =
+        m_nodeAttributeIndex.searchRect(box.getMin().getArray(), box.getMax().getArray());
+    if (!found.empty()) {
+        AlgorithmVectorT<double>& list = m_nodeAttributes[found.front()];
+        for (double value : values)
+            list.push_back(value);
+        return;
+    }
+    m_nodeAttributeIndex.insertRect(box.getMin().getArray(), box.getMax().getArray(), m_nodeAttributes.size());
+    m_nodeAttributes.push_back(values);
+}
+
+bool DelaunayTopology::searchNodeAttributes(const Point& point, AlgorithmVectorT<double>& values,
+                                            double tolerance) const
+{
+    const Envelope box = nodeAttributeBox(point, tolerance);
+    const std::vector<unsigned long long> found =
+        m_nodeAttributeIndex.searchRect(box.getMin().getArray(), box.getMax().getArray());
+    if (found.empty())
+        return false;
+    values = m_nodeAttributes[found.front()];
+    return true;
+}
+
+// ---- Clearing and spoke order ------------------------------------------------
+
+void DelaunayTopology::clear(bool deleteEntities)
+{
+    if (m_delaunay)
+        m_delaunay->clearData();
+    if (deleteEntities) {
+        for (TriTopoNode* node : m_nodes)
+            delete node;
+        for (TriTopoArc* arc : m_arcs)
+            delete arc;
+        for (TriTopoPolygon* triangle : m_triangles)
+            delete triangle;
+    }
+    m_nodes.clear();
+    m_arcs.clear();
+    m_triangles.clear();
+    m_triangleIndex.removeAll();
+    m_arcIndex.removeAll();
+    m_flagMemory.clear();
+    if (!m_nodeAttributes.empty()) {
+        m_nodeAttributeIndex.removeAll();
+        m_nodeAttributes.clear();
+    }
+    m_constrainLineCount = 0;
+}
+
+void DelaunayTopology::sortArcSpokesByAngle(const TriTopoNode* node, TriTopoArcList& arcs)
+{
+    if (!node || arcs.size() < 2)
+        return;
+    struct Spoke {
+        TriTopoArc* arc;
+        double dx;
+        double dy;
+        double key;
+    };
+    std::vector<Spoke> spokes;
+    spokes.reserve(arcs.size());
+    const Point& origin = node->getPoint();
+    for (TriTopoArc* arc : arcs) {
+        Spoke spoke{arc, 0.0, 0.0, 0.0};
+        const TriTopoNode* end = arc ? otherEnd(arc, node) : nullptr;
+        if (end) {
+            spoke.dx = end->getPoint().getX() - origin.getX();
+            spoke.dy = end->getPoint().getY() - origin.getY();
+        }
+        spokes.push_back(spoke);
+    }
+    std::stable_sort(spokes.begin(), spokes.end(), [](const Spoke& a, const Spoke& b) { return a.dy > b.dy; });
+
+    // Within a group the key grows with the cotangent of the direction, so
+    // one sort orders a half plane by angle.
+    auto sortGroup = [](std::vector<Spoke>::iterator first, std::vector<Spoke>::iterator last) {
+        if (first == last)
+            return;
+        const bool upper = first->dy > 0.0;
+        const double k = upper ? first->dy : (last - 1)->dy;
+        for (auto it = first; it != last; ++it) {
+            if (it->dy != 0.0)
+                it->key = it->dx * (k * 1e10 / it->dy);
+            else
+                it->key = it->dx > 0.0 ? DBL_MAX : -DBL_MAX;
+        }
+        if (upper)
+            std::stable_sort(first, last, [](const Spoke& a, const Spoke& b) { return a.key > b.key; });
+        else
+            std::stable_sort(first, last, [](const Spoke& a, const Spoke& b) { return a.key < b.key; });
+    };
+
+    if (spokes.back().dy * spokes.front().dy < 0.0) {
+        if (spokes.size() != 2) {
+            auto split = std::find_if(spokes.begin() + 1, spokes.end(), [](const Spoke& s) { return s.dy < 0.0; });
+            sortGroup(spokes.begin(), split);
+            sortGroup(split, spokes.end());
+        }
+    } else {
+        sortGroup(spokes.begin(), spokes.end());
+    }
+    // The positive x direction is the angle 2 pi: last.
+    if (spokes.front().dy == 0.0 && spokes.front().key == DBL_MAX)
+        std::rotate(spokes.begin(), spokes.begin() + 1, spokes.end());
+
+    for (std::size_t i = 0; i < spokes.size(); ++i)
+        arcs[i] = spokes[i].arc;
+}
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,449 @@
+// Classification of the triangles of a topology by their selection flag.
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+
+#include "locate/PreparedRing.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Envelope;
+using Geometries::Geometry;
+using Geometries::LinearRing;
+using Geometries::Point;
+using Geometries::Polygon;
+
+namespace {
+
+// Nearly flat: the largest angle is within the tolerance of a straight one.
+bool isFlat(const TriTopoPolygon* triangle, double angleTolerance)
+{
+    return angleTolerance > std::fabs(GeometryAlgorithm::GeoALG_PI - triangle->getMaxAngle());
+}
+
+void deselect(TriTopoPolygon* triangle, bool select, bool setType, unsigned char typeBits)
+{
+    triangle->setFlag(!select);
+    if (setType)
+        triangle->setType(static_cast<unsigned char>(triangle->getType() | typeBits));
+}
+
+// The triangle on the other side of the arc, or null.
+TriTopoPolygon* across(TriTopoArc* arc, const TriTopoPolygon* triangle)
+{
+    return arc->getLeftPolygon() == triangle ? arc->getRightPolygon() : arc->getLeftPolygon();
+}
+
+std::set<const TriTopoPolygon*> neighbourSet(const TriTopoPolygon* triangle)
+{
+    std::set<const TriTopoPolygon*> out;
+    for (unsigned long long i = 0; i < triangle->getNeighborPolygonSize(); ++i)
+        out.insert(triangle->getNeighborPolygon(i));
+    return out;
+}
+
+// Rings at least this long are indexed once before the triangles are tested
+// against them: walking every edge for every triangle grows with the square
+// of the ring. Shorter rings are walked directly, which costs less than the
+// index. Both give the answers of LinearRing::containPoint.
+constexpr std::uint64_t kPreparedRingMinPoints = 64;
+
+// Point-in-ring test for one ring, prepared when the ring is long.
+class RingTest {
+public:
+    explicit RingTest(const LinearRing* ring)
+        : m_ring(ring),
+          m_prepared(ring->getPointsCount() >= kPreparedRingMinPoints ? new PreparedRing(ring) : nullptr)
+    {
+    }
+    bool containPoint(const Point& p) { return m_prepared ? m_prepared->containPoint(p) : m_ring->containPoint(p); }
+
+private:
+    const LinearRing* m_ring;
+    std::unique_ptr<PreparedRing> m_prepared;
+};
+
+} // namespace
+
+// ---- In geometry -------------------------------------------------------------
+
+void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
+{
+    const TriTopoPolygonList candidates = getTriTopoPolygons(envelope);
+    if (candidates.empty())
+        return;
+    RingTest test(ring);
+    for (TriTopoPolygon* triangle : candidates) {
+        if (test.containPoint(triangle->getCenter()))
+            triangle->setFlag(flag);
+    }
+}
+
+void DelaunayTopology::setTriangleFlagInGeometry(const LinearRing* ring, bool flag)
+{
+    if (ring)
+        flagTrianglesWithCenterIn(ring, ring->getEnvelope(), flag);
+}
+
+void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool flag, bool exteriorOnly)
+{
+    if (!polygon)
+        return;
+    if (exteriorOnly) {
+        if (polygon->getExteriorRing())
+            flagTrianglesWithCenterIn(polygon->getExteriorRing(), polygon->getEnvelope(), flag);
+        return;
+    }
+    // As Polygon::containPoint: inside the exterior ring and in no hole.
+    const LinearRing* exterior = polygon->getExteriorRing();
+    if (!exterior)
+        return;
+    const TriTopoPolygonList candidates = getTriTopoPolygons(polygon->getEnvelope());
+    if (candidates.empty())
+        return;
+    RingTest outer(exterior);
+    std::vector<std::unique_ptr<RingTest> > holes;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+        if (polygon->getInteriorRing(i))
+            holes.emplace_back(new RingTest(polygon->getInteriorRing(i)));
+    }
+    for (TriTopoPolygon* triangle : candidates) {
+        const Point centre = triangle->getCenter();
+        if (!outer.containPoint(centre))
+            continue;
+        bool inHole = false;
+        for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
+            inHole = holes[i]->containPoint(centre);
+        if (!inHole)
+            triangle->setFlag(flag);
+    }
+}
+
+void DelaunayTopology::setTriangleFlagInGeometry(const Geometry* geometry, bool flag, bool exteriorOnly)
+{
+    if (!geometry)
+        return;
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_LinearRing:
+        setTriangleFlagInGeometry(static_cast<const LinearRing*>(geometry), flag);
+        break;
+    case Geometries::GeometryType_Polygon:
+        setTriangleFlagInGeometry(static_cast<const Polygon*>(geometry), flag, exteriorOnly);
+        break;
+    case Geometries::GeometryType_MultiPolygon: {
+        const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < polygons->getCount(); ++i)
+            setTriangleFlagInGeometry(polygons->getPolygon(i), flag, exteriorOnly);
+        break;
+    }
+    case Geometries::GeometryType_GeometryCollection: {
+        const Geometries::GeometryCollection* members = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < members->getCount(); ++i)
+            setTriangleFlagInGeometry(members->getGeometry(i), flag, exteriorOnly);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DelaunayTopology::setTriangleFlagInGeometry(TriTopoPolygon* seed, bool flag)
+{
+    if (!seed)
+        return;
+    seed->setFlag(flag);
+    std::vector<TriTopoPolygon*> stack(1, seed);
+    std::unordered_set<const TriTopoPolygon*> visited;
+    while (!stack.empty()) {
+        TriTopoPolygon* triangle = stack.back();
+        stack.pop_back();
+        if (!triangle || !visited.insert(triangle).second)
+            continue;
+        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
+            TriTopoArc* arc = triangle->getArc(i);
+            // Constrained edges stop the fill.
+            if (!arc || (arc->getType() & 1) != 0)
+                continue;
+            TriTopoPolygon* other = across(arc, triangle);
+            if (other) {
+                other->setFlag(flag);
+                stack.push_back(other);
+            }
+        }
+    }
+}
+
+// ---- In holes --------------------------------------------------------------
+
+void DelaunayTopology::setTriangleFlagInHole(const Polygon* polygon, bool flag)
+{
+    if (!polygon)
+        return;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+        const LinearRing* hole = polygon->getInteriorRing(i);
+        if (hole)
+            flagTrianglesWithCenterIn(hole, hole->getEnvelope(), flag);
+    }
+}
+
+void DelaunayTopology::setTriangleFlagInHole(const Geometry* geometry, bool flag)
+{
+    if (!geometry)
+        return;
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_Polygon:
+        setTriangleFlagInHole(static_cast<const Polygon*>(geometry), flag);
+        break;
+    case Geometries::GeometryType_MultiPolygon: {
+        const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < polygons->getCount(); ++i)
+            setTriangleFlagInHole(polygons->getPolygon(i), flag);
+        break;
+    }
+    case Geometries::GeometryType_GeometryCollection: {
+        const Geometries::GeometryCollection* members = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < members->getCount(); ++i)
+            setTriangleFlagInHole(members->getGeometry(i), flag);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- By measure ----------------------------------------------------------------
+
+void DelaunayTopology::setTriangleFlagMore(double lengthLimit, bool select, bool newFlag, double areaLimit,
+                                           bool greater)
+{
+    if (lengthLimit == 0.0 && areaLimit == 0.0)
+        return;
+    for (TriTopoPolygon* triangle : m_triangles) {
+        if (!triangle || triangle->getFlag() != select)
+            continue;
+        const double length = triangle->getAverageLength();
+        const double area = triangle->getArea();
+        if (lengthLimit > 0.0 && (greater ? length > lengthLimit : length < lengthLimit))
+            triangle->setFlag(newFlag);
+        if (areaLimit > 0.0 && (greater ? area > areaLimit : area < areaLimit))
+            triangle->setFlag(newFlag);
+    }
+}
+
+void DelaunayTopology::setTriangleFlagBridge(bool strict, bool select, bool newFlag)
+{
+    for (TriTopoPolygon* triangle : m_triangles) {
+        if (!triangle || triangle->getFlag() != select)
+            continue;
+        std::set<int> ids;
+        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
+            if (triangle->getArc(i))
+                ids.insert(triangle->getArc(i)->getID());
+        }
+        if (ids.size() != 1)
+            continue;
+        if (strict || triangle->getFlagedNeighborPolygonSize(true) == 0)
+            triangle->setFlag(newFlag);
+    }
+}
+
+bool DelaunayTopology::setTinyTriangleFlag(bool select, bool setType, unsigned char typeBits, double angleTolerance)
+{
+    const TriTopoPolygonList selected = getFlagedTriTopoPolygons(select);
+    if (selected.empty())
+        return false;
+    double sum = 0.0;
+    for (const TriTopoPolygon* triangle : selected)
+        sum += triangle->getArea();
+    const double mean = sum / static_cast<double>(selected.size());
+    // Without a mean area no ratio is defined and nothing is tiny.
+    if (!(mean > 0.0))
+        return false;
+    bool changed = false;
+    for (TriTopoPolygon* triangle : selected) {
+        if (!(m_tinyAreaScale > triangle->getArea() / mean))
+            continue;
+        if (angleTolerance > 0.0 &&
+            (triangle->getFlagedNeighborPolygonSize(select) != 1 || !isFlat(triangle, angleTolerance)))
+            continue;
+        deselect(triangle, select, setType, typeBits);
+        changed = true;
+    }
+    return changed;
+}
+
+bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits,
+                                               double angleTolerance, double flatRatio)
+{
+    const TriTopoPolygonList selected = getFlagedTriTopoPolygons(select);
+    if (selected.empty())
+        return false;
+    bool changed = false;
+    for (TriTopoPolygon* triangle : selected) {
+        if (triangle->getArcsSize() != 3)
+            continue;
+        bool sliver = false;
+        if (flatRatio != 0.0) {
+            double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
+                           triangle->getArc(2)->getArcLength()};
+            std::sort(s, s + 3);
+            sliver = s[2] * flatRatio > s[1] + s[0] && isFlat(triangle, angleTolerance);
+        } else {
+            sliver = triangle->getFlagedNeighborPolygonSize(select) == 1 && isFlat(triangle, angleTolerance);
+        }
+        if (sliver) {
+            deselect(triangle, select, setType, typeBits);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool DelaunayTopology::setNeighborSpecialFirstTriangle(bool flag, bool setType, unsigned char endBits,
+                                                      unsigned char gapBits)
+{
+    // 1. Gap triangles (flag other than flag) meeting the selection change
+    //    along exactly two arcs; the end triangles beyond them.
+    std::vector<TriTopoPolygon*> ends;
+    for (TriTopoPolygon* gap : m_triangles) {
+        if (!gap || gap->getFlag() == flag)
+            continue;
+        TriTopoArc* edges[2] = {nullptr, nullptr};
+        int count = 0;
+        for (unsigned long long i = 0; i < 3; ++i) {
+            TriTopoArc* arc = gap->getArc(i);
+            if (!arc || !arc->getLeftPolygon() || !arc->getRightPolygon() ||
+                arc->getLeftPolygon()->getFlag() == arc->getRightPolygon()->getFlag())
+                continue;
+            if (count < 2)
+                edges[count] = arc;
+            ++count;
+        }
+        if (count != 2)
+            continue;
+        const unsigned char type = gap->getType();
+        if (setType)
+            gap->setType(static_cast<unsigned char>(type | gapBits));
+        TriTopoPolygon* beyond[2] = {nullptr, nullptr};
+        for (int k = 0; k < 2; ++k) {
+            TriTopoPolygon* candidate = across(edges[k], gap);
+            if (candidate && candidate->getFlagedNeighborPolygonSize(true) == 1) {
+                beyond[k] = candidate;
+                ends.push_back(candidate);
+            }
+        }
+        if (beyond[0] && beyond[1]) {
+            const std::set<const TriTopoPolygon*> a = neighbourSet(beyond[0]);
+            const std::set<const TriTopoPolygon*> b = neighbourSet(beyond[1]);
+            std::vector<const TriTopoPolygon*> common;
+            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+            if (common.size() >= 2) {
+                if (setType)
+                    gap->setType(type);
+                ends.pop_back();
+                ends.pop_back();
+            }
+        }
+    }
+
+    // 2. The end triangles leave the selection.
+    for (TriTopoPolygon* end : ends) {
+        end->setFlag(!flag);
+        if (setType)
+            end->setType(static_cast<unsigned char>(end->getType() | endBits));
+    }
+
+    // 3. Those next to a selected triangle with three neighbours, two of
+    //    them flagged true, are put back.
+    std::vector<TriTopoPolygon*> restored;
+    std::unordered_set<const TriTopoPolygon*> seen;
+    for (TriTopoPolygon* end : ends) {
+        for (unsigned long long i = 0; i < end->getNeighborPolygonSize(); ++i) {
+            const TriTopoPolygon* r = end->getNeighborPolygon(i);
+            if (r && r->getFlag() == flag && r->getNeighborPolygonSize() == 3 &&
+                r->getFlagedNeighborPolygonSize(true) == 2) {
+                if (seen.insert(end).second)
+                    restored.push_back(end);
+                break;
+            }
+        }
+    }
+
+    // 4. Back in the selection, marked with the bit of value 16.
+    for (TriTopoPolygon* end : restored) {
+        end->setFlag(flag);
+        end->setType(static_cast<unsigned char>(end->getType() & ~endBits));
+        TriTopoPolygon::setBitFlag(end, 4);
+    }
+    return !ends.empty();
+}
+
+void DelaunayTopology::setTriangleFlagInObtuse(double angleLimit, bool select)
+{
+    for (TriTopoPolygon* triangle : m_triangles) {
+        if (triangle && triangle->getFlag() == select && triangle->getMaxAngle() > angleLimit)
+            triangle->setFlag(!select);
+    }
+}
+
+// ---- Flag memory -----------------------------------------------------------
+
+void DelaunayTopology::memoryTriangleFlag()
+{
+    m_flagMemory.clear();
+    for (const TriTopoPolygon* triangle : m_triangles) {
+        if (triangle)
+            m_flagMemory.push_back(triangle->getFlag());
+    }
+}
+
+void DelaunayTopology::restoreTriangleFlag()
+{
+    if (m_triangles.empty() || m_flagMemory.size() != m_triangles.size())
+        return;
+    for (std::size_t i = 0; i < m_triangles.size(); ++i) {
+        if (m_triangles[i])
+            m_triangles[i]->setFlag(m_flagMemory[i]);
+    }
+}
+
+void DelaunayTopology::memoryTriangleFlag(AlgorithmVectorT<char>& memory) const
+{
+    memory.clear();
+    for (const TriTopoPolygon* triangle : m_triangles) {
+        if (triangle)
+            memory.push_back(triangle->getFlag() ? 1 : 0);
+    }
+}
+
+void DelaunayTopology::restoreTriangleFlag(const AlgorithmVectorT<char>& memory)
+{
+    if (m_triangles.empty() || memory.size() != m_triangles.size())
+        return;
+    for (std::size_t i = 0; i < m_triangles.size(); ++i) {
+        if (m_triangles[i])
+            m_triangles[i]->setFlag(memory[i] != 0);
+    }
+}
+
+} // namespace Algorithm
+} // namespace Vel

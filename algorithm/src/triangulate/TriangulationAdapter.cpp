@@ -1,0 +1,480 @@
+// The one source that sees CGAL. It is compiled with the flags of the
+// CGAL::CGAL target (-frounding-math for the interval filters of the exact
+// predicates); no other file includes a CGAL header.
+
+#include "triangulate/TriangulationAdapter.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Constrained_triangulation_plus_2.h>
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/Triangulation_conformer_2.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Vel {
+namespace Algorithm {
+
+namespace {
+
+const std::size_t UNSET = SIZE_MAX;
+
+// Index of the point a vertex stands for; vertices the engine adds start
+// without one.
+struct VertexInfo {
+    std::size_t index = UNSET;
+};
+
+struct FaceInfo {
+    std::size_t index = UNSET;
+    bool removed = false;
+};
+
+typedef CGAL::Exact_predicates_inexact_constructions_kernel Kernel;
+typedef CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, Kernel> VertexBase;
+typedef CGAL::Constrained_triangulation_face_base_2<Kernel> ConstrainedFaceBase;
+typedef CGAL::Triangulation_face_base_with_info_2<FaceInfo, Kernel, ConstrainedFaceBase> FaceBase;
+typedef CGAL::Triangulation_data_structure_2<VertexBase, FaceBase> DataStructure;
+// Exact_predicates_tag: crossing segments meet in a new vertex.
+typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, DataStructure, CGAL::Exact_predicates_tag> Cdt;
+// The plus layer remembers how every input segment was cut, so its pieces
+// can be read back in order.
+typedef CGAL::Constrained_triangulation_plus_2<Cdt> Mesh;
+
+typedef Mesh::Vertex_handle VertexHandle;
+typedef Mesh::Face_handle FaceHandle;
+typedef Mesh::Constraint_id ConstraintId;
+typedef Kernel::Point_2 MeshPoint;
+
+// Runs without segments need no constraint bookkeeping: a plain Delaunay
+// triangulation with smaller faces builds the same mesh faster.
+typedef CGAL::Triangulation_face_base_with_info_2<FaceInfo, Kernel> PlainFaceBase;
+typedef CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<VertexBase, PlainFaceBase> >
+    PointMesh;
+
+// A segment piece that is still not an edge after this many halvings is
+// inserted as a constraint as it stands: it crosses another segment, and the
+// engine then puts a vertex at the crossing.
+const int MAX_SPLIT_DEPTH = 24;
+
+// Keeps the first of the index pairs naming the same edge, in order.
+void removeRepeatedSegments(std::vector<std::size_t>& segments)
+{
+    struct Entry {
+        std::size_t low;
+        std::size_t high;
+        std::size_t position;
+    };
+    const std::size_t count = segments.size() / 2;
+    std::vector<Entry> entries(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t a = segments[2 * k];
+        const std::size_t b = segments[2 * k + 1];
+        entries[k] = Entry{std::min(a, b), std::max(a, b), k};
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        return x.low != y.low ? x.low < y.low : x.high != y.high ? x.high < y.high : x.position < y.position;
+    });
+    std::vector<bool> repeated(count, false);
+    for (std::size_t k = 1; k < count; ++k) {
+        if (entries[k].low == entries[k - 1].low && entries[k].high == entries[k - 1].high)
+            repeated[entries[k].position] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (repeated[k])
+            continue;
+        segments[2 * kept] = segments[2 * k];
+        segments[2 * kept + 1] = segments[2 * k + 1];
+        ++kept;
+    }
+    segments.resize(2 * kept);
+}
+
+} // namespace
+
+void TriangulationOutput::clear()
+{
+    pointCount = 0;
+    positions.clear();
+    addedXY.clear();
+    addedAttributes.clear();
+    triangles.clear();
+    neighbours.clear();
+    segments.clear();
+}
+
+bool TriangulationSwitches::parse(const char* text, TriangulationSwitches& switches)
+{
+    switches = TriangulationSwitches();
+    if (!text)
+        return false;
+    bool neighbours = false;
+    bool zeroBased = false;
+    for (const char* c = text; *c; ++c) {
+        switch (*c) {
+        case 'p': switches.segments = true; break;
+        case 'c': switches.convexHull = true; break;
+        case 'D': switches.conforming = true; break;
+        case 's': switches.splitSegments = true; break;
+        case 'n': neighbours = true; break;
+        case 'z': zeroBased = true; break;
+        // Quiet, verbose, consistency checks, the choice of algorithm and
+        // the edge list change nothing in what is read back.
+        case 'Q': case 'V': case 'C': case 'i': case 'F': case 'l': case 'e':
+        case '-':
+            break;
+        default:
+            return false;
+        }
+    }
+    // The record is read back through the neighbour list with zero-based
+    // indices.
+    return neighbours && zeroBased;
+}
+
+namespace {
+
+// The points of a run in a triangulation of type Tr: insertion with the
+// merge of coincident points, and the read-back of the kept faces.
+template <class Tr>
+struct PointSet {
+    typedef typename Tr::Vertex_handle Vertex;
+    typedef typename Tr::Face_handle Face;
+
+    Tr mesh;
+    std::vector<Vertex> vertices;        // by input index, when kept or merged
+    bool merged = false;                 // some input points coincide
+    std::vector<std::size_t> survivors;  // input index -> first coincident input index, when merged
+
+    // Vertices are kept by input index when segments will need them.
+    void insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output);
+    std::size_t survivor(std::size_t index) const { return merged ? survivors[index] : index; }
+    void numberInputPoints(TriangulationOutput& output);
+    void writeTriangles(TriangulationOutput& output);
+};
+
+template <class Tr>
+void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output)
+{
+    const std::size_t count = input.xy.size() / 2;
+    std::vector<MeshPoint> points;
+    points.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        points.push_back(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]));
+
+    // Insertion along a spatial order with the last vertex as hint keeps the
+    // point location walks short.
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<MeshPoint>::const_type>
+        SortTraits;
+    CGAL::spatial_sort(order.begin(), order.end(),
+                       SortTraits(CGAL::make_property_map(static_cast<const std::vector<MeshPoint>&>(points))));
+
+    // A point equal to one inserted before lands on its vertex; the vertex
+    // stands for the lowest input index of its group.
+    if (keepVertices)
+        vertices.assign(count, Vertex());
+    merged = false;
+    Face hint;
+    for (std::size_t i : order) {
+        Vertex v = mesh.insert(points[i], hint);
+        if (v->info().index == UNSET) {
+            v->info().index = i;
+        } else {
+            merged = true;
+            if (i < v->info().index)
+                v->info().index = i;
+        }
+        if (keepVertices)
+            vertices[i] = v;
+        hint = v->face();
+    }
+    output.pointCount = count;
+    if (!merged)
+        return;
+    if (!keepVertices) {
+        // Rare: find every point's vertex again, now that all exist.
+        vertices.assign(count, Vertex());
+        for (std::size_t i : order) {
+            vertices[i] = mesh.insert(points[i], hint);
+            hint = vertices[i]->face();
+        }
+    }
+    numberInputPoints(output);
+}
+
+// Renumbers the survivors of the merge in input order and lists every input
+// index's merged position.
+template <class Tr>
+void PointSet<Tr>::numberInputPoints(TriangulationOutput& output)
+{
+    const std::size_t count = vertices.size();
+    survivors.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        survivors[i] = vertices[i]->info().index;
+    output.positions.assign(count, 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (survivors[i] == i)
+            output.positions[i] = next++;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        output.positions[i] = output.positions[survivors[i]];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (survivors[i] == i)
+            vertices[i]->info().index = output.positions[i];
+    }
+    output.pointCount = next;
+}
+
+template <class Tr>
+void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
+{
+    std::size_t count = 0;
+    for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
+        if (!f->info().removed)
+            f->info().index = count++;
+    }
+    // Sized in place: each entry is allocated once, with its three values.
+    output.triangles.resize(count);
+    output.neighbours.resize(count);
+    std::size_t t = 0;
+    for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
+        if (f->info().removed)
+            continue;
+        AlgorithmVectorT<unsigned long long>& corners = output.triangles[t];
+        AlgorithmVectorT<unsigned long long>& neighbours = output.neighbours[t];
+        corners.resize(3);
+        neighbours.resize(3);
+        for (int i = 0; i < 3; ++i) {
+            corners[i] = f->vertex(i)->info().index;
+            const Face n = f->neighbor(i);
+            neighbours[i] = mesh.is_infinite(n) || n->info().removed ? TriangulationOutput::NONE : n->info().index;
+        }
+        ++t;
+    }
+}
+
+} // namespace
+
+// The constrained run: the point set plus the input segments, read back
+// piece by piece.
+struct TriangulationAdapter::Impl : PointSet<Mesh> {
+    // The constraints of input segment s, in order, are pieces[firstPiece[s]]
+    // up to pieces[firstPiece[s + 1]].
+    std::vector<ConstraintId> pieces;
+    std::vector<std::size_t> firstPiece;
+    std::vector<std::size_t> segmentEnds;  // the input segments kept, as survivor pairs
+
+    void insertSegments(const TriangulationInput& input, bool split);
+    void insertSplitSegment(VertexHandle a, VertexHandle b, std::vector<ConstraintId>& pieces);
+    void numberAddedPoints(const TriangulationInput& input, TriangulationOutput& output);
+    void removeOutside(const TriangulationInput& input);
+};
+
+void TriangulationAdapter::Impl::insertSegments(const TriangulationInput& input, bool split)
+{
+    const std::size_t count = vertices.size();
+    for (std::size_t s = 0; s + 1 < input.segments.size(); s += 2) {
+        if (input.segments[s] >= count || input.segments[s + 1] >= count)
+            continue;
+        const std::size_t a = survivor(input.segments[s]);
+        const std::size_t b = survivor(input.segments[s + 1]);
+        if (a == b)
+            continue;
+        segmentEnds.push_back(a);
+        segmentEnds.push_back(b);
+        firstPiece.push_back(pieces.size());
+        if (split)
+            insertSplitSegment(vertices[a], vertices[b], pieces);
+        else
+            pieces.push_back(mesh.insert_constraint(vertices[a], vertices[b]));
+    }
+    firstPiece.push_back(pieces.size());
+}
+
+// Halves a segment until every piece is already an edge of the mesh, then
+// constrains the pieces, first to last.
+void TriangulationAdapter::Impl::insertSplitSegment(VertexHandle a, VertexHandle b,
+                                                    std::vector<ConstraintId>& out)
+{
+    struct Piece {
+        VertexHandle from;
+        VertexHandle to;
+        int depth;
+    };
+    std::vector<Piece> stack;
+    stack.push_back(Piece{a, b, 0});
+    while (!stack.empty()) {
+        const Piece piece = stack.back();
+        stack.pop_back();
+        if (piece.from == piece.to)
+            continue;
+        if (piece.depth < MAX_SPLIT_DEPTH && !mesh.is_edge(piece.from, piece.to)) {
+            const MeshPoint middle = CGAL::midpoint(piece.from->point(), piece.to->point());
+            const VertexHandle m = mesh.insert(middle, piece.from->face());
+            if (m != piece.from && m != piece.to) {
+                // Right half below the left one: pieces come out in order.
+                stack.push_back(Piece{m, piece.to, piece.depth + 1});
+                stack.push_back(Piece{piece.from, m, piece.depth + 1});
+                continue;
+            }
+        }
+        out.push_back(mesh.insert_constraint(piece.from, piece.to));
+    }
+}
+
+// Gives every vertex the engine added an index after the input points, in
+// the order they are met walking the input segments first to last and each
+// from its start to its end; their attribute is interpolated along that
+// segment. The mesh segments are listed in the same walk, each once.
+void TriangulationAdapter::Impl::numberAddedPoints(const TriangulationInput& input, TriangulationOutput& output)
+{
+    const bool attributed = !input.attributes.empty();
+    std::size_t next = output.pointCount;
+
+    for (std::size_t s = 0; s + 1 < firstPiece.size(); ++s) {
+        const std::size_t a = segmentEnds[2 * s];
+        const std::size_t b = segmentEnds[2 * s + 1];
+        const MeshPoint& pa = vertices[a]->point();
+        const double length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, vertices[b]->point())));
+        VertexHandle previous;
+        for (std::size_t k = firstPiece[s]; k < firstPiece[s + 1]; ++k) {
+            const ConstraintId cid = pieces[k];
+            if (cid == ConstraintId(nullptr))
+                continue;
+            for (auto it = mesh.vertices_in_constraint_begin(cid); it != mesh.vertices_in_constraint_end(cid);
+                 ++it) {
+                const VertexHandle v = *it;
+                if (v->info().index == UNSET) {
+                    v->info().index = next++;
+                    output.addedXY.push_back(v->point().x());
+                    output.addedXY.push_back(v->point().y());
+                    if (attributed) {
+                        const double za = input.attributes[a];
+                        const double zb = input.attributes[b];
+                        const double along =
+                            length > 0.0 ? std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, v->point()))) / length
+                                         : 0.0;
+                        output.addedAttributes.push_back(za + (zb - za) * along);
+                    }
+                }
+                if (previous != VertexHandle() && previous != v) {
+                    output.segments.push_back(previous->info().index);
+                    output.segments.push_back(v->info().index);
+                }
+                previous = v;
+            }
+        }
+    }
+
+    // Overlapping input segments share mesh segments, which are listed once:
+    // more pieces than the mesh has segments means some came twice.
+    if (output.segments.size() / 2 > mesh.number_of_subconstraints())
+        removeRepeatedSegments(output.segments);
+
+    // Every added vertex lies on a segment; this only guards the numbering.
+    for (auto v = mesh.finite_vertices_begin(); v != mesh.finite_vertices_end(); ++v) {
+        if (v->info().index != UNSET)
+            continue;
+        v->info().index = next++;
+        output.addedXY.push_back(v->point().x());
+        output.addedXY.push_back(v->point().y());
+        if (attributed)
+            output.addedAttributes.push_back(0.0);
+    }
+}
+
+// Removes the triangles reachable from outside the convex hull without
+// crossing a segment, and those reachable from each hole point.
+void TriangulationAdapter::Impl::removeOutside(const TriangulationInput& input)
+{
+    std::vector<FaceHandle> stack;
+    auto spread = [&]() {
+        while (!stack.empty()) {
+            const FaceHandle f = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < 3; ++i) {
+                if (f->is_constrained(i))
+                    continue;
+                const FaceHandle n = f->neighbor(i);
+                if (!n->info().removed) {
+                    n->info().removed = true;
+                    stack.push_back(n);
+                }
+            }
+        }
+    };
+
+    Mesh::Face_circulator f = mesh.incident_faces(mesh.infinite_vertex());
+    const Mesh::Face_circulator done = f;
+    do {
+        f->info().removed = true;
+        stack.push_back(f);
+    } while (++f != done);
+    spread();
+
+    for (std::size_t h = 0; h + 1 < input.holes.size(); h += 2) {
+        const FaceHandle seed = mesh.locate(MeshPoint(input.holes[h], input.holes[h + 1]));
+        if (seed == FaceHandle() || mesh.is_infinite(seed) || seed->info().removed)
+            continue;
+        seed->info().removed = true;
+        stack.push_back(seed);
+        spread();
+    }
+}
+
+TriangulationAdapter::TriangulationAdapter() {}
+
+TriangulationAdapter::~TriangulationAdapter() {}
+
+bool TriangulationAdapter::triangulate(const TriangulationInput& input, const TriangulationSwitches& switches,
+                                       TriangulationOutput& output)
+{
+    output.clear();
+    for (double value : input.xy) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    for (double value : input.holes) {
+        if (!std::isfinite(value))
+            return false;
+    }
+
+    if (!switches.segments) {
+        PointSet<PointMesh> points;
+        points.insertPoints(input, false, output);
+        if (points.mesh.dimension() == 2)
+            points.writeTriangles(output);
+        return true;
+    }
+
+    m_impl.reset(new Impl());
+    Impl& impl = *m_impl;
+    impl.insertPoints(input, true, output);
+    if (impl.mesh.dimension() == 2) {
+        // Conforming splitting makes every piece a Delaunay edge as well.
+        impl.insertSegments(input, switches.splitSegments && !switches.conforming);
+        if (switches.conforming)
+            CGAL::make_conforming_Delaunay_2(impl.mesh);
+        impl.numberAddedPoints(input, output);
+        if (!switches.convexHull)
+            impl.removeOutside(input);
+        impl.writeTriangles(output);
+    }
+    m_impl.reset();
+    return true;
+}
+
+} // namespace Algorithm
+} // namespace Vel

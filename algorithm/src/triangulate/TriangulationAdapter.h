@@ -1,0 +1,78 @@
+#pragma once
+
+// Private to the Algorithm library: the door to the triangulation engine.
+// The engine (CGAL) is seen by TriangulationAdapter.cpp only; everything else
+// speaks these plain records, which keep the layout the Delaunay record is
+// built from: input points first in input order, added points after them,
+// counter-clockwise corners, neighbour i opposite corner i.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+// What a run builds, read from a switch string of the mesh generator the
+// system was written for ("pcnzQ" and the like).
+struct TriangulationSwitches {
+    bool segments = false;      // p: the input segments constrain the mesh
+    bool convexHull = false;    // c: the convex hull stays meshed
+    bool conforming = false;    // D: points are added on segments until the mesh is Delaunay
+    bool splitSegments = false; // s: segments are split until each piece is a Delaunay edge
+
+    // Reads a switch string. False when it asks for something the adapter
+    // does not do (quality meshing, area limits, one-based numbering, no
+    // neighbour list, ...); the caller then runs nothing.
+    static bool parse(const char* text, TriangulationSwitches& switches);
+};
+
+struct TriangulationInput {
+    std::vector<double> xy;            // x, y of every point
+    std::vector<double> attributes;    // one per point, or empty
+    std::vector<std::size_t> segments; // start, end index pairs
+    std::vector<double> holes;         // x, y of every hole point
+};
+
+// Exactly coincident input points are merged into the first of them; every
+// index of the output names the merged list, which keeps the survivors in
+// input order, with the added points after them.
+struct TriangulationOutput {
+    typedef AlgorithmVectorT<AlgorithmVectorT<unsigned long long> > IndexLists;
+    static constexpr unsigned long long NONE = ~0ULL;
+
+    std::size_t pointCount = 0;          // distinct input points
+    std::vector<std::size_t> positions;  // input index -> merged index; empty when none coincide
+    std::vector<double> addedXY;         // points the run added, in a fixed order
+    std::vector<double> addedAttributes; // their attributes, when the input had some
+    IndexLists triangles;                // three corners a triangle, counter-clockwise
+    IndexLists neighbours;               // three a triangle, i opposite corner i; NONE for none
+    std::vector<std::size_t> segments;   // start, end index pairs of the mesh segments
+
+    void clear();
+};
+
+class TriangulationAdapter {
+public:
+    TriangulationAdapter();
+    ~TriangulationAdapter();
+    TriangulationAdapter(const TriangulationAdapter&) = delete;
+    TriangulationAdapter& operator=(const TriangulationAdapter&) = delete;
+
+    // Triangulates the input as the switches say and fills the output
+    // (emptied first). Segments naming a point that does not exist are
+    // skipped; segment end points that coincide give no segment. False only
+    // when the input holds a coordinate that is not finite.
+    bool triangulate(const TriangulationInput& input, const TriangulationSwitches& switches,
+                     TriangulationOutput& output);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,102 @@
+// Self-intersection of lines: fold-backs, crossings, spikes, and loops cut
+// out through a planar topology.
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geom/GeometryAlgorithmTestSupport.h"
+
+namespace {
+
+using namespace toolbox_test;
+using Vel::Algorithm::GeometryAlgorithm;
+
+const double Zero = GeometryAlgorithm::GeoALG_ZERO;
+
+TEST(GeometryAlgorithmSelfIntersect, FoldBacksAndCrossings)
+{
+    struct Case
+    {
+        const char* name;
+        Coords line;
+        bool selfIntersects;
+    };
+    const std::vector<Case> cases {
+        { "fold back", { { 0, 0 }, { 10, 0 }, { 5, 0 } }, true },
+        { "crossing", { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 5, -5 } }, true },
+        { "simple bend", { { 0, 0 }, { 10, 0 }, { 10, 10 } }, false },
+        { "closed square", square(0, 0, 10), false },
+        { "touching a far segment", { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 5, 10 }, { 5, 0 } }, true },
+        { "passing a far segment", { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 5, 10 }, { 5, 3 } }, false },
+        { "single segment", { { 0, 0 }, { 10, 0 } }, false },
+        // The ring comes back along its first segment to close.
+        { "closing fold back", { { 0, 0 }, { 10, 0 }, { 10, 5 }, { 5, 0 }, { 0, 0 } }, true },
+    };
+    for (const Case& c : cases) {
+        auto l = line(c.line);
+        EXPECT_EQ(GeometryAlgorithm::isLineStringSelfIntersect(l.get(), 0.1, 1e-10, 0, Zero), c.selfIntersects)
+            << c.name;
+    }
+    auto single = line({ { 0, 0 } });
+    EXPECT_FALSE(GeometryAlgorithm::isLineStringSelfIntersect(single.get(), 0.1, 1e-10, 0, Zero));
+    EXPECT_FALSE(GeometryAlgorithm::isLineStringSelfIntersect(nullptr, 0.1, 1e-10, 0, Zero));
+}
+
+TEST(GeometryAlgorithmSelfIntersect, SpikesAndCloseSegments)
+{
+    struct Case
+    {
+        const char* name;
+        Coords line;
+        bool selfIntersects;
+    };
+    const std::vector<Case> cases {
+        { "spike", { { 0, 0 }, { 10, 0 }, { 0, 0.1 }, { 0, 5 } }, true },
+        { "wide bend", { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 20, 10 } }, false },
+        // A hairpin whose legs run 0.6 apart: their buffers of 0.5 overlap.
+        { "hairpin", { { 0, 0 }, { 10, 0 }, { 10, 0.6 }, { 0, 0.6 } }, true },
+        { "open U", { { 0, 0 }, { 10, 0 }, { 10, 5 }, { 0, 5 } }, false },
+        { "two vertices", { { 0, 0 }, { 10, 0 } }, false },
+    };
+    for (const Case& c : cases) {
+        auto l = line(c.line);
+        EXPECT_EQ(GeometryAlgorithm::isLineStringSelfIntersect2(l.get(), 0.5, 0.2, Zero), c.selfIntersects)
+            << c.name;
+    }
+}
+
+TEST(GeometryAlgorithmSelfIntersect, RemoveLoopFromLine)
+{
+    // The vertical leg crosses the first segment at (5, 0) and closes a loop.
+    auto looped = line({ { 0, 0 }, { 10, 0 }, { 10, 5 }, { 5, 5 }, { 5, -5 }, { 12, -5 } });
+    Owned<LineString> cut(GeometryAlgorithm::removeLineSelfIntersection(looped.get(), 1e-6, 1e-10));
+    ASSERT_TRUE(cut);
+    Coords kept = coordsOf(*cut);
+    if (kept.front() != XY { 0, 0 })
+        std::reverse(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (Coords { { 0, 0 }, { 5, 0 }, { 5, -5 }, { 12, -5 } }));
+
+    auto straight = line({ { 0, 0 }, { 4, 1 }, { 9, 0 } });
+    Owned<LineString> copy(GeometryAlgorithm::removeLineSelfIntersection(straight.get(), 1e-6, 1e-10));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(coordsOf(*copy), coordsOf(*straight));
+    EXPECT_EQ(GeometryAlgorithm::removeLineSelfIntersection(static_cast<const LineString*>(nullptr), 1e-6, 1e-10),
+        nullptr);
+}
+
+TEST(GeometryAlgorithmSelfIntersect, RingKeepsTheFaceThroughItsStart)
+{
+    auto simple = ring(square(0, 0, 10));
+    Owned<LinearRing> same(GeometryAlgorithm::removeLineSelfIntersection(simple.get(), 1e-6, 1e-10));
+    ASSERT_TRUE(same);
+    EXPECT_NEAR(std::fabs(GeometryAlgorithm::cacGeometryArea(same.get())), 100.0, 1e-9);
+    EXPECT_EQ(GeometryAlgorithm::removeLineSelfIntersection(static_cast<const LinearRing*>(nullptr), 1e-6, 1e-10),
+        nullptr);
+}
+
+}  // namespace

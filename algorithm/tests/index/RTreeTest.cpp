@@ -1,0 +1,578 @@
+#include <Algorithm/index/RTree.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using Vel::Algorithm::RTree;
+using Vel::Algorithm::RTreeRect;
+
+namespace {
+
+struct Box
+{
+    double minX, minY, maxX, maxY;
+};
+
+// Opens the tree's nodes to the tests and checks the structural invariants.
+template <class Id>
+class Probe : public RTree<Id>
+{
+public:
+    using Node = typename RTree<Id>::Node;
+    using RTree<Id>::m_rootNode;
+    using RTree<Id>::m_results;
+    using RTree<Id>::m_unitVolume;
+
+    void insert(const Box& box, Id id)
+    {
+        const double lo[2] = {box.minX, box.minY};
+        const double hi[2] = {box.maxX, box.maxY};
+        this->insertRect(lo, hi, id);
+    }
+    void remove(const Box& box, Id id)
+    {
+        const double lo[2] = {box.minX, box.minY};
+        const double hi[2] = {box.maxX, box.maxY};
+        this->removeRect(lo, hi, id);
+    }
+    std::vector<Id> search(const Box& box)
+    {
+        const double lo[2] = {box.minX, box.minY};
+        const double hi[2] = {box.maxX, box.maxY};
+        std::vector<Id> ids = this->searchRect(lo, hi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    // Leaves at level 0, levels falling by one, every non-root node at least
+    // 4 full, inner rectangles covering what is below them. Returns the
+    // number of entries.
+    size_t checkInvariants(bool checkCovers = true) const
+    {
+        const Node* root = m_rootNode;
+        EXPECT_GE(root->m_level, 0);
+        if (root->m_level > 0) {
+            EXPECT_GE(root->m_count, 2);
+        }
+        return checkNode(root, true, checkCovers);
+    }
+
+    // The leaf id lists of the root's children, in branch order.
+    std::vector<std::vector<Id>> childLeafIds() const
+    {
+        std::vector<std::vector<Id>> result;
+        for (int i = 0; i < m_rootNode->m_count; ++i) {
+            const Node* child = m_rootNode->m_branch[i].m_child;
+            std::vector<Id> ids;
+            for (int j = 0; j < child->m_count; ++j)
+                ids.push_back(child->m_branch[j].m_data);
+            std::sort(ids.begin(), ids.end());
+            result.push_back(ids);
+        }
+        return result;
+    }
+
+private:
+    static size_t checkNode(const Node* node, bool isRoot, bool checkCovers)
+    {
+        EXPECT_LE(node->m_count, 8);
+        if (!isRoot) {
+            EXPECT_GE(node->m_count, 4);
+        }
+        if (node->m_level == 0)
+            return static_cast<size_t>(node->m_count);
+        size_t entries = 0;
+        for (int i = 0; i < node->m_count; ++i) {
+            const Node* child = node->m_branch[i].m_child;
+            EXPECT_EQ(child->m_level, node->m_level - 1);
+            const RTreeRect& outer = node->m_branch[i].m_rect;
+            for (int j = 0; checkCovers && j < child->m_count; ++j) {
+                const RTreeRect& inner = child->m_branch[j].m_rect;
+                EXPECT_TRUE(outer.m_min[0] <= inner.m_min[0] && outer.m_min[1] <= inner.m_min[1] &&
+                            outer.m_max[0] >= inner.m_max[0] && outer.m_max[1] >= inner.m_max[1]);
+            }
+            entries += checkNode(child, false, checkCovers);
+        }
+        return entries;
+    }
+};
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/rtreetest-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        m_path = made ? made : "/tmp";
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    size_t entryCount() const
+    {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_path),
+                                                 std::filesystem::directory_iterator()));
+    }
+
+private:
+    std::string m_path;
+};
+
+std::vector<unsigned char> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t int32At(const std::vector<unsigned char>& bytes, size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+void putInt32At(std::vector<unsigned char>& bytes, size_t offset, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+std::vector<Box> randomBoxes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> position(0.0, 1000.0);
+    std::uniform_real_distribution<double> size(0.0, 20.0);
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = position(random);
+        const double y = position(random);
+        boxes.push_back({x, y, x + size(random), y + size(random)});
+    }
+    return boxes;
+}
+
+std::vector<int> bruteForce(const std::vector<Box>& boxes, const std::vector<bool>& present, const Box& query)
+{
+    std::vector<int> ids;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        if (present[i] && !(b.minX > query.maxX || query.minX > b.maxX || b.minY > query.maxY || query.minY > b.maxY))
+            ids.push_back(static_cast<int>(i));
+    }
+    return ids;
+}
+
+struct Entry
+{
+    Box box;
+    int id;
+};
+
+struct SearchCase
+{
+    const char* name;
+    std::vector<Entry> inserts;
+    std::vector<Entry> removes;
+    Box query;
+    std::vector<int> expected;
+};
+
+}  // namespace
+
+TEST(RTree, InsertRemoveSearchTable)
+{
+    const Box unit{0, 0, 1, 1};
+    std::vector<Entry> row;  // nine entries: the root is an inner node
+    std::vector<int> rowIds;
+    for (int i = 0; i < 9; ++i) {
+        row.push_back({{double(i), 0, double(i + 1), 1}, i});
+        rowIds.push_back(i);
+    }
+    const std::vector<SearchCase> cases = {
+        {"empty tree finds nothing", {}, {}, {-10, -10, 10, 10}, {}},
+        {"edge contact counts", {{unit, 1}}, {}, {1, 0.5, 2, 3}, {1}},
+        {"corner contact counts", {{unit, 1}}, {}, {1, 1, 2, 2}, {1}},
+        {"disjoint is not found", {{unit, 1}}, {}, {1.000001, 0, 2, 1}, {}},
+        {"point entry inside the query", {{{3, 4, 3, 4}, 7}}, {}, {2, 3, 5, 5}, {7}},
+        {"point entry on the query's edge", {{{3, 4, 3, 4}, 7}}, {}, {3, 0, 5, 4}, {7}},
+        {"point query finds the rectangles holding it", {{unit, 1}, {{0.5, 0.5, 2, 2}, 2}, {{3, 3, 4, 4}, 3}},
+         {}, {0.75, 0.75, 0.75, 0.75}, {1, 2}},
+        {"same id twice is held twice", {{unit, 5}, {unit, 5}}, {}, unit, {5, 5}},
+        {"each removal takes one of two", {{unit, 5}, {unit, 5}}, {{unit, 5}}, unit, {5}},
+        {"both removals empty it", {{unit, 5}, {unit, 5}}, {{unit, 5}, {unit, 5}}, unit, {}},
+        {"remove under a disjoint rectangle changes nothing", row, {{{0, 5, 9, 6}, 3}}, {0, 0, 9, 1}, rowIds},
+        {"remove under an overlapping rectangle", row, {{{3.5, 0.5, 3.5, 0.5}, 3}}, {0, 0, 9, 1},
+         {0, 1, 2, 4, 5, 6, 7, 8}},
+        {"remove of an unknown id changes nothing", {{unit, 1}}, {{unit, 2}}, unit, {1}},
+        {"a leaf removal does not compare rectangles", {{unit, 1}, {unit, 2}}, {{{0.5, 0.5, 0.5, 0.5}, 2}}, unit,
+         {1}},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe<int> tree;
+        for (const Entry& e : c.inserts)
+            tree.insert(e.box, e.id);
+        for (const Entry& e : c.removes)
+            tree.remove(e.box, e.id);
+        EXPECT_EQ(tree.search(c.query), c.expected);
+        tree.checkInvariants();
+    }
+}
+
+TEST(RTree, StartsAsEmptyLeafWithSinglePrecisionUnitVolume)
+{
+    Probe<int> tree;
+    EXPECT_EQ(tree.m_rootNode->m_level, 0);
+    EXPECT_EQ(tree.m_rootNode->m_count, 0);
+    EXPECT_EQ(tree.m_unitVolume, 3.1415929794311523);
+}
+
+TEST(RTree, NinthInsertSplitsTheRootLeafByQuadraticSplit)
+{
+    struct SplitCase
+    {
+        const char* name;
+        std::vector<Box> boxes;  // ids are the positions
+        std::vector<int> kept;   // ids left in the old root leaf
+        std::vector<int> moved;  // ids of the new sibling leaf
+    };
+    std::vector<Box> row;
+    for (int i = 0; i < 9; ++i)
+        row.push_back({double(i), 0, double(i + 1), 1});
+    const std::vector<SplitCase> cases = {
+        {"a row of squares splits in two runs", row, {0, 1, 2, 3, 4}, {5, 6, 7, 8}},
+        {"scattered squares", {{0, 0, 1, 1}, {10, 10, 11, 11}, {0, 10, 1, 11}, {10, 0, 11, 1}, {5, 5, 6, 6},
+                               {2, 2, 3, 3}, {8, 8, 9, 9}, {2, 8, 3, 9}, {5, 0, 6, 1}},
+         {0, 2, 4, 5, 8}, {1, 3, 6, 7}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe<int> tree;
+        for (int i = 0; i < 8; ++i)
+            tree.insert(c.boxes[i], i);
+        EXPECT_EQ(tree.m_rootNode->m_level, 0);
+        EXPECT_EQ(tree.m_rootNode->m_count, 8);
+
+        tree.insert(c.boxes[8], 8);
+        EXPECT_EQ(tree.m_rootNode->m_level, 1);
+        ASSERT_EQ(tree.m_rootNode->m_count, 2);
+        const auto leaves = tree.childLeafIds();
+        EXPECT_EQ(leaves[0], c.kept);
+        EXPECT_EQ(leaves[1], c.moved);
+        EXPECT_EQ(tree.checkInvariants(), 9u);
+    }
+}
+
+TEST(RTree, UnderfullLeafIsReinsertedAndRootShrinks)
+{
+    Probe<int> tree;
+    std::vector<Box> row;
+    for (int i = 0; i < 9; ++i) {
+        row.push_back({double(i), 0, double(i + 1), 1});
+        tree.insert(row.back(), i);
+    }
+    // Leaves {0..4} and {5..8}: taking one of the four leaves three, so the
+    // leaf is cut, its entries go into the other leaf, and the root, left
+    // with one child, gives way to it.
+    tree.remove(row[6], 6);
+    EXPECT_EQ(tree.m_rootNode->m_level, 0);
+    EXPECT_EQ(tree.m_rootNode->m_count, 8);
+    EXPECT_EQ(tree.search({-1, -1, 20, 20}), (std::vector<int>{0, 1, 2, 3, 4, 5, 7, 8}));
+}
+
+TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
+{
+    const std::vector<Box> boxes = randomBoxes(3000, 17);
+    std::vector<bool> present(boxes.size(), true);
+    Probe<int> tree;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        tree.insert(boxes[i], static_cast<int>(i));
+    EXPECT_EQ(tree.checkInvariants(), boxes.size());
+
+    std::vector<int> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (size_t k = 0; k < order.size() * 3 / 4; ++k) {
+        tree.remove(boxes[order[k]], order[k]);
+        present[order[k]] = false;
+    }
+    EXPECT_EQ(tree.checkInvariants(), boxes.size() - order.size() * 3 / 4);
+
+    for (const Box& query : randomBoxes(50, 99)) {
+        const Box wide{query.minX, query.minY, query.maxX + 60, query.maxY + 60};
+        EXPECT_EQ(tree.search(wide), bruteForce(boxes, present, wide));
+    }
+    for (size_t k = order.size() * 3 / 4; k < order.size(); ++k)
+        tree.remove(boxes[order[k]], order[k]);
+    EXPECT_EQ(tree.m_rootNode->m_level, 0);
+    EXPECT_EQ(tree.m_rootNode->m_count, 0);
+}
+
+// Garbage in, but no endless split loop and no broken node structure.
+TEST(RTree, NaNRectanglesDoNotStallSplits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Probe<int> tree;
+    for (int i = 0; i < 200; ++i)
+        tree.insert(i % 3 == 0 ? Box{nan, nan, nan, nan} : Box{double(i), 0, double(i) + 1, 1}, i);
+    EXPECT_EQ(tree.checkInvariants(false), 200u);
+    tree.search({10, 0, 10, 1});
+}
+
+TEST(RTree, ResultsOutliveRemoveAll)
+{
+    Probe<int> tree;
+    tree.insert({0, 0, 1, 1}, 3);
+    tree.search({0, 0, 1, 1});
+    tree.removeAll();
+    EXPECT_EQ(tree.m_results, std::vector<int>{3});
+    EXPECT_EQ(tree.m_rootNode->m_level, 0);
+    EXPECT_EQ(tree.m_rootNode->m_count, 0);
+    EXPECT_TRUE(tree.search({0, 0, 1, 1}).empty());
+}
+
+TEST(RTreeFile, EmptyAndOneEntryFilesHaveTheirExactBytes)
+{
+    TempDir dir;
+    Probe<int> tree;
+    ASSERT_TRUE(tree.save(dir.file("empty.rsi").c_str()));
+    const std::vector<unsigned char> empty = readAll(dir.file("empty.rsi"));
+    ASSERT_EQ(empty.size(), 36u);
+    EXPECT_EQ(std::string(empty.begin(), empty.begin() + 4), "RTRE");
+    const int32_t header[7] = {0x45525452, 4, 2, 8, 8, 8, 4};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(int32At(empty, 4 * i), header[i]);
+    EXPECT_EQ(int32At(empty, 28), 0);  // level
+    EXPECT_EQ(int32At(empty, 32), 0);  // count
+
+    Probe<int> loaded;
+    loaded.insert({0, 0, 1, 1}, 1);
+    ASSERT_TRUE(loaded.load(dir.file("empty.rsi").c_str()));
+    EXPECT_EQ(loaded.m_rootNode->m_count, 0);
+
+    tree.insert({1.5, -2, 3, 4}, -7);
+    ASSERT_TRUE(tree.save(dir.file("one.rsi").c_str()));
+    const std::vector<unsigned char> one = readAll(dir.file("one.rsi"));
+    ASSERT_EQ(one.size(), 72u);
+    EXPECT_EQ(int32At(one, 32), 1);
+    const std::vector<unsigned char> minX = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F};  // 1.5, little-endian
+    EXPECT_EQ(std::vector<unsigned char>(one.begin() + 36, one.begin() + 44), minX);
+    EXPECT_EQ(int32At(one, 68), -7);
+}
+
+TEST(RTreeFile, RoundTripKeepsEveryEntryAndTheExactSize)
+{
+    TempDir dir;
+    const std::vector<Box> boxes = randomBoxes(1000, 3);
+    Probe<int> tree;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        tree.insert(boxes[i], static_cast<int>(i));
+    ASSERT_TRUE(tree.save(dir.file("big.rsi").c_str()));
+
+    // Header, then 8 bytes a node, 32 a branch and 4 more a leaf entry.
+    size_t nodes = 0;
+    size_t branches = 0;
+    std::vector<const Probe<int>::Node*> stack{tree.m_rootNode};
+    while (!stack.empty()) {
+        const auto* node = stack.back();
+        stack.pop_back();
+        ++nodes;
+        branches += static_cast<size_t>(node->m_count);
+        if (node->m_level > 0) {
+            for (int i = 0; i < node->m_count; ++i)
+                stack.push_back(node->m_branch[i].m_child);
+        }
+    }
+    EXPECT_EQ(readAll(dir.file("big.rsi")).size(), 28 + 8 * nodes + 32 * branches + 4 * boxes.size());
+
+    Probe<int> loaded;
+    ASSERT_TRUE(loaded.load(dir.file("big.rsi").c_str()));
+    EXPECT_EQ(loaded.checkInvariants(), boxes.size());
+    const std::vector<bool> all(boxes.size(), true);
+    for (const Box& query : randomBoxes(20, 8)) {
+        const Box wide{query.minX, query.minY, query.maxX + 80, query.maxY + 80};
+        EXPECT_EQ(loaded.search(wide), bruteForce(boxes, all, wide));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        loaded.remove(boxes[i], static_cast<int>(i));
+    EXPECT_EQ(loaded.m_rootNode->m_count, 0);
+    EXPECT_EQ(loaded.m_rootNode->m_level, 0);
+}
+
+TEST(RTreeFile, WideAndPointerIdsRoundTrip)
+{
+    TempDir dir;
+    RTree<uint64_t> wide;
+    const double lo[2] = {0, 0};
+    const double hi[2] = {1, 1};
+    wide.insertRect(lo, hi, 0x0123456789ABCDEFull);
+    ASSERT_TRUE(wide.save(dir.file("wide.rsi").c_str()));
+    const std::vector<unsigned char> bytes = readAll(dir.file("wide.rsi"));
+    EXPECT_EQ(bytes.size(), 76u);
+    EXPECT_EQ(int32At(bytes, 4), 8);
+    RTree<uint64_t> wideBack;
+    ASSERT_TRUE(wideBack.load(dir.file("wide.rsi").c_str()));
+    EXPECT_EQ(wideBack.searchRect(lo, hi), std::vector<uint64_t>{0x0123456789ABCDEFull});
+
+    int target = 0;
+    RTree<int*> pointers;
+    pointers.insertRect(lo, hi, &target);
+    ASSERT_TRUE(pointers.save(dir.file("pointers.rsi").c_str()));
+    RTree<int*> pointersBack;
+    ASSERT_TRUE(pointersBack.load(dir.file("pointers.rsi").c_str()));
+    EXPECT_EQ(pointersBack.searchRect(lo, hi), std::vector<int*>{&target});
+}
+
+TEST(RTreeFile, ForeignOrDamagedFilesAreRefused)
+{
+    TempDir dir;
+    Probe<int> source;
+    std::vector<Box> row;
+    for (int i = 0; i < 9; ++i) {
+        row.push_back({double(i), 0, double(i + 1), 1});
+        source.insert(row.back(), i);
+    }
+    ASSERT_TRUE(source.save(dir.file("good.rsi").c_str()));
+    const std::vector<unsigned char> good = readAll(dir.file("good.rsi"));
+    // Root (level 1, two branches) at 28; its first child record follows
+    // the first branch rectangle, at 28 + 8 + 32.
+    ASSERT_EQ(int32At(good, 28), 1);
+    const size_t firstChild = 28 + 8 + 32;
+    ASSERT_EQ(int32At(good, firstChild), 0);
+
+    RTree<uint64_t> wideSource;
+    const double lo[2] = {0, 0};
+    const double hi[2] = {1, 1};
+    wideSource.insertRect(lo, hi, 1);
+    ASSERT_TRUE(wideSource.save(dir.file("wide.rsi").c_str()));
+
+    struct Damage
+    {
+        const char* name;
+        size_t offset;
+        int32_t value;
+    };
+    const std::vector<Damage> damages = {
+        {"file id", 0, 0x45525453},
+        {"minimum fill", 24, 3},
+        {"root count above 8", 32, 9},
+        {"root level out of reach", 28, 1000000},
+        {"negative root level", 28, -1},
+        {"child count above 8", firstChild + 4, 9},
+        {"child count below the minimum fill", firstChild + 4, 3},
+        {"child level not one below its parent", firstChild, 1},
+    };
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
+    for (const Damage& d : damages) {
+        std::vector<unsigned char> bytes = good;
+        putInt32At(bytes, d.offset, d.value);
+        files.emplace_back(d.name, bytes);
+    }
+    for (size_t cut : {size_t(0), size_t(20), size_t(30), size_t(40), good.size() / 2, good.size() - 1})
+        files.emplace_back("cut to " + std::to_string(cut) + " bytes",
+                           std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(cut)));
+    files.emplace_back("ids of 8 bytes", readAll(dir.file("wide.rsi")));
+
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        const std::string path = dir.file("damaged.rsi");
+        writeAll(path, file.second);
+        Probe<int> tree;
+        tree.insert({0, 0, 1, 1}, 42);
+        EXPECT_FALSE(tree.load(path.c_str()));
+        EXPECT_EQ(tree.m_rootNode->m_level, 0);
+        EXPECT_EQ(tree.m_rootNode->m_count, 0);
+
+        // The stream form leaves the tree as it was.
+        Probe<int> kept;
+        kept.insert({0, 0, 1, 1}, 42);
+        FILE* stream = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_FALSE(kept.load(stream));
+        std::fclose(stream);
+        EXPECT_EQ(kept.search({0, 0, 1, 1}), std::vector<int>{42});
+    }
+
+    Probe<int> tree;
+    EXPECT_FALSE(tree.load(dir.file("missing.rsi").c_str()));
+}
+
+TEST(RTreeFile, StreamLoadReplacesTheContent)
+{
+    TempDir dir;
+    Probe<int> source;
+    source.insert({5, 5, 6, 6}, 2);
+    ASSERT_TRUE(source.save(dir.file("one.rsi").c_str()));
+
+    Probe<int> tree;
+    for (int i = 0; i < 20; ++i)
+        tree.insert({double(i), 0, double(i) + 1, 1}, 100 + i);
+    FILE* stream = std::fopen(dir.file("one.rsi").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(tree.load(stream));
+    std::fclose(stream);
+    EXPECT_EQ(tree.search({-100, -100, 100, 100}), std::vector<int>{2});
+}
+
+TEST(RTreeFile, FailedSavesAreReportedAndKeepTheOldFile)
+{
+    TempDir dir;
+    Probe<int> tree;
+    for (int i = 0; i < 50; ++i)
+        tree.insert({double(i), 0, double(i) + 1, 1}, i);
+
+    EXPECT_FALSE(tree.save(dir.file("no/such/folder/index.rsi").c_str()));
+
+    // A stream that cannot be written.
+    writeAll(dir.file("readonly.rsi"), {1, 2, 3});
+    FILE* readOnly = std::fopen(dir.file("readonly.rsi").c_str(), "rb");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_FALSE(tree.save(readOnly));
+    std::fclose(readOnly);
+
+    // A folder in the way: the write succeeds but the replacement cannot,
+    // and no temporary file is left behind.
+    const std::string blocked = dir.file("blocked.rsi");
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((blocked + "/inner").c_str(), 0700), 0);
+    EXPECT_FALSE(tree.save(blocked.c_str()));
+    struct stat info;
+    ASSERT_EQ(stat(blocked.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    std::filesystem::remove_all(blocked);
+    std::filesystem::remove(dir.file("readonly.rsi"));
+    EXPECT_EQ(dir.entryCount(), 0u);
+
+    // A successful save replaces an older file whole.
+    writeAll(dir.file("index.rsi"), std::vector<unsigned char>(5000, 0xAB));
+    ASSERT_TRUE(tree.save(dir.file("index.rsi").c_str()));
+    Probe<int> loaded;
+    ASSERT_TRUE(loaded.load(dir.file("index.rsi").c_str()));
+    EXPECT_EQ(loaded.checkInvariants(), 50u);
+}

@@ -1,0 +1,75 @@
+#include "index/SegmentBoxIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <vector>
+
+using Vel::Algorithm::SegmentBoxIndex;
+
+namespace {
+
+std::vector<std::uint64_t> bruteForce(const std::vector<SegmentBoxIndex::Box>& boxes, const SegmentBoxIndex::Box& q)
+{
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (SegmentBoxIndex::overlaps(boxes[i], q))
+            ids.push_back(i);
+    return ids;
+}
+
+} // namespace
+
+TEST(SegmentBoxIndex, QueriesFindExactlyTheOverlappingBoxes)
+{
+    // Sizes around the fan-out and its powers, with degenerate boxes and
+    // boxes that only touch the query.
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> coordinate(0, 200);
+    std::uniform_int_distribution<int> extent(0, 12);
+    for (const std::size_t count : {0u, 1u, 15u, 16u, 17u, 256u, 257u, 5000u}) {
+        std::vector<SegmentBoxIndex::Box> boxes;
+        SegmentBoxIndex index;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = coordinate(random);
+            const double y = coordinate(random);
+            boxes.push_back(SegmentBoxIndex::Box{x, y, x + extent(random), y + extent(random)});
+            index.add(boxes.back());
+        }
+        index.pack();
+        ASSERT_EQ(index.size(), count);
+        for (int k = 0; k < 200; ++k) {
+            const double x = coordinate(random);
+            const double y = coordinate(random);
+            const SegmentBoxIndex::Box q{x, y, x + extent(random), y + extent(random)};
+            std::vector<std::uint64_t> found;
+            index.query(q, found);
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, bruteForce(boxes, q)) << count << " boxes";
+        }
+        // The packed order visits every box once.
+        std::vector<std::uint64_t> visited;
+        for (std::size_t i = 0; i < count; ++i)
+            visited.push_back(index.idAt(i));
+        std::sort(visited.begin(), visited.end());
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(visited[i], i);
+    }
+}
+
+TEST(SegmentBoxIndex, BoxesThatAreNotFiniteDoNotUpsetTheOrder)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    SegmentBoxIndex index;
+    index.add(SegmentBoxIndex::Box{0, 0, 1, 1});
+    index.add(SegmentBoxIndex::Box{nan, nan, nan, nan});
+    index.add(SegmentBoxIndex::Box{-inf, 0, inf, 0});
+    index.add(SegmentBoxIndex::Box{5, 5, 6, 6});
+    index.pack();
+    std::vector<std::uint64_t> found;
+    index.query(SegmentBoxIndex::Box{5, 5, 5, 5}, found);
+    EXPECT_NE(std::find(found.begin(), found.end(), 3u), found.end());
+}

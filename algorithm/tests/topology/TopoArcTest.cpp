@@ -1,0 +1,159 @@
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Point;
+
+namespace {
+
+std::vector<int> ints(const AlgorithmVectorT<int>& v)
+{
+    return std::vector<int>(v.begin(), v.end());
+}
+
+void setInts(AlgorithmVectorT<int>& v, std::initializer_list<int> values)
+{
+    v.clear();
+    for (int x : values)
+        v.push_back(x);
+}
+
+struct ArcFixture {
+    TopoArc* arc;
+    TopoArc* other;
+    ArcFixture() : arc(new TopoArc(5, 1, 0, 7)), other(new TopoArc(7, 1, 0, 9)) {}
+    ~ArcFixture()
+    {
+        TopoArc::destroyArc(arc);
+        TopoArc::destroyArc(other);
+    }
+};
+
+} // namespace
+
+TEST(TopoArc, UnionCommonFIDsMovesTheArcToTheMajorityFeature)
+{
+    ArcFixture f;
+    setInts(f.other->getCommonFIDs(), {1, 7, 1, 7});
+    f.arc->unionCommonFIDs(f.other, false);
+    EXPECT_EQ(ints(f.arc->getCommonFIDs()), (std::vector<int>{1, 7, 1, 7, 1, 7}));
+    f.arc->unionCommonFIDs(nullptr, true);
+    EXPECT_EQ(f.arc->getLayerID(), 1);
+    EXPECT_EQ(f.arc->getID(), 7);
+    EXPECT_EQ(ints(f.arc->getCommonFIDs()), (std::vector<int>{1, 5}));
+}
+
+TEST(TopoArc, UnionCommonFIDsNormalisingTable)
+{
+    struct Case {
+        const char* name;
+        int otherId;
+        std::vector<int> otherCommon; // the other arc's list; otherId -1: no other arc
+        std::vector<int> ownBefore;
+        std::vector<int> expected;
+        int expectedId;
+    };
+    const std::vector<Case> cases = {
+        {"same feature without list stays empty", 5, {}, {}, {}, 5},
+        {"own pair alone is emptied", -1, {}, {1, 5}, {}, 5},
+        {"distinct other pairs stay", -1, {}, {2, 3, 4, 6}, {2, 3, 4, 6}, 5},
+        {"all pairs equal empties", 5, {1, 5, 1, 5}, {}, {}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopoArc arc(5, 1, 0, -1);
+        setInts(arc.getCommonFIDs(), {});
+        for (int x : c.ownBefore)
+            arc.getCommonFIDs().push_back(x);
+        TopoArc other(c.otherId, 1, 0, -1);
+        for (int x : c.otherCommon)
+            other.getCommonFIDs().push_back(x);
+        arc.unionCommonFIDs(c.otherId == -1 ? nullptr : &other, true);
+        EXPECT_EQ(ints(arc.getCommonFIDs()), c.expected);
+        EXPECT_EQ(arc.getID(), c.expectedId);
+    }
+}
+
+TEST(TopoArc, UnionLinkAndNameIDsAreSortedDistinctWithoutOwnPair)
+{
+    ArcFixture f;
+    setInts(f.other->getCommonFIDs(), {1, 5, 3, 2});
+    setInts(f.other->getLinkFIDs(), {2, 8, 1, 7});
+    f.arc->unionLinkFIDs(f.other, true);
+    // (1,7) own pair of the other arc, (1,5) is this arc's own pair.
+    EXPECT_EQ(ints(f.arc->getLinkFIDs()), (std::vector<int>{1, 7, 2, 8, 3, 2}));
+
+    TopoArc named(4, 1, 0, 4);
+    setInts(named.getSharedNameIDs(), {2, 9, 1, 4, 2, 9});
+    named.unionNameIDs(nullptr, true);
+    EXPECT_EQ(ints(named.getSharedNameIDs()), (std::vector<int>{2, 9}));
+
+    f.arc->unionNameIDs(f.other, false);
+    EXPECT_EQ(ints(f.arc->getSharedNameIDs()), (std::vector<int>{1, 9}));
+}
+
+TEST(TopoArc, CloneKeepsLinksAndMovesEndsOntoNodes)
+{
+    TopoNode a(Point(0, 0), -1);
+    TopoNode b(Point(10, 0), -1);
+    TopoArc* arc = new TopoArc(line({{0, 0}, {5, 5}, {10, 0}}), true);
+    arc->setStartNode(&a);
+    arc->setEndNode(&b);
+    arc->setID(3);
+    arc->setLayerID(2);
+    setInts(arc->getCommonFIDs(), {2, 8});
+    a.setPoint(Point(-1, -1));
+    TopoArc* copy = arc->clone();
+    EXPECT_EQ(copy->getStartNode(), &a);
+    EXPECT_EQ(copy->getEndNode(), &b);
+    EXPECT_TRUE(samePoint(copy->getStartPoint(), -1, -1));
+    EXPECT_TRUE(samePoint(arc->getStartPoint(), 0, 0));
+    EXPECT_NE(copy->getLineString(), arc->getLineString());
+    EXPECT_EQ(ints(copy->getCommonFIDs()), (std::vector<int>{2, 8}));
+    EXPECT_EQ(copy->getID(), 3);
+    EXPECT_NE(copy->getSerial(), arc->getSerial());
+    TopoArc::destroyArc(copy);
+    TopoArc::destroyArc(arc);
+}
+
+TEST(TopoArc, CreateArcRefusesShortLinesAndNullSourceClearsLinks)
+{
+    GeometryGuard single(line({{1, 1}}));
+    EXPECT_EQ(TopoArc::createArc(static_cast<Vel::Geometries::LineString*>(single.geometry), false), nullptr);
+    EXPECT_EQ(TopoArc::createArc(nullptr, true), nullptr);
+
+    TopoNode n(Point(0, 0), -1);
+    TopoArc* arc = TopoArc::createArc(line({{0, 0}, {1, 1}}), true);
+    ASSERT_NE(arc, nullptr);
+    arc->setStartNode(&n);
+    arc->setSearchFlag(SearchFlag_BothDone);
+    arc->setID(9);
+    arc->setPropertity(nullptr, true, true);
+    EXPECT_EQ(arc->getStartNode(), nullptr);
+    EXPECT_EQ(arc->getSearchFlag(), SearchFlag_None);
+    EXPECT_EQ(arc->getID(), 9);
+    TopoArc::destroyArc(arc);
+}
+
+TEST(SimpleTopoNode, CloneLeavesCommonFIDsEmpty)
+{
+    SimpleTopoNode node(Point(1, 2), 0x100000005ull, 3, 4);
+    EXPECT_EQ(node.getAttribute(), 5);
+    node.getCommonFIDs().push_back(4);
+    node.getCommonFIDs().push_back(8);
+    SimpleTopoNode* copy = node.clone();
+    EXPECT_TRUE(copy->getCommonFIDs().empty());
+    EXPECT_EQ(copy->getID(), 3);
+    EXPECT_EQ(copy->getLayerID(), 4);
+    EXPECT_TRUE(samePoint(copy->getPoint(), 1, 2));
+    SimpleTopoNode::destroy(copy);
+    EXPECT_EQ(copy, nullptr);
+}

@@ -1,0 +1,210 @@
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::LinearRing;
+using Vel::Geometries::Point;
+using Vel::Geometries::Polygon;
+
+namespace {
+
+// Arcs and nodes owned by the fixture, linked by hand.
+class Pieces {
+public:
+    ~Pieces()
+    {
+        for (TopoArc*& a : m_arcs)
+            TopoArc::destroyArc(a);
+        for (TopoNode*& n : m_nodes)
+            TopoNode::destroyTopoNode(n);
+    }
+    TopoNode* node(double x, double y)
+    {
+        m_nodes.push_back(TopoNode::createTopoNode(Point(x, y), -1));
+        return m_nodes.back();
+    }
+    TopoArc* arc(TopoNode* from, TopoNode* to, std::initializer_list<XY> inner = {})
+    {
+        TopoArc* a = TopoArc::createArc();
+        a->addPoint(from->getPoint());
+        for (const XY& p : inner)
+            a->addPoint(Point(p.first, p.second));
+        a->addPoint(to->getPoint());
+        a->setStartNode(from);
+        a->setEndNode(to);
+        m_arcs.push_back(a);
+        return a;
+    }
+
+private:
+    std::vector<TopoArc*> m_arcs;
+    std::vector<TopoNode*> m_nodes;
+};
+
+std::vector<std::pair<double, double> > ringOf(const Polygon* polygon)
+{
+    std::vector<std::pair<double, double> > xy;
+    const LinearRing* ring = polygon->getExteriorRing();
+    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+        xy.push_back({ring->getPoint(i).getX(), ring->getPoint(i).getY()});
+    return xy;
+}
+
+} // namespace
+
+TEST(TopoPolygon, RingOfTwoArcsRunningTheSameWay)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* b = p.node(10, 0);
+    NetPolygon face;
+    face.addArc(p.arc(a, b, {{5, 5}}));
+    face.addArc(p.arc(a, b, {{5, -5}}));
+    const Polygon* polygon = face.getPolygon();
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(ringOf(polygon), (std::vector<std::pair<double, double> >{{0, 0}, {5, 5}, {10, 0}, {5, -5}, {0, 0}}));
+    EXPECT_EQ(face.getPolygon(), polygon); // cached
+}
+
+TEST(TopoPolygon, RingOfOneClosedArcAndOfArcsInMixedDirections)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    NetPolygon single;
+    single.addArc(p.arc(a, a, {{4, 0}, {4, 4}}));
+    EXPECT_EQ(ringOf(single.getPolygon()),
+              (std::vector<std::pair<double, double> >{{0, 0}, {4, 0}, {4, 4}, {0, 0}}));
+
+    // A square whose second and fourth arcs run against the walk.
+    TopoNode* b = p.node(10, 0);
+    TopoNode* c = p.node(10, 10);
+    TopoNode* d = p.node(0, 10);
+    NetPolygon square;
+    square.addArc(p.arc(a, b));
+    square.addArc(p.arc(c, b));
+    square.addArc(p.arc(c, d));
+    square.addArc(p.arc(a, d));
+    const Polygon* polygon = square.getPolygon();
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(polygon->getExteriorRing()->getPointsCount(), 5u);
+    EXPECT_DOUBLE_EQ(polygon->getAera(), 100.0);
+    EXPECT_TRUE(square.containPoint(Point(5, 5)));
+    EXPECT_FALSE(square.containPoint(Point(15, 5)));
+}
+
+// Arcs that meet the chain at its start go in front of it: the run placed
+// last at the front leads the ring.
+TEST(TopoPolygon, RingOfArcsJoiningTheChainAtItsStart)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* b = p.node(10, 0);
+    TopoNode* d = p.node(0, 10);
+    NetPolygon face;
+    face.addArc(p.arc(a, b, {{5, -1}}));
+    face.addArc(p.arc(a, d, {{-1, 5}}));
+    face.addArc(p.arc(b, d, {{12, 12}}));
+    EXPECT_EQ(ringOf(face.getPolygon()), (std::vector<std::pair<double, double> >{
+                                              {10, 0}, {12, 12}, {0, 10}, {-1, 5}, {0, 0}, {5, -1}, {10, 0}}));
+}
+
+TEST(TopoPolygon, RemoveArcTakesEveryOccurrenceAndKeepsTheCache)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* b = p.node(10, 0);
+    TopoArc* x = p.arc(a, b, {{5, 5}});
+    TopoArc* y = p.arc(a, b, {{5, -5}});
+    NetPolygon face;
+    face.addArc(x);
+    face.addArc(y);
+    face.addArc(x);
+    const Polygon* cached = face.getPolygon();
+    face.removeArc(x);
+    EXPECT_EQ(face.getArcsSize(), 1u);
+    EXPECT_EQ(face.getArc(0), y);
+    EXPECT_EQ(face.getArc(1), nullptr);
+    EXPECT_EQ(face.getPolygon(), cached);
+}
+
+TEST(TopoPolygon, ReplaceArcOfAFaceRunningBackwardsReversesTheList)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* b = p.node(10, 0);
+    TopoNode* c = p.node(10, 10);
+    TopoNode* d = p.node(0, 10);
+    TopoNode* m = p.node(10, 5);
+    // The face runs a -> d -> c -> b -> a; the arc b -> c runs against it.
+    TopoArc* ad = p.arc(a, d);
+    TopoArc* dc = p.arc(d, c);
+    TopoArc* bc = p.arc(b, c);
+    TopoArc* ba = p.arc(b, a);
+    NetPolygon face;
+    face.addArc(ad);
+    face.addArc(dc);
+    face.addArc(bc);
+    face.addArc(ba);
+    TopoArc* bm = p.arc(b, m);
+    TopoArc* mc = p.arc(m, c);
+    AlgorithmVectorT<TopoArc*> pieces;
+    pieces.push_back(bm);
+    pieces.push_back(mc);
+    ASSERT_TRUE(face.replaceArcByOhterArcs(bc, pieces, false));
+    const std::vector<TopoArc*> expected = {ba, bm, mc, dc, ad};
+    EXPECT_EQ(std::vector<TopoArc*>(face.getTopoArcs().begin(), face.getTopoArcs().end()), expected);
+    EXPECT_DOUBLE_EQ(face.getPolygon()->getAera(), 100.0);
+    EXPECT_FALSE(face.replaceArcByOhterArcs(bc, pieces, false));
+}
+
+TEST(TopoPolygon, PolygonWithIslandsAndContainment)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* i = p.node(2, 2);
+    NetPolygon face;
+    face.addArc(p.arc(a, a, {{10, 0}, {10, 10}, {0, 10}}));
+    IslandPolygon island;
+    island.addArc(p.arc(i, i, {{4, 2}, {4, 4}, {2, 4}}));
+    face.addIslandPolygon(&island);
+    island.setOuterPolygon(&face);
+    const Polygon* withIslands = face.getPolygonWithIsland();
+    ASSERT_NE(withIslands, nullptr);
+    EXPECT_EQ(withIslands->getInteriorRingsCount(), 1u);
+    EXPECT_DOUBLE_EQ(withIslands->getAera(), 96.0);
+    EXPECT_EQ(island.getPolygonWithIsland(), island.getPolygon());
+    EXPECT_TRUE(face.containPolygon(&island));
+    EXPECT_TRUE(island.isInsideNetPolygon(&face));
+    EXPECT_FALSE(face.hasCommonWithIsland());
+    EXPECT_EQ(face.getIslandTopoArcsInNetPolygon().size(), 1u);
+    face.removeIslandPolygon(&island);
+    EXPECT_EQ(face.getPolygonWithIsland()->getInteriorRingsCount(), 0u);
+}
+
+TEST(NetPolygon, SortByEnvelopeWidthKeepsTiesInOrder)
+{
+    Pieces p;
+    std::vector<std::unique_ptr<NetPolygon> > faces;
+    const double widths[] = {5, 1, 3, 1};
+    std::vector<NetPolygon*> list;
+    for (double w : widths) {
+        faces.emplace_back(new NetPolygon());
+        faces.back()->addArc(p.arc(p.node(0, 0), p.node(w, 1)));
+        list.push_back(faces.back().get());
+    }
+    NetPolygon::sortNetPolygonByEnvelope(list);
+    EXPECT_EQ(list[0], faces[1].get());
+    EXPECT_EQ(list[1], faces[3].get());
+    EXPECT_EQ(list[2], faces[2].get());
+    EXPECT_EQ(list[3], faces[0].get());
+}

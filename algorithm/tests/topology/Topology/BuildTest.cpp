@@ -1,0 +1,383 @@
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include "topology/TopologyConsistency.h"
+#include "topology/TopologyUpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::LineString;
+using Vel::Geometries::Point;
+
+namespace {
+
+// Adds a k x k grid of unit squares of the given size as polygons, one
+// feature each; with jitter every grid point moves by up to 0.2 of a side,
+// the same for every square that shares it.
+void addGridOfPolygons(Topology& topology, int k, double size, bool jitter)
+{
+    std::mt19937 random(7u + static_cast<unsigned>(k));
+    std::uniform_real_distribution<double> shift(-0.2 * size, 0.2 * size);
+    std::vector<Point> grid;
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j <= k; ++j)
+            grid.push_back(jitter ? Point(i * size + shift(random), j * size + shift(random))
+                                  : Point(i * size, j * size));
+    auto at = [&](int i, int j) { return grid[static_cast<std::size_t>(i * (k + 1) + j)]; };
+    int id = 0;
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            GeoVectorT<Point> ring;
+            for (const Point& p : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), at(i, j)})
+                ring.push_back(Point(p.getX(), p.getY()));
+            GeometryGuard square(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true));
+            topology.addGeometry(square.geometry, id++, 1, 0, -1);
+        }
+    }
+}
+
+double faceArea(Topology& topology)
+{
+    double total = 0;
+    for (NetPolygon* face : topology.getNetPolygons())
+        total += std::fabs(face->getPolygon()->getAera());
+    return total;
+}
+
+AlgorithmVectorT<TopoArc*> listOf(std::initializer_list<TopoArc*> arcs)
+{
+    AlgorithmVectorT<TopoArc*> list;
+    for (TopoArc* arc : arcs)
+        list.push_back(arc);
+    return list;
+}
+
+// A crop of a land-cover mosaic: 19 polygons on a 5 m raster grid that tile
+// [28000, 28300] x [0, 200] without gaps or overlaps.
+const std::vector<std::vector<XY> > kMosaic = {
+    {{28000, 200}, {28005, 200}, {28005, 180}, {28000, 180}, {28000, 200}},
+    {{28095, 200}, {28110, 200}, {28110, 195}, {28095, 195}, {28095, 200}},
+    {{28230, 200}, {28300, 200}, {28300, 185}, {28295, 185}, {28295, 180}, {28260, 180}, {28260, 185}, {28245, 185}, {28245, 190}, {28235, 190}, {28235, 195}, {28230, 195}, {28230, 200}},
+    {{28145, 200}, {28180, 200}, {28180, 185}, {28185, 185}, {28185, 150}, {28180, 150}, {28180, 145}, {28175, 145}, {28175, 140}, {28170, 140}, {28170, 145}, {28165, 145}, {28165, 155}, {28160, 155}, {28160, 170}, {28155, 170}, {28155, 180}, {28150, 180}, {28150, 195}, {28145, 195}, {28145, 200}},
+    {{28180, 200}, {28215, 200}, {28215, 180}, {28220, 180}, {28220, 165}, {28225, 165}, {28225, 155}, {28230, 155}, {28230, 125}, {28225, 125}, {28225, 120}, {28205, 120}, {28205, 115}, {28200, 115}, {28200, 110}, {28195, 110}, {28195, 105}, {28190, 105}, {28190, 110}, {28185, 110}, {28185, 115}, {28180, 115}, {28180, 125}, {28175, 125}, {28175, 135}, {28170, 135}, {28170, 140}, {28175, 140}, {28175, 145}, {28180, 145}, {28180, 150}, {28185, 150}, {28185, 185}, {28180, 185}, {28180, 200}},
+    {{28215, 200}, {28230, 200}, {28230, 195}, {28235, 195}, {28235, 190}, {28245, 190}, {28245, 185}, {28260, 185}, {28260, 180}, {28295, 180}, {28295, 185}, {28300, 185}, {28300, 130}, {28295, 130}, {28295, 125}, {28290, 125}, {28290, 110}, {28285, 110}, {28285, 100}, {28270, 100}, {28270, 95}, {28215, 95}, {28215, 100}, {28200, 100}, {28200, 105}, {28195, 105}, {28195, 110}, {28200, 110}, {28200, 115}, {28205, 115}, {28205, 120}, {28225, 120}, {28225, 125}, {28230, 125}, {28230, 155}, {28225, 155}, {28225, 165}, {28220, 165}, {28220, 180}, {28215, 180}, {28215, 200}},
+    {{28295, 130}, {28300, 130}, {28300, 100}, {28285, 100}, {28285, 110}, {28290, 110}, {28290, 125}, {28295, 125}, {28295, 130}},
+    {{28005, 200}, {28045, 200}, {28045, 185}, {28050, 185}, {28050, 165}, {28055, 165}, {28055, 150}, {28060, 150}, {28060, 125}, {28055, 125}, {28055, 110}, {28050, 110}, {28050, 90}, {28045, 90}, {28045, 85}, {28035, 85}, {28035, 80}, {28020, 80}, {28020, 75}, {28000, 75}, {28000, 180}, {28005, 180}, {28005, 200}},
+    {{28045, 200}, {28085, 200}, {28085, 195}, {28090, 195}, {28090, 140}, {28085, 140}, {28085, 125}, {28080, 125}, {28080, 120}, {28075, 120}, {28075, 110}, {28070, 110}, {28070, 105}, {28065, 105}, {28065, 100}, {28060, 100}, {28060, 95}, {28055, 95}, {28055, 90}, {28050, 90}, {28050, 110}, {28055, 110}, {28055, 125}, {28060, 125}, {28060, 150}, {28055, 150}, {28055, 165}, {28050, 165}, {28050, 185}, {28045, 185}, {28045, 200}},
+    {{28045, 90}, {28050, 90}, {28050, 85}, {28045, 85}, {28045, 90}},
+    {{28035, 85}, {28045, 85}, {28045, 80}, {28040, 80}, {28040, 75}, {28035, 75}, {28035, 70}, {28025, 70}, {28025, 65}, {28015, 65}, {28015, 60}, {28005, 60}, {28005, 55}, {28000, 55}, {28000, 75}, {28020, 75}, {28020, 80}, {28035, 80}, {28035, 85}},
+    {{28290, 100}, {28300, 100}, {28300, 30}, {28290, 30}, {28290, 35}, {28285, 35}, {28285, 50}, {28280, 50}, {28280, 60}, {28285, 60}, {28285, 75}, {28290, 75}, {28290, 100}},
+    {{28195, 105}, {28200, 105}, {28200, 100}, {28215, 100}, {28215, 95}, {28270, 95}, {28270, 100}, {28290, 100}, {28290, 75}, {28285, 75}, {28285, 60}, {28280, 60}, {28280, 50}, {28285, 50}, {28285, 35}, {28290, 35}, {28290, 30}, {28300, 30}, {28300, 15}, {28295, 15}, {28295, 10}, {28280, 10}, {28280, 5}, {28275, 5}, {28275, 0}, {28225, 0}, {28225, 5}, {28220, 5}, {28220, 15}, {28215, 15}, {28215, 60}, {28210, 60}, {28210, 70}, {28205, 70}, {28205, 75}, {28200, 75}, {28200, 80}, {28195, 80}, {28195, 90}, {28190, 90}, {28190, 100}, {28195, 100}, {28195, 105}},
+    {{28160, 135}, {28175, 135}, {28175, 125}, {28180, 125}, {28180, 115}, {28185, 115}, {28185, 110}, {28190, 110}, {28190, 105}, {28195, 105}, {28195, 100}, {28190, 100}, {28190, 90}, {28195, 90}, {28195, 80}, {28200, 80}, {28200, 75}, {28205, 75}, {28205, 70}, {28210, 70}, {28210, 60}, {28215, 60}, {28215, 15}, {28220, 15}, {28220, 5}, {28225, 5}, {28225, 0}, {28145, 0}, {28145, 5}, {28140, 5}, {28140, 10}, {28130, 10}, {28130, 35}, {28125, 35}, {28125, 45}, {28120, 45}, {28120, 55}, {28115, 55}, {28115, 60}, {28110, 60}, {28110, 70}, {28105, 70}, {28105, 75}, {28110, 75}, {28110, 80}, {28115, 80}, {28115, 85}, {28120, 85}, {28120, 90}, {28130, 90}, {28130, 95}, {28135, 95}, {28135, 100}, {28140, 100}, {28140, 110}, {28145, 110}, {28145, 115}, {28150, 115}, {28150, 125}, {28155, 125}, {28155, 130}, {28160, 130}, {28160, 135}},
+    {{28085, 200}, {28095, 200}, {28095, 195}, {28110, 195}, {28110, 200}, {28145, 200}, {28145, 195}, {28150, 195}, {28150, 180}, {28155, 180}, {28155, 170}, {28160, 170}, {28160, 155}, {28165, 155}, {28165, 145}, {28170, 145}, {28170, 135}, {28160, 135}, {28160, 130}, {28155, 130}, {28155, 125}, {28150, 125}, {28150, 115}, {28145, 115}, {28145, 110}, {28140, 110}, {28140, 100}, {28135, 100}, {28135, 95}, {28130, 95}, {28130, 90}, {28120, 90}, {28120, 85}, {28115, 85}, {28115, 80}, {28110, 80}, {28110, 75}, {28105, 75}, {28105, 70}, {28110, 70}, {28110, 60}, {28115, 60}, {28115, 55}, {28120, 55}, {28120, 45}, {28125, 45}, {28125, 35}, {28130, 35}, {28130, 10}, {28105, 10}, {28105, 5}, {28095, 5}, {28095, 0}, {28055, 0}, {28055, 5}, {28040, 5}, {28040, 10}, {28025, 10}, {28025, 5}, {28020, 5}, {28020, 0}, {28000, 0}, {28000, 55}, {28005, 55}, {28005, 60}, {28015, 60}, {28015, 65}, {28025, 65}, {28025, 70}, {28035, 70}, {28035, 75}, {28040, 75}, {28040, 80}, {28045, 80}, {28045, 85}, {28050, 85}, {28050, 90}, {28055, 90}, {28055, 95}, {28060, 95}, {28060, 100}, {28065, 100}, {28065, 105}, {28070, 105}, {28070, 110}, {28075, 110}, {28075, 120}, {28080, 120}, {28080, 125}, {28085, 125}, {28085, 140}, {28090, 140}, {28090, 195}, {28085, 195}, {28085, 200}},
+    {{28025, 10}, {28040, 10}, {28040, 5}, {28055, 5}, {28055, 0}, {28020, 0}, {28020, 5}, {28025, 5}, {28025, 10}},
+    {{28105, 10}, {28125, 10}, {28125, 5}, {28120, 5}, {28120, 0}, {28095, 0}, {28095, 5}, {28105, 5}, {28105, 10}},
+    {{28125, 10}, {28140, 10}, {28140, 5}, {28145, 5}, {28145, 0}, {28120, 0}, {28120, 5}, {28125, 5}, {28125, 10}},
+    {{28295, 15}, {28300, 15}, {28300, 0}, {28275, 0}, {28275, 5}, {28280, 5}, {28280, 10}, {28295, 10}, {28295, 15}}
+};
+
+double ringArea(const std::vector<XY>& ring)
+{
+    double twice = 0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+        twice += ring[i].first * ring[i + 1].second - ring[i + 1].first * ring[i].second;
+    return std::fabs(twice) / 2;
+}
+
+} // namespace
+
+TEST(TopologyBuild, DriverRunsOnlyTheStepsAsked)
+{
+    // Two overlapping squares, not noded where they cross.
+    Topology topology;
+    addSquare(topology, 0, 0, 10);
+    addSquare(topology, 5, 5, 10);
+    topology.dealNodeArcTopology(0);
+    EXPECT_EQ(topology.getTopoArcsSize(), 8u);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 0u);
+    EXPECT_FALSE(topology.getTopoBuilded());
+
+    // Faces from the arcs as they are: each square on its own.
+    topology.dealNodeArcTopology(kStepFaces);
+    EXPECT_EQ(topology.getTopoArcsSize(), 8u);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 2u);
+
+    // Noded, the overlap becomes a face of its own.
+    topology.dealNodeArcTopology(kStepsAll);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 3u);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_NEAR(faceArea(topology), 175.0, 1e-9);
+    expectConsistent(topology);
+}
+
+// A k x k grid of squares added as polygons: k^2 faces, one outline, and
+// the arcs and nodes of the grid less the four corners, whose two sides
+// join. Building again what is clean changes nothing.
+static void expectGridBuild(int k, bool jitter)
+{
+    SCOPED_TRACE(testing::Message() << "k = " << k << (jitter ? ", jittered" : ""));
+    Topology topology;
+    addGridOfPolygons(topology, k, 10.0, jitter);
+    topology.dealNodeArcTopology(kStepsAll);
+    const std::size_t faces = static_cast<std::size_t>(k * k);
+    const std::size_t arcs = static_cast<std::size_t>(2 * k * (k + 1) - 4);
+    const std::size_t nodes = static_cast<std::size_t>((k + 1) * (k + 1) - 4);
+    EXPECT_EQ(topology.getNetPolygonsSize(), faces);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getTopoArcsSize(), arcs);
+    EXPECT_EQ(topology.getTopoNodesSize(), nodes);
+    expectConsistent(topology);
+    const auto ends = arcEnds(topology);
+    const double area = faceArea(topology);
+
+    topology.dealNodeArcTopology(kStepsAll);
+    EXPECT_EQ(topology.getNetPolygonsSize(), faces);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_EQ(arcEnds(topology), ends);
+    EXPECT_NEAR(faceArea(topology), area, 1e-9 * area);
+    expectConsistent(topology);
+}
+
+TEST(TopologyBuild, GridOfPolygons)
+{
+    for (int k : {2, 3, 6})
+        expectGridBuild(k, false);
+}
+
+TEST(TopologyBuild, GridOfPolygonsWithJitter)
+{
+    for (int k : {2, 3, 6})
+        expectGridBuild(k, true);
+}
+
+TEST(TopologyBuild, MosaicGivesEveryTileItsFace)
+{
+    // The tiles meet in T-junctions whose parametric intersections round
+    // off the vertex; with no intersection epsilon one tile's face came out
+    // with zero area once the duplicate arcs were merged. Turned about a
+    // corner, the T-junctions' vertices lie a rounding error beside the
+    // edges they meet, and tiles were lost.
+    std::vector<double> tileAreas;
+    for (const std::vector<XY>& ring : kMosaic)
+        tileAreas.push_back(ringArea(ring));
+    std::sort(tileAreas.begin(), tileAreas.end());
+    const double pi = std::acos(-1.0);
+    for (const double degrees : {0.0, 7.3, 31.7}) {
+        const double c = std::cos(degrees * pi / 180);
+        const double s = std::sin(degrees * pi / 180);
+        for (const double epsilon : {0.0, 1e-10}) {
+            for (const unsigned char linkStyle : {3, 7}) {
+                SCOPED_TRACE(testing::Message() << "turned by " << degrees << " degrees, epsilon " << epsilon
+                                                << ", link style " << int(linkStyle));
+                Topology topology;
+                topology.setIntersectionEpsilon(epsilon);
+                topology.setLinkArcStyle(linkStyle);
+                int id = 0;
+                for (const std::vector<XY>& ring : kMosaic) {
+                    GeoVectorT<Point> points;
+                    for (const XY& p : ring) {
+                        const double x = p.first - 28000;
+                        points.push_back(Point(28000 + c * x - s * p.second, s * x + c * p.second));
+                    }
+                    GeometryGuard tile(
+                        GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true));
+                    topology.addGeometry(tile.geometry, id++, 0, 0, -1);
+                }
+                topology.dealNodeArcTopology(kStepsArcCleanup | kStepFaces);
+                expectConsistent(topology);
+                std::vector<double> faceAreas;
+                for (NetPolygon* face : topology.getNetPolygons())
+                    faceAreas.push_back(std::fabs(face->getPolygon()->getAera()));
+                std::sort(faceAreas.begin(), faceAreas.end());
+                ASSERT_EQ(faceAreas.size(), tileAreas.size());
+                for (std::size_t i = 0; i < faceAreas.size(); ++i)
+                    EXPECT_NEAR(faceAreas[i], tileAreas[i], 1e-6);
+                EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+            }
+        }
+    }
+}
+
+TEST(TopologyBuild, InsertedDiagonalSplitsItsSquare)
+{
+    Topology topology;
+    addGrid(topology, 3, 3, 10);
+    topology.dealNodeArcTopology(kStepsAll);
+    ASSERT_EQ(topology.getNetPolygonsSize(), 9u);
+    NetPolygon* square = faceAt(topology, 15, 15);
+    ASSERT_NE(square, nullptr);
+
+    TopoArc* diagonal = new TopoArc(line({{10, 10}, {20, 20}}), true);
+    TopoUpdateInfo info = topology.updateInsertArc(diagonal, true);
+
+    ASSERT_EQ(info.removedNetPolygons->size(), 1u);
+    EXPECT_EQ((*info.removedNetPolygons)[0], square);
+    ASSERT_EQ(info.addedNetPolygons->size(), 2u);
+    ASSERT_EQ(info.addedArcs->size(), 1u);
+    EXPECT_EQ((*info.addedArcs)[0], diagonal);
+    EXPECT_TRUE(info.removedArcs->empty());
+    NetPolygon* a = (*info.addedNetPolygons)[0];
+    NetPolygon* b = (*info.addedNetPolygons)[1];
+    EXPECT_TRUE((diagonal->getLeftPolygon() == a && diagonal->getRightPolygon() == b) ||
+                (diagonal->getLeftPolygon() == b && diagonal->getRightPolygon() == a));
+    EXPECT_EQ(diagonal->getSearchFlag(), SearchFlag_BothDone);
+    EXPECT_EQ(diagonal->getFlag() & 0x1, 0); // the new mark is gone
+    topology.updateArcPostProcess(info);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 10u);
+    EXPECT_NEAR(faceArea(topology), 900.0, 1e-9);
+    expectConsistent(topology);
+
+    // The same arc is not inserted twice.
+    TopoUpdateInfo again = topology.updateInsertArc(diagonal, true);
+    EXPECT_TRUE(again.addedArcs->empty());
+}
+
+TEST(TopologyBuild, InsertedCrossingArcIsNodedAndSplitsTheFace)
+{
+    Topology topology;
+    addGrid(topology, 1, 1, 10);
+    topology.dealNodeArcTopology(kStepsAll);
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+
+    // Runs from outside across the square: cut at the two sides it crosses.
+    TopoUpdateInfo info = topology.updateAddArc(new TopoArc(line({{-5, 5}, {15, 5}}), true), false);
+    EXPECT_EQ(info.removedArcs->size(), 2u); // the new arc and the ring it crossed
+    EXPECT_EQ(topology.getNetPolygonsSize(), 2u);
+    EXPECT_NEAR(faceArea(topology), 100.0, 1e-9);
+    EXPECT_NE(faceAt(topology, 5, 2), faceAt(topology, 5, 8));
+    expectConsistent(topology);
+}
+
+TEST(TopologyBuild, InsertingIntoAnEmptyTopologyBuildsIt)
+{
+    Topology topology;
+    topology.setTopoBuilded(true);
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(new TopoArc(line({{0, 0}, {10, 0}, {10, 10}}), true));
+    arcs.push_back(new TopoArc(line({{10, 10}, {0, 10}, {0, 0}}), true));
+    TopoUpdateInfo info = topology.updateInsertArc(arcs, false);
+    EXPECT_EQ(info.addedArcs->size(), topology.getTopoArcsSize());
+    ASSERT_EQ(info.addedNetPolygons->size(), 1u);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 1u);
+    topology.updateArcPostProcess(info);
+}
+
+// With ratio 0.2 and 100 arcs held, 20 new arcs are repaired one by one and
+// listed; 30 rebuild all faces and the record lists no face changes.
+TEST(TopologyBuild, RebuildRatioSwitch)
+{
+    for (int inserted : {20, 30}) {
+        SCOPED_TRACE(inserted);
+        Topology topology;
+        for (int i = 0; i < 25; ++i)
+            addSquare(topology, 20.0 * i, 0, 10);
+        topology.buildTopoPolygon();
+        ASSERT_EQ(topology.getTopoArcsSize(), 100u);
+        NetPolygon* first = faceAt(topology, 5, 5);
+
+        AlgorithmVectorT<TopoArc*> rings;
+        for (int i = 0; i < inserted; ++i) {
+            const double x = 20.0 * i;
+            rings.push_back(new TopoArc(line({{x, 100}, {x + 10, 100}, {x + 10, 110}, {x, 110}, {x, 100}}), true));
+        }
+        TopoUpdateInfo info = topology.updateInsertArc(rings, false, 0.2);
+        EXPECT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(25 + inserted));
+        if (inserted == 20) {
+            EXPECT_EQ(info.addedNetPolygons->size(), 20u);
+            EXPECT_EQ(info.addedIslandPolygons->size(), 20u);
+            EXPECT_TRUE(contains(topology.getNetPolygons(), first));
+        } else {
+            EXPECT_TRUE(info.addedNetPolygons->empty());
+            EXPECT_TRUE(info.addedIslandPolygons->empty());
+        }
+        EXPECT_EQ(info.addedArcs->size(), static_cast<std::size_t>(inserted));
+        topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+    }
+}
+
+TEST(TopologyBuild, ModifyingAnArcMovesTheFaceBoundary)
+{
+    Topology topology;
+    addGrid(topology, 3, 3, 10);
+    topology.dealNodeArcTopology(kStepsAll);
+    TopoArc* shared = arcBetween(topology, {10, 0}, {10, 10});
+    ASSERT_NE(shared, nullptr);
+    shared->setID(42);
+
+    // Mismatched lists: nothing happens and the line stays the caller's.
+    AlgorithmVectorT<TopoArc*> two = listOf({shared, arcBetween(topology, {0, 0}, {10, 0})});
+    GeoVectorT<LineString*> one;
+    GeometryGuard bent(line({{10, 0}, {12, 5}, {10, 10}}));
+    one.push_back(static_cast<LineString*>(bent.geometry));
+    TopoUpdateInfo nothing = topology.updateModifyArc(two, one, false, true);
+    EXPECT_TRUE(nothing.addedArcs->empty());
+    EXPECT_TRUE(contains(topology.getTopoArcs(), shared));
+
+    TopoUpdateInfo info = topology.updateModifyArc(shared, static_cast<LineString*>(bent.geometry), false, true);
+    ASSERT_EQ(info.addedArcs->size(), 1u);
+    TopoArc* moved = (*info.addedArcs)[0];
+    EXPECT_EQ(moved->getID(), 42);
+    EXPECT_EQ(moved->getPointsCount(), 3u);
+    EXPECT_EQ(info.addedNetPolygons->size(), 2u);
+    topology.updateArcPostProcess(info);
+    ASSERT_EQ(topology.getNetPolygonsSize(), 9u);
+    EXPECT_NEAR(faceArea(topology), 900.0, 1e-9);
+    NetPolygon* grown = faceAt(topology, 5, 5);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_NEAR(std::fabs(grown->getPolygon()->getAera()), 110.0, 1e-9);
+    EXPECT_TRUE(moved->getLeftPolygon() == grown || moved->getRightPolygon() == grown);
+    expectConsistent(topology);
+}
+
+// Arcs inserted and removed one at a time, each change repaired locally,
+// leave the faces that a full rebuild of the same arcs makes.
+TEST(TopologyBuild, LocalRepairsMatchAFullRebuild)
+{
+    for (unsigned seed : {99u, 7u, 2024u}) {
+        SCOPED_TRACE(seed);
+        Topology topology;
+        addGrid(topology, 4, 4, 10);
+        topology.dealNodeArcTopology(kStepsAll);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> coordinate(-5.0, 45.0);
+        for (int i = 0; i < 30; ++i) {
+            SCOPED_TRACE(i);
+            if (i % 5 == 4) {
+                TopoArc* doomed = topology.getTopoArc(random() % topology.getTopoArcsSize());
+                topology.updateDeleteArc(doomed, i % 2 == 0);
+            } else {
+                GeometryGuard bent(line({{coordinate(random), coordinate(random)},
+                                         {coordinate(random), coordinate(random)},
+                                         {coordinate(random), coordinate(random)}}));
+                TopoArc* arc = new TopoArc(static_cast<LineString*>(bent.geometry), false);
+                topology.updateAddArc(arc, i % 2 == 0);
+            }
+            expectConsistent(topology);
+            for (TopoArc* each : topology.getTopoArcs())
+                EXPECT_EQ(each->getSearchFlag(), SearchFlag_BothDone);
+        }
+        std::unique_ptr<Topology> rebuilt(topology.clone());
+        ASSERT_NE(rebuilt, nullptr);
+        rebuilt->buildTopoPolygon();
+        EXPECT_EQ(rebuilt->getNetPolygonsSize(), topology.getNetPolygonsSize());
+        EXPECT_EQ(rebuilt->getIslandPolygonsSize(), topology.getIslandPolygonsSize());
+        EXPECT_NEAR(faceArea(*rebuilt), faceArea(topology), 1e-6 * faceArea(topology));
+    }
+}

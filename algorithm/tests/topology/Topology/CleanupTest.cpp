@@ -1,0 +1,253 @@
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Point.h>
+
+#include "topology/TopologyConsistency.h"
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Envelope;
+using Vel::Geometries::Point;
+
+namespace {
+
+std::vector<XY> vertices(const TopoArc* arc)
+{
+    std::vector<XY> xy;
+    for (const Point& p : arc->getLineString()->getPoints())
+        xy.emplace_back(p.getX(), p.getY());
+    return xy;
+}
+
+// An arc added as it is, without the redundant-vertex clean-up of adding.
+TopoArc* addRaw(Topology& topology, std::initializer_list<XY> xys)
+{
+    TopoArc* arc = new TopoArc(line(xys), true);
+    topology.buildNodeAndArcTopo(arc, -1, -1);
+    topology.addTopoArcDirectly(arc);
+    return arc;
+}
+
+bool listed(Topology& topology, const TopoArc* arc)
+{
+    const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    return std::find(arcs.begin(), arcs.end(), arc) != arcs.end();
+}
+
+} // namespace
+
+TEST(TopologyCleanup, RedundantVerticesGoAndEndsStay)
+{
+    struct Case {
+        double tolerance;
+        std::initializer_list<XY> input;
+        std::vector<XY> expected;
+    };
+    const Case cases[] = {
+        {0.0, {{0, 0}, {5, 0}, {5, 0}, {10, 0}}, {{0, 0}, {5, 0}, {10, 0}}},
+        {0.0, {{0, 0}, {5, 0}, {10, 0}, {10, 0}}, {{0, 0}, {5, 0}, {10, 0}}},
+        {0.0, {{0, 0}, {0, 0}, {5, 5}, {10, 0}}, {{0, 0}, {5, 5}, {10, 0}}},
+        {0.0, {{0, 0}, {10, 0}}, {{0, 0}, {10, 0}}},
+        {0.0, {{0, 0}, {5, 1}, {10, 0}}, {{0, 0}, {5, 1}, {10, 0}}},
+        // Close vertices within the tolerance; the last pair drops the one
+        // before the end.
+        {0.1, {{0, 0}, {0.05, 0}, {5, 0}, {9.95, 0}, {10, 0}}, {{0, 0}, {5, 0}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        Topology topology;
+        topology.setRedundancyVertexTolerance(c.tolerance);
+        TopoArc* arc = addRaw(topology, c.input);
+        topology.dealRedundancyVertex();
+        EXPECT_EQ(vertices(arc), c.expected);
+    }
+}
+
+TEST(TopologyCleanup, RedundantVertexRemovalReindexesTheArc)
+{
+    Topology topology;
+    topology.setRedundancyVertexTolerance(0.1);
+    TopoArc* arc = addRaw(topology, {{0, 0}, {5, 0}, {5, 0.05}, {10, 0}});
+    topology.dealRedundancyVertex();
+    EXPECT_EQ(vertices(arc), std::vector<XY>({{0, 0}, {5, 0}, {10, 0}}));
+    EXPECT_TRUE(topology.searchTopoArcs(Envelope(4, 0.04, 6, 0.06)).empty());
+    expectConsistent(topology);
+}
+
+TEST(TopologyCleanup, NodeFittingKeepsTheNodeWithTheMostNeighbours)
+{
+    Topology topology;
+    // Two outer nodes, each 0.08 from the middle one and 0.16 apart: only
+    // the middle node reaches both.
+    addLine(topology, {{-0.08, 0}, {-10, 0}});
+    addLine(topology, {{0.08, 0}, {10, 0}});
+    addLine(topology, {{0, 0}, {0, 10}});
+    TopoNode* middle = topology.findTopoNode(Point(0, 0), 0)[0];
+
+    // A tolerance of 0 changes nothing.
+    AlgorithmVectorT<TopoArc*> collapsed;
+    topology.dealNodeFitting(topology.getTopoNodes(), collapsed, 0.0, true);
+    EXPECT_EQ(topology.getTopoNodesSize(), 6u);
+
+    const AlgorithmVectorT<TopoNode*> nodes(topology.getTopoNodes());
+    topology.dealNodeFitting(nodes, collapsed, 0.1, true);
+    expectConsistent(topology);
+    EXPECT_EQ(topology.getTopoNodesSize(), 4u);
+    EXPECT_TRUE(samePoint(middle->getPoint(), 0, 0));
+    EXPECT_EQ(middle->getArcSpokeSize(), 3u);
+    for (const TopoArc* arc : topology.getTopoArcs())
+        EXPECT_TRUE(arc->getStartNode() == middle);
+}
+
+TEST(TopologyCleanup, NodeFittingDistanceTestFollowsTheProcessBit)
+{
+    // A node in the corner of the search square, farther than the tolerance.
+    for (const std::uint64_t processType : {31ull, 15ull}) {
+        Topology topology;
+        topology.setTopoProcessType(processType);
+        addLine(topology, {{0, 0}, {0, 10}});
+        addLine(topology, {{0.09, 0.09}, {10, 0}});
+        AlgorithmVectorT<TopoArc*> collapsed;
+        const AlgorithmVectorT<TopoNode*> nodes(topology.getTopoNodes());
+        topology.dealNodeFitting(nodes, collapsed, 0.1, true);
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoNodesSize(), (processType & 0x10) ? 3u : 4u);
+    }
+}
+
+TEST(TopologyCleanup, NodeFittingHandsBackAShortArcThatBecameALoop)
+{
+    Topology topology;
+    addLine(topology, {{0, 0}, {0, 10}});
+    TopoArc* shortArc = addLine(topology, {{0, 0}, {0.05, 0}});
+    addLine(topology, {{0.05, 0}, {10, 0}});
+    AlgorithmVectorT<TopoArc*> collapsed;
+    const AlgorithmVectorT<TopoNode*> nodes(topology.getTopoNodes());
+    topology.dealNodeFitting(nodes, collapsed, 0.1, false);
+    expectConsistent(topology);
+    ASSERT_EQ(collapsed.size(), 1u);
+    EXPECT_EQ(collapsed[0], shortArc);
+    EXPECT_FALSE(listed(topology, shortArc));
+    EXPECT_EQ(topology.getTopoArcsSize(), 2u);
+    EXPECT_EQ(topology.getTopoNodesSize(), 3u);
+    TopoArc::destroyArc(collapsed[0]);
+}
+
+TEST(TopologyCleanup, DuplicateArcsLeaveOneCarryingBothThenThePseudoNodeIsJoined)
+{
+    // Two features running over the same two arcs, split at (10, 0).
+    Topology topology;
+    addLine(topology, {{0, 0}, {10, 0}}, 2, 1);
+    addLine(topology, {{10, 0}, {20, 0}}, 2, 1);
+    addLine(topology, {{10, 0}, {0, 0}}, 1, 1);
+    addLine(topology, {{20, 0}, {10, 0}}, 1, 1);
+    topology.dealDuplicateArcs();
+    expectConsistent(topology);
+    ASSERT_EQ(topology.getTopoArcsSize(), 1u);
+    const TopoArc* kept = topology.getTopoArc(0);
+    EXPECT_EQ(kept->getID(), 1);
+    ASSERT_EQ(kept->getCommonFIDs().size(), 2u);
+    EXPECT_EQ(kept->getCommonFIDs()[0], 1);
+    EXPECT_EQ(kept->getCommonFIDs()[1], 2);
+    EXPECT_EQ(kept->getPointsCount(), 3u);
+    EXPECT_EQ(topology.getTopoNodesSize(), 2u);
+}
+
+TEST(TopologyCleanup, DuplicateArcsOfAListAreHandedBack)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{0, 0}, {5, 1}, {10, 0}}, 1, 1);
+    TopoArc* b = addLine(topology, {{10, 0}, {5, 1}, {0, 0}}, 2, 1);
+    addLine(topology, {{0, 0}, {0, 10}}, 3, 1);
+    addLine(topology, {{10, 0}, {10, 10}}, 4, 1);
+    b->setAttribute(7);
+    a->setAttribute(9);
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(b);
+    arcs.push_back(a);
+    AlgorithmVectorT<TopoArc*> removed, invalid;
+    topology.dealDuplicateArcs(arcs, removed, invalid, false, true);
+    expectConsistent(topology);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0], b);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0], a);
+    EXPECT_EQ(a->getAttribute(), 7u);
+    EXPECT_TRUE(invalid.empty());
+    EXPECT_FALSE(listed(topology, b));
+    TopoArc::destroyArc(removed[0]);
+}
+
+TEST(TopologyCleanup, DefaultBuildStepsLeaveNoZeroAreaFace)
+{
+    // The same square added twice: with the default tolerance of 0 the
+    // coinciding edges must still be recognised as duplicates.
+    Topology topology;
+    for (int id = 1; id <= 2; ++id) {
+        const GeometryGuard square(Vel::Geometries::GeometryFactory::createPolygon(
+            ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), true));
+        topology.addGeometry(square.geometry, id, 1, 0, -1);
+    }
+    topology.dealArcSelfIntersection();
+    topology.dealArcsIntersection();
+    topology.dealRedundancyVertex();
+    topology.dealNodeFitting();
+    topology.dealDuplicateArcs();
+    topology.dealPsudoNode();
+    expectConsistent(topology);
+    EXPECT_EQ(topology.getTopoArcsSize(), 1u);
+    topology.buildTopoPolygon();
+    EXPECT_EQ(topology.getNetPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+}
+
+TEST(TopologyCleanup, PseudoNodesJoinOnlyMatchingArcs)
+{
+    Topology topology;
+    addLine(topology, {{0, 0}, {10, 0}}, 1, 1, 7);
+    addLine(topology, {{10, 0}, {20, 0}}, 2, 1, 7);
+    addLine(topology, {{0, 10}, {10, 10}}, 3, 1, 7);
+    addLine(topology, {{10, 10}, {20, 10}}, 4, 2, 7);
+    topology.dealPsudoNode();
+    expectConsistent(topology);
+    // Same layer and name: joined; different layers: left apart.
+    EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+    EXPECT_EQ(topology.getTopoNodesSize(), 5u);
+    EXPECT_TRUE(topology.findTopoNode(Point(10, 0), 0).empty());
+    EXPECT_EQ(topology.findTopoNode(Point(10, 10), 0).size(), 1u);
+}
+
+TEST(TopologyCleanup, PseudoNodeUpdateFillsTheRecord)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{0, 0}, {10, 0}}, 1, 1);
+    TopoArc* b = addLine(topology, {{10, 0}, {20, 0}}, 2, 1);
+    addLine(topology, {{20, 0}, {20, 10}}, 3, 2);
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(b);
+    arcs.push_back(a);
+    AlgorithmVectorT<TopoArc*> invalid;
+    TopoUpdateInfo info;
+    topology.dealPsudoNode(arcs, invalid, info, false);
+    expectConsistent(topology);
+    // The arc with the smaller id absorbs the other.
+    ASSERT_EQ(info.removedArcs->size(), 1u);
+    EXPECT_EQ((*info.removedArcs)[0], b);
+    ASSERT_EQ(info.changedArcs->size(), 1u);
+    EXPECT_EQ((*info.changedArcs)[0], a);
+    ASSERT_EQ(info.addedArcs->size(), 1u);
+    EXPECT_EQ((*info.addedArcs)[0], a);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0], a);
+    EXPECT_TRUE(samePoint(a->getEndPoint(), 20, 0));
+    topology.updateArcPostProcess(info);
+    EXPECT_EQ((*info.removedArcs)[0], nullptr);
+    expectConsistent(topology);
+}

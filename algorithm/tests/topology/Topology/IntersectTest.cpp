@@ -1,0 +1,365 @@
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Point.h>
+
+#include "topology/TopologyConsistency.h"
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Envelope;
+using Vel::Geometries::Point;
+
+namespace {
+
+typedef std::pair<XYPoint, XYPoint> Ends;
+
+// Runs the arc-arc step over the whole topology, or as a partial run over
+// the given arcs that hands back what it split and made.
+void intersect(Topology& topology, const std::vector<TopoArc*>& given, bool partial)
+{
+    if (!partial) {
+        topology.dealArcsIntersection();
+        return;
+    }
+    AlgorithmVectorT<TopoArc*> arcs;
+    for (TopoArc* arc : given)
+        arcs.push_back(arc);
+    TopoSerialSet<TopoArc> removed;
+    AlgorithmVectorT<TopoArc*> made;
+    const std::vector<TopoArc*> before(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+    topology.dealArcsIntersection(arcs, removed, made, true, false);
+    // The pieces are the new tail of the list; the split arcs have left it
+    // (and so have pieces merged away, which are handed back with them).
+    std::size_t splitOld = 0;
+    for (TopoArc* arc : removed)
+        splitOld += std::count(before.begin(), before.end(), arc);
+    EXPECT_EQ(topology.getTopoArcsSize(), before.size() - splitOld + made.size());
+    for (TopoArc* arc : made)
+        EXPECT_NE(std::find(topology.getTopoArcs().begin(), topology.getTopoArcs().end(), arc),
+                  topology.getTopoArcs().end());
+    for (TopoArc* arc : removed) {
+        EXPECT_EQ(std::find(topology.getTopoArcs().begin(), topology.getTopoArcs().end(), arc),
+                  topology.getTopoArcs().end());
+        TopoArc* doomed = arc;
+        TopoArc::destroyArc(doomed);
+    }
+}
+
+TopoNode* nodeAt(Topology& topology, double x, double y)
+{
+    const AlgorithmVectorT<TopoNode*> found = topology.findTopoNode(Point(x, y), 0.0);
+    return found.size() == 1 ? found[0] : nullptr;
+}
+
+} // namespace
+
+class TopologyIntersectRuns : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TopologyIntersectRuns, CrossingArcsMeetAtOneNewNode)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{0, 0}, {10, 10}});
+    TopoArc* b = addLine(topology, {{0, 10}, {10, 0}});
+    intersect(topology, {a}, GetParam());
+    expectConsistent(topology);
+    ASSERT_EQ(topology.getTopoArcsSize(), 4u);
+    EXPECT_EQ(topology.getTopoNodesSize(), 5u);
+    TopoNode* crossing = nodeAt(topology, 5, 5);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->getArcSpokeSize(), 4u);
+    (void)b;
+}
+
+TEST_P(TopologyIntersectRuns, OverlappingArcsSplitAtTheOverlapEnds)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{0, 0}, {10, 0}});
+    addLine(topology, {{5, 0}, {15, 0}});
+    intersect(topology, {a}, GetParam());
+    expectConsistent(topology);
+    const std::vector<Ends> expected = {
+        {{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}, {{5, 0}, {10, 0}}, {{10, 0}, {15, 0}}};
+    EXPECT_EQ(arcEnds(topology), expected);
+}
+
+TEST_P(TopologyIntersectRuns, NearMissIsSplitOnlyWithItsProcessBit)
+{
+    // An arc ending 0.05 short of another, with a fuzzy tolerance of 0.1.
+    for (const std::uint64_t processType : {31ull, 30ull}) {
+        Topology topology;
+        topology.setFuzzyTolerance(0.1);
+        topology.setTopoProcessType(processType);
+        TopoArc* a = addLine(topology, {{0, 0}, {10, 0}});
+        TopoArc* b = addLine(topology, {{5, 0.05}, {5, 10}});
+        intersect(topology, {b}, GetParam());
+        expectConsistent(topology);
+        if (processType & 0x1) {
+            // The other arc is split at the foot, which joins the near end's
+            // node; the near arc itself is not split at its own end.
+            EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+            TopoNode* near = b->getStartNode();
+            ASSERT_NE(near, nullptr);
+            EXPECT_TRUE(samePoint(near->getPoint(), 5, 0.05));
+            EXPECT_EQ(near->getArcSpokeSize(), 3u);
+        } else {
+            EXPECT_EQ(topology.getTopoArcsSize(), 2u);
+            EXPECT_EQ(topology.getTopoArc(0), a);
+            EXPECT_EQ(topology.getTopoArc(1), b);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FullAndPartial, TopologyIntersectRuns, ::testing::Values(false, true));
+
+TEST(TopologyIntersect, ArcsMeetingAtAnEndOrApartStayWhole)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{0, 0}, {10, 0}});
+    TopoArc* b = addLine(topology, {{10, 0}, {10, 10}});
+    TopoArc* c = addLine(topology, {{20, 0}, {30, 0}, {30, 10}, {20, 0}});
+    topology.dealArcSelfIntersection();
+    topology.dealArcsIntersection();
+    expectConsistent(topology);
+    ASSERT_EQ(topology.getTopoArcsSize(), 3u);
+    EXPECT_EQ(topology.getTopoArc(0), a);
+    EXPECT_EQ(topology.getTopoArc(1), b);
+    EXPECT_EQ(topology.getTopoArc(2), c);
+}
+
+TEST(TopologyIntersect, ArcTouchingAVertexIsSplitExactlyThere)
+{
+    // Coordinates that the scaled frame of the segment test does not carry
+    // back exactly: the arc must still be split at the vertex itself, not
+    // beside it.
+    const double vx = 8.5544515043592453;
+    const double vy = -1.4498915263563425;
+    for (const bool partial : {false, true}) {
+        Topology topology;
+        TopoArc* a = addLine(topology, {{-0.73510272982716560, 8.0301699161529541}, {vx, vy}, {21.87161, 0.93857}});
+        TopoArc* b = addLine(topology, {{vx, vy}, {9.9786243, 9.5835372}});
+        intersect(topology, {b}, partial);
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+        EXPECT_EQ(topology.getTopoNodesSize(), 4u);
+        TopoNode* vertex = nodeAt(topology, vx, vy);
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_EQ(vertex->getArcSpokeSize(), 3u);
+        (void)a;
+    }
+}
+
+TEST(TopologyIntersect, EndOnAnotherArcIsThatArcsNodeWhateverTheEpsilon)
+{
+    // An arc ending on the inside of another's segment: exactly on it (the
+    // first four), or a rounding error beside it, as a rotation leaves a
+    // vertex meant to lie on the edge (the others). Without an intersection
+    // epsilon to snap the parameters, the parametric intersection of these
+    // pairs lands a unit in the last place beside the end point, or misses
+    // the segment; neither must split the other arc beside the end point or
+    // leave it whole.
+    struct Case {
+        Ends stem;
+        Ends bar;
+        bool stemFirst;
+    };
+    const Case cases[] = {
+        {{{5, 35}, {5, 10}}, {{0, 10}, {15, 10}}, true},
+        {{{5, 20}, {5, 10}}, {{0, 10}, {7, 10}}, false},
+        {{{28130, 35}, {28130, 10}}, {{28125, 10}, {28140, 10}}, true},
+        {{{28130, 35}, {28130, 10}}, {{28140, 10}, {28125, 10}}, false},
+        {{{7.7342236534565654, 26.195071759365597}, {10.910838868490327, 1.3977106946148552}},
+         {{0, 0}, {14.878416638850446, 1.9059691290202569}},
+         false},
+        {{{699.79906811273634, 6815.1785548905536}, {702.97568332777007, 6790.3811938258032}},
+         {{700, 6789.9999999999991}, {714.87841663885047, 6791.9059691290195}},
+         true},
+        {{{699.79906811273634, 6815.1785548905536}, {702.97568332777007, 6790.3811938258032}},
+         {{700, 6789.9999999999991}, {714.87841663885047, 6791.9059691290195}},
+         false},
+        {{{535999.79906811274, 5199225.1785548907}, {536002.97568332776, 5199200.381193826}},
+         {{536000, 5199200}, {536014.87841663882, 5199201.9059691289}},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const double epsilon : {0.0, 1e-10}) {
+            for (const bool partial : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "stem to (" << c.stem.second.first << ", " << c.stem.second.second
+                                                << "), epsilon " << epsilon << (partial ? ", partial" : ""));
+                Topology topology;
+                topology.setIntersectionEpsilon(epsilon);
+                const Ends& firstEnds = c.stemFirst ? c.stem : c.bar;
+                const Ends& secondEnds = c.stemFirst ? c.bar : c.stem;
+                TopoArc* first = addLine(topology, {firstEnds.first, firstEnds.second});
+                addLine(topology, {secondEnds.first, secondEnds.second});
+                intersect(topology, {first}, partial);
+                expectConsistent(topology);
+                EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+                EXPECT_EQ(topology.getTopoNodesSize(), 4u);
+                TopoNode* touch = nodeAt(topology, c.stem.second.first, c.stem.second.second);
+                ASSERT_NE(touch, nullptr);
+                EXPECT_EQ(touch->getArcSpokeSize(), 3u);
+            }
+        }
+    }
+}
+
+TEST(TopologyIntersect, SelfCrossingLineGivesThreeArcs)
+{
+    Topology topology;
+    addLine(topology, {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, -5}}, 4, 2);
+    topology.dealArcSelfIntersection();
+    expectConsistent(topology);
+    const std::vector<Ends> expected = {{{0, 0}, {5, 0}}, {{5, -5}, {5, 0}}, {{5, 0}, {5, 0}}};
+    EXPECT_EQ(arcEnds(topology), expected);
+    TopoNode* crossing = nodeAt(topology, 5, 0);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->getArcSpokeSize(), 3u);
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        EXPECT_EQ(arc->getID(), 4);
+        EXPECT_EQ(arc->getLayerID(), 2);
+    }
+}
+
+TEST(TopologyIntersect, SelfIntersectionOfAListHandsBackWhatItReplaced)
+{
+    Topology topology;
+    TopoArc* loop = addLine(topology, {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, -5}});
+    TopoArc* other = addLine(topology, {{20, 0}, {30, 0}});
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(loop);
+    arcs.push_back(loop); // listed twice: split once
+    AlgorithmVectorT<TopoArc*> pieces, replaced, invalid;
+    topology.dealArcSelfIntersection(arcs, pieces, replaced, invalid, false);
+    expectConsistent(topology);
+    EXPECT_EQ(pieces.size(), 3u);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0], loop);
+    EXPECT_TRUE(invalid.empty());
+    EXPECT_EQ(topology.getTopoArcsSize(), 4u);
+    EXPECT_EQ(topology.getTopoArc(0), other);
+    TopoArc::destroyArc(loop);
+}
+
+TEST(TopologyIntersect, IntersectArcInfoLimitsThePartners)
+{
+    Topology topology;
+    addLine(topology, {{0, 5}, {10, 5}}, 5, 1);
+    addLine(topology, {{2, 0}, {2, 10}}, 7, 1);
+    TopoArc* untouched = addLine(topology, {{8, 0}, {8, 10}}, 8, 1);
+    topology.addIntersectArcInfo(5, 1, 7, 1);
+    topology.dealArcsIntersection();
+    expectConsistent(topology);
+    EXPECT_EQ(topology.getTopoArcsSize(), 5u);
+    EXPECT_NE(std::find(topology.getTopoArcs().begin(), topology.getTopoArcs().end(), untouched),
+              topology.getTopoArcs().end());
+    EXPECT_EQ(nodeAt(topology, 8, 5), nullptr);
+    ASSERT_NE(nodeAt(topology, 2, 5), nullptr);
+
+    topology.clearIntersectArcInfos();
+    topology.dealArcsIntersection();
+    EXPECT_EQ(topology.getTopoArcsSize(), 7u);
+}
+
+TEST(TopologyIntersect, SplitCheckDuplicateKeepsOneOfTheCoincidingPieces)
+{
+    for (const bool partial : {false, true}) {
+        Topology topology;
+        topology.setSplitArcCheckDuplicate(true);
+        TopoArc* a = addLine(topology, {{0, 0}, {10, 0}}, 1, 1);
+        addLine(topology, {{5, 0}, {15, 0}}, 2, 1);
+        intersect(topology, {a}, partial);
+        expectConsistent(topology);
+        const std::vector<Ends> expected = {{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}, {{10, 0}, {15, 0}}};
+        EXPECT_EQ(arcEnds(topology), expected);
+        for (const TopoArc* arc : topology.getTopoArcs()) {
+            if (arc->getStartPoint().getX() + arc->getEndPoint().getX() != 15.0)
+                continue;
+            // The piece of the first arc survives and answers for both.
+            EXPECT_EQ(arc->getID(), 1);
+            ASSERT_EQ(arc->getCommonFIDs().size(), 2u);
+            EXPECT_EQ(arc->getCommonFIDs()[0], 1);
+            EXPECT_EQ(arc->getCommonFIDs()[1], 2);
+        }
+    }
+}
+
+TEST(TopologyIntersect, SplitEdgeOfABuiltFaceIsReplacedInTheFace)
+{
+    Topology topology;
+    addSquare(topology, 0, 0, 10);
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    NetPolygon* face = topology.getNetPolygon(0);
+    TopoArc* spur = addLine(topology, {{5, -5}, {5, 5}});
+    intersect(topology, {spur}, true);
+    expectConsistent(topology);
+    // The bottom edge is now two pieces, both bounding the face.
+    EXPECT_EQ(face->getArcsSize(), 5u);
+    TopoNode* foot = nodeAt(topology, 5, 0);
+    ASSERT_NE(foot, nullptr);
+    EXPECT_EQ(foot->getArcSpokeSize(), 4u);
+}
+
+TEST(TopologyIntersect, InsertingArcsOneByOneMatchesOneFullRun)
+{
+    // Random segments on an integer grid: the partial runs, each over one
+    // newly added arc, must cut the same arcs as one run over all of them.
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> coordinate(0, 100);
+    std::vector<std::vector<XY> > lines;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<XY> line;
+        for (int k = 0; k < 3; ++k)
+            line.emplace_back(coordinate(random), coordinate(random));
+        lines.push_back(line);
+    }
+    auto add = [](Topology& topology, const std::vector<XY>& xy) {
+        Vel::Geometries::GeoVectorT<Point> pts;
+        for (const XY& p : xy)
+            pts.push_back(Point(p.first, p.second));
+        return topology.addLineString(Vel::Geometries::GeometryFactory::createLineString(pts), true, -1, -1, 0,
+                                      -1);
+    };
+
+    Topology whole;
+    for (const auto& line : lines)
+        add(whole, line);
+    whole.dealArcSelfIntersection();
+    whole.dealArcsIntersection();
+    expectConsistent(whole);
+
+    Topology stepwise;
+    for (const auto& line : lines) {
+        TopoArc* arc = add(stepwise, line);
+        if (arc == nullptr)
+            continue;
+        AlgorithmVectorT<TopoArc*> given, pieces, replaced, invalid;
+        given.push_back(arc);
+        stepwise.dealArcSelfIntersection(given, pieces, replaced, invalid, false);
+        AlgorithmVectorT<TopoArc*> current;
+        if (replaced.empty() && invalid.empty())
+            current.push_back(arc);
+        for (TopoArc* piece : pieces)
+            if (std::find(invalid.begin(), invalid.end(), piece) == invalid.end())
+                current.push_back(piece);
+        for (TopoArc* gone : replaced)
+            TopoArc::destroyArc(gone);
+        for (TopoArc* gone : invalid)
+            TopoArc::destroyArc(gone);
+        TopoSerialSet<TopoArc> removed;
+        AlgorithmVectorT<TopoArc*> made;
+        stepwise.dealArcsIntersection(current, removed, made, true, true);
+    }
+    expectConsistent(stepwise);
+    EXPECT_GT(whole.getTopoArcsSize(), 3 * lines.size());
+    EXPECT_EQ(stepwise.getTopoArcsSize(), whole.getTopoArcsSize());
+    EXPECT_EQ(stepwise.getTopoNodesSize(), whole.getTopoNodesSize());
+}

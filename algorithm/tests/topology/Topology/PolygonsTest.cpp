@@ -1,0 +1,300 @@
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Point;
+using Vel::Geometries::Polygon;
+
+namespace {
+
+// Each arc's faces, by index of the net polygon in the topology's list
+// (-1 for none), in the order of the arcs' creation.
+std::vector<std::pair<int, int> > sideIndices(Topology& topology, const std::vector<TopoArc*>& arcs)
+{
+    auto index = [&topology](const NetPolygon* p) {
+        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i)
+            if (topology.getNetPolygon(i) == p)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<std::pair<int, int> > sides;
+    for (TopoArc* arc : arcs)
+        sides.push_back({index(arc->getLeftPolygon()), index(arc->getRightPolygon())});
+    return sides;
+}
+
+std::vector<TopoArc*> squareArcs(Topology& topology, double x0, double y0, double size)
+{
+    const std::size_t before = topology.getTopoArcsSize();
+    addSquare(topology, x0, y0, size);
+    std::vector<TopoArc*> arcs;
+    for (std::size_t i = before; i < topology.getTopoArcsSize(); ++i)
+        arcs.push_back(topology.getTopoArc(i));
+    return arcs;
+}
+
+double area(const TopoPolygon* polygon)
+{
+    return polygon->getPolygon()->getAera();
+}
+
+} // namespace
+
+TEST(TopologyPolygons, SingleClosedArcGivesAnIslandAndANetPolygon)
+{
+    Topology topology;
+    TopoArc* ccw = addLine(topology, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    topology.buildTopoPolygon();
+    EXPECT_TRUE(topology.getTopoBuilded());
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    NetPolygon* face = topology.getNetPolygon(0);
+    IslandPolygon* island = topology.getIslandPolygon(0);
+    EXPECT_EQ(face->getArc(0), ccw);
+    EXPECT_EQ(island->getArc(0), ccw);
+    EXPECT_EQ(island->getOuterPolygon(), nullptr);
+    EXPECT_EQ(ccw->getLeftPolygon(), face);
+    EXPECT_EQ(ccw->getRightPolygon(), nullptr);
+    EXPECT_EQ(ccw->getSearchFlag(), SearchFlag_BothDone);
+}
+
+TEST(TopologyPolygons, SquareOfFourArcs)
+{
+    Topology topology;
+    const std::vector<TopoArc*> arcs = squareArcs(topology, 0, 0, 10);
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    NetPolygon* face = topology.getNetPolygon(0);
+    IslandPolygon* island = topology.getIslandPolygon(0);
+    EXPECT_EQ(face->getArcsSize(), 4u);
+    EXPECT_EQ(island->getArcsSize(), 4u);
+    EXPECT_DOUBLE_EQ(area(face), 100.0);
+    EXPECT_DOUBLE_EQ(area(island), 100.0);
+    // The square's arcs run counter-clockwise: the inside is on their left.
+    for (const auto& sides : sideIndices(topology, arcs))
+        EXPECT_EQ(sides, std::make_pair(0, -1));
+    for (TopoArc* arc : arcs)
+        EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
+    EXPECT_TRUE(face->containPoint(Point(5, 5)));
+}
+
+TEST(TopologyPolygons, TwoSquaresSharingAnEdge)
+{
+    Topology topology;
+    std::vector<TopoArc*> arcs = squareArcs(topology, 0, 0, 10);
+    TopoArc* shared = arcs[1]; // (10,0) -> (10,10)
+    arcs.push_back(addLine(topology, {{10, 0}, {20, 0}}));
+    arcs.push_back(addLine(topology, {{20, 0}, {20, 10}}));
+    arcs.push_back(addLine(topology, {{20, 10}, {10, 10}}));
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 2u);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getIslandPolygon(0)->getArcsSize(), 6u);
+    NetPolygon* left = shared->getLeftPolygon();
+    NetPolygon* right = shared->getRightPolygon();
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_NE(left, right);
+    EXPECT_TRUE(left->containPoint(Point(5, 5)));
+    EXPECT_TRUE(right->containPoint(Point(15, 5)));
+    EXPECT_DOUBLE_EQ(area(left), 100.0);
+    EXPECT_DOUBLE_EQ(area(right), 100.0);
+    for (TopoArc* arc : arcs) {
+        if (arc != shared) {
+            EXPECT_TRUE(arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr);
+        }
+    }
+}
+
+TEST(TopologyPolygons, SquareInsideASquareIsAnIslandOfTheBigFace)
+{
+    Topology topology;
+    const std::vector<TopoArc*> outer = squareArcs(topology, 0, 0, 10);
+    const std::vector<TopoArc*> inner = squareArcs(topology, 3, 3, 2);
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 2u);
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 2u);
+    NetPolygon* big = outer[0]->getLeftPolygon();
+    NetPolygon* small = inner[0]->getLeftPolygon();
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_DOUBLE_EQ(area(big), 100.0);
+    EXPECT_DOUBLE_EQ(area(small), 4.0);
+    IslandPolygon* innerIsland = nullptr;
+    for (std::size_t i = 0; i < topology.getIslandPolygonsSize(); ++i)
+        if (topology.getIslandPolygon(i)->containArc(inner[0]))
+            innerIsland = topology.getIslandPolygon(i);
+    ASSERT_NE(innerIsland, nullptr);
+    EXPECT_EQ(innerIsland->getOuterPolygon(), big);
+    EXPECT_TRUE(big->containIslandPolygon(innerIsland));
+    for (TopoArc* arc : inner)
+        EXPECT_EQ(arc->getRightPolygon(), big);
+    EXPECT_DOUBLE_EQ(big->getPolygonWithIsland()->getAera(), 96.0);
+}
+
+TEST(TopologyPolygons, DanglesTakeTheFaceTheyLieIn)
+{
+    Topology topology;
+    squareArcs(topology, 0, 0, 10);
+    // A chain of two dangles inside, hanging from the left edge's node,
+    // and one dangle outside.
+    TopoArc* inner1 = addLine(topology, {{0, 0}, {3, 3}});
+    TopoArc* inner2 = addLine(topology, {{3, 3}, {5, 4}});
+    TopoArc* outside = addLine(topology, {{10, 10}, {15, 15}});
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    NetPolygon* face = topology.getNetPolygon(0);
+    for (TopoArc* arc : {inner1, inner2}) {
+        EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
+        EXPECT_EQ(arc->getLeftPolygon(), face);
+        EXPECT_EQ(arc->getRightPolygon(), face);
+    }
+    EXPECT_EQ(outside->getLeftPolygon(), nullptr);
+    EXPECT_EQ(outside->getRightPolygon(), nullptr);
+    EXPECT_EQ(face->getArcsSize(), 4u);
+}
+
+TEST(TopologyPolygons, TwoArcsBetweenTheSameNodes)
+{
+    Topology topology;
+    TopoArc* upper = addLine(topology, {{0, 0}, {5, 5}, {10, 0}});
+    TopoArc* lower = addLine(topology, {{0, 0}, {5, -5}, {10, 0}});
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_EQ(upper->getSearchFlag(), SearchFlag_BothDone);
+    EXPECT_EQ(lower->getSearchFlag(), SearchFlag_BothDone);
+    NetPolygon* face = topology.getNetPolygon(0);
+    EXPECT_EQ(upper->getRightPolygon(), face);
+    EXPECT_EQ(lower->getLeftPolygon(), face);
+    EXPECT_EQ(upper->getLeftPolygon(), nullptr);
+    EXPECT_DOUBLE_EQ(area(face), 50.0);
+}
+
+TEST(TopologyPolygons, BuildingTwiceGivesTheSameFaces)
+{
+    Topology topology;
+    const std::vector<TopoArc*> arcs = squareArcs(topology, 0, 0, 10);
+    std::vector<TopoArc*> all = arcs;
+    all.push_back(addLine(topology, {{0, 5}, {10, 5}}));
+    for (TopoArc* a : squareArcs(topology, 2, 1, 1))
+        all.push_back(a);
+    topology.buildTopoPolygon();
+    const auto first = sideIndices(topology, all);
+    std::vector<double> areas;
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i)
+        areas.push_back(area(topology.getNetPolygon(i)));
+    const std::size_t islands = topology.getIslandPolygonsSize();
+    topology.buildTopoPolygon();
+    EXPECT_EQ(sideIndices(topology, all), first);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), islands);
+    ASSERT_EQ(topology.getNetPolygonsSize(), areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        EXPECT_DOUBLE_EQ(area(topology.getNetPolygon(i)), areas[i]);
+    EXPECT_EQ(areas.size(), 2u);
+}
+
+TEST(TopologyPolygons, RemoveInvalidPolygonsKeepsClosedSingleArcFaces)
+{
+    Topology topology;
+    addLine(topology, {{20, 0}, {30, 0}, {30, 10}, {20, 0}});
+    const std::vector<TopoArc*> square = squareArcs(topology, 0, 0, 10);
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), 2u);
+    NetPolygon* face = square[0]->getLeftPolygon();
+    // Leave the square's face with one open arc.
+    for (int i = 1; i < 4; ++i)
+        face->removeArc(square[i]);
+    topology.removeInvalidPolygons();
+    EXPECT_EQ(topology.getNetPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getNetPolygon(0)->getArcsSize(), 1u);
+    EXPECT_EQ(square[0]->getLeftPolygon(), nullptr);
+    EXPECT_EQ(square[0]->getRightPolygon(), nullptr);
+}
+
+TEST(TopologyPolygons, FindNetPolygonContainArcPrefersTheNestedFace)
+{
+    Topology topology;
+    squareArcs(topology, 0, 0, 10);
+    squareArcs(topology, 2, 2, 6);
+    TopoArc* loose = addLine(topology, {{4, 4}, {5, 5}});
+    topology.buildTopoPolygon();
+    NetPolygon* found = topology.findNetPolygonContainArc(loose);
+    ASSERT_NE(found, nullptr);
+    EXPECT_DOUBLE_EQ(area(found), 36.0);
+    EXPECT_EQ(loose->getLeftPolygon(), found);
+}
+
+TEST(TopologyPolygons, GridFacesAreTracedOncePerCell)
+{
+    // A 6 x 6 grid of unit cells built from horizontal and vertical lines
+    // split at every crossing.
+    Topology topology;
+    const int n = 6;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x < n; ++x)
+            addLine(topology, {{double(x), double(y)}, {double(x + 1), double(y)}});
+    for (int x = 0; x <= n; ++x)
+        for (int y = 0; y < n; ++y)
+            addLine(topology, {{double(x), double(y)}, {double(x), double(y + 1)}});
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i)
+        EXPECT_DOUBLE_EQ(area(topology.getNetPolygon(i)), 1.0);
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
+        EXPECT_TRUE(arc->getLeftPolygon() != nullptr || arc->getRightPolygon() != nullptr);
+    }
+}
+
+TEST(TopologyPolygons, SeparateBuildsOfOneInputAgree)
+{
+    // Faces are numbered and linked the same way in every run: nothing
+    // depends on where the entities happen to lie in memory.
+    auto build = [](Topology& topology) {
+        for (int k = 0; k < 5; ++k) {
+            const double x = 3.0 * k;
+            addSquare(topology, x, 0, 3);
+            addLine(topology, {{x, 0}, {x + 1.5, 1.5}, {x + 3, 3}});
+            addLine(topology, {{x + 1, 1}, {x + 1.2, 2}});
+        }
+        topology.buildTopoPolygon();
+        std::vector<std::vector<int> > faces;
+        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+            std::vector<int> members;
+            for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
+                for (std::size_t j = 0; j < topology.getTopoArcsSize(); ++j)
+                    if (topology.getTopoArc(j) == arc)
+                        members.push_back(static_cast<int>(j));
+            faces.push_back(members);
+        }
+        return faces;
+    };
+    std::vector<std::unique_ptr<Topology> > keepAlive;
+    std::vector<std::vector<std::vector<int> > > results;
+    for (int run = 0; run < 3; ++run) {
+        // Allocate some noise so the entities land elsewhere each time.
+        keepAlive.emplace_back(new Topology());
+        addSquare(*keepAlive.back(), 100, 100, run + 1);
+        Topology topology;
+        results.push_back(build(topology));
+    }
+    // Two triangles a square, and a sliver between each pair of coinciding edges.
+    EXPECT_EQ(results[0].size(), 14u);
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+}

@@ -1,0 +1,186 @@
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+
+#include "topology/TopologyUpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Point;
+
+TEST(TopologyUpdate, RemovingASharedEdgeMergesTwoFacesAndKeepsTheirIslands)
+{
+    Topology topology;
+    addGrid(topology, 2, 1, 10);
+    addSquare(topology, 2, 2, 2);
+    addSquare(topology, 14, 4, 3);
+    topology.buildTopoPolygon();
+    NetPolygon* left = faceAt(topology, 5, 1);
+    NetPolygon* right = faceAt(topology, 15, 1);
+    ASSERT_EQ(left->getIslandPolygonSize(), 1u);
+    ASSERT_EQ(right->getIslandPolygonSize(), 1u);
+    IslandPolygon* leftIsland = left->getIslandPolygon(0);
+    IslandPolygon* rightIsland = right->getIslandPolygon(0);
+    TopoArc* shared = arcBetween(topology, {10, 0}, {10, 10});
+
+    TopoUpdateInfo info = topology.updateRemoveArc(shared, false);
+    ASSERT_EQ(info.removedNetPolygons->size(), 2u);
+    EXPECT_TRUE(contains(*info.removedNetPolygons, left));
+    EXPECT_TRUE(contains(*info.removedNetPolygons, right));
+    ASSERT_EQ(info.addedNetPolygons->size(), 1u);
+    ASSERT_EQ(info.removedArcs->size(), 1u);
+    EXPECT_EQ((*info.removedArcs)[0], shared);
+    // The removed arc keeps its line and attributes for the caller, but no links.
+    EXPECT_EQ(shared->getStartNode(), nullptr);
+    EXPECT_EQ(shared->getLeftPolygon(), nullptr);
+    EXPECT_EQ(shared->getPointsCount(), 2u);
+
+    NetPolygon* merged = (*info.addedNetPolygons)[0];
+    EXPECT_EQ(merged->getArcsSize(), 6u);
+    EXPECT_NEAR(merged->getPolygon()->getAera(), 200.0, 1e-9);
+    EXPECT_EQ(faceAt(topology, 10, 5), merged);
+    ASSERT_EQ(merged->getIslandPolygonSize(), 2u);
+    for (IslandPolygon* island : {leftIsland, rightIsland}) {
+        EXPECT_TRUE(merged->containIslandPolygon(island));
+        EXPECT_EQ(island->getOuterPolygon(), merged);
+        for (TopoArc* arc : island->getTopoArcs())
+            EXPECT_TRUE(arc->getLeftPolygon() == merged || arc->getRightPolygon() == merged);
+    }
+    EXPECT_EQ(topology.getNetPolygonsSize(), 3u);
+    EXPECT_FALSE(contains(topology.getNetPolygons(), left));
+    EXPECT_FALSE(contains(topology.getTopoArcs(), shared));
+    topology.updateArcPostProcess(info);
+    topology.updateArcPostProcess(info); // a second call finds nothing to do
+    EXPECT_EQ((*info.removedArcs)[0], nullptr);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 3u);
+}
+
+TEST(TopologyUpdate, RemovingADangleChangesNoFaceAndJoinsThePseudoNode)
+{
+    Topology topology;
+    addSquare(topology, 0, 0, 10);
+    TopoArc* first = addLine(topology, {{20, 0}, {25, 0}}, 1, 1);
+    TopoArc* second = addLine(topology, {{25, 0}, {30, 0}}, 2, 1);
+    TopoArc* dangle = addLine(topology, {{25, 0}, {25, 3}}, 3, 1);
+    topology.buildTopoPolygon();
+    NetPolygon* face = topology.getNetPolygon(0);
+
+    TopoUpdateInfo info = topology.updateRemoveArc(dangle, true);
+    EXPECT_TRUE(info.removedNetPolygons->empty());
+    EXPECT_TRUE(info.addedNetPolygons->empty());
+    ASSERT_EQ(info.removedArcs->size(), 2u);
+    ASSERT_EQ(info.changedArcs->size(), 1u);
+    TopoArc* survivor = (*info.changedArcs)[0];
+    EXPECT_TRUE(survivor == first || survivor == second);
+    EXPECT_TRUE(contains(*info.removedArcs, dangle));
+    EXPECT_TRUE(contains(*info.removedArcs, survivor == first ? second : first));
+    EXPECT_EQ(survivor->getPointsCount(), 3u);
+    EXPECT_EQ(topology.getTopoArcsSize(), 5u);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getNetPolygon(0), face);
+    topology.updateArcPostProcess(info);
+}
+
+TEST(TopologyUpdate, RemovingAnOutlineArcBreaksTheIsland)
+{
+    Topology topology;
+    addGrid(topology, 2, 1, 10);
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    NetPolygon* left = faceAt(topology, 5, 5);
+    NetPolygon* right = faceAt(topology, 15, 5);
+    TopoArc* bottom = arcBetween(topology, {0, 0}, {10, 0});
+
+    TopoUpdateInfo info = topology.updateRemoveArc(bottom, false);
+    ASSERT_EQ(info.removedNetPolygons->size(), 1u);
+    EXPECT_EQ((*info.removedNetPolygons)[0], left);
+    EXPECT_TRUE(info.addedNetPolygons->empty());
+    // The right square is now a piece of its own; the left square's other
+    // sides hang from it without faces.
+    ASSERT_EQ(info.addedIslandPolygons->size(), 1u);
+    IslandPolygon* outline = (*info.addedIslandPolygons)[0];
+    EXPECT_TRUE(outline->arcsIdentity(right));
+    EXPECT_EQ(outline->getOuterPolygon(), nullptr);
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getIslandPolygon(0), outline);
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getNetPolygon(0), right);
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        EXPECT_NE(arc->getLeftPolygon(), left);
+        EXPECT_NE(arc->getRightPolygon(), left);
+        EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
+    }
+    TopoArc* hanging = arcBetween(topology, {0, 0}, {0, 10});
+    EXPECT_EQ(hanging->getLeftPolygon(), nullptr);
+    EXPECT_EQ(hanging->getRightPolygon(), nullptr);
+    topology.updateArcPostProcess(info);
+}
+
+TEST(TopologyUpdate, RemovingTheLastArcOfAClosedIslandDropsItsFace)
+{
+    Topology topology;
+    addSquare(topology, 0, 0, 100);
+    TopoArc* ring = addLine(topology, {{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}});
+    addSquare(topology, 40, 40, 10);
+    topology.buildTopoPolygon();
+    // The ring runs counter-clockwise: its face lies on its left.
+    NetPolygon* inside = ring->getLeftPolygon();
+    NetPolygon* outer = ring->getRightPolygon();
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(outer, nullptr);
+    IslandPolygon* small = inside->getIslandPolygon(0);
+    ASSERT_NE(small, nullptr);
+
+    TopoUpdateInfo info = topology.updateRemoveArc(ring, false);
+    ASSERT_EQ(info.removedNetPolygons->size(), 1u);
+    EXPECT_EQ((*info.removedNetPolygons)[0], inside);
+    // The small square's island moves out to the big face.
+    EXPECT_EQ(small->getOuterPolygon(), outer);
+    EXPECT_TRUE(outer->containIslandPolygon(small));
+    for (TopoArc* arc : small->getTopoArcs())
+        EXPECT_TRUE(arc->getLeftPolygon() == outer || arc->getRightPolygon() == outer);
+    EXPECT_EQ(topology.getIslandPolygonsSize(), 2u);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 2u);
+    topology.updateArcPostProcess(info);
+}
+
+TEST(TopologyUpdate, RemovingSeveralArcsReportsTheBatch)
+{
+    Topology topology;
+    addGrid(topology, 3, 1, 10);
+    SimpleTopoNode* point = nullptr;
+    bool existed = false;
+    point = topology.insertSimpleNode(Point(10, 5), existed, 0, 1, 1);
+    topology.buildTopoPolygon();
+    topology.buildSimpleNodeTopo();
+    TopoArc* first = arcBetween(topology, {10, 0}, {10, 10});
+    TopoArc* second = arcBetween(topology, {20, 0}, {20, 10});
+    ASSERT_EQ(point->getRelateArc(), first);
+
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(first);
+    arcs.push_back(second);
+    arcs.push_back(first); // listed twice, removed once
+    TopoUpdateInfo info = topology.updateDeleteArc(arcs, false);
+
+    // The three squares and the face the first removal made are removed;
+    // that face is not listed as added. Post-processing nulled the entries.
+    EXPECT_EQ(info.removedNetPolygons->size(), 4u);
+    EXPECT_EQ(info.addedNetPolygons->size(), 1u);
+    EXPECT_EQ(info.removedArcs->size(), 2u);
+    for (TopoArc* arc : *info.removedArcs)
+        EXPECT_EQ(arc, nullptr);
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    NetPolygon* merged = topology.getNetPolygon(0);
+    EXPECT_EQ(merged->getArcsSize(), 8u);
+    EXPECT_EQ((*info.addedNetPolygons)[0], merged);
+    EXPECT_EQ(topology.getTopoArcsSize(), 8u);
+    // The point that lay on a removed arc now lies in the merged face.
+    EXPECT_EQ(point->getRelateArc(), nullptr);
+    EXPECT_EQ(point->getRelatePolygon(), merged);
+}

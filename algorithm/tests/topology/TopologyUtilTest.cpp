@@ -1,0 +1,348 @@
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Point;
+
+namespace {
+
+const double kPi = std::acos(-1.0);
+
+// A node at the origin with one arc leaving at each given angle (degrees).
+class Star {
+public:
+    explicit Star(const std::vector<double>& degrees) : m_node(TopoNode::createTopoNode(Point(0, 0), -1))
+    {
+        for (double d : degrees) {
+            const double r = d * kPi / 180.0;
+            double x = 10.0 * std::cos(r);
+            double y = 10.0 * std::sin(r);
+            // Exact axis directions.
+            if (std::fabs(x) < 1e-9)
+                x = 0.0;
+            if (std::fabs(y) < 1e-9)
+                y = 0.0;
+            TopoNode* far = TopoNode::createTopoNode(Point(x, y), -1);
+            m_far.push_back(far);
+            TopoArc* arc = TopoArc::createArc();
+            arc->addPoint(Point(0, 0));
+            arc->addPoint(Point(x, y));
+            arc->setStartNode(m_node);
+            arc->setEndNode(far);
+            arc->setID(static_cast<int>(d));
+            m_node->addArcSpoke(arc);
+            far->addArcSpoke(arc);
+            m_arcs.push_back(arc);
+        }
+    }
+    ~Star()
+    {
+        for (TopoArc*& a : m_arcs)
+            TopoArc::destroyArc(a);
+        for (TopoNode*& n : m_far)
+            TopoNode::destroyTopoNode(n);
+        TopoNode::destroyTopoNode(m_node);
+    }
+    TopoNode* node() const { return m_node; }
+    TopoArc* arc(std::size_t i) const { return m_arcs[i]; }
+    std::vector<int> order() const
+    {
+        std::vector<int> ids;
+        for (TopoArc* a : m_node->getArcSpokes())
+            ids.push_back(a->getID());
+        return ids;
+    }
+
+private:
+    TopoNode* m_node;
+    std::vector<TopoNode*> m_far;
+    std::vector<TopoArc*> m_arcs;
+};
+
+} // namespace
+
+TEST(TopologyUtil, SpokeOrderIsCounterClockwiseWithPlusXLast)
+{
+    struct Case {
+        std::vector<double> input;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 90, 180, 270}, {90, 180, 270, 0}},
+        {{270, 0, 180, 90}, {90, 180, 270, 0}},
+        {{225, 45}, {45, 225}},
+        {{45, 225}, {45, 225}},
+        {{300, 200, 45}, {45, 200, 300}},
+        {{190, 350, 270}, {190, 270, 350}},
+        {{190, 350, 270, 180}, {180, 190, 270, 350}},
+        {{190, 350, 0, 270}, {190, 270, 350, 0}},
+        {{0, 90}, {90, 0}},
+        {{0, 180}, {180, 0}},
+        {{30, 150, 60, 120, 91}, {30, 60, 91, 120, 150}},
+    };
+    for (const Case& c : cases) {
+        Star star(c.input);
+        TopologyUtil::sortArcSpokesByAngle(star.node());
+        EXPECT_EQ(star.order(), c.expected);
+        TopologyUtil::sortArcSpokesByAngle(star.node());
+        EXPECT_EQ(star.order(), c.expected) << "sorting twice must not change the order";
+        Star second(c.input);
+        TopologyUtil::sortArcSpokesByAngle2(second.node());
+        EXPECT_EQ(second.order(), c.expected) << "angle-based sort agrees";
+    }
+}
+
+TEST(TopologyUtil, ArcNodeAngleLiesInZeroToTwoPi)
+{
+    Star star({90, 270, 180, 0, 45});
+    EXPECT_DOUBLE_EQ(TopologyUtil::getArcNodeAngle(star.arc(0), star.node()), kPi / 2);
+    EXPECT_DOUBLE_EQ(TopologyUtil::getArcNodeAngle(star.arc(1), star.node()), 3 * kPi / 2);
+    EXPECT_DOUBLE_EQ(TopologyUtil::getArcNodeAngle(star.arc(2), star.node()), kPi);
+    EXPECT_DOUBLE_EQ(TopologyUtil::getArcNodeAngle(star.arc(3), star.node()), 2 * kPi);
+    EXPECT_NEAR(TopologyUtil::getArcNodeAngle(star.arc(4), star.node()), kPi / 4, 1e-12);
+    // Seen from the far node the 45 degree arc arrives from 225 degrees.
+    EXPECT_NEAR(TopologyUtil::getArcNodeAngle(star.arc(4), star.arc(4)->getEndNode()), 5 * kPi / 4, 1e-12);
+}
+
+TEST(TopologyUtil, RepeatedLeadingVerticesAreSkippedForTheDirection)
+{
+    TopoNode* node = TopoNode::createTopoNode(Point(0, 0), -1);
+    TopoArc* up = TopoArc::createArc(line({{0, 0}, {0, 0}, {0, 0}, {0, 5}}), true);
+    TopoArc* left = TopoArc::createArc(line({{-5, 0}, {0, 0}, {0, 0}}), true);
+    up->setStartNode(node);
+    left->setEndNode(node);
+    node->addArcSpoke(left);
+    node->addArcSpoke(up);
+    TopologyUtil::sortArcSpokesByAngle(node);
+    EXPECT_EQ(node->getSpoke(0), up);
+    EXPECT_EQ(node->getSpoke(1), left);
+    Vel::Geometries::LineSegment segment;
+    TopologyUtil::getNodeRelateArcShortLine(node, left, segment);
+    EXPECT_TRUE(samePoint(segment.getEnd(), -5, 0));
+    TopoArc::destroyArc(up);
+    TopoArc::destroyArc(left);
+    TopoNode::destroyTopoNode(node);
+}
+
+TEST(TopologyUtil, NextSpokeAndNextSearchArc)
+{
+    Star star({0, 90, 180});
+    TopologyUtil::sortArcSpokesByAngle(star.node());
+    TopoArc* a90 = star.node()->getSpoke(0);
+    TopoArc* a180 = star.node()->getSpoke(1);
+    TopoArc* a0 = star.node()->getSpoke(2);
+    EXPECT_EQ(TopologyUtil::getNextSpoke(star.node(), a0), a90);
+    EXPECT_EQ(TopologyUtil::getPreviousSpoke(star.node(), a90), a0);
+    EXPECT_EQ(TopologyUtil::getNextSearchArc(star.node(), a90), a180);
+    a180->setSearchFlag(SearchFlag_BothDone);
+    EXPECT_EQ(TopologyUtil::getNextSearchArc(star.node(), a90), a0);
+    a0->setSearchFlag(SearchFlag_Pending);
+    EXPECT_EQ(TopologyUtil::getNextSearchArc(star.node(), a90), a90);
+    a90->setSearchFlag(SearchFlag_BothDone);
+    EXPECT_EQ(TopologyUtil::getNextSearchArc(star.node(), a90), nullptr);
+
+    Star lone({45});
+    EXPECT_EQ(TopologyUtil::getNextSpoke(lone.node(), lone.arc(0)), nullptr);
+    EXPECT_EQ(TopologyUtil::getNextSpoke(lone.node(), nullptr), nullptr);
+}
+
+TEST(TopologyUtil, PairValueAndFlags)
+{
+    const long long v = TopologyUtil::getPairValue(-1, 5);
+    EXPECT_EQ(TopologyUtil::getLong64High32(v), 4);
+    EXPECT_EQ(TopologyUtil::getLong64Low32(v), -1);
+    const long long w = TopologyUtil::getPairValue(7, -3);
+    EXPECT_EQ(TopologyUtil::getLong64High32(w), -3);
+    EXPECT_EQ(TopologyUtil::getLong64Low32(w), 7);
+
+    TopoArc arc;
+    TopologyUtil::setTopoArcFlag(&arc, 3);
+    TopologyUtil::setTopoArcFlag(&arc, 32); // bit 0
+    EXPECT_EQ(arc.getFlag(), 0x9);
+    EXPECT_TRUE(TopologyUtil::isTopoArcFlag(&arc, 3));
+    TopologyUtil::clearTopoArcFlag(&arc, 3);
+    EXPECT_FALSE(TopologyUtil::isTopoArcFlag(&arc, 3));
+    EXPECT_FALSE(TopologyUtil::isTopoArcFlag(nullptr, 0));
+}
+
+TEST(TopologyUtil, SmallAndThreePointInvalidArcs)
+{
+    TopoArc* two = TopoArc::createArc(line({{0, 0}, {3, 4}}), true);
+    EXPECT_TRUE(TopologyUtil::isSmallInvalid(two, 25.0, 0.0));
+    EXPECT_FALSE(TopologyUtil::isSmallInvalid(two, 24.999, 0.0));
+    TopoArc* still = TopoArc::createArc(line({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}), true);
+    EXPECT_TRUE(TopologyUtil::isSmallInvalid(still, 0.0, 0.0));
+
+    TopoNode n(Point(0, 0), -1);
+    TopoArc* spike = TopoArc::createArc(line({{0, 0}, {0.1, 0}, {0, 0}}), true);
+    spike->setStartNode(&n);
+    spike->setEndNode(&n);
+    EXPECT_TRUE(TopologyUtil::isThreePointInvalid(spike, 0.0101));
+    EXPECT_FALSE(TopologyUtil::isThreePointInvalid(spike, 0.0099));
+    EXPECT_FALSE(TopologyUtil::isSimpleInvalid(spike));
+    for (TopoArc* a : {two, still, spike})
+        TopoArc::destroyArc(a);
+}
+
+TEST(TopologyUtil, DuplicateArcWithinToleranceOrExactlyEqual)
+{
+    TopoNode a(Point(0, 0), -1);
+    TopoNode b(Point(10, 0), -1);
+    TopoArc* x = TopoArc::createArc(line({{0, 0}, {10, 0}}), true);
+    TopoArc* y = TopoArc::createArc(line({{10, 0}, {0, 0}}), true);
+    x->setStartNode(&a);
+    x->setEndNode(&b);
+    y->setStartNode(&b);
+    y->setEndNode(&a);
+    // Identical lines are duplicates even with a tolerance of 0.
+    EXPECT_TRUE(TopologyUtil::isDuplicateArc(x, y, 0.0));
+    EXPECT_TRUE(TopologyUtil::isDuplicateArc(x, y, 0.001));
+    EXPECT_FALSE(TopologyUtil::isDuplicateArc(x, x, 0.001));
+    TopoArc::destroyArc(x);
+    TopoArc::destroyArc(y);
+}
+
+TEST(TopologyUtil, AggregateOperationsFollowCreationOrder)
+{
+    std::vector<TopoArc*> arcs;
+    for (int i = 0; i < 5; ++i)
+        arcs.push_back(TopoArc::createArc());
+    auto list = [&arcs](std::initializer_list<int> idx) {
+        AlgorithmVectorT<TopoArc*> v;
+        for (int i : idx)
+            v.push_back(arcs[i]);
+        return v;
+    };
+    auto positions = [&arcs](const AlgorithmVectorT<TopoArc*>& v) {
+        std::vector<int> out;
+        for (TopoArc* a : v)
+            out.push_back(static_cast<int>(std::find(arcs.begin(), arcs.end(), a) - arcs.begin()));
+        return out;
+    };
+    struct Case {
+        int operation;
+        std::vector<int> expected;
+        bool answer;
+    };
+    const std::vector<Case> cases = {
+        {0, {0, 1, 2, 3, 4}, true}, {1, {2}, true}, {2, {0, 1}, true}, {3, {0, 1, 3, 4}, true}, {4, {}, false},
+        {9, {}, true},
+    };
+    for (const Case& c : cases) {
+        AlgorithmVectorT<TopoArc*> a = list({2, 0, 1});
+        AlgorithmVectorT<TopoArc*> b = list({4, 3, 2});
+        AlgorithmVectorT<TopoArc*> result = list({1});
+        EXPECT_EQ(TopologyUtil::aggregateOperate(a, b, result, c.operation), c.answer) << c.operation;
+        EXPECT_EQ(positions(result), c.expected) << c.operation;
+        EXPECT_EQ(positions(a), (std::vector<int>{0, 1, 2}));
+    }
+    AlgorithmVectorT<TopoArc*> whole = list({3, 1, 2, 0});
+    AlgorithmVectorT<TopoArc*> part = list({2, 1});
+    EXPECT_TRUE(TopologyUtil::aggregateOperate(whole, part, part, 4));
+
+    AlgorithmVectorT<TopoArc*> a = list({3, 1, 3, 0, 2});
+    TopologyUtil::removeDuplicate(a, list({2}));
+    EXPECT_EQ(positions(a), (std::vector<int>{0, 1, 3}));
+    for (TopoArc*& arc : arcs)
+        TopoArc::destroyArc(arc);
+}
+
+TEST(TopologyUtil, CommonFeatureIdComparisons)
+{
+    TopoArc a(5, 1, 0, -1);
+    TopoArc b(6, 1, 0, -1);
+    EXPECT_FALSE(TopologyUtil::isLyrIDEqualInCommon(&a, &b));
+    EXPECT_FALSE(TopologyUtil::isLyrIDNoEqualInCommon(&a, &b));
+    b.getCommonFIDs().push_back(1);
+    b.getCommonFIDs().push_back(5);
+    EXPECT_TRUE(TopologyUtil::isLyrIDEqualInCommon(&a, &b));
+    EXPECT_TRUE(TopologyUtil::isFeaIDEqualInCommon(&a, &b));
+    EXPECT_FALSE(TopologyUtil::isFeaIDNoEqualInCommon(&a, &b));
+    b.getCommonFIDs().push_back(2);
+    b.getCommonFIDs().push_back(8);
+    EXPECT_TRUE(TopologyUtil::isLyrIDNoEqualInCommon(&a, &b));
+    EXPECT_TRUE(TopologyUtil::isFeaIDNoEqualInCommon(&a, &b));
+    // Both lists present: own pairs included in the sets.
+    a.getCommonFIDs().push_back(1);
+    a.getCommonFIDs().push_back(6);
+    a.getCommonFIDs().push_back(2);
+    a.getCommonFIDs().push_back(8);
+    EXPECT_FALSE(TopologyUtil::isFeaIDNoEqualInCommon(&a, &b));
+    EXPECT_FALSE(TopologyUtil::isLyrIDNoEqualInCommon(&a, &b));
+}
+
+TEST(TopologyUtil, CrossingNumberPointInRing)
+{
+    GeometryGuard square(ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    const auto* r = static_cast<const Vel::Geometries::LinearRing*>(square.geometry);
+    EXPECT_TRUE(TopologyUtil::containPointBase(r, Point(5, 5)));
+    EXPECT_FALSE(TopologyUtil::containPointBase(r, Point(15, 5)));
+    EXPECT_FALSE(TopologyUtil::containPointNoCommon(r, Point(-1, 5)));
+    GeometryGuard pair(ring({{0, 0}, {1, 1}}));
+    EXPECT_FALSE(TopologyUtil::containPointBase(static_cast<const Vel::Geometries::LinearRing*>(pair.geometry),
+                                                Point(0.5, 0.5)));
+}
+
+TEST(TopologyUtil, PrecisionCutOfArcsAndSimpleNodes)
+{
+    TopoArc* arc = TopoArc::createArc(line({{1.239, -1.239}, {0.29, 0.57}, {-0.29, 3}}), true);
+    TopologyUtil::transformTopoArcPrecision(arc, 2);
+    EXPECT_TRUE(samePoint(arc->getPoint(0), 1.23, -1.23));
+    EXPECT_TRUE(samePoint(arc->getPoint(1), 0.29, 0.57));
+    EXPECT_TRUE(samePoint(arc->getPoint(2), -0.29, 3));
+    TopoArc::destroyArc(arc);
+    SimpleTopoNode node(Point(2.567, -0.29), 0, 1, 1);
+    TopologyUtil::transformSimpleTopoNodePrecision(&node, 1);
+    EXPECT_TRUE(samePoint(node.getPoint(), 2.5, -0.2));
+}
+
+TEST(TopologyUtil, WalkDirectionAndArcSetsOfFaces)
+{
+    Topology topology;
+    addSquare(topology, 0, 0, 10);
+    std::vector<TopoArc*> ringArcs(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+    TopoArc* bottom = ringArcs[0]; // (0,0) -> (10,0); the listed ring runs counter-clockwise
+    EXPECT_TRUE(TopologyUtil::isClockwiseSearch(ringArcs, bottom, bottom->getStartNode()));
+    EXPECT_FALSE(TopologyUtil::isClockwiseSearch(ringArcs, bottom, bottom->getEndNode()));
+
+    NetPolygon face;
+    for (TopoArc* a : ringArcs)
+        face.addArc(a);
+    std::vector<TopoArc*> shuffled = {ringArcs[2], ringArcs[0], ringArcs[3], ringArcs[1]};
+    EXPECT_TRUE(TopologyUtil::arcsIdentity(&face, shuffled));
+    shuffled.pop_back();
+    EXPECT_FALSE(TopologyUtil::arcsIdentity(&face, shuffled));
+    EXPECT_TRUE(TopologyUtil::hasCommonArc(&face, shuffled));
+
+    NetPolygon inner;
+    TopoArc* loop = TopoArc::createArc(line({{2, 2}, {3, 2}, {3, 3}, {2, 2}}), true);
+    inner.addArc(loop);
+    EXPECT_TRUE(TopologyUtil::searchedArcsContainPolygon(ringArcs, &inner));
+    EXPECT_FALSE(TopologyUtil::hasCommonNode(&face, &inner));
+    TopoArc::destroyArc(loop);
+    EXPECT_EQ(TopologyUtil::getNodesFromArcs(ringArcs).size(), 4u);
+}
+
+TEST(TopologyUtil, DuplicateSpokesOfAnArc)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{0, 0}, {5, 0.001}, {10, 0}});
+    TopoArc* b = addLine(topology, {{10, 0}, {5, -0.001}, {0, 0}});
+    addLine(topology, {{0, 0}, {0, 10}});
+    const AlgorithmVectorT<TopoArc*> duplicates = TopologyUtil::getDuplicateArcs(a, 0.01);
+    ASSERT_EQ(duplicates.size(), 1u);
+    EXPECT_EQ(duplicates[0], b);
+    EXPECT_TRUE(TopologyUtil::getDuplicateArcs(a, 0.0).empty());
+}

@@ -1,0 +1,483 @@
+#include "triangulate/TriangulationTestSupport.h"
+
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/LineStringZ.h>
+#include <Geometries/MultiPoint.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+using namespace TriTest;
+
+typedef Delaunay::DelaunayTriangulation Record;
+
+// Centroid of triangle t of the record.
+Point centroid(const Record& r, unsigned long long t)
+{
+    const Point a = recordPoint(r, r.triangles[t][0]);
+    const Point b = recordPoint(r, r.triangles[t][1]);
+    const Point c = recordPoint(r, r.triangles[t][2]);
+    return Point((a.getX() + b.getX() + c.getX()) / 3.0, (a.getY() + b.getY() + c.getY()) / 3.0);
+}
+
+TEST(DelaunayTest, SquareRingAsConstrainedHull)
+{
+    Delaunay d;
+    d.addLinearRing(ring(square(0, 0, 10)).get(), -1.0, true);
+    const Record& r = *d.getDelaunayTriangulation();
+    ASSERT_EQ(r.points.size(), 4u);
+    ASSERT_EQ(r.constrainLines.size(), 1u);
+    EXPECT_EQ(std::vector<unsigned long long>(r.constrainLines[0].begin(), r.constrainLines[0].end()),
+              (std::vector<unsigned long long>{0, 1, 2, 3, 0}));
+
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    ASSERT_EQ(r.triangleCount, 2);
+    expectConsistentRecord(r);
+    for (unsigned long long t = 0; t < 2; ++t) {
+        int none = 0;
+        int other = 0;
+        for (int i = 0; i < 3; ++i) {
+            none += r.neighbors[t][i] == Delaunay::NO_NEIGHBOR;
+            other += r.neighbors[t][i] == 1 - t;
+        }
+        EXPECT_EQ(none, 2);
+        EXPECT_EQ(other, 1);
+    }
+    ASSERT_EQ(r.constrainLines.size(), 1u);
+    EXPECT_EQ(r.constrainLines[0].size(), 8u);
+    const std::set<std::pair<unsigned long long, unsigned long long> > sides{{0, 1}, {1, 2}, {2, 3}, {0, 3}};
+    EXPECT_EQ(segmentSet(r), sides);
+    EXPECT_DOUBLE_EQ(totalArea(r), 100.0);
+}
+
+TEST(DelaunayTest, ClosedRingOfNPointsGivesTwoIndicesPerSide)
+{
+    Coords hexagon;
+    for (int i = 0; i <= 6; ++i)
+        hexagon.push_back(XY(std::cos(i % 6 * M_PI / 3), std::sin(i % 6 * M_PI / 3)));
+    Delaunay d(ring(hexagon).get());
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    EXPECT_EQ(r.triangleCount, 4);
+    ASSERT_EQ(r.constrainLines.size(), 1u);
+    EXPECT_EQ(r.constrainLines[0].size(), 12u);
+    expectConsistentRecord(r);
+}
+
+// A polygon with a square hole in its middle; its hole point lies in the hole.
+class DelaunayHoleTest : public ::testing::TestWithParam<std::tuple<int, bool, bool> > {};
+
+TEST_P(DelaunayHoleTest, HoleIsCutOnlyByHolePointRuns)
+{
+    const Delaunay::DelaunayType type = static_cast<Delaunay::DelaunayType>(std::get<0>(GetParam()));
+    const bool holePoints = std::get<1>(GetParam());
+    const bool holeEmpty = std::get<2>(GetParam());
+    Owned<Geometries::Polygon> p = polygon(square(0, 0, 30), {square(10, 10, 10)});
+    Delaunay d;
+    d.addPolygon(p.get(), -1.0, true, holePoints);
+    d.buildDelaunayTriangulation(type);
+    const Record& r = *d.getDelaunayTriangulation();
+    expectConsistentRecord(r);
+    int inHole = 0;
+    for (unsigned long long t = 0; t < r.triangles.size(); ++t) {
+        const Point c = centroid(r, t);
+        inHole += c.getX() > 10 && c.getX() < 20 && c.getY() > 10 && c.getY() < 20;
+    }
+    if (holeEmpty) {
+        EXPECT_EQ(inHole, 0);
+        EXPECT_NEAR(totalArea(r), 800.0, 1e-9);
+    } else {
+        EXPECT_GT(inHole, 0);
+        EXPECT_NEAR(totalArea(r), 900.0, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DelaunayHoleTest,
+                         ::testing::Values(std::make_tuple(2, true, true),    // removed through the hole point
+                                           std::make_tuple(3, true, true),    // conforming, likewise
+                                           std::make_tuple(1, true, false),   // hull kept: hole meshed
+                                           std::make_tuple(2, false, false),  // no hole point: meshed
+                                           std::make_tuple(7, true, false))); // caller's "nzQ": no segments
+
+TEST(DelaunayTest, OutsideOfConcavePolygonIsRemovedWithoutHull)
+{
+    // An L: its convex hull adds the corner square (10..20, 10..20).
+    const Coords l = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}};
+    for (int type : {1, 2}) {
+        Delaunay d(polygon(l).get());
+        d.buildDelaunayTriangulation(static_cast<Delaunay::DelaunayType>(type));
+        EXPECT_NEAR(totalArea(*d.getDelaunayTriangulation()), type == 1 ? 350.0 : 300.0, 1e-9) << type;
+    }
+}
+
+TEST(DelaunayTest, DuplicatePointsAreMergedAndConstraintsRenamed)
+{
+    Delaunay d;
+    d.addPoints(points({{0, 0}, {10, 0}, {10, 10}, {0, 0}, {0, 10}}));
+    Delaunay::IndexLists lines;
+    lines.push_back(indices({3, 1}));  // names the copy of point 0
+    lines.push_back(indices({4, 2}));  // names a point after the copy
+    d.addConstrainLine(lines);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    ASSERT_EQ(r.points.size(), 4u);
+    EXPECT_EQ(r.points[3], Point(0, 10));
+    EXPECT_EQ(r.triangleCount, 2);
+    expectConsistentRecord(r);
+    const std::set<std::pair<unsigned long long, unsigned long long> > expected{{0, 1}, {2, 3}};
+    EXPECT_EQ(segmentSet(r), expected);
+}
+
+TEST(DelaunayTest, MergeKeepsTheFirstOfEveryGroupInInputOrder)
+{
+    // Points drawn from a 6 x 6 grid, so most come several times; the lines
+    // name random points. Reference: the first occurrence of each place.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> cell(0, 5);
+    for (int attributedRun = 0; attributedRun < 2; ++attributedRun) {
+        std::vector<XY> drawn;
+        for (int i = 0; i < 120; ++i)
+            drawn.push_back(XY(cell(random), cell(random)));
+        std::vector<XY> firsts;
+        std::vector<unsigned long long> position;
+        for (const XY& p : drawn) {
+            const auto at = std::find(firsts.begin(), firsts.end(), p);
+            position.push_back(at - firsts.begin());
+            if (at == firsts.end())
+                firsts.push_back(p);
+        }
+        Delaunay d;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            d.addPoint(Point(drawn[i].first, drawn[i].second), attributedRun ? static_cast<double>(i) : -1.0);
+        Delaunay::IndexLists lines;
+        std::uniform_int_distribution<int> any(0, 119);
+        const unsigned long long a = any(random), b = any(random), c = any(random);
+        lines.push_back(indices({a, b, c}));
+        d.addConstrainLine(lines);
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+        const Record& r = *d.getDelaunayTriangulation();
+        ASSERT_EQ(recordPointCount(r), firsts.size());
+        for (std::size_t k = 0; k < firsts.size(); ++k)
+            EXPECT_EQ(recordPoint(r, k), Point(firsts[k].first, firsts[k].second));
+        if (attributedRun) {
+            // A survivor keeps its own attribute: the index it was drawn at.
+            for (std::size_t k = 0; k < firsts.size(); ++k)
+                EXPECT_EQ(drawn[static_cast<std::size_t>(r.pointZs[k].getZ())], firsts[k]);
+        }
+        EXPECT_GT(r.triangleCount, 0);
+        expectConsistentRecord(r);
+        // Type 0 ignores segments: the renamed lines give way to none.
+        EXPECT_TRUE(r.constrainLines.empty());
+
+        // The same lines run as type 1 come back renamed, as mesh segments.
+        Delaunay e;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            e.addPoint(Point(drawn[i].first, drawn[i].second), -1.0);
+        e.addConstrainLine(lines);
+        e.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        const std::set<std::pair<unsigned long long, unsigned long long> > segments =
+            segmentSet(*e.getDelaunayTriangulation());
+        for (const auto& pair : {std::make_pair(position[a], position[b]), std::make_pair(position[b], position[c])}) {
+            if (pair.first == pair.second)
+                continue;
+            // A segment through other grid points is cut there; its ends
+            // still appear as ends of pieces.
+            bool first = false, second = false;
+            for (const auto& s : segments) {
+                first = first || s.first == pair.first || s.second == pair.first;
+                second = second || s.first == pair.second || s.second == pair.second;
+            }
+            EXPECT_TRUE(first && second);
+        }
+    }
+}
+
+TEST(DelaunayTest, CrossingSegmentsMeetInAnAddedPoint)
+{
+    Delaunay d;
+    d.addPoints(points({{0, 0}, {10, 0}, {10, 10}, {0, 0}, {0, 10}}));
+    Delaunay::IndexLists lines;
+    lines.push_back(indices({3, 2}));
+    lines.push_back(indices({4, 1}));
+    d.addConstrainLine(lines);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    // The copy of point 0 is gone; point 4 became 3; the crossing is point 4.
+    ASSERT_EQ(r.points.size(), 5u);
+    EXPECT_EQ(r.points[3], Point(0, 10));
+    EXPECT_EQ(r.points[4], Point(5, 5));
+    EXPECT_EQ(r.triangleCount, 4);
+    expectConsistentRecord(r);
+    const std::set<std::pair<unsigned long long, unsigned long long> > pieces{{0, 4}, {2, 4}, {3, 4}, {1, 4}};
+    EXPECT_EQ(segmentSet(r), pieces);
+}
+
+TEST(DelaunayTest, SplitSegmentsEndAtACrossing)
+{
+    // Two segments crossing at a point no halving reaches: the split run
+    // halves towards the crossing a bounded number of times, then lets the
+    // crossing itself be inserted.
+    Delaunay d(points({{0, 0}, {10, 3}, {3, -5}, {4, 10}, {-5, -5}, {15, -5}, {15, 15}, {-5, 15}}));
+    Delaunay::IndexLists lines;
+    lines.push_back(indices({0, 1}));
+    lines.push_back(indices({2, 3}));
+    d.addConstrainLine(lines);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_SplitSegmentsHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    expectConsistentRecord(r);
+    EXPECT_NEAR(totalArea(r), 400.0, 1e-9);
+    ASSERT_GT(r.points.size(), 8u);
+    EXPECT_LT(r.points.size(), 8u + 2 * 26u);
+    for (std::size_t i = 8; i < r.points.size(); ++i) {
+        const Point& p = r.points[i];
+        const double onFirst = std::fabs(signedArea(Point(0, 0), Point(10, 3), p));
+        const double onSecond = std::fabs(signedArea(Point(3, -5), Point(4, 10), p));
+        EXPECT_LT(std::min(onFirst, onSecond), 1e-9) << i;
+    }
+    // Every piece of the two segments is a segment of the mesh.
+    double length = 0.0;
+    for (const auto& s : segmentSet(r))
+        length += std::sqrt(Point::Distance(r.points[s.first], r.points[s.second], false));
+    EXPECT_NEAR(length, std::sqrt(109.0) + std::sqrt(226.0), 1e-6);
+}
+
+TEST(DelaunayTest, ConsecutiveEqualIndicesGiveNoSegment)
+{
+    Delaunay d;
+    d.addPoints(points({{0, 0}, {10, 0}, {5, 8}}));
+    Delaunay::IndexLists lines;
+    lines.push_back(indices({0, 0, 1, 1}));
+    d.addConstrainLine(lines);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    ASSERT_EQ(r.constrainLines.size(), 1u);
+    EXPECT_EQ(r.constrainLines[0].size(), 2u);
+}
+
+TEST(DelaunayTest, RunsThatBuildNothing)
+{
+    {   // Two points: nothing is called; the constraint line stays.
+        Delaunay d(line({{0, 0}, {1, 1}}).get());
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        const Record& r = *d.getDelaunayTriangulation();
+        EXPECT_EQ(r.triangleCount, 0);
+        EXPECT_TRUE(r.triangles.empty());
+        EXPECT_EQ(r.constrainLines.size(), 1u);
+    }
+    {   // Three copies of one point are one point.
+        Delaunay d(points({{1, 1}, {1, 1}, {1, 1}}));
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+        EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 0);
+        EXPECT_EQ(d.getDelaunayTriangulation()->points.size(), 1u);
+    }
+    {   // Collinear points have no triangle.
+        Delaunay d(points({{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+        EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 0);
+    }
+    {   // An unknown type merges the copies, builds nothing and drops the lines.
+        Delaunay d(points({{0, 0}, {1, 0}, {0, 0}, {0, 1}}));
+        Delaunay::IndexLists lines;
+        lines.push_back(indices({2, 3}));
+        d.addConstrainLine(lines);
+        d.buildDelaunayTriangulation(static_cast<Delaunay::DelaunayType>(8));
+        EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 0);
+        EXPECT_EQ(d.getDelaunayTriangulation()->points.size(), 3u);
+        EXPECT_TRUE(d.getDelaunayTriangulation()->constrainLines.empty());
+    }
+    {   // Empty input leaves the record untouched.
+        Delaunay d;
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+        EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 0);
+    }
+}
+
+TEST(DelaunayTest, TypeAndSwitchStringSelection)
+{
+    const Coords pts = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {4, 6}};
+    struct Case {
+        int type;
+        const char* switches;
+        bool builds;
+    };
+    const Case cases[] = {
+        {0, nullptr, true},   {4, nullptr, true},     {7, nullptr, true},  {7, "pcnzQ", true},
+        {7, "pczQn", true},   {8, nullptr, false},    {-1, nullptr, false}, {7, "pq30nzQ", false},
+        {7, "pcnQ", false},   {7, "pczQ", false},     {7, "pcnzQa0.1", false}, {7, "", false},
+    };
+    for (const Case& c : cases) {
+        Delaunay d(points(pts));
+        d.buildDelaunayTriangulation(static_cast<Delaunay::DelaunayType>(c.type), c.switches);
+        const Record& r = *d.getDelaunayTriangulation();
+        EXPECT_EQ(r.triangleCount, c.builds ? 4 : 0) << c.type << " " << (c.switches ? c.switches : "null");
+        EXPECT_EQ(r.triangles.size(), static_cast<std::size_t>(r.triangleCount));
+    }
+}
+
+TEST(DelaunayTest, ConformingTypesAddPointsOnTheSegment)
+{
+    // The segment (5, 10) - (15, 10) has a point just above and just below
+    // its middle, so no circle through its ends is empty.
+    for (int type : {3, 5, 6}) {
+        Delaunay d;
+        d.addPolygon(polygon(square(0, 0, 20)).get(), -1.0, true, false);
+        d.addLineString(line({{5, 10}, {15, 10}}).get(), -1.0, true);
+        d.addPoint(Point(10, 10.5), -1.0);
+        d.addPoint(Point(10, 9.5), -1.0);
+        d.buildDelaunayTriangulation(static_cast<Delaunay::DelaunayType>(type));
+        const Record& r = *d.getDelaunayTriangulation();
+        ASSERT_GT(r.points.size(), 8u) << type;
+        expectConsistentRecord(r);
+        EXPECT_NEAR(totalArea(r), 400.0, 1e-9);
+        std::set<unsigned long long> used;
+        for (unsigned long long t = 0; t < r.triangles.size(); ++t)
+            used.insert(r.triangles[t].begin(), r.triangles[t].end());
+        for (unsigned long long i = 8; i < r.points.size(); ++i) {
+            EXPECT_EQ(used.count(i), 1u) << type;
+            EXPECT_EQ(r.points[i].getY(), 10.0) << type;
+            EXPECT_GT(r.points[i].getX(), 5.0);
+            EXPECT_LT(r.points[i].getX(), 15.0);
+        }
+        // The segment comes back as consecutive pieces from 4 to 5.
+        const std::set<std::pair<unsigned long long, unsigned long long> > segments = segmentSet(r);
+        EXPECT_EQ(segments.size(), 4u + 1u + (r.points.size() - 8u)) << type;
+    }
+}
+
+TEST(DelaunayTest, AddedPointsInterpolateTheAttribute)
+{
+    GeoVectorT<PointZ> pts;
+    for (const PointZ& p : {PointZ(0, 0, 1), PointZ(20, 0, 1), PointZ(20, 20, 1), PointZ(0, 20, 1),
+                            PointZ(5, 10, 0), PointZ(15, 10, 10), PointZ(10, 10.5, 3), PointZ(10, 9.5, 3)})
+        pts.push_back(p);
+    Delaunay::IndexLists lines;
+    lines.push_back(indices({0, 1, 2, 3, 0}));
+    lines.push_back(indices({4, 5}));
+    Delaunay d(pts, lines);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConformingHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    EXPECT_TRUE(r.points.empty());
+    ASSERT_GT(r.pointZs.size(), 8u);
+    expectConsistentRecord(r);
+    for (unsigned long long i = 8; i < r.pointZs.size(); ++i)
+        EXPECT_NEAR(r.pointZs[i].getZ(), r.pointZs[i].getX() - 5.0, 1e-9);
+    // The measures read the attributed list the run used.
+    double area = 0.0;
+    for (unsigned long long t = 0; t < r.triangles.size(); ++t)
+        area += cacDelaunayTriangleArea(t, d);
+    EXPECT_NEAR(area, 400.0, 1e-9);
+    EXPECT_EQ(cacDelaunayTriangleArea(r.triangles.size(), d), 0.0);
+    EXPECT_EQ(cacDelaunayTriangleCenter(r.triangles.size(), d), nullptr);
+}
+
+TEST(DelaunayTest, RunWithoutClearDataKeepsOnlyItsOwnTriangles)
+{
+    Delaunay d(points({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {3, 4}}));
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    ASSERT_EQ(d.getDelaunayTriangulation()->triangleCount, 4);
+    // The copy shortens the list again at the next run: old triangles would
+    // name point 4, which no longer is (3, 4) after a further merge below.
+    d.addPoint(Point(0, 0), -1.0);
+    d.addPoint(Point(20, 5), -1.0);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    const Record& r = *d.getDelaunayTriangulation();
+    EXPECT_EQ(r.points.size(), 6u);
+    expectConsistentRecord(r);
+    EXPECT_NEAR(totalArea(r), 100.0 + 50.0, 1e-9);
+}
+
+TEST(DelaunayTest, BothPointListsFilledIsRefused)
+{
+    Delaunay d;
+    d.addPoints(points({{0, 0}, {10, 0}, {0, 10}}));
+    d.addPoint(Point(5, 5), 2.0);
+    d.addPoint(Point(6, 5), 2.0);
+    d.addPoint(Point(5, 6), 2.0);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    const Record& r = *d.getDelaunayTriangulation();
+    EXPECT_EQ(r.triangleCount, 0);
+    EXPECT_TRUE(r.triangles.empty());
+    EXPECT_EQ(r.points.size(), 3u);
+    EXPECT_EQ(r.pointZs.size(), 3u);
+}
+
+TEST(DelaunayTest, NonFiniteCoordinateIsRefused)
+{
+    Delaunay d(points({{0, 0}, {10, 0}, {0, 10}, {std::numeric_limits<double>::quiet_NaN(), 1}}));
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 0);
+    EXPECT_EQ(d.getDelaunayTriangulation()->points.size(), 4u);
+}
+
+TEST(DelaunayTest, AttributeConventionAndIndexBase)
+{
+    Delaunay d;
+    d.addPoint(Point(1, 2), 2.5);
+    d.addPoint(Point(3, 4), -1.0);
+    const Record& r = *d.getDelaunayTriangulation();
+    ASSERT_EQ(r.pointZs.size(), 1u);
+    EXPECT_EQ(r.pointZs[0].getZ(), 2.5);
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_EQ(r.points[0], Point(3, 4));
+
+    // Indices continue the plain list.
+    d.addLineString(line({{5, 5}, {6, 6}}).get(), -1.0, true);
+    ASSERT_EQ(r.constrainLines.size(), 1u);
+    EXPECT_EQ(r.constrainLines[0][0], 1u);
+    EXPECT_EQ(r.constrainLines[0][1], 2u);
+
+    // Null geometries and Z types add nothing; a collection adds its members.
+    d.clearData();
+    d.addGeometry(nullptr, -1.0, true, true);
+    Geometries::GeometryCollection* c = GeometryFactory::createGeometryCollection();
+    c->addGeometry(GeometryFactory::createPoint(1, 1), true);
+    c->addGeometry(GeometryFactory::createLineString(points({{0, 0}, {2, 0}})), true);
+    c->addGeometry(GeometryFactory::createLineStringZ(), true);
+    d.addGeometry(c, -1.0, true, false);
+    GeometryFactory::destoryGeometry(c);
+    EXPECT_EQ(r.points.size(), 3u);
+    EXPECT_EQ(r.constrainLines.size(), 1u);
+}
+
+TEST(DelaunayTest, DegenerateRingsLoseNoPoint)
+{
+    Delaunay d;
+    // A ring that was never closed keeps its last vertex and still closes.
+    d.addLinearRing(ring({{0, 0}, {10, 0}, {10, 10}}).get(), -1.0, true);
+    const Record& r = *d.getDelaunayTriangulation();
+    ASSERT_EQ(r.points.size(), 3u);
+    EXPECT_EQ(std::vector<unsigned long long>(r.constrainLines[0].begin(), r.constrainLines[0].end()),
+              (std::vector<unsigned long long>{0, 1, 2, 0}));
+    // An empty ring adds nothing and removes nothing.
+    d.addLinearRing(ring({}).get(), -1.0, true);
+    EXPECT_EQ(r.points.size(), 3u);
+    EXPECT_EQ(r.constrainLines.size(), 1u);
+}
+
+TEST(DelaunayTest, HolePointOfARing)
+{
+    Point p;
+    EXPECT_FALSE(cacLinearRingHolePoint(nullptr, p));
+    EXPECT_FALSE(cacLinearRingHolePoint(ring({{0, 0}, {1, 0}, {0, 0}}).get(), p));
+
+    ASSERT_TRUE(cacLinearRingHolePoint(ring({{0, 0}, {3, 0}, {0, 3}, {0, 0}}).get(), p));
+    EXPECT_DOUBLE_EQ(p.getX(), 1.0);
+    EXPECT_DOUBLE_EQ(p.getY(), 1.0);
+
+    Owned<Geometries::LinearRing> l = ring({{0, 0}, {20, 0}, {20, 2}, {2, 2}, {2, 20}, {0, 20}, {0, 0}});
+    ASSERT_TRUE(cacLinearRingHolePoint(l.get(), p));
+    EXPECT_TRUE(l->containPoint(p));
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,373 @@
+#include "triangulate/TriangulationTestSupport.h"
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+using namespace TriTest;
+
+struct TopologyRelease {
+    void operator()(DelaunayTopology* t) const { DelaunayTopology::destroy(t); }
+};
+typedef std::unique_ptr<DelaunayTopology, TopologyRelease> OwnedTopology;
+
+// The square ring (0, 0) - (10, 10) built as type 1.
+void buildSquare(DelaunayTopology& topology, bool flag)
+{
+    topology.addGeometry(ring(square(0, 0, 10)).get(), -1.0, true, false);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, flag);
+}
+
+// The arc of the topology between the points, or null.
+TriTopoArc* arcBetween(DelaunayTopology& topology, const Point& a, const Point& b)
+{
+    for (TriTopoArc* arc : topology.getTriTopoArcs()) {
+        const Point& s = arc->getStartNode()->getPoint();
+        const Point& e = arc->getEndNode()->getPoint();
+        if ((s == a && e == b) || (s == b && e == a))
+            return arc;
+    }
+    return nullptr;
+}
+
+// Every arc has its left polygon to the left of start -> end and its right
+// polygon (if any) to the right; every triangle's arcs name it.
+void expectSidesConsistent(DelaunayTopology& topology)
+{
+    for (TriTopoArc* arc : topology.getTriTopoArcs()) {
+        ASSERT_NE(arc->getLeftPolygon(), nullptr);
+        const Point& s = arc->getStartNode()->getPoint();
+        const Point& e = arc->getEndNode()->getPoint();
+        EXPECT_GT(signedArea(s, e, arc->getLeftPolygon()->getCenter()), 0.0);
+        if (arc->getRightPolygon()) {
+            EXPECT_LT(signedArea(s, e, arc->getRightPolygon()->getCenter()), 0.0);
+        }
+    }
+    for (TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+        ASSERT_EQ(t->getArcsSize(), 3u);
+        ASSERT_EQ(t->getNodesSize(), 3u);
+        for (unsigned long long i = 0; i < 3; ++i) {
+            TriTopoArc* arc = t->getArc(i);
+            EXPECT_TRUE(arc->getLeftPolygon() == t || arc->getRightPolygon() == t);
+        }
+    }
+}
+
+TEST(DelaunayTopologyTest, SquareRingBuild)
+{
+    for (bool flag : {true, false}) {
+        DelaunayTopology topology;
+        buildSquare(topology, flag);
+        ASSERT_EQ(topology.getTriTopoNodeSize(), 4u);
+        for (unsigned long long i = 0; i < 4; ++i)
+            EXPECT_EQ(topology.getTriTopoNode(i)->getID(), static_cast<int>(i));
+        ASSERT_EQ(topology.getTriTopoArcSize(), 5u);
+        ASSERT_EQ(topology.getTriTopoPolygonSize(), 2u);
+        int twoSided = 0;
+        int constrained = 0;
+        for (TriTopoArc* arc : topology.getTriTopoArcs()) {
+            const bool inner = arc->getRightPolygon() != nullptr;
+            twoSided += inner;
+            constrained += arc->getType() == 1;
+            EXPECT_EQ(arc->getType(), inner ? 0 : 1);
+            EXPECT_EQ(arc->getArcLength(), inner ? std::sqrt(200.0) : 10.0);
+        }
+        EXPECT_EQ(twoSided, 1);
+        EXPECT_EQ(constrained, 4);
+        TriTopoPolygon* a = topology.getTriTopoPolygon(0);
+        TriTopoPolygon* b = topology.getTriTopoPolygon(1);
+        ASSERT_EQ(a->getNeighborPolygonSize(), 1u);
+        ASSERT_EQ(b->getNeighborPolygonSize(), 1u);
+        EXPECT_EQ(a->getNeighborPolygon(0), b);
+        EXPECT_EQ(b->getNeighborPolygon(0), a);
+        EXPECT_EQ(a->getFlag(), flag);
+        EXPECT_EQ(b->getFlag(), flag);
+        EXPECT_DOUBLE_EQ(a->getArea() + b->getArea(), 100.0);
+        for (TriTopoNode* node : topology.getTriTopoNodes())
+            EXPECT_EQ(node->getArcSpokeSize(), node->getArcSpokes().size());
+        expectSidesConsistent(topology);
+    }
+}
+
+TEST(DelaunayTopologyTest, ConstrainLineCountLimitsTheConstrainedArcs)
+{
+    DelaunayTopology topology;
+    topology.setConstrainLineCount(2);
+    buildSquare(topology, true);
+    int constrained = 0;
+    for (TriTopoArc* arc : topology.getTriTopoArcs())
+        constrained += arc->getType() == 1;
+    EXPECT_EQ(constrained, 2);
+}
+
+TEST(DelaunayTopologyTest, RandomPointsGiveAConsistentTopology)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(0.0, 100.0);
+    GeoVectorT<Point> pts;
+    AlgorithmVectorT<int> attributes;
+    for (int i = 0; i < 300; ++i) {
+        pts.push_back(Point(coordinate(random), coordinate(random)));
+        attributes.push_back(i % 7);
+    }
+    DelaunayTopology topology(pts, attributes);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_Points, true);
+    const unsigned long long n = topology.getTriTopoNodeSize();
+    const unsigned long long t = topology.getTriTopoPolygonSize();
+    ASSERT_EQ(n, 300u);
+    // Euler: edges = nodes + triangles - 1.
+    EXPECT_EQ(topology.getTriTopoArcSize(), n + t - 1);
+    expectSidesConsistent(topology);
+    for (unsigned long long i = 0; i < n; ++i)
+        EXPECT_EQ(topology.getTriTopoNode(i)->getAttribute(), static_cast<double>(i % 7));
+    // Neighbours are mutual and share an arc.
+    for (TriTopoPolygon* p : topology.getTriTopoPolygons()) {
+        for (unsigned long long k = 0; k < p->getNeighborPolygonSize(); ++k) {
+            TriTopoPolygon* q = p->getNeighborPolygon(k);
+            bool back = false;
+            for (unsigned long long j = 0; j < q->getNeighborPolygonSize(); ++j)
+                back = back || q->getNeighborPolygon(j) == p;
+            EXPECT_TRUE(back);
+            int shared = 0;
+            for (unsigned long long j = 0; j < 3; ++j)
+                shared += q->containArc(p->getArc(j));
+            EXPECT_EQ(shared, 1);
+        }
+    }
+}
+
+TEST(DelaunayTopologyTest, QueriesThroughTheIndexes)
+{
+    DelaunayTopology topology;
+    buildSquare(topology, true);
+    EXPECT_EQ(topology.getTriTopoNode(Point(10, 10)), topology.getTriTopoNode(2ULL));
+    EXPECT_EQ(topology.getTriTopoNode(Point(10, 10.001)), nullptr);
+    EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope(1, 1, 2, 2)).size(), 2u);
+    EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope(20, 20, 30, 30)).size(), 0u);
+    EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope()).size(), 0u);
+    // The window (4, -1) - (6, 1) meets the bottom side and the diagonal.
+    EXPECT_EQ(topology.searchTriTopoArcs(Geometries::Envelope(4, -1, 6, 1)).size(), 2u);
+    EXPECT_EQ(topology.getFlagedTriTopoPolygons(true).size(), 2u);
+    topology.getTriTopoPolygon(0)->setFlag(false);
+    EXPECT_EQ(topology.getFlagedTriTopoPolygons(true).size(), 1u);
+}
+
+TEST(DelaunayTopologyTest, BuildFromAnOuterTriangulationAppends)
+{
+    Delaunay delaunay(ring(square(0, 0, 10)).get());
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    DelaunayTopology topology;
+    topology.buildDelaunayTopology(delaunay, true);
+    topology.buildDelaunayTopology(delaunay, false);
+    ASSERT_EQ(topology.getTriTopoNodeSize(), 8u);
+    ASSERT_EQ(topology.getTriTopoArcSize(), 10u);
+    ASSERT_EQ(topology.getTriTopoPolygonSize(), 4u);
+    // The second build links only its own nodes and triangles.
+    for (unsigned long long t = 2; t < 4; ++t) {
+        TriTopoPolygon* p = topology.getTriTopoPolygon(t);
+        EXPECT_FALSE(p->getFlag());
+        for (unsigned long long i = 0; i < 3; ++i) {
+            const TriTopoNode* node = p->getNode(i);
+            const auto& nodes = topology.getTriTopoNodes();
+            const auto at = std::find(nodes.begin(), nodes.end(), node) - nodes.begin();
+            EXPECT_GE(at, 4);
+        }
+        ASSERT_EQ(p->getNeighborPolygonSize(), 1u);
+        EXPECT_EQ(p->getNeighborPolygon(0), topology.getTriTopoPolygon(5 - t));
+    }
+    // The Delaunay stays the caller's.
+    EXPECT_EQ(delaunay.getDelaunayTriangulation()->triangleCount, 2);
+}
+
+TEST(DelaunayTopologyTest, CopiesOfSubsets)
+{
+    DelaunayTopology topology;
+    buildSquare(topology, true);
+    TriTopoPolygon* first = topology.getTriTopoPolygon(0);
+    first->setType(7);
+    first->setFlag(false);
+
+    DelaunayTopology::TriTopoPolygonList one;
+    one.push_back(first);
+    OwnedTopology copy(topology.clone(one));
+    ASSERT_EQ(copy->getTriTopoPolygonSize(), 1u);
+    ASSERT_EQ(copy->getTriTopoArcSize(), 3u);
+    ASSERT_EQ(copy->getTriTopoNodeSize(), 3u);
+    TriTopoPolygon* copied = copy->getTriTopoPolygon(0);
+    EXPECT_NE(copied, first);
+    EXPECT_EQ(copied->getNeighborPolygonSize(), 0u);
+    EXPECT_TRUE(copied->getFlag());
+    EXPECT_EQ(copied->getType(), 0);
+    EXPECT_DOUBLE_EQ(copied->getArea(), first->getArea());
+    for (TriTopoArc* arc : copy->getTriTopoArcs()) {
+        EXPECT_TRUE((arc->getLeftPolygon() == nullptr) != (arc->getRightPolygon() == nullptr));
+        EXPECT_TRUE(copied->containArc(arc));
+        EXPECT_TRUE(copied->containNode(arc->getStartNode()));
+    }
+    for (TriTopoNode* node : copy->getTriTopoNodes()) {
+        EXPECT_EQ(node->getArcSpokeSize(), 2u);
+        for (TriTopoArc* spoke : node->getArcSpokes())
+            EXPECT_TRUE(copied->containArc(spoke));
+    }
+    // The copy finds its triangle through its own index.
+    EXPECT_EQ(copy->getTriTopoPolygons(copied->getEnvelope()).size(), 1u);
+
+    // By flag: none of the flagged-false set but the first triangle.
+    OwnedTopology unflagged(topology.clone(false));
+    EXPECT_EQ(unflagged->getTriTopoPolygonSize(), 1u);
+    first->setFlag(true);
+    OwnedTopology none(topology.clone(false));
+    EXPECT_EQ(none->getTriTopoPolygonSize(), 0u);
+    EXPECT_EQ(none->getTriTopoNodeSize(), 0u);
+
+    // Both triangles: the diagonal stays two-sided, neighbours stay mutual.
+    topology.setTriangleSkeletonMode(9);
+    DelaunayTopology target;
+    topology.clone(target, topology.getTriTopoPolygons());
+    EXPECT_EQ(target.getTriTopoArcSize(), 5u);
+    EXPECT_EQ(target.getTriangleSkeletonMode(), 9);
+    EXPECT_EQ(target.getTriTopoPolygon(0)->getNeighborPolygon(0), target.getTriTopoPolygon(1));
+    expectSidesConsistent(target);
+    EXPECT_NE(arcBetween(target, Point(0, 0), Point(10, 10)) != nullptr,
+              arcBetween(target, Point(10, 0), Point(0, 10)) != nullptr);
+}
+
+TEST(DelaunayTopologyTest, SortArcSpokesByAngle)
+{
+    struct Case {
+        std::vector<XY> directions;
+        std::vector<XY> expected;
+    };
+    const Case cases[] = {
+        {{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}, {{0, 1}, {-1, 0}, {0, -1}, {1, 0}}},
+        {{{1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {2, 0}}, {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {2, 0}}},
+        {{{-1, 0}, {1, 0}}, {{-1, 0}, {1, 0}}},
+        {{{1, 0}, {3, 1}, {-2, 0}, {-1, 5}}, {{3, 1}, {-1, 5}, {-2, 0}, {1, 0}}},
+        {{{0, -1}, {-2, -1}, {1, -3}, {-1, 0}}, {{-1, 0}, {-2, -1}, {0, -1}, {1, -3}}},
+        {{{0, -1}, {0, 1}}, {{0, 1}, {0, -1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<TriTopoNode> > ends;
+        std::vector<std::unique_ptr<TriTopoArc> > arcs;
+        TriTopoNode centre(Point(5, 5));
+        DelaunayTopology::TriTopoArcList list;
+        for (const XY& d : c.directions) {
+            ends.emplace_back(new TriTopoNode(Point(5 + d.first, 5 + d.second)));
+            arcs.emplace_back(new TriTopoArc());
+            // Half the arcs point away from the centre, half towards it.
+            if (arcs.size() % 2) {
+                arcs.back()->setStartNode(&centre);
+                arcs.back()->setEndNode(ends.back().get());
+            } else {
+                arcs.back()->setStartNode(ends.back().get());
+                arcs.back()->setEndNode(&centre);
+            }
+            list.push_back(arcs.back().get());
+        }
+        DelaunayTopology::sortArcSpokesByAngle(&centre, list);
+        ASSERT_EQ(list.size(), c.expected.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const TriTopoArc* arc = list[i];
+            const TriTopoNode* end = arc->getStartNode() == &centre ? arc->getEndNode() : arc->getStartNode();
+            EXPECT_EQ(end->getPoint(), Point(5 + c.expected[i].first, 5 + c.expected[i].second)) << i;
+        }
+    }
+}
+
+TEST(DelaunayTopologyTest, NodeAttributes)
+{
+    DelaunayTopology topology;
+    AlgorithmVectorT<double> first;
+    first.push_back(1.0);
+    AlgorithmVectorT<double> second;
+    second.push_back(2.0);
+    second.push_back(3.0);
+    topology.addNodeAttributes(Point(1, 1), first, 0.0);
+    topology.addNodeAttributes(Point(1, 1), second, 0.0);
+    topology.addNodeAttributes(Point(9, 9), AlgorithmVectorT<double>(), 0.0);
+
+    AlgorithmVectorT<double> out;
+    out.push_back(-5.0);
+    EXPECT_FALSE(topology.searchNodeAttributes(Point(1.5, 1), out, 0.0));
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_FALSE(topology.searchNodeAttributes(Point(9, 9), out, 0.0));
+    ASSERT_TRUE(topology.searchNodeAttributes(Point(1.5, 1), out, 1.0));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], 1.0);
+    EXPECT_EQ(out[2], 3.0);
+
+    topology.clear(true);
+    EXPECT_FALSE(topology.searchNodeAttributes(Point(1, 1), out, 1.0));
+}
+
+TEST(DelaunayTopologyTest, ClearAndBuildAgain)
+{
+    DelaunayTopology* topology = DelaunayTopology::create();
+    topology->setTinyAreaScale(0.5);
+    topology->setTriangleSkeletonMode(4);
+    buildSquare(*topology, true);
+    topology->clear(true);
+    EXPECT_EQ(topology->getTriTopoNodeSize(), 0u);
+    EXPECT_EQ(topology->getTriTopoPolygons(Geometries::Envelope(0, 0, 10, 10)).size(), 0u);
+    buildSquare(*topology, true);
+    EXPECT_EQ(topology->getTriTopoNodeSize(), 4u);
+    EXPECT_EQ(topology->getTriTopoNode(0ULL)->getID(), 0);
+    EXPECT_EQ(topology->getTriangleSkeletonMode(), 4);
+
+    // clear(false) forgets the entities; the caller deletes them.
+    DelaunayTopology::TriTopoPolygonList kept = topology->getTriTopoPolygons();
+    DelaunayTopology::TriTopoArcList arcs = topology->getTriTopoArcs();
+    DelaunayTopology::TriTopoNodeList nodes = topology->getTriTopoNodes();
+    topology->clear(false);
+    EXPECT_EQ(topology->getTriTopoPolygonSize(), 0u);
+    for (TriTopoPolygon* p : kept)
+        delete p;
+    for (TriTopoArc* a : arcs)
+        delete a;
+    for (TriTopoNode* n : nodes)
+        delete n;
+    DelaunayTopology::destroy(topology);
+    EXPECT_EQ(topology, nullptr);
+}
+
+TEST(DelaunayTopologyTest, DirectAdditionsAreIndexed)
+{
+    DelaunayTopology topology;
+    TriTopoNode* a = new TriTopoNode(Point(0, 0));
+    TriTopoNode* b = new TriTopoNode(Point(2, 0));
+    TriTopoNode* c = new TriTopoNode(Point(0, 2));
+    topology.addTriTopoNodeDirectly(a);
+    topology.addTriTopoNodeDirectly(b);
+    topology.addTriTopoNodeDirectly(c);
+    TriTopoNode* ends[3][2] = {{a, b}, {b, c}, {c, a}};
+    TriTopoPolygon* t = new TriTopoPolygon();
+    for (auto& e : ends) {
+        TriTopoArc* arc = new TriTopoArc();
+        arc->setStartNode(e[0]);
+        arc->setEndNode(e[1]);
+        arc->setLeftPolygon(t);
+        topology.addTriTopoArcDirectly(arc);
+        t->addArc(arc);
+    }
+    topology.addTriTopoArcDirectly(nullptr);
+    topology.addTriTopoPolygonDirectly(t);
+    EXPECT_EQ(topology.getTriTopoArcSize(), 3u);
+    EXPECT_EQ(topology.getTriTopoNode(Point(2, 0)), b);
+    EXPECT_EQ(topology.searchTriTopoArcs(Geometries::Envelope(1, 1, 1, 1)).size(), 1u);
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel

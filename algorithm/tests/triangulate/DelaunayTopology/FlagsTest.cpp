@@ -1,0 +1,427 @@
+#include "triangulate/TriangulationTestSupport.h"
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/MultiPolygon.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+using namespace TriTest;
+
+int countFlagged(const DelaunayTopology& topology, bool flag)
+{
+    return static_cast<int>(topology.getFlagedTriTopoPolygons(flag).size());
+}
+
+// Points of a run without constraints; the topology owns nothing of the caller's.
+void buildFromPoints(DelaunayTopology& topology, const Coords& coords, bool flag)
+{
+    Delaunay delaunay(points(coords));
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    topology.buildDelaunayTopology(delaunay, flag);
+}
+
+TriTopoArc* diagonal(DelaunayTopology& topology)
+{
+    for (TriTopoArc* arc : topology.getTriTopoArcs()) {
+        if (arc->getRightPolygon())
+            return arc;
+    }
+    return nullptr;
+}
+
+TEST(DelaunayTopologyFlagsTest, FloodFillStopsAtConstrainedArcs)
+{
+    for (bool constrainedDiagonal : {false, true}) {
+        DelaunayTopology topology;
+        topology.addGeometry(ring(square(0, 0, 10)).get(), -1.0, true, false);
+        topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+        if (constrainedDiagonal)
+            diagonal(topology)->setType(1);
+        topology.setTriangleFlagInGeometry(topology.getTriTopoPolygon(0), true);
+        EXPECT_TRUE(topology.getTriTopoPolygon(0)->getFlag());
+        EXPECT_EQ(topology.getTriTopoPolygon(1)->getFlag(), !constrainedDiagonal);
+    }
+}
+
+TEST(DelaunayTopologyFlagsTest, FloodFillCoversARegionBoundedByConstraints)
+{
+    // Type 1 over a square with an inner square ring: a fill from outside the
+    // inner ring reaches every triangle between the two rings and none inside.
+    Owned<Geometries::Polygon> frame = polygon(square(0, 0, 30), {square(10, 10, 10)});
+    DelaunayTopology topology;
+    topology.addGeometry(frame.get(), -1.0, true, false);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+    TriTopoPolygon* seed = topology.getTriTopoPolygons(Geometries::Envelope(1, 1, 1, 1))[0];
+    topology.setTriangleFlagInGeometry(seed, true);
+    for (TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+        const Point c = t->getCenter();
+        const bool inner = c.getX() > 10 && c.getX() < 20 && c.getY() > 10 && c.getY() < 20;
+        EXPECT_EQ(t->getFlag(), !inner);
+    }
+}
+
+TEST(DelaunayTopologyFlagsTest, FlagsInGeometryAndInHoles)
+{
+    Owned<Geometries::Polygon> frame = polygon(square(0, 0, 30), {square(10, 10, 10)});
+    auto insideHole = [](const TriTopoPolygon* t) {
+        const Point c = t->getCenter();
+        return c.getX() > 10 && c.getX() < 20 && c.getY() > 10 && c.getY() < 20;
+    };
+    for (int form = 0; form < 4; ++form) {
+        DelaunayTopology topology;
+        topology.addGeometry(frame.get(), -1.0, true, false);
+        topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+        const int all = static_cast<int>(topology.getTriTopoPolygonSize());
+        switch (form) {
+        case 0:  // holes excluded
+            topology.setTriangleFlagInGeometry(frame.get(), true, false);
+            break;
+        case 1:  // exterior only: the hole's triangles too
+            topology.setTriangleFlagInGeometry(static_cast<const Geometries::Geometry*>(frame.get()), true, true);
+            break;
+        case 2:  // the ring form
+            topology.setTriangleFlagInGeometry(frame->getExteriorRing(), true);
+            break;
+        case 3: {  // a multi-polygon reaches its members; the holes only
+            Geometries::MultiPolygon* multi = GeometryFactory::createMultiPolygon();
+            multi->addPolygon(frame->clone(), true);
+            topology.setTriangleFlagInHole(multi, true);
+            GeometryFactory::destoryGeometry(multi);
+            break;
+        }
+        }
+        int holeTriangles = 0;
+        for (TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+            holeTriangles += insideHole(t);
+            const bool expected = form == 0 ? !insideHole(t) : form == 3 ? insideHole(t) : true;
+            EXPECT_EQ(t->getFlag(), expected) << form;
+        }
+        EXPECT_GT(holeTriangles, 0);
+        EXPECT_LT(holeTriangles, all);
+    }
+    DelaunayTopology empty;
+    empty.setTriangleFlagInGeometry(static_cast<const Geometries::Geometry*>(nullptr), true, true);
+    empty.setTriangleFlagInHole(static_cast<const Geometries::Geometry*>(nullptr), true);
+}
+
+// A closed jagged ring of n vertices around (cx, cy): the radius alternates
+// between r and r * dent, with a small wobble, so that the ring has many
+// long edges crossing each other's y ranges.
+Coords jaggedRing(double cx, double cy, double r, double dent, int n)
+{
+    Coords out;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const double radius = (i % 2 == 0 ? r : r * dent) * (1.0 + 0.05 * std::sin(7.0 * a));
+        out.push_back(XY(cx + radius * std::cos(a), cy + radius * std::sin(a)));
+    }
+    out.push_back(out.front());
+    return out;
+}
+
+// Around (cx, cy) in angle order: the centres of every stride-th triangle
+// whose centre lies at a distance in [near, far). Each few, the centre is
+// replaced by a horizontal or a vertical pair of vertices a unit either side
+// of it, so that the centre lies on an edge; the others are vertices.
+Coords ringThroughCentres(const DelaunayTopology& topology, double cx, double cy, double near, double far,
+                          int stride)
+{
+    std::vector<std::pair<double, XY> > picked;
+    int seen = 0;
+    for (const TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+        const Point c = t->getCenter();
+        const double d = std::hypot(c.getX() - cx, c.getY() - cy);
+        if (d >= near && d < far && seen++ % stride == 0)
+            picked.push_back(std::make_pair(std::atan2(c.getY() - cy, c.getX() - cx), XY(c.getX(), c.getY())));
+    }
+    std::sort(picked.begin(), picked.end());
+    Coords out;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        const XY c = picked[i].second;
+        if (i % 3 == 1) {
+            out.push_back(XY(c.first - 1.0, c.second));
+            out.push_back(XY(c.first + 1.0, c.second));
+        } else if (i % 3 == 2) {
+            out.push_back(XY(c.first, c.second - 1.0));
+            out.push_back(XY(c.first, c.second + 1.0));
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back(out.front());
+    return out;
+}
+
+TEST(DelaunayTopologyFlagsTest, FlagsInGeometryMatchThePlainPointInPolygonTest)
+{
+    // The triangles of a jagged polygon with two jagged holes, its convex
+    // hull meshed. They are flagged against the polygon itself and against a
+    // second polygon whose rings run through triangle centres (on vertices
+    // and on horizontal and vertical edges), both long enough to be indexed,
+    // and must get exactly the flags of Polygon::containPoint and
+    // LinearRing::containPoint on each centre.
+    Owned<Geometries::Polygon> shape =
+        polygon(jaggedRing(0, 0, 1000, 0.6, 400), {jaggedRing(-300, 0, 150, 0.5, 120), jaggedRing(300, 50, 150, 0.7, 90)});
+    DelaunayTopology topology;
+    topology.addGeometry(shape.get(), -1.0, true, true);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+
+    Owned<Geometries::Polygon> through = polygon(ringThroughCentres(topology, 0, 0, 300, 2000, 2),
+                                                 {ringThroughCentres(topology, 0, 0, 0, 250, 1)});
+    ASSERT_GE(through->getExteriorRing()->getPointsCount(), 100u);
+    ASSERT_GE(through->getInteriorRing(0)->getPointsCount(), 100u);
+    Geometries::MultiPolygon* both = GeometryFactory::createMultiPolygon();
+    both->addPolygon(shape->clone(), true);
+    both->addPolygon(through->clone(), true);
+    Owned<Geometries::Geometry> owned(both);
+
+    const Geometries::Polygon* forms[] = {shape.get(), through.get()};
+    for (int form = 0; form < 5; ++form) {
+        for (TriTopoPolygon* t : topology.getTriTopoPolygons())
+            t->setFlag(false);
+        switch (form) {
+        case 0:
+            topology.setTriangleFlagInGeometry(owned.get(), true, false);
+            break;
+        case 1:
+            topology.setTriangleFlagInGeometry(owned.get(), true, true);
+            break;
+        case 2:
+            topology.setTriangleFlagInHole(owned.get(), true);
+            break;
+        case 3:
+            topology.setTriangleFlagInGeometry(through->getExteriorRing(), true);
+            break;
+        case 4:
+            topology.setTriangleFlagInGeometry(through.get(), true, false);
+            break;
+        }
+        int flagged = 0;
+        int onBoundary = 0;
+        for (const TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+            const Point c = t->getCenter();
+            bool expected = false;
+            for (const Geometries::Polygon* p : forms) {
+                if (form == 3 || form == 4) {
+                    if (p != through.get())
+                        continue;
+                    expected = expected || (form == 3 ? p->getExteriorRing()->containPoint(c) : p->containPoint(c));
+                    continue;
+                }
+                if (form == 0)
+                    expected = expected || p->containPoint(c);
+                else if (form == 1)
+                    expected = expected || p->getExteriorRing()->containPoint(c);
+                else
+                    for (std::uint64_t h = 0; h < p->getInteriorRingsCount(); ++h)
+                        expected = expected || p->getInteriorRing(h)->containPoint(c);
+            }
+            for (std::uint64_t i = 0; i < through->getExteriorRing()->getPointsCount(); ++i) {
+                const Point& v = through->getExteriorRing()->getPoint(i);
+                const double dx = std::fabs(v.getX() - c.getX());
+                const double dy = std::fabs(v.getY() - c.getY());
+                onBoundary += (dx == 0.0 && dy == 0.0) || (dx == 1.0 && dy == 0.0) || (dx == 0.0 && dy == 1.0);
+            }
+            EXPECT_EQ(t->getFlag(), expected) << "form " << form << " at " << c.getX() << " " << c.getY();
+            flagged += t->getFlag();
+        }
+        EXPECT_GT(flagged, 0) << form;
+        EXPECT_LT(flagged, static_cast<int>(topology.getTriTopoPolygonSize())) << form;
+        EXPECT_GT(onBoundary, 100) << form;
+    }
+}
+
+TEST(DelaunayTopologyFlagsTest, MoreByLengthAndArea)
+{
+    // A 10 x 10 square of two triangles and a 40 x 40 square beside it.
+    DelaunayTopology topology;
+    topology.addGeometry(ring(square(0, 0, 10)).get(), -1.0, true, false);
+    topology.addGeometry(ring(square(100, 0, 40)).get(), -1.0, true, false);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_Constrained, true);
+    ASSERT_EQ(topology.getTriTopoPolygonSize(), 4u);
+    topology.setTriangleFlagMore(0.0, true, false, 0.0, true);
+    EXPECT_EQ(countFlagged(topology, true), 4);
+    // Mean edge lengths are about 11.4 and 45.5.
+    topology.setTriangleFlagMore(20.0, true, false, 0.0, true);
+    EXPECT_EQ(countFlagged(topology, true), 2);
+    for (TriTopoPolygon* t : topology.getFlagedTriTopoPolygons(true))
+        EXPECT_LT(t->getAverageLength(), 20.0);
+    // Areas 50 and 800: below 100 among the selected ones.
+    topology.setTriangleFlagMore(0.0, true, false, 100.0, false);
+    EXPECT_EQ(countFlagged(topology, true), 0);
+}
+
+TEST(DelaunayTopologyFlagsTest, BridgeOnAFreshBuild)
+{
+    // Four triangles in a ring around (4, 6); A is one, B and D its
+    // neighbours, C the one opposite. Every arc id is -1 after a build, so
+    // each triangle has one distinct id.
+    struct Case {
+        bool strict;
+        int presetFalse;  // 0: none, 1: B, 2: B and D
+        int expectedTrue;
+    };
+    const Case cases[] = {{true, 0, 0}, {false, 0, 4}, {false, 1, 3}, {false, 2, 0}, {true, 1, 0}};
+    for (const Case& c : cases) {
+        DelaunayTopology topology;
+        buildFromPoints(topology, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {4, 6}}, true);
+        ASSERT_EQ(topology.getTriTopoPolygonSize(), 4u);
+        TriTopoPolygon* a = topology.getTriTopoPolygon(0);
+        ASSERT_EQ(a->getNeighborPolygonSize(), 2u);
+        if (c.presetFalse >= 1)
+            a->getNeighborPolygon(0)->setFlag(false);
+        if (c.presetFalse >= 2)
+            a->getNeighborPolygon(1)->setFlag(false);
+        // Non-strict: only triangles with no neighbour flagged true change.
+        topology.setTriangleFlagBridge(c.strict, true, false);
+        EXPECT_EQ(countFlagged(topology, true), c.expectedTrue) << c.strict << " " << c.presetFalse;
+    }
+    // Arcs of two ids leave the triangle alone.
+    DelaunayTopology topology;
+    buildFromPoints(topology, {{0, 0}, {10, 0}, {0, 10}}, true);
+    topology.getTriTopoArc(0)->setID(3);
+    topology.setTriangleFlagBridge(true, true, false);
+    EXPECT_EQ(countFlagged(topology, true), 1);
+}
+
+TEST(DelaunayTopologyFlagsTest, TinyTriangles)
+{
+    // A hull triangle of area 1e-7 among triangles of mean area about 0.25.
+    DelaunayTopology topology;
+    buildFromPoints(topology, {{0, 0}, {1, 0}, {0.5, 2e-7}, {0, 1}, {1, 1}}, true);
+    ASSERT_EQ(topology.getTriTopoPolygonSize(), 4u);
+    EXPECT_TRUE(topology.setTinyTriangleFlag(true, true, 6, 0.0));
+    ASSERT_EQ(countFlagged(topology, false), 1);
+    const TriTopoPolygon* tiny = topology.getFlagedTriTopoPolygons(false)[0];
+    EXPECT_NEAR(tiny->getArea(), 1e-7, 1e-12);
+    EXPECT_EQ(tiny->getType(), 6);
+    EXPECT_FALSE(topology.setTinyTriangleFlag(true, true, 6, 0.0));
+
+    // Equal areas: nothing is tiny.
+    DelaunayTopology even;
+    buildFromPoints(even, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true);
+    EXPECT_FALSE(even.setTinyTriangleFlag(true, false, 0, 0.0));
+    EXPECT_EQ(countFlagged(even, true), 2);
+    // No selected triangle: false.
+    EXPECT_FALSE(even.setTinyTriangleFlag(false, false, 0, 0.0));
+}
+
+TEST(DelaunayTopologyFlagsTest, TinyFlatSliver)
+{
+    // Sides 1.0, 1.001 and 2.0: the largest angle is about 3.078.
+    const double x = (1.0 - 1.001 * 1.001 + 4.0) / 4.0;
+    const Coords sliver = {{0, 0}, {2, 0}, {x, std::sqrt(1.0 - x * x)}};
+    {
+        DelaunayTopology topology;
+        buildFromPoints(topology, sliver, true);
+        ASSERT_EQ(topology.getTriTopoPolygonSize(), 1u);
+        EXPECT_NEAR(topology.getTriTopoPolygon(0)->getMaxAngle(), 3.078, 1e-3);
+        EXPECT_FALSE(topology.setTinyFlatTriangleFlag(true, false, 0, 0.05, 1.01));
+        EXPECT_TRUE(topology.setTinyFlatTriangleFlag(true, true, 2, 0.1, 1.01));
+        EXPECT_FALSE(topology.getTriTopoPolygon(0)->getFlag());
+        EXPECT_EQ(topology.getTriTopoPolygon(0)->getType(), 2);
+    }
+    {   // Without a flat ratio a sliver must hang on one selected neighbour.
+        Coords withNeighbour = sliver;
+        withNeighbour.push_back(XY(1, -50));
+        DelaunayTopology topology;
+        buildFromPoints(topology, withNeighbour, true);
+        ASSERT_EQ(topology.getTriTopoPolygonSize(), 2u);
+        EXPECT_TRUE(topology.setTinyFlatTriangleFlag(true, false, 0, 0.1, 0.0));
+        ASSERT_EQ(countFlagged(topology, false), 1);
+        EXPECT_GT(topology.getFlagedTriTopoPolygons(false)[0]->getMaxAngle(), 3.0);
+    }
+}
+
+TEST(DelaunayTopologyFlagsTest, ObtuseTriangles)
+{
+    DelaunayTopology topology;
+    buildFromPoints(topology, {{0, 0}, {4, 0}, {0, 3}}, true);
+    topology.setTriangleFlagInObtuse(1.6, true);
+    EXPECT_TRUE(topology.getTriTopoPolygon(0)->getFlag());
+    topology.setTriangleFlagInObtuse(1.5, true);
+    EXPECT_FALSE(topology.getTriTopoPolygon(0)->getFlag());
+}
+
+TEST(DelaunayTopologyFlagsTest, FlagMemory)
+{
+    DelaunayTopology topology;
+    buildFromPoints(topology, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {4, 6}}, true);
+    topology.getTriTopoPolygon(1)->setFlag(false);
+    topology.memoryTriangleFlag();
+    AlgorithmVectorT<char> saved;
+    topology.memoryTriangleFlag(saved);
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[1], 0);
+    for (TriTopoPolygon* t : topology.getTriTopoPolygons())
+        t->setFlag(false);
+    topology.restoreTriangleFlag();
+    EXPECT_EQ(countFlagged(topology, true), 3);
+    for (TriTopoPolygon* t : topology.getTriTopoPolygons())
+        t->setFlag(true);
+    topology.restoreTriangleFlag(saved);
+    EXPECT_FALSE(topology.getTriTopoPolygon(1)->getFlag());
+    EXPECT_EQ(countFlagged(topology, true), 3);
+
+    // After the list changed length neither memory is restored.
+    saved.pop_back();
+    topology.memoryTriangleFlag();
+    buildFromPoints(topology, {{20, 0}, {30, 0}, {20, 10}}, false);
+    topology.restoreTriangleFlag();
+    topology.restoreTriangleFlag(saved);
+    EXPECT_FALSE(topology.getTriTopoPolygon(4)->getFlag());
+    EXPECT_EQ(countFlagged(topology, true), 3);
+}
+
+TEST(DelaunayTopologyFlagsTest, NeighborSpecialFirstTriangle)
+{
+    // Without a gap nothing is found or changed.
+    DelaunayTopology topology;
+    buildFromPoints(topology, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {4, 6}}, true);
+    EXPECT_FALSE(topology.setNeighborSpecialFirstTriangle(true, true, 1, 2));
+    EXPECT_EQ(countFlagged(topology, true), 4);
+    for (TriTopoPolygon* t : topology.getTriTopoPolygons())
+        EXPECT_EQ(t->getType(), 0);
+
+    // A fan of five triangles around a centre, the middle one unselected:
+    // it is a gap along two arcs, and the selected triangles beyond them
+    // hang on one selected neighbour each.
+    DelaunayTopology fan;
+    Coords pts = {{0, 0}};
+    for (int i = 0; i <= 5; ++i)
+        pts.push_back(XY(10 * std::cos(i * M_PI / 5), 10 * std::sin(i * M_PI / 5)));
+    buildFromPoints(fan, pts, true);
+    ASSERT_EQ(fan.getTriTopoPolygonSize(), 5u);
+    TriTopoPolygon* middle = nullptr;
+    for (TriTopoPolygon* t : fan.getTriTopoPolygons())
+        if (t->isInteriorPoint(Point(0, 5)))
+            middle = t;
+    ASSERT_NE(middle, nullptr);
+    middle->setFlag(false);
+    EXPECT_TRUE(fan.setNeighborSpecialFirstTriangle(true, true, 1, 2));
+    EXPECT_EQ(middle->getType(), 2);
+    // Both triangles beside the gap left the selection with the end bit.
+    int ends = 0;
+    for (unsigned long long i = 0; i < middle->getNeighborPolygonSize(); ++i) {
+        const TriTopoPolygon* n = middle->getNeighborPolygon(i);
+        EXPECT_FALSE(n->getFlag());
+        EXPECT_EQ(n->getType(), 1);
+        ++ends;
+    }
+    EXPECT_EQ(ends, 2);
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel

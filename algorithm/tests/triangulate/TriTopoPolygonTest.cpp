@@ -1,0 +1,316 @@
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+using Geometries::Point;
+
+// Nodes, arcs and triangles made by hand, released with the fixture.
+class TriTopoPolygonTest : public ::testing::Test {
+protected:
+    ~TriTopoPolygonTest() override
+    {
+        for (TriTopoNode* n : m_nodes)
+            delete n;
+        for (TriTopoArc* a : m_arcs)
+            delete a;
+        for (TriTopoPolygon* t : m_triangles)
+            delete t;
+    }
+
+    TriTopoNode* node(double x, double y, double attribute = -1.0)
+    {
+        m_nodes.push_back(new TriTopoNode(Point(x, y)));
+        m_nodes.back()->setAttribute(attribute);
+        return m_nodes.back();
+    }
+
+    TriTopoArc* arc(TriTopoNode* from, TriTopoNode* to)
+    {
+        m_arcs.push_back(new TriTopoArc());
+        m_arcs.back()->setStartNode(from);
+        m_arcs.back()->setEndNode(to);
+        return m_arcs.back();
+    }
+
+    TriTopoPolygon* triangle(TriTopoArc* a, TriTopoArc* b, TriTopoArc* c)
+    {
+        m_triangles.push_back(new TriTopoPolygon());
+        m_triangles.back()->addArc(a);
+        m_triangles.back()->addArc(b);
+        m_triangles.back()->addArc(c);
+        return m_triangles.back();
+    }
+
+    // A triangle over three points, arcs A->B, B->C, C->A.
+    TriTopoPolygon* triangle(const Point& a, const Point& b, const Point& c)
+    {
+        TriTopoNode* na = node(a.getX(), a.getY());
+        TriTopoNode* nb = node(b.getX(), b.getY());
+        TriTopoNode* nc = node(c.getX(), c.getY());
+        return triangle(arc(na, nb), arc(nb, nc), arc(nc, na));
+    }
+
+    std::vector<TriTopoNode*> m_nodes;
+    std::vector<TriTopoArc*> m_arcs;
+    std::vector<TriTopoPolygon*> m_triangles;
+};
+
+TEST(TriTopoEntityTest, Defaults)
+{
+    TriTopoNode node;
+    EXPECT_EQ(node.getID(), -1);
+    EXPECT_EQ(node.getAttribute(), -1.0);
+    EXPECT_EQ(node.getArcSpokeSize(), 0u);
+    TriTopoArc arc;
+    EXPECT_EQ(arc.getID(), -1);
+    EXPECT_EQ(arc.getType(), 0);
+    EXPECT_EQ(arc.getArcLength(), 0.0);
+    EXPECT_EQ(arc.getStartNode(), nullptr);
+    EXPECT_FALSE(arc.getEnvelope().isValid());
+    TriTopoPolygon triangle;
+    EXPECT_TRUE(triangle.getFlag());
+    EXPECT_EQ(triangle.getType(), 0);
+    EXPECT_EQ(triangle.getArea(), 0.0);
+    EXPECT_EQ(triangle.getCenter(), Point());
+    EXPECT_EQ(triangle.getAverageLength(), 0.0);
+    EXPECT_FALSE(triangle.getEnvelope().isValid());
+    EXPECT_EQ(triangle.toPolygon(), nullptr);
+
+    TriTopoNode* created = TriTopoNode::create();
+    TriTopoNode::destroy(created);
+    EXPECT_EQ(created, nullptr);
+    TriTopoNode::destroy(created);
+    TriTopoPolygon* t = TriTopoPolygon::create();
+    TriTopoPolygon::destroy(t);
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST_F(TriTopoPolygonTest, NodeCopiesShareSpokesAndResetKeepsThePoint)
+{
+    TriTopoNode* a = node(1, 2, 7.0);
+    TriTopoNode* b = node(3, 4);
+    a->setID(5);
+    TriTopoArc* ab = arc(a, b);
+    a->addArcSpoke(ab);
+    std::unique_ptr<TriTopoNode> copy(a->clone());
+    EXPECT_EQ(copy->getPoint(), Point(1, 2));
+    EXPECT_EQ(copy->getID(), 5);
+    EXPECT_EQ(copy->getAttribute(), 7.0);
+    ASSERT_EQ(copy->getArcSpokeSize(), 1u);
+    EXPECT_EQ(copy->getSpoke(0), ab);
+    copy->reset();
+    EXPECT_EQ(copy->getPoint(), Point(1, 2));
+    EXPECT_EQ(copy->getID(), -1);
+    EXPECT_EQ(copy->getAttribute(), -1.0);
+    EXPECT_EQ(copy->getArcSpokeSize(), 0u);
+    EXPECT_EQ(a->getArcSpokeSize(), 1u);
+}
+
+TEST_F(TriTopoPolygonTest, ArcLengthFollowsItsNodes)
+{
+    TriTopoNode* a = node(0, 0);
+    TriTopoNode* b = node(3, 4);
+    TriTopoArc* ab = arc(a, b);
+    EXPECT_DOUBLE_EQ(ab->getArcLength(), 5.0);
+    ab->setType(1);
+    ab->setID(9);
+    // Moving a node leaves the stored length stale; a clone measures again.
+    b->getPoint().setX(0);
+    EXPECT_DOUBLE_EQ(ab->getArcLength(), 5.0);
+    std::unique_ptr<TriTopoArc> copy(ab->clone());
+    EXPECT_DOUBLE_EQ(copy->getArcLength(), 4.0);
+    EXPECT_EQ(copy->getType(), 1);
+    EXPECT_EQ(copy->getID(), 9);
+    EXPECT_EQ(copy->getStartNode(), a);
+    const Geometries::Envelope e = ab->getEnvelope();
+    EXPECT_EQ(e.getMinX(), 0.0);
+    EXPECT_EQ(e.getMaxY(), 4.0);
+    copy->reset();
+    EXPECT_EQ(copy->getStartNode(), nullptr);
+    EXPECT_EQ(copy->getArcLength(), 0.0);
+    EXPECT_EQ(copy->getType(), 0);
+}
+
+TEST_F(TriTopoPolygonTest, AddArcOrdersNodesAndRefusesAFourth)
+{
+    TriTopoNode* a = node(0, 0);
+    TriTopoNode* b = node(4, 0);
+    TriTopoNode* c = node(0, 3);
+    TriTopoPolygon* t = new TriTopoPolygon();
+    m_triangles.push_back(t);
+    EXPECT_TRUE(t->addArc(arc(a, b)));
+    EXPECT_TRUE(t->addArc(arc(c, b)));
+    EXPECT_EQ(t->getArea(), 0.0);
+    EXPECT_TRUE(t->addArc(arc(c, a)));
+    ASSERT_EQ(t->getNodesSize(), 3u);
+    EXPECT_EQ(t->getNode(0), a);
+    EXPECT_EQ(t->getNode(1), b);
+    EXPECT_EQ(t->getNode(2), c);
+    EXPECT_DOUBLE_EQ(t->getArea(), 6.0);
+
+    EXPECT_FALSE(t->addArc(arc(a, c)));
+    EXPECT_FALSE(t->addArc(nullptr));
+    EXPECT_EQ(t->getArcsSize(), 3u);
+    EXPECT_EQ(t->getNodesSize(), 3u);
+    EXPECT_DOUBLE_EQ(t->getArea(), 6.0);
+    EXPECT_EQ(t->getArc(3), nullptr);
+    EXPECT_EQ(t->getNode(3), nullptr);
+    EXPECT_EQ(t->getNeighborPolygon(5), nullptr);
+
+    TriTopoPolygon other;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(t->addNeighborPolygon(&other));
+    EXPECT_FALSE(t->addNeighborPolygon(&other));
+    EXPECT_EQ(t->getNeighborPolygonSize(), 3u);
+    t->clearNeighborPolygons();
+}
+
+TEST_F(TriTopoPolygonTest, NodeAndArcLookups)
+{
+    TriTopoPolygon* t = triangle(Point(0, 0), Point(4, 0), Point(0, 3));
+    TriTopoArc* ab = t->getArc(0);
+    TriTopoArc* bc = t->getArc(1);
+    TriTopoNode* a = t->getNode(0);
+    TriTopoNode* c = t->getNode(2);
+    EXPECT_EQ(t->getNodeNotOnArc(ab), c);
+    EXPECT_EQ(t->getArcNotOnNode(a), bc);
+    EXPECT_EQ(t->getArcNotOnNode(nullptr), nullptr);
+    EXPECT_EQ(t->searchOtherArc(a, ab), t->getArc(2));
+    EXPECT_TRUE(t->containNode(c));
+    EXPECT_TRUE(t->containArc(bc));
+    EXPECT_TRUE(t->containPoint(Point(4, 0)));
+    EXPECT_FALSE(t->containPoint(Point(4, 1e-12)));
+    EXPECT_EQ(t->searchTopoNode(Point(0, 3)), c);
+    EXPECT_TRUE(t->isInteriorPoint(Point(1, 1)));
+    EXPECT_TRUE(t->isInteriorPoint(Point(2, 0)));
+    EXPECT_FALSE(t->isInteriorPoint(Point(3, 3)));
+}
+
+TEST_F(TriTopoPolygonTest, Measures)
+{
+    TriTopoPolygon* right = triangle(Point(0, 0), Point(4, 0), Point(0, 3));
+    EXPECT_NEAR(right->getMaxAngle(), M_PI / 2, 1e-12);
+    EXPECT_DOUBLE_EQ(right->getAverageLength(), 4.0);
+    const Point center = right->getCenter();
+    EXPECT_DOUBLE_EQ(center.getX(), 4.0 / 3.0);
+    EXPECT_DOUBLE_EQ(center.getY(), 1.0);
+    const Geometries::Envelope e = right->getEnvelope();
+    EXPECT_EQ(e.getMaxX(), 4.0);
+    EXPECT_EQ(e.getMaxY(), 3.0);
+
+    Geometries::Polygon* p = right->toPolygon();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getExteriorRing()->getPointsCount(), 4u);
+    EXPECT_DOUBLE_EQ(p->getAera(), 6.0);
+    Geometries::GeometryFactory::destoryGeometry(p);
+}
+
+TEST_F(TriTopoPolygonTest, Center2TakesTheShortSideUnlessItIsNearTheMiddleOne)
+{
+    struct Case {
+        double shortSide;
+        double middleSide;
+        double longSide;
+        bool longest;
+    };
+    for (const Case& c : {Case{1.0, 1.1, 1.9, true}, Case{1.0, 1.5, 2.0, false}}) {
+        // A = (0, 0), B = (long, 0), C at short from A and middle from B.
+        const double x = (c.shortSide * c.shortSide - c.middleSide * c.middleSide + c.longSide * c.longSide) /
+                         (2 * c.longSide);
+        const Point a(0, 0), b(c.longSide, 0), apex(x, std::sqrt(c.shortSide * c.shortSide - x * x));
+        TriTopoPolygon* t = triangle(a, b, apex);
+        const Point got = t->getCenter2();
+        // Longest side AB: its middle and C. Shortest side CA: its middle and B.
+        const Point expected = c.longest ? Point((c.longSide / 2 + apex.getX()) / 2, apex.getY() / 2)
+                                         : Point((apex.getX() / 2 + b.getX()) / 2, apex.getY() / 4);
+        EXPECT_NEAR(got.getX(), expected.getX(), 1e-12);
+        EXPECT_NEAR(got.getY(), expected.getY(), 1e-12);
+    }
+}
+
+TEST(TriTopoStaticTest, AreaAndPointInTriangle)
+{
+    const Point a(0, 0), b(4, 0), c(0, 3);
+    EXPECT_DOUBLE_EQ(TriTopoPolygon::getTriArea(a, b, c), 6.0);
+    EXPECT_DOUBLE_EQ(TriTopoPolygon::getTriArea(a, c, b), 6.0);
+    EXPECT_TRUE(TriTopoPolygon::pointInTriangle(a, b, c, a));
+    EXPECT_TRUE(TriTopoPolygon::pointInTriangle(a, b, c, Point(2, 0)));
+    EXPECT_TRUE(TriTopoPolygon::pointInTriangle(a, b, c, Point(0, 1.5)));
+    EXPECT_FALSE(TriTopoPolygon::pointInTriangle(a, b, c, Point(2.1, 1.6)));
+    EXPECT_FALSE(TriTopoPolygon::pointInTriangle(a, Point(1, 1), Point(2, 2), Point(1, 1)));
+}
+
+TEST(TriTopoStaticTest, BitFlags)
+{
+    TriTopoPolygon t;
+    TriTopoPolygon::setBitFlag(&t, 4);
+    EXPECT_TRUE(TriTopoPolygon::isBitFlag(&t, 4));
+    EXPECT_EQ(t.getType(), 16);
+    TriTopoPolygon::setBitFlag(&t, 9);
+    EXPECT_EQ(t.getType(), 16);
+    EXPECT_FALSE(TriTopoPolygon::isBitFlag(&t, 9));
+    TriTopoPolygon::setBitFlag(&t, 32);  // bit 0
+    TriTopoPolygon::setBitFlag(&t, -31); // bit 1
+    EXPECT_EQ(t.getType(), 19);
+    TriTopoPolygon::clearBitFlag(&t, 4);
+    EXPECT_EQ(t.getType(), 3);
+    EXPECT_FALSE(TriTopoPolygon::isBitFlag(nullptr, 0));
+    TriTopoPolygon::setBitFlag(nullptr, 0);
+    TriTopoPolygon::clearBitFlag(nullptr, 0);
+}
+
+TEST_F(TriTopoPolygonTest, CloneRebuildsNodesAndKeepsNeighboursFlagAndType)
+{
+    TriTopoNode* a = node(0, 0, 1.0);
+    TriTopoNode* b = node(4, 0, 1.0);
+    TriTopoNode* c = node(0, 3, 2.0);
+    TriTopoPolygon* t = triangle(arc(a, b), arc(b, c), arc(c, a));
+    TriTopoPolygon neighbour;
+    t->addNeighborPolygon(&neighbour);
+    t->setFlag(false);
+    t->setType(5);
+    t->cacNodeAttributeSize();
+    EXPECT_EQ(t->getNodeAttributeSize(), 2);
+    neighbour.setFlag(false);
+    EXPECT_EQ(t->getFlagedNeighborPolygon(0, false), &neighbour);
+    EXPECT_EQ(t->getFlagedNeighborPolygon(0, true), nullptr);
+    EXPECT_EQ(t->getFlagedNeighborPolygonSize(false), 1u);
+
+    std::unique_ptr<TriTopoPolygon> copy(t->clone());
+    EXPECT_EQ(copy->getNode(2), c);
+    EXPECT_DOUBLE_EQ(copy->getArea(), 6.0);
+    EXPECT_EQ(copy->getNeighborPolygon(0), &neighbour);
+    EXPECT_FALSE(copy->getFlag());
+    EXPECT_EQ(copy->getType(), 5);
+    EXPECT_EQ(copy->getNodeAttributeSize(), 0);
+
+    TriTopoPolygon assigned;
+    assigned = *t;
+    EXPECT_EQ(assigned.getNodeAttributeSize(), 2);
+    EXPECT_EQ(assigned.getArc(1), t->getArc(1));
+
+    copy->clearArcAndNodes();
+    EXPECT_EQ(copy->getArcsSize(), 0u);
+    EXPECT_TRUE(copy->getFlag());
+    EXPECT_EQ(copy->getType(), 0);
+    EXPECT_EQ(copy->getNeighborPolygonSize(), 1u);
+    copy->reset();
+    EXPECT_EQ(copy->getNeighborPolygonSize(), 0u);
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel
