@@ -35,8 +35,8 @@ targets=(
   "MissionFileFuzz -max_len=8192 -close_fd_mask=1"
   "MissionCipherFuzz -max_len=8192 -close_fd_mask=1"
   "TopologyListFuzz -max_len=4096"
-  "TopologyImportFuzz -max_len=131072"
-  "SqliteStoreFuzz -max_len=131072"
+  "TopologyImportFuzz -max_len=65536"
+  "SqliteStoreFuzz -max_len=65536"
 )
 seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds)
 if [[ -n "${VEL_FUZZ_TARGETS:-}" ]]; then

@@ -10,6 +10,8 @@
 
 #include <Algorithm/Topology.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,12 @@ bool convert(const std::string& connection, const std::vector<std::string>& targ
     bool ok = TopologyStoreCore::topologyImport(topology, connection.c_str()) &&
               TopologyStoreCore::topologyExport(topology, (database + ";topo").c_str(), true, false, nullptr);
     Topology::destroyTopology(topology);
+    // The smallest page size keeps the seed a few kilobytes.
+    sqlite3* db = nullptr;
+    ok = ok && sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+         sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA page_size=512; VACUUM", nullptr, nullptr, nullptr) ==
+             SQLITE_OK;
+    sqlite3_close(db);
     if (!ok)
         std::fprintf(stderr, "cannot convert %s: %s\n", connection.c_str(), TopologyStoreCore::lastError());
     for (const std::string& target : targets)

@@ -19,6 +19,8 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/Variant.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -113,6 +115,18 @@ bool writeLayer(const std::string& database, const char* name, GeometryType type
     return ok;
 }
 
+// Rewrites the database with the smallest page size, so that a seed is a
+// few kilobytes rather than tens.
+bool compact(const std::string& database)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA page_size=512; VACUUM", nullptr, nullptr,
+                           nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +146,7 @@ int main(int argc, char** argv)
                                                             {GeometryType_Polygon, "polygons"},
                                                             {GeometryType_MultiPoint, "multipoints"}};
     for (const auto& layer : layers) {
-        ok = writeLayer(database, layer.second, layer.first, 3) && ok;
+        ok = writeLayer(database, layer.second, layer.first, 3) && compact(database) && ok;
         ok = Fuzz::writeFile(corpus + "/" + layer.second + ".sqlite", Fuzz::readFile(database)) && ok;
         scratch.clear();
     }
@@ -147,6 +161,7 @@ int main(int argc, char** argv)
         connection.Execute("INSERT INTO codes VALUES (1, 'a'), (2, 'b')");
         connection.Close();
     }
+    ok = compact(database) && ok;
     ok = Fuzz::writeFile(corpus + "/all.sqlite", Fuzz::readFile(database)) && ok;
     if (!ok)
         std::fprintf(stderr, "a seed database could not be written\n");
