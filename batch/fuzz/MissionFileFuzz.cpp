@@ -18,7 +18,6 @@
 #include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
-#include <TaskRunner/TextHelpers.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
@@ -105,22 +104,27 @@ bool readDefaultMission(const MissionElement* mission, int, const std::string& b
 // repetition is the caller's wish, not a fault of the reader.
 constexpr int kMaxRepeat = 4;
 
-// The repetition count the file asks for, read as the runner reads it;
-// 0 when the text is no mission file.
-int repeatCount(const uint8_t* data, size_t size)
+// Whether the input may ask for more repetitions than that: some run of
+// digits shortly after a MissionWhileNum names a larger number. Found
+// without parsing, since the runner refuses some documents before it
+// parses them; erring towards skipping.
+bool asksForManyRepeats(const uint8_t* data, size_t size)
 {
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    rapidxml::xml_document<char> document;
-    try {
-        document.parse<0>(text.data());
-    } catch (const rapidxml::parse_error&) {
-        return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (size_t at = text.find("MissionWhileNum"); at != std::string::npos;
+         at = text.find("MissionWhileNum", at + 1)) {
+        long long number = 0;
+        for (size_t i = at; i < text.size() && i < at + 96; ++i) {
+            if (text[i] >= '0' && text[i] <= '9') {
+                number = number * 10 + (text[i] - '0');
+                if (number > kMaxRepeat)
+                    return true;
+            } else {
+                number = 0;
+            }
+        }
     }
-    const MissionElement* root = document.first_node();
-    while (root != nullptr && root->type() != rapidxml::node_element)
-        root = root->next_sibling();
-    return stringToInt(elementText(firstChildElement(root, "MissionWhileNum")));
+    return false;
 }
 #endif
 
@@ -149,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #ifdef VEL_FUZZ_ENCIPHERED
     const std::string path = folder().file("input.mlib");
 #else
-    if (repeatCount(data, size) > kMaxRepeat)
+    if (asksForManyRepeats(data, size))
         return 0;
     const std::string path = folder().file("input.xml");
 #endif

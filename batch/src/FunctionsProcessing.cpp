@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr char kMissingFile[] = "文件不存在！";
 constexpr char kNotXml[] = "字符串不是合法的xml格式！";
+constexpr char kNestedTooDeep[] = "xml元素嵌套过深，未读取！";
 constexpr char kUnreadable[] = "文件无法读取！";
 constexpr char kDecipherFailed[] = "任务文件解密失败！";
 constexpr char kLinkCycle[] = "链接文件循环引用，已跳过！";
@@ -36,6 +38,11 @@ constexpr char kFailed[] = "任务执行失败!";
 // Link documents may link further link documents; deeper nesting than this is
 // refused as a runaway chain.
 constexpr size_t kMaxLinkDepth = 32;
+
+// The XML parser descends one call per nested element: a document nested
+// deeper than this is refused before parsing, so that a hostile file cannot
+// exhaust the stack. Mission documents nest a handful of levels.
+constexpr size_t kMaxElementDepth = 256;
 
 bool pathExists(const std::string& path)
 {
@@ -65,12 +72,67 @@ bool readText(const std::string& path, std::vector<char>& text)
     return true;
 }
 
-// Parses the text in place; false on a parse error.
-bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text)
+// Where the text from p on first holds the ending, or the end of the text.
+const char* skipPast(const char* p, const char* ending)
 {
+    const char* found = std::strstr(p, ending);
+    return found != nullptr ? found + std::strlen(ending) : p + std::strlen(p);
+}
+
+// Whether the elements of the NUL-terminated text nest deeper than the
+// limit. Comments, CDATA sections, processing instructions and declarations
+// hold no elements; quoted attribute values may hold '>' and '/'. Broken
+// markup is left to the parser: this only has to count no level too few.
+bool nestsDeeperThan(const char* text, size_t limit)
+{
+    size_t depth = 0;
+    const char* p = text;
+    while ((p = std::strchr(p, '<')) != nullptr) {
+        if (std::strncmp(p, "<!--", 4) == 0) {
+            p = skipPast(p + 4, "-->");
+        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+            p = skipPast(p + 9, "]]>");
+        } else if (p[1] == '?') {
+            p = skipPast(p + 2, "?>");
+        } else if (p[1] == '!') {
+            p = skipPast(p + 2, ">");
+        } else if (p[1] == '/') {
+            if (depth > 0)
+                --depth;
+            p = skipPast(p + 2, ">");
+        } else {
+            // A start tag: it opens a level unless it closes itself.
+            char quote = '\0';
+            char last = '\0';
+            for (++p; *p != '\0' && (quote != '\0' || *p != '>'); ++p) {
+                if (quote != '\0') {
+                    if (*p == quote)
+                        quote = '\0';
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
+                    last = *p;
+                }
+            }
+            if (last != '/' && ++depth > limit)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Parses the text in place; false, with the log line that says why, on a
+// parse error or a document nested too deep to parse.
+bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text, const char*& problem)
+{
+    if (nestsDeeperThan(text.data(), kMaxElementDepth)) {
+        problem = kNestedTooDeep;
+        return false;
+    }
     try {
         document.parse<0>(text.data());
     } catch (const rapidxml::parse_error&) {
+        problem = kNotXml;
         return false;
     }
     return true;
@@ -201,8 +263,9 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
         return false;
     }
     rapidxml::xml_document<char> document;
-    if (!parseDocument(document, text)) {
-        writeLogLine(kNotXml, toConsole);
+    const char* problem = nullptr;
+    if (!parseDocument(document, text, problem)) {
+        writeLogLine(problem, toConsole);
         return false;
     }
     const MissionElement* root = firstElement(document);
@@ -293,8 +356,9 @@ bool FunctionsProcessing::DoXMLNode(const char* text, const char* base, bool toC
     std::vector<char> copy(text, text + std::char_traits<char>::length(text));
     copy.push_back('\0');
     rapidxml::xml_document<char> document;
-    if (!parseDocument(document, copy)) {
-        writeLogLine(kNotXml, toConsole);
+    const char* problem = nullptr;
+    if (!parseDocument(document, copy, problem)) {
+        writeLogLine(problem, toConsole);
         return false;
     }
     const MissionElement* mission = firstElement(document);
