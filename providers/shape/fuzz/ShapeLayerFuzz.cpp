@@ -32,8 +32,7 @@ const Fuzz::ScratchFolder& folder()
 
 void readLayer(ShpDataStore* store)
 {
-    FeatureSchema* schema = store->GetFeatureSchema();
-    (void)schema;
+    store->GetFeatureSchema();
     store->GetFeatureCount(true);
     store->GetMaxFeatureID();
     const Geometries::Envelope extent = store->GetExtent(true);
