@@ -35,3 +35,28 @@ function(vel_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# vel_add_fuzz_target(<Name> SOURCES ... [LINKS ...])
+# A libFuzzer program (VEL_FUZZ builds only): the sources define
+# LLVMFuzzerTestOneInput, the driver comes from -fsanitize=fuzzer.
+function(vel_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/store/fuzz)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN/../lib")
+endfunction()
+
+# vel_add_fuzz_seeds(<Name> SOURCES ... [LINKS ...])
+# The program that writes the starting corpus of a fuzz target:
+#   <Name> <corpus folder> <shared data folder>
+function(vel_add_fuzz_seeds name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/store/fuzz)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN/../lib")
+endfunction()

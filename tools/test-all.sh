@@ -4,7 +4,9 @@
 #   2. configures and builds the Release build (assertions on) in build/;
 #   3. builds the lower libraries again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer in build-asan/ and runs their tests;
-#   4. fuzzes the geometry blob reader with libFuzzer for a minute;
+#   4. fuzzes the readers of outside bytes (geometry blobs, shapefiles, ".rsi"
+#      indexes, mission files, topology stores, SQLite stores) with libFuzzer,
+#      half a minute each (tools/fuzz.sh);
 #   5. runs every Release test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,14 +35,15 @@ if [[ "${VEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
 fi
 
 if [[ "${VEL_SKIP_FUZZ:-0}" != 1 ]]; then
-  # libFuzzer prints a line per new input: keep them in a file and show the
-  # closing statistics, or the end of the file when the run failed.
-  if ! bash tools/fuzz-blob.sh "${VEL_FUZZ_SECONDS:-60}" > build-fuzz.log 2>&1; then
-    tail -n 100 build-fuzz.log
-    echo "fuzzing the geometry blob reader failed (see build-fuzz.log)" >&2
+  # The build and the runs write a lot: keep it in a file and show the line
+  # of each target, or the end of the file when the run failed (the targets'
+  # own logs are in build-fuzz/logs/).
+  if ! bash tools/fuzz.sh "${VEL_FUZZ_SECONDS_EACH:-30}" > build-fuzz.log 2>&1; then
+    tail -n 60 build-fuzz.log
+    echo "fuzzing failed (see build-fuzz.log and build-fuzz/logs/)" >&2
     exit 1
   fi
-  tail -n 8 build-fuzz.log
+  grep -E '^[A-Za-z]+Fuzz ' build-fuzz.log
 fi
 
 # The Release tests run last so that their summary closes the output.

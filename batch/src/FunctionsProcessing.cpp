@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ constexpr char kMissingFile[] = "文件不存在！";
 constexpr char kEmptyFile[] = "文件为空！";
 constexpr char kNotMissionFile[] = "不是任务文件（根元素应为 CartoJobFile 或 CartoJobFileLink）！";
 constexpr char kNotXml[] = "字符串不是合法的xml格式！";
+constexpr char kNestedTooDeep[] = "xml元素嵌套过深，未读取！";
 constexpr char kUnreadable[] = "文件无法读取！";
 constexpr char kDecipherFailed[] = "任务文件解密失败！";
 constexpr char kLinkCycle[] = "链接文件循环引用，已跳过！";
@@ -39,6 +41,11 @@ constexpr char kFailed[] = "任务执行失败!";
 // Link documents may link further link documents; deeper nesting than this is
 // refused as a runaway chain.
 constexpr size_t kMaxLinkDepth = 32;
+
+// The XML parser descends one call per nested element: a document nested
+// deeper than this is refused before parsing, so that a hostile file cannot
+// exhaust the stack. Mission documents nest a handful of levels.
+constexpr size_t kMaxElementDepth = 256;
 
 bool pathExists(const std::string& path)
 {
@@ -68,6 +75,55 @@ bool readText(const std::string& path, std::vector<char>& text)
     return true;
 }
 
+// Where the text from p on first holds the ending, or the end of the text.
+const char* skipPast(const char* p, const char* ending)
+{
+    const char* found = std::strstr(p, ending);
+    return found != nullptr ? found + std::strlen(ending) : p + std::strlen(p);
+}
+
+// Whether the elements of the NUL-terminated text nest deeper than the
+// limit. Comments, CDATA sections, processing instructions and declarations
+// hold no elements; quoted attribute values may hold '>' and '/'. Broken
+// markup is left to the parser: this only has to count no level too few.
+bool nestsDeeperThan(const char* text, size_t limit)
+{
+    size_t depth = 0;
+    const char* p = text;
+    while ((p = std::strchr(p, '<')) != nullptr) {
+        if (std::strncmp(p, "<!--", 4) == 0) {
+            p = skipPast(p + 4, "-->");
+        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+            p = skipPast(p + 9, "]]>");
+        } else if (p[1] == '?') {
+            p = skipPast(p + 2, "?>");
+        } else if (p[1] == '!') {
+            p = skipPast(p + 2, ">");
+        } else if (p[1] == '/') {
+            if (depth > 0)
+                --depth;
+            p = skipPast(p + 2, ">");
+        } else {
+            // A start tag: it opens a level unless it closes itself.
+            char quote = '\0';
+            char last = '\0';
+            for (++p; *p != '\0' && (quote != '\0' || *p != '>'); ++p) {
+                if (quote != '\0') {
+                    if (*p == quote)
+                        quote = '\0';
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
+                    last = *p;
+                }
+            }
+            if (last != '/' && ++depth > limit)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Writes a line about a failure to the log and keeps it for the host.
 void logFailure(const std::string& line, bool toConsole, std::vector<std::string>* failures)
 {
@@ -81,6 +137,10 @@ void logFailure(const std::string& line, bool toConsole, std::vector<std::string
 bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text, const std::string& shownPath,
     bool toConsole, std::vector<std::string>* failures)
 {
+    if (nestsDeeperThan(text.data(), kMaxElementDepth)) {
+        logFailure(std::string(kNestedTooDeep) + shownPath, toConsole, failures);
+        return false;
+    }
     std::string reason;
     if (parseMissionText(document, text, &reason))
         return true;

@@ -123,6 +123,38 @@ TEST_F(FunctionsProcessingTest, FilesThatCannotBeRunReturnFalse)
     EXPECT_EQ(logLines(), (Lines{none}));
 }
 
+std::string nested(const char* name, size_t levels)
+{
+    std::string text;
+    for (size_t i = 0; i < levels; ++i)
+        text += std::string("<") + name + ">";
+    for (size_t i = 0; i < levels; ++i)
+        text += std::string("</") + name + ">";
+    return text;
+}
+
+// The parser descends once per level: a file nested deep enough to exhaust
+// the stack is refused before parsing, while markup that opens no element
+// (comments, CDATA, quoted '>', self-closing tags) does not count.
+TEST_F(FunctionsProcessingTest, DocumentsNestedTooDeepAreRefusedBeforeParsing)
+{
+    const std::string deep = nested("a", 300000);
+    std::string file = write("deep.xml", missionFile("<Mission id=\"4\" note=\"x\">" + deep + "</Mission>"));
+    EXPECT_FALSE(FunctionsProcessing::DoXMLFile(file.c_str(), nullptr, false));
+    EXPECT_FALSE(FunctionsProcessing::DoXMLNode(("<Mission id=\"4\">" + deep + "</Mission>").c_str(), nullptr, false));
+    EXPECT_EQ(logLines(), (Lines{"xml元素嵌套过深，未读取！", "xml元素嵌套过深，未读取！"}));
+    EXPECT_TRUE(calls().empty());
+
+    std::string flat;
+    for (int i = 0; i < 400; ++i)
+        flat += "<!-- <a> --><![CDATA[<a>]]><b x=\"/>\" y='<a>'/><?pi <a>?>";
+    std::remove(path(kBatchLogFileName).c_str());
+    file = write("flat.xml",
+        missionFile("<Mission id=\"4\" note=\"x\">" + flat + nested("a", 200) + "</Mission>"));
+    EXPECT_TRUE(FunctionsProcessing::DoXMLFile(file.c_str(), nullptr, false));
+    EXPECT_EQ(calledNotes(), (Lines{"x"}));
+}
+
 TEST_F(FunctionsProcessingTest, BaseIsTheCallersThenRelativePathThenTheFilesFolder)
 {
     ASSERT_EQ(mkdir(path("data").c_str(), 0700), 0);

@@ -1,5 +1,5 @@
-// Writes one blob of each geometry type into a folder, as the starting corpus
-// of the blob fuzz target.
+// Writes one blob of each geometry type, as the starting corpus of the blob
+// fuzz target: WriteSeeds <corpus root> writes <corpus root>/GeometryBlobFuzz/.
 
 #include <StoreCore/GeometriesStream.h>
 
@@ -13,6 +13,7 @@
 #include <Geometries/Polygon.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,13 @@ bool save(const std::string& folder, const char* name, Geometry* g) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s <corpus root>\n", argv[0]);
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = std::string(argv[1]) + "/GeometryBlobFuzz";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     MultiPoint* points = GeometryFactory::createMultiPoint();
     points->addPoint(1, 2);
     points->addPoint(3, 4);

@@ -270,7 +270,12 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     m_extentChanged = false;
     buildSchema();
     if (hasMeta) {
-        m_schema->SetGeomType(static_cast<Geometries::GeometryType>(meta.geometryType));
+        // A stored code that names no geometry type (a damaged or foreign
+        // row) reads as unknown rather than as an enum value out of range.
+        const int type = meta.geometryType;
+        const bool known = (type >= Geometries::GeometryType_Unknow && type <= Geometries::GeometryType_GeometryCollection)
+            || (type >= Geometries::GeometryType_LineStringZ && type <= Geometries::GeometryType_MultiPolygonZ);
+        m_schema->SetGeomType(known ? static_cast<Geometries::GeometryType>(type) : Geometries::GeometryType_Unknow);
         m_schema->SetHasElevation(meta.dimension == 3);
     }
     const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, LayerMeta::indexTableName(m_name));

@@ -318,4 +318,27 @@ TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
     EXPECT_EQ(reader.GetFeatureCount(true), 0);
 }
 
+// The geometry type comes from the metadata row: a code that names no type
+// reads as unknown, a known one as itself.
+TEST(SQLiteDataStoreTest, StoredGeometryTypeCodesOutOfRangeReadAsUnknown)
+{
+    auto connection = openConnection(":memory:", true);
+    std::unique_ptr<FeatureSchema> schema(layerSchema({}, Geometries::GeometryType_Polygon));
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        nullptr, "l", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+    using StoreCore::SpatialLayerMeta;
+    const std::pair<int, Geometries::GeometryType> cases[] = {{-1, Geometries::GeometryType_Unknow},
+        {9, Geometries::GeometryType_Unknow}, {16, Geometries::GeometryType_Unknow},
+        {2147483647, Geometries::GeometryType_Unknow}, {8, Geometries::GeometryType_GeometryCollection},
+        {15, Geometries::GeometryType_MultiPolygonZ}, {4, Geometries::GeometryType_Polygon}};
+    for (const auto& c : cases) {
+        const std::string sql = std::string("UPDATE \"") + SpatialLayerMeta::GetFeatureMetaTableName() + "\" SET \""
+            + SpatialLayerMeta::GetFeatureMetaTableOfGeometryTypeField() + "\" = " + std::to_string(c.first);
+        ASSERT_EQ(sqlite3_exec(connection->Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        DbStore::SQLiteDataStore store;
+        ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "l")) << c.first;
+        EXPECT_EQ(store.GetFeatureSchema()->GetGeomType(), c.second) << c.first;
+    }
+}
+
 } // namespace VelDbStoreTests
