@@ -142,7 +142,8 @@ TEST_F(FunctionsProcessingTest, DocumentsNestedTooDeepAreRefusedBeforeParsing)
     std::string file = write("deep.xml", missionFile("<Mission id=\"4\" note=\"x\">" + deep + "</Mission>"));
     EXPECT_FALSE(FunctionsProcessing::DoXMLFile(file.c_str(), nullptr, false));
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode(("<Mission id=\"4\">" + deep + "</Mission>").c_str(), nullptr, false));
-    EXPECT_EQ(logLines(), (Lines{"xml元素嵌套过深，未读取！", "xml元素嵌套过深，未读取！"}));
+    // The file's line names it; a mission text has no file to name.
+    EXPECT_EQ(logLines(), (Lines{"xml元素嵌套过深，未读取！" + file, "xml元素嵌套过深，未读取！"}));
     EXPECT_TRUE(calls().empty());
 
     std::string flat;
