@@ -9,7 +9,7 @@
 
 #include <OverlayOps/TopologyStoreCore.h>
 
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <cstdint>
 #include <string>

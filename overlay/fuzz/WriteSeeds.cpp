@@ -8,7 +8,7 @@
 
 #include <OverlayOps/TopologyStoreCore.h>
 
-#include <Algorithm/Topology.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 // refused or loaded into a tree that can be searched and that saves to a
 // file which loads back to the same entries.
 
-#include <Algorithm/RTree.h>
+#include <Algorithm/index/RTree.h>
 
 #include <algorithm>
 #include <cfloat>

@@ -7,7 +7,7 @@
 
 #include "FuzzInput.h"
 
-#include <Algorithm/RTree.h>
+#include <Algorithm/index/RTree.h>
 
 #include <shapefil.h>
 
