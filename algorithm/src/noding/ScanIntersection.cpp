@@ -186,7 +186,6 @@ bool ScanIntersection::addEventNodeToTree(const Point& point, EventNode*& node)
 
 void ScanIntersection::initializeEventNodesAndArcs(const std::vector<LineString*>& lines)
 {
-    Clock::time_point start = Clock::now();
     for (LineString* line : lines) {
         if (line == nullptr || line->getPointsCount() < 2)
             continue;
@@ -219,10 +218,7 @@ void ScanIntersection::initializeEventNodesAndArcs(const std::vector<LineString*
             m_eventArcs.push_back(arc);
         }
     }
-    std::printf("11111111111111----_IntersectEventNodes: %d\n", static_cast<int>(m_intersectNodes.size()));
-    std::printf("new Nodes Arcs: %lf----1\n", secondsSince(start));
 
-    start = Clock::now();
     for (EventArc* arc : m_eventArcs) {
         const Point& s = arc->getStartPoint();
         const Point& e = arc->getEndPoint();
@@ -230,21 +226,16 @@ void ScanIntersection::initializeEventNodesAndArcs(const std::vector<LineString*
         const double max[2] = {std::max(s.getX(), e.getX()), std::max(s.getY(), e.getY())};
         m_arcTree.insertRect(min, max, arc);
     }
-    std::printf("EventArc Tree initialize: %lf----1\n", secondsSince(start));
 
-    start = Clock::now();
     for (EventNode* node : m_intersectNodes) {
         for (EventArc* arc : node->getRightSpokes())
             node->addIntersectSpoke(arc);
         for (EventArc* arc : node->getLeftSpokes())
             node->addIntersectSpoke(arc);
     }
-    std::printf("_IntersectEventNodes spokes initialize: %lf----1\n", secondsSince(start));
 
-    start = Clock::now();
     if (m_eventNodes.size() >= 2)
         std::sort(m_eventNodes.begin(), m_eventNodes.end(), nodeBefore);
-    std::printf("sortNodes: %lf----2\n", secondsSince(start));
 }
 
 void ScanIntersection::initializeScanNodesAndArcs()
@@ -295,25 +286,14 @@ void ScanIntersection::process(bool preSplit)
 {
     for (double& t : g_timing)
         t = 0.0;
-    const Clock::time_point start = Clock::now();
     if (preSplit)
         preSplitLines();
     else
         initializeEventNodesAndArcs(m_lines);
     initializeScanNodesAndArcs();
-    std::printf("initializ: %lf----3\n", secondsSince(start));
 
-    const Clock::time_point scanStart = Clock::now();
     while (!m_scanGroup.empty())
         calculate();
-    std::printf("calculate: %lf----4\n", secondsSince(scanStart));
-    std::printf("rightCalc: %lf----11\n", g_timing[0]);
-    std::printf("leftCalc: %lf----22\n", g_timing[1]);
-    std::printf("intersectCalc: %lf----33\n", g_timing[2]);
-    std::printf("addsortNewNodes: %lf----44\n", g_timing[3]);
-    std::printf("updateNode: %lf----55\n", g_timing[4]);
-    std::printf("-------------updateScanNodes: %lf----11\n", g_timing[5]);
-    std::printf("-------------updateScanArcs: %lf----22\n", g_timing[6]);
 }
 
 bool ScanIntersection::updateScanNode()

@@ -152,9 +152,8 @@ double pathLength(const NodeList& path, const Point& a, const SkeletonPieceTable
     double length = Point::Distance(a, rootExit, true);
     for (std::size_t k = n - 2; k >= 1; --k) {
         const SkeletonPieceTable::const_iterator piece = pieces.find(std::make_pair(path[k], path[k - 1]));
-        if (piece == pieces.end())
-            std::printf("error in length search!\n");
-        else
+        // A piece missing from the table adds nothing to the length.
+        if (piece != pieces.end())
             length += piece->second;
     }
     const SkeletonPieceTable::const_iterator end = pieces.find(std::make_pair(path[0], path[0]));

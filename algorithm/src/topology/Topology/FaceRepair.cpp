@@ -255,7 +255,6 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
         saved.restore();
         arc->setSearchFlag(SearchFlag_BothDone);
         TopologyUtil::setLeftRightPolygon(arc, face);
-        std::printf("netPolygon error!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
         return true;
     }
 
