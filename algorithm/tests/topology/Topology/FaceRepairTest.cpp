@@ -159,7 +159,8 @@ TEST(TopologyFaceRepair, FailedSplitIsRolledBack)
         TopoUpdateInfo info = insertPrepared(topology, diagonal);
         const std::string printed = testing::internal::GetCapturedStdout();
 
-        EXPECT_NE(printed.find("netPolygon error"), std::string::npos);
+        // The failed split is rolled back silently: the library prints nothing.
+        EXPECT_TRUE(printed.empty()) << printed;
         EXPECT_TRUE(info.addedNetPolygons->empty());
         EXPECT_TRUE(info.removedNetPolygons->empty());
         ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
