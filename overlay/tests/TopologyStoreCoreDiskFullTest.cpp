@@ -28,15 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> folderBytes(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 // A grid of squares sharing their sides: its export takes some megabytes.
 std::vector<std::vector<std::string> > squareGrid(int side)
@@ -76,26 +67,6 @@ protected:
     bool m_mounted = false;
 };
 
-std::map<std::string, int> databaseLayers(const std::string& database)
-{
-    std::map<std::string, int> layers;
-    char* provider = DataDriverManager::getProvider(DatastoreType_Sqlite);
-    Connection* connection = DataDriverManager::createConnection(provider, database.c_str(), false);
-    DataDriverManager::freeString(provider);
-    if (connection == nullptr)
-        return layers;
-    const FeatureClassSchema* classes = connection->GetFeatureClassSchema();
-    for (uint64_t i = 0; classes != nullptr && i < classes->GetClassCount(); ++i)
-        layers[classes->GetClass(i)->GetName()] = 0;
-    for (auto& layer : layers) {
-        DataStore* store = OverlayOps::DataStoreImport::importDataStore(connection, layer.first.c_str());
-        if (store != nullptr)
-            layer.second = static_cast<int>(store->GetFeatureCount(true));
-        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, false);
-    }
-    DataDriverManager::releaseConnection(connection);
-    return layers;
-}
 
 } // namespace
 

@@ -34,20 +34,6 @@ const std::vector<std::vector<std::string> > kSquares = {
     {"POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))", "POLYGON ((30 30, 40 30, 40 40, 30 40, 30 30))"},
 };
 
-// Every regular file of the folder with its bytes; staging leftovers apart
-// when asked.
-std::map<std::string, std::string> folderBytes(const std::string& folder, bool withStaging = true)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || (!withStaging && StagedOutput::isStagingName(name)))
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 template <class Names>
 int stagingNames(const Names& names)
@@ -58,26 +44,6 @@ int stagingNames(const Names& names)
     return count;
 }
 
-std::map<std::string, int> databaseLayers(const std::string& database)
-{
-    std::map<std::string, int> layers;
-    char* provider = DataDriverManager::getProvider(DatastoreType_Sqlite);
-    Connection* connection = DataDriverManager::createConnection(provider, database.c_str(), false);
-    DataDriverManager::freeString(provider);
-    if (connection == nullptr)
-        return layers;
-    const FeatureClassSchema* classes = connection->GetFeatureClassSchema();
-    for (uint64_t i = 0; classes != nullptr && i < classes->GetClassCount(); ++i)
-        layers[classes->GetClass(i)->GetName()] = 0;
-    for (auto& layer : layers) {
-        DataStore* store = OverlayOps::DataStoreImport::importDataStore(connection, layer.first.c_str());
-        if (store != nullptr)
-            layer.second = static_cast<int>(store->GetFeatureCount(true));
-        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, false);
-    }
-    DataDriverManager::releaseConnection(connection);
-    return layers;
-}
 
 const char* g_stopStep = "";
 

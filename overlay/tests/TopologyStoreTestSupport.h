@@ -16,9 +16,18 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Variant.h>
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataDriverManager.h>
+#include <StoreCore/FeatureClassDef.h>
+#include <StoreCore/FeatureClassSchema.h>
+#include <OverlayOps/DataStoreImport.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -170,5 +179,42 @@ protected:
         return topology;
     }
 };
+
+// Every regular file of the folder with its bytes; staging leftovers apart
+// when asked.
+inline std::map<std::string, std::string> folderBytes(const std::string& folder, bool withStaging = true)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || (!withStaging && StoreTools::StagedOutput::isStagingName(name)))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// The layers of a SQLite database with their feature counts.
+inline std::map<std::string, int> databaseLayers(const std::string& database)
+{
+    std::map<std::string, int> layers;
+    char* provider = DataDriverManager::getProvider(DatastoreType_Sqlite);
+    Connection* connection = DataDriverManager::createConnection(provider, database.c_str(), false);
+    DataDriverManager::freeString(provider);
+    if (connection == nullptr)
+        return layers;
+    const FeatureClassSchema* classes = connection->GetFeatureClassSchema();
+    for (uint64_t i = 0; classes != nullptr && i < classes->GetClassCount(); ++i)
+        layers[classes->GetClass(i)->GetName()] = 0;
+    for (auto& layer : layers) {
+        DataStore* store = OverlayOps::DataStoreImport::importDataStore(connection, layer.first.c_str());
+        if (store != nullptr)
+            layer.second = static_cast<int>(store->GetFeatureCount(true));
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, false);
+    }
+    DataDriverManager::releaseConnection(connection);
+    return layers;
+}
 
 } // namespace TopologyStoreTests
