@@ -1,0 +1,265 @@
+#ifndef VEL_GEOMETRIES_HEAPVECTORTMEMBERS_H
+#define VEL_GEOMETRIES_HEAPVECTORTMEMBERS_H
+
+// Members of HeapVectorT that allocate, grow, shrink or free storage. A
+// library includes this where it explicitly instantiates its exported
+// container, so those members are compiled once, inside that library.
+
+#include <Geometries/HeapVectorT.h>
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
+namespace Vel {
+namespace Geometries {
+namespace HeapVectorDetail {
+
+[[noreturn]] inline void throwTooLong()
+{
+    throw std::length_error("vector<T> too long");
+}
+
+// Whether [first, last) lies in v's storage: inserting or assigning such a
+// range moves the elements it refers to, so it is copied first. std::less
+// gives a total order on pointers into unrelated arrays.
+template <class T>
+bool rangeIsInside(const std::vector<T>& v, const T* first, const T* last)
+{
+    if (first == last)
+        return false;
+    const std::less<const T*> less;
+    return !less(first, v.data()) && less(first, v.data() + v.size());
+}
+
+template <class T>
+bool isInside(const std::vector<T>& v, const T* item)
+{
+    return rangeIsInside(v, item, item + 1);
+}
+
+template <class Policy, class T>
+void checkLength(const std::vector<T>& v, std::uint64_t wanted)
+{
+    if (Policy::kCheckLength && wanted > v.max_size())
+        throwTooLong();
+}
+
+template <class Policy, class T>
+void checkGrowth(const std::vector<T>& v, std::uint64_t added)
+{
+    if (Policy::kCheckLength && added > v.max_size() - v.size())
+        throwTooLong();
+}
+
+template <class Policy, class T, class It>
+void insertRange(std::vector<T>& v, std::size_t index, It first, It last, bool aliased)
+{
+    if (aliased) {
+        std::vector<T> copy(first, last);
+        checkGrowth<Policy>(v, copy.size());
+        v.insert(v.begin() + index, copy.begin(), copy.end());
+        return;
+    }
+    checkGrowth<Policy>(v, static_cast<std::uint64_t>(std::distance(first, last)));
+    v.insert(v.begin() + index, first, last);
+}
+
+} // namespace HeapVectorDetail
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::HeapVectorT() : m_vec(new std::vector<T>())
+{
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count) : m_vec(nullptr)
+{
+    // Checked before allocating: a throw from a constructor runs no destructor.
+    HeapVectorDetail::checkLength<Policy>(std::vector<T>(), count);
+    m_vec = new std::vector<T>(count);
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count, const T& value) : m_vec(nullptr)
+{
+    HeapVectorDetail::checkLength<Policy>(std::vector<T>(), count);
+    m_vec = new std::vector<T>(count, value);
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::HeapVectorT(const HeapVectorT& other)
+    : m_vec(new std::vector<T>(*other.m_vec))
+{
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::HeapVectorT(HeapVectorT&& other) : m_vec(new std::vector<T>())
+{
+    m_vec->swap(*other.m_vec);
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::~HeapVectorT()
+{
+    delete m_vec;
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>& HeapVectorT<T, Container, Policy>::operator=(const HeapVectorT& other)
+{
+    if (this != &other)
+        *m_vec = *other.m_vec;
+    return *this;
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>& HeapVectorT<T, Container, Policy>::operator=(HeapVectorT&& other)
+{
+    if (this != &other) {
+        // Free the old elements and storage; the source keeps its heap vector, empty.
+        std::vector<T> released;
+        released.swap(*m_vec);
+        m_vec->swap(*other.m_vec);
+    }
+    return *this;
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::assign(size_type count, const T& value)
+{
+    HeapVectorDetail::checkLength<Policy>(*m_vec, count);
+    if (Policy::kAssignFillRebuilds) {
+        std::vector<T> fresh(count, value);
+        m_vec->swap(fresh);
+    } else if (HeapVectorDetail::isInside(*m_vec, &value)) {
+        const T copy(value);
+        m_vec->assign(count, copy);
+    } else {
+        m_vec->assign(count, value);
+    }
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::assign(const_iterator first, const_iterator last)
+{
+    if (Policy::kAssignRangeRebuilds
+        || HeapVectorDetail::rangeIsInside(*m_vec, first.base(), last.base())) {
+        std::vector<T> copy(first.base(), last.base());
+        m_vec->swap(copy);
+        return;
+    }
+    HeapVectorDetail::checkLength<Policy>(*m_vec, static_cast<std::uint64_t>(last - first));
+    m_vec->assign(first.base(), last.base());
+}
+
+template <class T, class Container, class Policy>
+T& HeapVectorT<T, Container, Policy>::at(size_type index)
+{
+    if (index >= m_vec->size())
+        throw std::out_of_range("invalid vector<T> subscript");
+    return (*m_vec)[index];
+}
+
+template <class T, class Container, class Policy>
+const T& HeapVectorT<T, Container, Policy>::at(size_type index) const
+{
+    if (index >= m_vec->size())
+        throw std::out_of_range("invalid vector<T> subscript");
+    return (*m_vec)[index];
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::reserve(size_type count)
+{
+    if (count <= m_vec->capacity())
+        return;
+    HeapVectorDetail::checkLength<Policy>(*m_vec, count);
+    m_vec->reserve(count);
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::resize(size_type count)
+{
+    HeapVectorDetail::checkLength<Policy>(*m_vec, count);
+    m_vec->resize(count);
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::clear()
+{
+    m_vec->clear();
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::push_back(const T& value)
+{
+    HeapVectorDetail::checkGrowth<Policy>(*m_vec, 1);
+    m_vec->push_back(value);
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::pop_back()
+{
+    if (!m_vec->empty())
+        m_vec->pop_back();
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::insert(const_iterator position, const T& value)
+{
+    HeapVectorDetail::checkGrowth<Policy>(*m_vec, 1);
+    m_vec->insert(m_vec->begin() + offsetOf(position), value);
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::insert(const_iterator position, const_iterator first,
+                                               const_iterator last)
+{
+    HeapVectorDetail::insertRange<Policy>(*m_vec, offsetOf(position), first.base(), last.base(),
+                                          HeapVectorDetail::rangeIsInside(*m_vec, first.base(), last.base()));
+}
+
+template <class T, class Container, class Policy>
+void HeapVectorT<T, Container, Policy>::insert(const_iterator position, const_reverse_iterator first,
+                                               const_reverse_iterator last)
+{
+    // last.base() .. first.base() is the underlying forward range.
+    const bool aliased = HeapVectorDetail::rangeIsInside(*m_vec, last.base().base(), first.base().base());
+    HeapVectorDetail::insertRange<Policy>(*m_vec, offsetOf(position), first, last, aliased);
+}
+
+template <class T, class Container, class Policy>
+typename HeapVectorT<T, Container, Policy>::iterator
+HeapVectorT<T, Container, Policy>::erase(const_iterator position)
+{
+    const size_type index = offsetOf(position);
+    m_vec->erase(m_vec->begin() + index);
+    return iterator(m_vec->data() + index);
+}
+
+template <class T, class Container, class Policy>
+typename HeapVectorT<T, Container, Policy>::iterator
+HeapVectorT<T, Container, Policy>::erase(const_iterator first, const_iterator last)
+{
+    const size_type from = offsetOf(first);
+    const size_type to = offsetOf(last);
+    if (from != to)
+        m_vec->erase(m_vec->begin() + from, m_vec->begin() + to);
+    return iterator(m_vec->data() + from);
+}
+
+template <class T, class Container, class Policy>
+typename HeapVectorT<T, Container, Policy>::size_type
+HeapVectorT<T, Container, Policy>::offsetOf(const_iterator position) const
+{
+    // An empty container has one position; its storage may be null.
+    if (m_vec->empty())
+        return 0;
+    return static_cast<size_type>(position.base() - m_vec->data());
+}
+
+} // namespace Geometries
+} // namespace Vel
+
+#endif
