@@ -53,32 +53,19 @@ public:
 
 // The closed list of element types compiled into the library. The 64-bit
 // instances are the long long ones.
+#define VEL_STORECORE_VECTOR_TYPES(X) \
+    X(char) X(unsigned char) X(short) X(unsigned short) X(int) X(unsigned int) X(float) X(double) \
+    X(long long) X(unsigned long long) \
+    X(char*) X(const char*) X(StoreCore::DataStore*) X(StoreCore::Feature*) X(StoreCore::Field*) \
+    X(StoreCore::Variant) \
+    X(StoreCore::StoreCoreVectorT<int>) X(StoreCore::StoreCoreVectorT<long long>) \
+    X(StoreCore::StoreCoreVectorT<unsigned long long>)
+
 #define VEL_STORECORE_VECTOR_EXTERN(T) \
     extern template class Geometries::HeapVectorT<T, StoreCore::StoreCoreVectorT<T>, \
                                                  StoreCore::StoreCoreVectorPolicy>; \
     extern template class StoreCore::StoreCoreVectorT<T>;
-VEL_STORECORE_VECTOR_EXTERN(char)
-VEL_STORECORE_VECTOR_EXTERN(unsigned char)
-VEL_STORECORE_VECTOR_EXTERN(short)
-VEL_STORECORE_VECTOR_EXTERN(unsigned short)
-VEL_STORECORE_VECTOR_EXTERN(int)
-VEL_STORECORE_VECTOR_EXTERN(unsigned int)
-VEL_STORECORE_VECTOR_EXTERN(float)
-VEL_STORECORE_VECTOR_EXTERN(double)
-VEL_STORECORE_VECTOR_EXTERN(long long)
-VEL_STORECORE_VECTOR_EXTERN(unsigned long long)
-
-VEL_STORECORE_VECTOR_EXTERN(char*)
-VEL_STORECORE_VECTOR_EXTERN(const char*)
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::DataStore*)
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::Feature*)
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::Field*)
-
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::Variant)
-
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::StoreCoreVectorT<int>)
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::StoreCoreVectorT<long long>)
-VEL_STORECORE_VECTOR_EXTERN(StoreCore::StoreCoreVectorT<unsigned long long>)
+VEL_STORECORE_VECTOR_TYPES(VEL_STORECORE_VECTOR_EXTERN)
 #undef VEL_STORECORE_VECTOR_EXTERN
 
 } // namespace Vel
