@@ -7,9 +7,8 @@
 
 #include <Geometries/HeapVectorT.h>
 
-#include <functional>
+#include <cstdint>
 #include <stdexcept>
-#include <utility>
 
 namespace Vel {
 namespace Geometries {
@@ -21,15 +20,18 @@ namespace HeapVectorDetail {
 }
 
 // Whether [first, last) lies in v's storage: inserting or assigning such a
-// range moves the elements it refers to, so it is copied first. std::less
-// gives a total order on pointers into unrelated arrays.
+// range moves the elements it refers to, so it is copied first. Addresses
+// are compared as integers, which orders pointers into unrelated arrays
+// (std::less would too, at the cost of <functional> in every includer).
 template <class T>
 bool rangeIsInside(const std::vector<T>& v, const T* first, const T* last)
 {
     if (first == last)
         return false;
-    const std::less<const T*> less;
-    return !less(first, v.data()) && less(first, v.data() + v.size());
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const auto end = reinterpret_cast<std::uintptr_t>(v.data() + v.size());
+    return begin <= at && at < end;
 }
 
 template <class T>
