@@ -43,27 +43,27 @@ bool isInside(const std::vector<T>& v, const T* item)
 template <class Policy, class T>
 void checkLength(const std::vector<T>& v, std::uint64_t wanted)
 {
-    if (Policy::kCheckLength && wanted > v.max_size())
-        throwTooLong();
+    if constexpr (Policy::kCheckLength) {
+        if (wanted > v.max_size())
+            throwTooLong();
+    }
 }
 
 template <class Policy, class T>
 void checkGrowth(const std::vector<T>& v, std::uint64_t added)
 {
-    if (Policy::kCheckLength && added > v.max_size() - v.size())
-        throwTooLong();
+    if constexpr (Policy::kCheckLength) {
+        if (added > v.max_size() - v.size())
+            throwTooLong();
+    }
 }
 
-template <class Policy, class T, class It>
-void insertRange(std::vector<T>& v, std::size_t index, It first, It last, bool aliased)
+// Every range insertion goes through this one pointer-range insert, so each
+// element type compiles one std::vector::insert for ranges.
+template <class Policy, class T>
+void insertRange(std::vector<T>& v, std::size_t index, const T* first, const T* last)
 {
-    if (aliased) {
-        std::vector<T> copy(first, last);
-        checkGrowth<Policy>(v, copy.size());
-        v.insert(v.begin() + index, copy.begin(), copy.end());
-        return;
-    }
-    checkGrowth<Policy>(v, static_cast<std::uint64_t>(std::distance(first, last)));
+    checkGrowth<Policy>(v, static_cast<std::uint64_t>(last - first));
     v.insert(v.begin() + index, first, last);
 }
 
@@ -131,7 +131,7 @@ template <class T, class Container, class Policy>
 void HeapVectorT<T, Container, Policy>::assign(size_type count, const T& value)
 {
     HeapVectorDetail::checkLength<Policy>(*m_vec, count);
-    if (Policy::kAssignFillRebuilds) {
+    if constexpr (Policy::kAssignFillRebuilds) {
         std::vector<T> fresh(count, value);
         m_vec->swap(fresh);
     } else if (HeapVectorDetail::isInside(*m_vec, &value)) {
@@ -145,14 +145,15 @@ void HeapVectorT<T, Container, Policy>::assign(size_type count, const T& value)
 template <class T, class Container, class Policy>
 void HeapVectorT<T, Container, Policy>::assign(const_iterator first, const_iterator last)
 {
-    if (Policy::kAssignRangeRebuilds
-        || HeapVectorDetail::rangeIsInside(*m_vec, first.base(), last.base())) {
-        std::vector<T> copy(first.base(), last.base());
-        m_vec->swap(copy);
-        return;
+    if constexpr (!Policy::kAssignRangeRebuilds) {
+        if (!HeapVectorDetail::rangeIsInside(*m_vec, first.base(), last.base())) {
+            HeapVectorDetail::checkLength<Policy>(*m_vec, static_cast<std::uint64_t>(last - first));
+            m_vec->assign(first.base(), last.base());
+            return;
+        }
     }
-    HeapVectorDetail::checkLength<Policy>(*m_vec, static_cast<std::uint64_t>(last - first));
-    m_vec->assign(first.base(), last.base());
+    std::vector<T> copy(first.base(), last.base());
+    m_vec->swap(copy);
 }
 
 template <class T, class Container, class Policy>
@@ -218,17 +219,24 @@ template <class T, class Container, class Policy>
 void HeapVectorT<T, Container, Policy>::insert(const_iterator position, const_iterator first,
                                                const_iterator last)
 {
-    HeapVectorDetail::insertRange<Policy>(*m_vec, offsetOf(position), first.base(), last.base(),
-                                          HeapVectorDetail::rangeIsInside(*m_vec, first.base(), last.base()));
+    const size_type index = offsetOf(position);
+    if (HeapVectorDetail::rangeIsInside(*m_vec, first.base(), last.base())) {
+        const std::vector<T> copy(first.base(), last.base());
+        HeapVectorDetail::insertRange<Policy>(*m_vec, index, copy.data(), copy.data() + copy.size());
+        return;
+    }
+    HeapVectorDetail::insertRange<Policy>(*m_vec, index, first.base(), last.base());
 }
 
 template <class T, class Container, class Policy>
 void HeapVectorT<T, Container, Policy>::insert(const_iterator position, const_reverse_iterator first,
                                                const_reverse_iterator last)
 {
-    // last.base() .. first.base() is the underlying forward range.
-    const bool aliased = HeapVectorDetail::rangeIsInside(*m_vec, last.base().base(), first.base().base());
-    HeapVectorDetail::insertRange<Policy>(*m_vec, offsetOf(position), first, last, aliased);
+    // Reversed into a copy first, which also keeps a range from inside this
+    // container valid while the insertion moves elements.
+    const size_type index = offsetOf(position);
+    const std::vector<T> copy(first, last);
+    HeapVectorDetail::insertRange<Policy>(*m_vec, index, copy.data(), copy.data() + copy.size());
 }
 
 template <class T, class Container, class Policy>
