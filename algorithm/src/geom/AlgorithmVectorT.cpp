@@ -1,16 +1,19 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 
 namespace Vel {
-namespace Algorithm {
 
 // One compiled copy of every listed instantiation lives in this library.
+#define VEL_ALGORITHM_VECTOR_INSTANTIATE_ONE(T) \
+    template class Geometries::HeapVectorT<T, Algorithm::AlgorithmVectorT<T>, \
+                                           Algorithm::AlgorithmVectorPolicy>; \
+    template class Algorithm::AlgorithmVectorT<T>;
 #define VEL_ALGORITHM_VECTOR_INSTANTIATE(T) \
-    template class AlgorithmVectorT<T>; \
-    template class AlgorithmVectorT<AlgorithmVectorT<T> >;
+    VEL_ALGORITHM_VECTOR_INSTANTIATE_ONE(T) \
+    VEL_ALGORITHM_VECTOR_INSTANTIATE_ONE(Algorithm::AlgorithmVectorT<T>)
 VEL_ALGORITHM_VECTOR_SCALAR_TYPES(VEL_ALGORITHM_VECTOR_INSTANTIATE)
 VEL_ALGORITHM_VECTOR_ENTITY_TYPES(VEL_ALGORITHM_VECTOR_INSTANTIATE)
-template class AlgorithmVectorT<const char*>;
+VEL_ALGORITHM_VECTOR_INSTANTIATE_ONE(const char*)
 #undef VEL_ALGORITHM_VECTOR_INSTANTIATE
+#undef VEL_ALGORITHM_VECTOR_INSTANTIATE_ONE
 
-} // namespace Algorithm
 } // namespace Vel

@@ -56,6 +56,23 @@ TEST(GeoVectorT, TooLongRequestsThrowAndLeaveTheContainer)
     EXPECT_EQ(v.size(), 2u);
 }
 
+TEST(GeoVectorT, TooLongConstructionThrowsAndFreesWhatItTook)
+{
+    // The length is checked before the heap vector is taken: a throwing
+    // constructor runs no destructor, so anything taken first would leak.
+    // Several tries, so that the sanitizer build's leak check cannot miss
+    // all of them behind a stale pointer left on the stack.
+    for (int i = 0; i < 8; ++i) {
+        try {
+            GeoVectorT<double> v(~0ull);
+            FAIL() << "constructing beyond max_size must throw";
+        } catch (const std::length_error& e) {
+            EXPECT_STREQ(e.what(), "vector<T> too long");
+        }
+    }
+    EXPECT_THROW(GeoVectorT<GeoVectorT<int>>(~0ull), std::length_error);
+}
+
 TEST(GeoVectorT, InsertRanges)
 {
     GeoVectorT<int> v = makeInts({1, 2});

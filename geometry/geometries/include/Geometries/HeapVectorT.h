@@ -1,0 +1,213 @@
+#ifndef VEL_GEOMETRIES_HEAPVECTORT_H
+#define VEL_GEOMETRIES_HEAPVECTORT_H
+
+// The one implementation behind the growable arrays that libraries export
+// (GeoVectorT, AlgorithmVectorT, StoreCoreVectorT).
+//
+// A HeapVectorT is a handle holding one pointer to a std::vector on the heap,
+// so its size and layout are the same in every library that uses it, and it
+// is never without that vector (a moved-from container keeps its own, empty
+// one). Only the read-only accessors are defined here; every member that
+// allocates, grows, shrinks or frees storage is declared here and defined in
+// Geometries/HeapVectorTMembers.h, which a library includes where it
+// explicitly instantiates its own container. Each exported container is a
+// distinct base specialization (Container names it), so the library that
+// instantiates it is the only one that allocates and frees its storage.
+//
+// Elements are held by value; pointer elements are plain values: what they
+// point to is never created, copied or deleted by the container.
+//
+// Policy tunes the few points where the exported containers differ:
+//   kCheckLength          sizes beyond max_size throw
+//                         std::length_error("vector<T> too long") before the
+//                         container changes; otherwise std::vector reports
+//                         them with its own std::length_error.
+//   kAssignRangeRebuilds  assign(first, last) builds a new array of exactly
+//                         the range's length instead of reusing the capacity.
+//   kAssignFillRebuilds   assign(count, value) does the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+
+template <class Container> class geo_const_iteratorT;
+
+// Random-access iterator over a HeapVectorT-based container; one element
+// pointer. Typed by the container it walks.
+template <class Container>
+class geo_iteratorT {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = typename Container::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = value_type*;
+    using reference = value_type&;
+
+    geo_iteratorT() : m_ptr(nullptr) {}
+    explicit geo_iteratorT(pointer p) : m_ptr(p) {}
+
+    reference operator*() const { return *m_ptr; }
+    pointer operator->() const { return m_ptr; }
+    reference operator[](difference_type n) const { return m_ptr[n]; }
+
+    geo_iteratorT& operator++() { ++m_ptr; return *this; }
+    geo_iteratorT operator++(int) { geo_iteratorT t(*this); ++m_ptr; return t; }
+    geo_iteratorT& operator--() { --m_ptr; return *this; }
+    geo_iteratorT operator--(int) { geo_iteratorT t(*this); --m_ptr; return t; }
+    geo_iteratorT& operator+=(difference_type n) { m_ptr += n; return *this; }
+    geo_iteratorT& operator-=(difference_type n) { m_ptr -= n; return *this; }
+
+    friend geo_iteratorT operator+(geo_iteratorT it, difference_type n) { return it += n; }
+    friend geo_iteratorT operator+(difference_type n, geo_iteratorT it) { return it += n; }
+    friend geo_iteratorT operator-(geo_iteratorT it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr - b.m_ptr; }
+    friend bool operator==(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr == b.m_ptr; }
+    friend bool operator!=(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr != b.m_ptr; }
+    friend bool operator<(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr < b.m_ptr; }
+    friend bool operator>(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr > b.m_ptr; }
+    friend bool operator<=(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr <= b.m_ptr; }
+    friend bool operator>=(const geo_iteratorT& a, const geo_iteratorT& b) { return a.m_ptr >= b.m_ptr; }
+
+    pointer base() const { return m_ptr; }
+
+private:
+    pointer m_ptr;
+};
+
+// Read-only random-access iterator over a HeapVectorT-based container.
+template <class Container>
+class geo_const_iteratorT {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = typename Container::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = const value_type&;
+
+    geo_const_iteratorT() : m_ptr(nullptr) {}
+    explicit geo_const_iteratorT(pointer p) : m_ptr(p) {}
+    geo_const_iteratorT(const geo_iteratorT<Container>& it) : m_ptr(it.base()) {}
+
+    reference operator*() const { return *m_ptr; }
+    pointer operator->() const { return m_ptr; }
+    reference operator[](difference_type n) const { return m_ptr[n]; }
+
+    geo_const_iteratorT& operator++() { ++m_ptr; return *this; }
+    geo_const_iteratorT operator++(int) { geo_const_iteratorT t(*this); ++m_ptr; return t; }
+    geo_const_iteratorT& operator--() { --m_ptr; return *this; }
+    geo_const_iteratorT operator--(int) { geo_const_iteratorT t(*this); --m_ptr; return t; }
+    geo_const_iteratorT& operator+=(difference_type n) { m_ptr += n; return *this; }
+    geo_const_iteratorT& operator-=(difference_type n) { m_ptr -= n; return *this; }
+
+    friend geo_const_iteratorT operator+(geo_const_iteratorT it, difference_type n) { return it += n; }
+    friend geo_const_iteratorT operator+(difference_type n, geo_const_iteratorT it) { return it += n; }
+    friend geo_const_iteratorT operator-(geo_const_iteratorT it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr - b.m_ptr; }
+    friend bool operator==(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr == b.m_ptr; }
+    friend bool operator!=(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr != b.m_ptr; }
+    friend bool operator<(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr < b.m_ptr; }
+    friend bool operator>(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr > b.m_ptr; }
+    friend bool operator<=(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr <= b.m_ptr; }
+    friend bool operator>=(const geo_const_iteratorT& a, const geo_const_iteratorT& b) { return a.m_ptr >= b.m_ptr; }
+
+    pointer base() const { return m_ptr; }
+
+private:
+    pointer m_ptr;
+};
+
+template <class T, class Container, class Policy>
+class HeapVectorT {
+public:
+    using value_type = T;
+    using size_type = std::uint64_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using const_reference = const T&;
+    using pointer = T*;
+    using const_pointer = const T*;
+    using iterator = geo_iteratorT<Container>;
+    using const_iterator = geo_const_iteratorT<Container>;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    HeapVectorT();
+    // count default elements: zero numbers and pointers.
+    explicit HeapVectorT(size_type count);
+    HeapVectorT(const HeapVectorT& other);
+    // The source stays a valid, empty container with its own heap vector.
+    HeapVectorT(HeapVectorT&& other);
+    ~HeapVectorT();
+
+    HeapVectorT& operator=(const HeapVectorT& other);
+    HeapVectorT& operator=(HeapVectorT&& other);
+
+    // value and the range may lie inside this container.
+    void assign(size_type count, const T& value);
+    void assign(const_iterator first, const_iterator last);
+
+    // Checked access: throws std::out_of_range("invalid vector<T> subscript").
+    T& at(size_type index);
+    const T& at(size_type index) const;
+
+    // Unchecked access; front and back need a non-empty container.
+    T& operator[](size_type index) { return (*m_vec)[index]; }
+    const T& operator[](size_type index) const { return (*m_vec)[index]; }
+    T& front() { return m_vec->front(); }
+    const T& front() const { return m_vec->front(); }
+    T& back() { return m_vec->back(); }
+    const T& back() const { return m_vec->back(); }
+    T* data() { return m_vec->data(); }
+    const T* data() const { return m_vec->data(); }
+
+    iterator begin() { return iterator(m_vec->data()); }
+    iterator end() { return iterator(m_vec->data() + m_vec->size()); }
+    const_iterator begin() const { return const_iterator(m_vec->data()); }
+    const_iterator end() const { return const_iterator(m_vec->data() + m_vec->size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    const_reverse_iterator crbegin() const { return rbegin(); }
+    const_reverse_iterator crend() const { return rend(); }
+
+    bool empty() const { return m_vec->empty(); }
+    size_type size() const { return m_vec->size(); }
+    size_type capacity() const { return m_vec->capacity(); }
+
+    // Grows the capacity to exactly count when count exceeds it; never shrinks.
+    void reserve(size_type count);
+    void resize(size_type count);
+    // Keeps the capacity.
+    void clear();
+    void push_back(const T& value);
+    // Does nothing on an empty container.
+    void pop_back();
+
+    void insert(const_iterator position, const T& value);
+    void insert(const_iterator position, const_iterator first, const_iterator last);
+    // Inserts the range in the reverse order of the underlying sequence.
+    void insert(const_iterator position, const_reverse_iterator first, const_reverse_iterator last);
+
+    iterator erase(const_iterator position);
+    iterator erase(const_iterator first, const_iterator last);
+
+protected:
+    HeapVectorT(size_type count, const T& value);
+
+private:
+    size_type offsetOf(const_iterator position) const;
+
+    std::vector<T>* m_vec;
+};
+
+} // namespace Geometries
+} // namespace Vel
+
+#endif
