@@ -8,6 +8,8 @@
 #include <TaskRunner/MissionCipher.h>
 #include <TaskRunner/TaskRunnerCommand.h>
 
+#include "CommandRunSupport.h"
+
 #include <cstdio>
 #include <functional>
 
@@ -19,37 +21,8 @@ using Files = std::map<std::string, std::string>;
 const char kKey[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 const char kOtherKey[] = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100";
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string drain(std::FILE* stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        text.append(buffer, n);
-    std::fclose(stream);
-    return text;
-}
-
-Outcome runCommand(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "taskrunner");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status
-        = TaskRunner::runTaskRunnerCommand(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, drain(out), drain(err)};
-}
+using CommandRun::Outcome;
+using CommandRun::runCommand;
 
 size_t occurrences(const std::string& text, const std::string& part)
 {

@@ -3,6 +3,8 @@
 #include <TaskRunner/MissionCipher.h>
 #include <TaskRunner/TaskRunnerCommand.h>
 
+#include "CommandRunSupport.h"
+
 #include <sys/wait.h>
 
 using namespace Vel::TaskRunner;
@@ -10,36 +12,8 @@ using namespace RunTest;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readStream(std::FILE* stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), stream)) > 0)
-        text.append(buffer, n);
-    std::fclose(stream);
-    return text;
-}
-
-Outcome runCommand(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "taskrunner");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int status = runTaskRunnerCommand(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, readStream(out), readStream(err)};
-}
+using CommandRun::Outcome;
+using CommandRun::runCommand;
 
 bool startsWith(const std::string& text, const std::string& start)
 {
