@@ -26,6 +26,13 @@ const char* const kGeoTiffDriver = "GTiff";
 const char* const kImagineDriver = "HFA";
 const char* const kGeoTiffExtension = ".tif";
 
+// The index-th sample of an array of samples of type T.
+template <class T>
+void putSample(unsigned char* samples, size_t index, T value)
+{
+    std::memcpy(samples + index * sizeof(T), &value, sizeof(T));
+}
+
 // A sample of the given type from a colour value or nodata value. Integer
 // samples take the value truncated toward zero and kept in the sample's
 // width (through 64 bits, so that UInt32 values above the Int32 range stay
@@ -39,35 +46,25 @@ void storeSample(unsigned char* samples, size_t index, GDALDataType type, double
     }
     switch (type) {
     case GDT_Byte:
-        samples[index] = static_cast<uint8_t>(whole);
+        putSample(samples, index, static_cast<uint8_t>(whole));
         break;
-    case GDT_Int16: {
-        const int16_t v = static_cast<int16_t>(whole);
-        std::memcpy(samples + index * 2, &v, 2);
+    case GDT_Int16:
+        putSample(samples, index, static_cast<int16_t>(whole));
         break;
-    }
-    case GDT_UInt16: {
-        const uint16_t v = static_cast<uint16_t>(whole);
-        std::memcpy(samples + index * 2, &v, 2);
+    case GDT_UInt16:
+        putSample(samples, index, static_cast<uint16_t>(whole));
         break;
-    }
-    case GDT_Int32: {
-        const int32_t v = static_cast<int32_t>(whole);
-        std::memcpy(samples + index * 4, &v, 4);
+    case GDT_Int32:
+        putSample(samples, index, static_cast<int32_t>(whole));
         break;
-    }
-    case GDT_UInt32: {
-        const uint32_t v = static_cast<uint32_t>(whole);
-        std::memcpy(samples + index * 4, &v, 4);
+    case GDT_UInt32:
+        putSample(samples, index, static_cast<uint32_t>(whole));
         break;
-    }
-    case GDT_Float32: {
-        const float v = static_cast<float>(value);
-        std::memcpy(samples + index * 4, &v, 4);
+    case GDT_Float32:
+        putSample(samples, index, static_cast<float>(value));
         break;
-    }
     case GDT_Float64:
-        std::memcpy(samples + index * 8, &value, 8);
+        putSample(samples, index, value);
         break;
     default:
         break;
