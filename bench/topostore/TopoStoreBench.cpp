@@ -31,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <geos_c.h>
+
+#include "../common/GeosFaces.h"
 #include <ogr_api.h>
 
 #include <chrono>
@@ -171,70 +173,8 @@ long topologyToStores(const std::vector<std::string>& inputs, const std::string&
 
 long polygonizeWithGeos(const std::vector<std::string>& inputs, const std::string& folder, Kind kind)
 {
-    GEOSContextHandle_t h = GEOS_init_r();
-    std::vector<GEOSGeometry*> lines;
-    std::vector<double> xs, ys;
-    for (const std::string& path : inputs) {
-        GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-        OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRGeometryH polygon = OGR_F_GetGeometryRef(feature);
-            for (int r = 0; polygon != nullptr && r < OGR_G_GetGeometryCount(polygon); ++r) {
-                OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, r);
-                const int n = OGR_G_GetPointCount(ring);
-                xs.resize(static_cast<std::size_t>(n));
-                ys.resize(static_cast<std::size_t>(n));
-                OGR_G_GetPoints(ring, xs.data(), sizeof(double), ys.data(), sizeof(double), nullptr, 0);
-                GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
-                for (int i = 0; i < n; ++i)
-                    GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), xs[static_cast<std::size_t>(i)],
-                                         ys[static_cast<std::size_t>(i)]);
-                lines.push_back(GEOSGeom_createLineString_r(h, sequence));
-            }
-            OGR_F_Destroy(feature);
-        }
-        GDALClose(dataset);
-    }
-    GEOSGeometry* linework =
-        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
-    GEOSGeometry* noded = GEOSUnaryUnion_r(h, linework);
-    const GEOSGeometry* parts[1] = {noded};
-    GEOSGeometry* faces = GEOSPolygonize_r(h, parts, 1);
-    const long count = faces == nullptr ? -1 : GEOSGetNumGeometries_r(h, faces);
-
-    GDALDatasetH out = kind == Dense ? GDALCreate(GDALGetDriverByName("SQLite"), (folder + "/faces.sqlite").c_str(),
-                                                  0, 0, 0, GDT_Unknown, nullptr)
-                                     : GDALCreate(GDALGetDriverByName("ESRI Shapefile"),
-                                                  (folder + "/faces.shp").c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH layer = GDALDatasetCreateLayer(out, "faces", nullptr, wkbPolygon, nullptr);
-    if (kind == Dense)
-        GDALDatasetStartTransaction(out, FALSE);
-    OGRFieldDefnH id = OGR_Fld_Create("FACE", OFTInteger);
-    OGR_L_CreateField(layer, id, TRUE);
-    OGR_Fld_Destroy(id);
-    bool written = true;
-    for (long i = 0; i < count; ++i) {
-        std::size_t size = 0;
-        unsigned char* wkb = GEOSGeomToWKB_buf_r(h, GEOSGetGeometryN_r(h, faces, static_cast<int>(i)), &size);
-        OGRGeometryH geometry = nullptr;
-        OGR_G_CreateFromWkb(wkb, nullptr, &geometry, static_cast<int>(size));
-        GEOSFree_r(h, wkb);
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        OGR_F_SetFieldInteger(feature, 0, static_cast<int>(i));
-        OGR_F_SetGeometryDirectly(feature, geometry);
-        if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE)
-            written = false;
-        OGR_F_Destroy(feature);
-    }
-    if (kind == Dense)
-        written = GDALDatasetCommitTransaction(out) == OGRERR_NONE && written;
-    GDALClose(out);
-    GEOSGeom_destroy_r(h, faces);
-    GEOSGeom_destroy_r(h, noded);
-    GEOSGeom_destroy_r(h, linework);
-    GEOS_finish_r(h);
-    return written ? count : -1;
+    return kind == Dense ? BenchGeosFaces::polygonize(inputs, "SQLite", folder + "/faces.sqlite", true)
+                         : BenchGeosFaces::polygonize(inputs, "ESRI Shapefile", folder + "/faces.shp", false);
 }
 
 std::map<std::pair<int, int>, long> geosFaces;
