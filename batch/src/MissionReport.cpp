@@ -3,6 +3,7 @@
 #include <TaskRunner/MissionSettings.h>
 
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 
 namespace Vel {
 namespace TaskRunner {
@@ -10,6 +11,7 @@ namespace TaskRunner {
 namespace {
 
 constexpr char kCausePrefix[] = "失败原因：";
+constexpr char kNotePrefix[] = "说明：";
 constexpr char kUnreadablePrefix[] = "设置无法读取：";
 constexpr char kUnknownPrefix[] = "未知设置：";
 
@@ -51,6 +53,7 @@ MissionReport::MissionReport(const MissionElement* mission)
 {
     currentReport() = this;
     StoreCore::LastError::clear();
+    StoreCore::Notes::clear();
 }
 
 MissionReport::~MissionReport()
@@ -138,6 +141,10 @@ void MissionReport::unreadSettings(const MissionElement* container, const std::s
 std::vector<std::string> MissionReport::lines(bool succeeded) const
 {
     std::vector<std::string> result = m_warnings;
+    // What the stores and tools noted while the mission ran (an index
+    // rebuilt, a half-done replacement of a killed run finished or undone).
+    for (const std::string& note : StoreCore::Notes::lines())
+        result.push_back(kNotePrefix + note);
     if (m_mission != nullptr) {
         const MissionElement* parameter = rawChild(m_mission, kParameter);
         unreadSettings(parameter, kParameter, result);

@@ -2,6 +2,7 @@
 
 #include "MissionTestSupport.h"
 
+#include <TaskRunner/BatchLog.h>
 #include <TaskRunner/DataSpatialCheckSettings.h>
 
 #include <StoreTools/StagedOutput.h>
@@ -223,10 +224,36 @@ TEST_F(TopologyMissionTest, KilledRunLeavesTheEarlierExportAndTheNextRunCleansUp
         ASSERT_TRUE(Vel::StoreTools::StagedOutput::cleanUpFolder(path("out"), &error)) << error;
         EXPECT_EQ(folderFiles(path("out")), earlier);
     }
+    // Killed once more; this time the next mission's own clean-up undoes the
+    // half-done replacement, and the batch log says so.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        g_killStep = "move ";
+        Vel::StoreTools::StagedOutput::setStepHook(&killAtStep);
+        run(second, dir_);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
     ASSERT_TRUE(run(second, dir_));
+    const std::string log = readFile(path(Vel::TaskRunner::kBatchLogFileName));
+    EXPECT_NE(log.find("说明：put back the old"), std::string::npos) << log;
     EXPECT_GT(count(path("out/topo_netPolygon_vel.shp")), 0);
     for (const auto& file : folderFiles(path("out")))
         EXPECT_EQ(file.first.rfind("vel", 0), std::string::npos) << file.first;
+}
+
+// An input whose spatial index no longer matches it is read through a
+// rebuilt index, and the batch log says so.
+TEST_F(TopologyMissionTest, RebuiltIndexOfAnInputIsLogged)
+{
+    writeFile(path("roads.rsi"), "not an index");
+    ASSERT_TRUE(run(mission("<FilePath>roads</FilePath>",
+                        "<ExportTopoConnectionString>topo</ExportTopoConnectionString>"),
+        dir_));
+    const std::string log = readFile(path(Vel::TaskRunner::kBatchLogFileName));
+    EXPECT_NE(log.find("说明：" + path("roads.rsi") + ": rebuilt"), std::string::npos) << log;
 }
 
 TEST_F(TopologyMissionTest, FailsWithoutParaInInputsOrExport)

@@ -17,6 +17,7 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <algorithm>
@@ -428,6 +429,16 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     // export only once every one of them is complete: a failed export
     // leaves the folder or database as it found it.
     StoreTools::StagedOutput staging;
+    // What the staging's clean-ups did (a replacement a killed run left half
+    // done, finished or undone) is told on every way out.
+    struct HandOnMessages {
+        StoreTools::StagedOutput& staging;
+        ~HandOnMessages()
+        {
+            for (const std::string& line : staging.takeMessages())
+                StoreCore::Notes::add(line);
+        }
+    } handOn{staging};
     if (!stageTopologyLayers(staging, storeConnection, layerName, TopologyStoreFormat::isFolderStore(type),
                              layerSet)) {
         setFailure(staging.lastError());
@@ -456,11 +467,10 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     }
     if (!ok)
         return false;
-    if (!staging.commit()) {
+    const bool committed = staging.commit();
+    if (!committed)
         setFailure(staging.lastError());
-        return false;
-    }
-    return true;
+    return committed;
 }
 
 bool TopologyStoreCore::topologyImport(Algorithm::Topology* topology, const char* connection)

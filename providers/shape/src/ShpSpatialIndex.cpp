@@ -2,6 +2,8 @@
 
 #include "ProviderText.h"
 #include "ShapeFileSet.h"
+
+#include <StoreCore/Notes.h>
 #include "ShapeRecordFlags.h"
 
 #include <algorithm>
@@ -133,6 +135,7 @@ void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
             }
         }
         m_note = m_indexPath + ": rebuilt: " + reason;
+        StoreCore::Notes::add(m_note);
     }
     // No file, a file that is damaged or written for another kind of tree,
     // or an index of other records or of another state of the ".shp" (an
@@ -244,6 +247,7 @@ bool ShpSpatialIndex::Build(SHPHandle shp, DBFHandle dbf, bool force)
             if (m_loaded)
                 return true;
             m_note = m_indexPath + ": rebuilt: " + (reason.empty() ? "it does not hold the layer's records" : reason);
+            StoreCore::Notes::add(m_note);
         }
     }
     buildFromRecords(shp, dbf);
