@@ -110,6 +110,9 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
         const DataSpatialCheckSettings settings
             = readDataSpatialCheckSettings(firstChildElement(paraIn, "Parameter"), base);
         applyDataSpatialCheckSettings(settings, *check);
+        // A topology with nowhere to go is not built at all.
+        if (settings.exportConnection.empty())
+            return StoreCore::LastError::fail("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
         // A build that could not read every selected feature is not written
         // out as if it were the whole topology.
         if (!check->buildTopology(nullptr, false)) {
@@ -117,9 +120,7 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
         } else {
             ensureExportFolder(settings.exportConnection);
             result = check->exportTopology(true, false);
-            if (!result && settings.exportConnection.empty())
-                StoreCore::LastError::set("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
-            else if (!result)
+            if (!result)
                 StoreCore::LastError::setIfNone("拓扑导出", "失败");
         }
     }
