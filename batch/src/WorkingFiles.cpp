@@ -1,5 +1,7 @@
 #include <TaskRunner/WorkingFiles.h>
 
+#include <StoreTools/StagedOutput.h>
+
 #include <TaskRunner/CodePages.h>
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
@@ -102,23 +104,21 @@ void removeScratchAtExit()
 
 } // namespace
 
-const std::vector<std::string>& shapefileDeleteSidecars()
+namespace {
+
+// A deleted set takes its members and the layer-file of another GIS named
+// after it (".slr"), which moves and copies leave where it is.
+const std::vector<std::string>& deletedSidecars()
 {
-    static const std::vector<std::string> list{".dbf", ".prj", ".shx", ".cpg", ".rsi", ".sbx", ".sbn", ".shp.xml",
-        ".slr"};
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> extensions = StoreTools::shapefileSidecars();
+        extensions.push_back(".slr");
+        return extensions;
+    }();
     return list;
 }
 
-const std::vector<std::string>& shapefileMoveSidecars()
-{
-    static const std::vector<std::string> list{".shx", ".dbf", ".prj", ".cpg", ".shp.xml", ".sbn", ".sbx", ".rsi"};
-    return list;
-}
-
-const std::vector<std::string>& shapefileCopySidecars()
-{
-    return shapefileMoveSidecars();
-}
+} // namespace
 
 std::string makeTempShapefilePath(const std::string& name)
 {
@@ -232,7 +232,7 @@ bool deleteShapefileSet(const std::string& shpPath)
         return false;
     if (!removeFileIfExists(native))
         return false;
-    for (const std::string& extension : shapefileDeleteSidecars())
+    for (const std::string& extension : deletedSidecars())
         removeFileIfExists(memberPath(native, extension));
     return true;
 }
@@ -245,7 +245,7 @@ bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPa
     std::string to = toNativePath(utf8ToLocal(newShpPath));
     if (!isRegularFile(from) || sameFilePath(from, to))
         return false;
-    const std::vector<std::string> extensions = setExtensions(shapefileMoveSidecars());
+    const std::vector<std::string> extensions = setExtensions(StoreTools::shapefileSidecars());
     std::vector<std::pair<std::string, std::string>> members;
     for (const std::string& extension : extensions)
         members.emplace_back(memberPath(from, extension), memberPath(to, extension));
@@ -308,7 +308,7 @@ bool copyShapefileSet(const std::string& sourceShpPath, const std::string& targe
     std::string target = toNativePath(targetShpPath);
     if (!copyFileReplacing(source, target))
         return false;
-    for (const std::string& extension : shapefileCopySidecars()) {
+    for (const std::string& extension : StoreTools::shapefileSidecars()) {
         std::string from = memberPath(source, extension);
         std::string to = memberPath(target, extension);
         if (exists(from))

@@ -11,12 +11,10 @@ namespace TaskRunner {
 // files and whole shapefile sets (the ".shp" file and its sidecars). Paths may
 // use "\" or "/"; failures are reported by false only, nothing is logged.
 
-// Sidecar extensions of a shapefile set, in the order they are handled. Each
-// list holds ".cpg", the code-page file: a set moved or copied without it
-// would be read in the wrong code page.
-const std::vector<std::string>& shapefileDeleteSidecars();
-const std::vector<std::string>& shapefileMoveSidecars();
-const std::vector<std::string>& shapefileCopySidecars();
+// The members of a shapefile set besides the ".shp" file are those of
+// StoreTools::shapefileSidecars(): deleting, moving and copying a set takes
+// every one of them (".cpg" among them: a set without its code-page file is
+// read in the wrong code page); deleting also takes an ".slr" file.
 
 // A fresh path for a scratch shapefile in the run's scratch folder: a folder
 // private to this process (made with mkdtemp, mode 0700) that

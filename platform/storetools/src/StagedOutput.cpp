@@ -31,6 +31,13 @@ namespace StoreTools {
 using StoreCore::Connection;
 using StoreCore::DataDriverManager;
 
+const std::vector<std::string>& shapefileSidecars()
+{
+    static const std::vector<std::string> list{".shx", ".dbf", ".prj", ".cpg", ".rsi", ".sbn", ".sbx", ".qix",
+        ".shp.xml"};
+    return list;
+}
+
 namespace {
 
 const char kStagePrefix[] = "velstage_";
@@ -44,11 +51,6 @@ const char kCleanUpLockName[] = ".vellock_.cleanup";
 const char kJournalHeader[] = "veljournal 1";
 constexpr double kDefaultLockWaitSeconds = 30.0;
 
-// The members of a shapefile set that the shapefile provider writes or
-// keeps beside the ".shp" file; all of them move together, so that no
-// sidecar of an old set stays paired with a new ".shp" file.
-const char* const kShapefileSidecars[] = {".shx", ".dbf", ".prj", ".cpg", ".rsi", ".sbn", ".sbx", ".qix",
-    ".shp.xml"};
 
 std::atomic<unsigned long> g_groupSerial{0};
 std::atomic<StagedOutput::StepHook> g_stepHook{nullptr};
@@ -616,7 +618,8 @@ struct StagedOutput::Impl {
     std::vector<std::string> extensions(const ShapefileSet& set) const
     {
         std::vector<std::string> list{set.shpExtension};
-        list.insert(list.end(), std::begin(kShapefileSidecars), std::end(kShapefileSidecars));
+        const std::vector<std::string>& sidecars = shapefileSidecars();
+        list.insert(list.end(), sidecars.begin(), sidecars.end());
         return list;
     }
     std::string finalPath(const ShapefileSet& set, const std::string& extension) const

@@ -8,6 +8,12 @@
 namespace Vel {
 namespace StoreTools {
 
+// The files that belong to a shapefile set beside its ".shp" file (the
+// provider's own and the usual index and metadata files of other GIS):
+// whatever moves, copies, deletes or replaces a set takes all of them, so
+// that no sidecar of one set stays paired with another ".shp" file.
+const std::vector<std::string>& shapefileSidecars();
+
 // Replace-on-success for a group of outputs: shapefile sets (a ".shp" path:
 // the ".shp" file and every sidecar the shapefile provider writes, its
 // ".rsi" index included) and SQLite layers (a database path and a layer
