@@ -17,6 +17,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/DatabasePath.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
@@ -311,12 +312,8 @@ DataStore* createUserPointStore(const std::string& path, const std::string& laye
     schema->AddField(2, StoreCore::Field::CreateField(geometryName, "", StoreCore::DataType_Geometry, 10, 0, ""), true);
     schema->SetGeometryColumn(geometryName);
 
-    const std::string lower = toLowerString(path);
-    auto endsWith = [&lower](const std::string& ending) {
-        return lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
-    };
-    const StoreCore::DatastoreType type = !endsWith(".shp") && endsWith(".sqlite") ? StoreCore::DatastoreType_Sqlite
-                                                                                   : StoreCore::DatastoreType_SHP;
+    const StoreCore::DatastoreType type
+        = StoreCore::DatabasePath::isSqlite(path) ? StoreCore::DatastoreType_Sqlite : StoreCore::DatastoreType_SHP;
     ensureParentDirectory(path);
     DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), layer.c_str(),
         schema, "", StoreCore::SpatialReferenceType_Uknown, true, false);
