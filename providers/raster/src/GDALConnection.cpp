@@ -197,24 +197,27 @@ SpatialDataStore* GDALConnection::CreateDataStore()
     return CreateDataCommandStore();
 }
 
+// Rasters hold no attribute tables and are not copied, deleted or renamed
+// through a connection: the answer is no, with the reason for the caller.
 GeneralDataStore* GDALConnection::CreateGeneralDataStore()
 {
+    LastError::set("raster " + m_connectionString, "a raster holds no attribute table");
     return nullptr;
 }
 
 bool GDALConnection::CopyDataStore(const char*, const char*)
 {
-    return false;
+    return LastError::fail("raster " + m_connectionString, "rasters are not copied through their connection");
 }
 
 bool GDALConnection::DeleteDataStore(const char*)
 {
-    return false;
+    return LastError::fail("raster " + m_connectionString, "rasters are not deleted through their connection");
 }
 
 bool GDALConnection::RenameDataStore(const char*, const char*)
 {
-    return false;
+    return LastError::fail("raster " + m_connectionString, "rasters are not renamed through their connection");
 }
 
 GDALDataCommandStore* GDALConnection::CreateDataCommandStore()
