@@ -50,7 +50,7 @@ using StoreCore::Variant;
 namespace {
 
 // Features handed to the store per insertion.
-const std::size_t kInsertBlock = 10240;
+const std::size_t kInsertBlock = 1024;
 
 // Why the last export or import of this thread failed.
 std::string& failureText()
