@@ -111,9 +111,7 @@ ShpDataStore::ShpDataStore()
       m_selectionStale(true),
       m_updateIndex(true),
       m_spatialFilter(nullptr),
-      m_spatialIndex(nullptr),
-      m_codec(new ShapeTextCodec()),
-      m_attributeCache(nullptr)
+      m_codec(std::make_unique<ShapeTextCodec>())
 {
 }
 
@@ -133,9 +131,6 @@ ShpDataStore::~ShpDataStore()
     FeatureSchema::DestroyFeatureSchema(m_schema);
     Envelope::destroy(m_extent);
     Envelope::destroy(m_spatialFilter);
-    delete m_spatialIndex;
-    delete m_codec;
-    delete m_attributeCache;
 }
 
 void* ShpDataStore::shpHandle() const
@@ -375,12 +370,11 @@ void ShpDataStore::bindSpatialIndex(const std::string& shpPath)
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     if (!shp) {
         // A table without shapes has nothing to index.
-        delete m_spatialIndex;
-        m_spatialIndex = nullptr;
+        m_spatialIndex.reset();
         return;
     }
     if (!m_spatialIndex)
-        m_spatialIndex = new ShpSpatialIndex();
+        m_spatialIndex = std::make_unique<ShpSpatialIndex>();
     m_spatialIndex->SetIndexPath(shpPath.c_str());
     m_spatialIndex->bind(shp, static_cast<DBFHandle>(dbfHandle()));
 }
@@ -590,7 +584,7 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
     result.reserve(ids.size());
     for (int fid : ids) {
-        if (where.empty() || filter.matches(dbf, fid, m_codec))
+        if (where.empty() || filter.matches(dbf, fid, m_codec.get()))
             result.push_back(fid);
     }
     return result;
@@ -654,7 +648,7 @@ Feature* ShpDataStore::GetFeature(int id)
 Feature* ShpDataStore::FetchShape(int fid)
 {
     return ShapeRecordReader::readFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
-                                          m_schema, fid, m_codec);
+                                          m_schema, fid, m_codec.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -738,7 +732,7 @@ int ShpDataStore::InsertFeature(Feature* feature)
     feature->SetFID(-1);
     std::string error;
     const int fid = ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()),
-                                                    static_cast<DBFHandle>(dbfHandle()), m_schema, feature, m_codec,
+                                                    static_cast<DBFHandle>(dbfHandle()), m_schema, feature, m_codec.get(),
                                                     error);
     if (fid < 0) {
         reportWriteFailure(m_connection, error);
@@ -781,7 +775,7 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
     const ShpSpatialIndex::Rect oldRect = recordEnvelope(fid, before) ? rectOfEnvelope(before) : NO_RECT;
     std::string error;
     if (ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
-                                        m_schema, feature, m_codec, error) < 0) {
+                                        m_schema, feature, m_codec.get(), error) < 0) {
         reportWriteFailure(m_connection, error);
         return false;
     }
@@ -960,7 +954,7 @@ bool ShpDataStore::CreateSQLiteDBConnection()
     if (!m_connection)
         return false;
     if (!m_attributeCache)
-        m_attributeCache = new ShapeAttributeCache();
+        m_attributeCache = std::make_unique<ShapeAttributeCache>();
     return m_attributeCache->create(m_connection->GetConnectionString(), m_schema);
 }
 

@@ -7,6 +7,7 @@
 #include <Geometries/Envelope.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,9 @@ private:
     std::string m_layerName;
     std::string m_attributeFilter;
     Geometries::Envelope* m_spatialFilter;
-    ShpSpatialIndex* m_spatialIndex;
-    ShapeTextCodec* m_codec;
-    ShapeAttributeCache* m_attributeCache;
+    std::unique_ptr<ShpSpatialIndex> m_spatialIndex;
+    std::unique_ptr<ShapeTextCodec> m_codec;
+    std::unique_ptr<ShapeAttributeCache> m_attributeCache;
     StoreCoreVectorT<int> m_selection;
 };
 
