@@ -246,6 +246,46 @@ TEST_F(TopologyArcBuilderTest, LineArcsAreWrittenOncePerArcAndProcessedGeometrie
     EXPECT_EQ(readAll(replaced).size(), 4u);
 }
 
+TEST_F(TopologyArcBuilderTest, ProcessedGeometriesKeepTheOwnershipTheyCameWith)
+{
+    DataStore* lines = layer("lines", Geometries::GeometryType_LineString);
+    const char* texts[] = {"LINESTRING (0 0, 10 0)", "LINESTRING (20 0, 30 0)"};
+    fill(lines, {{texts[0], 1, "x"}, {texts[1], 2, "y"}});
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    for (int i = 0; i < 2; ++i)
+        topology->addGeometry(wkt(texts[i]).get(), i + 1, 0, 0, -1);
+    ASSERT_EQ(topology->getTopoArcsSize(), 2u);
+    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> first, second;
+    first.push_back(topology->getTopoArc(0));
+    second.push_back(topology->getTopoArc(1));
+    const GeometryPtr lent = wkt("LINESTRING (20 0, 23 4)");
+    Geometries::GeoVectorT<Geometries::Geometry*> given, borrowed, unwritten;
+    given.push_back(wkt("LINESTRING (0 0, 3 4)").release());
+    borrowed.push_back(lent.get());
+    unwritten.push_back(wkt("LINESTRING (1 1, 2 2)").release());
+
+    // The first arc's geometry is the builder's, the second's stays ours.
+    DataStore* replaced = layer("rep", Geometries::GeometryType_LineString);
+    TopologyArcBuilder builder;
+    builder.addSourceLayer(lines);
+    builder.addResultLayer(replaced);
+    builder.setProcessedArcs(first, given, true);
+    builder.setProcessedArcs(second, borrowed, false);
+    ASSERT_TRUE(builder.restructGeometry());
+    EXPECT_EQ(readAll(replaced).size(), 2u);
+    EXPECT_EQ(static_cast<const Geometries::LineString*>(lent.get())->getPointsCount(), 2u);
+
+    // A copy made after the run has nothing for the geometry a feature took
+    // over and shares the lent one.
+    TopologyArcBuilder copy(builder);
+    ASSERT_TRUE(copy.restructGeometry());
+    EXPECT_EQ(readAll(replaced).size(), 3u);
+
+    // A given geometry that no feature took goes with the builder.
+    TopologyArcBuilder unused;
+    unused.setProcessedArcs(first, unwritten, true);
+}
+
 TEST_F(TopologyArcBuilderTest, FailuresAreReported)
 {
     makeSources();
