@@ -787,11 +787,15 @@ void TopologyArcBuilder::Run::writeProcessedGeometry(Layer& layer, const Feature
         Geometry* geometry = processed.geometry;
         if (geometry == nullptr)
             return;
+        // A shared arc of rebuilt entities is written for each entity: its
+        // geometry stays with the builder and every entity gets a copy.
+        const bool writtenAgain = m_b.m_restuctEntity && !arc->getCommonFIDs().empty();
         Geometry* written;
         if (m_b.m_clipGeometry != nullptr) {
             written = clipped(geometry);
-        } else if (processed.owner != nullptr) {
+        } else if (processed.owner != nullptr && !writtenAgain) {
             written = processed.owner.release();
+            processed.geometry = nullptr;
         } else {
             written = geometry->clone();
         }

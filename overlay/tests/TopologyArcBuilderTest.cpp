@@ -286,6 +286,43 @@ TEST_F(TopologyArcBuilderTest, ProcessedGeometriesKeepTheOwnershipTheyCameWith)
     unused.setProcessedArcs(first, unwritten, true);
 }
 
+TEST_F(TopologyArcBuilderTest, ProcessedGeometryOfAnArcTwoLayersShareGoesToBoth)
+{
+    // Entities are rebuilt, so the shared arc is written for each layer; the
+    // first layer's features are written and released before the second is
+    // read.
+    const char* course = "LINESTRING (0 0, 10 0)";
+    DataStore* lines0 = layer("lines0", Geometries::GeometryType_LineString);
+    DataStore* lines1 = layer("lines1", Geometries::GeometryType_LineString);
+    fill(lines0, {{course, 1, "x"}});
+    fill(lines1, {{course, 2, "y"}});
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    topology->addGeometry(wkt(course).get(), 1, 0, 0, -1);
+    topology->addGeometry(wkt(course).get(), 1, 1, 0, -1);
+    topology->dealDuplicateArcs();
+    ASSERT_EQ(topology->getTopoArcsSize(), 1u);
+    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> arcs;
+    arcs.push_back(topology->getTopoArc(0));
+    Geometries::GeoVectorT<Geometries::Geometry*> given;
+    given.push_back(wkt("LINESTRING (0 0, 3 4)").release());
+
+    DataStore* result0 = layer("res0", Geometries::GeometryType_LineString);
+    DataStore* result1 = layer("res1", Geometries::GeometryType_LineString);
+    TopologyArcBuilder builder;
+    builder.addSourceLayer(lines0);
+    builder.addSourceLayer(lines1);
+    builder.addResultLayer(result0);
+    builder.addResultLayer(result1);
+    builder.setRestuctEntity(true);
+    builder.setProcessedArcs(arcs, given, true);
+    ASSERT_TRUE(builder.restructGeometry());
+    for (DataStore* result : {result0, result1}) {
+        const std::vector<Written> rows = readAll(result);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].type, Geometries::GeometryType_LineString);
+    }
+}
+
 TEST_F(TopologyArcBuilderTest, FailuresAreReported)
 {
     makeSources();

@@ -73,8 +73,9 @@ public:
 
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
     // Appends the arcs and geometries; with ownGeometries the written
-    // features take the geometries over (those not written are released at
-    // clear), otherwise they get copies.
+    // features take the geometries over (those not written, and those of
+    // arcs shared by rebuilt entities, which every entity gets a copy of,
+    // are released at clear), otherwise they get copies.
     void setProcessedArcs(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs,
                           const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, bool ownGeometries);
 
