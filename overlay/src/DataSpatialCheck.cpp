@@ -99,6 +99,8 @@ void DataSpatialCheck::clearTopology(bool resetParameters)
 
 void DataSpatialCheck::setTopology(Topology* topology, bool takeOver)
 {
+    if (takeOver && topology == m_topology.get())
+        return;
     if (topology == nullptr)
         m_topology.reset();
     else
