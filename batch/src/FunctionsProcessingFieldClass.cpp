@@ -127,12 +127,19 @@ void thinClass(DataStore* input, const std::vector<int>& ids, double distance, c
         Feature::DestroyFeature(feature);
 }
 
-void freeTexts(StoreCoreVectorT<char*>& texts)
-{
-    for (char* text : texts)
-        OverlayOps::DataStoreExtract::freeString(text);
-    texts.clear();
-}
+// Texts made by DataStoreExtract, released through it when the list goes.
+struct ExtractTexts {
+    StoreCoreVectorT<char*> texts;
+
+    ExtractTexts() = default;
+    ExtractTexts(const ExtractTexts&) = delete;
+    ExtractTexts& operator=(const ExtractTexts&) = delete;
+    ~ExtractTexts()
+    {
+        for (char* text : texts)
+            OverlayOps::DataStoreExtract::freeString(text);
+    }
+};
 
 } // namespace
 
@@ -148,12 +155,10 @@ bool FunctionsProcessing::selectFeaturesByFieldClass(const MissionElement* paraI
     const AuxiliaryFilter filter = readAuxiliaryFilter(paraIn, input);
 
     StoreCoreVectorT<int> counts;
-    StoreCoreVectorT<char*> idTexts;
-    StoreCoreVectorT<char*> values = OverlayOps::DataStoreExtract::classifyField(input, field.c_str(), counts,
-        idTexts, -1);
-    if (values.empty() || idTexts.empty()) {
-        freeTexts(values);
-        freeTexts(idTexts);
+    ExtractTexts idTexts;
+    ExtractTexts values;
+    values.texts = OverlayOps::DataStoreExtract::classifyField(input, field.c_str(), counts, idTexts.texts, -1);
+    if (values.texts.empty() || idTexts.texts.empty()) {
         const char* layer = input->GetLayerName();
         StoreCore::LastError::setIfNone("图层 " + std::string(layer != nullptr ? layer : ""),
             "字段 " + field + " 无法分类（字段不存在或图层没有要素）");
@@ -161,7 +166,7 @@ bool FunctionsProcessing::selectFeaturesByFieldClass(const MissionElement* paraI
     }
 
     StoreCoreVectorT<int> taken;
-    for (const char* text : idTexts) {
+    for (const char* text : idTexts.texts) {
         const std::vector<int> ids = classIds(text);
         if (ids.empty())
             continue;
@@ -170,8 +175,6 @@ bool FunctionsProcessing::selectFeaturesByFieldClass(const MissionElement* paraI
         else
             thinClass(input, ids, distance, filter, taken);
     }
-    freeTexts(values);
-    freeTexts(idTexts);
     // The taken features go over in the order they were taken; whether every
     // one was written is the mission's answer.
     if (taken.empty())

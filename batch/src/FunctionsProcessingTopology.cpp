@@ -32,6 +32,12 @@ struct CheckDeleter {
 };
 using CheckPtr = std::unique_ptr<DataSpatialCheck, CheckDeleter>;
 
+// The topology hub of one run and the layers it reads.
+struct TopologyRun {
+    CheckPtr check;
+    MissionStoreSet stores;
+};
+
 // The store's path (a shapefile, or "<database>;<layer>") as messages show it.
 std::string storeLocation(StoreCore::DataStore* store)
 {
@@ -94,12 +100,12 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
-    const CheckPtr check(DataSpatialCheck::create());
-    if (check == nullptr)
+    TopologyRun run;
+    run.check.reset(DataSpatialCheck::create());
+    if (run.check == nullptr)
         return false;
-    // Declared after the builder, the stores are released before it on
-    // every path: the builder reads them until it goes.
-    MissionStoreSet stores;
+    DataSpatialCheck* const check = run.check.get();
+    MissionStoreSet& stores = run.stores;
     const bool filtered = openLayers(firstChildElement(paraIn, "Layers"), base, stores, *check);
     for (StoreCore::DataStore* store : stores.inputs()) {
         if (store != nullptr)

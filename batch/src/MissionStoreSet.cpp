@@ -38,7 +38,7 @@ StoreTools::StagedOutput& MissionStoreSet::staging(size_t i)
     if (m_staging.size() <= i)
         m_staging.resize(i + 1);
     if (m_staging[i] == nullptr)
-        m_staging[i].reset(new StoreTools::StagedOutput());
+        m_staging[i] = std::make_unique<StoreTools::StagedOutput>();
     return *m_staging[i];
 }
 

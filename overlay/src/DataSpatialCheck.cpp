@@ -41,7 +41,6 @@ DataSpatialCheck::DataSpatialCheck()
       m_sortedNameIds(false),
       m_valueNameIds(false),
       m_topoProcessType(kDefaultTopoProcessType),
-      m_topology(nullptr),
       m_boundingBox(false),
       m_arcSimplifyTolerance(0),
       m_arcSimplifyStyle(3),
@@ -50,9 +49,11 @@ DataSpatialCheck::DataSpatialCheck()
 {
 }
 
-DataSpatialCheck::~DataSpatialCheck()
+DataSpatialCheck::~DataSpatialCheck() = default;
+
+void DataSpatialCheck::TopologyDeleter::operator()(Topology* topology) const
 {
-    Topology::destroyTopology(m_topology);
+    Topology::destroyTopology(topology);
 }
 
 DataSpatialCheck* DataSpatialCheck::create()
@@ -98,16 +99,18 @@ void DataSpatialCheck::clearTopology(bool resetParameters)
 
 void DataSpatialCheck::setTopology(Topology* topology, bool takeOver)
 {
-    Topology::destroyTopology(m_topology);
+    if (takeOver && topology == m_topology.get())
+        return;
     if (topology == nullptr)
-        m_topology = nullptr;
+        m_topology.reset();
     else
-        m_topology = takeOver ? topology : topology->clone();
+        m_topology.reset(takeOver ? topology : topology->clone());
 }
 
 void DataSpatialCheck::setTopologyDirectly(Topology* topology)
 {
-    m_topology = topology;
+    m_topology.release();
+    m_topology.reset(topology);
 }
 
 void DataSpatialCheck::setTopoParameters()

@@ -290,10 +290,10 @@ void DataSpatialCheck::breakArcWithPoint()
 {
     if (!(m_breakFittingTolerance > 0) || m_topology == nullptr || m_topology->getSimpleTopoNodesSize() == 0)
         return;
-    const std::vector<SimpleTopoNode*> candidates = breakCandidates(m_topology);
+    const std::vector<SimpleTopoNode*> candidates = breakCandidates(m_topology.get());
     if (candidates.empty())
         return;
-    const NearArcs near = findNearArcs(m_topology, candidates, m_breakFittingTolerance);
+    const NearArcs near = findNearArcs(m_topology.get(), candidates, m_breakFittingTolerance);
     const double hitTolerance = m_topologyParameters.fuzzyTolerance != 0 ? m_topologyParameters.fuzzyTolerance
                                                                        : m_breakFittingTolerance;
 
@@ -308,7 +308,7 @@ void DataSpatialCheck::breakArcWithPoint()
         if (records.empty())
             continue;
         const std::vector<PointList> pieces = cutLine(arc->getLineString(), records);
-        replaceArcByPieces(m_topology, arc, pieces, replaced);
+        replaceArcByPieces(m_topology.get(), arc, pieces, replaced);
         cutArcs.push_back(arc);
     }
     if (cutArcs.empty())

@@ -375,7 +375,7 @@ bool DataSpatialCheck::readOriginStores(PolygonCovertTopoArc* converter, const G
         const int layerId = static_cast<int>(index);
         NameKeyMap layerNames;
         NameKeyMap& names = m_distinguishLayerIdOfNameId ? layerNames : sharedNames;
-        if (!readOriginStore(converter, m_topology, store, hasSelection ? &selection : nullptr, nameFields,
+        if (!readOriginStore(converter, m_topology.get(), store, hasSelection ? &selection : nullptr, nameFields,
                              subNameFields, m_attributeField.c_str(), 0, layerId, geometry, clip, names,
                              m_linkNameIdToArc, m_voidNameIdNegativeOne))
             complete = false;
@@ -432,7 +432,7 @@ bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip)
     if (m_topology != nullptr)
         m_topology->clear(false);
     else
-        m_topology = Topology::createTopology();
+        m_topology.reset(Topology::createTopology());
     setTopoParameters();
 
     bool complete = true;

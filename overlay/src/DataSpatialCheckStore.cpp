@@ -23,8 +23,8 @@ bool DataSpatialCheck::importTopology()
     if (m_topology != nullptr)
         m_topology->clear(false);
     else
-        m_topology = Topology::createTopology();
-    return TopologyStoreCore::topologyImport(m_topology, m_importConnection.c_str());
+        m_topology.reset(Topology::createTopology());
+    return TopologyStoreCore::topologyImport(m_topology.get(), m_importConnection.c_str());
 }
 
 bool DataSpatialCheck::exportTopology(bool netPolygonWithIsland, bool zeroAreaPolygons)
@@ -34,7 +34,7 @@ bool DataSpatialCheck::exportTopology(bool netPolygonWithIsland, bool zeroAreaPo
     if (m_topology == nullptr)
         return StoreCore::LastError::fail("topology export", "no topology has been built");
     DataStore* reference = m_originStores.empty() ? nullptr : m_originStores[0];
-    const bool written = TopologyStoreCore::topologyExport(m_topology, m_exportConnection.c_str(),
+    const bool written = TopologyStoreCore::topologyExport(m_topology.get(), m_exportConnection.c_str(),
                                                            netPolygonWithIsland, zeroAreaPolygons, reference);
     if (!written)
         StoreCore::LastError::addContext("topology export to " + m_exportConnection);
@@ -47,16 +47,14 @@ bool DataSpatialCheck::exportResults(StoreCoreVectorT<DataStore*>& resultStores,
 {
     if (m_topology == nullptr)
         return false;
-    TopologyArcBuilder* builder = TopologyArcBuilder::create();
-    builder->setSourceLayers(m_originStores);
-    builder->setResultLayers(resultStores);
-    builder->setResultErrorLayers(errorStores);
-    builder->setTopology(m_topology);
-    builder->setRestuctEntity(restructEntity);
-    builder->setIdentityWithNameID(identityWithNameId);
-    const bool written = builder->restructGeometry();
-    TopologyArcBuilder::destroy(builder);
-    return written;
+    TopologyArcBuilder builder;
+    builder.setSourceLayers(m_originStores);
+    builder.setResultLayers(resultStores);
+    builder.setResultErrorLayers(errorStores);
+    builder.setTopology(m_topology.get());
+    builder.setRestuctEntity(restructEntity);
+    builder.setIdentityWithNameID(identityWithNameId);
+    return builder.restructGeometry();
 }
 
 } // namespace OverlayOps

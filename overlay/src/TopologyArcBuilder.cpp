@@ -164,13 +164,11 @@ private:
 TopologyArcBuilder::TopologyArcBuilder()
     : m_topology(nullptr), m_ownProcessedGeometries(false), m_identityWithNameID(false), m_restuctEntity(false),
       m_noRestuctPolygonRebuild(true), m_linkIDInArcIdentityInfo(true), m_restuctStyle(3), m_restuctSingleGeo(2),
-      m_arcEntityStyle(0), m_overlayAreaRatio(0.5), m_clipGeometry(nullptr), m_sameFeatureSchema(true),
-      m_polygonSetOperator(nullptr)
+      m_arcEntityStyle(0), m_overlayAreaRatio(0.5), m_clipGeometry(nullptr), m_sameFeatureSchema(true)
 {
 }
 
 TopologyArcBuilder::TopologyArcBuilder(const TopologyArcBuilder& other)
-    : m_polygonSetOperator(nullptr)
 {
     *this = other;
 }
@@ -179,7 +177,6 @@ TopologyArcBuilder& TopologyArcBuilder::operator=(const TopologyArcBuilder& othe
 {
     if (this == &other)
         return *this;
-    releaseOwnedGeometries();
     m_sourceLayers = other.m_sourceLayers;
     m_resultLayers = other.m_resultLayers;
     m_resultErrorLayers = other.m_resultErrorLayers;
@@ -187,20 +184,21 @@ TopologyArcBuilder& TopologyArcBuilder::operator=(const TopologyArcBuilder& othe
     m_topoInOutLayerIds = other.m_topoInOutLayerIds;
     m_topology = other.m_topology;
     m_processedArcs = other.m_processedArcs;
-    m_processedGeometries = other.m_processedGeometries;
-    m_processedGeometryOwned = other.m_processedGeometryOwned;
-    m_processedGeometryTaken = other.m_processedGeometryTaken;
-    m_ownProcessedGeometries = other.m_ownProcessedGeometries;
     // Geometries that the other builder owns are copied, so that each owner
     // releases its own.
-    for (std::size_t i = 0; i < m_processedGeometries.size(); ++i) {
-        if (!m_processedGeometryOwned[i])
-            continue;
-        m_processedGeometries[i] = m_processedGeometries[i] != nullptr && !m_processedGeometryTaken[i]
-            ? m_processedGeometries[i]->clone()
-            : nullptr;
-        m_processedGeometryTaken[i] = false;
+    m_processedGeometries.clear();
+    for (const ProcessedGeometry& from : other.m_processedGeometries) {
+        ProcessedGeometry entry;
+        entry.given = from.given;
+        if (!from.given)
+            entry.geometry = from.geometry;
+        else if (from.owner != nullptr)
+            entry.owner.reset(from.owner->clone());
+        if (entry.owner != nullptr)
+            entry.geometry = entry.owner.get();
+        m_processedGeometries.push_back(std::move(entry));
     }
+    m_ownProcessedGeometries = other.m_ownProcessedGeometries;
     m_flagArcs = other.m_flagArcs;
     m_flagArcContents = other.m_flagArcContents;
     m_identityWithNameID = other.m_identityWithNameID;
@@ -219,10 +217,17 @@ TopologyArcBuilder& TopologyArcBuilder::operator=(const TopologyArcBuilder& othe
     return *this;
 }
 
-TopologyArcBuilder::~TopologyArcBuilder()
+TopologyArcBuilder::~TopologyArcBuilder() = default;
+
+void TopologyArcBuilder::GeometryDeleter::operator()(Geometry* geometry) const
 {
-    releaseOwnedGeometries();
-    Algorithm::PolygonSetOperator::destroy(m_polygonSetOperator);
+    GeometryFactory::destoryGeometry(geometry);
+}
+
+void TopologyArcBuilder::PolygonSetOperatorDeleter::operator()(
+    Algorithm::PolygonSetOperator* polygonSetOperator) const
+{
+    Algorithm::PolygonSetOperator::destroy(polygonSetOperator);
 }
 
 TopologyArcBuilder* TopologyArcBuilder::create()
@@ -234,16 +239,6 @@ void TopologyArcBuilder::destroy(TopologyArcBuilder*& builder)
 {
     delete builder;
     builder = nullptr;
-}
-
-void TopologyArcBuilder::releaseOwnedGeometries()
-{
-    for (std::size_t i = 0; i < m_processedGeometries.size(); ++i)
-        if (m_processedGeometryOwned[i] && !m_processedGeometryTaken[i])
-            GeometryFactory::destoryGeometry(m_processedGeometries[i]);
-    m_processedGeometries.clear();
-    m_processedGeometryOwned.clear();
-    m_processedGeometryTaken.clear();
 }
 
 // ---- Settings --------------------------------------------------------------------------------
@@ -301,9 +296,12 @@ void TopologyArcBuilder::setProcessedArcs(const AlgorithmVectorT<TopoArc*>& arcs
         m_processedArcs.push_back(arc);
     // Geometries appended earlier keep the ownership they were given with.
     for (Geometry* geometry : geometries) {
-        m_processedGeometries.push_back(geometry);
-        m_processedGeometryOwned.push_back(ownGeometries);
-        m_processedGeometryTaken.push_back(false);
+        ProcessedGeometry entry;
+        entry.geometry = geometry;
+        entry.given = ownGeometries;
+        if (ownGeometries)
+            entry.owner.reset(geometry);
+        m_processedGeometries.push_back(std::move(entry));
     }
     m_ownProcessedGeometries = ownGeometries;
 }
@@ -363,7 +361,7 @@ void TopologyArcBuilder::clear()
 {
     m_topology = nullptr;
     m_processedArcs.clear();
-    releaseOwnedGeometries();
+    m_processedGeometries.clear();
     m_flagArcs.clear();
     m_flagArcContents.clear();
     m_clipGeometry = nullptr;
@@ -785,15 +783,19 @@ void TopologyArcBuilder::Run::writeProcessedGeometry(Layer& layer, const Feature
             continue;
         m_usedArcs.insert(arc);
         const std::size_t index = found->second;
-        Geometry* geometry = m_b.m_processedGeometries[index];
+        ProcessedGeometry& processed = m_b.m_processedGeometries[index];
+        Geometry* geometry = processed.geometry;
         if (geometry == nullptr)
             return;
+        // A shared arc of rebuilt entities is written for each entity: its
+        // geometry stays with the builder and every entity gets a copy.
+        const bool writtenAgain = m_b.m_restuctEntity && !arc->getCommonFIDs().empty();
         Geometry* written;
         if (m_b.m_clipGeometry != nullptr) {
             written = clipped(geometry);
-        } else if (m_b.m_processedGeometryOwned[index] && !m_b.m_processedGeometryTaken[index]) {
-            written = geometry;
-            m_b.m_processedGeometryTaken[index] = true;
+        } else if (processed.owner != nullptr && !writtenAgain) {
+            written = processed.owner.release();
+            processed.geometry = nullptr;
         } else {
             written = geometry->clone();
         }
@@ -950,7 +952,7 @@ Geometry* TopologyArcBuilder::restructFromNetPolygon(const Geometry* source, Top
         return nullptr;
     if (overlay) {
         if (m_polygonSetOperator == nullptr)
-            m_polygonSetOperator = Algorithm::PolygonSetOperator::create();
+            m_polygonSetOperator.reset(Algorithm::PolygonSetOperator::create());
         m_polygonSetOperator->clear();
         m_polygonSetOperator->addGeometry(source, Algorithm::PolygonSetOperator::Clip, 0);
     }

@@ -130,6 +130,26 @@ TEST(DataSpatialCheckSettings, DefaultsAndParameterReset)
     EXPECT_EQ(OverlayOps::splitAtAnyOf(",a,", ","), (std::vector<std::string>{"", "a", ""}));
 }
 
+TEST(DataSpatialCheckSettings, HeldTopologyIsTakenClonedOrHandedBack)
+{
+    CheckPtr check = newCheck();
+    Topology* made = Topology::createTopology();
+    check->setTopology(made, true);
+    EXPECT_EQ(check->getTopology(), made);
+    // Taking over the held topology keeps it; cloning it replaces it.
+    check->setTopology(check->getTopology(), true);
+    EXPECT_EQ(check->getTopology(), made);
+    check->setTopology(check->getTopology(), false);
+    ASSERT_NE(check->getTopology(), nullptr);
+    EXPECT_NE(check->getTopology(), made);
+    // Holding one directly hands the one held before to the caller.
+    Topology* handedBack = check->getTopology();
+    check->setTopologyDirectly(Topology::createTopology());
+    Topology::destroyTopology(handedBack);
+    check->setTopology(nullptr, true);
+    EXPECT_EQ(check->getTopology(), nullptr);
+}
+
 TEST_F(SpatialCheckTest, TwoOverlappingPolygonLayersGiveThreeFaces)
 {
     std::vector<int> fidsA, fidsB;

@@ -246,6 +246,83 @@ TEST_F(TopologyArcBuilderTest, LineArcsAreWrittenOncePerArcAndProcessedGeometrie
     EXPECT_EQ(readAll(replaced).size(), 4u);
 }
 
+TEST_F(TopologyArcBuilderTest, ProcessedGeometriesKeepTheOwnershipTheyCameWith)
+{
+    DataStore* lines = layer("lines", Geometries::GeometryType_LineString);
+    const char* texts[] = {"LINESTRING (0 0, 10 0)", "LINESTRING (20 0, 30 0)"};
+    fill(lines, {{texts[0], 1, "x"}, {texts[1], 2, "y"}});
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    for (int i = 0; i < 2; ++i)
+        topology->addGeometry(wkt(texts[i]).get(), i + 1, 0, 0, -1);
+    ASSERT_EQ(topology->getTopoArcsSize(), 2u);
+    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> first, second;
+    first.push_back(topology->getTopoArc(0));
+    second.push_back(topology->getTopoArc(1));
+    const GeometryPtr lent = wkt("LINESTRING (20 0, 23 4)");
+    Geometries::GeoVectorT<Geometries::Geometry*> given, borrowed, unwritten;
+    given.push_back(wkt("LINESTRING (0 0, 3 4)").release());
+    borrowed.push_back(lent.get());
+    unwritten.push_back(wkt("LINESTRING (1 1, 2 2)").release());
+
+    // The first arc's geometry is the builder's, the second's stays ours.
+    DataStore* replaced = layer("rep", Geometries::GeometryType_LineString);
+    TopologyArcBuilder builder;
+    builder.addSourceLayer(lines);
+    builder.addResultLayer(replaced);
+    builder.setProcessedArcs(first, given, true);
+    builder.setProcessedArcs(second, borrowed, false);
+    ASSERT_TRUE(builder.restructGeometry());
+    EXPECT_EQ(readAll(replaced).size(), 2u);
+    EXPECT_EQ(static_cast<const Geometries::LineString*>(lent.get())->getPointsCount(), 2u);
+
+    // A copy made after the run has nothing for the geometry a feature took
+    // over and shares the lent one.
+    TopologyArcBuilder copy(builder);
+    ASSERT_TRUE(copy.restructGeometry());
+    EXPECT_EQ(readAll(replaced).size(), 3u);
+
+    // A given geometry that no feature took goes with the builder.
+    TopologyArcBuilder unused;
+    unused.setProcessedArcs(first, unwritten, true);
+}
+
+TEST_F(TopologyArcBuilderTest, ProcessedGeometryOfAnArcTwoLayersShareGoesToBoth)
+{
+    // Entities are rebuilt, so the shared arc is written for each layer; the
+    // first layer's features are written and released before the second is
+    // read.
+    const char* course = "LINESTRING (0 0, 10 0)";
+    DataStore* lines0 = layer("lines0", Geometries::GeometryType_LineString);
+    DataStore* lines1 = layer("lines1", Geometries::GeometryType_LineString);
+    fill(lines0, {{course, 1, "x"}});
+    fill(lines1, {{course, 2, "y"}});
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    topology->addGeometry(wkt(course).get(), 1, 0, 0, -1);
+    topology->addGeometry(wkt(course).get(), 1, 1, 0, -1);
+    topology->dealDuplicateArcs();
+    ASSERT_EQ(topology->getTopoArcsSize(), 1u);
+    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> arcs;
+    arcs.push_back(topology->getTopoArc(0));
+    Geometries::GeoVectorT<Geometries::Geometry*> given;
+    given.push_back(wkt("LINESTRING (0 0, 3 4)").release());
+
+    DataStore* result0 = layer("res0", Geometries::GeometryType_LineString);
+    DataStore* result1 = layer("res1", Geometries::GeometryType_LineString);
+    TopologyArcBuilder builder;
+    builder.addSourceLayer(lines0);
+    builder.addSourceLayer(lines1);
+    builder.addResultLayer(result0);
+    builder.addResultLayer(result1);
+    builder.setRestuctEntity(true);
+    builder.setProcessedArcs(arcs, given, true);
+    ASSERT_TRUE(builder.restructGeometry());
+    for (DataStore* result : {result0, result1}) {
+        const std::vector<Written> rows = readAll(result);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].type, Geometries::GeometryType_LineString);
+    }
+}
+
 TEST_F(TopologyArcBuilderTest, FailuresAreReported)
 {
     makeSources();

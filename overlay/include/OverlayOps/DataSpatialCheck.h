@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     void setTopology(Algorithm::Topology* topology, bool takeOver);
     // Holds the pointer as it is; a topology held before is the caller's.
     void setTopologyDirectly(Algorithm::Topology* topology);
-    Algorithm::Topology* getTopology() const { return m_topology; }
+    Algorithm::Topology* getTopology() const { return m_topology.get(); }
     // Hands the topology parameters to the held topology.
     void setTopoParameters();
 
@@ -247,7 +248,10 @@ private:
     bool m_sortedNameIds;
     bool m_valueNameIds;
     std::uint64_t m_topoProcessType;
-    Algorithm::Topology* m_topology;
+    struct TopologyDeleter {
+        void operator()(Algorithm::Topology* topology) const;
+    };
+    std::unique_ptr<Algorithm::Topology, TopologyDeleter> m_topology;
     std::vector<std::string> m_nameFields;
     std::vector<std::string> m_subNameFields;
     // Selections in registration order of their stores.

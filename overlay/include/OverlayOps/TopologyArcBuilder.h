@@ -5,6 +5,7 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ public:
 
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
     // Appends the arcs and geometries; with ownGeometries the written
-    // features take the geometries over (those not written are released at
-    // clear), otherwise they get copies.
+    // features take the geometries over (those not written, and those of
+    // arcs shared by rebuilt entities, which every entity gets a copy of,
+    // are released at clear), otherwise they get copies.
     void setProcessedArcs(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs,
                           const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, bool ownGeometries);
 
@@ -120,7 +122,6 @@ private:
     Geometries::Geometry* restructFromNetPolygon(const Geometries::Geometry* source, Algorithm::Topology* topology,
                                                  bool overlay);
     bool shapeTest(const Geometries::Geometry* joined, const Geometries::Geometry* source) const;
-    void releaseOwnedGeometries();
 
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sourceLayers;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_resultLayers;
@@ -129,7 +130,17 @@ private:
     std::map<int, int> m_topoInOutLayerIds;
     Algorithm::Topology* m_topology;
     Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> m_processedArcs;
-    Geometries::GeoVectorT<Geometries::Geometry*> m_processedGeometries;
+    struct GeometryDeleter {
+        void operator()(Geometries::Geometry* geometry) const;
+    };
+    // The replacement geometry of a processed arc. One given with
+    // ownGeometries is held by owner until a written feature takes it over.
+    struct ProcessedGeometry {
+        Geometries::Geometry* geometry = nullptr;
+        bool given = false;
+        std::unique_ptr<Geometries::Geometry, GeometryDeleter> owner;
+    };
+    std::vector<ProcessedGeometry> m_processedGeometries;
     // Ordered by the arcs' creation serial numbers, not by address, so that
     // runs are repeatable.
     struct ArcLess {
@@ -151,11 +162,10 @@ private:
     std::vector<std::string> m_flagFields;
     Geometries::Geometry* m_clipGeometry;
     bool m_sameFeatureSchema;
-    Algorithm::PolygonSetOperator* m_polygonSetOperator;
-    // Per processed geometry: whether the builder owns it, and whether a
-    // written feature has taken it over.
-    std::vector<bool> m_processedGeometryOwned;
-    std::vector<bool> m_processedGeometryTaken;
+    struct PolygonSetOperatorDeleter {
+        void operator()(Algorithm::PolygonSetOperator* polygonSetOperator) const;
+    };
+    std::unique_ptr<Algorithm::PolygonSetOperator, PolygonSetOperatorDeleter> m_polygonSetOperator;
 };
 
 } // namespace OverlayOps

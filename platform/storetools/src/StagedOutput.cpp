@@ -822,7 +822,7 @@ bool StagedOutput::Impl::renameLayers(std::vector<ConnectionPtr>& open)
 }
 
 StagedOutput::StagedOutput()
-    : m_impl(new Impl)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->serial = g_groupSerial++;
     const std::string tag = std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(m_impl->serial) + "_";

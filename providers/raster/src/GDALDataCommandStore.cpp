@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -110,6 +111,10 @@ std::string bandSubject(int band)
 {
     return "raster window copy, band " + std::to_string(band);
 }
+
+struct BandDisposer {
+    void operator()(RasterBand* band) const { band->Dispose(); }
+};
 
 } // namespace
 
@@ -482,24 +487,20 @@ bool GDALDataCommandStore::fillBolckRaster(ImageDataCommandStore* source, GDALCo
     std::vector<unsigned char> buffer(static_cast<size_t>(bufXSize) * static_cast<size_t>(bufYSize) * sampleBytes);
     bool transferred = true;
     for (int band = 1; band <= bandCount; ++band) {
-        RasterBand* from = source->GetRasterBand(band);
+        const std::unique_ptr<RasterBand, BandDisposer> from(source->GetRasterBand(band));
         if (from == nullptr || band > GDALGetRasterCount(targetDataset)) {
-            if (from)
-                from->Dispose();
             transferred = LastError::fail(bandSubject(band), "the source or the target has no such band");
             break;
         }
         GDALRasterBandH to = GDALGetRasterBand(targetDataset, band);
         from->AdviseRead(xOff, yOff, xSize, ySize, bufXSize, bufYSize, type, nullptr);
         if (!from->RasterIO(ReadWriteFlag_Read, xOff, yOff, xSize, ySize, buffer.data(), bufXSize, bufYSize, type, 0, 0)) {
-            from->Dispose();
             LastError::addContext(bandSubject(band) + ": the window cannot be read");
             transferred = false;
             break;
         }
         if (GDALRasterIO(to, GF_Write, 0, 0, bufXSize, bufYSize, buffer.data(), bufXSize, bufYSize, sampleType, 0, 0)
             != CE_None) {
-            from->Dispose();
             transferred = LastError::fail(bandSubject(band), errors.reason("the window cannot be written"));
             break;
         }
@@ -508,7 +509,6 @@ bool GDALDataCommandStore::fillBolckRaster(ImageDataCommandStore* source, GDALCo
             GDALSetRasterStatistics(to, min, max, mean, stdDev);
         GDALSetRasterNoDataValue(to, nodata);
         GDALFlushRasterCache(to);
-        from->Dispose();
     }
 
     const char* projection = source->GetProjectionRef();

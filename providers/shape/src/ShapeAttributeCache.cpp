@@ -30,22 +30,14 @@ std::vector<std::string> columnNames(const FeatureSchema& schema)
 
 } // namespace
 
-ShapeAttributeCache::ShapeAttributeCache()
-    : m_connection(nullptr)
-    , m_table(nullptr)
-{
-}
+ShapeAttributeCache::ShapeAttributeCache() = default;
 
 ShapeAttributeCache::~ShapeAttributeCache() { release(); }
 
 void ShapeAttributeCache::release()
 {
-    if (m_table != nullptr)
-        m_table->Dispose();
-    if (m_connection != nullptr)
-        m_connection->Dispose();
-    m_table = nullptr;
-    m_connection = nullptr;
+    m_table.reset();
+    m_connection.reset();
 }
 
 bool ShapeAttributeCache::failed(const std::string& message)
@@ -85,7 +77,7 @@ bool ShapeAttributeCache::create(const char* connectionString, FeatureSchema* sc
         return true;
     release();
     m_tableName = tableName(connectionString);
-    m_connection = new DbStore::SQLiteDBConnection();
+    m_connection.reset(new DbStore::SQLiteDBConnection());
     m_connection->SetConnectionString(":memory:");
     m_connection->SetAccessUpdate(true);
     // Texts and conditions are in the layer's code page.
@@ -95,10 +87,10 @@ bool ShapeAttributeCache::create(const char* connectionString, FeatureSchema* sc
         release();
         return failed("cannot open an in-memory database: " + reason);
     }
-    m_table = new DbStore::SQLiteGeneralDataStore();
+    m_table.reset(new DbStore::SQLiteGeneralDataStore());
     if (!DbStore::SQLiteGeneralDataStore::CreateLayer(
-            m_connection->GetConnectionString(), m_tableName.c_str(), schema, m_connection)
-        || !m_table->SetConnectionLyrRef(m_connection, m_tableName.c_str())) {
+            m_connection->GetConnectionString(), m_tableName.c_str(), schema, m_connection.get())
+        || !m_table->SetConnectionLyrRef(m_connection.get(), m_tableName.c_str())) {
         const std::string reason = m_table->GetLastError() != nullptr ? m_table->GetLastError() : "cannot make the table";
         release();
         return failed(reason);

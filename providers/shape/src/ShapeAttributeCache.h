@@ -1,9 +1,9 @@
-#ifndef VEL_SHAPESTORE_SHAPEATTRIBUTECACHE_H
-#define VEL_SHAPESTORE_SHAPEATTRIBUTECACHE_H
+#pragma once
 
 #include <StoreCore/Enumerations.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,11 +64,16 @@ public:
     static const int kBatchSize = 100000;
 
 private:
+    struct Disposer {
+        template <class T>
+        void operator()(T* object) const { object->Dispose(); }
+    };
+
     void release();
     bool failed(const std::string& message);
 
-    DbStore::SQLiteDBConnection* m_connection;
-    DbStore::SQLiteGeneralDataStore* m_table;
+    std::unique_ptr<DbStore::SQLiteDBConnection, Disposer> m_connection;
+    std::unique_ptr<DbStore::SQLiteGeneralDataStore, Disposer> m_table;
     std::string m_tableName;
     std::vector<std::string> m_columnNames;
     std::vector<size_t> m_batches;
@@ -77,5 +82,3 @@ private:
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

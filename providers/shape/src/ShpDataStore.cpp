@@ -101,19 +101,14 @@ std::string layerSubject(const Connection* connection)
 
 ShpDataStore::ShpDataStore()
     : m_connection(nullptr),
-      m_schema(nullptr),
       m_refType(SpatialReferenceType_Wkt),
-      m_extent(nullptr),
       m_readCursor(0),
       m_featureCount(0),
       m_modified(false),
       m_attributesModified(false),
       m_selectionStale(true),
       m_updateIndex(true),
-      m_spatialFilter(nullptr),
-      m_spatialIndex(nullptr),
-      m_codec(new ShapeTextCodec()),
-      m_attributeCache(nullptr)
+      m_codec(std::make_unique<ShapeTextCodec>())
 {
 }
 
@@ -130,12 +125,11 @@ ShpDataStore::~ShpDataStore()
         m_spatialIndex->SaveOwed();
     }
     recordWriteFailure("cannot be saved");
-    FeatureSchema::DestroyFeatureSchema(m_schema);
-    Envelope::destroy(m_extent);
-    Envelope::destroy(m_spatialFilter);
-    delete m_spatialIndex;
-    delete m_codec;
-    delete m_attributeCache;
+}
+
+void ShpDataStore::SchemaDeleter::operator()(FeatureSchema* schema) const
+{
+    FeatureSchema::DestroyFeatureSchema(schema);
 }
 
 void* ShpDataStore::shpHandle() const
@@ -234,7 +228,7 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
     m_attributesModified = false;
 
     if (!m_extent)
-        m_extent = Envelope::create();
+        m_extent = std::make_unique<Envelope>();
     m_extent->reset();
     if (shp && shp->nRecords > 0) {
         m_extent->setMin(shp->adBoundsMin[0], shp->adBoundsMin[1]);
@@ -258,8 +252,7 @@ void ShpDataStore::buildSchema()
     else
         encoding = m_codec->useCodePage(codePage);
 
-    FeatureSchema::DestroyFeatureSchema(m_schema);
-    m_schema = FeatureSchema::CreateFeatureSchema("");
+    m_schema.reset(FeatureSchema::CreateFeatureSchema(""));
     m_schema->SetStringEncoding(encoding);
 
     Field* fidField = Field::CreateField(SpatialLayerMeta::GetSpatialTableOfFIDField(), "", DataType_Int32, 10, 0, "");
@@ -375,12 +368,11 @@ void ShpDataStore::bindSpatialIndex(const std::string& shpPath)
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     if (!shp) {
         // A table without shapes has nothing to index.
-        delete m_spatialIndex;
-        m_spatialIndex = nullptr;
+        m_spatialIndex.reset();
         return;
     }
     if (!m_spatialIndex)
-        m_spatialIndex = new ShpSpatialIndex();
+        m_spatialIndex = std::make_unique<ShpSpatialIndex>();
     m_spatialIndex->SetIndexPath(shpPath.c_str());
     m_spatialIndex->bind(shp, static_cast<DBFHandle>(dbfHandle()));
 }
@@ -437,7 +429,7 @@ void ShpDataStore::SetRefFrameType(SpatialReferenceType type)
 Envelope ShpDataStore::GetExtent(bool refresh)
 {
     if (!m_extent)
-        m_extent = Envelope::create();
+        m_extent = std::make_unique<Envelope>();
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     if (refresh && shp) {
         m_extent->setMax(shp->adBoundsMax[0], shp->adBoundsMax[1]);
@@ -449,7 +441,7 @@ Envelope ShpDataStore::GetExtent(bool refresh)
 void ShpDataStore::SetExtent(const Envelope& extent)
 {
     if (!m_extent)
-        m_extent = Envelope::create();
+        m_extent = std::make_unique<Envelope>();
     m_extent->setMax(extent.getMax());
     m_extent->setMin(extent.getMin());
 }
@@ -457,7 +449,7 @@ void ShpDataStore::SetExtent(const Envelope& extent)
 void ShpDataStore::SetSpatialFilter(Geometry* geometry, SpatialOperations op, bool release)
 {
     if (!geometry) {
-        Envelope::destroy(m_spatialFilter);
+        m_spatialFilter.reset();
         return;
     }
     const Envelope envelope = geometry->getEnvelope();
@@ -471,7 +463,7 @@ void ShpDataStore::SetSpatialFilter(Geometry* geometry, SpatialOperations op, bo
 void ShpDataStore::SetSpatialFilterRect(double minX, double minY, double maxX, double maxY, SpatialOperations)
 {
     if (!m_spatialFilter)
-        m_spatialFilter = Envelope::create();
+        m_spatialFilter = std::make_unique<Envelope>();
     m_spatialFilter->setMin(minX, minY);
     m_spatialFilter->setMax(maxX, maxY);
     m_spatialFilter->normalize();
@@ -508,7 +500,7 @@ void ShpDataStore::SetUpdateSpatialIndex(bool update)
 
 FeatureSchema* ShpDataStore::GetFeatureSchema() const
 {
-    return m_schema;
+    return m_schema.get();
 }
 
 int ShpDataStore::GetFeatureCount(bool) const
@@ -590,7 +582,7 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
     result.reserve(ids.size());
     for (int fid : ids) {
-        if (where.empty() || filter.matches(dbf, fid, m_codec))
+        if (where.empty() || filter.matches(dbf, fid, m_codec.get()))
             result.push_back(fid);
     }
     return result;
@@ -600,7 +592,7 @@ StoreCoreVectorT<int> ShpDataStore::GetSelection()
 {
     m_selectionStale = true;
     m_readCursor = 0;
-    m_selection = select(m_attributeFilter, m_spatialFilter);
+    m_selection = select(m_attributeFilter, m_spatialFilter.get());
     return m_selection;
 }
 
@@ -654,7 +646,7 @@ Feature* ShpDataStore::GetFeature(int id)
 Feature* ShpDataStore::FetchShape(int fid)
 {
     return ShapeRecordReader::readFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
-                                          m_schema, fid, m_codec);
+                                          m_schema.get(), fid, m_codec.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -722,7 +714,7 @@ void ShpDataStore::expandExtent(const Envelope& envelope)
     if (!envelope.isValid())
         return;
     if (!m_extent)
-        m_extent = Envelope::create();
+        m_extent = std::make_unique<Envelope>();
     m_extent->expandToInclude(envelope.getMin());
     m_extent->expandToInclude(envelope.getMax());
 }
@@ -738,7 +730,7 @@ int ShpDataStore::InsertFeature(Feature* feature)
     feature->SetFID(-1);
     std::string error;
     const int fid = ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()),
-                                                    static_cast<DBFHandle>(dbfHandle()), m_schema, feature, m_codec,
+                                                    static_cast<DBFHandle>(dbfHandle()), m_schema.get(), feature, m_codec.get(),
                                                     error);
     if (fid < 0) {
         reportWriteFailure(m_connection, error);
@@ -781,7 +773,7 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
     const ShpSpatialIndex::Rect oldRect = recordEnvelope(fid, before) ? rectOfEnvelope(before) : NO_RECT;
     std::string error;
     if (ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
-                                        m_schema, feature, m_codec, error) < 0) {
+                                        m_schema.get(), feature, m_codec.get(), error) < 0) {
         reportWriteFailure(m_connection, error);
         return false;
     }
@@ -960,13 +952,13 @@ bool ShpDataStore::CreateSQLiteDBConnection()
     if (!m_connection)
         return false;
     if (!m_attributeCache)
-        m_attributeCache = new ShapeAttributeCache();
-    return m_attributeCache->create(m_connection->GetConnectionString(), m_schema);
+        m_attributeCache = std::make_unique<ShapeAttributeCache>();
+    return m_attributeCache->create(m_connection->GetConnectionString(), m_schema.get());
 }
 
 bool ShpDataStore::InitSQLiteDBConnection()
 {
-    return m_attributeCache && m_attributeCache->fill(*this, m_schema);
+    return m_attributeCache && m_attributeCache->fill(*this, m_schema.get());
 }
 
 void ShpDataStore::ClearArributeInMemory()

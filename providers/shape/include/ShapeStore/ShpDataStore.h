@@ -7,6 +7,7 @@
 #include <Geometries/Envelope.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,10 +165,13 @@ private:
     void applyIndexChange();
 
     Connection* m_connection;
-    FeatureSchema* m_schema;
+    struct SchemaDeleter {
+        void operator()(FeatureSchema* schema) const;
+    };
+    std::unique_ptr<FeatureSchema, SchemaDeleter> m_schema;
     std::string m_spatialRef;
     SpatialReferenceType m_refType;
-    Geometries::Envelope* m_extent;
+    std::unique_ptr<Geometries::Envelope> m_extent;
     int32_t m_readCursor;
     int32_t m_featureCount;
     bool m_modified;
@@ -179,10 +183,10 @@ private:
     bool m_writeFailed = false;
     std::string m_layerName;
     std::string m_attributeFilter;
-    Geometries::Envelope* m_spatialFilter;
-    ShpSpatialIndex* m_spatialIndex;
-    ShapeTextCodec* m_codec;
-    ShapeAttributeCache* m_attributeCache;
+    std::unique_ptr<Geometries::Envelope> m_spatialFilter;
+    std::unique_ptr<ShpSpatialIndex> m_spatialIndex;
+    std::unique_ptr<ShapeTextCodec> m_codec;
+    std::unique_ptr<ShapeAttributeCache> m_attributeCache;
     StoreCoreVectorT<int> m_selection;
 };
 

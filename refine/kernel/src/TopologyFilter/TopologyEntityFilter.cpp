@@ -36,8 +36,12 @@ TopologyEntityFilter& TopologyEntityFilter::operator=(const TopologyEntityFilter
 TopologyEntityFilter::~TopologyEntityFilter()
 {
     m_builder->reset();
-    TopologyEntityBuild::destroy(m_builder);
     TopologyFilter::reset();
+}
+
+void TopologyEntityFilter::BuilderDeleter::operator()(TopologyEntityBuild* builder) const
+{
+    TopologyEntityBuild::destroy(builder);
 }
 
 TopologyEntityFilter* TopologyEntityFilter::create() { return new TopologyEntityFilter(); }

@@ -22,19 +22,6 @@ using Geometries::Geometry;
 
 TopologyFilter::TopologyFilter() : m_topology(nullptr) {}
 
-TopologyFilter::TopologyFilter(const TopologyFilter& other) : TopologyArcFilter(other), m_topology(other.m_topology)
-{
-}
-
-TopologyFilter& TopologyFilter::operator=(const TopologyFilter& other)
-{
-    if (this != &other) {
-        TopologyArcFilter::operator=(other);
-        m_topology = other.m_topology;
-    }
-    return *this;
-}
-
 TopologyFilter::~TopologyFilter() {}
 
 TopologyFilter* TopologyFilter::create() { return new TopologyFilter(); }

@@ -12,6 +12,8 @@
 
 #include <Geometries/GeoVectorT.h>
 
+#include <memory>
+
 namespace Vel {
 namespace Algorithm {
 class TopologyEntityBuild;
@@ -57,7 +59,10 @@ public:
     void buildLayerEntities(int layerId, IntVector& ids, GeometryVector& geometries);
 
 private:
-    Algorithm::TopologyEntityBuild* m_builder;
+    struct BuilderDeleter {
+        void operator()(Algorithm::TopologyEntityBuild* builder) const;
+    };
+    std::unique_ptr<Algorithm::TopologyEntityBuild, BuilderDeleter> m_builder;
 };
 
 } // namespace RefineKernel

@@ -31,8 +31,8 @@ public:
 
     TopologyFilter();
     // A copy is bound to the same topology.
-    TopologyFilter(const TopologyFilter& other);
-    TopologyFilter& operator=(const TopologyFilter& other);
+    TopologyFilter(const TopologyFilter& other) = default;
+    TopologyFilter& operator=(const TopologyFilter& other) = default;
     ~TopologyFilter() override;
 
     static TopologyFilter* create();
