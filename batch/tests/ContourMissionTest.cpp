@@ -255,6 +255,31 @@ TEST_F(ContourMissionTest, ContoursFromADemPairByPairUntilOneFails)
     EXPECT_EQ(custom.back(), 250.0);
 }
 
+// A run that fails before or while tracing leaves an old output of the name
+// as it was.
+TEST_F(ContourMissionTest, AFailedTraceReplacesNoOutput)
+{
+    writeHill(path("hill.tif"));
+    ASSERT_TRUE(runJob(contours({"hill.tif"}, {"kept"}, "<Interval>100</Interval>")));
+    const std::string before = readFile(path("kept.shp"));
+    ASSERT_FALSE(before.empty());
+    struct Case {
+        const char* name;
+        std::string dem;
+        std::string parameter;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"an interval below 1", "hill.tif", "<Interval>0.5</Interval>", "below 1"},
+             Case{"a DEM that does not exist", "nothere.tif", "", "nothere.tif"},
+             Case{"custom levels without a level", "hill.tif", "<IsUseCustomContour>true</IsUseCustomContour>",
+                 "no level"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(runJob(contours({c.dem}, {"kept"}, c.parameter)));
+        EXPECT_EQ(readFile(path("kept.shp")), before);
+        EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    }
+}
+
 TEST_F(ContourMissionTest, SelectionAndDeletionRunOnTheTracedContours)
 {
     writeHill(path("hill.tif"));
