@@ -32,9 +32,6 @@ using StoreCore::LastError;
 
 namespace {
 
-// Added to every level difference so that a sample equal to the level
-// counts as above it.
-constexpr double kAboveLevel = 0.000001;
 constexpr uint8_t kHorizontalTaken = 1;
 constexpr uint8_t kVerticalTaken = 2;
 constexpr uint8_t kBothTaken = 3;
@@ -383,26 +380,6 @@ bool GetContourFromDem::process()
     return written;
 }
 
-bool GetContourFromDem::isNoData(int row, int column) const
-{
-    return m_hasNoData && sample(row, column) == m_noData;
-}
-
-double GetContourFromDem::sample(int row, int column) const
-{
-    return m_samples[static_cast<size_t>(m_gridRows - 1 - row) * m_gridColumns + column];
-}
-
-double GetContourFromDem::difference(int row, int column, double level) const
-{
-    if (row < 0 || row >= m_gridRows || column < 0 || column >= m_gridColumns)
-        return 0.0;
-    const double value = sample(row, column);
-    if (m_hasNoData && value == m_noData)
-        return m_noData;
-    return value - level + kAboveLevel;
-}
-
 bool GetContourFromDem::intersectLine(const DemPointStr& edge, double level) const
 {
     int fromRow = edge.row;
@@ -523,25 +500,37 @@ bool GetContourFromDem::scanLine()
     if (band == nullptr)
         return LastError::fail("DEM", "has no band 1");
     const size_t cells = static_cast<size_t>(m_gridRows) * m_gridColumns;
-    m_samples.assign(cells, 0.0);
+    // Every sample is written by the read: the buffer is not cleared first.
+    m_samples.reset(new double[cells]);
     band->AdviseRead(0, 0, m_windowWidth, m_windowHeight, m_gridColumns, m_gridRows, StoreCore::DataType_Double,
         nullptr);
-    if (!band->RasterIO(StoreCore::ReadWriteFlag_Read, 0, 0, m_windowWidth, m_windowHeight, m_samples.data(),
+    if (!band->RasterIO(StoreCore::ReadWriteFlag_Read, 0, 0, m_windowWidth, m_windowHeight, m_samples.get(),
             m_gridColumns, m_gridRows, StoreCore::DataType_Double, 0, 0)) {
-        m_samples.clear();
+        m_samples.reset();
         LastError::setIfNone("DEM", "its samples cannot be read");
         return false;
     }
     band.reset();
 
     std::vector<std::vector<DemPointStr>> records(m_levels.size());
+    // Levels sorted, so that an edge whose samples hold no level between
+    // them (with a margin far above the level offset) is passed over without
+    // testing every level; the others are tested exactly, in list order.
+    std::vector<double> sorted = m_levels;
+    std::sort(sorted.begin(), sorted.end());
+    auto mayCross = [&sorted](double a, double b) {
+        const double low = std::min(a, b) - 1.0;
+        const double high = std::max(a, b) + 1.0;
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), low);
+        return first != sorted.end() && *first <= high;
+    };
     for (int i = 0; i < m_gridRows - 2; ++i) {
         for (int j = 0; j < m_gridColumns - 2; ++j) {
             if (markAt(i, j) == kBothTaken || isNoData(i, j))
                 continue;
             if ((markAt(i, j) & kHorizontalTaken) == 0) {
                 mark(i, j) = static_cast<uint8_t>(markAt(i, j) | kHorizontalTaken);
-                if (!isNoData(i, j + 1)) {
+                if (!isNoData(i, j + 1) && mayCross(sample(i, j), sample(i, j + 1))) {
                     for (size_t k = 0; k < m_levels.size(); ++k) {
                         if (difference(i, j, m_levels[k]) * difference(i, j + 1, m_levels[k]) < 0)
                             traceLevel(k, DemPointStr{i, j, kHorizontal}, records[k]);
@@ -550,7 +539,7 @@ bool GetContourFromDem::scanLine()
             }
             if ((markAt(i, j) & kVerticalTaken) == 0) {
                 mark(i, j) = static_cast<uint8_t>(markAt(i, j) | kVerticalTaken);
-                if (i > 0 && !isNoData(i - 1, j)) {
+                if (i > 0 && !isNoData(i - 1, j) && mayCross(sample(i - 1, j), sample(i, j))) {
                     for (size_t k = 0; k < m_levels.size(); ++k) {
                         if (difference(i - 1, j, m_levels[k]) * difference(i, j, m_levels[k]) < 0)
                             traceLevel(k, DemPointStr{i, j, kVertical}, records[k]);
@@ -566,8 +555,7 @@ bool GetContourFromDem::scanLine()
         written = drawShp(records[k], m_levels[k], fieldIndex) && written;
     m_result->SetUpdateSpatialIndex(true);
     m_result->ResetReading();
-    m_samples.clear();
-    m_samples.shrink_to_fit();
+    m_samples.reset();
     return written;
 }
 

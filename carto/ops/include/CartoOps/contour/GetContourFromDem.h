@@ -4,6 +4,7 @@
 #include <StoreCore/Enumerations.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,22 @@ private:
 
     // Level difference of node (row, column); the no-data value for a
     // no-data node, 0 outside the grid.
-    double difference(int row, int column, double level) const;
-    bool isNoData(int row, int column) const;
-    double sample(int row, int column) const;
+    double difference(int row, int column, double level) const
+    {
+        if (row < 0 || row >= m_gridRows || column < 0 || column >= m_gridColumns)
+            return 0.0;
+        const double value = sample(row, column);
+        if (m_hasNoData && value == m_noData)
+            return m_noData;
+        // A sample equal to the level counts as above it.
+        return value - level + 0.000001;
+    }
+    bool isNoData(int row, int column) const { return m_hasNoData && sample(row, column) == m_noData; }
+    // Trace row 0 is the last row of the buffer.
+    double sample(int row, int column) const
+    {
+        return m_samples[static_cast<size_t>(m_gridRows - 1 - row) * m_gridColumns + column];
+    }
     uint8_t& mark(int row, int column) { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
     uint8_t markAt(int row, int column) const { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
     int heightFieldIndex() const;
@@ -159,7 +173,7 @@ private:
     // One byte per node: bit 1 its horizontal edge taken, bit 2 its vertical
     // edge taken (3 both).
     std::vector<uint8_t> m_marks;
-    std::vector<double> m_samples;
+    std::unique_ptr<double[]> m_samples;
     std::string m_fieldName = "height";
     bool m_customLevels = false;
     double m_interval = 50.0;
