@@ -1,5 +1,7 @@
 #include <StoreTools/DataStoreImport.h>
 
+#include "StorePathTitle.h"
+
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/DataStore.h>
@@ -32,20 +34,6 @@ bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store
     return StoreCore::WriteFailures::total() == failures;
 }
 
-namespace {
-
-// The file name after the last separator ("\\" or "/"), without its
-// extension.
-std::string fileTitle(const std::string& path)
-{
-    const size_t separator = path.find_last_of("\\/");
-    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-} // namespace
-
 StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char* path, const char* layerName,
     StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update)
 {
@@ -67,7 +55,7 @@ StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char*
         return nullptr;
     }
     connection->SetEncoding(encoding);
-    const std::string layer = layerName != nullptr && *layerName != '\0' ? layerName : fileTitle(path);
+    const std::string layer = layerName != nullptr && *layerName != '\0' ? layerName : storeFileTitle(path);
     StoreCore::SpatialDataStore* store = StoreCore::DataDriverManager::createSpatialDataStore(connection,
         layer.c_str());
     if (store == nullptr) {

@@ -1,6 +1,7 @@
 #include <CartoOps/contour/DataContourSelect.h>
 
-#include <IO/StringConvert.h>
+#include "SchemaText.h"
+
 #include <OverlayOps/DataStoreExtract.h>
 #include <StoreCore/AttributeMap.h>
 #include <StoreCore/DataStore.h>
@@ -29,16 +30,6 @@ using StoreCore::StoreCoreVectorT;
 namespace {
 
 constexpr double kNoLowest = 99999999.0;
-
-std::string toSchemaText(const std::string& utf8, const StoreCore::FeatureSchema* schema)
-{
-    if (schema->GetStringEncoding() == StoreCore::Encoding_UTF8)
-        return utf8;
-    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8.c_str());
-    std::string text = local != nullptr ? local : "";
-    IO::StringConvert::freeString(local);
-    return text;
-}
 
 std::string layerName(DataStore* store)
 {
@@ -94,7 +85,7 @@ bool DataContourSelect::process()
     m_fault = false;
     if (m_districts != nullptr && !m_districtField.empty() && m_districts->GetFeatureSchema() != nullptr) {
         const StoreCore::FeatureSchema* schema = m_districts->GetFeatureSchema();
-        const int field = schema->GetFieldIndex(toSchemaText(m_districtField, schema).c_str());
+        const int field = schema->GetFieldIndex(toSchemaText(m_districtField, schema->GetStringEncoding()).c_str());
         if (field >= 0)
             return selectByDistricts(field);
     }
@@ -141,7 +132,7 @@ bool DataContourSelect::selectByIds(const StoreCoreVectorT<int>& fids)
     const StoreCore::FeatureSchema* schema = m_source->GetFeatureSchema();
     if (fids.empty() || schema == nullptr)
         return false;
-    const int field = schema->GetFieldIndex(toSchemaText(m_heightField, schema).c_str());
+    const int field = schema->GetFieldIndex(toSchemaText(m_heightField, schema->GetStringEncoding()).c_str());
     if (field < 0) {
         m_fault = true;
         return LastError::fail("contour layer " + layerName(m_source), "has no field " + m_heightField);

@@ -1,9 +1,10 @@
 #include <CartoOps/contour/GetContourFromDem.h>
 
+#include "SchemaText.h"
+
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
-#include <IO/StringConvert.h>
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <StoreCore/Connection.h>
@@ -64,25 +65,6 @@ bool hasStatistics(StoreCore::DataType type)
     default:
         return false;
     }
-}
-
-// The file name after the last separator, without its extension.
-std::string fileTitle(const std::string& path)
-{
-    const size_t separator = path.find_last_of("\\/");
-    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string toSchemaText(const std::string& utf8, StoreCore::Encoding encoding)
-{
-    if (encoding == StoreCore::Encoding_UTF8)
-        return utf8;
-    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8.c_str());
-    std::string text = local != nullptr ? local : "";
-    IO::StringConvert::freeString(local);
-    return text;
 }
 
 } // namespace
