@@ -126,14 +126,20 @@ protected:
 
     int command(const std::string& text) { return std::system((text + " > '" + path("command.out") + "' 2>&1").c_str()); }
 
-    // The integer that the SQLite dialect's query gives as "n".
-    long sqlCount(const std::string& file, const std::string& sql)
+    // The integers that the SQLite dialect's query gives as "n" and "m"
+    // (-1 for one it does not give); the layer opens in ogrinfo or the test
+    // fails.
+    std::pair<long, long> sqlCounts(const std::string& file, const std::string& sql)
     {
         EXPECT_EQ(command(std::string(VEL_OGRINFO) + " -q -dialect SQLite -sql \"" + sql + "\" '" + file + "'"), 0);
         const std::string out = readFile(path("command.out"));
-        const size_t at = out.find("n (Integer) = ");
-        EXPECT_NE(at, std::string::npos) << out;
-        return at == std::string::npos ? -1 : std::stol(out.substr(at + 14));
+        auto value = [&out](const std::string& name) {
+            const std::string key = "  " + name + " (Integer) = ";
+            const size_t at = out.find(key);
+            return at == std::string::npos ? -1L : std::stol(out.substr(at + key.size()));
+        };
+        EXPECT_NE(value("n"), -1) << out;
+        return {value("n"), value("m")};
     }
 
     static std::string contourMission(const std::string& dem, const std::string& output, const std::string& parameter)
@@ -264,17 +270,14 @@ TEST_F(ContourRealDataTest, TheChainOnAProjectedDemMatchesTheSqlSelections)
           "</LineLength><NodeDistance>90</NodeDistance></Parameter></ParaIn><ParaOut><FilePath>long</FilePath>"
           "</ParaOut></Mission>";
     ASSERT_EQ(runMissions(missions), 0) << readFile(path("command.out"));
-    for (const char* layer : {"c25", "c100", "long"})
-        EXPECT_EQ(command(std::string(VEL_OGRINFO) + " -so -q '" + path(std::string(layer) + ".shp") + "'"), 0)
-            << layer;
-    const long all = sqlCount(path("c25.shp"), "SELECT COUNT(*) AS n FROM c25");
-    const long hundreds = sqlCount(path("c25.shp"),
-        "SELECT COUNT(*) AS n FROM c25 WHERE CAST(height - (SELECT MIN(height) FROM c25) AS INTEGER) % 100 = 0");
-    const long kept = sqlCount(path("c100.shp"),
-        "SELECT COUNT(*) AS n FROM c100 WHERE ST_Length(geometry) >= 500 AND "
-        "ST_Distance(ST_StartPoint(geometry), ST_EndPoint(geometry)) >= 90");
-    EXPECT_EQ(sqlCount(path("c100.shp"), "SELECT COUNT(*) AS n FROM c100"), hundreds);
-    EXPECT_EQ(sqlCount(path("long.shp"), "SELECT COUNT(*) AS n FROM long"), kept);
+    // Every layer opens in ogrinfo: each is queried there.
+    const auto [all, hundreds] = sqlCounts(path("c25.shp"),
+        "SELECT COUNT(*) AS n, SUM(CAST(height - (SELECT MIN(height) FROM c25) AS INTEGER) % 100 = 0) AS m FROM c25");
+    const auto [selected, kept] = sqlCounts(path("c100.shp"),
+        "SELECT COUNT(*) AS n, SUM(ST_Length(geometry) >= 500 AND "
+        "ST_Distance(ST_StartPoint(geometry), ST_EndPoint(geometry)) >= 90) AS m FROM c100");
+    EXPECT_EQ(selected, hundreds);
+    EXPECT_EQ(sqlCounts(path("long.shp"), "SELECT COUNT(*) AS n FROM long").first, kept);
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, hundreds);
     EXPECT_LT(hundreds, all);
