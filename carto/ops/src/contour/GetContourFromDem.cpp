@@ -483,12 +483,22 @@ bool GetContourFromDem::scanLine()
         return LastError::fail("DEM", "has no band 1");
     const size_t cells = static_cast<size_t>(m_gridRows) * m_gridColumns;
     // Every sample is written by the read: the buffer is not cleared first.
-    m_samples.reset(new double[cells]);
-    band->AdviseRead(0, 0, m_windowWidth, m_windowHeight, m_gridColumns, m_gridRows, StoreCore::DataType_Double,
-        nullptr);
-    if (!band->RasterIO(StoreCore::ReadWriteFlag_Read, 0, 0, m_windowWidth, m_windowHeight, m_samples.get(),
-            m_gridColumns, m_gridRows, StoreCore::DataType_Double, 0, 0)) {
+    const bool narrow = m_dataType == StoreCore::DataType_Byte || m_dataType == StoreCore::DataType_Int16
+        || m_dataType == StoreCore::DataType_UInt16 || m_dataType == StoreCore::DataType_Single;
+    void* buffer = nullptr;
+    if (narrow) {
+        m_narrowSamples.reset(new float[cells]);
+        buffer = m_narrowSamples.get();
+    } else {
+        m_samples.reset(new double[cells]);
+        buffer = m_samples.get();
+    }
+    const StoreCore::DataType bufferType = narrow ? StoreCore::DataType_Single : StoreCore::DataType_Double;
+    band->AdviseRead(0, 0, m_windowWidth, m_windowHeight, m_gridColumns, m_gridRows, bufferType, nullptr);
+    if (!band->RasterIO(StoreCore::ReadWriteFlag_Read, 0, 0, m_windowWidth, m_windowHeight, buffer, m_gridColumns,
+            m_gridRows, bufferType, 0, 0)) {
         m_samples.reset();
+        m_narrowSamples.reset();
         LastError::setIfNone("DEM", "its samples cannot be read");
         return false;
     }
@@ -538,6 +548,7 @@ bool GetContourFromDem::scanLine()
     m_result->SetUpdateSpatialIndex(true);
     m_result->ResetReading();
     m_samples.reset();
+    m_narrowSamples.reset();
     return written;
 }
 

@@ -278,7 +278,8 @@ TEST_F(GetContourFromDemTest, OnlyLinesWhoseEndsLieWithinTwoCellsAreClosed)
 
 // Seeded random DEMs with scattered no-data nodes: every line the tracer
 // writes is GEOS-valid with at least two distinct vertices (a ring at least
-// three), every vertex is a grid node and none a no-data node.
+// three), every vertex is a grid node and none a no-data node; Float64 and
+// Int16 samples give the same lines.
 TEST_F(GetContourFromDemTest, EveryTracedLineIsValidAndLiesOnDataNodes)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -307,6 +308,19 @@ TEST_F(GetContourFromDemTest, EveryTracedLineIsValidAndLiesOnDataNodes)
         std::vector<ReadLine> lines;
         EXPECT_TRUE(trace(grid, custom({20.0, 40.0, 50.0, 60.0, 80.0}), lines));
         EXPECT_FALSE(lines.empty());
+        // The same samples stored as Int16 (read in single precision) trace
+        // the same lines.
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        DemGrid narrow = grid;
+        narrow.type = GDT_Int16;
+        std::vector<ReadLine> narrowLines;
+        EXPECT_TRUE(trace(narrow, custom({20.0, 40.0, 50.0, 60.0, 80.0}), narrowLines));
+        ASSERT_EQ(narrowLines.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(narrowLines[i].points, lines[i].points);
+            EXPECT_EQ(narrowLines[i].height, lines[i].height);
+        }
         for (const ReadLine& line : lines) {
             EXPECT_TRUE(line.valid);
             EXPECT_GE(line.distinctPoints(), line.closed() ? 3u : 2u);

@@ -141,7 +141,8 @@ private:
     // Trace row 0 is the last row of the buffer.
     double sample(int row, int column) const
     {
-        return m_samples[static_cast<size_t>(m_gridRows - 1 - row) * m_gridColumns + column];
+        const size_t at = static_cast<size_t>(m_gridRows - 1 - row) * m_gridColumns + column;
+        return m_narrowSamples != nullptr ? m_narrowSamples[at] : m_samples[at];
     }
     uint8_t& mark(int row, int column) { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
     uint8_t markAt(int row, int column) const { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
@@ -173,7 +174,11 @@ private:
     // One byte per node: bit 1 its horizontal edge taken, bit 2 its vertical
     // edge taken (3 both).
     std::vector<uint8_t> m_marks;
+    // The window's samples: single precision for the band types that it
+    // holds exactly (Byte, Int16, UInt16, Single), which halves the buffer,
+    // else double precision.
     std::unique_ptr<double[]> m_samples;
+    std::unique_ptr<float[]> m_narrowSamples;
     std::string m_fieldName = "height";
     bool m_customLevels = false;
     double m_interval = 50.0;
