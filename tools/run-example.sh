@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the bundled example mission file batch/examples/liechtenstein.xml
-# (topology of real roads and land use, selection by field classes):
+# Runs the bundled example mission files batch/examples/liechtenstein.xml
+# (topology of real roads and land use, selection by field classes) and then
+# batch/examples/contours.xml (contours traced from a DEM, selected by
+# interval, short ones deleted):
 #   1. on a machine without the build dependencies, installs them (needs root
 #      or sudo) and configures the Release build in build/;
 #   2. builds taskrunner and the data providers it loads (quick when they
@@ -19,14 +21,16 @@ if [[ ! -f build/build.ninja ]]; then
   vel_install_dependencies
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build build -j "${VEL_JOBS:-$(nproc)}" --target taskrunner ShapeStore DbStore ScratchStore
+cmake --build build -j "${VEL_JOBS:-$(nproc)}" --target taskrunner ShapeStore DbStore ScratchStore RasterStore
 
 run=build/example
 rm -rf "$run"
 mkdir -p "$run"
 cp -r batch/examples/liechtenstein batch/examples/liechtenstein.xml "$run"/
+cp -r batch/examples/contours batch/examples/contours.xml "$run"/
 status=0
 (cd "$run" && "$root/build/bin/taskrunner" liechtenstein.xml) || status=$?
+(cd "$run" && "$root/build/bin/taskrunner" contours.xml) || status=$?
 
 echo
 echo "Batch log ($run/地图综合日志.txt):"

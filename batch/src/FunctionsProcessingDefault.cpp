@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMergeIntoInputMission = 30;
 constexpr int kFieldClassMission = 88;
+constexpr int kShortContourMission = 96;
 
 // The kind of the input's geometry for mission 20's method 2: point,
 // line string or polygon, 0 for anything else.
@@ -105,7 +106,7 @@ bool createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
 
 bool FunctionsProcessing::hasDefaultMissionBody(int id)
 {
-    return id == kFieldClassMission;
+    return id == kFieldClassMission || id == kShortContourMission;
 }
 
 bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id, const std::string& base)
@@ -144,6 +145,9 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         switch (id) {
         case kFieldClassMission:
             succeeded = selectFeaturesByFieldClass(paraIn, input, output);
+            break;
+        case kShortContourMission:
+            succeeded = deleteShortContours(paraIn, input, output);
             break;
         default:
             break;

@@ -14,8 +14,10 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         MissionHandler handler;
     };
     static const Entry kHandlers[] = {
+        {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseDataSpatialCheckMission", &FunctionsProcessing::ParseDataSpatialCheckMission},
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
+        {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
     };
     if (name == nullptr)

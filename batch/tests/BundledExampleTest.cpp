@@ -123,4 +123,37 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
     fs::remove_all(dir, error);
 }
 
+// The contour example: a DEM traced every 25 m, every 100 m kept, the long
+// open lines kept of those. Counts are those of the run over this DEM.
+TEST(BundledExample, ContoursFromTheBundledDem)
+{
+    if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
+    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const fs::path dir = pattern;
+    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    fs::copy(examples / "contours.xml", dir / "contours.xml");
+    fs::copy(examples / "contours", dir / "contours", fs::copy_options::recursive);
+    const std::string command = "cd '" + dir.string() + "' && '" + VEL_TASKRUNNER_PROGRAM
+        + "' contours.xml > summary.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << capture("cat '" + (dir / "summary.txt").string() + "'");
+    std::ifstream log(dir / "地图综合日志.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const char* line : {"等高线提取：任务执行成功!", "等高线按等高距选取：任务执行成功!", "短等高线删除：任务执行成功!"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    struct Expected {
+        const char* layer;
+        long count;
+    };
+    for (const Expected& e : {Expected{"hills_c25", 675}, Expected{"hills_c100", 193}, Expected{"hills_long", 73}}) {
+        const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
+        EXPECT_EQ(summary.geometry, "Line String") << e.layer;
+        EXPECT_EQ(summary.count, e.count) << e.layer;
+        EXPECT_EQ(summary.fields, std::vector<std::string>{"height"}) << e.layer;
+    }
+    std::error_code error;
+    fs::remove_all(dir, error);
+}
+
 } // namespace

@@ -16,6 +16,19 @@ bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store
     return StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, releaseConnection);
 }
 
+StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char* path, const char* layerName,
+                                                                    StoreCore::DatastoreType type,
+                                                                    StoreCore::Encoding encoding, bool update)
+{
+    return StoreTools::DataStoreImport::importSpatialDataStore(path, layerName, type, encoding, update);
+}
+
+void DataStoreImport::releaseSpatialDataStoreAndConnection(StoreCore::SpatialDataStore*& store,
+                                                           bool releaseConnection)
+{
+    StoreTools::DataStoreImport::releaseSpatialDataStoreAndConnection(store, releaseConnection);
+}
+
 StoreCore::SpatialDataStore* DataStoreImport::loadDataStoreFromXML(const char* xml, const char* path, bool update,
                                                                    bool shared, StoreCore::DatastoreType type,
                                                                    StoreCore::Encoding encoding)

@@ -78,6 +78,15 @@ private:
     // values (or a thinned subset per class) copied from input to output.
     static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // Mission 5: contour lines selected by interval, datum and elevation
+    // range (per landform and district) copied from input to output.
+    static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);
+    // Mission 197: contour lines traced from DEMs, one line layer per DEM.
+    static bool ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base);
+    // The body of mission 96: the parts of the input's contours that are
+    // long enough and whose ends lie far enough apart, copied to output.
+    static bool deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
 };
 
 } // namespace TaskRunner

@@ -25,6 +25,17 @@ public:
     // last save or close failed is not a complete output.
     static bool releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
 
+    // The store at path through the provider of the type (the named layer,
+    // or the one named after the file title), writable with update; null,
+    // with the reason in LastError, when nothing opens. A DEM opens as
+    // DatastoreType_File_GDAL and comes back as its image store.
+    static StoreCore::SpatialDataStore* importSpatialDataStore(const char* path, const char* layerName,
+                                                               StoreCore::DatastoreType type,
+                                                               StoreCore::Encoding encoding, bool update);
+    // Releases a store opened by importSpatialDataStore and, with
+    // releaseConnection, its connection; the pointer is null afterwards.
+    static void releaseSpatialDataStoreAndConnection(StoreCore::SpatialDataStore*& store, bool releaseConnection);
+
     // Opens the store that the XML text of a store element describes,
     // resolved against the base path, or without a text the store that the
     // path names ("<database>.sqlite;<layer>" for a SQLite layer); null when

@@ -1,9 +1,15 @@
 #include <StoreTools/DataStoreImport.h>
 
+#include "StorePathTitle.h"
+
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+#include <StoreCore/SpatialDataStore.h>
 #include <StoreCore/WriteFailures.h>
+
+#include <string>
 
 namespace Vel {
 namespace StoreTools {
@@ -26,6 +32,49 @@ bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store
     if (releaseConnection && connection != nullptr)
         StoreCore::DataDriverManager::releaseConnection(connection);
     return StoreCore::WriteFailures::total() == failures;
+}
+
+StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char* path, const char* layerName,
+    StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update)
+{
+    if (path == nullptr || *path == '\0') {
+        StoreCore::LastError::set("store", "no path given");
+        return nullptr;
+    }
+    char* provider = StoreCore::DataDriverManager::getProvider(type);
+    const std::string name = provider != nullptr ? provider : "";
+    StoreCore::DataDriverManager::freeString(provider);
+    if (name.empty()) {
+        StoreCore::LastError::set(std::string("store ") + path,
+            "no provider serves the store type " + std::to_string(static_cast<int>(type)));
+        return nullptr;
+    }
+    StoreCore::Connection* connection = StoreCore::DataDriverManager::createConnection(name.c_str(), path, update);
+    if (connection == nullptr) {
+        StoreCore::LastError::setIfNone(std::string("store ") + path, "cannot be opened");
+        return nullptr;
+    }
+    connection->SetEncoding(encoding);
+    const std::string layer = layerName != nullptr && *layerName != '\0' ? layerName : storeFileTitle(path);
+    StoreCore::SpatialDataStore* store = StoreCore::DataDriverManager::createSpatialDataStore(connection,
+        layer.c_str());
+    if (store == nullptr) {
+        StoreCore::LastError::setIfNone(std::string("store ") + path, "holds no layer " + layer);
+        StoreCore::DataDriverManager::releaseConnection(connection);
+    }
+    return store;
+}
+
+void DataStoreImport::releaseSpatialDataStoreAndConnection(StoreCore::SpatialDataStore*& store,
+    bool releaseConnection)
+{
+    if (store == nullptr)
+        return;
+    StoreCore::Connection* connection = store->GetConnection();
+    store->Dispose();
+    store = nullptr;
+    if (releaseConnection && connection != nullptr)
+        StoreCore::DataDriverManager::releaseConnection(connection);
 }
 
 } // namespace StoreTools

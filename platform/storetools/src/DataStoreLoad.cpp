@@ -1,4 +1,5 @@
 #include <StoreTools/DataStoreStream.h>
+#include "StorePathTitle.h"
 #include <StoreCore/DatabasePath.h>
 
 #include <StoreCore/Connection.h>
@@ -21,15 +22,6 @@ namespace {
 bool isAbsolute(const std::string& path)
 {
     return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || path.find(':') == 1;
-}
-
-// The file name after the last separator, without its extension.
-std::string fileTitle(const std::string& path)
-{
-    const size_t separator = path.find_last_of("\\/");
-    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 std::string childText(const rapidxml::xml_node<char>* element, const char* name)
@@ -90,7 +82,7 @@ StoreCore::SpatialDataStore* DataStoreStream::loadDataStoreFromXML(const char* x
             connectionText.erase(semicolon);
         }
     } else if (layer.empty()) {
-        layer = fileTitle(connectionText);
+        layer = storeFileTitle(connectionText);
     }
     if (layer.empty())
         return nullptr;

@@ -2,6 +2,9 @@
 
 #include <StoreTools/DataStoreStream.h>
 
+#include <StoreCore/LastError.h>
+#include <StoreCore/SpatialDataStore.h>
+
 namespace VelStoreToolsTests {
 
 using StoreTools::DataStoreStream;
@@ -59,6 +62,40 @@ TEST_F(DataStoreLoadTest, OpensShapefilesUnderTheirFileTitle)
     ASSERT_NE(store, nullptr);
     EXPECT_STREQ(store->GetLayerName(), "pts");
     EXPECT_EQ(load(nullptr, m_folder + "/none.shp"), nullptr);
+}
+
+// The path form of the spatial store opening: the layer named, or the one the
+// file title names; null with a reason for an empty path, a type no provider
+// serves and a file that does not open.
+TEST_F(DataStoreLoadTest, ImportsSpatialStoresByPath)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    ASSERT_NE(create(DatastoreType_SHP, "pts.shp", "pts"), nullptr);
+    const std::string file = m_folder + "/pts.shp";
+    SpatialDataStore* store = StoreTools::DataStoreImport::importSpatialDataStore(
+        file.c_str(), nullptr, DatastoreType_SHP, Encoding_ASCII, false);
+    ASSERT_NE(store, nullptr);
+    EXPECT_STREQ(store->GetLayerName(), "pts");
+    EXPECT_FALSE(store->GetConnection()->GetAccessUpdate());
+    StoreTools::DataStoreImport::releaseSpatialDataStoreAndConnection(store, true);
+    EXPECT_EQ(store, nullptr);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        DatastoreType type;
+    };
+    for (const Case& c : {Case{"empty path", "", DatastoreType_SHP},
+             Case{"no provider for the type", file, DatastoreType_Oracle},
+             Case{"no such file", m_folder + "/none.shp", DatastoreType_SHP}}) {
+        SCOPED_TRACE(c.name);
+        LastError::clear();
+        EXPECT_EQ(StoreTools::DataStoreImport::importSpatialDataStore(
+                      c.path.c_str(), nullptr, c.type, Encoding_ASCII, false),
+            nullptr);
+        EXPECT_TRUE(LastError::has());
+    }
 }
 
 } // namespace VelStoreToolsTests

@@ -1,10 +1,13 @@
 #ifndef VEL_STORETOOLS_DATASTOREIMPORT_H
 #define VEL_STORETOOLS_DATASTOREIMPORT_H
 
+#include <StoreCore/Enumerations.h>
+
 namespace Vel {
 namespace StoreCore {
 class Connection;
 class DataStore;
+class SpatialDataStore;
 } // namespace StoreCore
 
 namespace StoreTools {
@@ -22,6 +25,18 @@ public:
     // commits its writes there; see StoreCore::WriteFailures), with the
     // reason in LastError: the output is then not complete.
     static bool releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection);
+
+    // The store at path opened on a connection of its own through the
+    // provider of the store type: the named layer, or without a name the
+    // layer named after the file title (for a raster, its image store). With
+    // update the store may be written. Null, with the reason in LastError,
+    // when no provider serves the type or nothing opens; the caller releases
+    // the store with releaseSpatialDataStoreAndConnection.
+    static StoreCore::SpatialDataStore* importSpatialDataStore(const char* path, const char* layerName,
+        StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update);
+    // Releases the store and, with releaseConnection, its connection; the
+    // pointer is then null. Null does nothing.
+    static void releaseSpatialDataStoreAndConnection(StoreCore::SpatialDataStore*& store, bool releaseConnection);
 
     DataStoreImport() = delete;
 };

@@ -1,0 +1,187 @@
+// The contour missions: 197 (contour lines from DEMs), 5 (contour selection
+// by interval) and the body of mission 96 (short-contour deletion) of the
+// default handler.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include <TaskRunner/ContourMissionSettings.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreSet.h>
+#include <TaskRunner/MissionStores.h>
+#include <TaskRunner/WorkingFiles.h>
+
+#include <CartoOps/contour/DataContourSelect.h>
+#include <CartoOps/contour/DeleteContour.h>
+#include <CartoOps/contour/GetContourFromDem.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+#include <StoreTools/StagedOutput.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+struct ContourDeleter {
+    void operator()(CartoKernel::GetContourFromDem* contour) const { CartoKernel::GetContourFromDem::destroy(contour); }
+};
+struct SelectDeleter {
+    void operator()(CartoKernel::DataContourSelect* select) const { CartoKernel::DataContourSelect::destroy(select); }
+};
+struct DeleteDeleter {
+    void operator()(CartoKernel::DeleteContour* deletion) const { CartoKernel::DeleteContour::destroy(deletion); }
+};
+struct StoreReleaser {
+    void operator()(StoreCore::DataStore* store) const { releaseDataStore(store); }
+};
+
+// Traces one DEM into one output. The output is written under a temporary
+// name beside the old one and takes its place only when every line is in;
+// a DEM that does not open ends the pair before the output exists.
+bool traceOnePair(CartoKernel::GetContourFromDem& contour, const std::string& dem, const std::string& output)
+{
+    if (!contour.setDemFile(dem.c_str())) {
+        StoreCore::LastError::addContext("ParaIn/Layers（DemDataStore）" + dem);
+        return false;
+    }
+    StoreTools::StagedOutput staging;
+    const std::string staged = staging.stageShapefile(output);
+    if (staged.empty()) {
+        StoreCore::LastError::set("输出 " + output, staging.lastError());
+        return false;
+    }
+    ensureParentDirectory(output);
+    if (!contour.setUpDataStore(staged.c_str())) {
+        StoreCore::LastError::addContext("输出 " + output);
+        return false;
+    }
+    if (!contour.process()) {
+        StoreCore::LastError::addContext("等高线 " + dem + " → " + output);
+        return false;
+    }
+    if (!staging.commit())
+        return StoreCore::LastError::fail("输出 " + output, staging.lastError());
+    return true;
+}
+
+// The district layer of mission 5: the first of DistrictParameter's Layers
+// child and the siblings after it that opens.
+StoreCore::DataStore* openDistrictLayer(const MissionElement* paraIn, const std::string& base)
+{
+    const MissionElement* district = firstChildElement(paraIn, "DistrictParameter");
+    if (district == nullptr)
+        return nullptr;
+    const MissionElement* element = firstChildElement(district, "Layers");
+    for (; element != nullptr; element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element)
+            continue;
+        StoreCore::DataStore* store = nullptr;
+        openMissionInputStore(element, store, base);
+        if (store != nullptr)
+            return store;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base)
+{
+    ContourFromDemSettings settings;
+    if (mission == nullptr || !readContourFromDemSettings(mission, base, settings))
+        return false;
+    std::unique_ptr<CartoKernel::GetContourFromDem, ContourDeleter> contour(CartoKernel::GetContourFromDem::create());
+    contour->setIsUseCustomContour(settings.useCustomLevels);
+    if (settings.useCustomLevels) {
+        for (double level : settings.customLevels)
+            contour->addCoutourVal(level);
+    } else {
+        contour->setInterval(settings.interval);
+    }
+    contour->setFeildName(settings.heightField.c_str());
+    const size_t pairs = std::min(settings.demPaths.size(), settings.outputPaths.size());
+    bool result = false;
+    for (size_t i = 0; i < pairs; ++i) {
+        result = traceOnePair(*contour, settings.demPaths[i], settings.outputPaths[i]);
+        if (!result)
+            break;
+    }
+    return result;
+}
+
+bool FunctionsProcessing::ParseDataContourSelectMission(const MissionElement* mission, const std::string& base)
+{
+    const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
+    const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
+    if (paraIn == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
+    const MissionElement* inputElement = firstChildElement(paraIn, "FilePath");
+    if (inputElement == nullptr)
+        return StoreCore::LastError::fail("ParaIn/FilePath", "未给出输入图层");
+    const MissionElement* outputElement = firstChildElement(paraOut, "FilePath");
+    if (outputElement == nullptr)
+        return StoreCore::LastError::fail("ParaOut/FilePath", "未给出输出图层");
+    // The required settings are read before any store is opened or created.
+    ContourSelectSettings settings;
+    if (!readContourSelectSettings(paraIn, settings))
+        return false;
+
+    MissionStoreSet stores;
+    if (!lockMissionOutputStore(outputElement, base, -1, stores.staging(0)))
+        return false;
+    StoreCore::DataStore* input = nullptr;
+    openMissionInputStore(inputElement, input, base);
+    stores.inputs().push_back(input);
+    if (input == nullptr)
+        return StoreCore::LastError::fail("ParaIn/FilePath", "输入图层无法打开：" + StoreCore::LastError::take());
+    StoreCore::DataStore* output = nullptr;
+    if (!createMissionOutputStore(input, outputElement, base, output, Geometries::GeometryType_Unknow, nullptr, -1,
+            stores.staging(0))) {
+        StoreCore::LastError::setIfNone("ParaOut/FilePath", "输出图层无法创建");
+        return false;
+    }
+    stores.outputs().push_back(output);
+    std::unique_ptr<StoreCore::DataStore, StoreReleaser> districts(openDistrictLayer(paraIn, base));
+
+    std::unique_ptr<CartoKernel::DataContourSelect, SelectDeleter> select(CartoKernel::DataContourSelect::create());
+    select->setSourceDataStore(input);
+    select->setOutputDataStore(output);
+    select->setHeightField(settings.heightField.c_str());
+    select->setMinElevation(settings.minElevation);
+    select->setMaxElevation(settings.maxElevation);
+    select->setMode(settings.mode);
+    select->setDatum(settings.datum);
+    select->setDatumStyle(settings.datumStyle);
+    select->setIntervalValue(settings.skip);
+    for (const auto& landform : settings.landforms)
+        select->addLandformsValue(landform.first, landform.second);
+    if (districts != nullptr && !settings.districtField.empty())
+        select->setDistrictParameter(districts.get(), settings.districtField.c_str());
+    const bool selected = select->process();
+    if (!selected)
+        StoreCore::LastError::setIfNone("等高线选取", "图层中没有高程值（字段 " + settings.heightField + "）");
+    return stores.finishPair(0, selected) && selected;
+}
+
+bool FunctionsProcessing::deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = firstChildElement(paraIn, "Parameter");
+    if (parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn/Parameter", "未给出");
+    std::unique_ptr<CartoKernel::DeleteContour, DeleteDeleter> deletion(CartoKernel::DeleteContour::create());
+    deletion->setLineLength(readChildNumber(parameter, "LineLength", deletion->getLineLength()));
+    deletion->setNodeDistance(readChildNumber(parameter, "NodeDistance", deletion->getNodeDistance()));
+    deletion->setSrcDataStore(input);
+    deletion->setDstDataStore(output);
+    // The deletion's own answer: a part the output refused fails the pair.
+    return deletion->deleteContourLine();
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <Geometries/Envelope.h>
+#include <StoreCore/Enumerations.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Point;
+}
+namespace StoreCore {
+class DataStore;
+class ImageDataCommandStore;
+class RasterBand;
+} // namespace StoreCore
+
+namespace CartoKernel {
+
+// Contour lines of chosen heights traced over a single-band DEM and written
+// as a line layer, one feature per traced line with its level in the height
+// field.
+//
+// The tracer walks the cell edges of the grid: a level crosses an edge when
+// its two nodes lie on either side of it (a sample equal to the level counts
+// as above it), and each line follows its level from edge to edge through
+// the cells. Vertices lie on grid nodes (the node that names the edge); there
+// is no interpolation along an edge. Every edge is taken by one line only,
+// whatever its level, so where two levels cross one edge the first line
+// traced takes it and the other ends there.
+//
+// The operator holds the DEM and the result layer it is given (setDemFile /
+// setDataStore, setUpDataStore / setResultLayer) and releases both, with
+// their connections, at the end of process or in destroy; each run needs a
+// DEM and a result layer of its own. Failures return false and leave their
+// reason in StoreCore::LastError.
+class GetContourFromDem {
+public:
+    // One cell edge of a trace, or the end of a traced line: kind 1 is the
+    // horizontal edge from node (row, column) to (row, column + 1), kind 2
+    // the vertical edge from node (row - 1, column) to (row, column), kind 0
+    // a line break. Row 0 is the southernmost row of the grid.
+    struct DemPointStr {
+        int32_t row = 0;
+        int32_t column = 0;
+        int32_t kind = 0;
+    };
+
+    static GetContourFromDem* create();
+    static void destroy(GetContourFromDem*& contour);
+
+    GetContourFromDem();
+    ~GetContourFromDem();
+    GetContourFromDem(const GetContourFromDem&) = delete;
+    GetContourFromDem& operator=(const GetContourFromDem&) = delete;
+
+    // Does nothing: a run's state is made afresh by process.
+    void reset();
+
+    // Opens the DEM (a raster file through the GDAL provider); false, with
+    // the reason, when it does not open. A DEM held before is released.
+    bool setDemFile(const char* path);
+    // Takes an open image store over instead (released like one opened by
+    // setDemFile).
+    void setDataStore(StoreCore::ImageDataCommandStore* store);
+
+    // Creates the result layer: a line shapefile at path with the FID, the
+    // height field (Double 16) and the geometry, the DEM's projection as its
+    // spatial reference when a DEM with one is set. False for an empty path
+    // or when the layer cannot be made.
+    bool setUpDataStore(const char* path);
+    // Takes an open line layer over instead; it must hold the height field.
+    void setResultLayer(StoreCore::DataStore* store);
+
+    // The field that receives the level (UTF-8); "height" unless set.
+    void setFeildName(const char* name);
+
+    // The levels: the custom list (flag on) or every interval from the
+    // truncated low end of the DEM's height range (flag off, the default;
+    // interval 50 unless set).
+    void setIsUseCustomContour(bool custom);
+    void addCoutourVal(double level);
+    void setInterval(double interval);
+    // Builds the level list from the interval when the custom list is off
+    // and the interval is above 0; false, with the list left empty, when the
+    // interval is below 1 (truncation would never advance), the height range
+    // is unknown or it would give more than kMaxLevels levels.
+    bool setContourval();
+    const std::vector<double>& getContourValues() const { return m_levels; }
+
+    // The whole run: reads the DEM, builds the levels, traces them and writes
+    // the lines, then releases the DEM and the result layer. False before
+    // tracing without a DEM, without a result layer, without the height field
+    // in the result layer, without levels or when the DEM cannot be read;
+    // false after tracing when a write was refused.
+    bool process();
+
+    // Reads the DEM's size, georeference and statistics for
+    // getSpecifyPointHeight; false when the DEM is missing or unreadable.
+    bool preReadDem();
+    // The sample of band 1 at the point (no-data included), or -1 when the
+    // point lies outside the grid.
+    double getSpecifyPointHeight(const Geometries::Point& point);
+
+    // The low and high end of the level range read from the band statistics
+    // (mean -/+ 2 sigma, within min and max).
+    double getLevelMinimum() const { return m_levelMin; }
+    double getLevelMaximum() const { return m_levelMax; }
+
+    // Levels an interval may give at most.
+    static const size_t kMaxLevels = 100000;
+
+private:
+    bool preProcess();
+    bool openImage();
+    bool getImageBuffer();
+    bool scanLine();
+    void traceLevel(size_t level, const DemPointStr& start, std::vector<DemPointStr>& records);
+    DemPointStr recruScanLine(const DemPointStr& edge, double level, const std::vector<DemPointStr>& working);
+    bool intersectLine(const DemPointStr& edge, double level) const;
+    bool drawShp(const std::vector<DemPointStr>& records, double level, int fieldIndex);
+    void closeImage();
+    bool releaseResult();
+
+    // Level difference of node (row, column); the no-data value for a
+    // no-data node, 0 outside the grid.
+    double difference(int row, int column, double level) const
+    {
+        if (row < 0 || row >= m_gridRows || column < 0 || column >= m_gridColumns)
+            return 0.0;
+        const double value = sample(row, column);
+        if (m_hasNoData && value == m_noData)
+            return m_noData;
+        // A sample equal to the level counts as above it.
+        return value - level + 0.000001;
+    }
+    bool isNoData(int row, int column) const { return m_hasNoData && sample(row, column) == m_noData; }
+    // Trace row 0 is the last row of the buffer.
+    double sample(int row, int column) const
+    {
+        const size_t at = static_cast<size_t>(m_gridRows - 1 - row) * m_gridColumns + column;
+        return m_narrowSamples != nullptr ? m_narrowSamples[at] : m_samples[at];
+    }
+    uint8_t& mark(int row, int column) { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
+    uint8_t markAt(int row, int column) const { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
+    int heightFieldIndex() const;
+
+    StoreCore::DataStore* m_result = nullptr;
+    StoreCore::ImageDataCommandStore* m_dem = nullptr;
+    std::vector<double> m_levels;
+    int m_rasterWidth = 0;
+    int m_rasterHeight = 0;
+    int m_windowWidth = 0;
+    int m_windowHeight = 0;
+    double m_cellWidth = 1.0;
+    double m_cellHeight = -1.0;
+    double m_xStep = 1.0;
+    double m_yStep = 1.0;
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    double m_noData = 0.0;
+    bool m_hasNoData = false;
+    StoreCore::DataType m_dataType = StoreCore::DataType_Byte;
+    double m_levelMin = 0.0;
+    double m_levelMax = 0.0;
+    bool m_haveLevelRange = false;
+    int m_gridRows = 0;
+    int m_gridColumns = 0;
+    Geometries::Envelope m_windowEnvelope;
+    Geometries::Envelope m_rasterEnvelope;
+    // One byte per node: bit 1 its horizontal edge taken, bit 2 its vertical
+    // edge taken (3 both).
+    std::vector<uint8_t> m_marks;
+    // The window's samples: single precision for the band types that it
+    // holds exactly (Byte, Int16, UInt16, Single), which halves the buffer,
+    // else double precision.
+    std::unique_ptr<double[]> m_samples;
+    std::unique_ptr<float[]> m_narrowSamples;
+    std::string m_fieldName = "height";
+    bool m_customLevels = false;
+    double m_interval = 50.0;
+    bool m_imageRead = false;
+};
+
+} // namespace CartoKernel
+} // namespace Vel

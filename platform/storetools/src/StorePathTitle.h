@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace Vel {
+namespace StoreTools {
+
+// The file name after the last separator ("\" or "/"), without its
+// extension: the layer name a store path gives when none is named.
+inline std::string storeFileTitle(const std::string& path)
+{
+    const size_t separator = path.find_last_of("\\/");
+    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace StoreTools
+} // namespace Vel
