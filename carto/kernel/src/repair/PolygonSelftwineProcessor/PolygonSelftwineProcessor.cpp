@@ -22,6 +22,7 @@
 
 #include "../OwnedGeometry.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -38,6 +39,7 @@ using Geometries::LineSegment;
 using Geometries::LineString;
 using Geometries::MultiPolygon;
 using Geometries::Polygon;
+using GeometryList = Geometries::GeoVectorT<Geometries::Geometry*>;
 using GeosBridge::GeometryAlgo;
 using GeosBridge::GeometryPreparedAlgo;
 using GeosBridge::PreparedGeometry;
@@ -72,12 +74,79 @@ Envelope segmentEnvelope(const LineString* ring, std::uint64_t i)
 }
 
 // The union of the polygon parts of a list of pieces (a clone of a single
-// piece), null for none.
+// piece), null for none: the union of PolygonMerge::mergePolygons, computed
+// for each group of parts connected by shared points. Parts of different
+// groups share no point, so their union is their collection: the many
+// disjoint members of a large multipolygon (nested contour bands, say) cost
+// prepared intersection tests instead of an overlay of everything.
+Geometry* unitePieces(GeometryList& pieces)
+{
+    if (pieces.size() <= 1)
+        return pieces.empty() || pieces[0] == nullptr ? nullptr : pieces[0]->clone();
+    GeometryList parts;
+    Algorithm::GeometryUtil::getPureGeometry(pieces, Geometries::GeometryType_Polygon, parts);
+    if (parts.size() <= 1)
+        return PolygonMerge::mergePolygons(pieces);
+
+    // Groups of parts that share points (union-find; the candidates of a
+    // part come from an R-tree of the envelopes).
+    std::vector<Envelope> envelopes;
+    std::vector<std::size_t> parent(parts.size());
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> tree;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parent[i] = i;
+        envelopes.push_back(parts[i]->getEnvelope());
+        double low[2], high[2];
+        searchBox(envelopes[i], 0, low, high);
+        tree.insertRect(low, high, i);
+    }
+    auto root = [&parent](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        double low[2], high[2];
+        searchBox(envelopes[i], 0, low, high);
+        OwnedPrepared prepared;
+        for (std::uint64_t j : tree.searchRect(low, high)) {
+            const std::size_t a = root(i);
+            const std::size_t b = root(static_cast<std::size_t>(j));
+            if (a == b)
+                continue;
+            if (!prepared)
+                prepared.reset(GeometryPreparedAlgo::create(parts[i]));
+            // A part that cannot be prepared goes with every candidate.
+            if (!prepared || GeometryPreparedAlgo::preparedintersects(prepared.get(), parts[j]))
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::map<std::size_t, GeometryList> groups;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        groups[root(i)].push_back(parts[i]);
+    if (groups.size() == 1)
+        return PolygonMerge::mergePolygons(parts);
+
+    OwnedGeometry<MultiPolygon> united(GeometryFactory::createMultiPolygon());
+    for (auto& group : groups) {
+        OwnedGeometry<> merged(group.second.size() == 1 ? group.second[0]->clone()
+                                                        : PolygonMerge::mergePolygons(group.second));
+        GeometryList polygons;
+        Algorithm::GeometryUtil::getPureGeometry(merged.get(), Geometries::GeometryType_Polygon, polygons);
+        for (Geometry* polygon : polygons)
+            united->addPolygon(static_cast<Polygon*>(polygon)->clone(), true);
+    }
+    if (united->getCount() == 0)
+        return nullptr;
+    if (united->getCount() == 1)
+        return united->getPolygon(0)->clone();
+    return united.release();
+}
+
+// The union of the polygon parts of a list of pieces.
 Geometry* uniteAll(OwnedGeometryList& pieces)
 {
-    if (pieces.empty())
-        return nullptr;
-    return PolygonMerge::mergePolygons(pieces.list());
+    return unitePieces(pieces.list());
 }
 
 } // namespace
@@ -407,7 +476,7 @@ void PolygonSelftwineProcessor::normalize()
         return;
     }
     if (m_pieces.size() > 1) {
-        Geometry* united = PolygonMerge::mergePolygons(m_pieces);
+        Geometry* united = unitePieces(m_pieces);
         // A collection keeps only its polygonal members (null when none is
         // left).
         if (united != nullptr && united->getGeometryType() == Geometries::GeometryType_GeometryCollection)
