@@ -33,6 +33,14 @@ using Geometries::Geometry;
 using RepairTest::GeometryPtr;
 using RepairTest::ShapeLayerReader;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers the repair runs some fifteen times slower: every
+// eighth road and band keeps the run to seconds.
+constexpr std::size_t kSampleStride = 8;
+#else
+constexpr std::size_t kSampleStride = 1;
+#endif
+
 constexpr double kRelativeAreaChange = 1e-9;
 constexpr double kDroppedLoopChange = 1e-6;
 
@@ -94,8 +102,8 @@ TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
     GeometryUtilBufferNormalize buffer;
     buffer.setGeographic(false);
     GeometryUtilBufferNormalize::GeometryList inputs;
-    for (const GeometryPtr& line : lines)
-        inputs.push_back(line.get());
+    for (std::size_t i = 0; i < lines.size(); i += kSampleStride)
+        inputs.push_back(lines[i].get());
     GeometryUtilBufferNormalize::GeometryList outputs;
     buffer.getBuffer(inputs, outputs, 5.0);
     ASSERT_EQ(outputs.size(), inputs.size());
@@ -137,7 +145,7 @@ TEST(RepairRealDataTest, ContourBandsComeOutValid)
     const char* report = std::getenv("VEL_REPORT_DROPPED_LOOPS");
     const bool listLoops = report != nullptr && std::string(report) == "1";
     int selftwining = 0;
-    for (int i = 0; i < layer.count(); ++i) {
+    for (int i = 0; i < layer.count(); i += static_cast<int>(kSampleStride)) {
         GeometryPtr band = layer.polygon(i);
         if (!band)
             continue;
