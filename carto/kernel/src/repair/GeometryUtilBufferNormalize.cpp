@@ -4,6 +4,7 @@
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
@@ -137,6 +138,19 @@ void GeometryUtilBufferNormalize::getBuffer(const GeometryList& geometries, Geom
             out.push_back(getBuffer(geometry, distance));
 }
 
+bool GeometryUtilBufferNormalize::isSelftwine(const Geometry* geometry)
+{
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        return m_processor->isSelftwinePolygon(static_cast<const Polygon*>(geometry));
+    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            if (m_processor->isSelftwinePolygon(multi->getPolygon(i)))
+                return true;
+    }
+    return false;
+}
+
 Geometry* GeometryUtilBufferNormalize::bufferAndRepair(const Geometry* geometry, double distance)
 {
     // A width that is not a finite number has no meaningful buffer; it is
@@ -154,7 +168,11 @@ Geometry* GeometryUtilBufferNormalize::bufferAndRepair(const Geometry* geometry,
     if (!buffered || !m_processSelftwine || bufferNeedsNoCheck(geometry))
         return buffered.release();
 
+    // The test runs on the buffer itself; only a buffer that needs the
+    // repair is copied into the processor.
     m_processor->reset();
+    if (!isSelftwine(buffered.get()))
+        return buffered.release();
     m_processor->setSourcePolygon(buffered.get());
     if (!m_processor->isSelftwine())
         return buffered.release();

@@ -65,6 +65,8 @@ public:
 
 private:
     Geometries::Geometry* bufferAndRepair(const Geometries::Geometry* geometry, double distance);
+    // The processor's test of a polygon or multipolygon, in place.
+    bool isSelftwine(const Geometries::Geometry* geometry);
 
     int m_quadrantSegments;
     int m_endCapStyle;

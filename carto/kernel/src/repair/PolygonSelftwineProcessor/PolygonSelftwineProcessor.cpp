@@ -282,12 +282,14 @@ bool PolygonSelftwineProcessor::isSelftwinePolygon(const Polygon* polygon)
 {
     if (polygon == nullptr)
         return false;
-    auto ringCrosses = [this](const LineString* ring) {
-        m_ringProcessor->reset();
-        m_ringProcessor->setSourceRing(ring);
-        const bool crosses = m_ringProcessor->isSelftwine();
-        m_ringProcessor->reset();
-        return crosses;
+    // The ring processor's test of a freshly set ring (a ring that is not
+    // closed is not taken), asked without copying the ring into it.
+    const double fuzzy = getFuzzyTolerance();
+    const double epsilon = getIntersectionEpsilon();
+    auto ringCrosses = [fuzzy, epsilon](const LineString* ring) {
+        return ring != nullptr && ring->getPointsCount() != 0 && ring->isClosed()
+            && GeometryAlgorithm::isLineStringSelfIntersect(ring, fuzzy, epsilon, kSegmentMode,
+                                                            GeometryAlgorithm::GeoALG_ZERO);
     };
     if (polygon->getExteriorRing() == nullptr) {
         m_selftwine = false;
