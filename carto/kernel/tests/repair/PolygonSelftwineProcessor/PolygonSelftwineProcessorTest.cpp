@@ -93,6 +93,26 @@ TEST(PolygonSelftwineProcessorTest, DetectsAndRebuilds)
     }
 }
 
+TEST(PolygonSelftwineProcessorTest, OnePointContactsPassSeparatesATouchingHole)
+{
+    // The hole touches the exterior at the exterior's vertex (10 5).
+    const char* touching = "POLYGON ((0 0, 10 0, 10 5, 10 10, 0 10, 0 0), (10 5, 8 6, 8 4, 10 5))";
+    PolygonSelftwineProcessor processor;
+    processor.setFuzzyTolerance(1e-6);
+    processor.setIntersectionEpsilon(1e-9);
+    processor.setModeStyle(PolygonSelftwineProcessor::kModeOnePointContacts);
+    const Repair out = repair(processor, touching);
+    ASSERT_TRUE(out.selftwine);
+    ASSERT_TRUE(out.result);
+    ASSERT_EQ(out.result->getGeometryType(), Geometries::GeometryType_Polygon);
+    const auto* polygon = static_cast<const Geometries::Polygon*>(out.result.get());
+    // The hole keeps its own ring, moved 1 % into itself, off the exterior.
+    ASSERT_EQ(polygon->getInteriorRingsCount(), 1u);
+    EXPECT_TRUE(RepairTest::isValid(polygon));
+    EXPECT_FALSE(GeosBridge::GeometryAlgo::touches(polygon->getExteriorRing(), polygon->getInteriorRing(0)));
+    EXPECT_NEAR(RepairTest::area(polygon), 100 - 1.98, 1e-9);
+}
+
 TEST(PolygonSelftwineProcessorTest, SourceFilterDropsLoopsOutsideTheSource)
 {
     // Only the left lobe of the bow-tie lies inside the source area.
