@@ -15,6 +15,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include "index/SegmentBoxIndex.h"
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
@@ -182,20 +183,29 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     if (!line || line->getPointsCount() < 2)
         return false;
     const std::uint64_t segments = line->getPointsCount() - 1;
-    IdTree tree;
+    // A packed index of the segment boxes: built in one pass, it finds the
+    // same candidates as an R-tree filled one insertion at a time, at a
+    // fraction of the cost (this test runs on every ring the polygon repair
+    // and the normalised buffer see). The answer does not depend on the
+    // order in which the candidates come.
+    SegmentBoxIndex index;
+    index.reserve(segments);
     for (std::uint64_t k = 0; k < segments; ++k) {
-        const Envelope e = envelopeOf(line->getPoint(k), line->getPoint(k + 1));
-        const double lo[2] = { e.getMinX(), e.getMinY() };
-        const double hi[2] = { e.getMaxX(), e.getMaxY() };
-        tree.insertRect(lo, hi, k);
+        const Point& a = line->getPoint(k);
+        const Point& b = line->getPoint(k + 1);
+        index.add(a.getX(), a.getY(), b.getX(), b.getY());
     }
+    index.pack();
     const bool closed = line->isClosed();
     const std::uint64_t last = segments - 1;
 
+    std::vector<std::uint64_t> candidates;
     for (std::uint64_t j = 0; j < segments; ++j) {
         Envelope grown = envelopeOf(line->getPoint(j), line->getPoint(j + 1));
         grown.expandBy(tol);
-        std::vector<std::uint64_t> candidates = search(tree, grown);
+        candidates.clear();
+        index.query(SegmentBoxIndex::Box{ grown.getMinX(), grown.getMinY(), grown.getMaxX(), grown.getMaxY() },
+            candidates);
         // From the last returned to the first: earlier segments and the
         // neighbours leave the list, the neighbours after a fold-back test.
         for (std::size_t c = candidates.size(); c-- > 0;) {
