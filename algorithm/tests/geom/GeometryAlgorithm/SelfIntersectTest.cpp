@@ -72,6 +72,13 @@ TEST(GeometryAlgorithmSelfIntersect, LongRings)
     touching[3000] = { (circle[10].first + circle[11].first) / 2, (circle[10].second + circle[11].second) / 2 };
     auto l = line(touching);
     EXPECT_TRUE(GeometryAlgorithm::isLineStringSelfIntersect(l.get(), 1e-6, 1e-9, 4, Zero));
+
+    // A vertex that is not a number leaves no order to sweep in; the test
+    // still runs through (every pair).
+    Coords broken = circle;
+    broken[100] = { std::nan(""), 0 };
+    auto b = line(broken);
+    GeometryAlgorithm::isLineStringSelfIntersect(b.get(), 1e-6, 1e-9, 4, Zero);
 }
 
 TEST(GeometryAlgorithmSelfIntersect, SpikesAndCloseSegments)
