@@ -1,7 +1,10 @@
 // The repair family beside GEOS, same input, same run:
 //  - the normalised buffer (5 m) of the Liechtenstein roads, and of 26
 //    copies of them (the roads and 25 shifted copies), beside GEOS buffer,
-//    GEOSisValid and GEOSMakeValid of the invalid results;
+//    GEOSisValid and GEOSMakeValid of the invalid results; the second
+//    argument 1 keeps every output until the end of the pass (as a caller
+//    that writes them afterwards), 0 releases each at once (the heap then
+//    stays small, which changes the picture for the larger input);
 //  - the repair of 10,000 synthetic invalid polygons (figure-eights,
 //    bow-ties, holes crossing or touching the exterior, touching holes)
 //    beside GEOSMakeValid;
@@ -32,6 +35,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,14 +134,18 @@ void BM_NormalizedBuffer(benchmark::State& state)
         state.SkipWithError("no roads");
         return;
     }
+    const bool keep = state.range(1) != 0;
     GeometryUtilBufferNormalize buffer;
     buffer.setGeographic(false);
     std::size_t invalid = 0;
     for (auto _ : state) {
         std::vector<GeometryPtr> out;
         out.reserve(lines.size());
-        for (const GeometryPtr& line : lines)
-            out.emplace_back(buffer.getBuffer(line.get(), 5.0));
+        for (const GeometryPtr& line : lines) {
+            GeometryPtr buffered(buffer.getBuffer(line.get(), 5.0));
+            if (keep)
+                out.push_back(std::move(buffered));
+        }
         state.PauseTiming();
         invalid = 0;
         for (const GeometryPtr& g : out)
@@ -145,9 +153,10 @@ void BM_NormalizedBuffer(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["lines"] = static_cast<double>(lines.size());
-    state.counters["invalid"] = static_cast<double>(invalid);
+    if (keep)
+        state.counters["invalid"] = static_cast<double>(invalid);
 }
-BENCHMARK(BM_NormalizedBuffer)->Arg(1)->Arg(26)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalizedBuffer)->Args({1, 1})->Args({26, 1})->Args({26, 0})->Unit(benchmark::kMillisecond);
 
 void BM_GeosBufferValidMakeValid(benchmark::State& state)
 {
@@ -159,6 +168,7 @@ void BM_GeosBufferValidMakeValid(benchmark::State& state)
     GeosList input;
     for (const GeometryPtr& line : lines)
         input.items.push_back(toGeos(line.get()));
+    const bool keep = state.range(1) != 0;
     std::size_t invalid = 0;
     std::size_t made = 0;
     for (auto _ : state) {
@@ -173,7 +183,10 @@ void BM_GeosBufferValidMakeValid(benchmark::State& state)
                 buffered = valid;
                 ++made;
             }
-            out.items.push_back(buffered);
+            if (keep)
+                out.items.push_back(buffered);
+            else
+                GEOSGeom_destroy_r(geos(), buffered);
         }
         state.PauseTiming();
         invalid = 0;
@@ -183,9 +196,10 @@ void BM_GeosBufferValidMakeValid(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(lines.size());
     state.counters["madeValid"] = static_cast<double>(made);
-    state.counters["invalid"] = static_cast<double>(invalid);
+    if (keep)
+        state.counters["invalid"] = static_cast<double>(invalid);
 }
-BENCHMARK(BM_GeosBufferValidMakeValid)->Arg(1)->Arg(26)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosBufferValidMakeValid)->Args({1, 1})->Args({26, 1})->Args({26, 0})->Unit(benchmark::kMillisecond);
 
 // ---- Synthetic invalid polygons -----------------------------------------------
 
