@@ -113,6 +113,31 @@ TEST(PolygonSelftwineProcessorTest, OnePointContactsPassSeparatesATouchingHole)
     EXPECT_NEAR(RepairTest::area(polygon), 100 - 1.98, 1e-9);
 }
 
+TEST(PolygonSelftwineProcessorTest, SegmentTestsCatchRingsWithinTheFuzzyTolerance)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+    };
+    // Rings that do not touch but come within 0.05 of each other.
+    const Case cases[] = {
+        {"hole near the exterior", "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (0.05 4, 3 4, 3 6, 0.05 6, 0.05 4))"},
+        {"holes near each other", "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 4 2, 4 4, 2 4, 2 2), "
+                                  "(4.05 2, 6 2, 6 4, 4.05 4, 4.05 2))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolygonSelftwineProcessor processor;
+        processor.setFuzzyTolerance(0.1);
+        processor.setIntersectionEpsilon(1e-9);
+        GeometryPtr polygon = wkt(c.input);
+        processor.setSourcePolygon(polygon.get());
+        EXPECT_FALSE(processor.isSelftwine());
+        processor.setModeStyle(PolygonSelftwineProcessor::kModeSegmentTests);
+        EXPECT_TRUE(processor.isSelftwine());
+    }
+}
+
 TEST(PolygonSelftwineProcessorTest, SourceFilterDropsLoopsOutsideTheSource)
 {
     // Only the left lobe of the bow-tie lies inside the source area.
