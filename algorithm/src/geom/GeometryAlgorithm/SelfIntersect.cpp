@@ -3,6 +3,7 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,8 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 #include <Mathematics/MathT.h>
+
+#include "index/SegmentBoxIndex.h"
 
 namespace Vel {
 namespace Algorithm {
@@ -182,43 +185,86 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     if (!line || line->getPointsCount() < 2)
         return false;
     const std::uint64_t segments = line->getPointsCount() - 1;
-    IdTree tree;
-    for (std::uint64_t k = 0; k < segments; ++k) {
-        const Envelope e = envelopeOf(line->getPoint(k), line->getPoint(k + 1));
-        const double lo[2] = { e.getMinX(), e.getMinY() };
-        const double hi[2] = { e.getMaxX(), e.getMaxY() };
-        tree.insertRect(lo, hi, k);
-    }
     const bool closed = line->isClosed();
     const std::uint64_t last = segments - 1;
 
-    for (std::uint64_t j = 0; j < segments; ++j) {
+    // Segment j is tested against every later segment h whose box meets
+    // j's box grown by tol (the closing pair, last against first, counts
+    // as a neighbour pair). Every test is independent of the others, so
+    // the answer does not depend on the order in which the pairs come.
+    auto grownBox = [&](std::uint64_t j) {
         Envelope grown = envelopeOf(line->getPoint(j), line->getPoint(j + 1));
         grown.expandBy(tol);
-        std::vector<std::uint64_t> candidates = search(tree, grown);
-        // From the last returned to the first: earlier segments and the
-        // neighbours leave the list, the neighbours after a fold-back test.
-        for (std::size_t c = candidates.size(); c-- > 0;) {
-            const std::uint64_t h = candidates[c];
-            const bool closingPair = closed && j == 0 && h == last && h > j + 1;
-            if (h <= j && !closingPair) {
-                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(c));
-                continue;
-            }
-            if (h == j + 1 || closingPair) {
-                if (foldsBack(*line, j, h, closingPair, grown, tol, zeroTol))
-                    return true;
-                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(c));
-            }
-        }
+        return grown;
+    };
+    auto pairMeets = [&](std::uint64_t j, std::uint64_t h, const Envelope& grown) {
+        const Envelope box = envelopeOf(line->getPoint(h), line->getPoint(h + 1));
+        if (!grown.intersect(box))
+            return false;
+        const bool closingPair = closed && j == 0 && h == last && h > j + 1;
+        if (h == j + 1 || closingPair)
+            return foldsBack(*line, j, h, closingPair, grown, tol, zeroTol);
         const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
-        for (std::uint64_t h : candidates) {
-            const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
-            const LineSegment::IntersectionLocation where
-                = LineSegment::IntersectionWithInformation(sj, sh, tol, tol2, mode).first.first;
-            if (where != LineSegment::NoIntersection && where != LineSegment::CollinearNear)
+        const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
+        const LineSegment::IntersectionLocation where
+            = LineSegment::IntersectionWithInformation(sj, sh, tol, tol2, mode).first.first;
+        return where != LineSegment::NoIntersection && where != LineSegment::CollinearNear;
+    };
+
+    // Boxes of the segments; a coordinate that is not a finite number
+    // leaves no order to sweep in, and every pair is tested (a box with
+    // such a coordinate meets every other, as in an R-tree search).
+    std::vector<SegmentBoxIndex::Box> boxes(segments);
+    bool finite = true;
+    for (std::uint64_t k = 0; k < segments; ++k) {
+        const Point& a = line->getPoint(k);
+        const Point& b = line->getPoint(k + 1);
+        boxes[k] = SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+            std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY()) };
+        finite = finite && std::isfinite(a.getX()) && std::isfinite(a.getY()) && std::isfinite(b.getX())
+            && std::isfinite(b.getY());
+    }
+    if (!finite) {
+        for (std::uint64_t j = 0; j < segments; ++j) {
+            const Envelope grown = grownBox(j);
+            for (std::uint64_t h = j + 1; h < segments; ++h)
+                if (pairMeets(j, h, grown))
+                    return true;
+        }
+        return false;
+    }
+
+    // A sweep along x over the segment boxes: a box stays active while the
+    // sweep is within reach (tol, with room for rounding) of its right
+    // side, and each new box is paired with the active boxes that reach it
+    // in y. The exact test of the grown box follows in pairMeets.
+    const double reach = 2 * std::max(tol, 0.0);
+    auto slack = [reach](double a, double b) { return reach + 1e-9 * (std::fabs(a) + std::fabs(b) + 1); };
+    std::vector<std::uint64_t> order(segments);
+    for (std::uint64_t k = 0; k < segments; ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&boxes](std::uint64_t a, std::uint64_t b) {
+        return boxes[a].minX < boxes[b].minX || (boxes[a].minX == boxes[b].minX && a < b);
+    });
+    std::vector<std::uint64_t> active;
+    for (std::uint64_t k : order) {
+        const SegmentBoxIndex::Box& box = boxes[k];
+        std::size_t kept = 0;
+        for (std::uint64_t a : active) {
+            const SegmentBoxIndex::Box& other = boxes[a];
+            if (other.maxX + slack(other.maxX, box.minX) < box.minX)
+                continue;
+            active[kept++] = a;
+            if (other.minY > box.maxY + slack(other.minY, box.maxY)
+                || box.minY > other.maxY + slack(box.minY, other.maxY))
+                continue;
+            const std::uint64_t j = std::min(a, k);
+            const std::uint64_t h = std::max(a, k);
+            if (pairMeets(j, h, grownBox(j)))
                 return true;
         }
+        active.resize(kept);
+        active.push_back(k);
     }
     return false;
 }

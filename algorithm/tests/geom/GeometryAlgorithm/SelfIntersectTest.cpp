@@ -47,6 +47,40 @@ TEST(GeometryAlgorithmSelfIntersect, FoldBacksAndCrossings)
     EXPECT_FALSE(GeometryAlgorithm::isLineStringSelfIntersect(nullptr, 0.1, 1e-10, 0, Zero));
 }
 
+// Rings long enough for a multi-level segment index: a circle of 5,000
+// vertices is simple; swapping two neighbouring vertices somewhere makes it
+// cross itself there, and a far vertex moved onto another segment makes it
+// touch.
+TEST(GeometryAlgorithmSelfIntersect, LongRings)
+{
+    Coords circle;
+    for (int i = 0; i < 5000; ++i) {
+        const double angle = 2 * 3.14159265358979323846 * i / 5000;
+        circle.push_back({ 1000 * std::cos(angle), 1000 * std::sin(angle) });
+    }
+    circle.push_back(circle.front());
+    auto simple = line(circle);
+    EXPECT_FALSE(GeometryAlgorithm::isLineStringSelfIntersect(simple.get(), 1e-6, 1e-9, 4, Zero));
+
+    for (std::size_t at : { std::size_t(1), std::size_t(2500), std::size_t(4997) }) {
+        Coords crossed = circle;
+        std::swap(crossed[at], crossed[at + 1]);
+        auto l = line(crossed);
+        EXPECT_TRUE(GeometryAlgorithm::isLineStringSelfIntersect(l.get(), 1e-6, 1e-9, 4, Zero)) << at;
+    }
+    Coords touching = circle;
+    touching[3000] = { (circle[10].first + circle[11].first) / 2, (circle[10].second + circle[11].second) / 2 };
+    auto l = line(touching);
+    EXPECT_TRUE(GeometryAlgorithm::isLineStringSelfIntersect(l.get(), 1e-6, 1e-9, 4, Zero));
+
+    // A vertex that is not a number leaves no order to sweep in; the test
+    // still runs through (every pair).
+    Coords broken = circle;
+    broken[100] = { std::nan(""), 0 };
+    auto b = line(broken);
+    GeometryAlgorithm::isLineStringSelfIntersect(b.get(), 1e-6, 1e-9, 4, Zero);
+}
+
 TEST(GeometryAlgorithmSelfIntersect, SpikesAndCloseSegments)
 {
     struct Case

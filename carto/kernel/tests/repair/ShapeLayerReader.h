@@ -1,0 +1,132 @@
+#pragma once
+
+// Reads the geometries of a shapefile layer with shapelib, from a private
+// copy of its files (opening a layer may write beside it): every part of a
+// line layer as a line string, every record of a polygon layer as a
+// polygon or multipolygon (clockwise rings start polygons, the others are
+// holes of the polygon before them). Also reads one numeric field.
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
+#include "RepairTestSupport.h"
+
+#include <shapefil.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RepairTest {
+
+class ShapeLayerReader {
+public:
+    // path: the layer's path without extension.
+    explicit ShapeLayerReader(const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/cartokernel-layer-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr)
+            return;
+        m_dir = made;
+        const fs::path source(path);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            const fs::path from = source.string() + ext;
+            if (fs::exists(from))
+                fs::copy_file(from, fs::path(m_dir) / (source.filename().string() + ext));
+        }
+        const std::string copy = (fs::path(m_dir) / source.filename()).string();
+        m_shp = SHPOpen(copy.c_str(), "rb");
+        m_dbf = DBFOpen(copy.c_str(), "rb");
+    }
+    ~ShapeLayerReader()
+    {
+        if (m_shp != nullptr)
+            SHPClose(m_shp);
+        if (m_dbf != nullptr)
+            DBFClose(m_dbf);
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    ShapeLayerReader(const ShapeLayerReader&) = delete;
+    ShapeLayerReader& operator=(const ShapeLayerReader&) = delete;
+
+    bool isOpen() const { return m_shp != nullptr; }
+
+    int count() const
+    {
+        int entities = 0;
+        SHPGetInfo(m_shp, &entities, nullptr, nullptr, nullptr);
+        return entities;
+    }
+
+    double number(int record, const char* field) const
+    {
+        const int index = m_dbf == nullptr ? -1 : DBFGetFieldIndex(m_dbf, field);
+        return index < 0 ? 0 : DBFReadDoubleAttribute(m_dbf, record, index);
+    }
+
+    // Every part of every record as a line string.
+    std::vector<GeometryPtr> lines() const
+    {
+        std::vector<GeometryPtr> out;
+        for (int i = 0; i < count(); ++i)
+            forParts(i, [&](Geometries::GeoVectorT<Geometries::Point>& points) {
+                out.emplace_back(Geometries::GeometryFactory::createLineString(points));
+            });
+        return out;
+    }
+
+    // Record i as a polygon or multipolygon; null for an empty record.
+    GeometryPtr polygon(int record) const
+    {
+        std::vector<Geometries::Polygon*> polygons;
+        forParts(record, [&](Geometries::GeoVectorT<Geometries::Point>& points) {
+            Geometries::LinearRing* ring = Geometries::GeometryFactory::createLinearRing(points);
+            if (ring->isClockwise() || polygons.empty())
+                polygons.push_back(Geometries::GeometryFactory::createPolygon(ring, true));
+            else
+                polygons.back()->addInteriorRing(ring, true);
+        });
+        if (polygons.empty())
+            return GeometryPtr();
+        if (polygons.size() == 1)
+            return GeometryPtr(polygons.front());
+        Geometries::MultiPolygon* multi = Geometries::GeometryFactory::createMultiPolygon();
+        for (Geometries::Polygon* polygon : polygons)
+            multi->addPolygon(polygon, true);
+        return GeometryPtr(multi);
+    }
+
+private:
+    template <class Visit>
+    void forParts(int record, Visit visit) const
+    {
+        SHPObject* object = SHPReadObject(m_shp, record);
+        if (object == nullptr)
+            return;
+        for (int part = 0; part < object->nParts; ++part) {
+            const int first = object->panPartStart[part];
+            const int end = part + 1 < object->nParts ? object->panPartStart[part + 1] : object->nVertices;
+            Geometries::GeoVectorT<Geometries::Point> points;
+            for (int v = first; v < end; ++v)
+                points.push_back(Geometries::Point(object->padfX[v], object->padfY[v]));
+            if (points.size() >= 2)
+                visit(points);
+        }
+        SHPDestroyObject(object);
+    }
+
+    std::string m_dir;
+    SHPHandle m_shp = nullptr;
+    DBFHandle m_dbf = nullptr;
+};
+
+} // namespace RepairTest
+} // namespace Vel
