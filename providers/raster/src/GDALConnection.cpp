@@ -145,7 +145,7 @@ ConnectionState GDALConnection::Open()
     GdalErrors errors;
     GDALDatasetH dataset = GDALOpenShared(text.c_str(), m_accessUpdate ? GA_Update : GA_ReadOnly);
     if (dataset == nullptr) {
-        LastError::set("raster " + m_connectionString, errors.reason("cannot be opened"));
+        LastError::set("raster " + m_connectionString, errors.reason("cannot be opened", text));
         m_state = ConnectionState_Busy;
         return m_state;
     }

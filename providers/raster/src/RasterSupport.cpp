@@ -37,9 +37,14 @@ void CPL_STDCALL GdalErrors::handle(CPLErr level, CPLErrorNum, const char* messa
     self->m_message = message ? message : "";
 }
 
-std::string GdalErrors::reason(const std::string& fallback) const
+std::string GdalErrors::reason(const std::string& fallback, const std::string& subject) const
 {
-    return m_message.empty() ? fallback : m_message;
+    if (m_message.empty())
+        return fallback;
+    const std::string prefix = subject + ": ";
+    if (!subject.empty() && m_message.size() > prefix.size() && m_message.compare(0, prefix.size(), prefix) == 0)
+        return m_message.substr(prefix.size());
+    return m_message;
 }
 
 GDALDataType gdalType(DataType type)

@@ -24,8 +24,10 @@ public:
     GdalErrors& operator=(const GdalErrors&) = delete;
 
     bool failed() const { return m_failed; }
-    // GDAL's last failure message, or fallback when GDAL gave none.
-    std::string reason(const std::string& fallback) const;
+    // GDAL's last failure message, or fallback when GDAL gave none. GDAL
+    // starts many messages with the file's path; subject, when given, is
+    // the path the caller names anyway and is not repeated.
+    std::string reason(const std::string& fallback, const std::string& subject = std::string()) const;
 
 private:
     static void CPL_STDCALL handle(CPLErr level, CPLErrorNum number, const char* message);

@@ -96,7 +96,10 @@ bool GetContourFromDem::setDemFile(const char* path)
     StoreCore::SpatialDataStore* store = OverlayOps::DataStoreImport::importSpatialDataStore(
         path, nullptr, StoreCore::DatastoreType_File_GDAL, StoreCore::Encoding_UTF8, false);
     if (store == nullptr) {
-        LastError::addContext(std::string("DEM ") + (path != nullptr ? path : ""));
+        // The store's own reason names the file already.
+        const std::string named = path != nullptr ? path : "";
+        LastError::addContext(!named.empty() && LastError::text().find(named) != std::string::npos ? std::string("DEM")
+                                                                                                  : "DEM " + named);
         return false;
     }
     auto* image = dynamic_cast<StoreCore::ImageDataCommandStore*>(store);
