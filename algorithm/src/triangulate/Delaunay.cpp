@@ -193,7 +193,7 @@ Delaunay::DelaunayTriangulation::~DelaunayTriangulation() {}
 
 // ---- Construction -----------------------------------------------------------
 
-Delaunay::Delaunay() : m_data(new DelaunayData()) {}
+Delaunay::Delaunay() : m_data(std::make_unique<DelaunayData>()) {}
 
 Delaunay::Delaunay(const GeoVectorT<Point>& points) : Delaunay()
 {
@@ -232,10 +232,7 @@ Delaunay::Delaunay(const Geometries::LineString* line) : Delaunay()
     addLineString(line, -1.0, true);
 }
 
-Delaunay::~Delaunay()
-{
-    delete m_data;
-}
+Delaunay::~Delaunay() = default;
 
 Delaunay* Delaunay::create()
 {
