@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -557,11 +558,10 @@ bool cacLinearRingHolePoint(const Geometries::LinearRing* ring, Point& point)
             largestArea = area;
         }
     }
-    Point* center = cacDelaunayTriangleCenter(largest, delaunay);
+    const std::unique_ptr<Point> center(cacDelaunayTriangleCenter(largest, delaunay));
     if (!center)
         return false;
     point = *center;
-    delete center;
     return true;
 }
 
