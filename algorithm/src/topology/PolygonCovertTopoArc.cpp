@@ -62,7 +62,7 @@ public:
     {
         if (count <= kLeafSize)
             return;
-        m_tree.reset(new IndexRTree());
+        m_tree = std::make_unique<IndexRTree>();
         for (std::uint64_t i = 0; i < count; ++i) {
             double min[2];
             double max[2];
