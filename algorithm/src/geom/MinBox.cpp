@@ -136,16 +136,6 @@ MinBox::MinBox(const Geometries::Geometry* geometry)
     initial(geometry);
 }
 
-MinBox::MinBox(const MinBox& other) : m_box(other.m_box) {}
-
-MinBox& MinBox::operator=(const MinBox& other)
-{
-    m_box = other.m_box;
-    return *this;
-}
-
-MinBox::~MinBox() {}
-
 MinBox::operator Geometries::Box() const
 {
     return m_box;

@@ -165,7 +165,7 @@ void PolygonSetOperator::destroy(PolygonSetOperator*& op)
 }
 
 PolygonSetOperator::PolygonSetOperator()
-    : m_store(new PolygonPathStore())
+    : m_store(std::make_unique<PolygonPathStore>())
     , m_fillType(NonZero)
     , m_normalize(false)
     , m_precision(DefaultPrecision)
@@ -173,10 +173,7 @@ PolygonSetOperator::PolygonSetOperator()
 {
 }
 
-PolygonSetOperator::~PolygonSetOperator()
-{
-    delete m_store;
-}
+PolygonSetOperator::~PolygonSetOperator() = default;
 
 void PolygonSetOperator::setPolyFillType(int type)
 {

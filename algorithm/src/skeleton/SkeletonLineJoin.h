@@ -1,8 +1,9 @@
 #pragma once
 
-// Shared by the skeleton extraction sources: ownership of returned
-// geometries, and the one line that a set of skeleton lines makes.
+// Shared by the skeleton extraction sources: the one line that a set of
+// skeleton lines makes (OwnedGeometry comes with it).
 
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/noding/LineStringsMerger.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
@@ -11,16 +12,9 @@
 #include <Geometries/MultiLineString.h>
 
 #include <cstdint>
-#include <memory>
 
 namespace Vel {
 namespace Algorithm {
-
-struct GeometryRelease {
-    void operator()(const Geometries::Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
-};
-template <class T>
-using OwnedGeometry = std::unique_ptr<T, GeometryRelease>;
 
 // A copy of the only line, or the lines merged end to end (exact joins)
 // into their longest path; null for no line.

@@ -3,6 +3,7 @@
 #include "skeleton/WeightedSkeletonPoints.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -131,25 +133,23 @@ void oneTriangleLines(const TriTopoPolygon* triangle, MultiLineString* result, u
     }
 }
 
-// Lines under construction; whatever is left when the walk ends early is
-// freed.
+// Lines under construction, each owned by its item; whatever is left when
+// the walk ends early is freed with the stack.
 struct WorkItem {
     const Node* node;
-    LineString* line;
+    OwnedGeometry<LineString> line;
 };
 
 class WorkStack {
 public:
-    ~WorkStack()
-    {
-        for (WorkItem& item : m_items)
-            GeometryFactory::destoryGeometry(item.line);
-    }
     bool empty() const { return m_items.empty(); }
-    void push(const Node* node, LineString* line) { m_items.push_back(WorkItem{node, line}); }
+    void push(const Node* node, OwnedGeometry<LineString> line)
+    {
+        m_items.push_back(WorkItem{node, std::move(line)});
+    }
     WorkItem pop()
     {
-        WorkItem item = m_items.back();
+        WorkItem item = std::move(m_items.back());
         m_items.pop_back();
         return item;
     }
@@ -158,21 +158,19 @@ private:
     std::vector<WorkItem> m_items;
 };
 
-LineString* startLine(const Point& a)
+OwnedGeometry<LineString> startLine(const Point& a)
 {
-    LineString* line = GeometryFactory::createLineString();
+    OwnedGeometry<LineString> line(GeometryFactory::createLineString());
     line->appendPoint(a.getX(), a.getY());
     return line;
 }
 
-void addLine(MultiLineString* result, LineString* line)
+void addLine(MultiLineString* result, OwnedGeometry<LineString> line)
 {
     // A line of one point is no line.
-    if (line->getPointsCount() < 2) {
-        GeometryFactory::destoryGeometry(line);
+    if (line->getPointsCount() < 2)
         return;
-    }
-    result->addLineString(line, true);
+    result->addLineString(line.release(), true);
 }
 
 void walkSkeleton(const Node* root, MultiLineString* result, unsigned char mode, const SkeletonPoints& points)
@@ -189,15 +187,15 @@ void walkSkeleton(const Node* root, MultiLineString* result, unsigned char mode,
     const TriTopoArc* rootSide = nullptr;
     if (!root->right) {
         rootSide = findCommonArc(rootTriangle, root->left->value);
-        LineString* line = startLine(rootTriangle->getNodeNotOnArc(rootSide)->getPoint());
+        OwnedGeometry<LineString> line = startLine(rootTriangle->getNodeNotOnArc(rootSide)->getPoint());
         line->appendPoint(points.shared(root->left->value, rootTriangle));
-        stack.push(root->left, line);
+        stack.push(root->left, std::move(line));
     } else {
         const Point p = points.shared(root->left->value, rootTriangle);
         stack.push(root->left, startLine(p));
-        LineString* line = startLine(p);
+        OwnedGeometry<LineString> line = startLine(p);
         line->appendPoint(points.shared(root->right->value, rootTriangle));
-        stack.push(root->right, line);
+        stack.push(root->right, std::move(line));
     }
 
     ClosureMap closures;
@@ -205,44 +203,42 @@ void walkSkeleton(const Node* root, MultiLineString* result, unsigned char mode,
     std::unordered_set<const TriTopoPolygon*> closedJunctions;
 
     while (!stack.empty()) {
-        const WorkItem item = stack.pop();
+        WorkItem item = stack.pop();
         const Node* node = item.node;
-        LineString* line = item.line;
+        OwnedGeometry<LineString>& line = item.line;
         const TriTopoPolygon* triangle = node->value;
         if (!node->left) {
             if (node->flags & (Node::NodeFlag_Closure | Node::NodeFlag_RootClosure)) {
-                if (closedJunctions.count(triangle)) {
-                    GeometryFactory::destoryGeometry(line);
+                if (closedJunctions.count(triangle))
                     continue;
-                }
                 if (node->hasFlag(Node::NodeFlag_Closure))
                     line->appendPoint(points.centre(triangle));
-                addLine(result, line);
+                addLine(result, std::move(line));
                 if (const Node* junction = findBranchAncestor(node))
                     closedJunctions.insert(junction->value);
             } else if (node->hasFlag(Node::NodeFlag_Cut)) {
                 line->appendPoint(points.centre(triangle));
-                addLine(result, line);
+                addLine(result, std::move(line));
             } else {
                 const TriTopoArc* side = findCommonArc(node->parent->value, triangle);
-                appendEndPoint(triangle, side, line, triangle->getNodeNotOnArc(side), mode);
-                addLine(result, line);
+                appendEndPoint(triangle, side, line.get(), triangle->getNodeNotOnArc(side), mode);
+                addLine(result, std::move(line));
             }
         } else if (!node->right) {
             if (node->hasFlag(Node::NodeFlag_Cut) && closures.count(triangle))
                 line->appendPoint(points.centre(triangle));
             line->appendPoint(points.shared(node->left->value, triangle));
-            stack.push(node->left, line);
+            stack.push(node->left, std::move(line));
         } else {
             const Point centre = points.centre(triangle);
             line->appendPoint(centre);
-            addLine(result, line);
-            LineString* toLeft = startLine(centre);
+            addLine(result, std::move(line));
+            OwnedGeometry<LineString> toLeft = startLine(centre);
             toLeft->appendPoint(points.shared(node->left->value, triangle));
-            stack.push(node->left, toLeft);
-            LineString* toRight = startLine(centre);
+            stack.push(node->left, std::move(toLeft));
+            OwnedGeometry<LineString> toRight = startLine(centre);
             toRight->appendPoint(points.shared(node->right->value, triangle));
-            stack.push(node->right, toRight);
+            stack.push(node->right, std::move(toRight));
         }
     }
 

@@ -62,7 +62,7 @@ public:
     {
         if (count <= kLeafSize)
             return;
-        m_tree.reset(new IndexRTree());
+        m_tree = std::make_unique<IndexRTree>();
         for (std::uint64_t i = 0; i < count; ++i) {
             double min[2];
             double max[2];
@@ -145,8 +145,6 @@ void PolygonCovertTopoArc::setPrecision(int digits)
 
 void PolygonCovertTopoArc::reset()
 {
-    for (Geometry*& g : m_geometries)
-        GeometryFactory::destoryGeometry(g);
     m_geometries.clear();
     m_rings.clear();
     m_features.clear();
@@ -157,8 +155,6 @@ void PolygonCovertTopoArc::reset()
     for (TopoArc*& arc : m_result)
         TopoArc::destroyArc(arc);
     m_result.clear();
-    for (Geometry*& g : m_extraGeometries)
-        GeometryFactory::destoryGeometry(g);
     m_extraGeometries.clear();
 }
 
@@ -295,9 +291,9 @@ void PolygonCovertTopoArc::addRing(LineString* ring, std::uint64_t owner)
         GeoVectorT<Point> points;
         for (std::uint64_t v : loop)
             points.push_back(Point(ring->getPoint(v).getX(), ring->getPoint(v).getY()));
-        LinearRing* simple = GeometryFactory::createLinearRing(points);
-        m_extraGeometries.push_back(simple);
-        m_rings.push_back(simple);
+        OwnedGeometry<LinearRing> simple(GeometryFactory::createLinearRing(points));
+        m_rings.push_back(simple.get());
+        m_extraGeometries.push_back(std::move(simple));
         m_ringOwners.push_back(owner);
     }
 }
@@ -330,10 +326,9 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
             kept = cleanPart(part);
         } else if (type == Geometries::GeometryType_Polygon) {
             if (m_removeRedundancyVertex) {
-                Polygon* snapped = static_cast<const Polygon*>(part)->clone();
-                snapPolygonVertices(snapped);
-                kept = cleanPart(snapped);
-                GeometryFactory::destoryGeometry(snapped);
+                const OwnedGeometry<Polygon> snapped(static_cast<const Polygon*>(part)->clone());
+                snapPolygonVertices(snapped.get());
+                kept = cleanPart(snapped.get());
             } else {
                 kept = cleanPart(part);
             }
@@ -341,7 +336,7 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
         if (kept == nullptr)
             continue;
         const std::uint64_t owner = m_geometries.size();
-        m_geometries.push_back(kept);
+        m_geometries.push_back(OwnedGeometry<Geometry>(kept));
         m_partRecords.push_back({featureIndex, partIndex, storedBefore});
         stored = true;
         if (kept->getGeometryType() == Geometries::GeometryType_Polygon) {

@@ -105,7 +105,7 @@ TopoArc::TopoArc(LineString* line, bool takeOver)
 {
     // An arc always holds a line.
     if (m_line == nullptr)
-        m_line = GeometryFactory::createLineString();
+        m_line.reset(GeometryFactory::createLineString());
 }
 
 TopoArc::TopoArc(int id, int layerId, std::uint64_t attribute, int nameId) : TopoArc()
@@ -116,10 +116,7 @@ TopoArc::TopoArc(int id, int layerId, std::uint64_t attribute, int nameId) : Top
     m_nameId = nameId;
 }
 
-TopoArc::~TopoArc()
-{
-    GeometryFactory::destoryGeometry(m_line);
-}
+TopoArc::~TopoArc() = default;
 
 TopoArc* TopoArc::createArc()
 {
@@ -141,7 +138,7 @@ void TopoArc::destroyArc(TopoArc*& arc)
 
 TopoArc* TopoArc::clone() const
 {
-    TopoArc* copy = new TopoArc(m_line, false);
+    TopoArc* copy = new TopoArc(m_line.get(), false);
     copy->setStartNode(m_startNode);
     copy->setEndNode(m_endNode);
     copy->m_leftPolygon = m_leftPolygon;
@@ -166,7 +163,7 @@ void TopoArc::setStartNode(TopoNode* node)
         if (first.getX() != node->getPoint().getX() || first.getY() != node->getPoint().getY()) {
             first.setX(node->getPoint().getX());
             first.setY(node->getPoint().getY());
-            resetPreparedEnvelope(m_line);
+            resetPreparedEnvelope(m_line.get());
         }
     }
 }
@@ -179,7 +176,7 @@ void TopoArc::setEndNode(TopoNode* node)
         if (last.getX() != node->getPoint().getX() || last.getY() != node->getPoint().getY()) {
             last.setX(node->getPoint().getX());
             last.setY(node->getPoint().getY());
-            resetPreparedEnvelope(m_line);
+            resetPreparedEnvelope(m_line.get());
         }
     }
 }
@@ -245,7 +242,7 @@ Envelope TopoArc::getEnvelope() const
 
 const Envelope* TopoArc::getPreparedEnvelope() const
 {
-    return m_line != nullptr ? static_cast<const LineString*>(m_line)->getPreparedEnvelope() : nullptr;
+    return m_line != nullptr ? static_cast<const LineString*>(m_line.get())->getPreparedEnvelope() : nullptr;
 }
 
 Envelope* TopoArc::getPreparedEnvelope()
@@ -255,11 +252,10 @@ Envelope* TopoArc::getPreparedEnvelope()
 
 void TopoArc::setLineString(LineString* line, bool takeOver)
 {
-    if (line == m_line && takeOver)
+    if (line == m_line.get() && takeOver)
         return;
     LineString* replacement = takeOver ? line : (line != nullptr ? line->clone() : nullptr);
-    GeometryFactory::destoryGeometry(m_line);
-    m_line = replacement;
+    m_line.reset(replacement);
 }
 
 void TopoArc::setProperty(const TopoArc* source, bool withCommonFIDs, bool withLinkFIDs)

@@ -86,16 +86,11 @@ private:
 } // namespace
 
 TopoPolygon::TopoPolygon()
-    : m_polygon(nullptr), m_polygonWithIsland(nullptr), m_envelope(Envelope::create()), m_flag(0),
-      m_serial(TopoSerial::next())
+    : m_flag(0), m_serial(TopoSerial::next())
 {
 }
 
-TopoPolygon::~TopoPolygon()
-{
-    clearPolygon();
-    Envelope::destroy(m_envelope);
-}
+TopoPolygon::~TopoPolygon() = default;
 
 TopoPolygon::TopoPolygonType TopoPolygon::getTopoPolygonType() const
 {
@@ -122,7 +117,7 @@ void TopoPolygon::addArc(TopoArc* arc)
 {
     m_arcs.push_back(arc);
     if (arc != nullptr && arc->getPointsCount() > 0)
-        m_envelope->expandToInclude(arc->getEnvelope());
+        m_envelope.expandToInclude(arc->getEnvelope());
     clearPolygon();
 }
 
@@ -140,20 +135,18 @@ void TopoPolygon::removeArc(TopoArc* arc)
 void TopoPolygon::clearArcs()
 {
     m_arcs.clear();
-    m_envelope->reset();
+    m_envelope.reset();
 }
 
 void TopoPolygon::clearPolygon()
 {
     clearPolygonWithIsland();
-    GeometryFactory::destoryGeometry(m_polygon);
-    m_polygon = nullptr;
+    m_polygon.reset();
 }
 
 void TopoPolygon::clearPolygonWithIsland()
 {
-    GeometryFactory::destoryGeometry(m_polygonWithIsland);
-    m_polygonWithIsland = nullptr;
+    m_polygonWithIsland.reset();
 }
 
 AlgorithmVectorT<TopoNode*> TopoPolygon::getTopoNodes() const
@@ -184,7 +177,7 @@ bool TopoPolygon::containPoint(const Point& point) const
 
 bool TopoPolygon::containPolygon(const TopoPolygon* other) const
 {
-    if (other == nullptr || !m_envelope->contain(*other->m_envelope))
+    if (other == nullptr || !m_envelope.contain(other->m_envelope))
         return false;
     const Polygon* polygon = getPolygon();
     if (polygon == nullptr)
@@ -201,7 +194,7 @@ bool TopoPolygon::containPolygon(const TopoPolygon* other) const
 template <class List>
 bool TopoPolygon::containArcList(const List& arcs) const
 {
-    if (!m_envelope->contain(TopologyUtil::getArcsEnvelope(arcs)))
+    if (!m_envelope.contain(TopologyUtil::getArcsEnvelope(arcs)))
         return false;
     const Polygon* polygon = getPolygon();
     if (polygon == nullptr)
@@ -229,7 +222,7 @@ bool TopoPolygon::arcsIdentity(const TopoPolygon* other) const
 {
     if (other == nullptr || other->m_arcs.size() != m_arcs.size())
         return false;
-    if (!m_envelope->contain(*other->m_envelope) || !other->m_envelope->contain(*m_envelope))
+    if (!m_envelope.contain(other->m_envelope) || !other->m_envelope.contain(m_envelope))
         return false;
     std::vector<const TopoArc*> mine(m_arcs.begin(), m_arcs.end());
     std::vector<const TopoArc*> theirs(other->m_arcs.begin(), other->m_arcs.end());
@@ -245,7 +238,7 @@ Polygon* TopoPolygon::getPolygon() const
     if (m_arcs.empty() || m_arcs[0] == nullptr || m_arcs[0]->getLineString() == nullptr)
         return nullptr;
     if (m_polygon != nullptr)
-        return m_polygon;
+        return m_polygon.get();
 
     const LineString& firstLine = *m_arcs[0]->getLineString();
     PointChain chain;
@@ -287,21 +280,21 @@ Polygon* TopoPolygon::getPolygon() const
     }
 
     LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
-    m_polygon = GeometryFactory::createPolygon(ring, true);
-    return m_polygon;
+    m_polygon.reset(GeometryFactory::createPolygon(ring, true));
+    return m_polygon.get();
 }
 
 Polygon* TopoPolygon::getPolygonWithIsland() const
 {
     if (m_polygonWithIsland != nullptr)
-        return m_polygonWithIsland;
+        return m_polygonWithIsland.get();
     Polygon* plain = getPolygon();
     if (plain == nullptr)
         return nullptr;
     if (getTopoPolygonType() == TopoPolygonType_IslandPolygon)
         return plain;
-    m_polygonWithIsland = static_cast<const NetPolygon*>(this)->buildPolygonWithIsland();
-    return m_polygonWithIsland;
+    m_polygonWithIsland.reset(static_cast<const NetPolygon*>(this)->buildPolygonWithIsland());
+    return m_polygonWithIsland.get();
 }
 
 bool TopoPolygon::replaceArcByOhterArcs(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& arcs,

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -193,7 +194,7 @@ Delaunay::DelaunayTriangulation::~DelaunayTriangulation() {}
 
 // ---- Construction -----------------------------------------------------------
 
-Delaunay::Delaunay() : m_data(new DelaunayData()) {}
+Delaunay::Delaunay() : m_data(std::make_unique<DelaunayData>()) {}
 
 Delaunay::Delaunay(const GeoVectorT<Point>& points) : Delaunay()
 {
@@ -232,10 +233,7 @@ Delaunay::Delaunay(const Geometries::LineString* line) : Delaunay()
     addLineString(line, -1.0, true);
 }
 
-Delaunay::~Delaunay()
-{
-    delete m_data;
-}
+Delaunay::~Delaunay() = default;
 
 Delaunay* Delaunay::create()
 {
@@ -560,11 +558,10 @@ bool cacLinearRingHolePoint(const Geometries::LinearRing* ring, Point& point)
             largestArea = area;
         }
     }
-    Point* center = cacDelaunayTriangleCenter(largest, delaunay);
+    const std::unique_ptr<Point> center(cacDelaunayTriangleCenter(largest, delaunay));
     if (!center)
         return false;
     point = *center;
-    delete center;
     return true;
 }
 

@@ -10,22 +10,6 @@ TriTopoNode::TriTopoNode(const Geometries::Point& point)
 {
 }
 
-TriTopoNode::TriTopoNode(const TriTopoNode& other)
-    : m_point(other.m_point), m_id(other.m_id), m_attribute(other.m_attribute), m_arcSpokes(other.m_arcSpokes)
-{
-}
-
-TriTopoNode& TriTopoNode::operator=(const TriTopoNode& other)
-{
-    if (this != &other) {
-        m_point = other.m_point;
-        m_id = other.m_id;
-        m_attribute = other.m_attribute;
-        m_arcSpokes = other.m_arcSpokes;
-    }
-    return *this;
-}
-
 TriTopoNode::~TriTopoNode() {}
 
 TriTopoNode* TriTopoNode::create()

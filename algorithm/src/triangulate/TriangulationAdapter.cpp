@@ -459,7 +459,7 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
         return true;
     }
 
-    m_impl.reset(new Impl());
+    m_impl = std::make_unique<Impl>();
     Impl& impl = *m_impl;
     impl.insertPoints(input, true, output);
     if (impl.mesh.dimension() == 2) {

@@ -26,9 +26,9 @@ class MinBox {
 public:
     explicit MinBox(const Geometries::GeoVectorT<Geometries::Point>& points);
     explicit MinBox(const Geometries::Geometry* geometry);
-    MinBox(const MinBox& other);
-    MinBox& operator=(const MinBox& other);
-    ~MinBox();
+    MinBox(const MinBox& other) = default;
+    MinBox& operator=(const MinBox& other) = default;
+    ~MinBox() = default;
 
     operator Geometries::Box() const;
 

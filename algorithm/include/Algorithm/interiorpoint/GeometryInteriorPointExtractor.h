@@ -30,7 +30,7 @@ namespace Algorithm {
 
 class GeometryInteriorPointExtractor {
 public:
-    GeometryInteriorPointExtractor& operator=(const GeometryInteriorPointExtractor&) { return *this; }
+    GeometryInteriorPointExtractor& operator=(const GeometryInteriorPointExtractor&) = default;
 
     // ---- Triangulation method --------------------------------------------
 

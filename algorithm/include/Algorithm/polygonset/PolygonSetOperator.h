@@ -23,6 +23,7 @@
 // add new clips, execute again, destroy. Geometries added stay the caller's.
 
 #include <cstddef>
+#include <memory>
 
 #include <Geometries/GeoVectorT.h>
 
@@ -147,7 +148,7 @@ private:
     bool runClipper(int operateType, GeometryVector& out, IndexLists* lists, char& kind);
     void offsetRuns(double delta, int joinType, int endType, bool unionAll, GeometryVector& out, IndexLists* lists);
 
-    PolygonPathStore* m_store;
+    std::unique_ptr<PolygonPathStore> m_store;
     int m_fillType;
     bool m_normalize;
     int m_precision;

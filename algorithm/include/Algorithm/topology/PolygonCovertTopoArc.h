@@ -13,6 +13,7 @@
 // their pointers and clears the result list.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Geometry.h>
@@ -112,9 +113,11 @@ private:
     void makeWholeRingArc(std::uint64_t ring, const std::vector<const Feature*>& common);
     Geometries::LineString* pieceLine(std::uint64_t ring, std::uint64_t from, std::uint64_t count) const;
 
-    std::vector<Geometries::Geometry*> m_geometries;
+    // The cleaned parts and the rings split off self-touching rings; m_rings
+    // points into both.
+    std::vector<OwnedGeometry<Geometries::Geometry> > m_geometries;
     std::vector<Geometries::LineString*> m_rings;
-    std::vector<Geometries::Geometry*> m_extraGeometries;
+    std::vector<OwnedGeometry<Geometries::Geometry> > m_extraGeometries;
     std::vector<Feature> m_features;
     std::vector<PartRecord> m_partRecords;
     std::vector<std::uint64_t> m_ringOwners;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
@@ -52,7 +53,7 @@ public:
     // A new arc with a clone of the line and the same links, fields and lists.
     TopoArc* clone() const;
 
-    Geometries::LineString* getLineString() const { return m_line; }
+    Geometries::LineString* getLineString() const { return m_line.get(); }
     TopoNode* getStartNode() const { return m_startNode; }
     // Moves the first vertex onto the node's point when the node is not null.
     void setStartNode(TopoNode* node);
@@ -101,7 +102,11 @@ public:
     // cloned; a null line that is not taken over stores null).
     void setLineString(Geometries::LineString* line, bool takeOver);
     // Stores the pointer and deletes nothing: the caller answers for the old line.
-    void setLineStringDirectly(Geometries::LineString* line) { m_line = line; }
+    void setLineStringDirectly(Geometries::LineString* line)
+    {
+        (void)m_line.release();
+        m_line.reset(line);
+    }
 
     // Copies id, layer id, name id, attribute and flag, and appends the
     // source's common and link FIDs when asked. The source must not be null.
@@ -123,7 +128,7 @@ public:
 private:
     friend class Topology;
 
-    Geometries::LineString* m_line;
+    OwnedGeometry<Geometries::LineString> m_line;
     TopoNode* m_startNode;
     TopoNode* m_endNode;
     NetPolygon* m_leftPolygon;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
@@ -44,8 +45,8 @@ public:
     // Null when the index is out of range.
     TopoArc* getArc(std::size_t index) const;
     TopoArc* getActiveArc(std::size_t index) const;
-    Geometries::Envelope& getEnvelope() { return *m_envelope; }
-    const Geometries::Envelope& getEnvelope() const { return *m_envelope; }
+    Geometries::Envelope& getEnvelope() { return m_envelope; }
+    const Geometries::Envelope& getEnvelope() const { return m_envelope; }
     unsigned char getFlag() const { return m_flag; }
     void setFlag(unsigned char flag) { m_flag = flag; }
 
@@ -83,9 +84,9 @@ protected:
     void clearPolygonWithIsland();
 
     AlgorithmVectorT<TopoArc*> m_arcs;
-    mutable Geometries::Polygon* m_polygon;
-    mutable Geometries::Polygon* m_polygonWithIsland;
-    Geometries::Envelope* m_envelope;
+    mutable OwnedGeometry<Geometries::Polygon> m_polygon;
+    mutable OwnedGeometry<Geometries::Polygon> m_polygonWithIsland;
+    Geometries::Envelope m_envelope;
     unsigned char m_flag;
 
 private:

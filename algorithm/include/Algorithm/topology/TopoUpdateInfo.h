@@ -10,16 +10,17 @@ class NetPolygon;
 class IslandPolygon;
 
 // What an incremental update of a topology removed, added and changed.
-// The record owns its six lists, not the entities in them; removed arcs and
-// net polygons stay allocated until the record is passed to
-// Topology::updateArcPostProcess.
+// The record holds its six lists as members and owns none of the entities
+// in them; removed arcs and net polygons stay allocated until the record is
+// passed to Topology::updateArcPostProcess. The public pointers name the
+// record's own lists.
 class TopoUpdateInfo {
 public:
     TopoUpdateInfo();
-    // Six new lists holding the same pointers.
+    // Copy the lists the pointers name, into this record's own lists.
     TopoUpdateInfo(const TopoUpdateInfo& other);
     TopoUpdateInfo& operator=(const TopoUpdateInfo& other);
-    ~TopoUpdateInfo();
+    ~TopoUpdateInfo() = default;
 
     // Net polygons taken out of the topology, not yet deleted.
     AlgorithmVectorT<NetPolygon*>* removedNetPolygons;
@@ -33,6 +34,14 @@ public:
     AlgorithmVectorT<TopoArc*>* changedArcs;
     // Island polygons made by the operation.
     AlgorithmVectorT<IslandPolygon*>* addedIslandPolygons;
+
+private:
+    AlgorithmVectorT<NetPolygon*> m_removedNetPolygons;
+    AlgorithmVectorT<NetPolygon*> m_addedNetPolygons;
+    AlgorithmVectorT<TopoArc*> m_removedArcs;
+    AlgorithmVectorT<TopoArc*> m_addedArcs;
+    AlgorithmVectorT<TopoArc*> m_changedArcs;
+    AlgorithmVectorT<IslandPolygon*> m_addedIslandPolygons;
 };
 
 } // namespace Algorithm

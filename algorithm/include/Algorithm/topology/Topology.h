@@ -551,7 +551,8 @@ private:
     double m_precisionScale;
 
     IntersectArcInfoMap m_intersectArcInfos;
-    // Set only while a face build or simple-node run is under way.
+    // Set only while a face build or simple-node run is under way; the
+    // RingCacheScope that installs it owns it.
     RingCache* m_ringCache;
 };
 

@@ -12,11 +12,13 @@
 // stands for its own key and every key of its common and link FIDs.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/Polygon.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -69,7 +71,7 @@ public:
     // is released first.
     void buildEntity();
     // Owned by the object.
-    Geometries::Geometry* getEntity() const { return m_entity; }
+    Geometries::Geometry* getEntity() const { return m_entity.get(); }
     // The polygons of one hierarchy level (owned); null beyond the levels.
     Geometries::Geometry* getHierarchyEntity(std::uint64_t index) const;
     std::uint64_t getHierarchyEntityCount() const { return m_hierarchyEntities.size(); }
@@ -162,15 +164,19 @@ private:
     // One polygon, a multi-polygon of several, or null for none.
     static Geometries::Geometry* collect(const std::vector<Geometries::Polygon*>& polygons);
 
-    TopologyStandardize* m_standardizer;
+    struct StandardizerRelease {
+        void operator()(TopologyStandardize* standardizer) const;
+    };
+
+    std::unique_ptr<TopologyStandardize, StandardizerRelease> m_standardizer;
     Topology* m_topology;
     bool m_polyEntity;
     bool m_includeHierarchy;
     bool m_checkValidHierarchy;
     bool m_outHierarchy;
-    Geometries::Geometry* m_entity;
+    OwnedGeometry<Geometries::Geometry> m_entity;
     AlgorithmVectorT<TopoArc*> m_originArcs;
-    std::vector<Geometries::Geometry*> m_hierarchyEntities;
+    std::vector<OwnedGeometry<Geometries::Geometry> > m_hierarchyEntities;
 };
 
 } // namespace Algorithm

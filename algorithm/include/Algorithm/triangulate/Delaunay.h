@@ -20,6 +20,8 @@
 #include <Geometries/Point.h>
 #include <Geometries/PointZ.h>
 
+#include <memory>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -134,7 +136,7 @@ private:
     template <class Iterator>
     void collectPoints(Iterator first, Iterator last, double value, IndexList& indices);
 
-    DelaunayData* m_data;
+    std::unique_ptr<DelaunayData> m_data;
 };
 
 // Area of triangle t of the last run, over the point list the run used; 0

@@ -17,6 +17,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -201,7 +202,7 @@ private:
     void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
                                    bool flag);
 
-    Delaunay* m_delaunay;
+    std::unique_ptr<Delaunay> m_delaunay;
     TriTopoNodeList m_nodes;
     TriTopoArcList m_arcs;
     TriTopoPolygonList m_triangles;

@@ -17,8 +17,8 @@ public:
     TriTopoNode();
     explicit TriTopoNode(const Geometries::Point& point);
     // Copies the point, id, attribute and the spoke pointers.
-    TriTopoNode(const TriTopoNode& other);
-    TriTopoNode& operator=(const TriTopoNode& other);
+    TriTopoNode(const TriTopoNode& other) = default;
+    TriTopoNode& operator=(const TriTopoNode& other) = default;
     ~TriTopoNode();
 
     static TriTopoNode* create();

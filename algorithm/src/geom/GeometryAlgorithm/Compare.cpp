@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/index/RTree.h>
 #include "index/SegmentRect.h"
 #include <Geometries/Envelope.h>
@@ -85,12 +86,8 @@ public:
     const LineString* operator->() const { return m_line; }
 
 private:
-    struct Release
-    {
-        void operator()(const Geometry* g) const { GeometryFactory::destoryGeometry(g); }
-    };
     const LineString* m_line;
-    std::unique_ptr<LineString, Release> m_simplified;
+    OwnedGeometry<LineString> m_simplified;
 };
 
 bool pointDuplicate(const Point& a, const Point& b, double tol)

@@ -10,6 +10,7 @@
 #include <Algorithm/geom/GeoConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/MinBox.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Box.h>
@@ -103,17 +104,17 @@ double cacBranchNodeAngle(const TreeNode* node)
 // The middle of the main skeleton line and the direction of the line there.
 Point* skeletonPoint(DelaunayTopology& topology, double& angle)
 {
-    Geometries::LineString* line = PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false);
+    const OwnedGeometry<Geometries::LineString> line(
+        PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false));
     if (line == nullptr)
         return nullptr;
     std::size_t before = 0;
     std::size_t after = 0;
     Point* point = GeometryFactory::createPoint(
-        GeometryAlgorithm::cacPointOnLineString(line, 0.5, before, after, GeometryAlgorithm::GeoALG_ZERO));
+        GeometryAlgorithm::cacPointOnLineString(line.get(), 0.5, before, after, GeometryAlgorithm::GeoALG_ZERO));
     if (angle >= 0.0 && before < line->getPointsCount() && after < line->getPointsCount())
         angle = foldAngle(GeometryAlgorithm::cacOrientationAngle(line->getPoint(before), line->getPoint(after),
                                                                  GeometryAlgorithm::GeoALG_ZERO));
-    GeometryFactory::destoryGeometry(line);
     return point;
 }
 
@@ -180,11 +181,10 @@ Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygo
         return nullptr;
     if (!(balance >= 0.0 && balance <= 1.0) || !(convexity > 0.0 && convexity <= 1.0))
         return nullptr;
-    Polygon* hull = GeoConvexHull::PolygonConvexHull(polygon);
+    const OwnedGeometry<Polygon> hull(GeoConvexHull::PolygonConvexHull(polygon));
     if (hull == nullptr)
         return nullptr;
     const double hullArea = hull->getAera();
-    GeometryFactory::destoryGeometry(hull);
     if (!(hullArea > 0.0))
         return nullptr;
     const double ratio = polygon->getAera() / hullArea;
@@ -212,10 +212,9 @@ Geometry* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Geo
     double noAngle = NO_ANGLE_REQUEST;
     switch (geometry->getGeometryType()) {
     case Geometries::GeometryType_LinearRing: {
-        Polygon* temporary = GeometryFactory::createPolygon(static_cast<const LinearRing*>(geometry), false);
-        Point* point = extractGeometryInteriorPoint(temporary, noAngle, balance, convexity);
-        GeometryFactory::destoryGeometry(temporary);
-        return point;
+        const OwnedGeometry<Polygon> temporary(
+            GeometryFactory::createPolygon(static_cast<const LinearRing*>(geometry), false));
+        return extractGeometryInteriorPoint(temporary.get(), noAngle, balance, convexity);
     }
     case Geometries::GeometryType_Polygon:
         return extractGeometryInteriorPoint(static_cast<const Polygon*>(geometry), noAngle, balance, convexity);
@@ -255,18 +254,17 @@ void GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Geometry
         return;
     const auto addPolygon = [&](const Polygon* polygon) {
         double angle = 0.0;
-        Point* point = extractGeometryInteriorPoint(polygon, angle, balance, convexity);
+        const OwnedGeometry<Point> point(extractGeometryInteriorPoint(polygon, angle, balance, convexity));
         if (point == nullptr)
             return;
         points.push_back(*point);
         angles.push_back(angle);
-        GeometryFactory::destoryGeometry(point);
     };
     switch (geometry->getGeometryType()) {
     case Geometries::GeometryType_LinearRing: {
-        Polygon* temporary = GeometryFactory::createPolygon(static_cast<const LinearRing*>(geometry), false);
-        addPolygon(temporary);
-        GeometryFactory::destoryGeometry(temporary);
+        const OwnedGeometry<Polygon> temporary(
+            GeometryFactory::createPolygon(static_cast<const LinearRing*>(geometry), false));
+        addPolygon(temporary.get());
         break;
     }
     case Geometries::GeometryType_Polygon:

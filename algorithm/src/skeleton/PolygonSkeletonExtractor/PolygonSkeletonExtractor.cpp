@@ -125,7 +125,7 @@ void flagTrianglesInside(DelaunayTopology& topology, const LinearRing* exterior,
     std::vector<std::unique_ptr<PreparedRing> > inner;
     for (const LinearRing* hole : holes) {
         if (hole != nullptr)
-            inner.emplace_back(new PreparedRing(hole));
+            inner.push_back(std::make_unique<PreparedRing>(hole));
     }
     const DelaunayTopology::TriTopoPolygonList candidates = topology.getTriTopoPolygons(exterior->getEnvelope());
     for (TriTopoPolygon* triangle : candidates) {

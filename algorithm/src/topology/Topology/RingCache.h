@@ -33,7 +33,7 @@ public:
         Entry& entry = m_entries[face];
         if (entry.ring != shape->getExteriorRing()) {
             entry.ring = shape->getExteriorRing();
-            entry.prepared.reset(new PreparedRing(entry.ring));
+            entry.prepared = std::make_unique<PreparedRing>(entry.ring);
         }
         return entry.prepared.get();
     }
@@ -50,26 +50,24 @@ private:
 // an outer scope already did.
 class Topology::RingCacheScope {
 public:
-    explicit RingCacheScope(Topology& topology) : m_topology(topology), m_owned(nullptr)
+    explicit RingCacheScope(Topology& topology) : m_topology(topology)
     {
         if (m_topology.m_ringCache == nullptr) {
-            m_owned = new RingCache();
-            m_topology.m_ringCache = m_owned;
+            m_owned = std::make_unique<RingCache>();
+            m_topology.m_ringCache = m_owned.get();
         }
     }
     ~RingCacheScope()
     {
-        if (m_owned != nullptr) {
+        if (m_owned != nullptr)
             m_topology.m_ringCache = nullptr;
-            delete m_owned;
-        }
     }
     RingCacheScope(const RingCacheScope&) = delete;
     RingCacheScope& operator=(const RingCacheScope&) = delete;
 
 private:
     Topology& m_topology;
-    RingCache* m_owned;
+    std::unique_ptr<RingCache> m_owned;
 };
 
 } // namespace Algorithm

@@ -4,6 +4,7 @@
 #include <Algorithm/topology/Topology.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -37,7 +38,6 @@ public:
         m_segment->appendPoint(0.0, 0.0);
         m_segment->appendPoint(0.0, 0.0);
     }
-    ~ArcSegmentCache() { Geometries::GeometryFactory::destoryGeometry(m_segment); }
     ArcSegmentCache(const ArcSegmentCache&) = delete;
     ArcSegmentCache& operator=(const ArcSegmentCache&) = delete;
 
@@ -53,7 +53,7 @@ public:
         for (unsigned long long k : candidates) {
             m_segment->getPoint(0) = Point(line->getPoint(k).getX(), line->getPoint(k).getY());
             m_segment->getPoint(1) = Point(line->getPoint(k + 1).getX(), line->getPoint(k + 1).getY());
-            if (hitLine(m_segment, p, tolerance, fuzzy))
+            if (hitLine(m_segment.get(), p, tolerance, fuzzy))
                 return true;
         }
         return false;
@@ -73,7 +73,7 @@ private:
     {
         std::unique_ptr<SegmentTree>& tree = m_trees[line];
         if (!tree) {
-            tree.reset(new SegmentTree());
+            tree = std::make_unique<SegmentTree>();
             for (std::uint64_t k = 0; k + 1 < line->getPointsCount(); ++k) {
                 const Point& a = line->getPoint(k);
                 const Point& b = line->getPoint(k + 1);
@@ -85,7 +85,7 @@ private:
         return *tree;
     }
 
-    Geometries::LineString* m_segment;
+    OwnedGeometry<Geometries::LineString> m_segment;
     std::unordered_map<const Geometries::LineString*, std::unique_ptr<SegmentTree> > m_trees;
 };
 

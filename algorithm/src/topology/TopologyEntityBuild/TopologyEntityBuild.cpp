@@ -15,6 +15,8 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPolygon.h>
 
+#include <memory>
+
 namespace Vel {
 namespace Algorithm {
 
@@ -24,15 +26,15 @@ using Geometries::LineString;
 using Geometries::Polygon;
 
 TopologyEntityBuild::TopologyEntityBuild()
-    : m_standardizer(nullptr), m_topology(nullptr), m_polyEntity(false), m_includeHierarchy(false),
-      m_checkValidHierarchy(false), m_outHierarchy(false), m_entity(nullptr)
+    : m_topology(nullptr), m_polyEntity(false), m_includeHierarchy(false), m_checkValidHierarchy(false),
+      m_outHierarchy(false)
 {
 }
 
 TopologyEntityBuild::TopologyEntityBuild(const TopologyEntityBuild& other)
-    : m_standardizer(nullptr), m_topology(other.m_topology), m_polyEntity(other.m_polyEntity),
-      m_includeHierarchy(other.m_includeHierarchy), m_checkValidHierarchy(other.m_checkValidHierarchy),
-      m_outHierarchy(other.m_outHierarchy), m_entity(nullptr), m_originArcs(other.m_originArcs)
+    : m_topology(other.m_topology), m_polyEntity(other.m_polyEntity), m_includeHierarchy(other.m_includeHierarchy),
+      m_checkValidHierarchy(other.m_checkValidHierarchy), m_outHierarchy(other.m_outHierarchy),
+      m_originArcs(other.m_originArcs)
 {
 }
 
@@ -53,7 +55,11 @@ TopologyEntityBuild& TopologyEntityBuild::operator=(const TopologyEntityBuild& o
 TopologyEntityBuild::~TopologyEntityBuild()
 {
     reset();
-    TopologyStandardize::destroy(m_standardizer);
+}
+
+void TopologyEntityBuild::StandardizerRelease::operator()(TopologyStandardize* standardizer) const
+{
+    TopologyStandardize::destroy(standardizer);
 }
 
 TopologyEntityBuild* TopologyEntityBuild::create()
@@ -78,16 +84,13 @@ void TopologyEntityBuild::reset()
 
 void TopologyEntityBuild::releaseEntities()
 {
-    GeometryFactory::destoryGeometry(m_entity);
-    m_entity = nullptr;
-    for (Geometry* g : m_hierarchyEntities)
-        GeometryFactory::destoryGeometry(g);
+    m_entity.reset();
     m_hierarchyEntities.clear();
 }
 
 Geometry* TopologyEntityBuild::getHierarchyEntity(std::uint64_t index) const
 {
-    return index < m_hierarchyEntities.size() ? m_hierarchyEntities[index] : nullptr;
+    return index < m_hierarchyEntities.size() ? m_hierarchyEntities[index].get() : nullptr;
 }
 
 // ---- Building ---------------------------------------------------------------
@@ -102,30 +105,33 @@ void TopologyEntityBuild::buildEntity()
             buildPolygonEntity();
         } else {
             AlgorithmVectorT<TopoArc*> heads;
-            linkTopoArcs(m_topology->getTopoArcs(), m_topology->getTopoNodes(), m_entity, heads, false);
+            Geometry* linked = nullptr;
+            linkTopoArcs(m_topology->getTopoArcs(), m_topology->getTopoNodes(), linked, heads, false);
+            m_entity.reset(linked);
         }
         return;
     }
     if (m_originArcs.empty())
         return;
     if (m_polyEntity) {
-        Topology* cloned = TopologyStandardize::clone(m_originArcs, true);
-        m_topology = cloned;
+        const std::unique_ptr<Topology> cloned(TopologyStandardize::clone(m_originArcs, true));
+        m_topology = cloned.get();
         buildPolygonEntity();
         m_topology = nullptr;
         if (m_standardizer != nullptr)
             m_standardizer->reset();
-        Topology::destroyTopology(cloned);
         return;
     }
     AlgorithmVectorT<TopoArc*> heads;
-    linkTopoArcs(m_originArcs, m_entity, heads, true);
+    Geometry* linked = nullptr;
+    linkTopoArcs(m_originArcs, linked, heads, true);
+    m_entity.reset(linked);
 }
 
 void TopologyEntityBuild::prepareStandardizer()
 {
     if (m_standardizer == nullptr)
-        m_standardizer = TopologyStandardize::create();
+        m_standardizer.reset(TopologyStandardize::create());
     // Shells and level lists of an earlier build must not mix with these.
     m_standardizer->reset();
     m_standardizer->setTopology(m_topology);
@@ -177,7 +183,7 @@ void TopologyEntityBuild::buildPolygonEntity()
     m_standardizer->getValidNetPolygons(valid, second);
     Geometry* built = collect(polygonsOf(valid));
     if (built != nullptr)
-        m_entity = built;
+        m_entity.reset(built);
 }
 
 void TopologyEntityBuild::buildHierarchyEntities()
@@ -187,7 +193,7 @@ void TopologyEntityBuild::buildHierarchyEntities()
     AlgorithmVectorT<NetPolygon*> second;
     m_standardizer->getValidNetPolygons(valid, second);
     for (std::uint64_t level = 0; level < m_standardizer->getNetPolygonLayerCount(); ++level)
-        m_hierarchyEntities.push_back(collect(polygonsOf(m_standardizer->getValidNetPolygons(level))));
+        m_hierarchyEntities.emplace_back(collect(polygonsOf(m_standardizer->getValidNetPolygons(level))));
 }
 
 // ---- Topologies of plain geometries ------------------------------------------
@@ -232,15 +238,14 @@ void TopologyEntityBuild::linkGeometries(const List& geometries, double toleranc
         return;
     // Every cleaning step from self-intersections to short dangles, without
     // faces and simple nodes.
-    Topology* topology = buildTopology(geometries, tolerance, 0.0, kStepsArcs, 3);
+    const std::unique_ptr<Topology> topology(buildTopology(geometries, tolerance, 0.0, kStepsArcs, 3));
     TopologyEntityBuild builder;
     builder.setPolyEntity(false);
-    builder.setTopology(topology);
+    builder.setTopology(topology.get());
     builder.buildEntity();
     if (builder.getEntity() != nullptr)
         out = builder.getEntity()->clone();
     builder.reset();
-    Topology::destroyTopology(topology);
 }
 
 void TopologyEntityBuild::linkTopoArcs(const Geometries::GeoVectorT<const Geometry*>& geometries, double tolerance,

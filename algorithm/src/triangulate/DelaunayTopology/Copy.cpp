@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -144,9 +145,9 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
 
 DelaunayTopology* DelaunayTopology::copyDelaunay(const TriTopoPolygonList& triangles)
 {
-    DelaunayTopology* topology = new DelaunayTopology();
+    auto topology = std::make_unique<DelaunayTopology>();
     copyDelaunay(*topology, triangles);
-    return topology;
+    return topology.release();
 }
 
 DelaunayTopology* DelaunayTopology::clone(const TriTopoPolygonList& triangles) const

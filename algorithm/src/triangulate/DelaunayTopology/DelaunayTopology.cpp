@@ -58,7 +58,7 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 // ---- Construction and release ----------------------------------------------
 
 DelaunayTopology::DelaunayTopology()
-    : m_delaunay(nullptr), m_tinyAreaScale(1e-5), m_triangleSkeletonMode(1), m_constrainLineCount(0)
+    : m_tinyAreaScale(1e-5), m_triangleSkeletonMode(1), m_constrainLineCount(0)
 {
 }
 
@@ -79,7 +79,6 @@ DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const Algori
 DelaunayTopology::~DelaunayTopology()
 {
     clear(true);
-    delete m_delaunay;
 }
 
 DelaunayTopology* DelaunayTopology::create()
@@ -98,7 +97,7 @@ void DelaunayTopology::destroy(DelaunayTopology*& topology)
 Delaunay& DelaunayTopology::triangulation()
 {
     if (!m_delaunay)
-        m_delaunay = Delaunay::create();
+        m_delaunay = std::make_unique<Delaunay>();
     return *m_delaunay;
 }
 

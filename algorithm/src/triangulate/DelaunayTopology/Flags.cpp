@@ -71,9 +71,10 @@ constexpr std::uint64_t kPreparedRingMinPoints = 64;
 class RingTest {
 public:
     explicit RingTest(const LinearRing* ring)
-        : m_ring(ring),
-          m_prepared(ring->getPointsCount() >= kPreparedRingMinPoints ? new PreparedRing(ring) : nullptr)
+        : m_ring(ring)
     {
+        if (ring->getPointsCount() >= kPreparedRingMinPoints)
+            m_prepared = std::make_unique<PreparedRing>(ring);
     }
     bool containPoint(const Point& p) { return m_prepared ? m_prepared->containPoint(p) : m_ring->containPoint(p); }
 
@@ -124,7 +125,7 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     std::vector<std::unique_ptr<RingTest> > holes;
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
         if (polygon->getInteriorRing(i))
-            holes.emplace_back(new RingTest(polygon->getInteriorRing(i)));
+            holes.push_back(std::make_unique<RingTest>(polygon->getInteriorRing(i)));
     }
     for (TriTopoPolygon* triangle : candidates) {
         const Point centre = triangle->getCenter();
