@@ -86,14 +86,16 @@ inline TopoArc* arcOf(Topology& topology, int layer, int id)
     return found.size() == 1 ? found.front() : nullptr;
 }
 
-// The arc whose line runs between the two points, either way.
+// The arc whose line runs between the two points (within 1e-9), either way.
 inline TopoArc* arcBetween(Topology& topology, XY a, XY b)
 {
     const Point pa(a.x, a.y);
     const Point pb(b.x, b.y);
+    const double close = 1e-9;
     for (TopoArc* arc : topology.getTopoArcs())
-        if (arc != nullptr && ((arc->getStartPoint() == pa && arc->getEndPoint() == pb) ||
-                               (arc->getStartPoint() == pb && arc->getEndPoint() == pa)))
+        if (arc != nullptr &&
+            ((Point::Equal(arc->getStartPoint(), pa, close) && Point::Equal(arc->getEndPoint(), pb, close)) ||
+             (Point::Equal(arc->getStartPoint(), pb, close) && Point::Equal(arc->getEndPoint(), pa, close))))
             return arc;
     return nullptr;
 }
