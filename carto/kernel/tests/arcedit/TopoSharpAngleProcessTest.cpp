@@ -340,6 +340,104 @@ TEST(TopoSharpAngleProcessTest, CutAtAStandardVertexSplitsTheStandardLineThere)
     EXPECT_TRUE(samePath(arcBetween(*topology, {40, 0}, {60, 40}), {{40, 0}, {40.5, 0.5}, {60, 20}, {60, 40}}));
 }
 
+// S and O share both nodes, (0,0) and (100,0), and are sharp at both:
+//   (0,40) ------W------ (100,40)
+//     T                     U
+//   (0,0) ======S====== (100,0), O bulging above S between them.
+TopologyPtr bothNodesSharp(const std::vector<XY>& s, const std::vector<XY>& o)
+{
+    TopologyPtr topology = buildTopology({{s, 1, kStandard},
+                                          {o, 2, 0, 4, 9},
+                                          {{{0, 0}, {0, 40}}, 4, 0},
+                                          {{{100, 0}, {100, 40}}, 3, 0},
+                                          {{{0, 40}, {100, 40}}, 5, 0}},
+                                         kStepsWithFaces);
+    if (TopoArc* other = arcOf(*topology, 0, 2))
+        setCommon(other, {{3, 77}});
+    return topology;
+}
+
+TEST(TopoSharpAngleProcessTest, PairSharpAtBothNodes)
+{
+    struct Case {
+        const char* what;
+        double angle;
+        std::vector<XY> s;
+        std::vector<XY> o;
+        std::vector<XY> standardAfter;
+        std::vector<XY> otherAfter;
+        std::vector<std::vector<XY> > handedOver;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"a cut from each end: O and S keep the stretch between the cuts", 0.3,
+         {{0, 0}, {25, 0}, {50, 0}, {75, 0}, {100, 0}},
+         {{0, 0}, {10, 0.5}, {20, 0.6}, {50, 30}, {80, 0.6}, {90, 0.5}, {100, 0}},
+         {{20, 0}, {25, 0}, {50, 0}, {75, 0}, {80, 0}},
+         {{20, 0}, {20, 0.6}, {50, 30}, {80, 0.6}, {80, 0}},
+         {{{0, 0}, {20, 0}}, {{80, 0}, {100, 0}}},
+         {}},
+        {"both ends cut at one vertex: O keeps the side of the shorter stretch of S", 0.3,
+         {{0, 0}, {30, 0}, {45, 0}, {100, 0}},
+         {{0, 0}, {30, 0.8}, {50, 0.5}, {70, 0.8}, {100, 0}},
+         {{0, 0}, {30, 0}, {45, 0}, {50, 0}},
+         {{0, 0}, {30, 0.8}, {50, 0}},
+         {{{50, 0}, {100, 0}}},
+         {}},
+        {"the cut from the end is refused: the cut from the start is applied alone", 0.5,
+         {{0, 0}, {40, 0}, {60, 0}, {80, 0}, {100, 0}},
+         {{0, 0}, {10, 5}, {70, 0.5}, {90, 5}, {100, 0}},
+         {{70, 0}, {80, 0}, {100, 0}},
+         {{70, 0}, {70, 0.5}, {90, 5}, {100, 0}},
+         {{{0, 0}, {40, 0}, {60, 0}, {70, 0}}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TopologyPtr topology = bothNodesSharp(c.s, c.o);
+        ASSERT_NE(arcOf(*topology, 0, 2), nullptr);
+        TopoSharpAngleProcess process = repairer(topology.get(), c.angle);
+        const std::vector<TopoSharpAngleProcess::ProcessUnit> units = process.calcProcessUnits();
+        ASSERT_EQ(units.size(), 1u);
+        EXPECT_EQ(units[0].code, TopoSharpAngleProcess::CommonNode_BothSame);
+        process.process();
+        expectLinked(*topology);
+        EXPECT_TRUE(samePath(arcOf(*topology, kStandard, 1), c.standardAfter));
+        const std::vector<TopoArc*> others = arcsOf(*topology, 0, 2);
+        ASSERT_EQ(others.size(), 1 + c.handedOver.size());
+        for (const std::vector<XY>& piece : c.handedOver) {
+            TopoArc* arc = arcBetween(*topology, piece.front(), piece.back());
+            EXPECT_TRUE(samePath(arc, piece));
+            expectIdentityOfOther(arc);
+        }
+        bool otherFound = false;
+        for (TopoArc* arc : others)
+            otherFound = otherFound || samePath(arc, c.otherAfter);
+        EXPECT_TRUE(otherFound);
+        EXPECT_EQ(process.messages(), c.messages);
+    }
+}
+
+// Both ends of O are cut at (50,0.5); the line planned from O's start to the
+// cut crosses a bump of S twice and leaves two pieces in the face between
+// O and S: no piece is taken and the reason is kept.
+TEST(TopoSharpAngleProcessTest, PlannedLineLeavingTwoPiecesInTheFaceIsReported)
+{
+    TopologyPtr topology = bothNodesSharp({{0, 0}, {30, 0}, {40, 0.5}, {45, 0}, {48, 0}, {55, 0}, {80, 0}, {100, 0}},
+                                          {{0, 0}, {30, 0.8}, {50, 0.5}, {70, 0.8}, {100, 0}});
+    ASSERT_NE(arcOf(*topology, 0, 2), nullptr);
+    TopoSharpAngleProcess process = repairer(topology.get());
+    ASSERT_EQ(process.calcProcessUnits().size(), 1u);
+    process.process();
+    expectLinked(*topology);
+    EXPECT_EQ(process.messages(), std::vector<std::string>({"interLines count is 2."}));
+    // The planned line is taken as it is, and S's piece beyond the cut is
+    // handed to O's feature.
+    TopoArc* handedOver = arcBetween(*topology, {50, 0}, {100, 0});
+    EXPECT_TRUE(samePath(handedOver, {{50, 0}, {55, 0}, {80, 0}, {100, 0}}));
+    expectIdentityOfOther(handedOver);
+}
+
 TEST(TopoSharpAngleProcessTest, SettingsCopiesAndNoTopology)
 {
     TopoSharpAngleProcess process;
