@@ -12,6 +12,9 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -117,6 +120,22 @@ inline std::vector<int> flat(const Vel::Algorithm::AlgorithmVectorT<int>& list)
 inline std::pair<int, int> entity(const TopoArc* arc)
 {
     return std::make_pair(arc->getLayerID(), arc->getID());
+}
+
+// Every arc is linked to both its nodes, and each node lists it.
+inline void expectLinked(Topology& topology)
+{
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        ASSERT_NE(arc, nullptr);
+        ASSERT_NE(arc->getStartNode(), nullptr);
+        ASSERT_NE(arc->getEndNode(), nullptr);
+        EXPECT_EQ(arc->getStartNode()->getPoint(), arc->getStartPoint());
+        EXPECT_EQ(arc->getEndNode()->getPoint(), arc->getEndPoint());
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            const auto& spokes = node->getArcSpokes();
+            EXPECT_NE(std::find(spokes.begin(), spokes.end(), arc), spokes.end());
+        }
+    }
 }
 
 } // namespace ArcEditTest

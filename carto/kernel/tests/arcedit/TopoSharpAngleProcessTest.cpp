@@ -58,22 +58,6 @@ std::vector<XY> pointsOf(const TopoArc* arc)
     return failure;
 }
 
-// Every arc is linked to both its nodes, and each node lists it.
-void expectLinked(Topology& topology)
-{
-    for (TopoArc* arc : topology.getTopoArcs()) {
-        ASSERT_NE(arc, nullptr);
-        ASSERT_NE(arc->getStartNode(), nullptr);
-        ASSERT_NE(arc->getEndNode(), nullptr);
-        EXPECT_EQ(arc->getStartNode()->getPoint(), arc->getStartPoint());
-        EXPECT_EQ(arc->getEndNode()->getPoint(), arc->getEndPoint());
-        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-            const auto& spokes = node->getArcSpokes();
-            EXPECT_NE(std::find(spokes.begin(), spokes.end(), arc), spokes.end());
-        }
-    }
-}
-
 // An arc made from the standard line for the other arc carries the other
 // arc's identity and common features, not its links.
 void expectIdentityOfOther(const TopoArc* arc)
