@@ -46,6 +46,14 @@ struct TopologyDeleter {
 };
 typedef std::unique_ptr<Topology, TopologyDeleter> TopologyPtr;
 
+struct LineRelease {
+    void operator()(Vel::Geometries::LineString* line) const
+    {
+        Vel::Geometries::GeometryFactory::destoryGeometry(line);
+    }
+};
+typedef std::unique_ptr<Vel::Geometries::LineString, LineRelease> LinePtr;
+
 inline Vel::Geometries::LineString* makeLine(const std::vector<XY>& points)
 {
     Vel::Geometries::GeoVectorT<Point> coords;

@@ -6,6 +6,7 @@
 #include <CartoKernel/arcedit/TopoSharpAngleProcess.h>
 
 #include "ArcSegmentCrossings.h"
+#include "StandardLineCut.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/index/RTree.h>
@@ -318,6 +319,38 @@ struct Repair {
 
 } // namespace
 
+bool SharpAngle::cutAtPieceEnds(const LineString* line, Point start, Point end, double tolerance, Points& head,
+                                Points& middle, Points& tail)
+{
+    if (line == nullptr)
+        return false;
+    int t = -1;
+    int u = -1;
+    Point hit(0.0, 0.0);
+    if (!GeometryAlgorithm::hitOutline(line, start, tolerance, &hit, &t, nullptr, false, false, false,
+                                       GeometryAlgorithm::GeoALG_ZERO) ||
+        !GeometryAlgorithm::hitOutline(line, end, tolerance, &hit, &u, nullptr, false, false, false,
+                                       GeometryAlgorithm::GeoALG_ZERO))
+        return false;
+    if (t > u) {
+        std::swap(t, u);
+        std::swap(start, end);
+    }
+    const Points& points = line->getPoints();
+    head = range(points, 0, static_cast<std::size_t>(t));
+    head.push_back(start);
+    middle = Points();
+    middle.push_back(start);
+    for (std::size_t i = static_cast<std::size_t>(t) + 1; i <= static_cast<std::size_t>(u); ++i)
+        middle.push_back(points[i]);
+    middle.push_back(end);
+    tail = Points();
+    tail.push_back(end);
+    for (std::size_t i = static_cast<std::size_t>(u) + 1; i < points.size(); ++i)
+        tail.push_back(points[i]);
+    return true;
+}
+
 bool TopoSharpAngleProcess::findCrossingPiece(const Points& polyline, TopoArc* other, ArcSegmentCrossings& crossings,
                                               Points& piece, TopoArc*& crossed)
 {
@@ -493,34 +526,14 @@ void TopoSharpAngleProcess::processByDistance(TopoArc* standard, TopoArc* other,
                 repair.otherChanged = true;
                 repair.other = piece;
                 if (crossed == standard && piece.size() >= 2) {
-                    Point start = piece.front();
-                    Point end = piece.back();
-                    int t = -1;
-                    int u = -1;
-                    Point hit(0.0, 0.0);
-                    const double fuzzy = m_topology->getFuzzyTolerance();
-                    const LineString* line = standard->getLineString();
-                    if (!GeometryAlgorithm::hitOutline(line, start, fuzzy, &hit, &t, nullptr, false, false, false,
-                                                       GeometryAlgorithm::GeoALG_ZERO) ||
-                        !GeometryAlgorithm::hitOutline(line, end, fuzzy, &hit, &u, nullptr, false, false, false,
-                                                       GeometryAlgorithm::GeoALG_ZERO))
-                        return; // the piece does not end on S: leave both lines as they are
-                    if (t > u) {
-                        std::swap(t, u);
-                        std::swap(start, end);
-                    }
-                    Points head = range(ls, 0, static_cast<std::size_t>(t));
-                    head.push_back(start);
+                    Points head;
                     Points tail;
-                    tail.push_back(end);
-                    for (std::size_t i = static_cast<std::size_t>(u) + 1; i < m; ++i)
-                        tail.push_back(ls[i]);
+                    // An end that lies on no segment of S (the guard the cut
+                    // needs): leave both lines as they are.
+                    if (!SharpAngle::cutAtPieceEnds(standard->getLineString(), piece.front(), piece.back(),
+                                                    m_topology->getFuzzyTolerance(), head, repair.standard, tail))
+                        return;
                     repair.standardChanged = true;
-                    repair.standard = Points();
-                    repair.standard.push_back(start);
-                    for (std::size_t i = static_cast<std::size_t>(t) + 1; i <= static_cast<std::size_t>(u); ++i)
-                        repair.standard.push_back(ls[i]);
-                    repair.standard.push_back(end);
                     repair.newLines.push_back(head);
                     repair.newLines.push_back(tail);
                 }
