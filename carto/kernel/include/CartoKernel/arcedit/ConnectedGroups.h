@@ -30,13 +30,18 @@ void groupOverlappingSets(const std::map<Key, std::set<Item, ItemLess, ItemAlloc
                           std::vector<std::set<Item, ItemLess, ItemAlloc>, OutAlloc>& groups)
 {
     typedef std::set<Item, ItemLess, ItemAlloc> ItemSet;
-    // Group contents by creation index. A merged-away group is emptied and
-    // forwards to the group that absorbed it, so members keep the index they
-    // were first given and are resolved on lookup instead of being rewritten
-    // one by one (large groups merging many times would be quadratic).
-    std::vector<ItemSet> contents;
+    if (sets.empty())
+        return;
+    const ItemLess less = sets.begin()->second.key_comp();
+
+    // Every item belongs to the group it was first given; a group merged
+    // into another forwards to it, so items are resolved on lookup instead
+    // of being rewritten one by one. The members a group gathers are kept
+    // as a list, the smaller list appended to the larger on a merge, and
+    // turned into an ordered set once at the end.
+    std::vector<std::vector<Item> > members;
     std::vector<std::size_t> forward;
-    std::map<Item, std::size_t, ItemLess> owner;
+    std::map<Item, std::size_t, ItemLess> owner(less);
 
     auto resolve = [&forward](std::size_t g) {
         std::size_t root = g;
@@ -51,41 +56,50 @@ void groupOverlappingSets(const std::map<Key, std::set<Item, ItemLess, ItemAlloc
     };
 
     std::vector<std::size_t> met;
+    std::vector<std::pair<const Item*, typename std::map<Item, std::size_t, ItemLess>::iterator> > fresh;
     for (const auto& entry : sets) {
-        const ItemSet& members = entry.second;
         met.clear();
-        for (const Item& item : members) {
-            const auto found = owner.find(item);
-            if (found != owner.end())
-                met.push_back(resolve(found->second));
+        fresh.clear();
+        for (const Item& item : entry.second) {
+            const auto at = owner.lower_bound(item);
+            if (at != owner.end() && !less(item, at->first))
+                met.push_back(resolve(at->second));
+            else
+                fresh.emplace_back(&item, at);
         }
         std::size_t target = 0;
         if (met.empty()) {
-            target = contents.size();
-            contents.push_back(members);
+            target = members.size();
+            members.emplace_back();
             forward.push_back(target);
         } else {
             std::sort(met.begin(), met.end());
             met.erase(std::unique(met.begin(), met.end()), met.end());
             target = met.front();
-            contents[target].insert(members.begin(), members.end());
             for (std::size_t i = 1; i < met.size(); ++i) {
                 const std::size_t merged = met[i];
-                // The larger set keeps its nodes; the group keeps index target.
-                if (contents[merged].size() > contents[target].size())
-                    contents[merged].swap(contents[target]);
-                contents[target].insert(contents[merged].begin(), contents[merged].end());
-                ItemSet().swap(contents[merged]);
+                // The longer list takes the shorter; the group keeps its index.
+                if (members[merged].size() > members[target].size())
+                    members[merged].swap(members[target]);
+                members[target].insert(members[target].end(), members[merged].begin(), members[merged].end());
+                std::vector<Item>().swap(members[merged]);
                 forward[merged] = target;
             }
         }
-        for (const Item& item : members)
-            owner.emplace(item, target);
+        // The set's members come in order, so each new item goes just
+        // before the position found for it.
+        for (const auto& item : fresh) {
+            owner.emplace_hint(item.second, *item.first, target);
+            members[target].push_back(*item.first);
+        }
     }
 
-    for (std::size_t g = 0; g < contents.size(); ++g)
-        if (forward[g] == g)
-            groups.push_back(std::move(contents[g]));
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        if (forward[g] != g)
+            continue;
+        std::sort(members[g].begin(), members[g].end(), less);
+        groups.push_back(ItemSet(members[g].begin(), members[g].end(), less));
+    }
 }
 
 // The same grouping under the name the geometry index uses.
