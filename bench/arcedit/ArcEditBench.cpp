@@ -12,6 +12,8 @@
 //    standard layer 1) on the Czech parcels (layer 1) with their 2 m
 //    openings (GEOS buffer -1 m, then +1 m; layer 0) built with faces; each
 //    iteration repairs a fresh clone of the built topology (cloned untimed).
+//  - SharpAngleRebuildOnly/n: the same with angle epsilon 0, which repairs
+//    nothing and only normalizes and reruns the arc steps 1-6.
 //  - GeosNodeCadastre/1: GEOSNode_r of the rings of the same polygons (it
 //    fails on them; see below).
 // The topologies are built once per size, outside the timed region.
@@ -390,6 +392,27 @@ void BM_SharpAngle(benchmark::State& state)
     state.counters["arcsAfter"] = static_cast<double>(arcsAfter);
 }
 BENCHMARK(BM_SharpAngle)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with angle epsilon 0: no unit, only the normalization and the
+// arc steps 1-6 that every run ends with (the topology library's share).
+void BM_SharpAngleRebuildOnly(benchmark::State& state)
+{
+    CadastreTopology& cadastre = cadastreTopology(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr copy(cadastre.topology->clone());
+        Vel::CartoKernel::TopoSharpAngleProcess process;
+        process.setTopology(copy.get());
+        process.setStandardLayerID(1);
+        state.ResumeTiming();
+        process.process();
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+    state.counters["polygons"] = static_cast<double>(cadastre.polygons);
+}
+BENCHMARK(BM_SharpAngleRebuildOnly)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeosNodeCadastre(benchmark::State& state)
 {

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -52,7 +53,11 @@ PairSet entitySet(const TopoArc* arc, bool withLinks)
 // The smallest pair of the entity set with linked pairs.
 EntityPair firstPair(const TopoArc* arc)
 {
-    return *entitySet(arc, true).begin();
+    EntityPair first(arc->getLayerID(), arc->getID());
+    for (const AlgorithmVectorT<int>* flat : {&arc->getCommonFIDs(), &arc->getLinkFIDs()})
+        for (std::size_t i = 0; i + 1 < flat->size(); i += 2)
+            first = std::min(first, EntityPair((*flat)[i], (*flat)[i + 1]));
+    return first;
 }
 
 // The own (layer id, name id) and the shared name pairs.
@@ -89,7 +94,8 @@ void applyEntity(TopoArc* arc, const EntityPair& entity)
 // The spokes of the node other than the arc, split by membership of the
 // set: inside spokes belong to it, outside spokes do not. A closed spoke
 // listed twice is reported once.
-void spokesAt(const TopoArc* arc, const TopoNode* node, const ArcSet& set, ArcSet* inside, ArcSet* outside)
+template <class Members>
+void spokesAt(const TopoArc* arc, const TopoNode* node, const Members& set, ArcSet* inside, ArcSet* outside)
 {
     if (node == nullptr)
         return;
@@ -295,9 +301,10 @@ bool TopoArcSemanticShift::process()
     for (TopoArc* arc : m_topology->getTopoArcs()) {
         if (arc == nullptr)
             continue;
-        const PairSet all = entitySet(arc, true);
-        const bool candidate =
-            std::any_of(all.begin(), all.end(), [this](const EntityPair& p) { return isInShiftRange(p.first); });
+        bool candidate = isInShiftRange(arc->getLayerID());
+        for (const AlgorithmVectorT<int>* flat : {&arc->getCommonFIDs(), &arc->getLinkFIDs()})
+            for (std::size_t i = 0; !candidate && i + 1 < flat->size(); i += 2)
+                candidate = isInShiftRange((*flat)[i]);
         if (!candidate)
             continue;
         if (arc->getCommonFIDs().empty()) {
@@ -330,13 +337,15 @@ bool TopoArcSemanticShift::process()
         return false;
 
     // Connected groups of plain candidates: lone arcs first, then the
-    // components of the arcs that touch others.
+    // components of the arcs that touch others. Membership is asked for
+    // every spoke: a hash set answers without walking the ordered set.
+    const std::unordered_set<const TopoArc*> plainMembers(plain.begin(), plain.end());
     std::vector<ArcSet> groups;
     std::map<TopoArc*, ArcSet, Algorithm::TopoSerialLess> neighbours;
     for (TopoArc* arc : plain) {
         ArcSet touching;
-        spokesAt(arc, arc->getStartNode(), plain, &touching, nullptr);
-        spokesAt(arc, arc->getEndNode(), plain, &touching, nullptr);
+        spokesAt(arc, arc->getStartNode(), plainMembers, &touching, nullptr);
+        spokesAt(arc, arc->getEndNode(), plainMembers, &touching, nullptr);
         if (touching.empty()) {
             groups.push_back(ArcSet{arc});
             continue;
