@@ -297,7 +297,7 @@ bool TopoArcSemanticShift::process()
         return false;
 
     // Arcs that carry an auxiliary pair, own, common or linked.
-    ArcSet plain;
+    ArcList plain;
     for (TopoArc* arc : m_topology->getTopoArcs()) {
         if (arc == nullptr)
             continue;
@@ -308,7 +308,7 @@ bool TopoArcSemanticShift::process()
         if (!candidate)
             continue;
         if (arc->getCommonFIDs().empty()) {
-            plain.insert(arc);
+            plain.push_back(arc);
             continue;
         }
         // Shared with other features: drop the auxiliary pairs; an auxiliary
@@ -321,7 +321,7 @@ bool TopoArcSemanticShift::process()
             if (kept.empty()) {
                 // Every feature it shares is auxiliary too: it has no real
                 // pair to take and takes its entity from its surroundings.
-                plain.insert(arc);
+                plain.push_back(arc);
                 continue;
             }
             arc->setLayerID(kept.begin()->first);
@@ -335,10 +335,21 @@ bool TopoArcSemanticShift::process()
     }
     if (plain.empty())
         return false;
+    // Creation order, sorted on keys read once: a comparison that reads
+    // the arcs would miss the cache on large topologies.
+    {
+        std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
+        keyed.reserve(plain.size());
+        for (TopoArc* arc : plain)
+            keyed.emplace_back(arc->getSerial(), arc);
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            plain[i] = keyed[i].second;
+    }
 
     // Connected groups of plain candidates: lone arcs first, then the
     // components of the arcs that touch others. Membership is asked for
-    // every spoke: a hash set answers without walking the ordered set.
+    // every spoke: a hash set answers in constant time.
     const std::unordered_set<const TopoArc*> plainMembers(plain.begin(), plain.end());
     std::vector<ArcSet> groups;
     std::map<TopoArc*, ArcSet, Algorithm::TopoSerialLess> neighbours;
@@ -351,7 +362,7 @@ bool TopoArcSemanticShift::process()
             continue;
         }
         touching.insert(arc);
-        neighbours.emplace(arc, std::move(touching));
+        neighbours.emplace_hint(neighbours.end(), arc, std::move(touching));
     }
     groupOverlappingSets(neighbours, groups);
 
