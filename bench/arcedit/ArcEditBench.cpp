@@ -22,7 +22,7 @@
 #include <CartoKernel/arcedit/TopoArcSemanticShift.h>
 #include <CartoKernel/arcedit/TopoSharpAngleProcess.h>
 
-#include "arcedit/ShapeLayerReader.h"
+#include "support/ShapeLayerReader.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -48,11 +48,11 @@
 
 namespace {
 
-using ArcEditTest::GeometryRelease;
-using ArcEditTest::OwnedLine;
-using ArcEditTest::OwnedPolygon;
-using ArcEditTest::ShapeLayerReader;
-using ArcEditTest::sharedDataFolder;
+using Vel::KernelTest::GeometryRelease;
+using Vel::KernelTest::OwnedLine;
+using Vel::KernelTest::OwnedPolygon;
+using Vel::KernelTest::ShapeLayerReader;
+using Vel::KernelTest::sharedDataFolder;
 using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::Topology;
 using Vel::Geometries::GeometryFactory;
@@ -172,9 +172,10 @@ struct Roads {
     Roads()
     {
         ShapeLayerReader reader(sharedDataFolder("liechtenstein"), "roads");
-        for (const auto& entry : reader.lines()) {
-            paths.push_back(pathOf(entry.second.get()));
-            extent.expandToInclude(entry.second->getEnvelope());
+        for (const auto& line : reader.lines()) {
+            const auto* road = static_cast<const Vel::Geometries::LineString*>(line.get());
+            paths.push_back(pathOf(road));
+            extent.expandToInclude(road->getEnvelope());
         }
     }
     std::vector<Path> paths;

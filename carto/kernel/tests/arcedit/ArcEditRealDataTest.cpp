@@ -8,7 +8,7 @@
 #include <CartoKernel/arcedit/TopoSharpAngleProcess.h>
 
 #include "arcedit/ArcEditTestSupport.h"
-#include "arcedit/ShapeLayerReader.h"
+#include "support/ShapeLayerReader.h"
 
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/topology/NetPolygon.h>
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace ArcEditTest;
+using namespace Vel::KernelTest;
 using Vel::Algorithm::PolygonSkeletonExtractor;
 using Vel::CartoKernel::TopoArcSemanticShift;
 using Vel::CartoKernel::TopoSharpAngleProcess;

@@ -14,7 +14,7 @@
 #include <Geometries/Polygon.h>
 
 #include "RepairTestSupport.h"
-#include "ShapeLayerReader.h"
+#include "support/ShapeLayerReader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ using CartoKernel::GeometryUtilBufferNormalize;
 using CartoKernel::PolygonSelftwineProcessor;
 using Geometries::Geometry;
 using RepairTest::GeometryPtr;
-using RepairTest::ShapeLayerReader;
+using KernelTest::OwnedGeometry;
+using KernelTest::ShapeLayerReader;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the sanitizers the repair runs some fifteen times slower: every
@@ -96,7 +97,7 @@ TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
         GTEST_SKIP() << "no " << roads << ".shp";
     ShapeLayerReader layer(roads);
     ASSERT_TRUE(layer.isOpen());
-    const std::vector<GeometryPtr> lines = layer.lines();
+    const std::vector<OwnedGeometry> lines = layer.lines();
     ASSERT_GT(lines.size(), 2000u);
 
     GeometryUtilBufferNormalize buffer;
@@ -146,7 +147,7 @@ TEST(RepairRealDataTest, ContourBandsComeOutValid)
     const bool listLoops = report != nullptr && std::string(report) == "1";
     int selftwining = 0;
     for (int i = 0; i < layer.count(); i += static_cast<int>(kSampleStride)) {
-        GeometryPtr band = layer.polygon(i);
+        OwnedGeometry band = layer.polygon(i);
         if (!band)
             continue;
         SCOPED_TRACE(testing::Message() << "band " << layer.number(i, "ELEV_MIN") << "-"

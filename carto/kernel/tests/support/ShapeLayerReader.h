@@ -4,7 +4,8 @@
 // copy of its files (opening a layer may write beside it): every part of a
 // line layer as a line string, every record of a polygon layer as a
 // polygon or multipolygon (clockwise rings start polygons, the others are
-// holes of the polygon before them). Also reads one numeric field.
+// holes of the polygon before them). Also reads numeric fields. The tests
+// that use it are built only with shapelib (VEL_TEST_HAVE_SHAPELIB).
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -12,38 +13,38 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
-#include "RepairTestSupport.h"
-
 #include <shapefil.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
-namespace RepairTest {
+namespace KernelTest {
+
+struct GeometryRelease {
+    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
+};
+typedef std::unique_ptr<Geometries::Geometry, GeometryRelease> OwnedGeometry;
+typedef std::unique_ptr<Geometries::Polygon, GeometryRelease> OwnedPolygon;
+typedef std::unique_ptr<Geometries::LineString, GeometryRelease> OwnedLine;
+
+// A folder of the shared real data.
+inline std::string sharedDataFolder(const char* name)
+{
+    return std::string(VEL_SHARED_DATA_DIR) + "/" + name;
+}
 
 class ShapeLayerReader {
 public:
     // path: the layer's path without extension.
-    explicit ShapeLayerReader(const std::string& path)
+    explicit ShapeLayerReader(const std::string& path) { open(path); }
+    ShapeLayerReader(const std::string& folder, const std::string& name)
     {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/cartokernel-layer-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            return;
-        m_dir = made;
-        const fs::path source(path);
-        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
-            const fs::path from = source.string() + ext;
-            if (fs::exists(from))
-                fs::copy_file(from, fs::path(m_dir) / (source.filename().string() + ext));
-        }
-        const std::string copy = (fs::path(m_dir) / source.filename()).string();
-        m_shp = SHPOpen(copy.c_str(), "rb");
-        m_dbf = DBFOpen(copy.c_str(), "rb");
+        open((std::filesystem::path(folder) / name).string());
     }
     ~ShapeLayerReader()
     {
@@ -73,9 +74,9 @@ public:
     }
 
     // Every part of every record as a line string.
-    std::vector<GeometryPtr> lines() const
+    std::vector<OwnedGeometry> lines() const
     {
-        std::vector<GeometryPtr> out;
+        std::vector<OwnedGeometry> out;
         for (int i = 0; i < count(); ++i)
             forParts(i, [&](Geometries::GeoVectorT<Geometries::Point>& points) {
                 out.emplace_back(Geometries::GeometryFactory::createLineString(points));
@@ -84,27 +85,62 @@ public:
     }
 
     // Record i as a polygon or multipolygon; null for an empty record.
-    GeometryPtr polygon(int record) const
+    OwnedGeometry polygon(int record) const
     {
-        std::vector<Geometries::Polygon*> polygons;
-        forParts(record, [&](Geometries::GeoVectorT<Geometries::Point>& points) {
-            Geometries::LinearRing* ring = Geometries::GeometryFactory::createLinearRing(points);
-            if (ring->isClockwise() || polygons.empty())
-                polygons.push_back(Geometries::GeometryFactory::createPolygon(ring, true));
-            else
-                polygons.back()->addInteriorRing(ring, true);
-        });
-        if (polygons.empty())
-            return GeometryPtr();
-        if (polygons.size() == 1)
-            return GeometryPtr(polygons.front());
+        std::vector<OwnedPolygon> parts = polygonsOf(record);
+        if (parts.empty())
+            return OwnedGeometry();
+        if (parts.size() == 1)
+            return OwnedGeometry(parts.front().release());
         Geometries::MultiPolygon* multi = Geometries::GeometryFactory::createMultiPolygon();
-        for (Geometries::Polygon* polygon : polygons)
-            multi->addPolygon(polygon, true);
-        return GeometryPtr(multi);
+        for (OwnedPolygon& part : parts)
+            multi->addPolygon(part.release(), true);
+        return OwnedGeometry(multi);
+    }
+
+    // The polygons of every record, each with its record number.
+    std::vector<std::pair<int, OwnedPolygon> > polygons() const
+    {
+        std::vector<std::pair<int, OwnedPolygon> > out;
+        for (int i = 0; i < count(); ++i)
+            for (OwnedPolygon& part : polygonsOf(i))
+                out.emplace_back(i, std::move(part));
+        return out;
     }
 
 private:
+    void open(const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/cartokernel-layer-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr)
+            return;
+        m_dir = made;
+        const fs::path source(path);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            const fs::path from = source.string() + ext;
+            if (fs::exists(from))
+                fs::copy_file(from, fs::path(m_dir) / (source.filename().string() + ext));
+        }
+        const std::string copy = (fs::path(m_dir) / source.filename()).string();
+        m_shp = SHPOpen(copy.c_str(), "rb");
+        m_dbf = DBFOpen(copy.c_str(), "rb");
+    }
+
+    std::vector<OwnedPolygon> polygonsOf(int record) const
+    {
+        std::vector<OwnedPolygon> polygons;
+        forParts(record, [&](Geometries::GeoVectorT<Geometries::Point>& points) {
+            Geometries::LinearRing* ring = Geometries::GeometryFactory::createLinearRing(points);
+            if (ring->isClockwise() || polygons.empty())
+                polygons.emplace_back(Geometries::GeometryFactory::createPolygon(ring, true));
+            else
+                polygons.back()->addInteriorRing(ring, true);
+        });
+        return polygons;
+    }
+
     template <class Visit>
     void forParts(int record, Visit visit) const
     {
@@ -128,5 +164,5 @@ private:
     DBFHandle m_dbf = nullptr;
 };
 
-} // namespace RepairTest
+} // namespace KernelTest
 } // namespace Vel
