@@ -1,9 +1,14 @@
 #include <CartoKernel/line/LineStringSimplifier.h>
 
+#include "BendTree.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryCompressor.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/skeleton/PolygonSplitter.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -16,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -49,6 +55,7 @@ struct SimplifyOptions {
     bool removeShortLine;
     bool splitRingAtFarthestVertex;
     double fuzzyTolerance;
+    double intersectionEpsilon;
     LineProcedure procedure;
     // The acute-angle walk: side length limit and the ring-start flag.
     double length;
@@ -290,7 +297,7 @@ bool splitRing(const LineString* line, RingKind kind, bool atFarthestVertex, Lin
     return splitAt(line, farthestVertex(line), first, second);
 }
 
-// Joins the simplified halves; null when they do not meet.
+// Joins the simplified halves; null when they share no end point.
 LineString* joinHalves(const LineString* a, const LineString* b, bool closedRing)
 {
     const std::uint64_t na = a->getPointsCount();
@@ -315,6 +322,10 @@ LineString* joinHalves(const LineString* a, const LineString* b, bool closedRing
             points.insert(points.end(), a->getPoints().begin() + 1, a->getPoints().end());
         }
     }
+    // Halves that share no end point leave nothing to join: no line rather
+    // than an empty one.
+    if (points.empty())
+        return nullptr;
     if (closedRing)
         return GeometryFactory::createLinearRing(points);
     return GeometryFactory::createLineString(points);
@@ -324,6 +335,10 @@ LineString* runMethod(const LineString* line, const SimplifyOptions& options)
 {
     const double t = options.tolerance;
     switch (options.method) {
+    case 0:
+        if (line->getPointsCount() == 2)
+            return line->clone();
+        return simplifyByBendTree(line->clone(), BendTest{BendTest::Kind::Tolerance, t * t});
     case 1:
         return LineStringSimplifier::simplifyUsingCircle(line, t);
     case 2:
@@ -341,7 +356,6 @@ LineString* runMethod(const LineString* line, const SimplifyOptions& options)
     case 8:
         return LineStringSimplifier::simplifyUsingDPLiOpenShaw(line, t, options.fuzzyTolerance);
     default:
-        // The bend-tree method (0) is not offered.
         return nullptr;
     }
 }
@@ -382,10 +396,17 @@ LineString* simplifyLine(const LineString* line, const SimplifyOptions& options)
     return result.release();
 }
 
+// A polygon ring from a simplified line; null (the line released) when
+// fewer than four points are left, since an out-and-back A, B, A or a
+// collapsed A, A bounds no area and no ring consumer accepts it.
 LinearRing* asRing(LineString* line)
 {
     if (line == nullptr)
         return nullptr;
+    if (line->getPointsCount() < 4) {
+        GeometryFactory::destoryGeometry(line);
+        return nullptr;
+    }
     if (line->getGeometryType() == Geometries::GeometryType_LinearRing)
         return static_cast<LinearRing*>(line);
     LinearRing* ring = GeometryFactory::createLinearRing(line->getPoints());
@@ -473,6 +494,54 @@ LineString* acuteProcedure(const LineString* line, const SimplifyOptions& option
 
 Geometry* simplifyAny(const Geometry* geometry, const SimplifyOptions& options);
 
+// The pieces of a line cut at the points where it crosses itself, through a
+// planar topology; empty when the cut leaves the line as it is (as many
+// faces as closed lines added).
+std::vector<LineHolder> splitAtSelfIntersections(const LineString* line)
+{
+    std::vector<LineHolder> pieces;
+    Algorithm::Topology topology;
+    topology.setFuzzyTolerance(0);
+    topology.setIntersectionEpsilon(1e-10);
+    topology.setRedundancyVertexTolerance(0);
+    const std::size_t closedLines = line->getPointsCount() > 1 && line->isClosed() ? 1 : 0;
+    topology.addLineString(line->clone(), true, -1, -1, 0, -1);
+    topology.dealNodeArcTopology(Algorithm::kStepsAll & ~Algorithm::kStepSimpleNodes);
+    if (topology.getNetPolygonsSize() == closedLines)
+        return pieces;
+    for (Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        if (arc != nullptr && arc->getLineString() != nullptr)
+            pieces.emplace_back(arc->getLineString()->clone());
+    }
+    return pieces;
+}
+
+// Method 0 on one line: a line that crosses itself is cut at its crossings
+// and every piece is simplified on its own.
+Geometry* simplifyLineBySelfIntersectionSplit(const LineString* line, const SimplifyOptions& options)
+{
+    if (!GeometryAlgorithm::isLineStringSelfIntersect(line, options.fuzzyTolerance, options.intersectionEpsilon, 4,
+                                                      options.fuzzyTolerance))
+        return simplifyLine(line, options);
+    std::vector<LineHolder> pieces = splitAtSelfIntersections(line);
+    if (pieces.empty())
+        return simplifyLine(line, options);
+    std::vector<LineHolder> results;
+    for (const LineHolder& piece : pieces) {
+        LineHolder result(simplifyLine(piece.get(), options));
+        if (result)
+            results.push_back(std::move(result));
+    }
+    if (results.empty())
+        return nullptr;
+    if (results.size() == 1)
+        return results[0].release();
+    Geometries::MultiLineString* lines = GeometryFactory::createMultiLineString();
+    for (LineHolder& result : results)
+        lines->addLineString(result.release(), true);
+    return lines;
+}
+
 // The collection, or null (the collection released) when it has no member.
 Geometry* nullWhenEmpty(Geometries::GeometryCollection* result)
 {
@@ -543,8 +612,8 @@ Geometry* simplifyAny(const Geometry* geometry, const SimplifyOptions& options)
     switch (geometry->getGeometryType()) {
     case Geometries::GeometryType_LineString:
     case Geometries::GeometryType_LinearRing:
-        // The self-intersection split belongs to the bend-tree method (0),
-        // which is not offered: each line goes through the procedure once.
+        if (options.method == 0 && options.procedure == simplifyLine)
+            return simplifyLineBySelfIntersectionSplit(static_cast<const LineString*>(geometry), options);
         return options.procedure(static_cast<const LineString*>(geometry), options);
     case Geometries::GeometryType_Polygon:
         return simplifyPolygon(static_cast<const Polygon*>(geometry), options);
@@ -566,14 +635,13 @@ Geometry* LineStringSimplifier::simplifyGeometryGeneral(const Geometry* geometry
                                                         bool splitRingAtFarthestVertex, double fuzzyTolerance,
                                                         double intersectionEpsilon)
 {
-    (void)intersectionEpsilon; // read only by the bend-tree self-intersection split
     if (geometry == nullptr)
         return nullptr;
     // Method 7 takes an angle, for which 0 is meaningful.
     if (!(tolerance > 0) && method != 7)
         return geometry->clone();
     const SimplifyOptions options{tolerance, method, removeShortRing, removeShortLine, splitRingAtFarthestVertex,
-                                  fuzzyTolerance, simplifyLine, 0, false};
+                                  fuzzyTolerance, intersectionEpsilon, simplifyLine, 0, false};
     return simplifyAny(geometry, options);
 }
 
@@ -595,10 +663,10 @@ Geometry* LineStringSimplifier::simplifyThreePointAngle(const Geometry* geometry
                                                         bool splitRingAtFarthestVertex, double fuzzyTolerance,
                                                         double intersectionEpsilon)
 {
-    (void)intersectionEpsilon;
     // The method field carries the turning-angle flag to the procedure.
     const SimplifyOptions options{angle, useTurnAngle ? 1 : 0, removeShortRing, removeShortLine,
-                                  splitRingAtFarthestVertex, fuzzyTolerance, angleProcedure, 0, false};
+                                  splitRingAtFarthestVertex, fuzzyTolerance, intersectionEpsilon, angleProcedure, 0,
+                                  false};
     return simplifyAny(geometry, options);
 }
 
@@ -606,7 +674,7 @@ Geometry* LineStringSimplifier::simplifyThreePointAcuteAngle(const Geometry* geo
                                                              bool removeShortRing, bool removeShortLine,
                                                              bool keepRingStart)
 {
-    const SimplifyOptions options{angle, 0, removeShortRing, removeShortLine, false, 0, acuteProcedure, length,
+    const SimplifyOptions options{angle, 0, removeShortRing, removeShortLine, false, 0, 0, acuteProcedure, length,
                                   keepRingStart};
     return simplifyAny(geometry, options);
 }
