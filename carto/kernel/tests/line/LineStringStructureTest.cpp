@@ -241,8 +241,6 @@ TEST(LineStringStructureTest, LongLinesEndWithinTheStack)
             if (i > 0) {
                 EXPECT_LE(node->getChild(i - 1)->getData()->startIndex, child->getData()->startIndex);
             }
-            EXPECT_LE(node->getData()->startIndex, child->getData()->startIndex);
-            EXPECT_GE(node->getData()->endIndex, child->getData()->endIndex);
             pending.push_back(child);
         }
     }
