@@ -1,6 +1,7 @@
 #include <CartoKernel/line/LineStringSimplifier.h>
 
 #include "BendTree.h"
+#include "VertexQueue.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryCompressor.h>
@@ -132,30 +133,9 @@ LineString* finishWorkingList(PointList& points, bool closed)
     return GeometryFactory::createLineString(points);
 }
 
-// Position of the smallest measure among the measured vertices (the first
-// on ties); false when no vertex is measured.
-bool smallestMeasure(const PointList& points, bool closed, VertexMeasure measure, double parameter,
-                     std::size_t& position, double& value)
-{
-    const std::size_t count = points.size();
-    const std::size_t first = closed ? 0 : 1;
-    const std::size_t last = closed ? count : count - 1;
-    bool found = false;
-    for (std::size_t i = first; i < last; ++i) {
-        const Point& p = points[(i + count - 1) % count];
-        const Point& n = points[(i + 1) % count];
-        const double m = measure(p, points[i], n, parameter);
-        if (!found || m < value) {
-            value = m;
-            position = i;
-            found = true;
-        }
-    }
-    return found;
-}
-
 // Removes the smallest-measure vertex while its measure is at most the
-// limit, or (keepCount > 0) while more than keepCount points remain.
+// limit, or (keepCount > 0) once and then while more than keepCount points
+// remain.
 LineString* removeVertices(const LineString* line, VertexMeasure measure, double parameter, double limit,
                            std::size_t keepCount)
 {
@@ -165,19 +145,26 @@ LineString* removeVertices(const LineString* line, VertexMeasure measure, double
         return line->clone();
     bool closed = false;
     PointList points = workingList(line, closed);
+    if (points.size() <= (closed ? 1u : 2u))
+        return finishWorkingList(points, closed);
+    VertexQueue queue(
+        points, closed,
+        [measure, parameter](const Point& p, const Point& v, const Point& n) { return measure(p, v, n, parameter); },
+        [](double) { return true; });
     bool first = true;
-    while (points.size() > (closed ? 1u : 2u)) {
-        std::size_t position = 0;
+    while (queue.count() > (closed ? 1u : 2u)) {
+        std::size_t vertex = 0;
         double value = 0;
-        if (!smallestMeasure(points, closed, measure, parameter, position, value))
+        if (!queue.top(vertex, value))
             break;
-        const bool remove = keepCount > 0 ? (first || points.size() > keepCount) : value <= limit;
+        const bool remove = keepCount > 0 ? (first || queue.count() > keepCount) : value <= limit;
         if (!remove)
             break;
-        points.erase(points.begin() + position);
+        queue.remove(vertex);
         first = false;
     }
-    return finishWorkingList(points, closed);
+    PointList kept = queue.remaining();
+    return finishWorkingList(kept, closed);
 }
 
 // ---- Rings ------------------------------------------------------------------------
@@ -713,28 +700,22 @@ LineString* LineStringSimplifier::simplifyUsingGradual(const LineString* line, d
 {
     if (line == nullptr)
         return nullptr;
-    PointList points = line->getPoints();
-    while (points.size() > 2) {
-        bool found = false;
-        std::size_t best = 0;
-        double bestArea = 0;
-        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-            const Point& p = points[i - 1];
-            const Point& v = points[i];
-            const Point& n = points[i + 1];
-            const double a = std::fabs((v.getX() - p.getX()) * (n.getY() - p.getY()) -
-                                       (v.getY() - p.getY()) * (n.getX() - p.getX())) / 2;
-            if (a < area && (!found || a < bestArea)) {
-                bestArea = a;
-                best = i;
-                found = true;
-            }
-        }
-        if (!found)
-            break;
-        points.erase(points.begin() + best);
-    }
-    return GeometryFactory::createLineString(points);
+    const PointList& points = line->getPoints();
+    if (points.size() <= 2)
+        return line->clone();
+    // Only triangles strictly below the area are removed, the smallest first.
+    VertexQueue queue(
+        points, false,
+        [](const Point& p, const Point& v, const Point& n) {
+            return std::fabs((v.getX() - p.getX()) * (n.getY() - p.getY()) -
+                             (v.getY() - p.getY()) * (n.getX() - p.getX())) / 2;
+        },
+        [area](double value) { return value < area; });
+    std::size_t vertex = 0;
+    double value = 0;
+    while (queue.count() > 2 && queue.top(vertex, value))
+        queue.remove(vertex);
+    return GeometryFactory::createLineString(queue.remaining());
 }
 
 LineString* LineStringSimplifier::simplifyDouglasPeucker(const LineString* line, double tolerance)
