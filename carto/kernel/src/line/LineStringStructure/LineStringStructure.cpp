@@ -316,8 +316,10 @@ void LineStringStructure::findBasicBends(const Triangulation& t)
                 break;
             found = isBaseLine(edge);
         }
-        if (found)
+        if (found) {
             m_basicBends.emplace_back(new BasicBend(edge.startIndex, edge.endIndex, false));
+            m_lookups->basicIndex.add(m_basicBends.back().get());
+        }
     }
 }
 
@@ -339,36 +341,30 @@ B* firstWithin(const std::vector<std::unique_ptr<B> >& bends, const Span& span)
     return nullptr;
 }
 
-template <class B, class Span>
-std::size_t countWithin(const std::vector<std::unique_ptr<B> >& bends, const Span& span, std::size_t enough)
-{
-    std::size_t count = 0;
-    for (const auto& bend : bends) {
-        if (within(*bend, span) && ++count >= enough)
-            break;
-    }
-    return count;
-}
-
 } // namespace
 
 void LineStringStructure::findComplexBends()
 {
-    for (const BifurcateSide& side : m_bifurcateSides) {
-        if (countWithin(m_basicBends, side, 2) >= 2)
-            m_complexBends.emplace_back(new ComplexBend(side.startIndex, side.endIndex, false));
-    }
-    for (const TriangularSideBorder& border : m_triangularSideBorders) {
-        if (countWithin(m_basicBends, border, 2) >= 2)
-            m_complexBends.emplace_back(new ComplexBend(border.startIndex, border.endIndex, false));
-    }
+    const auto addWhenTwoWithin = [this](std::uint64_t start, std::uint64_t end) {
+        if (m_lookups->basicIndex.countWithin(start, end, 2) >= 2) {
+            m_complexBends.emplace_back(new ComplexBend(start, end, false));
+            m_lookups->complexIndex.add(m_complexBends.back().get());
+        }
+    };
+    for (const BifurcateSide& side : m_bifurcateSides)
+        addWhenTwoWithin(side.startIndex, side.endIndex);
+    for (const TriangularSideBorder& border : m_triangularSideBorders)
+        addWhenTwoWithin(border.startIndex, border.endIndex);
 }
 
 void LineStringStructure::checkComplexBend()
 {
     for (std::size_t i = m_complexBends.size(); i-- > 0;) {
-        if (countWithin(m_basicBends, *m_complexBends[i], 2) < 2)
+        ComplexBend* bend = m_complexBends[i].get();
+        if (m_lookups->basicIndex.countWithin(bend->startIndex, bend->endIndex, 2) < 2) {
+            m_lookups->complexIndex.remove(bend);
             m_complexBends.erase(m_complexBends.begin() + i);
+        }
     }
 }
 
@@ -400,7 +396,9 @@ void LineStringStructure::mergeBogusBasicBend()
     for (std::size_t k = m_bifurcateSides.size(); k >= 2; k -= 2) {
         const BifurcateSide first = m_bifurcateSides[k - 1];
         const BifurcateSide second = m_bifurcateSides[k - 2];
-        if (firstWithin(m_complexBends, first) != nullptr || firstWithin(m_complexBends, second) != nullptr)
+        const Lookups& index = *m_lookups;
+        if (index.complexIndex.firstWithin(first.startIndex, first.endIndex) != nullptr ||
+            index.complexIndex.firstWithin(second.startIndex, second.endIndex) != nullptr)
             continue;
         const std::uint64_t c = first.startIndex == second.endIndex ? first.startIndex : first.endIndex;
         if (c == 0 || c + 1 >= m_points.size())
@@ -412,17 +410,21 @@ void LineStringStructure::mergeBogusBasicBend()
                                                        Geometries::Vector(n.getX() - q.getX(), n.getY() - q.getY()));
         if (!(alpha < m_bogusBasicBendAngle || Mathematics::MathT<double>::PI - alpha < m_bogusBasicBendAngle))
             continue;
-        BasicBend* a = firstWithin(m_basicBends, first);
-        BasicBend* b = firstWithin(m_basicBends, second);
+        BasicBend* a = index.basicIndex.firstWithin(first.startIndex, first.endIndex);
+        BasicBend* b = index.basicIndex.firstWithin(second.startIndex, second.endIndex);
         if (a == nullptr || b == nullptr)
             continue;
         m_bifurcateSides.erase(m_bifurcateSides.begin() + (k - 2), m_bifurcateSides.begin() + k);
         m_basicBends.emplace_back(new BasicBend(std::min(first.startIndex, second.startIndex),
                                                 std::max(first.endIndex, second.endIndex), false));
+        m_lookups->basicIndex.add(m_basicBends.back().get());
+        m_lookups->basicIndex.remove(a);
+        m_lookups->basicIndex.remove(b);
         eraseBend(m_basicBends, a);
         eraseBend(m_basicBends, b);
         for (auto it = m_basicBends.begin(); it != m_basicBends.end(); ++it) {
             if ((*it)->startIndex == c - 1 && (*it)->endIndex == c + 1) {
+                m_lookups->basicIndex.remove(it->get());
                 m_basicBends.erase(it);
                 break;
             }
@@ -439,17 +441,15 @@ void LineStringStructure::mergeBogusBasicBend()
 
 const Bend* LineStringStructure::containBend(const BifurcateSide& side) const
 {
-    if (const ComplexBend* complex = firstWithin(m_complexBends, side))
+    if (const ComplexBend* complex = m_lookups->complexIndex.firstWithin(side.startIndex, side.endIndex))
         return complex;
-    return firstWithin(m_basicBends, side);
+    return m_lookups->basicIndex.firstWithin(side.startIndex, side.endIndex);
 }
 
 void LineStringStructure::modifyBendBasicLine()
 {
     sortSidesByTriangleDescending(m_bifurcateSides);
-    std::vector<bool> apex(m_points.size(), false);
-    for (const SkeletonCharacterPoint& ear : m_skeletonCharacterPoints)
-        apex[ear.vertexIndex] = true;
+    const std::vector<bool>& apex = m_lookups->apex;
     for (std::size_t k = m_bifurcateSides.size(); k >= 2; k -= 2) {
         BifurcateSide first = m_bifurcateSides[k - 1];
         BifurcateSide second = m_bifurcateSides[k - 2];
@@ -460,8 +460,12 @@ void LineStringStructure::modifyBendBasicLine()
         const std::uint64_t s2 = second.endIndex;
         if (apex[s1])
             continue;
-        Bend* b1 = const_cast<Bend*>(containBend(first));
-        Bend* b2 = const_cast<Bend*>(containBend(second));
+        ComplexBend* c1 = m_lookups->complexIndex.firstWithin(first.startIndex, first.endIndex);
+        ComplexBend* c2 = m_lookups->complexIndex.firstWithin(second.startIndex, second.endIndex);
+        BasicBend* k1 = c1 != nullptr ? nullptr : m_lookups->basicIndex.firstWithin(first.startIndex, first.endIndex);
+        BasicBend* k2 = c2 != nullptr ? nullptr : m_lookups->basicIndex.firstWithin(second.startIndex, second.endIndex);
+        Bend* b1 = c1 != nullptr ? static_cast<Bend*>(c1) : k1;
+        Bend* b2 = c2 != nullptr ? static_cast<Bend*>(c2) : k2;
         if (b1 == nullptr || b2 == nullptr)
             continue;
         const BasicBend* straddling = getNeighbourBend(b1, b2);
@@ -470,12 +474,23 @@ void LineStringStructure::modifyBendBasicLine()
         const std::uint64_t j = getBendSkeletonCharacterPointIndex(straddling);
         if (j == kNoIndex || !(s0 < j && j < s2))
             continue;
+        // Re-file the bends whose start moves.
         if (b1->startIndex < b2->startIndex) {
             b1->endIndex = j;
+            const std::uint64_t oldStart = b2->startIndex;
             b2->startIndex = j;
+            if (c2 != nullptr)
+                m_lookups->complexIndex.moved(c2, oldStart);
+            else
+                m_lookups->basicIndex.moved(k2, oldStart);
         } else {
+            const std::uint64_t oldStart = b1->startIndex;
             b1->startIndex = j;
             b2->endIndex = j;
+            if (c1 != nullptr)
+                m_lookups->complexIndex.moved(c1, oldStart);
+            else
+                m_lookups->basicIndex.moved(k1, oldStart);
         }
     }
 }
@@ -593,14 +608,11 @@ ComplexBend* LineStringStructure::getBelongedComplexBend(const Edge& edge) const
 
 std::uint64_t LineStringStructure::getBendSkeletonCharacterPointIndex(const Bend* bend) const
 {
-    std::uint64_t best = kNoIndex;
     if (bend == nullptr)
-        return best;
-    for (const SkeletonCharacterPoint& point : m_skeletonCharacterPoints) {
-        if (bend->startIndex < point.vertexIndex && point.vertexIndex < bend->endIndex && point.vertexIndex < best)
-            best = point.vertexIndex;
-    }
-    return best;
+        return kNoIndex;
+    const std::vector<std::uint64_t>& apexes = m_lookups->apexes;
+    const auto next = std::upper_bound(apexes.begin(), apexes.end(), bend->startIndex);
+    return next != apexes.end() && *next < bend->endIndex ? *next : kNoIndex;
 }
 
 BasicBend* LineStringStructure::getNeighbourBend(const Bend* first, const Bend* second) const
@@ -627,8 +639,11 @@ void LineStringStructure::buildLookups()
     for (const TriangularSideBorder& border : m_triangularSideBorders)
         lookups.borders.insert(EdgeKey{border.startIndex, border.endIndex});
     lookups.apex.assign(m_points.size(), false);
-    for (const SkeletonCharacterPoint& point : m_skeletonCharacterPoints)
+    for (const SkeletonCharacterPoint& point : m_skeletonCharacterPoints) {
         lookups.apex[point.vertexIndex] = true;
+        lookups.apexes.push_back(point.vertexIndex);
+    }
+    std::sort(lookups.apexes.begin(), lookups.apexes.end());
 }
 
 } // namespace CartoKernel
