@@ -153,6 +153,23 @@ void DouglasPeucker_Vel(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(vertexCount(inputs().lines));
 }
 
+// The single-line method alone, without the ring cut along the main
+// skeleton that method 3 makes for closed lines.
+void DouglasPeucker_VelLineMethod(benchmark::State& state)
+{
+    std::vector<GeometryPtr> lines;
+    for (const Points& p : inputs().lines)
+        lines.emplace_back(GeometryFactory::createLineString(p));
+    for (auto _ : state) {
+        for (const GeometryPtr& line : lines) {
+            GeometryPtr result(
+                LineStringSimplifier::simplifyDouglasPeucker(static_cast<const LineString*>(line.get()), 5.0));
+            benchmark::DoNotOptimize(result.get());
+        }
+    }
+    state.counters["vertices"] = static_cast<double>(vertexCount(inputs().lines));
+}
+
 void DouglasPeucker_GeosSimplify(benchmark::State& state)
 {
     std::vector<GEOSGeometry*> lines;
@@ -252,6 +269,7 @@ void Gradual_Vel(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DouglasPeucker_Vel)->Unit(benchmark::kMillisecond);
+BENCHMARK(DouglasPeucker_VelLineMethod)->Unit(benchmark::kMillisecond);
 BENCHMARK(DouglasPeucker_GeosSimplify)->Unit(benchmark::kMillisecond);
 BENCHMARK(OutlineAngle_Vel)->Unit(benchmark::kMillisecond);
 BENCHMARK(OutlineAngle_GeosTopologyPreserve)->Unit(benchmark::kMillisecond);
