@@ -136,6 +136,10 @@ TEST(BendTreeSimplifyTest, SelfCrossingLinesAreCleaned)
     EXPECT_FALSE(Algorithm::GeometryAlgorithm::isLineStringSelfIntersect(asLine(result), 1e-9, 1e-10, 4, 1e-9));
     EXPECT_EQ(vertices(result.get()).front(), std::make_pair(0.0, 0.0));
     EXPECT_EQ(vertices(result.get()).back(), std::make_pair(-5.0, 0.0));
+
+    // A closed bow tie is all loop: nothing is left after the clean-up.
+    GeometryPtr bowtie = wkt("LINESTRING (0 0, 2 2, 2 0, 0 2, 0 0)");
+    EXPECT_EQ(LineStringSimplifier::simplify(asLine(bowtie), 0.1), nullptr);
 }
 
 TEST(BendTreeSimplifyTest, MethodZeroThroughTheGeneralEntry)
