@@ -13,6 +13,7 @@
 #include <Mathematics/MathT.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Vel {
@@ -237,8 +238,9 @@ void LineStringStructure::findTriangularSideBorders(const Triangulation& t)
             neighbourCount += n != kNoIndex ? 1 : 0;
         if (neighbourCount == 3)
             continue;
-        std::vector<std::pair<std::uint64_t, int> > pairs;
-        for (std::uint64_t v : t.corners[i]) {
+        std::array<std::pair<std::uint64_t, int>, 3> pairs;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint64_t v = t.corners[i][k];
             int occurrences = 0;
             for (std::uint64_t n : t.neighbours[i]) {
                 if (n == kNoIndex)
@@ -246,7 +248,7 @@ void LineStringStructure::findTriangularSideBorders(const Triangulation& t)
                 for (std::uint64_t w : t.corners[n])
                     occurrences += w == v ? 1 : 0;
             }
-            pairs.push_back(std::make_pair(v, occurrences));
+            pairs[k] = std::make_pair(v, occurrences);
         }
         std::stable_sort(pairs.begin(), pairs.end(),
                          [](const std::pair<std::uint64_t, int>& a, const std::pair<std::uint64_t, int>& b) {
@@ -255,12 +257,13 @@ void LineStringStructure::findTriangularSideBorders(const Triangulation& t)
         std::uint64_t a, b;
         if (neighbourCount == 1) {
             const std::uint64_t apex = pairs[0].first;
-            std::vector<std::uint64_t> remaining;
+            std::array<std::uint64_t, 3> remaining;
+            std::size_t left = 0;
             for (const auto& pair : pairs) {
                 if (!Triangulation::consecutive(pair.first, apex))
-                    remaining.push_back(pair.first);
+                    remaining[left++] = pair.first;
             }
-            if (remaining.size() < 2)
+            if (left < 2)
                 continue;
             a = remaining[0];
             b = remaining[1];
