@@ -5,12 +5,13 @@
 // returned is new and belongs to the caller (GeometryFactory::destoryGeometry).
 //
 // Method numbers of simplifyGeometryGeneral:
-//   1 circle (spacing of kept vertices), 2 gradual (triangle area),
-//   3 Douglas-Peucker (distance), 4 Li-Openshaw (circle radius),
-//   5 three-point length (height), 6 three-length ratio (detour ratio),
-//   7 three-point angle in the turning form (radians), 8 Douglas-Peucker
-//   with Li-Openshaw (circle radius). Other numbers (the bend-tree method 0
-//   among them) give null for each line.
+//   0 bend-tree simplification (distance of the vertices of a flat bend
+//   from the midpoint of its chord), 1 circle (spacing of kept vertices),
+//   2 gradual (triangle area), 3 Douglas-Peucker (distance),
+//   4 Li-Openshaw (circle radius), 5 three-point length (height),
+//   6 three-length ratio (detour ratio), 7 three-point angle in the turning
+//   form (radians), 8 Douglas-Peucker with Li-Openshaw (circle radius).
+//   Other numbers give null for each line.
 
 namespace Vel {
 namespace Geometries {
@@ -20,8 +21,24 @@ class LineString;
 
 namespace CartoKernel {
 
+class LineSimplifyPara;
+
 class LineStringSimplifier {
 public:
+    // Bend-tree simplification of one line: the outermost bends whose
+    // vertices all lie within tolerance of their chord's midpoint are
+    // flattened, pass after pass. A two-point line gives a copy; a line
+    // that crosses itself is cleaned first, and null comes back when it
+    // cannot be cleaned.
+    static Geometries::LineString* simplify(const Geometries::LineString* line, double tolerance);
+    // The same with the tolerance (targetScale - sourceScale) * sov; a copy
+    // when the source scale is not smaller than the target scale.
+    static Geometries::LineString* simplify(const Geometries::LineString* line, double sourceScale,
+                                            double targetScale, double sov);
+    // The same with the bend test of para.method; a copy for a method other
+    // than 1, 2, 4, 8 or 16.
+    static Geometries::LineString* simplify(const Geometries::LineString* line, const LineSimplifyPara& para);
+
     // A new geometry of the input's kind, or null. Rings stay closed: rings
     // (and near rings, whose ends lie within the tolerance) are cut in two
     // halves for the methods that do not handle cycles, and the halves
@@ -52,6 +69,8 @@ public:
                                                               bool removeShortLine, bool keepRingStart);
     // (targetScale - sourceScale) * sov.
     static double getTargetScaleSOV(double sourceScale, double targetScale, double sov);
+    // Degrees per metre (8.983148615910331e-6) for geographic data, else 1.
+    static double cacGeographyScale(bool geographic);
 
     // ---- Single-line methods ------------------------------------------------
     // Each returns a new line string, or null (null or too short input).

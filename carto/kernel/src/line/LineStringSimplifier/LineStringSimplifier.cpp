@@ -1,9 +1,15 @@
 #include <CartoKernel/line/LineStringSimplifier.h>
 
+#include "BendTree.h"
+#include "VertexQueue.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryCompressor.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/skeleton/PolygonSplitter.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -16,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -49,6 +56,7 @@ struct SimplifyOptions {
     bool removeShortLine;
     bool splitRingAtFarthestVertex;
     double fuzzyTolerance;
+    double intersectionEpsilon;
     LineProcedure procedure;
     // The acute-angle walk: side length limit and the ring-start flag.
     double length;
@@ -125,30 +133,9 @@ LineString* finishWorkingList(PointList& points, bool closed)
     return GeometryFactory::createLineString(points);
 }
 
-// Position of the smallest measure among the measured vertices (the first
-// on ties); false when no vertex is measured.
-bool smallestMeasure(const PointList& points, bool closed, VertexMeasure measure, double parameter,
-                     std::size_t& position, double& value)
-{
-    const std::size_t count = points.size();
-    const std::size_t first = closed ? 0 : 1;
-    const std::size_t last = closed ? count : count - 1;
-    bool found = false;
-    for (std::size_t i = first; i < last; ++i) {
-        const Point& p = points[(i + count - 1) % count];
-        const Point& n = points[(i + 1) % count];
-        const double m = measure(p, points[i], n, parameter);
-        if (!found || m < value) {
-            value = m;
-            position = i;
-            found = true;
-        }
-    }
-    return found;
-}
-
 // Removes the smallest-measure vertex while its measure is at most the
-// limit, or (keepCount > 0) while more than keepCount points remain.
+// limit, or (keepCount > 0) once and then while more than keepCount points
+// remain.
 LineString* removeVertices(const LineString* line, VertexMeasure measure, double parameter, double limit,
                            std::size_t keepCount)
 {
@@ -158,19 +145,26 @@ LineString* removeVertices(const LineString* line, VertexMeasure measure, double
         return line->clone();
     bool closed = false;
     PointList points = workingList(line, closed);
+    if (points.size() <= (closed ? 1u : 2u))
+        return finishWorkingList(points, closed);
+    VertexQueue queue(
+        points, closed,
+        [measure, parameter](const Point& p, const Point& v, const Point& n) { return measure(p, v, n, parameter); },
+        [](double) { return true; });
     bool first = true;
-    while (points.size() > (closed ? 1u : 2u)) {
-        std::size_t position = 0;
+    while (queue.count() > (closed ? 1u : 2u)) {
+        std::size_t vertex = 0;
         double value = 0;
-        if (!smallestMeasure(points, closed, measure, parameter, position, value))
+        if (!queue.top(vertex, value))
             break;
-        const bool remove = keepCount > 0 ? (first || points.size() > keepCount) : value <= limit;
+        const bool remove = keepCount > 0 ? (first || queue.count() > keepCount) : value <= limit;
         if (!remove)
             break;
-        points.erase(points.begin() + position);
+        queue.remove(vertex);
         first = false;
     }
-    return finishWorkingList(points, closed);
+    PointList kept = queue.remaining();
+    return finishWorkingList(kept, closed);
 }
 
 // ---- Rings ------------------------------------------------------------------------
@@ -290,7 +284,7 @@ bool splitRing(const LineString* line, RingKind kind, bool atFarthestVertex, Lin
     return splitAt(line, farthestVertex(line), first, second);
 }
 
-// Joins the simplified halves; null when they do not meet.
+// Joins the simplified halves; null when they share no end point.
 LineString* joinHalves(const LineString* a, const LineString* b, bool closedRing)
 {
     const std::uint64_t na = a->getPointsCount();
@@ -315,6 +309,10 @@ LineString* joinHalves(const LineString* a, const LineString* b, bool closedRing
             points.insert(points.end(), a->getPoints().begin() + 1, a->getPoints().end());
         }
     }
+    // Halves that share no end point leave nothing to join: no line rather
+    // than an empty one.
+    if (points.empty())
+        return nullptr;
     if (closedRing)
         return GeometryFactory::createLinearRing(points);
     return GeometryFactory::createLineString(points);
@@ -324,6 +322,10 @@ LineString* runMethod(const LineString* line, const SimplifyOptions& options)
 {
     const double t = options.tolerance;
     switch (options.method) {
+    case 0:
+        if (line->getPointsCount() == 2)
+            return line->clone();
+        return simplifyByBendTree(line->clone(), BendTest{BendTest::Kind::Tolerance, t * t});
     case 1:
         return LineStringSimplifier::simplifyUsingCircle(line, t);
     case 2:
@@ -341,7 +343,6 @@ LineString* runMethod(const LineString* line, const SimplifyOptions& options)
     case 8:
         return LineStringSimplifier::simplifyUsingDPLiOpenShaw(line, t, options.fuzzyTolerance);
     default:
-        // The bend-tree method (0) is not offered.
         return nullptr;
     }
 }
@@ -382,10 +383,17 @@ LineString* simplifyLine(const LineString* line, const SimplifyOptions& options)
     return result.release();
 }
 
+// A polygon ring from a simplified line; null (the line released) when
+// fewer than four points are left, since an out-and-back A, B, A or a
+// collapsed A, A bounds no area and no ring consumer accepts it.
 LinearRing* asRing(LineString* line)
 {
     if (line == nullptr)
         return nullptr;
+    if (line->getPointsCount() < 4) {
+        GeometryFactory::destoryGeometry(line);
+        return nullptr;
+    }
     if (line->getGeometryType() == Geometries::GeometryType_LinearRing)
         return static_cast<LinearRing*>(line);
     LinearRing* ring = GeometryFactory::createLinearRing(line->getPoints());
@@ -473,6 +481,54 @@ LineString* acuteProcedure(const LineString* line, const SimplifyOptions& option
 
 Geometry* simplifyAny(const Geometry* geometry, const SimplifyOptions& options);
 
+// The pieces of a line cut at the points where it crosses itself, through a
+// planar topology; empty when the cut leaves the line as it is (as many
+// faces as closed lines added).
+std::vector<LineHolder> splitAtSelfIntersections(const LineString* line)
+{
+    std::vector<LineHolder> pieces;
+    Algorithm::Topology topology;
+    topology.setFuzzyTolerance(0);
+    topology.setIntersectionEpsilon(1e-10);
+    topology.setRedundancyVertexTolerance(0);
+    const std::size_t closedLines = line->getPointsCount() > 1 && line->isClosed() ? 1 : 0;
+    topology.addLineString(line->clone(), true, -1, -1, 0, -1);
+    topology.dealNodeArcTopology(Algorithm::kStepsAll & ~Algorithm::kStepSimpleNodes);
+    if (topology.getNetPolygonsSize() == closedLines)
+        return pieces;
+    for (Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        if (arc != nullptr && arc->getLineString() != nullptr)
+            pieces.emplace_back(arc->getLineString()->clone());
+    }
+    return pieces;
+}
+
+// Method 0 on one line: a line that crosses itself is cut at its crossings
+// and every piece is simplified on its own.
+Geometry* simplifyLineBySelfIntersectionSplit(const LineString* line, const SimplifyOptions& options)
+{
+    if (!GeometryAlgorithm::isLineStringSelfIntersect(line, options.fuzzyTolerance, options.intersectionEpsilon, 4,
+                                                      options.fuzzyTolerance))
+        return simplifyLine(line, options);
+    std::vector<LineHolder> pieces = splitAtSelfIntersections(line);
+    if (pieces.empty())
+        return simplifyLine(line, options);
+    std::vector<LineHolder> results;
+    for (const LineHolder& piece : pieces) {
+        LineHolder result(simplifyLine(piece.get(), options));
+        if (result)
+            results.push_back(std::move(result));
+    }
+    if (results.empty())
+        return nullptr;
+    if (results.size() == 1)
+        return results[0].release();
+    Geometries::MultiLineString* lines = GeometryFactory::createMultiLineString();
+    for (LineHolder& result : results)
+        lines->addLineString(result.release(), true);
+    return lines;
+}
+
 // The collection, or null (the collection released) when it has no member.
 Geometry* nullWhenEmpty(Geometries::GeometryCollection* result)
 {
@@ -543,8 +599,8 @@ Geometry* simplifyAny(const Geometry* geometry, const SimplifyOptions& options)
     switch (geometry->getGeometryType()) {
     case Geometries::GeometryType_LineString:
     case Geometries::GeometryType_LinearRing:
-        // The self-intersection split belongs to the bend-tree method (0),
-        // which is not offered: each line goes through the procedure once.
+        if (options.method == 0 && options.procedure == simplifyLine)
+            return simplifyLineBySelfIntersectionSplit(static_cast<const LineString*>(geometry), options);
         return options.procedure(static_cast<const LineString*>(geometry), options);
     case Geometries::GeometryType_Polygon:
         return simplifyPolygon(static_cast<const Polygon*>(geometry), options);
@@ -566,14 +622,13 @@ Geometry* LineStringSimplifier::simplifyGeometryGeneral(const Geometry* geometry
                                                         bool splitRingAtFarthestVertex, double fuzzyTolerance,
                                                         double intersectionEpsilon)
 {
-    (void)intersectionEpsilon; // read only by the bend-tree self-intersection split
     if (geometry == nullptr)
         return nullptr;
     // Method 7 takes an angle, for which 0 is meaningful.
     if (!(tolerance > 0) && method != 7)
         return geometry->clone();
     const SimplifyOptions options{tolerance, method, removeShortRing, removeShortLine, splitRingAtFarthestVertex,
-                                  fuzzyTolerance, simplifyLine, 0, false};
+                                  fuzzyTolerance, intersectionEpsilon, simplifyLine, 0, false};
     return simplifyAny(geometry, options);
 }
 
@@ -595,10 +650,10 @@ Geometry* LineStringSimplifier::simplifyThreePointAngle(const Geometry* geometry
                                                         bool splitRingAtFarthestVertex, double fuzzyTolerance,
                                                         double intersectionEpsilon)
 {
-    (void)intersectionEpsilon;
     // The method field carries the turning-angle flag to the procedure.
     const SimplifyOptions options{angle, useTurnAngle ? 1 : 0, removeShortRing, removeShortLine,
-                                  splitRingAtFarthestVertex, fuzzyTolerance, angleProcedure, 0, false};
+                                  splitRingAtFarthestVertex, fuzzyTolerance, intersectionEpsilon, angleProcedure, 0,
+                                  false};
     return simplifyAny(geometry, options);
 }
 
@@ -606,7 +661,7 @@ Geometry* LineStringSimplifier::simplifyThreePointAcuteAngle(const Geometry* geo
                                                              bool removeShortRing, bool removeShortLine,
                                                              bool keepRingStart)
 {
-    const SimplifyOptions options{angle, 0, removeShortRing, removeShortLine, false, 0, acuteProcedure, length,
+    const SimplifyOptions options{angle, 0, removeShortRing, removeShortLine, false, 0, 0, acuteProcedure, length,
                                   keepRingStart};
     return simplifyAny(geometry, options);
 }
@@ -645,28 +700,22 @@ LineString* LineStringSimplifier::simplifyUsingGradual(const LineString* line, d
 {
     if (line == nullptr)
         return nullptr;
-    PointList points = line->getPoints();
-    while (points.size() > 2) {
-        bool found = false;
-        std::size_t best = 0;
-        double bestArea = 0;
-        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-            const Point& p = points[i - 1];
-            const Point& v = points[i];
-            const Point& n = points[i + 1];
-            const double a = std::fabs((v.getX() - p.getX()) * (n.getY() - p.getY()) -
-                                       (v.getY() - p.getY()) * (n.getX() - p.getX())) / 2;
-            if (a < area && (!found || a < bestArea)) {
-                bestArea = a;
-                best = i;
-                found = true;
-            }
-        }
-        if (!found)
-            break;
-        points.erase(points.begin() + best);
-    }
-    return GeometryFactory::createLineString(points);
+    const PointList& points = line->getPoints();
+    if (points.size() <= 2)
+        return line->clone();
+    // Only triangles strictly below the area are removed, the smallest first.
+    VertexQueue queue(
+        points, false,
+        [](const Point& p, const Point& v, const Point& n) {
+            return std::fabs((v.getX() - p.getX()) * (n.getY() - p.getY()) -
+                             (v.getY() - p.getY()) * (n.getX() - p.getX())) / 2;
+        },
+        [area](double value) { return value < area; });
+    std::size_t vertex = 0;
+    double value = 0;
+    while (queue.count() > 2 && queue.top(vertex, value))
+        queue.remove(vertex);
+    return GeometryFactory::createLineString(queue.remaining());
 }
 
 LineString* LineStringSimplifier::simplifyDouglasPeucker(const LineString* line, double tolerance)

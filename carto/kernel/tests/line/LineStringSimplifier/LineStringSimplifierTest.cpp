@@ -116,11 +116,9 @@ TEST(LineStringSimplifierTest, MethodsOnOpenLines)
     // Tolerance 0 copies, except for the angle method.
     GeometryPtr copy(LineStringSimplifier::simplifyGeometryGeneral(line.get(), 0, 3, true, false, false, 1e-9, 1e-10));
     EXPECT_EQ(vertices(copy.get()), vertices(line.get()));
-    // Methods not offered, points and a null input give null.
-    for (int method : {0, 9})
-        EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(line.get(), 1, method, true, false, false, 1e-9,
-                                                                1e-10),
-                  nullptr);
+    // Unknown methods, points and a null input give null.
+    EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(line.get(), 1, 9, true, false, false, 1e-9, 1e-10),
+              nullptr);
     GeometryPtr point = wkt("POINT (1 1)");
     EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(point.get(), 1, 3, true, false, false, 1e-9, 1e-10),
               nullptr);
