@@ -98,6 +98,14 @@ TEST_F(ArcEditRealDataTest, LandUseTakesOverItsSkeletonLines)
     EXPECT_EQ(run(), first);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers the repair runs some fifteen times slower: every
+// fourth parcel keeps the run to seconds.
+constexpr std::size_t kParcelStride = 4;
+#else
+constexpr std::size_t kParcelStride = 1;
+#endif
+
 TEST_F(ArcEditRealDataTest, CadastreParcelsAgainstTheirOpenings)
 {
     ShapeLayerReader reader(sharedDataFolder("cadastre-cz"), "parcely");
@@ -107,8 +115,10 @@ TEST_F(ArcEditRealDataTest, CadastreParcelsAgainstTheirOpenings)
 
     TopologyPtr topology(Topology::createTopology());
     topology->setFuzzyTolerance(0.001);
-    std::size_t opened = 0;
-    for (const auto& entry : parcels) {
+    std::size_t opened = 0, taken = 0;
+    for (std::size_t i = 0; i < parcels.size(); i += kParcelStride) {
+        const auto& entry = parcels[i];
+        ++taken;
         topology->addGeometry(entry.second.get(), entry.first, 1, 0, -1);
         std::unique_ptr<Geometry, GeometryRelease> shrunk(
             Vel::GeosBridge::GeometryAlgo::buffer(entry.second.get(), -1.0));
@@ -120,7 +130,7 @@ TEST_F(ArcEditRealDataTest, CadastreParcelsAgainstTheirOpenings)
         topology->addGeometry(opening.get(), entry.first, 0, 0, -1);
         ++opened;
     }
-    ASSERT_GT(opened, 500u);
+    ASSERT_GT(opened, 500u / kParcelStride);
     topology->dealNodeArcTopology(kStepsWithFaces);
 
     TopoSharpAngleProcess process;
@@ -133,7 +143,7 @@ TEST_F(ArcEditRealDataTest, CadastreParcelsAgainstTheirOpenings)
     expectLinked(*topology);
 
     topology->dealNodeArcTopology(Vel::Algorithm::kStepFaces);
-    ASSERT_GT(topology->getNetPolygonsSize(), parcels.size());
+    ASSERT_GT(topology->getNetPolygonsSize(), taken);
     std::size_t invalid = 0;
     for (Vel::Algorithm::NetPolygon* face : topology->getNetPolygons()) {
         const Geometry* polygon = face->getPolygonWithIsland();

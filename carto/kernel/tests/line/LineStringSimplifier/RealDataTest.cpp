@@ -208,8 +208,13 @@ TEST_F(LineSimplifierRealData, BendTreeAddsNoCrossing)
     std::vector<const Points*> lines;
     for (const Points& points : *waterways)
         lines.push_back(&points);
-    // Contours up to a budget of vertices, to keep the test short.
+    // Contours up to a budget of vertices, to keep the test short (shorter
+    // under the sanitizers, where it runs some fifteen times slower).
+#if defined(__SANITIZE_ADDRESS__)
+    std::size_t budget = 6000;
+#else
     std::size_t budget = 60000;
+#endif
     for (const Points& points : *contours) {
         if (points.size() > budget)
             continue;
