@@ -3,6 +3,8 @@
 #include "ColumnType.h"
 #include "ConditionQuery.h"
 #include "FeatureRow.h"
+#include "GeoPackageBlob.h"
+#include "GeoPackageCatalog.h"
 #include <StoreCore/SpatialFilter.h>
 #include "SqlText.h"
 #include "ValueCodec.h"
@@ -17,6 +19,8 @@
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/LinearRingZ.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +94,9 @@ LayerTable::LayerTable()
     , m_fidColumn(kNone)
     , m_geometryColumn(kNone)
     , m_hasMeta(false)
+    , m_geoPackage(false)
+    , m_srsId(0)
+    , m_earlierLayout(false)
     , m_refType(StoreCore::SpatialReferenceType_Uknown)
     , m_extentChanged(false)
     , m_cursor(0)
@@ -107,7 +114,7 @@ LayerTable::~LayerTable()
         std::string error;
         if (m_index.hasPending())
             m_connection->BeginWrite();
-        if (!m_index.applyPending(error)) {
+        if (!m_index.finish(error)) {
             m_connection->SetLastError("the spatial index cannot be saved: " + error);
             m_connection->recordWriteFailure(("layer " + m_name).c_str());
         }
@@ -179,6 +186,7 @@ void LayerTable::unbind()
 bool LayerTable::readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std::string& fidColumn,
     std::string& geometryColumn)
 {
+    const bool geoPackage = GeoPackageCatalog::exists(db);
     PreparedSql info;
     std::string error;
     if (!info.prepare(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", &error))
@@ -196,10 +204,22 @@ bool LayerTable::readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std
         column.key = -1;
         column.role = ColumnLayout::Attribute;
         column.notNull = sqlite3_column_int(info.get(), 2) != 0;
-        if (sqlite3_column_int(info.get(), 3) > 0) {
+        const bool key = sqlite3_column_int(info.get(), 3) > 0;
+        if (key) {
             ++keyColumns;
             if (upper(declaredType) == "INTEGER")
                 integerKey = column.name;
+        }
+        FieldMeta declaredField;
+        if (geoPackage && GeoPackageCatalog::readField(db, m_name, column.name, declaredField)) {
+            // The field as this library was given it.
+            column.type = declaredField.type;
+            column.typeName = declaredField.typeName;
+            column.length = declaredField.length;
+            column.precision = declaredField.precision;
+        } else if (geoPackage && !key && upper(column.typeName) == "INTEGER") {
+            // A GeoPackage INTEGER holds 64 bits.
+            column.type = StoreCore::DataType_Int64;
         }
         if (firstGeometry.empty() && column.type == StoreCore::DataType_Geometry)
             firstGeometry = column.name;
@@ -239,9 +259,20 @@ bool LayerTable::bind(StoreCore::Connection* connection)
 
     LayerMetaRow meta;
     const bool hasMeta = LayerMeta::read(db, m_name, meta);
+    GeoPackageLayer layer;
+    const bool hasLayer = GeoPackageCatalog::read(db, m_name, layer);
+    Geometries::GeometryType layerType = Geometries::GeometryType_Unknow;
+    if (hasLayer && !hasMeta) {
+        layerType = GeoPackageBlob::typeOfName(layer.typeName, layer.z);
+        if (layerType == Geometries::GeometryType_Unknow && SqlText::lower(layer.typeName) != "geometry") {
+            fail("the geometry type " + layer.typeName + " of layer " + m_name + " is none the system has");
+            StoreCore::LastError::set("SQLite layer " + sqlite->DatabasePath() + ";" + m_name, m_lastError);
+            return false;
+        }
+    }
     std::vector<BoundColumn> columns;
     std::string fidName = hasMeta ? meta.fidColumn : "";
-    std::string geometryName = hasMeta ? meta.geometryColumn : "";
+    std::string geometryName = hasMeta ? meta.geometryColumn : (hasLayer ? layer.geometryColumn : "");
     if (!readColumns(db, columns, fidName, geometryName)) {
         // The layer is not bound yet: its reason names the database here.
         StoreCore::LastError::set("SQLite layer " + sqlite->DatabasePath() + ";" + m_name, m_lastError);
@@ -253,6 +284,10 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     m_openSerial = sqlite->OpenSerial();
     m_columns = columns;
     m_hasMeta = hasMeta;
+    m_geoPackage = hasLayer;
+    m_srsId = hasLayer ? layer.srsId : 0;
+    m_earlierLayout = GeoPackageCatalog::isEarlierLayout(db);
+    GeoPackageCatalog::readRings(db, m_name, m_rings);
     m_codec = TextCodec(sqlite->GetEncoding());
     m_fidColumn = kNone;
     m_geometryColumn = kNone;
@@ -264,8 +299,12 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     }
     m_spatialRef.clear();
     m_refType = StoreCore::SpatialReferenceType_Uknown;
-    if (hasMeta)
+    if (hasMeta) {
         LayerMeta::reference(db, meta.srid, m_spatialRef, m_refType);
+    } else if (hasLayer && !layer.definition.empty()) {
+        m_spatialRef = layer.definition;
+        m_refType = StoreCore::SpatialReferenceType_Wkt;
+    }
     m_extent = hasMeta ? meta.extent : Geometries::Envelope();
     m_extentChanged = false;
     buildSchema();
@@ -277,10 +316,15 @@ bool LayerTable::bind(StoreCore::Connection* connection)
             || (type >= Geometries::GeometryType_LineStringZ && type <= Geometries::GeometryType_MultiPolygonZ);
         m_schema->SetGeomType(known ? static_cast<Geometries::GeometryType>(type) : Geometries::GeometryType_Unknow);
         m_schema->SetHasElevation(meta.dimension == 3);
+    } else if (hasLayer) {
+        m_schema->SetGeomType(layerType);
+        m_schema->SetHasElevation(layer.z);
     }
-    const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, LayerMeta::indexTableName(m_name));
-    m_index.bind(db, m_name, m_columns[m_fidColumn].name,
-        m_geometryColumn != kNone ? m_columns[m_geometryColumn].name : "", indexed);
+    const std::string geometryColumnName = m_geometryColumn != kNone ? m_columns[m_geometryColumn].name : "";
+    const SpatialIndex::Names names = hasLayer ? SpatialIndex::geoPackageNames(m_name, geometryColumnName)
+                                               : SpatialIndex::earlierNames(m_name);
+    const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, names.index);
+    m_index.bind(db, m_name, m_columns[m_fidColumn].name, geometryColumnName, names, indexed);
     m_selection.clear();
     m_cursor = 0;
     m_selectionStale = true;
@@ -559,9 +603,27 @@ Feature* LayerTable::feature(int fid)
     m_read.rewind();
     sqlite3_bind_int64(stmt, 1, fid);
     Feature* result = nullptr;
+    std::string badGeometry;
     if (sqlite3_step(stmt) == SQLITE_ROW)
-        result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec);
+        result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec, &badGeometry);
     sqlite3_reset(stmt);
+    if (!badGeometry.empty())
+        StoreCore::LastError::set(subject(), "the geometry of feature " + std::to_string(fid) + " cannot be read: "
+            + badGeometry);
+    if (result != nullptr && m_rings.count(fid) != 0 && result->GetGeometry() != nullptr) {
+        const Geometries::Geometry* line = result->GetGeometry();
+        Geometries::Geometry* ring = nullptr;
+        if (line->getGeometryType() == Geometries::GeometryType_LineString)
+            ring = Geometries::GeometryFactory::createLinearRing(
+                static_cast<const Geometries::LineString*>(line)->getPoints());
+        else if (line->getGeometryType() == Geometries::GeometryType_LineStringZ)
+            ring = Geometries::GeometryFactory::createLinearRingZ(
+                static_cast<const Geometries::LineStringZ*>(line)->getPoints());
+        if (ring != nullptr) {
+            result->SetGeometry(ring, true);
+            result->Clean();
+        }
+    }
     return result;
 }
 
@@ -641,6 +703,7 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
     for (const auto& value : values)
         signature.push_back(static_cast<int64_t>(value.first));
     std::string error;
+    const TrustedSchemaScope trust(db);
     if (!m_write.ready() || signature != m_writeSignature) {
         m_writeSignature.clear();
         if (!m_write.prepare(db, writeSql(insert, insert && fid >= 0, values, writeGeometry), &error))
@@ -656,7 +719,7 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
         if (!ValueCodec::bind(stmt, ++position, *value.second, codec, error))
             return fail(error);
     }
-    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error))
+    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId))
         return fail(error);
     if (!insert)
         sqlite3_bind_int64(stmt, ++position, fid);
@@ -671,6 +734,29 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
             return fail("no feature " + std::to_string(fid));
         written = fid;
     }
+    return true;
+}
+
+bool LayerTable::ringLayer() const
+{
+    return m_schema->GetGeomType() == Geometries::GeometryType_LinearRing
+        || m_schema->GetGeomType() == Geometries::GeometryType_LinearRingZ;
+}
+
+bool LayerTable::markRing(int fid, const Geometries::Geometry* geometry)
+{
+    const bool ring = geometry != nullptr && !ringLayer()
+        && (geometry->getGeometryType() == Geometries::GeometryType_LinearRing
+            || geometry->getGeometryType() == Geometries::GeometryType_LinearRingZ);
+    if (ring == (m_rings.count(fid) != 0))
+        return true;
+    std::string error;
+    if (!GeoPackageCatalog::markRing(m_connection->Handle(), m_name, fid, ring, error))
+        return fail("the ring cannot be recorded: " + error);
+    if (ring)
+        m_rings.insert(fid);
+    else
+        m_rings.erase(fid);
     return true;
 }
 
@@ -699,15 +785,23 @@ bool LayerTable::writeOne(Feature* feature, bool insert, int& fid, KeyMapping& m
         return fail("the database is open for reading only");
     if (!insert && feature->FID() < 0)
         return fail("a feature without id cannot be updated");
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     m_connection->BeginWrite();
+    std::string error;
+    if (!m_index.beforeWrite(error))
+        return fail("the spatial index cannot be held back: " + error);
     int written = -1;
     if (!writeRow(feature, insert, insert ? (feature->FID() >= 0 ? feature->FID() : -1) : feature->FID(), written,
             mapping))
         return false;
     const bool geometryWritten
         = m_geometryColumn != kNone && (feature->GetGeometry() != nullptr || (!insert && feature->IsDirty()));
-    if (geometryWritten)
+    if (geometryWritten) {
+        if (!markRing(written, feature->GetGeometry()))
+            return false;
         afterGeometryWrite(written, feature->GetGeometry(), insert);
+    }
     if (insert) {
         feature->SetFID(written);
         if (m_count >= 0)
@@ -795,12 +889,17 @@ bool LayerTable::remove(int fid)
     sqlite3* db = m_connection->Handle();
     if (sqlite3_db_readonly(db, "main") == 1)
         return fail("the database is open for reading only");
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     std::string error;
+    const TrustedSchemaScope trust(db);
     if (!m_delete.ready()
         && !m_delete.prepare(
             db, "DELETE FROM " + q(m_name) + " WHERE " + q(m_columns[m_fidColumn].name) + " = ?1", &error))
         return fail(error);
     m_connection->BeginWrite();
+    if (!m_index.beforeWrite(error))
+        return fail("the spatial index cannot be held back: " + error);
     m_delete.rewind();
     sqlite3_bind_int64(m_delete.get(), 1, fid);
     const int rc = sqlite3_step(m_delete.get());
@@ -811,6 +910,8 @@ bool LayerTable::remove(int fid)
         return fail("no feature " + std::to_string(fid));
     if (m_count >= 0)
         --m_count;
+    if (!markRing(fid, nullptr))
+        return false;
     if (!m_index.erase(fid, error))
         return fail(error);
     return true;
@@ -835,12 +936,18 @@ bool LayerTable::removeSelection()
         if (!ready())
             return false;
         sqlite3* db = m_connection->Handle();
+        if (m_earlierLayout)
+            return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
         std::string error;
         m_connection->BeginWrite();
-        if (!LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
+        const TrustedSchemaScope trust(db);
+        if (!m_index.beforeWrite(error) || !LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
             return fail(error);
         const int removed = sqlite3_changes(db);
         m_count = 0;
+        if (!m_rings.empty() && !GeoPackageCatalog::forgetRings(db, m_name, error))
+            return fail(error);
+        m_rings.clear();
         if (!m_index.clear(error))
             return fail(error);
         return removed > 0;
@@ -855,13 +962,15 @@ bool LayerTable::removeSelection()
 
 bool LayerTable::saveExtent()
 {
-    if (!m_extentChanged || !m_hasMeta || m_connection == nullptr || m_connection->Handle() == nullptr)
+    if (!m_extentChanged || !(m_hasMeta || m_geoPackage) || m_connection == nullptr
+        || m_connection->Handle() == nullptr)
         return true;
     sqlite3* db = m_connection->Handle();
-    if (sqlite3_db_readonly(db, "main") == 1)
+    if (sqlite3_db_readonly(db, "main") == 1 || m_earlierLayout)
         return true;
     m_connection->BeginWrite();
-    if (!LayerMeta::writeExtent(db, m_name, m_extent))
+    if ((m_hasMeta && !LayerMeta::writeExtent(db, m_name, m_extent))
+        || (m_geoPackage && !GeoPackageCatalog::writeExtent(db, m_name, m_extent)))
         return fail(std::string("the extent cannot be saved: ") + sqlite3_errmsg(db));
     m_extentChanged = false;
     return true;
@@ -906,6 +1015,8 @@ bool LayerTable::createSpatialIndex(bool build)
         return fail("the table has no geometry column");
     if (!build)
         return m_index.exists();
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     m_connection->BeginWrite();
     std::string error;
     if (!m_index.rebuild(error))
@@ -969,10 +1080,15 @@ bool LayerTable::addField(const Field* field)
         if (SqlText::equalNoCase(column.name, name))
             return fail("a column " + name + " exists");
     }
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     std::string error;
     m_connection->BeginWrite();
-    if (!LayerMeta::exec(m_connection->Handle(),
-            "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(name) + " " + ColumnType::declare(*field), &error))
+    sqlite3* db = m_connection->Handle();
+    const bool geoPackage = GeoPackageCatalog::exists(db);
+    const std::string declared = geoPackage ? GeoPackageCatalog::columnType(*field) : ColumnType::declare(*field);
+    if (!LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(name) + " " + declared, &error)
+        || (geoPackage && !GeoPackageCatalog::writeField(db, m_name, name, *field, error)))
         return fail(error);
     std::unique_ptr<SpatialFilter> filter(m_spatialFilter.release());
     const bool bound = bind(m_connection);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,9 @@ private:
     int insertOne(StoreCore::Feature* feature, KeyMapping& mapping);
     bool updateOne(StoreCore::Feature* feature, KeyMapping& mapping);
     void afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh);
+    bool ringLayer() const;
+    // Keeps the ring mark of a feature in step with its geometry.
+    bool markRing(int fid, const Geometries::Geometry* geometry);
     // Writes a changed extent to the metadata row; false (with the reason)
     // when the write fails.
     bool saveExtent();
@@ -146,6 +150,13 @@ private:
     size_t m_fidColumn;
     size_t m_geometryColumn;
     bool m_hasMeta;
+    // A layer of the GeoPackage tables, with the srs_id of its blobs.
+    bool m_geoPackage;
+    int m_srsId;
+    // A database of the earlier layout: read, never written.
+    bool m_earlierLayout;
+    // The features whose line string is a ring (in a layer not of rings).
+    std::set<int> m_rings;
     TextCodec m_codec;
 
     std::string m_spatialRef;

@@ -3,6 +3,7 @@
 #include <DbStore/SQLiteDataStore.h>
 #include <DbStore/SQLiteGeneralDataStore.h>
 
+#include "GeoPackageCatalog.h"
 #include "LayerMeta.h"
 #include "TableCatalog.h"
 #include "PreparedSql.h"
@@ -131,6 +132,8 @@ void SQLiteDBConnection::ConfigureHandle(sqlite3* db, int timeoutSeconds)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(db, timeoutSeconds * 1000);
+    // The GeoPackage R-tree triggers call these.
+    GeoPackageCatalog::registerFunctions(db);
 }
 
 // Close and Flush return nothing: a commit or close that fails is recorded
@@ -322,6 +325,7 @@ int SQLiteDBConnection::Execute(const char* sql)
     if (m_db == nullptr || sql == nullptr)
         return -1;
     const int before = sqlite3_total_changes(m_db);
+    const TrustedSchemaScope trust(m_db);
     if (!exec(sql))
         return -1;
     return sqlite3_total_changes(m_db) - before;

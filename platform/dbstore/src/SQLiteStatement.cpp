@@ -1,5 +1,7 @@
 #include "SQLiteStatement.h"
 
+#include "PreparedSql.h"
+
 #include "SQLiteResultSet.h"
 #include "TextCodec.h"
 #include "ValueCodec.h"
@@ -61,6 +63,9 @@ sqlite3_stmt* SQLiteStatement::prepareBound()
 bool SQLiteStatement::Execute()
 {
     Close();
+    if (m_connection->Handle() == nullptr)
+        return false;
+    const TrustedSchemaScope trust(m_connection->Handle());
     sqlite3_stmt* stmt = prepareBound();
     if (stmt == nullptr)
         return false;
@@ -89,6 +94,9 @@ StoreCore::ResultSet* SQLiteStatement::ExecuteQuery()
 
 int SQLiteStatement::ExecuteUpdate()
 {
+    if (m_connection->Handle() == nullptr)
+        return -1;
+    const TrustedSchemaScope trust(m_connection->Handle());
     sqlite3_stmt* stmt = prepareBound();
     if (stmt == nullptr)
         return -1;

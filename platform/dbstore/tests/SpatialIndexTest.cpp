@@ -31,7 +31,7 @@ std::vector<IndexRow> indexRows(sqlite3* db, const std::string& layer)
 {
     std::vector<IndexRow> rows;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM IX_" + layer + " ORDER BY 1").c_str(), -1, &stmt, nullptr)
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM rtree_" + layer + "_GEOMETRY ORDER BY 1").c_str(), -1, &stmt, nullptr)
         != SQLITE_OK)
         return rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -50,7 +50,7 @@ std::string rtreeCheck(sqlite3* db, const std::string& layer)
 {
     std::string result = "no result";
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT rtreecheck('IX_" + layer + "')").c_str(), -1, &stmt, nullptr) == SQLITE_OK
+    if (sqlite3_prepare_v2(db, ("SELECT rtreecheck('rtree_" + layer + "_GEOMETRY')").c_str(), -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
         result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
