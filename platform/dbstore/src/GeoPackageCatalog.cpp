@@ -13,6 +13,7 @@
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace Vel {
@@ -144,13 +145,7 @@ bool GeoPackageCatalog::ensure(sqlite3* db, const std::string& database, std::st
             && !exec(db,
                 "CREATE TABLE " + q(fieldMetaTableName())
                     + " (F_TABLE_NAME TEXT NOT NULL, F_FIELD_NAME TEXT NOT NULL, TYPE TEXT NOT NULL, LENGTH "
-                      "INTEGER, PRECISION INTEGER, PRIMARY KEY (F_TABLE_NAME, F_FIELD_NAME))",
-                error))
-            return false;
-        if (!LayerMeta::tableExists(db, ringTableName())
-            && !exec(db,
-                "CREATE TABLE " + q(ringTableName())
-                    + " (F_TABLE_NAME TEXT NOT NULL, FID INTEGER NOT NULL, PRIMARY KEY (F_TABLE_NAME, FID))",
+                      "INTEGER, PRECISION INTEGER, PRIMARY KEY (F_TABLE_NAME, F_FIELD_NAME)) WITHOUT ROWID",
                 error))
             return false;
         return true;
@@ -317,6 +312,8 @@ bool GeoPackageCatalog::remove(sqlite3* db, const std::string& table, std::strin
              "DELETE FROM gpkg_contents WHERE table_name = ?1 COLLATE NOCASE",
              "DELETE FROM FEATURE_FIELD_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
              "DELETE FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"}) {
+        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, ringTableName()))
+            continue;
         PreparedSql stmt;
         if (!stmt.prepare(db, sql, &error))
             return false;
@@ -341,6 +338,8 @@ bool GeoPackageCatalog::rename(sqlite3* db, const std::string& from, const std::
              "UPDATE gpkg_extensions SET table_name = ?2 WHERE table_name = ?1 COLLATE NOCASE",
              "UPDATE FEATURE_FIELD_META SET F_TABLE_NAME = ?2 WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
              "UPDATE FEATURE_RING_META SET F_TABLE_NAME = ?2 WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"}) {
+        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, ringTableName()))
+            continue;
         PreparedSql stmt;
         if (!stmt.prepare(db, sql, &error))
             return false;
@@ -374,6 +373,8 @@ bool GeoPackageCatalog::copy(sqlite3* db, const std::string& from, const std::st
             "FEATURE_FIELD_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
             "INSERT INTO FEATURE_RING_META SELECT ?2, FID FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE "
             "NOCASE"}) {
+        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, ringTableName()))
+            continue;
         PreparedSql stmt;
         if (!stmt.prepare(db, sql, &error))
             return false;
@@ -462,6 +463,8 @@ bool GeoPackageCatalog::readField(sqlite3* db, const std::string& table, const s
 bool GeoPackageCatalog::readRings(sqlite3* db, const std::string& table, std::set<int>& fids)
 {
     fids.clear();
+    if (!LayerMeta::tableExists(db, ringTableName()))
+        return true;
     PreparedSql stmt;
     if (!stmt.prepare(db, "SELECT FID FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"))
         return false;
@@ -473,6 +476,15 @@ bool GeoPackageCatalog::readRings(sqlite3* db, const std::string& table, std::se
 
 bool GeoPackageCatalog::markRing(sqlite3* db, const std::string& table, int fid, bool ring, std::string& error)
 {
+    // Made with the first ring: most databases never hold one.
+    if (!LayerMeta::tableExists(db, ringTableName())
+        && (!ring
+            || !exec(db,
+                "CREATE TABLE " + q(ringTableName())
+                    + " (F_TABLE_NAME TEXT NOT NULL, FID INTEGER NOT NULL, PRIMARY KEY (F_TABLE_NAME, FID)) WITHOUT "
+                      "ROWID",
+                error)))
+        return !ring;
     PreparedSql stmt;
     if (!stmt.prepare(db,
             ring ? "INSERT OR IGNORE INTO FEATURE_RING_META VALUES (?1, ?2)"
@@ -486,6 +498,8 @@ bool GeoPackageCatalog::markRing(sqlite3* db, const std::string& table, int fid,
 
 bool GeoPackageCatalog::forgetRings(sqlite3* db, const std::string& table, std::string& error)
 {
+    if (!LayerMeta::tableExists(db, ringTableName()))
+        return true;
     PreparedSql stmt;
     if (!stmt.prepare(db, "DELETE FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE", &error))
         return false;

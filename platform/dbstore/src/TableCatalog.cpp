@@ -10,6 +10,7 @@
 #include <DbStore/SQLiteDBConnection.h>
 
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 namespace Vel {
@@ -96,7 +97,7 @@ bool makeTable(sqlite3* db, const std::string& database, const std::string& name
 
 } // namespace
 
-bool TableCatalog::createTable(StoreCore::Connection* connection, const char* database, const char* name,
+bool TableCatalog::createTableIn(StoreCore::Connection* connection, const char* database, const char* name,
     const StoreCore::FeatureSchema* schema, bool spatial, const char* spatialRef,
     StoreCore::SpatialReferenceType spatialRefType, std::string& error)
 {
@@ -140,6 +141,20 @@ bool TableCatalog::createTable(StoreCore::Connection* connection, const char* da
     const bool created = create(db);
     sqlite3_close_v2(db);
     return created;
+}
+
+bool TableCatalog::createTable(StoreCore::Connection* connection, const char* database, const char* name,
+    const StoreCore::FeatureSchema* schema, bool spatial, const char* spatialRef,
+    StoreCore::SpatialReferenceType spatialRefType, std::string& error)
+{
+    if (createTableIn(connection, database, name, schema, spatial, spatialRef, spatialRefType, error))
+        return true;
+    // The stores' CreateLayer return only true or false: the reason is left
+    // for the caller's report.
+    const SQLiteDBConnection* sqlite = dynamic_cast<const SQLiteDBConnection*>(connection);
+    const std::string path = sqlite != nullptr ? sqlite->DatabasePath() : (database != nullptr ? database : "");
+    StoreCore::LastError::set("SQLite layer " + path + ";" + (name != nullptr ? name : ""), "cannot be created: " + error);
+    return false;
 }
 
 bool TableCatalog::dropTable(sqlite3* db, const std::string& name, std::string& error)
