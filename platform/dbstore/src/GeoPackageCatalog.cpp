@@ -171,6 +171,10 @@ bool GeoPackageCatalog::ensure(sqlite3* db, const std::string& database, std::st
           "CREATE TABLE gpkg_extensions (table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL, "
           "definition TEXT NOT NULL, scope TEXT NOT NULL, CONSTRAINT ge_tce UNIQUE (table_name, column_name, "
           "extension_name));"
+          // GDAL's own switch: with it, GDAL lists only the tables of
+          // gpkg_contents as layers, not the metadata tables of this library.
+          "INSERT INTO gpkg_extensions VALUES (NULL, NULL, 'gdal_aspatial', "
+          "'http://gdal.org/geopackage_aspatial.html', 'read-write');"
           "INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', "
           "'undefined cartesian coordinate reference system');"
           "INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined', "
@@ -271,7 +275,7 @@ bool GeoPackageCatalog::srsFor(sqlite3* db, const std::string& text, StoreCore::
 }
 
 bool GeoPackageCatalog::addFeatures(sqlite3* db, const std::string& table, const std::string& geometryColumn,
-    Geometries::GeometryType type, int srsId, std::string& error)
+    Geometries::GeometryType type, bool z, int srsId, std::string& error)
 {
     PreparedSql contents;
     PreparedSql columns;
@@ -286,7 +290,7 @@ bool GeoPackageCatalog::addFeatures(sqlite3* db, const std::string& table, const
     bindText(columns, 2, geometryColumn);
     bindText(columns, 3, GeoPackageBlob::typeName(type));
     sqlite3_bind_int(columns.get(), 4, srsId);
-    sqlite3_bind_int(columns.get(), 5, GeoPackageBlob::typeHasZ(type) ? 1 : 0);
+    sqlite3_bind_int(columns.get(), 5, z ? 1 : 0);
     return step(db, contents, error) && step(db, columns, error);
 }
 

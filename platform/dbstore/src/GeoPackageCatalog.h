@@ -68,7 +68,7 @@ public:
         std::string& error);
 
     static bool addFeatures(sqlite3* db, const std::string& table, const std::string& geometryColumn,
-        Geometries::GeometryType type, int srsId, std::string& error);
+        Geometries::GeometryType type, bool z, int srsId, std::string& error);
     static bool addAttributes(sqlite3* db, const std::string& table, std::string& error);
     // Forgets a table everywhere (its R-tree included); nothing for a table
     // the catalogue does not hold.

@@ -90,7 +90,7 @@ bool makeTable(sqlite3* db, const std::string& database, const std::string& name
     row.srid = srid;
     row.indexEnabled = true;
     return LayerMeta::write(db, row, error)
-        && GeoPackageCatalog::addFeatures(db, name, row.geometryColumn, type, srsId, error)
+        && GeoPackageCatalog::addFeatures(db, name, row.geometryColumn, type, row.dimension == 3, srsId, error)
         && GeoPackageCatalog::createRTree(db, name, row.geometryColumn, error)
         && GeoPackageCatalog::createTriggers(db, name, row.fidColumn, row.geometryColumn, error);
 }

@@ -219,8 +219,12 @@ bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextC
 
 Geometries::Geometry* ValueCodec::readGeometry(sqlite3_stmt* stmt, int column, bool ringLines, std::string* error)
 {
-    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB)
+    const int type = sqlite3_column_type(stmt, column);
+    if (type != SQLITE_BLOB) {
+        if (type != SQLITE_NULL && error != nullptr)
+            *error = "the geometry column holds no blob";
         return nullptr;
+    }
     const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
     const int length = sqlite3_column_bytes(stmt, column);
     if (bytes == nullptr || length <= 0)
