@@ -4,8 +4,11 @@
 // in takes one transaction.
 
 #include "DbTestSupport.h"
+#include "GdalCheck.h"
 
 #include <DbStore/SQLiteDataStore.h>
+
+#include <Geometries/Polygon.h>
 
 #include <StoreCore/Variant.h>
 
@@ -184,6 +187,33 @@ TEST(SpatialIndexTest, EntriesBroughtInAtOnceEqualThoseWrittenOneByOne)
     for (Layer* layer : {&held, &batch, &rebuilt})
         EXPECT_EQ(ids(layer->store().CriteriaQuery(nullptr, window.get(), StoreCore::SpatialOperations_Intersects)),
             inWindow);
+
+    // The index answers as a scan of every geometry does, and as GDAL's
+    // spatial filter on the same file does, over several windows.
+    const double windows[][4] = {{-1e5, -1e5, 2e5, 2e5}, {-3e5, 1e5, -2.5e5, 3e5}, {0.1, 0.1, 0.2, 0.2}};
+    for (const auto& w : windows) {
+        const Geometries::Envelope box(w[0], w[1], w[2], w[3]);
+        GeometryPtr area(box.toPolygon());
+        const std::vector<int> indexed
+            = ids(one.store().CriteriaQuery(nullptr, area.get(), StoreCore::SpatialOperations_Intersects));
+        std::vector<int> scanned;
+        one.store().ResetReading();
+        while (Feature* feature = one.store().GetNextFeature()) {
+            if (GeosBridge::GeometryAlgo::intersects(feature->GetGeometry(), area.get()))
+                scanned.push_back(feature->FID());
+            Feature::DestroyFeature(feature);
+        }
+        EXPECT_EQ(indexed, scanned) << w[0] << " " << w[1];
+#ifdef VEL_TEST_GDAL
+        connection->Flush();
+        for (const char* name : {"one", "held", "batch", "rebuilt"}) {
+            const std::vector<int64_t> gdal = gdalWindowFids(path, name, w[0], w[1], w[2], w[3]);
+            EXPECT_EQ(std::vector<int64_t>(indexed.begin(), indexed.end()), gdal) << name << " " << w[0];
+        }
+#endif
+    }
+    connection->Flush();
+    EXPECT_VALID_GEOPACKAGE(path);
 }
 
 TEST(SpatialIndexTest, DeferredEntriesGoInWithOneCommit)
