@@ -703,7 +703,6 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
     for (const auto& value : values)
         signature.push_back(static_cast<int64_t>(value.first));
     std::string error;
-    const TrustedSchemaScope trust(db);
     if (!m_write.ready() || signature != m_writeSignature) {
         m_writeSignature.clear();
         if (!m_write.prepare(db, writeSql(insert, insert && fid >= 0, values, writeGeometry), &error))
@@ -892,12 +891,13 @@ bool LayerTable::remove(int fid)
     if (m_earlierLayout)
         return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     std::string error;
-    const TrustedSchemaScope trust(db);
+    // Before the statement is made: its triggers are allowed only inside
+    // the write transaction.
+    m_connection->BeginWrite();
     if (!m_delete.ready()
         && !m_delete.prepare(
             db, "DELETE FROM " + q(m_name) + " WHERE " + q(m_columns[m_fidColumn].name) + " = ?1", &error))
         return fail(error);
-    m_connection->BeginWrite();
     if (!m_index.beforeWrite(error))
         return fail("the spatial index cannot be held back: " + error);
     m_delete.rewind();
@@ -940,7 +940,6 @@ bool LayerTable::removeSelection()
             return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
         std::string error;
         m_connection->BeginWrite();
-        const TrustedSchemaScope trust(db);
         if (!m_index.beforeWrite(error) || !LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
             return fail(error);
         const int removed = sqlite3_changes(db);

@@ -43,6 +43,7 @@ SQLiteDBConnection::SQLiteDBConnection()
     , m_implicitTransaction(false)
     , m_explicitTransaction(false)
     , m_openSerial(0)
+    , m_trusted(false)
     , m_classSchema(nullptr)
 {
 }
@@ -118,6 +119,7 @@ ConnectionState SQLiteDBConnection::Open()
         return ConnectionState_Closed;
     }
     ConfigureHandle(m_db, m_timeoutSeconds);
+    m_trusted = false;
     ++m_openSerial;
     m_lastError.clear();
     return ConnectionState_Open;
@@ -186,10 +188,22 @@ bool SQLiteDBConnection::BeginWrite()
 {
     if (m_db == nullptr)
         return false;
+    // The stores' writes fire the GeoPackage R-tree triggers.
+    trustSchema(true);
     if (m_explicitTransaction || m_implicitTransaction || !sqlite3_get_autocommit(m_db))
         return true;
     m_implicitTransaction = exec("BEGIN");
     return m_implicitTransaction;
+}
+
+void SQLiteDBConnection::trustSchema(bool trusted)
+{
+    // Changing the setting expires every prepared statement: it changes
+    // once per write transaction, not once per row.
+    if (m_db == nullptr || m_trusted == trusted)
+        return;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, trusted ? 1 : 0, nullptr);
+    m_trusted = trusted;
 }
 
 bool SQLiteDBConnection::CommitWrites()
@@ -197,6 +211,8 @@ bool SQLiteDBConnection::CommitWrites()
     if (!m_implicitTransaction)
         return true;
     m_implicitTransaction = false;
+    if (!m_explicitTransaction)
+        trustSchema(false);
     if (m_db == nullptr || sqlite3_get_autocommit(m_db))
         return true;
     if (exec("COMMIT"))
@@ -345,6 +361,7 @@ bool SQLiteDBConnection::CommitTransaction()
     if (m_db == nullptr || !m_explicitTransaction)
         return false;
     m_explicitTransaction = false;
+    trustSchema(false);
     return exec("COMMIT");
 }
 
@@ -353,6 +370,7 @@ bool SQLiteDBConnection::RollbackTransaction()
     if (m_db == nullptr || !m_explicitTransaction)
         return false;
     m_explicitTransaction = false;
+    trustSchema(false);
     return exec("ROLLBACK");
 }
 
