@@ -549,34 +549,50 @@ private:
         uint32_t n = 0;
         if (!count(n, big, 4))
             return nullptr;
-        if (shape.z) {
-            PolygonZ* polygon = GeometryFactory::createPolygonZ();
-            Owned owned(polygon);
-            for (uint32_t i = 0; i < n; ++i) {
-                GeoVectorT<PointZ> vertices;
-                if (!points(shape, big, vertices))
-                    return nullptr;
-                LinearRingZ* ring = GeometryFactory::createLinearRingZ(std::move(vertices));
-                if (i == 0)
-                    polygon->setExteriorRing(ring, true);
-                else
-                    polygon->addInteriorRing(ring, true);
-            }
-            return owned;
-        }
-        Polygon* polygon = GeometryFactory::createPolygon();
-        Owned owned(polygon);
+        if (shape.z)
+            return rings<PolygonZ, LinearRingZ, PointZ>(shape, big, n);
+        return rings<Polygon, LinearRing, Point>(shape, big, n);
+    }
+
+    // The rings of a polygon, made with its exterior ring rather than with
+    // an empty one replaced.
+    template <class PolygonT, class RingT, class PointT>
+    Owned rings(const Shape& shape, bool big, uint32_t n)
+    {
+        if (n == 0)
+            return Owned(makePolygon(static_cast<RingT*>(nullptr)));
+        std::vector<std::unique_ptr<RingT, Deleter>> read;
+        read.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
-            GeoVectorT<Point> vertices;
+            GeoVectorT<PointT> vertices;
             if (!points(shape, big, vertices))
                 return nullptr;
-            LinearRing* ring = GeometryFactory::createLinearRing(std::move(vertices));
-            if (i == 0)
-                polygon->setExteriorRing(ring, true);
-            else
-                polygon->addInteriorRing(ring, true);
+            read.emplace_back(makeRing(std::move(vertices)));
         }
-        return owned;
+        GeoVectorT<RingT*> holes;
+        holes.reserve(n - 1);
+        for (uint32_t i = 1; i < n; ++i)
+            holes.push_back(read[i].release());
+        return Owned(makePolygon(read[0].release(), holes));
+    }
+
+    static LinearRing* makeRing(GeoVectorT<Point>&& points) { return GeometryFactory::createLinearRing(std::move(points)); }
+    static LinearRingZ* makeRing(GeoVectorT<PointZ>&& points)
+    {
+        return GeometryFactory::createLinearRingZ(std::move(points));
+    }
+    static Polygon* makePolygon(LinearRing* none) { return none == nullptr ? GeometryFactory::createPolygon() : nullptr; }
+    static PolygonZ* makePolygon(LinearRingZ* none)
+    {
+        return none == nullptr ? GeometryFactory::createPolygonZ() : nullptr;
+    }
+    static Polygon* makePolygon(LinearRing* exterior, const GeoVectorT<LinearRing*>& holes)
+    {
+        return GeometryFactory::createPolygon(exterior, holes, true);
+    }
+    static PolygonZ* makePolygon(LinearRingZ* exterior, const GeoVectorT<LinearRingZ*>& holes)
+    {
+        return GeometryFactory::createPolygonZ(exterior, holes, true);
     }
 
     Owned collection(const Shape& shape, bool big, int depth)

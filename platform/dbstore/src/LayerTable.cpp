@@ -37,6 +37,8 @@ using StoreCore::StoreCoreVectorT;
 namespace {
 
 const size_t kNone = std::numeric_limits<size_t>::max();
+// Features a pass reads ahead in one read transaction.
+const size_t kReadAhead = 256;
 
 std::string q(const std::string& name) { return SqlText::quote(name); }
 
@@ -100,6 +102,7 @@ LayerTable::LayerTable()
     , m_refType(StoreCore::SpatialReferenceType_Uknown)
     , m_extentChanged(false)
     , m_cursor(0)
+    , m_aheadNext(0)
     , m_selectionStale(true)
     , m_count(-1)
     , m_failed(false)
@@ -147,6 +150,8 @@ void LayerTable::succeed()
     m_lastError.clear();
 }
 
+void LayerTable::FeatureDeleter::operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
+
 void LayerTable::setName(const char* name) { m_name = name != nullptr ? name : ""; }
 
 void LayerTable::dropStatements()
@@ -154,6 +159,8 @@ void LayerTable::dropStatements()
     m_read.finalize();
     m_readMask.clear();
     m_readColumns.clear();
+    m_readRange.finalize();
+    m_rangeMask.clear();
     m_blob.finalize();
     m_write.finalize();
     m_writeSignature.clear();
@@ -326,6 +333,8 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, names.index);
     m_index.bind(db, m_name, m_columns[m_fidColumn].name, geometryColumnName, names, indexed);
     m_selection.clear();
+    m_ahead.clear();
+    m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
     m_count = -1;
@@ -406,6 +415,8 @@ void LayerTable::setSpatialFilter(SpatialFilter* filter) { m_spatialFilter.reset
 
 void LayerTable::resetReading()
 {
+    m_ahead.clear();
+    m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
     if (m_connection == nullptr || m_connection->Handle() == nullptr || !ready())
@@ -540,6 +551,8 @@ StoreCoreVectorT<int> LayerTable::criteriaQuery(
 StoreCoreVectorT<int> LayerTable::selection()
 {
     query(m_attributeFilter, m_spatialFilter.get(), m_selection);
+    m_ahead.clear();
+    m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
     StoreCoreVectorT<int> result;
@@ -555,29 +568,119 @@ Feature* LayerTable::next()
         selection();
         m_selectionStale = false;
     }
-    while (m_cursor < m_selection.size()) {
-        Feature* found = feature(m_selection[m_cursor++]);
-        if (found != nullptr)
-            return found;
+    // Features read ahead go out unless the fields asked for changed since.
+    if (m_aheadNext < m_ahead.size() && readMask() != m_aheadMask)
+        dropAhead();
+    while (m_aheadNext < m_ahead.size() || m_cursor < m_selection.size()) {
+        if (m_aheadNext < m_ahead.size())
+            return m_ahead[m_aheadNext++].second.release();
+        readAhead();
     }
     m_selectionStale = true;
     return nullptr;
 }
 
-sqlite3_stmt* LayerTable::readStatement()
+void LayerTable::dropAhead()
+{
+    // The cursor goes back to the first feature not handed out yet.
+    if (m_aheadNext < m_ahead.size())
+        m_cursor = m_ahead[m_aheadNext].first;
+    m_ahead.clear();
+    m_aheadNext = 0;
+}
+
+void LayerTable::readAhead()
+{
+    m_ahead.clear();
+    m_aheadNext = 0;
+    if (!ready())
+        return;
+    sqlite3_stmt* single = readStatement();
+    if (single == nullptr) {
+        m_cursor = m_selection.size();
+        return;
+    }
+    m_aheadMask = m_readMask;
+    const size_t end = std::min(m_selection.size(), m_cursor + kReadAhead);
+    // One read transaction for the block: a statement outside one takes and
+    // drops the file lock each time.
+    const ReadScope scope(m_connection->Handle());
+    const int first = m_selection[m_cursor];
+    const int last = m_selection[end - 1];
+    bool ascending = true;
+    for (size_t i = m_cursor + 1; i < end && ascending; ++i)
+        ascending = m_selection[i] > m_selection[i - 1];
+    // Ids close together are read in one pass over their range.
+    if (ascending && static_cast<int64_t>(last) - first < static_cast<int64_t>(2 * (end - m_cursor))) {
+        sqlite3_stmt* range = rangeStatement();
+        if (range != nullptr) {
+            m_readRange.rewind();
+            sqlite3_bind_int64(range, 1, first);
+            sqlite3_bind_int64(range, 2, last);
+            size_t at = m_cursor;
+            while (sqlite3_step(range) == SQLITE_ROW && at < end) {
+                const int fid = static_cast<int>(sqlite3_column_int64(range, static_cast<int>(m_readFidCell)));
+                while (at < end && m_selection[at] < fid)
+                    ++at;
+                if (at < end && m_selection[at] == fid) {
+                    FeaturePtr feature(rowFeature(range, fid));
+                    if (feature)
+                        m_ahead.emplace_back(at, std::move(feature));
+                    ++at;
+                }
+            }
+            m_readRange.rewind();
+            m_cursor = end;
+            return;
+        }
+    }
+    for (; m_cursor < end; ++m_cursor) {
+        FeaturePtr feature(this->feature(m_selection[m_cursor]));
+        if (feature)
+            m_ahead.emplace_back(m_cursor, std::move(feature));
+    }
+}
+
+std::string LayerTable::readMask() const
 {
     std::string mask;
-    std::vector<size_t> selected;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const BoundColumn& column = m_columns[i];
+    for (const BoundColumn& column : m_columns) {
         const Field* field = column.key >= 0 ? m_schema->GetField(static_cast<uint64_t>(column.key)) : nullptr;
-        const bool wanted = column.role == ColumnLayout::Fid || (field != nullptr && !field->IsIgnored());
-        mask += wanted ? '1' : '0';
-        if (wanted)
-            selected.push_back(i);
+        mask += column.role == ColumnLayout::Fid || (field != nullptr && !field->IsIgnored()) ? '1' : '0';
     }
+    return mask;
+}
+
+sqlite3_stmt* LayerTable::rangeStatement()
+{
+    if (m_readRange.ready() && m_rangeMask == m_readMask)
+        return m_readRange.get();
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < m_readColumns.size(); ++i)
+        sql += (i > 0 ? ", " : "") + q(m_columns[m_readColumns[i]].name);
+    const std::string fid = q(m_columns[m_fidColumn].name);
+    sql += " FROM " + q(m_name) + " WHERE " + fid + " >= ?1 AND " + fid + " <= ?2 ORDER BY " + fid;
+    std::string error;
+    if (!m_readRange.prepare(m_connection->Handle(), sql, &error)) {
+        m_rangeMask.clear();
+        return nullptr;
+    }
+    m_rangeMask = m_readMask;
+    return m_readRange.get();
+}
+
+sqlite3_stmt* LayerTable::readStatement()
+{
+    const std::string mask = readMask();
     if (m_read.ready() && mask == m_readMask)
         return m_read.get();
+    std::vector<size_t> selected;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (mask[i] == '1')
+            selected.push_back(i);
+        if (i == m_fidColumn)
+            m_readFidCell = selected.size() - 1;
+    }
     std::string sql = "SELECT ";
     for (size_t i = 0; i < selected.size(); ++i)
         sql += (i > 0 ? ", " : "") + q(m_columns[selected[i]].name);
@@ -602,11 +705,15 @@ Feature* LayerTable::feature(int fid)
         return nullptr;
     m_read.rewind();
     sqlite3_bind_int64(stmt, 1, fid);
-    Feature* result = nullptr;
-    std::string badGeometry;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec, &badGeometry);
+    Feature* result = sqlite3_step(stmt) == SQLITE_ROW ? rowFeature(stmt, fid) : nullptr;
     sqlite3_reset(stmt);
+    return result;
+}
+
+Feature* LayerTable::rowFeature(sqlite3_stmt* stmt, int fid)
+{
+    std::string badGeometry;
+    Feature* result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec, &badGeometry);
     if (!badGeometry.empty())
         StoreCore::LastError::set(subject(), "the geometry of feature " + std::to_string(fid) + " cannot be read: "
             + badGeometry);
@@ -786,6 +893,9 @@ bool LayerTable::writeOne(Feature* feature, bool insert, int& fid, KeyMapping& m
         return fail("a feature without id cannot be updated");
     if (m_earlierLayout)
         return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
+    // A feature read ahead may be the one written: what comes next is read
+    // again.
+    dropAhead();
     m_connection->BeginWrite();
     std::string error;
     if (!m_index.beforeWrite(error))
@@ -893,6 +1003,7 @@ bool LayerTable::remove(int fid)
     std::string error;
     // Before the statement is made: its triggers are allowed only inside
     // the write transaction.
+    dropAhead();
     m_connection->BeginWrite();
     if (!m_delete.ready()
         && !m_delete.prepare(
@@ -939,6 +1050,7 @@ bool LayerTable::removeSelection()
         if (m_earlierLayout)
             return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
         std::string error;
+        dropAhead();
         m_connection->BeginWrite();
         if (!m_index.beforeWrite(error) || !LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
             return fail(error);

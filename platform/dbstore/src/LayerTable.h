@@ -125,6 +125,14 @@ private:
     };
 
     sqlite3_stmt* readStatement();
+    // Which columns a read fetches ('1' each), from the schema's ignore flags.
+    std::string readMask() const;
+    sqlite3_stmt* rangeStatement();
+    StoreCore::Feature* rowFeature(sqlite3_stmt* stmt, int fid);
+    // The next block of the selection, read ahead in one read transaction;
+    // dropping it sets the cursor back to the first feature not handed out.
+    void readAhead();
+    void dropAhead();
     bool writeOne(StoreCore::Feature* feature, bool insert, int& fid, KeyMapping& mapping);
     bool writeRow(StoreCore::Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping);
     std::string writeSql(bool insert, bool withFid,
@@ -169,12 +177,26 @@ private:
     std::unique_ptr<SpatialFilter> m_spatialFilter;
     std::vector<int> m_selection;
     size_t m_cursor;
+    struct FeatureDeleter {
+        void operator()(StoreCore::Feature* feature) const;
+    };
+    using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
+    // Features of the pass read ahead, with their place in the selection.
+    // Writes through this table drop them, so that a pass sees its own
+    // writes as it did when it read feature by feature.
+    std::vector<std::pair<size_t, FeaturePtr>> m_ahead;
+    size_t m_aheadNext;
+    std::string m_aheadMask;
     bool m_selectionStale;
     int m_count;
 
     PreparedSql m_read;
     std::string m_readMask;
     std::vector<size_t> m_readColumns;
+    // The result position of the feature-id column in the reads.
+    size_t m_readFidCell = 0;
+    PreparedSql m_readRange;
+    std::string m_rangeMask;
     PreparedSql m_blob;
     PreparedSql m_write;
     std::vector<int64_t> m_writeSignature;
