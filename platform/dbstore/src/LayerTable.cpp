@@ -92,7 +92,6 @@ private:
 LayerTable::LayerTable()
     : m_connection(nullptr)
     , m_openSerial(0)
-    , m_schema(nullptr)
     , m_fidColumn(kNone)
     , m_geometryColumn(kNone)
     , m_hasMeta(false)
@@ -127,7 +126,6 @@ LayerTable::~LayerTable()
         }
     }
     dropStatements();
-    FeatureSchema::DestroyFeatureSchema(m_schema);
 }
 
 std::string LayerTable::subject() const
@@ -151,6 +149,8 @@ void LayerTable::succeed()
 }
 
 void LayerTable::FeatureDeleter::operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
+
+void LayerTable::SchemaDeleter::operator()(FeatureSchema* schema) const { FeatureSchema::DestroyFeatureSchema(schema); }
 
 void LayerTable::setName(const char* name) { m_name = name != nullptr ? name : ""; }
 
@@ -377,8 +377,7 @@ void LayerTable::buildSchema()
         schema->SetGeometryColumn(name.c_str());
         geometry.key = static_cast<int64_t>(key);
     }
-    FeatureSchema::DestroyFeatureSchema(m_schema);
-    m_schema = schema;
+    m_schema.reset(schema);
 }
 
 int LayerTable::count()
@@ -411,7 +410,7 @@ int LayerTable::maxId()
 
 void LayerTable::setAttributeFilter(const char* where) { m_attributeFilter = where != nullptr ? where : ""; }
 
-void LayerTable::setSpatialFilter(SpatialFilter* filter) { m_spatialFilter.reset(filter); }
+void LayerTable::setSpatialFilter(std::unique_ptr<SpatialFilter> filter) { m_spatialFilter = std::move(filter); }
 
 void LayerTable::resetReading()
 {
@@ -538,7 +537,7 @@ StoreCoreVectorT<int> LayerTable::criteriaQuery(
 {
     std::unique_ptr<SpatialFilter> filter;
     if (geometry != nullptr)
-        filter.reset(new SpatialFilter(geometry, op));
+        filter = std::make_unique<SpatialFilter>(geometry, op);
     std::vector<int> ids;
     query(where != nullptr ? where : "", filter.get(), ids);
     StoreCoreVectorT<int> result;
@@ -713,7 +712,7 @@ Feature* LayerTable::feature(int fid)
 Feature* LayerTable::rowFeature(sqlite3_stmt* stmt, int fid)
 {
     std::string badGeometry;
-    Feature* result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec, &badGeometry);
+    Feature* result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema.get(), m_codec, &badGeometry);
     if (!badGeometry.empty())
         StoreCore::LastError::set(subject(), "the geometry of feature " + std::to_string(fid) + " cannot be read: "
             + badGeometry);
@@ -786,7 +785,7 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
     sqlite3* db = m_connection->Handle();
     const FeatureSchema* featureSchema = feature->GetFeatureSchema();
     if (!mapping.valid || mapping.schema != featureSchema) {
-        mapping.columns = FeatureRow::mapping(featureSchema, m_schema, m_columns);
+        mapping.columns = FeatureRow::mapping(featureSchema, m_schema.get(), m_columns);
         mapping.schema = featureSchema;
         mapping.valid = true;
     }

@@ -53,7 +53,7 @@ public:
     const std::string& name() const { return m_name; }
     bool bind(StoreCore::Connection* connection);
     SQLiteDBConnection* connection() const { return m_connection; }
-    StoreCore::FeatureSchema* schema() const { return m_schema; }
+    StoreCore::FeatureSchema* schema() const { return m_schema.get(); }
 
     // Counts.
     int count();
@@ -62,8 +62,8 @@ public:
     // Filters and reading.
     void setAttributeFilter(const char* where);
     const std::string& attributeFilter() const { return m_attributeFilter; }
-    // Takes the filter; null removes it.
-    void setSpatialFilter(SpatialFilter* filter);
+    // Null removes the filter.
+    void setSpatialFilter(std::unique_ptr<SpatialFilter> filter);
     void resetReading();
     StoreCore::StoreCoreVectorT<int> criteriaQuery(
         const char* where, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op);
@@ -153,7 +153,10 @@ private:
     SQLiteDBConnection* m_connection;
     uint64_t m_openSerial;
     std::string m_name;
-    StoreCore::FeatureSchema* m_schema;
+    struct SchemaDeleter {
+        void operator()(StoreCore::FeatureSchema* schema) const;
+    };
+    std::unique_ptr<StoreCore::FeatureSchema, SchemaDeleter> m_schema;
     std::vector<BoundColumn> m_columns;
     size_t m_fidColumn;
     size_t m_geometryColumn;

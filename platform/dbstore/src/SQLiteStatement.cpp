@@ -16,7 +16,6 @@ namespace DbStore {
 SQLiteStatement::SQLiteStatement(SQLiteDBConnection* connection, const char* sql)
     : m_connection(connection)
     , m_sql(sql != nullptr ? sql : "")
-    , m_resultSet(nullptr)
     , m_updateCount(-1)
     , m_maxRows(0)
     , m_timeoutSeconds(0)
@@ -70,7 +69,7 @@ bool SQLiteStatement::Execute()
     if (stmt == nullptr)
         return false;
     if (sqlite3_column_count(stmt) > 0) {
-        m_resultSet = new SQLiteResultSet(stmt, m_maxRows);
+        m_resultSet.reset(new SQLiteResultSet(stmt, m_maxRows));
         m_updateCount = -1;
         return true;
     }
@@ -111,7 +110,7 @@ int SQLiteStatement::ExecuteUpdate()
     return m_updateCount;
 }
 
-StoreCore::ResultSet* SQLiteStatement::GetResultSet() { return m_resultSet; }
+StoreCore::ResultSet* SQLiteStatement::GetResultSet() { return m_resultSet.get(); }
 
 int SQLiteStatement::GetUpdateCount() { return m_updateCount; }
 
@@ -119,8 +118,7 @@ bool SQLiteStatement::GetMoreResults() { return false; }
 
 void SQLiteStatement::Close()
 {
-    delete m_resultSet;
-    m_resultSet = nullptr;
+    m_resultSet.reset();
 }
 
 void SQLiteStatement::Cancel()
