@@ -3,6 +3,7 @@
 #include <DbStore/SQLiteDataStore.h>
 #include <DbStore/SQLiteGeneralDataStore.h>
 
+#include "GeoPackageBlob.h"
 #include "GeoPackageCatalog.h"
 #include "LayerMeta.h"
 #include "TableCatalog.h"
@@ -288,10 +289,15 @@ FeatureClassSchema* SQLiteDBConnection::GetFeatureClassSchema() const
         if (TableCatalog::isHelperTable(m_db, name))
             continue;
         LayerMetaRow row;
+        GeoPackageLayer layer;
         FeatureClassDef* def = FeatureClassDef::Create();
         def->SetName(name.c_str());
         if (LayerMeta::read(m_db, name, row)) {
             def->SetType(row.geometryType);
+            def->SetDataStoreSchemaType(DataStoreSchemaType_Feature);
+        } else if (GeoPackageCatalog::read(m_db, name, layer)) {
+            // A layer another program wrote into a GeoPackage.
+            def->SetType(GeoPackageBlob::typeOfName(layer.typeName, layer.z));
             def->SetDataStoreSchemaType(DataStoreSchemaType_Feature);
         } else {
             def->SetDataStoreSchemaType(DataStoreSchemaType_Table);
