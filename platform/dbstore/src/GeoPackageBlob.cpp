@@ -503,12 +503,16 @@ private:
         uint32_t n = 0;
         if (!count(n, big, 8 * shape.doubles()))
             return false;
-        out.reserve(n);
+        // Made at once and filled in place: a push a vertex costs a call
+        // into the exported container each.
+        out.resize(n);
+        Point* vertices = out.data();
         double x, y, z;
         for (uint32_t i = 0; i < n; ++i) {
             if (!position(shape, big, x, y, z))
                 return false;
-            out.push_back(Point(x, y));
+            vertices[i].setX(x);
+            vertices[i].setY(y);
         }
         return true;
     }
@@ -518,12 +522,15 @@ private:
         uint32_t n = 0;
         if (!count(n, big, 8 * shape.doubles()))
             return false;
-        out.reserve(n);
+        out.resize(n);
+        PointZ* vertices = out.data();
         double x, y, z;
         for (uint32_t i = 0; i < n; ++i) {
             if (!position(shape, big, x, y, z))
                 return false;
-            out.push_back(PointZ(x, y, z));
+            vertices[i].setX(x);
+            vertices[i].setY(y);
+            vertices[i].setZ(z);
         }
         return true;
     }

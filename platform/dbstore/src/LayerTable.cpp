@@ -547,13 +547,18 @@ StoreCoreVectorT<int> LayerTable::criteriaQuery(
     return result;
 }
 
-StoreCoreVectorT<int> LayerTable::selection()
+void LayerTable::refreshSelection()
 {
     query(m_attributeFilter, m_spatialFilter.get(), m_selection);
     m_ahead.clear();
     m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
+}
+
+StoreCoreVectorT<int> LayerTable::selection()
+{
+    refreshSelection();
     StoreCoreVectorT<int> result;
     result.reserve(m_selection.size());
     for (int id : m_selection)
@@ -564,7 +569,7 @@ StoreCoreVectorT<int> LayerTable::selection()
 Feature* LayerTable::next()
 {
     if (m_selectionStale) {
-        selection();
+        refreshSelection();
         m_selectionStale = false;
     }
     // Features read ahead go out unless the fields asked for changed since.

@@ -125,6 +125,8 @@ private:
     };
 
     sqlite3_stmt* readStatement();
+    // The ids of the current filters, for a new pass.
+    void refreshSelection();
     // Which columns a read fetches ('1' each), from the schema's ignore flags.
     std::string readMask() const;
     sqlite3_stmt* rangeStatement();
