@@ -5,9 +5,8 @@
 //   in-memory attribute copy first; beside "ogrinfo -so -where" on the file;
 // - a window query on a SQLite layer of 1,000,000 points (1000 x 1000 grid,
 //   the window holding 1% of them): a fresh connection and store each time;
-//   beside "ogrinfo -so -spat" on the same database file. The database gets
-//   a "geometry_columns" table so that GDAL reads the geometry blobs (points
-//   have the same blob layout in both).
+//   beside "ogrinfo -so -spat" on the same database file, which GDAL reads
+//   as the GeoPackage it is.
 // - writing a SQLite layer of 200,000 squares with its spatial index through
 //   the store: one feature per call, blocks of 10,000 features per call, and
 //   blocks with index updating off until the end; then reading them all back
@@ -149,7 +148,8 @@ std::string shapefile()
 
 std::string database()
 {
-    const std::string path = dataFolder() + "/points.sqlite";
+    // Named apart from the files of the earlier layout kept by older runs.
+    const std::string path = dataFolder() + "/points.gpkg";
     if (std::filesystem::exists(path))
         return path;
     FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("points");
@@ -182,15 +182,6 @@ std::string database()
         store.ResetReading();
     }
     FeatureSchema::DestroyFeatureSchema(schema);
-    // What GDAL needs to see the blobs as geometries.
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-        "CREATE TABLE geometry_columns (f_table_name TEXT, f_geometry_column TEXT, geometry_type INTEGER, "
-        "coord_dimension INTEGER, srid INTEGER, geometry_format TEXT);"
-        "INSERT INTO geometry_columns VALUES ('points', 'GEOMETRY', 1, 2, 0, 'SpatiaLite');",
-        nullptr, nullptr, nullptr);
-    sqlite3_close(db);
     return path;
 }
 

@@ -53,6 +53,9 @@ const size_t kHeaderBytes = 8;
 // Doubles of the envelope by indicator 0 to 4.
 const size_t kEnvelopeDoubles[] = {0, 4, 6, 6, 8};
 
+// Little-endian numbers copy straight into place on such a host.
+const bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // Collections inside collections deeper than this are refused rather than
 // followed (a crafted blob could nest them until the stack runs out).
 const int kMaxDepth = 32;
@@ -384,9 +387,13 @@ public:
         if (m_length - m_pos < 8)
             return fail("the geometry ends early");
         uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) {
-            const uint64_t b = m_bytes[m_pos + static_cast<size_t>(i)];
-            bits |= big ? b << (56 - 8 * i) : b << (8 * i);
+        if (!big && kLittleEndianHost) {
+            std::memcpy(&bits, m_bytes + m_pos, 8);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const uint64_t b = m_bytes[m_pos + static_cast<size_t>(i)];
+                bits |= big ? b << (56 - 8 * i) : b << (8 * i);
+            }
         }
         std::memcpy(&d, &bits, 8);
         m_pos += 8;
