@@ -1202,8 +1202,11 @@ bool LayerTable::addField(const Field* field)
     sqlite3* db = m_connection->Handle();
     const bool geoPackage = GeoPackageCatalog::exists(db);
     const std::string declared = geoPackage ? GeoPackageCatalog::columnType(*field) : ColumnType::declare(*field);
+    // A GeoPackage another program wrote has no table of declared fields yet.
     if (!LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(name) + " " + declared, &error)
-        || (geoPackage && !GeoPackageCatalog::writeField(db, m_name, name, *field, error)))
+        || (geoPackage
+            && (!GeoPackageCatalog::ensure(db, m_connection->DatabasePath(), error)
+                || !GeoPackageCatalog::writeField(db, m_name, name, *field, error))))
         return fail(error);
     std::unique_ptr<SpatialFilter> filter(m_spatialFilter.release());
     const bool bound = bind(m_connection);

@@ -405,6 +405,21 @@ TEST(GeoPackageTest, CopiesMadeByOgr2ogrReadBackEqual)
         ++compared;
     }
     EXPECT_EQ(compared, 180);
+
+    // Written by the system, GDAL's GeoPackage keeps its index current
+    // (GDAL's own triggers, over the ST_ functions of the store).
+    {
+        auto update = openConnection(landuse, true);
+        DbStore::SQLiteDataStore writable;
+        ASSERT_TRUE(writable.SetConnectionLyrRef(update.get(), "landuse"));
+        Feature added(-1, "", writable.GetFeatureSchema());
+        added.SetGeometry(wkt("POLYGON ((1000 1000, 1001 1000, 1001 1001, 1000 1000))").release(), true);
+        const int fid = writable.InsertFeature(&added);
+        ASSERT_GT(fid, 180) << writable.GetLastError();
+        writable.ResetReading();
+        EXPECT_EQ(gdalWindowFids(landuse, "landuse", 999, 999, 1002, 1002), (std::vector<int64_t>{fid}));
+    }
+    EXPECT_VALID_GEOPACKAGE(landuse);
 #endif
 }
 
