@@ -574,7 +574,7 @@ private:
     Owned rings(const Shape& shape, bool big, uint32_t n)
     {
         if (n == 0)
-            return Owned(makePolygon(static_cast<RingT*>(nullptr)));
+            return Owned(emptyPolygon(static_cast<RingT*>(nullptr)));
         std::vector<std::unique_ptr<RingT, Deleter>> read;
         read.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
@@ -583,6 +583,8 @@ private:
                 return nullptr;
             read.emplace_back(makeRing(std::move(vertices)));
         }
+        if (n == 1)
+            return Owned(makePolygon(read[0].release()));
         GeoVectorT<RingT*> holes;
         holes.reserve(n - 1);
         for (uint32_t i = 1; i < n; ++i)
@@ -595,11 +597,10 @@ private:
     {
         return GeometryFactory::createLinearRingZ(std::move(points));
     }
-    static Polygon* makePolygon(LinearRing* none) { return none == nullptr ? GeometryFactory::createPolygon() : nullptr; }
-    static PolygonZ* makePolygon(LinearRingZ* none)
-    {
-        return none == nullptr ? GeometryFactory::createPolygonZ() : nullptr;
-    }
+    static Polygon* emptyPolygon(LinearRing*) { return GeometryFactory::createPolygon(); }
+    static PolygonZ* emptyPolygon(LinearRingZ*) { return GeometryFactory::createPolygonZ(); }
+    static Polygon* makePolygon(LinearRing* exterior) { return GeometryFactory::createPolygon(exterior, true); }
+    static PolygonZ* makePolygon(LinearRingZ* exterior) { return GeometryFactory::createPolygonZ(exterior, true); }
     static Polygon* makePolygon(LinearRing* exterior, const GeoVectorT<LinearRing*>& holes)
     {
         return GeometryFactory::createPolygon(exterior, holes, true);
