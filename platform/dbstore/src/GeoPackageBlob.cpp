@@ -817,27 +817,33 @@ bool GeoPackageBlob::write(const Geometry& geometry, int32_t srsId, std::vector<
         out.clear();
         return false;
     }
-    std::vector<unsigned char> head;
-    head.reserve(headerLength);
-    Bounds unused;
-    Writer header(head, unused);
-    header.byte('G');
-    header.byte('P');
-    header.byte(0);
-    header.byte(static_cast<unsigned char>(
-        kFlagLittleEndian | (envelopeKind << 1) | (empty ? kFlagEmpty : 0)));
-    header.u32(static_cast<uint32_t>(srsId));
+    // The header goes in front of the body it describes, in place.
+    unsigned char* head = out.data();
+    auto put32 = [&head](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            *head++ = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put64 = [&head](double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            *head++ = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
+    };
+    *head++ = 'G';
+    *head++ = 'P';
+    *head++ = 0;
+    *head++ = static_cast<unsigned char>(kFlagLittleEndian | (envelopeKind << 1) | (empty ? kFlagEmpty : 0));
+    put32(static_cast<uint32_t>(srsId));
     if (envelopeKind != kEnvelopeNone) {
-        header.f64(bounds.minX);
-        header.f64(bounds.maxX);
-        header.f64(bounds.minY);
-        header.f64(bounds.maxY);
+        put64(bounds.minX);
+        put64(bounds.maxX);
+        put64(bounds.minY);
+        put64(bounds.maxY);
         if (envelopeKind == kEnvelopeXYZ) {
-            header.f64(bounds.anyZ ? bounds.minZ : 0.0);
-            header.f64(bounds.anyZ ? bounds.maxZ : 0.0);
+            put64(bounds.anyZ ? bounds.minZ : 0.0);
+            put64(bounds.anyZ ? bounds.maxZ : 0.0);
         }
     }
-    std::memcpy(out.data(), head.data(), headerLength);
     return true;
 }
 
