@@ -37,6 +37,7 @@ targets=(
   "TopologyListFuzz -max_len=4096"
   "TopologyImportFuzz -max_len=65536"
   "SqliteStoreFuzz -max_len=65536"
+  "GeoPackageBlobFuzz -max_len=4096"
 )
 seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds)
 if [[ -n "${VEL_FUZZ_TARGETS:-}" ]]; then

@@ -219,10 +219,14 @@ TEST_F(DefaultMissionTest, OutputIntoAFullFileSystemFailsAndKeepsTheEarlierOutpu
         ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
     } unmount{small};
     // Every point a class of its own: the output is as large as the input,
-    // which takes more than half of the file system.
-    std::vector<Shape> shapes;
-    for (int i = 0; i < 1200; ++i)
-        shapes.push_back({static_cast<double>(i), 0, "c" + std::to_string(i), "x"});
+    // which takes more than half of the file system (a database, with its
+    // catalogue and index, takes more a point than a shapefile).
+    auto shapesFor = [](bool shapefiles) {
+        std::vector<Shape> shapes;
+        for (int i = 0; i < (shapefiles ? 1200 : 800); ++i)
+            shapes.push_back({static_cast<double>(i), 0, "c" + std::to_string(i), "x"});
+        return shapes;
+    };
     const std::string mission = "<Mission id=\"88\"><ParaIn><FilePath>in</FilePath><Field>%</Field></ParaIn>"
                                 "<ParaOut><FilePath>out</FilePath></ParaOut></Mission>";
     auto withField = [&](const std::string& field) {
@@ -243,7 +247,7 @@ TEST_F(DefaultMissionTest, OutputIntoAFullFileSystemFailsAndKeepsTheEarlierOutpu
         SCOPED_TRACE(c.shapefiles ? "shapefiles" : "sqlite");
         for (const auto& entry : std::filesystem::directory_iterator(small))
             std::filesystem::remove_all(entry.path());
-        makeLayer(c.shapefiles ? "small/in.shp" : "small/data.sqlite", "in", shapes);
+        makeLayer(c.shapefiles ? "small/in.shp" : "small/data.sqlite", "in", shapesFor(c.shapefiles));
         const std::string base = c.shapefiles ? small + "/" : small + "/data.sqlite";
         ASSERT_TRUE(run(withField("AUX"), base)) << StoreCore::LastError::text();
         const std::string out = c.shapefiles ? small + "/out.shp" : base + ";out";
@@ -259,7 +263,7 @@ TEST_F(DefaultMissionTest, OutputIntoAFullFileSystemFailsAndKeepsTheEarlierOutpu
         } else {
             // The pages of the database may move; its layers and records stay.
             EXPECT_EQ(features(out), earlier);
-            EXPECT_EQ(features(base + ";in").size(), shapes.size());
+            EXPECT_EQ(features(base + ";in").size(), shapesFor(false).size());
             EXPECT_EQ(files().size(), 1u);
         }
     }

@@ -172,6 +172,61 @@ TEST_F(TopologyMissionTest, PolygonsNeedTheirStepInTheProcessType)
     EXPECT_GT(count(database + ";full_netPolygon_vel"), 0);
 }
 
+// The layers ogrinfo lists in a database: name, geometry type and count.
+std::map<std::string, std::pair<std::string, int>> ogrLayers(const std::string& database)
+{
+    std::map<std::string, std::pair<std::string, int>> layers;
+    FILE* pipe = popen(("ogrinfo -ro -so -al '" + database + "' 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return layers;
+    char line[1024];
+    std::string name;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        const std::string text = line;
+        auto value = [&](const char* key) { return text.substr(std::strlen(key), text.size() - std::strlen(key) - 1); };
+        if (text.rfind("Layer name: ", 0) == 0)
+            name = value("Layer name: ");
+        else if (text.rfind("Geometry: ", 0) == 0)
+            layers[name].first = value("Geometry: ");
+        else if (text.rfind("Feature Count: ", 0) == 0)
+            layers[name].second = std::atoi(value("Feature Count: ").c_str());
+    }
+    pclose(pipe);
+    return layers;
+}
+
+// A topology exported to SQLite is a GeoPackage that GDAL lists layer by
+// layer, as the system counts them, and that its validator accepts.
+TEST_F(TopologyMissionTest, SqliteExportOpensInOgrinfo)
+{
+    if (std::system("ogrinfo --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogrinfo is not installed (gdal-bin)";
+    const std::string database = path("topo.sqlite");
+    ASSERT_TRUE(run(mission("<FilePath>roads</FilePath><FilePath>landuse</FilePath>",
+                        "<TopoProcessType>319</TopoProcessType><ExportTopoConnectionString>" + database
+                            + ";topo</ExportTopoConnectionString>"),
+        dir_));
+    const auto layers = ogrLayers(database);
+    const std::map<std::string, std::string> expected = {{"topo_node_vel", "Point"},
+        {"topo_arc_vel", "Line String"}, {"topo_netPolygon_vel", "Polygon"}, {"topo_islandPolygon_vel", "Polygon"}};
+    for (const auto& layer : expected) {
+        auto found = layers.find(layer.first);
+        ASSERT_NE(found, layers.end()) << layer.first;
+        EXPECT_EQ(found->second.first, layer.second) << layer.first;
+        EXPECT_EQ(found->second.second, count(database + ";" + layer.first)) << layer.first;
+    }
+    EXPECT_GT(layers.at("topo_arc_vel").second, 8);
+    EXPECT_GT(layers.at("topo_netPolygon_vel").second, 0);
+
+    const char* script = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py";
+    if (!std::filesystem::exists(script)) {
+        std::printf("validate_gpkg.py not found (apt-get install python3-gdal): %s not validated\n", database.c_str());
+        return;
+    }
+    std::filesystem::copy_file(database, path("topo.gpkg"));
+    EXPECT_EQ(std::system(("python3 " + std::string(script) + " -q '" + path("topo.gpkg") + "'").c_str()), 0);
+}
+
 // The files of the folder with their bytes.
 std::map<std::string, std::string> folderFiles(const std::string& folder)
 {

@@ -5,12 +5,14 @@
 //   in-memory attribute copy first; beside "ogrinfo -so -where" on the file;
 // - a window query on a SQLite layer of 1,000,000 points (1000 x 1000 grid,
 //   the window holding 1% of them): a fresh connection and store each time;
-//   beside "ogrinfo -so -spat" on the same database file. The database gets
-//   a "geometry_columns" table so that GDAL reads the geometry blobs (points
-//   have the same blob layout in both).
+//   beside "ogrinfo -so -spat" on the same database file, which GDAL reads
+//   as the GeoPackage it is.
 // - writing a SQLite layer of 200,000 squares with its spatial index through
 //   the store: one feature per call, blocks of 10,000 features per call, and
-//   blocks with index updating off until the end (no ogrinfo counterpart).
+//   blocks with index updating off until the end; then reading them all back
+//   through a fresh store. Beside them GDAL's GeoPackage driver (through the
+//   OGR C API, in this process) writes the same squares with a spatial index
+//   in one transaction and reads them back.
 //
 // The data are written once into a folder of their own (VEL_BENCH_DATA, else
 // a temporary folder) and kept for later runs.
@@ -30,6 +32,11 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#ifdef VEL_BENCH_OGR
+#include <gdal.h>
+#include <ogr_api.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -141,7 +148,8 @@ std::string shapefile()
 
 std::string database()
 {
-    const std::string path = dataFolder() + "/points.sqlite";
+    // Named apart from the files of the earlier layout kept by older runs.
+    const std::string path = dataFolder() + "/points.gpkg";
     if (std::filesystem::exists(path))
         return path;
     FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("points");
@@ -174,15 +182,6 @@ std::string database()
         store.ResetReading();
     }
     FeatureSchema::DestroyFeatureSchema(schema);
-    // What GDAL needs to see the blobs as geometries.
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-        "CREATE TABLE geometry_columns (f_table_name TEXT, f_geometry_column TEXT, geometry_type INTEGER, "
-        "coord_dimension INTEGER, srid INTEGER, geometry_format TEXT);"
-        "INSERT INTO geometry_columns VALUES ('points', 'GEOMETRY', 1, 2, 0, 'SpatiaLite');",
-        nullptr, nullptr, nullptr);
-    sqlite3_close(db);
     return path;
 }
 
@@ -193,7 +192,8 @@ long indexEntries(const std::string& path)
     long rows = -1;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT count(*) FROM IX_squares", -1, &stmt, nullptr) == SQLITE_OK
+        && (sqlite3_prepare_v2(db, "SELECT count(*) FROM rtree_squares_GEOMETRY", -1, &stmt, nullptr) == SQLITE_OK
+            || sqlite3_prepare_v2(db, "SELECT count(*) FROM IX_squares", -1, &stmt, nullptr) == SQLITE_OK)
         && sqlite3_step(stmt) == SQLITE_ROW)
         rows = static_cast<long>(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
@@ -259,13 +259,25 @@ void BM_SqliteWindowQuery(benchmark::State& state)
     state.counters["found"] = static_cast<double>(found);
 }
 
-// Arguments: 0 one feature per call, 1 blocks of 10,000, 2 blocks with the
-// index brought up to date once at the end.
-void BM_SqliteWrite(benchmark::State& state)
+const int kSquares = 200000;
+
+// The squares of the write and read benchmarks: (x, y, x + 50, y + 50) for
+// random corners in 100 km x 100 km, the same every run.
+std::vector<Geometries::Envelope> squares()
 {
-    const int mode = static_cast<int>(state.range(0));
-    const int count = 200000;
-    const std::string path = dataFolder() + "/write.sqlite";
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> position(0.0, 1.0e5);
+    std::vector<Geometries::Envelope> boxes;
+    boxes.reserve(kSquares);
+    for (int i = 0; i < kSquares; ++i) {
+        const double x = position(random), y = position(random);
+        boxes.emplace_back(x, y, x + 50.0, y + 50.0);
+    }
+    return boxes;
+}
+
+FeatureSchema* squaresSchema()
+{
     FeatureSchema* schema = FeatureSchema::CreateFeatureSchema("squares");
     schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
     schema->SetFIDColumn("FEA_UID");
@@ -273,46 +285,68 @@ void BM_SqliteWrite(benchmark::State& state)
     schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
     schema->SetGeometryColumn("GEOMETRY");
     schema->SetGeomType(Geometries::GeometryType_Polygon);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> position(0.0, 1.0e5);
+    return schema;
+}
+
+// Writes the squares into a new layer at path; mode 0 one feature per call,
+// 1 blocks of 10,000, 2 blocks with the index brought up to date at the end.
+void writeSquares(const std::string& path, int mode, FeatureSchema* schema, std::vector<Feature*>& features)
+{
+    DbStore::SQLiteDBConnection connection;
+    connection.SetConnectionString(path.c_str());
+    connection.SetAccessUpdate(true);
+    connection.Open();
+    DbStore::SQLiteDataStore store;
+    store.SetConnectionLyrRef(&connection, "squares");
+    if (mode == 2)
+        store.SetUpdateSpatialIndex(false);
+    for (int start = 0; start < kSquares; start += 10000) {
+        StoreCoreVectorT<Feature*> block;
+        for (int i = start; i < start + 10000; ++i) {
+            features[static_cast<size_t>(i)]->SetFID(i + 1);
+            if (mode == 0)
+                store.InsertFeature(features[static_cast<size_t>(i)]);
+            else
+                block.push_back(features[static_cast<size_t>(i)]);
+        }
+        if (mode != 0)
+            store.InsertFeature(block);
+        store.ResetReading();
+    }
+    if (mode == 2)
+        store.SetUpdateSpatialIndex(true);
+    store.ResetReading();
+    (void)schema;
+    connection.Close();
+}
+
+std::vector<Feature*> squareFeatures(FeatureSchema* schema)
+{
     std::vector<Feature*> features;
-    for (int i = 0; i < count; ++i) {
-        const double x = position(random), y = position(random);
+    for (const Geometries::Envelope& box : squares()) {
+        const int i = static_cast<int>(features.size());
         Feature* feature = new Feature(i + 1, "", schema);
         feature->AddAttribute(1, Variant(i));
-        feature->SetGeometry(Geometries::Envelope(x, y, x + 50.0, y + 50.0).toPolygon(), true);
+        feature->SetGeometry(box.toPolygon(), true);
         features.push_back(feature);
     }
+    return features;
+}
+
+// Arguments: 0 one feature per call, 1 blocks of 10,000, 2 blocks with the
+// index brought up to date once at the end.
+void BM_SqliteWrite(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const std::string path = dataFolder() + "/write.sqlite";
+    FeatureSchema* schema = squaresSchema();
+    std::vector<Feature*> features = squareFeatures(schema);
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(path);
         DbStore::SQLiteDataStore::CreateLayer(path.c_str(), "squares", schema, "", SpatialReferenceType_Uknown, nullptr);
         state.ResumeTiming();
-        DbStore::SQLiteDBConnection connection;
-        connection.SetConnectionString(path.c_str());
-        connection.SetAccessUpdate(true);
-        connection.Open();
-        DbStore::SQLiteDataStore store;
-        store.SetConnectionLyrRef(&connection, "squares");
-        if (mode == 2)
-            store.SetUpdateSpatialIndex(false);
-        for (int start = 0; start < count; start += 10000) {
-            StoreCoreVectorT<Feature*> block;
-            for (int i = start; i < start + 10000; ++i) {
-                features[static_cast<size_t>(i)]->SetFID(i + 1);
-                if (mode == 0)
-                    store.InsertFeature(features[static_cast<size_t>(i)]);
-                else
-                    block.push_back(features[static_cast<size_t>(i)]);
-            }
-            if (mode != 0)
-                store.InsertFeature(block);
-            store.ResetReading();
-        }
-        if (mode == 2)
-            store.SetUpdateSpatialIndex(true);
-        store.ResetReading();
-        connection.Close();
+        writeSquares(path, mode, schema, features);
     }
     state.counters["features"] = static_cast<double>(indexEntries(path));
     for (Feature* feature : features)
@@ -320,6 +354,120 @@ void BM_SqliteWrite(benchmark::State& state)
     std::filesystem::remove(path);
     FeatureSchema::DestroyFeatureSchema(schema);
 }
+
+// Every square read back through a fresh connection and store.
+void BM_SqliteRead(benchmark::State& state)
+{
+    const std::string path = dataFolder() + "/read.sqlite";
+    FeatureSchema* schema = squaresSchema();
+    {
+        std::vector<Feature*> features = squareFeatures(schema);
+        std::filesystem::remove(path);
+        DbStore::SQLiteDataStore::CreateLayer(path.c_str(), "squares", schema, "", SpatialReferenceType_Uknown, nullptr);
+        writeSquares(path, 2, schema, features);
+        for (Feature* feature : features)
+            delete feature;
+    }
+    size_t read = 0;
+    double area = 0.0;
+    for (auto _ : state) {
+        DbStore::SQLiteDBConnection connection;
+        connection.SetConnectionString(path.c_str());
+        connection.Open();
+        DbStore::SQLiteDataStore store;
+        store.SetConnectionLyrRef(&connection, "squares");
+        store.ResetReading();
+        read = 0;
+        while (Feature* feature = store.GetNextFeature()) {
+            area += feature->GetGeometry()->getEnvelope().getAera();
+            ++read;
+            Feature::DestroyFeature(feature);
+        }
+    }
+    benchmark::DoNotOptimize(area);
+    state.counters["features"] = static_cast<double>(read);
+    std::filesystem::remove(path);
+    FeatureSchema::DestroyFeatureSchema(schema);
+}
+
+#ifdef VEL_BENCH_OGR
+// The same squares through GDAL's GeoPackage driver: one transaction, the
+// driver's spatial index (built as it writes, as GDAL does by default).
+void writeOgr(const std::string& path, const std::vector<Geometries::Envelope>& boxes)
+{
+    GDALDriverH driver = GDALGetDriverByName("GPKG");
+    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "squares", nullptr, wkbPolygon, nullptr);
+    OGRFieldDefnH code = OGR_Fld_Create("CODE", OFTInteger);
+    OGR_L_CreateField(layer, code, 1);
+    OGR_Fld_Destroy(code);
+    GDALDatasetStartTransaction(dataset, 0);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Geometries::Envelope& b = boxes[i];
+        OGRFeatureH feature = OGR_F_Create(definition);
+        OGR_F_SetFID(feature, static_cast<GIntBig>(i + 1));
+        OGR_F_SetFieldInteger(feature, 0, static_cast<int>(i));
+        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+        OGR_G_AddPoint_2D(ring, b.getMinX(), b.getMinY());
+        OGR_G_AddPoint_2D(ring, b.getMaxX(), b.getMinY());
+        OGR_G_AddPoint_2D(ring, b.getMaxX(), b.getMaxY());
+        OGR_G_AddPoint_2D(ring, b.getMinX(), b.getMaxY());
+        OGR_G_AddPoint_2D(ring, b.getMinX(), b.getMinY());
+        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        OGR_G_AddGeometryDirectly(polygon, ring);
+        OGR_F_SetGeometryDirectly(feature, polygon);
+        const OGRErr written = OGR_L_CreateFeature(layer, feature);
+        OGR_F_Destroy(feature);
+        if (written != OGRERR_NONE)
+            break;
+    }
+    GDALDatasetCommitTransaction(dataset);
+    GDALClose(dataset);
+}
+
+void BM_OgrGpkgWrite(benchmark::State& state)
+{
+    GDALAllRegister();
+    const std::string path = dataFolder() + "/ogr-write.gpkg";
+    const std::vector<Geometries::Envelope> boxes = squares();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+        writeOgr(path, boxes);
+    }
+    std::filesystem::remove(path);
+}
+
+void BM_OgrGpkgRead(benchmark::State& state)
+{
+    GDALAllRegister();
+    const std::string path = dataFolder() + "/ogr-read.gpkg";
+    std::filesystem::remove(path);
+    writeOgr(path, squares());
+    size_t read = 0;
+    double area = 0.0;
+    for (auto _ : state) {
+        GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+        OGR_L_ResetReading(layer);
+        read = 0;
+        OGRFeatureH feature;
+        while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
+            OGREnvelope envelope;
+            OGR_G_GetEnvelope(OGR_F_GetGeometryRef(feature), &envelope);
+            area += (envelope.MaxX - envelope.MinX) * (envelope.MaxY - envelope.MinY);
+            ++read;
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(dataset);
+    }
+    benchmark::DoNotOptimize(area);
+    state.counters["features"] = static_cast<double>(read);
+    std::filesystem::remove(path);
+}
+#endif
 
 #ifdef VEL_OGRINFO
 void BM_OgrinfoWhere(benchmark::State& state)
@@ -344,6 +492,11 @@ BENCHMARK(BM_OgrinfoWhere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 #endif
 BENCHMARK(BM_SqliteWindowQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqliteWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SqliteRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#ifdef VEL_BENCH_OGR
+BENCHMARK(BM_OgrGpkgWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OgrGpkgRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#endif
 #ifdef VEL_OGRINFO
 BENCHMARK(BM_OgrinfoSpat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif

@@ -51,7 +51,7 @@ protected:
         TopologyStoreTest::SetUp();
         m_small = m_folder + "/small";
         fs::create_directory(m_small);
-        if (::mount("tmpfs", m_small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        if (::mount("tmpfs", m_small.c_str(), "tmpfs", 0, "size=1m") != 0)
             GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
         m_mounted = true;
     }

@@ -49,7 +49,8 @@ bool DatabasePath::isDatabase(const std::string& path)
 
 bool DatabasePath::isSqlite(const std::string& path)
 {
-    return fileEndsIn(path, {".sqlite"});
+    // The SQLite provider writes GeoPackages and opens both.
+    return fileEndsIn(path, {".sqlite", ".gpkg"});
 }
 
 } // namespace StoreCore

@@ -1,14 +1,21 @@
-// Writes the starting corpus of the SQLite store's fuzz target:
+// Writes the starting corpus of the SQLite store's fuzz targets:
 //   SqliteSeeds <corpus root>
 // <root>/SqliteStoreFuzz/ gets small databases: a layer of each geometry
 // type with attributes of several kinds, an empty layer, and a plain table.
+// <root>/GeoPackageBlobFuzz/ gets the geometry blobs of those layers (a
+// byte choosing ring reading first), Z geometries and a collection.
 
 #include "FuzzInput.h"
+#include "GeoPackageBlob.h"
 
 #include <DbStore/SQLiteDBConnection.h>
 #include <DbStore/SQLiteDataStore.h>
 
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineStringZ.h>
+#include <Geometries/PointZ.h>
+#include <Geometries/PolygonZ.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPoint.h>
@@ -127,6 +134,39 @@ bool compact(const std::string& database)
     return ok;
 }
 
+// One seed of the blob target per geometry: a leading byte (1 reads line
+// strings as rings), then the blob.
+bool writeBlobSeeds(const std::string& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::vector<Geometry*> shapes;
+    for (GeometryType type : {GeometryType_Point, GeometryType_LineString, GeometryType_Polygon, GeometryType_MultiPoint})
+        shapes.push_back(shape(type, 3));
+    shapes.push_back(GeometryFactory::createPointZ(1, 2, 3));
+    GeoVectorT<PointZ> line;
+    line.push_back(PointZ(0, 0, 1));
+    line.push_back(PointZ(1, 1, 2));
+    shapes.push_back(GeometryFactory::createLineStringZ(line));
+    line.push_back(PointZ(0, 0, 1));
+    shapes.push_back(GeometryFactory::createPolygonZ(GeometryFactory::createLinearRingZ(line), true));
+    GeometryCollection* all = GeometryFactory::createGeometryCollection();
+    all->addGeometry(shape(GeometryType_Polygon, 1), true);
+    all->addGeometry(GeometryFactory::createLineString(), true);
+    shapes.push_back(all);
+    bool ok = true;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        std::vector<unsigned char> blob;
+        std::string reason;
+        ok = DbStore::GeoPackageBlob::write(*shapes[i], 32632, blob, reason) && ok;
+        std::string seed(1, static_cast<char>(i == 1 ? 1 : 0));
+        seed.append(blob.begin(), blob.end());
+        ok = Fuzz::writeFile(folder + "/blob" + std::to_string(i), seed) && ok;
+        GeometryFactory::destoryGeometry(shapes[i]);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,7 +203,8 @@ int main(int argc, char** argv)
     }
     ok = compact(database) && ok;
     ok = Fuzz::writeFile(corpus + "/all.sqlite", Fuzz::readFile(database)) && ok;
+    ok = writeBlobSeeds(std::string(argv[1]) + "/GeoPackageBlobFuzz") && ok;
     if (!ok)
-        std::fprintf(stderr, "a seed database could not be written\n");
+        std::fprintf(stderr, "a seed could not be written\n");
     return ok ? 0 : 1;
 }

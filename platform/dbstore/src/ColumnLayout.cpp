@@ -1,6 +1,7 @@
 #include "ColumnLayout.h"
 
 #include "ColumnType.h"
+#include "GeoPackageCatalog.h"
 #include "SqlText.h"
 #include "TextCodec.h"
 
@@ -90,7 +91,7 @@ std::vector<ColumnLayout::Column> ColumnLayout::ofSchema(const FeatureSchema& sc
     return columns;
 }
 
-std::string ColumnLayout::definitions(const std::vector<Column>& columns)
+std::string ColumnLayout::definitions(const std::vector<Column>& columns, const std::string& geometryType)
 {
     std::string sql;
     for (const Column& column : columns) {
@@ -100,9 +101,9 @@ std::string ColumnLayout::definitions(const std::vector<Column>& columns)
         if (column.role == Fid)
             sql += "INTEGER PRIMARY KEY";
         else if (column.role == Geometry)
-            sql += "GEOMETRY";
+            sql += geometryType;
         else
-            sql += ColumnType::declare(*column.field);
+            sql += GeoPackageCatalog::columnType(*column.field);
     }
     return sql;
 }

@@ -40,8 +40,9 @@ public:
     // With spatial, a geometry column is made even when the schema has no
     // geometry field.
     static std::vector<Column> ofSchema(const StoreCore::FeatureSchema& schema, bool spatial);
-    // The SQL column definitions of a layout, for CREATE TABLE.
-    static std::string definitions(const std::vector<Column>& columns);
+    // The SQL column definitions of a layout, for CREATE TABLE: GeoPackage
+    // column types, the geometry column of the type geometryType names.
+    static std::string definitions(const std::vector<Column>& columns, const std::string& geometryType);
 
     ColumnLayout() = delete;
 };

@@ -16,8 +16,10 @@ using StoreCore::Feature;
 using StoreCore::FeatureSchema;
 
 Feature* FeatureRow::read(sqlite3_stmt* stmt, const std::vector<size_t>& selected,
-    const std::vector<BoundColumn>& columns, FeatureSchema* schema, const TextCodec& codec)
+    const std::vector<BoundColumn>& columns, FeatureSchema* schema, const TextCodec& codec, std::string* badGeometry)
 {
+    const bool rings = schema->GetGeomType() == Geometries::GeometryType_LinearRing
+        || schema->GetGeomType() == Geometries::GeometryType_LinearRingZ;
     Feature* feature = Feature::CreateFeature(-1, "");
     feature->SetFeatureSchema(schema);
     for (size_t i = 0; i < selected.size(); ++i) {
@@ -28,9 +30,12 @@ Feature* FeatureRow::read(sqlite3_stmt* stmt, const std::vector<size_t>& selecte
             feature->SetFID(static_cast<int>(sqlite3_column_int64(stmt, cell)));
             break;
         case ColumnLayout::Geometry: {
-            Geometries::Geometry* geometry = ValueCodec::readGeometry(stmt, cell);
+            std::string reason;
+            Geometries::Geometry* geometry = ValueCodec::readGeometry(stmt, cell, rings, &reason);
             if (geometry != nullptr)
                 feature->SetGeometry(geometry, true);
+            else if (!reason.empty() && badGeometry != nullptr)
+                *badGeometry = reason;
             break;
         }
         case ColumnLayout::Attribute: {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -23,9 +24,12 @@ class TextCodec;
 class FeatureRow {
 public:
     // A new feature of the store's schema from the current row of stmt,
-    // whose result columns are the bound columns listed in selected.
+    // whose result columns are the bound columns listed in selected. A
+    // geometry blob that cannot be read leaves the feature without geometry
+    // and its reason in badGeometry.
     static StoreCore::Feature* read(sqlite3_stmt* stmt, const std::vector<size_t>& selected,
-        const std::vector<BoundColumn>& columns, StoreCore::FeatureSchema* schema, const TextCodec& codec);
+        const std::vector<BoundColumn>& columns, StoreCore::FeatureSchema* schema, const TextCodec& codec,
+        std::string* badGeometry = nullptr);
 
     // Which bound column each attribute key of a feature's schema writes
     // to. The feature's fields are laid out as a table made from its schema

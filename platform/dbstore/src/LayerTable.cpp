@@ -3,6 +3,8 @@
 #include "ColumnType.h"
 #include "ConditionQuery.h"
 #include "FeatureRow.h"
+#include "GeoPackageBlob.h"
+#include "GeoPackageCatalog.h"
 #include <StoreCore/SpatialFilter.h>
 #include "SqlText.h"
 #include "ValueCodec.h"
@@ -17,6 +19,8 @@
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/LinearRingZ.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +37,8 @@ using StoreCore::StoreCoreVectorT;
 namespace {
 
 const size_t kNone = std::numeric_limits<size_t>::max();
+// Features a pass reads ahead in one read transaction.
+const size_t kReadAhead = 256;
 
 std::string q(const std::string& name) { return SqlText::quote(name); }
 
@@ -86,13 +92,16 @@ private:
 LayerTable::LayerTable()
     : m_connection(nullptr)
     , m_openSerial(0)
-    , m_schema(nullptr)
     , m_fidColumn(kNone)
     , m_geometryColumn(kNone)
     , m_hasMeta(false)
+    , m_geoPackage(false)
+    , m_srsId(0)
+    , m_earlierLayout(false)
     , m_refType(StoreCore::SpatialReferenceType_Uknown)
     , m_extentChanged(false)
     , m_cursor(0)
+    , m_aheadNext(0)
     , m_selectionStale(true)
     , m_count(-1)
     , m_failed(false)
@@ -107,7 +116,7 @@ LayerTable::~LayerTable()
         std::string error;
         if (m_index.hasPending())
             m_connection->BeginWrite();
-        if (!m_index.applyPending(error)) {
+        if (!m_index.finish(error)) {
             m_connection->SetLastError("the spatial index cannot be saved: " + error);
             m_connection->recordWriteFailure(("layer " + m_name).c_str());
         }
@@ -117,7 +126,6 @@ LayerTable::~LayerTable()
         }
     }
     dropStatements();
-    FeatureSchema::DestroyFeatureSchema(m_schema);
 }
 
 std::string LayerTable::subject() const
@@ -140,6 +148,10 @@ void LayerTable::succeed()
     m_lastError.clear();
 }
 
+void LayerTable::FeatureDeleter::operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
+
+void LayerTable::SchemaDeleter::operator()(FeatureSchema* schema) const { FeatureSchema::DestroyFeatureSchema(schema); }
+
 void LayerTable::setName(const char* name) { m_name = name != nullptr ? name : ""; }
 
 void LayerTable::dropStatements()
@@ -147,6 +159,8 @@ void LayerTable::dropStatements()
     m_read.finalize();
     m_readMask.clear();
     m_readColumns.clear();
+    m_readRange.finalize();
+    m_rangeMask.clear();
     m_blob.finalize();
     m_write.finalize();
     m_writeSignature.clear();
@@ -179,6 +193,7 @@ void LayerTable::unbind()
 bool LayerTable::readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std::string& fidColumn,
     std::string& geometryColumn)
 {
+    const bool geoPackage = GeoPackageCatalog::exists(db);
     PreparedSql info;
     std::string error;
     if (!info.prepare(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", &error))
@@ -196,10 +211,22 @@ bool LayerTable::readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std
         column.key = -1;
         column.role = ColumnLayout::Attribute;
         column.notNull = sqlite3_column_int(info.get(), 2) != 0;
-        if (sqlite3_column_int(info.get(), 3) > 0) {
+        const bool key = sqlite3_column_int(info.get(), 3) > 0;
+        if (key) {
             ++keyColumns;
             if (upper(declaredType) == "INTEGER")
                 integerKey = column.name;
+        }
+        FieldMeta declaredField;
+        if (geoPackage && GeoPackageCatalog::readField(db, m_name, column.name, declaredField)) {
+            // The field as this library was given it.
+            column.type = declaredField.type;
+            column.typeName = declaredField.typeName;
+            column.length = declaredField.length;
+            column.precision = declaredField.precision;
+        } else if (geoPackage && !key && upper(column.typeName) == "INTEGER") {
+            // A GeoPackage INTEGER holds 64 bits.
+            column.type = StoreCore::DataType_Int64;
         }
         if (firstGeometry.empty() && column.type == StoreCore::DataType_Geometry)
             firstGeometry = column.name;
@@ -239,9 +266,20 @@ bool LayerTable::bind(StoreCore::Connection* connection)
 
     LayerMetaRow meta;
     const bool hasMeta = LayerMeta::read(db, m_name, meta);
+    GeoPackageLayer layer;
+    const bool hasLayer = GeoPackageCatalog::read(db, m_name, layer);
+    Geometries::GeometryType layerType = Geometries::GeometryType_Unknow;
+    if (hasLayer && !hasMeta) {
+        layerType = GeoPackageBlob::typeOfName(layer.typeName, layer.z);
+        if (layerType == Geometries::GeometryType_Unknow && SqlText::lower(layer.typeName) != "geometry") {
+            fail("the geometry type " + layer.typeName + " of layer " + m_name + " is none the system has");
+            StoreCore::LastError::set("SQLite layer " + sqlite->DatabasePath() + ";" + m_name, m_lastError);
+            return false;
+        }
+    }
     std::vector<BoundColumn> columns;
     std::string fidName = hasMeta ? meta.fidColumn : "";
-    std::string geometryName = hasMeta ? meta.geometryColumn : "";
+    std::string geometryName = hasMeta ? meta.geometryColumn : (hasLayer ? layer.geometryColumn : "");
     if (!readColumns(db, columns, fidName, geometryName)) {
         // The layer is not bound yet: its reason names the database here.
         StoreCore::LastError::set("SQLite layer " + sqlite->DatabasePath() + ";" + m_name, m_lastError);
@@ -253,6 +291,10 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     m_openSerial = sqlite->OpenSerial();
     m_columns = columns;
     m_hasMeta = hasMeta;
+    m_geoPackage = hasLayer;
+    m_srsId = hasLayer ? layer.srsId : 0;
+    m_earlierLayout = GeoPackageCatalog::isEarlierLayout(db);
+    GeoPackageCatalog::readRings(db, m_name, m_rings);
     m_codec = TextCodec(sqlite->GetEncoding());
     m_fidColumn = kNone;
     m_geometryColumn = kNone;
@@ -264,8 +306,12 @@ bool LayerTable::bind(StoreCore::Connection* connection)
     }
     m_spatialRef.clear();
     m_refType = StoreCore::SpatialReferenceType_Uknown;
-    if (hasMeta)
+    if (hasMeta) {
         LayerMeta::reference(db, meta.srid, m_spatialRef, m_refType);
+    } else if (hasLayer && !layer.definition.empty()) {
+        m_spatialRef = layer.definition;
+        m_refType = StoreCore::SpatialReferenceType_Wkt;
+    }
     m_extent = hasMeta ? meta.extent : Geometries::Envelope();
     m_extentChanged = false;
     buildSchema();
@@ -277,11 +323,18 @@ bool LayerTable::bind(StoreCore::Connection* connection)
             || (type >= Geometries::GeometryType_LineStringZ && type <= Geometries::GeometryType_MultiPolygonZ);
         m_schema->SetGeomType(known ? static_cast<Geometries::GeometryType>(type) : Geometries::GeometryType_Unknow);
         m_schema->SetHasElevation(meta.dimension == 3);
+    } else if (hasLayer) {
+        m_schema->SetGeomType(layerType);
+        m_schema->SetHasElevation(layer.z);
     }
-    const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, LayerMeta::indexTableName(m_name));
-    m_index.bind(db, m_name, m_columns[m_fidColumn].name,
-        m_geometryColumn != kNone ? m_columns[m_geometryColumn].name : "", indexed);
+    const std::string geometryColumnName = m_geometryColumn != kNone ? m_columns[m_geometryColumn].name : "";
+    const SpatialIndex::Names names = hasLayer ? SpatialIndex::geoPackageNames(m_name, geometryColumnName)
+                                               : SpatialIndex::earlierNames(m_name);
+    const bool indexed = m_geometryColumn != kNone && LayerMeta::tableExists(db, names.index);
+    m_index.bind(db, m_name, m_columns[m_fidColumn].name, geometryColumnName, names, indexed);
     m_selection.clear();
+    m_ahead.clear();
+    m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
     m_count = -1;
@@ -324,8 +377,7 @@ void LayerTable::buildSchema()
         schema->SetGeometryColumn(name.c_str());
         geometry.key = static_cast<int64_t>(key);
     }
-    FeatureSchema::DestroyFeatureSchema(m_schema);
-    m_schema = schema;
+    m_schema.reset(schema);
 }
 
 int LayerTable::count()
@@ -358,10 +410,12 @@ int LayerTable::maxId()
 
 void LayerTable::setAttributeFilter(const char* where) { m_attributeFilter = where != nullptr ? where : ""; }
 
-void LayerTable::setSpatialFilter(SpatialFilter* filter) { m_spatialFilter.reset(filter); }
+void LayerTable::setSpatialFilter(std::unique_ptr<SpatialFilter> filter) { m_spatialFilter = std::move(filter); }
 
 void LayerTable::resetReading()
 {
+    m_ahead.clear();
+    m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
     if (m_connection == nullptr || m_connection->Handle() == nullptr || !ready())
@@ -483,7 +537,7 @@ StoreCoreVectorT<int> LayerTable::criteriaQuery(
 {
     std::unique_ptr<SpatialFilter> filter;
     if (geometry != nullptr)
-        filter.reset(new SpatialFilter(geometry, op));
+        filter = std::make_unique<SpatialFilter>(geometry, op);
     std::vector<int> ids;
     query(where != nullptr ? where : "", filter.get(), ids);
     StoreCoreVectorT<int> result;
@@ -493,11 +547,18 @@ StoreCoreVectorT<int> LayerTable::criteriaQuery(
     return result;
 }
 
-StoreCoreVectorT<int> LayerTable::selection()
+void LayerTable::refreshSelection()
 {
     query(m_attributeFilter, m_spatialFilter.get(), m_selection);
+    m_ahead.clear();
+    m_aheadNext = 0;
     m_cursor = 0;
     m_selectionStale = true;
+}
+
+StoreCoreVectorT<int> LayerTable::selection()
+{
+    refreshSelection();
     StoreCoreVectorT<int> result;
     result.reserve(m_selection.size());
     for (int id : m_selection)
@@ -508,32 +569,122 @@ StoreCoreVectorT<int> LayerTable::selection()
 Feature* LayerTable::next()
 {
     if (m_selectionStale) {
-        selection();
+        refreshSelection();
         m_selectionStale = false;
     }
-    while (m_cursor < m_selection.size()) {
-        Feature* found = feature(m_selection[m_cursor++]);
-        if (found != nullptr)
-            return found;
+    // Features read ahead go out unless the fields asked for changed since.
+    if (m_aheadNext < m_ahead.size() && readMask() != m_aheadMask)
+        dropAhead();
+    while (m_aheadNext < m_ahead.size() || m_cursor < m_selection.size()) {
+        if (m_aheadNext < m_ahead.size())
+            return m_ahead[m_aheadNext++].second.release();
+        readAhead();
     }
     m_selectionStale = true;
     return nullptr;
 }
 
-sqlite3_stmt* LayerTable::readStatement()
+void LayerTable::dropAhead()
+{
+    // The cursor goes back to the first feature not handed out yet.
+    if (m_aheadNext < m_ahead.size())
+        m_cursor = m_ahead[m_aheadNext].first;
+    m_ahead.clear();
+    m_aheadNext = 0;
+}
+
+void LayerTable::readAhead()
+{
+    m_ahead.clear();
+    m_aheadNext = 0;
+    if (!ready())
+        return;
+    sqlite3_stmt* single = readStatement();
+    if (single == nullptr) {
+        m_cursor = m_selection.size();
+        return;
+    }
+    m_aheadMask = m_readMask;
+    const size_t end = std::min(m_selection.size(), m_cursor + kReadAhead);
+    // One read transaction for the block: a statement outside one takes and
+    // drops the file lock each time.
+    const ReadScope scope(m_connection->Handle());
+    const int first = m_selection[m_cursor];
+    const int last = m_selection[end - 1];
+    bool ascending = true;
+    for (size_t i = m_cursor + 1; i < end && ascending; ++i)
+        ascending = m_selection[i] > m_selection[i - 1];
+    // Ids close together are read in one pass over their range.
+    if (ascending && static_cast<int64_t>(last) - first < static_cast<int64_t>(2 * (end - m_cursor))) {
+        sqlite3_stmt* range = rangeStatement();
+        if (range != nullptr) {
+            m_readRange.rewind();
+            sqlite3_bind_int64(range, 1, first);
+            sqlite3_bind_int64(range, 2, last);
+            size_t at = m_cursor;
+            while (sqlite3_step(range) == SQLITE_ROW && at < end) {
+                const int fid = static_cast<int>(sqlite3_column_int64(range, static_cast<int>(m_readFidCell)));
+                while (at < end && m_selection[at] < fid)
+                    ++at;
+                if (at < end && m_selection[at] == fid) {
+                    FeaturePtr feature(rowFeature(range, fid));
+                    if (feature)
+                        m_ahead.emplace_back(at, std::move(feature));
+                    ++at;
+                }
+            }
+            m_readRange.rewind();
+            m_cursor = end;
+            return;
+        }
+    }
+    for (; m_cursor < end; ++m_cursor) {
+        FeaturePtr feature(this->feature(m_selection[m_cursor]));
+        if (feature)
+            m_ahead.emplace_back(m_cursor, std::move(feature));
+    }
+}
+
+std::string LayerTable::readMask() const
 {
     std::string mask;
-    std::vector<size_t> selected;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const BoundColumn& column = m_columns[i];
+    for (const BoundColumn& column : m_columns) {
         const Field* field = column.key >= 0 ? m_schema->GetField(static_cast<uint64_t>(column.key)) : nullptr;
-        const bool wanted = column.role == ColumnLayout::Fid || (field != nullptr && !field->IsIgnored());
-        mask += wanted ? '1' : '0';
-        if (wanted)
-            selected.push_back(i);
+        mask += column.role == ColumnLayout::Fid || (field != nullptr && !field->IsIgnored()) ? '1' : '0';
     }
+    return mask;
+}
+
+sqlite3_stmt* LayerTable::rangeStatement()
+{
+    if (m_readRange.ready() && m_rangeMask == m_readMask)
+        return m_readRange.get();
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < m_readColumns.size(); ++i)
+        sql += (i > 0 ? ", " : "") + q(m_columns[m_readColumns[i]].name);
+    const std::string fid = q(m_columns[m_fidColumn].name);
+    sql += " FROM " + q(m_name) + " WHERE " + fid + " >= ?1 AND " + fid + " <= ?2 ORDER BY " + fid;
+    std::string error;
+    if (!m_readRange.prepare(m_connection->Handle(), sql, &error)) {
+        m_rangeMask.clear();
+        return nullptr;
+    }
+    m_rangeMask = m_readMask;
+    return m_readRange.get();
+}
+
+sqlite3_stmt* LayerTable::readStatement()
+{
+    const std::string mask = readMask();
     if (m_read.ready() && mask == m_readMask)
         return m_read.get();
+    std::vector<size_t> selected;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (mask[i] == '1')
+            selected.push_back(i);
+        if (i == m_fidColumn)
+            m_readFidCell = selected.size() - 1;
+    }
     std::string sql = "SELECT ";
     for (size_t i = 0; i < selected.size(); ++i)
         sql += (i > 0 ? ", " : "") + q(m_columns[selected[i]].name);
@@ -558,10 +709,32 @@ Feature* LayerTable::feature(int fid)
         return nullptr;
     m_read.rewind();
     sqlite3_bind_int64(stmt, 1, fid);
-    Feature* result = nullptr;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema, m_codec);
+    Feature* result = sqlite3_step(stmt) == SQLITE_ROW ? rowFeature(stmt, fid) : nullptr;
     sqlite3_reset(stmt);
+    return result;
+}
+
+Feature* LayerTable::rowFeature(sqlite3_stmt* stmt, int fid)
+{
+    std::string badGeometry;
+    Feature* result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema.get(), m_codec, &badGeometry);
+    if (!badGeometry.empty())
+        StoreCore::LastError::set(subject(), "the geometry of feature " + std::to_string(fid) + " cannot be read: "
+            + badGeometry);
+    if (result != nullptr && m_rings.count(fid) != 0 && result->GetGeometry() != nullptr) {
+        const Geometries::Geometry* line = result->GetGeometry();
+        Geometries::Geometry* ring = nullptr;
+        if (line->getGeometryType() == Geometries::GeometryType_LineString)
+            ring = Geometries::GeometryFactory::createLinearRing(
+                static_cast<const Geometries::LineString*>(line)->getPoints());
+        else if (line->getGeometryType() == Geometries::GeometryType_LineStringZ)
+            ring = Geometries::GeometryFactory::createLinearRingZ(
+                static_cast<const Geometries::LineStringZ*>(line)->getPoints());
+        if (ring != nullptr) {
+            result->SetGeometry(ring, true);
+            result->Clean();
+        }
+    }
     return result;
 }
 
@@ -617,7 +790,7 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
     sqlite3* db = m_connection->Handle();
     const FeatureSchema* featureSchema = feature->GetFeatureSchema();
     if (!mapping.valid || mapping.schema != featureSchema) {
-        mapping.columns = FeatureRow::mapping(featureSchema, m_schema, m_columns);
+        mapping.columns = FeatureRow::mapping(featureSchema, m_schema.get(), m_columns);
         mapping.schema = featureSchema;
         mapping.valid = true;
     }
@@ -656,7 +829,7 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
         if (!ValueCodec::bind(stmt, ++position, *value.second, codec, error))
             return fail(error);
     }
-    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error))
+    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId))
         return fail(error);
     if (!insert)
         sqlite3_bind_int64(stmt, ++position, fid);
@@ -671,6 +844,29 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
             return fail("no feature " + std::to_string(fid));
         written = fid;
     }
+    return true;
+}
+
+bool LayerTable::ringLayer() const
+{
+    return m_schema->GetGeomType() == Geometries::GeometryType_LinearRing
+        || m_schema->GetGeomType() == Geometries::GeometryType_LinearRingZ;
+}
+
+bool LayerTable::markRing(int fid, const Geometries::Geometry* geometry)
+{
+    const bool ring = geometry != nullptr && !ringLayer()
+        && (geometry->getGeometryType() == Geometries::GeometryType_LinearRing
+            || geometry->getGeometryType() == Geometries::GeometryType_LinearRingZ);
+    if (ring == (m_rings.count(fid) != 0))
+        return true;
+    std::string error;
+    if (!GeoPackageCatalog::markRing(m_connection->Handle(), m_name, fid, ring, error))
+        return fail("the ring cannot be recorded: " + error);
+    if (ring)
+        m_rings.insert(fid);
+    else
+        m_rings.erase(fid);
     return true;
 }
 
@@ -699,15 +895,26 @@ bool LayerTable::writeOne(Feature* feature, bool insert, int& fid, KeyMapping& m
         return fail("the database is open for reading only");
     if (!insert && feature->FID() < 0)
         return fail("a feature without id cannot be updated");
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
+    // A feature read ahead may be the one written: what comes next is read
+    // again.
+    dropAhead();
     m_connection->BeginWrite();
+    std::string error;
+    if (!m_index.beforeWrite(error))
+        return fail("the spatial index cannot be held back: " + error);
     int written = -1;
     if (!writeRow(feature, insert, insert ? (feature->FID() >= 0 ? feature->FID() : -1) : feature->FID(), written,
             mapping))
         return false;
     const bool geometryWritten
         = m_geometryColumn != kNone && (feature->GetGeometry() != nullptr || (!insert && feature->IsDirty()));
-    if (geometryWritten)
+    if (geometryWritten) {
+        if (!markRing(written, feature->GetGeometry()))
+            return false;
         afterGeometryWrite(written, feature->GetGeometry(), insert);
+    }
     if (insert) {
         feature->SetFID(written);
         if (m_count >= 0)
@@ -795,12 +1002,19 @@ bool LayerTable::remove(int fid)
     sqlite3* db = m_connection->Handle();
     if (sqlite3_db_readonly(db, "main") == 1)
         return fail("the database is open for reading only");
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     std::string error;
+    // Before the statement is made: its triggers are allowed only inside
+    // the write transaction.
+    dropAhead();
+    m_connection->BeginWrite();
     if (!m_delete.ready()
         && !m_delete.prepare(
             db, "DELETE FROM " + q(m_name) + " WHERE " + q(m_columns[m_fidColumn].name) + " = ?1", &error))
         return fail(error);
-    m_connection->BeginWrite();
+    if (!m_index.beforeWrite(error))
+        return fail("the spatial index cannot be held back: " + error);
     m_delete.rewind();
     sqlite3_bind_int64(m_delete.get(), 1, fid);
     const int rc = sqlite3_step(m_delete.get());
@@ -811,6 +1025,8 @@ bool LayerTable::remove(int fid)
         return fail("no feature " + std::to_string(fid));
     if (m_count >= 0)
         --m_count;
+    if (!markRing(fid, nullptr))
+        return false;
     if (!m_index.erase(fid, error))
         return fail(error);
     return true;
@@ -835,12 +1051,18 @@ bool LayerTable::removeSelection()
         if (!ready())
             return false;
         sqlite3* db = m_connection->Handle();
+        if (m_earlierLayout)
+            return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
         std::string error;
+        dropAhead();
         m_connection->BeginWrite();
-        if (!LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
+        if (!m_index.beforeWrite(error) || !LayerMeta::exec(db, "DELETE FROM " + q(m_name), &error))
             return fail(error);
         const int removed = sqlite3_changes(db);
         m_count = 0;
+        if (!m_rings.empty() && !GeoPackageCatalog::forgetRings(db, m_name, error))
+            return fail(error);
+        m_rings.clear();
         if (!m_index.clear(error))
             return fail(error);
         return removed > 0;
@@ -855,13 +1077,15 @@ bool LayerTable::removeSelection()
 
 bool LayerTable::saveExtent()
 {
-    if (!m_extentChanged || !m_hasMeta || m_connection == nullptr || m_connection->Handle() == nullptr)
+    if (!m_extentChanged || !(m_hasMeta || m_geoPackage) || m_connection == nullptr
+        || m_connection->Handle() == nullptr)
         return true;
     sqlite3* db = m_connection->Handle();
-    if (sqlite3_db_readonly(db, "main") == 1)
+    if (sqlite3_db_readonly(db, "main") == 1 || m_earlierLayout)
         return true;
     m_connection->BeginWrite();
-    if (!LayerMeta::writeExtent(db, m_name, m_extent))
+    if ((m_hasMeta && !LayerMeta::writeExtent(db, m_name, m_extent))
+        || (m_geoPackage && !GeoPackageCatalog::writeExtent(db, m_name, m_extent)))
         return fail(std::string("the extent cannot be saved: ") + sqlite3_errmsg(db));
     m_extentChanged = false;
     return true;
@@ -906,6 +1130,8 @@ bool LayerTable::createSpatialIndex(bool build)
         return fail("the table has no geometry column");
     if (!build)
         return m_index.exists();
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     m_connection->BeginWrite();
     std::string error;
     if (!m_index.rebuild(error))
@@ -969,10 +1195,18 @@ bool LayerTable::addField(const Field* field)
         if (SqlText::equalNoCase(column.name, name))
             return fail("a column " + name + " exists");
     }
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     std::string error;
     m_connection->BeginWrite();
-    if (!LayerMeta::exec(m_connection->Handle(),
-            "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(name) + " " + ColumnType::declare(*field), &error))
+    sqlite3* db = m_connection->Handle();
+    const bool geoPackage = GeoPackageCatalog::exists(db);
+    const std::string declared = geoPackage ? GeoPackageCatalog::columnType(*field) : ColumnType::declare(*field);
+    // A GeoPackage another program wrote has no table of declared fields yet.
+    if (!LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(name) + " " + declared, &error)
+        || (geoPackage
+            && (!GeoPackageCatalog::ensure(db, m_connection->DatabasePath(), error)
+                || !GeoPackageCatalog::writeField(db, m_name, name, *field, error))))
         return fail(error);
     std::unique_ptr<SpatialFilter> filter(m_spatialFilter.release());
     const bool bound = bind(m_connection);

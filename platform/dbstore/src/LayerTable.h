@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ public:
     const std::string& name() const { return m_name; }
     bool bind(StoreCore::Connection* connection);
     SQLiteDBConnection* connection() const { return m_connection; }
-    StoreCore::FeatureSchema* schema() const { return m_schema; }
+    StoreCore::FeatureSchema* schema() const { return m_schema.get(); }
 
     // Counts.
     int count();
@@ -61,8 +62,8 @@ public:
     // Filters and reading.
     void setAttributeFilter(const char* where);
     const std::string& attributeFilter() const { return m_attributeFilter; }
-    // Takes the filter; null removes it.
-    void setSpatialFilter(SpatialFilter* filter);
+    // Null removes the filter.
+    void setSpatialFilter(std::unique_ptr<SpatialFilter> filter);
     void resetReading();
     StoreCore::StoreCoreVectorT<int> criteriaQuery(
         const char* where, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op);
@@ -124,6 +125,16 @@ private:
     };
 
     sqlite3_stmt* readStatement();
+    // The ids of the current filters, for a new pass.
+    void refreshSelection();
+    // Which columns a read fetches ('1' each), from the schema's ignore flags.
+    std::string readMask() const;
+    sqlite3_stmt* rangeStatement();
+    StoreCore::Feature* rowFeature(sqlite3_stmt* stmt, int fid);
+    // The next block of the selection, read ahead in one read transaction;
+    // dropping it sets the cursor back to the first feature not handed out.
+    void readAhead();
+    void dropAhead();
     bool writeOne(StoreCore::Feature* feature, bool insert, int& fid, KeyMapping& mapping);
     bool writeRow(StoreCore::Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping);
     std::string writeSql(bool insert, bool withFid,
@@ -131,6 +142,9 @@ private:
     int insertOne(StoreCore::Feature* feature, KeyMapping& mapping);
     bool updateOne(StoreCore::Feature* feature, KeyMapping& mapping);
     void afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh);
+    bool ringLayer() const;
+    // Keeps the ring mark of a feature in step with its geometry.
+    bool markRing(int fid, const Geometries::Geometry* geometry);
     // Writes a changed extent to the metadata row; false (with the reason)
     // when the write fails.
     bool saveExtent();
@@ -141,11 +155,21 @@ private:
     SQLiteDBConnection* m_connection;
     uint64_t m_openSerial;
     std::string m_name;
-    StoreCore::FeatureSchema* m_schema;
+    struct SchemaDeleter {
+        void operator()(StoreCore::FeatureSchema* schema) const;
+    };
+    std::unique_ptr<StoreCore::FeatureSchema, SchemaDeleter> m_schema;
     std::vector<BoundColumn> m_columns;
     size_t m_fidColumn;
     size_t m_geometryColumn;
     bool m_hasMeta;
+    // A layer of the GeoPackage tables, with the srs_id of its blobs.
+    bool m_geoPackage;
+    int m_srsId;
+    // A database of the earlier layout: read, never written.
+    bool m_earlierLayout;
+    // The features whose line string is a ring (in a layer not of rings).
+    std::set<int> m_rings;
     TextCodec m_codec;
 
     std::string m_spatialRef;
@@ -158,12 +182,26 @@ private:
     std::unique_ptr<SpatialFilter> m_spatialFilter;
     std::vector<int> m_selection;
     size_t m_cursor;
+    struct FeatureDeleter {
+        void operator()(StoreCore::Feature* feature) const;
+    };
+    using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
+    // Features of the pass read ahead, with their place in the selection.
+    // Writes through this table drop them, so that a pass sees its own
+    // writes as it did when it read feature by feature.
+    std::vector<std::pair<size_t, FeaturePtr>> m_ahead;
+    size_t m_aheadNext;
+    std::string m_aheadMask;
     bool m_selectionStale;
     int m_count;
 
     PreparedSql m_read;
     std::string m_readMask;
     std::vector<size_t> m_readColumns;
+    // The result position of the feature-id column in the reads.
+    size_t m_readFidCell = 0;
+    PreparedSql m_readRange;
+    std::string m_rangeMask;
     PreparedSql m_blob;
     PreparedSql m_write;
     std::vector<int64_t> m_writeSignature;

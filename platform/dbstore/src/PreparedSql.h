@@ -61,6 +61,29 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// Trusts the schema while it lives. The GeoPackage R-tree triggers write a
+// virtual table, which SQLite refuses inside the untrusted schema every
+// handle of this library is opened with. The stores' own writes and the
+// caller's own SQL run under it, so that the triggers fire; nothing else in
+// a database becomes reachable by it (no extension loading, no ATTACH).
+class TrustedSchemaScope {
+public:
+    explicit TrustedSchemaScope(sqlite3* db)
+        : m_db(db)
+        , m_before(0)
+    {
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &m_before);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr);
+    }
+    ~TrustedSchemaScope() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, m_before, nullptr); }
+    TrustedSchemaScope(const TrustedSchemaScope&) = delete;
+    TrustedSchemaScope& operator=(const TrustedSchemaScope&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_before;
+};
+
 } // namespace DbStore
 } // namespace Vel
 

@@ -3,6 +3,8 @@
 #include <DbStore/SQLiteDataStore.h>
 #include <DbStore/SQLiteGeneralDataStore.h>
 
+#include "GeoPackageBlob.h"
+#include "GeoPackageCatalog.h"
 #include "LayerMeta.h"
 #include "TableCatalog.h"
 #include "PreparedSql.h"
@@ -42,6 +44,7 @@ SQLiteDBConnection::SQLiteDBConnection()
     , m_implicitTransaction(false)
     , m_explicitTransaction(false)
     , m_openSerial(0)
+    , m_trusted(false)
     , m_classSchema(nullptr)
 {
 }
@@ -117,6 +120,7 @@ ConnectionState SQLiteDBConnection::Open()
         return ConnectionState_Closed;
     }
     ConfigureHandle(m_db, m_timeoutSeconds);
+    m_trusted = false;
     ++m_openSerial;
     m_lastError.clear();
     return ConnectionState_Open;
@@ -131,6 +135,8 @@ void SQLiteDBConnection::ConfigureHandle(sqlite3* db, int timeoutSeconds)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(db, timeoutSeconds * 1000);
+    // The GeoPackage R-tree triggers call these.
+    GeoPackageCatalog::registerFunctions(db);
 }
 
 // Close and Flush return nothing: a commit or close that fails is recorded
@@ -183,10 +189,22 @@ bool SQLiteDBConnection::BeginWrite()
 {
     if (m_db == nullptr)
         return false;
+    // The stores' writes fire the GeoPackage R-tree triggers.
+    trustSchema(true);
     if (m_explicitTransaction || m_implicitTransaction || !sqlite3_get_autocommit(m_db))
         return true;
     m_implicitTransaction = exec("BEGIN");
     return m_implicitTransaction;
+}
+
+void SQLiteDBConnection::trustSchema(bool trusted)
+{
+    // Changing the setting expires every prepared statement: it changes
+    // once per write transaction, not once per row.
+    if (m_db == nullptr || m_trusted == trusted)
+        return;
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, trusted ? 1 : 0, nullptr);
+    m_trusted = trusted;
 }
 
 bool SQLiteDBConnection::CommitWrites()
@@ -194,6 +212,8 @@ bool SQLiteDBConnection::CommitWrites()
     if (!m_implicitTransaction)
         return true;
     m_implicitTransaction = false;
+    if (!m_explicitTransaction)
+        trustSchema(false);
     if (m_db == nullptr || sqlite3_get_autocommit(m_db))
         return true;
     if (exec("COMMIT"))
@@ -269,10 +289,15 @@ FeatureClassSchema* SQLiteDBConnection::GetFeatureClassSchema() const
         if (TableCatalog::isHelperTable(m_db, name))
             continue;
         LayerMetaRow row;
+        GeoPackageLayer layer;
         FeatureClassDef* def = FeatureClassDef::Create();
         def->SetName(name.c_str());
         if (LayerMeta::read(m_db, name, row)) {
             def->SetType(row.geometryType);
+            def->SetDataStoreSchemaType(DataStoreSchemaType_Feature);
+        } else if (GeoPackageCatalog::read(m_db, name, layer)) {
+            // A layer another program wrote into a GeoPackage.
+            def->SetType(GeoPackageBlob::typeOfName(layer.typeName, layer.z));
             def->SetDataStoreSchemaType(DataStoreSchemaType_Feature);
         } else {
             def->SetDataStoreSchemaType(DataStoreSchemaType_Table);
@@ -322,6 +347,7 @@ int SQLiteDBConnection::Execute(const char* sql)
     if (m_db == nullptr || sql == nullptr)
         return -1;
     const int before = sqlite3_total_changes(m_db);
+    const TrustedSchemaScope trust(m_db);
     if (!exec(sql))
         return -1;
     return sqlite3_total_changes(m_db) - before;
@@ -341,6 +367,7 @@ bool SQLiteDBConnection::CommitTransaction()
     if (m_db == nullptr || !m_explicitTransaction)
         return false;
     m_explicitTransaction = false;
+    trustSchema(false);
     return exec("COMMIT");
 }
 
@@ -349,6 +376,7 @@ bool SQLiteDBConnection::RollbackTransaction()
     if (m_db == nullptr || !m_explicitTransaction)
         return false;
     m_explicitTransaction = false;
+    trustSchema(false);
     return exec("ROLLBACK");
 }
 

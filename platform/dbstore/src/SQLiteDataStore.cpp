@@ -51,14 +51,14 @@ void SQLiteDataStore::SetExtent(const Geometries::Envelope& extent) { m_table->s
 
 void SQLiteDataStore::SetSpatialFilter(Geometries::Geometry* geometry, SpatialOperations op, bool release)
 {
-    m_table->setSpatialFilter(geometry != nullptr ? new SpatialFilter(geometry, op) : nullptr);
+    m_table->setSpatialFilter(geometry != nullptr ? std::make_unique<SpatialFilter>(geometry, op) : nullptr);
     if (release)
         Geometries::GeometryFactory::destoryGeometry(geometry);
 }
 
 void SQLiteDataStore::SetSpatialFilterRect(double minX, double minY, double maxX, double maxY, SpatialOperations op)
 {
-    m_table->setSpatialFilter(new SpatialFilter(Geometries::Envelope(minX, minY, maxX, maxY), op));
+    m_table->setSpatialFilter(std::make_unique<SpatialFilter>(Geometries::Envelope(minX, minY, maxX, maxY), op));
 }
 
 bool SQLiteDataStore::SetConnectionLyrRef(Connection* connection, const char* layerName)

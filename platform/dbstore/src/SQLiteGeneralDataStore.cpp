@@ -15,7 +15,7 @@ SQLiteGeneralDataStore::SQLiteGeneralDataStore()
 {
 }
 
-SQLiteGeneralDataStore::~SQLiteGeneralDataStore() { delete m_table; }
+SQLiteGeneralDataStore::~SQLiteGeneralDataStore() = default;
 
 bool SQLiteGeneralDataStore::CreateLayer(
     const char* database, const char* tableName, const FeatureSchema* schema, Connection* connection)

@@ -1,5 +1,7 @@
 #include "SQLiteStatement.h"
 
+#include "PreparedSql.h"
+
 #include "SQLiteResultSet.h"
 #include "TextCodec.h"
 #include "ValueCodec.h"
@@ -14,7 +16,6 @@ namespace DbStore {
 SQLiteStatement::SQLiteStatement(SQLiteDBConnection* connection, const char* sql)
     : m_connection(connection)
     , m_sql(sql != nullptr ? sql : "")
-    , m_resultSet(nullptr)
     , m_updateCount(-1)
     , m_maxRows(0)
     , m_timeoutSeconds(0)
@@ -61,11 +62,14 @@ sqlite3_stmt* SQLiteStatement::prepareBound()
 bool SQLiteStatement::Execute()
 {
     Close();
+    if (m_connection->Handle() == nullptr)
+        return false;
+    const TrustedSchemaScope trust(m_connection->Handle());
     sqlite3_stmt* stmt = prepareBound();
     if (stmt == nullptr)
         return false;
     if (sqlite3_column_count(stmt) > 0) {
-        m_resultSet = new SQLiteResultSet(stmt, m_maxRows);
+        m_resultSet.reset(new SQLiteResultSet(stmt, m_maxRows));
         m_updateCount = -1;
         return true;
     }
@@ -89,6 +93,9 @@ StoreCore::ResultSet* SQLiteStatement::ExecuteQuery()
 
 int SQLiteStatement::ExecuteUpdate()
 {
+    if (m_connection->Handle() == nullptr)
+        return -1;
+    const TrustedSchemaScope trust(m_connection->Handle());
     sqlite3_stmt* stmt = prepareBound();
     if (stmt == nullptr)
         return -1;
@@ -103,7 +110,7 @@ int SQLiteStatement::ExecuteUpdate()
     return m_updateCount;
 }
 
-StoreCore::ResultSet* SQLiteStatement::GetResultSet() { return m_resultSet; }
+StoreCore::ResultSet* SQLiteStatement::GetResultSet() { return m_resultSet.get(); }
 
 int SQLiteStatement::GetUpdateCount() { return m_updateCount; }
 
@@ -111,8 +118,7 @@ bool SQLiteStatement::GetMoreResults() { return false; }
 
 void SQLiteStatement::Close()
 {
-    delete m_resultSet;
-    m_resultSet = nullptr;
+    m_resultSet.reset();
 }
 
 void SQLiteStatement::Cancel()

@@ -5,6 +5,7 @@
 #include <StoreCore/Variant.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 struct sqlite3_stmt;
@@ -59,7 +60,7 @@ private:
     SQLiteDBConnection* m_connection;
     std::string m_sql;
     std::map<int, StoreCore::Variant> m_parameters;
-    SQLiteResultSet* m_resultSet;
+    std::unique_ptr<SQLiteResultSet> m_resultSet;
     int m_updateCount;
     int m_maxRows;
     int m_timeoutSeconds;

@@ -1,10 +1,11 @@
 #include "SpatialIndex.h"
 
+#include "GeoPackageCatalog.h"
 #include "LayerMeta.h"
 #include "RTreeBulkLoad.h"
 #include "SqlText.h"
+#include "ValueCodec.h"
 
-#include <StoreCore/GeometriesStream.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ const size_t kRowsPerPacked = 8;
 
 SpatialIndex::SpatialIndex()
     : m_db(nullptr)
+    , m_triggersDropped(false)
     , m_exists(false)
     , m_updating(true)
     , m_batching(false)
@@ -34,14 +36,33 @@ SpatialIndex::SpatialIndex()
 {
 }
 
+SpatialIndex::Names SpatialIndex::geoPackageNames(const std::string& table, const std::string& geometryColumn)
+{
+    Names names;
+    names.index = GeoPackageCatalog::rtreeName(table, geometryColumn);
+    names.id = "id";
+    names.triggers = true;
+    return names;
+}
+
+SpatialIndex::Names SpatialIndex::earlierNames(const std::string& table)
+{
+    Names names;
+    names.index = LayerMeta::indexTableName(table);
+    names.id = SpatialLayerMeta::GetSpatialIdxTableOfFIDField();
+    return names;
+}
+
 void SpatialIndex::bind(sqlite3* db, const std::string& table, const std::string& fidColumn,
-    const std::string& geometryColumn, bool exists)
+    const std::string& geometryColumn, const Names& names, bool exists)
 {
     release();
     m_db = db;
     m_table = table;
     m_fidColumn = fidColumn;
     m_geometryColumn = geometryColumn;
+    m_names = names;
+    m_triggersDropped = false;
     m_exists = exists;
     m_kind = 0;
     m_pending.clear();
@@ -70,15 +91,7 @@ bool SpatialIndex::setUpdating(bool updating, std::string& error)
 
 Geometries::Envelope SpatialIndex::blobEnvelope(sqlite3_stmt* stmt, int column)
 {
-    Geometries::Envelope envelope;
-    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB)
-        return envelope;
-    const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-    const int length = sqlite3_column_bytes(stmt, column);
-    if (bytes == nullptr || length <= 0
-        || !StoreCore::GeometriesStream::GeometryEnvelopeFromWkb(bytes, static_cast<uint64_t>(length), envelope))
-        return Geometries::Envelope();
-    return envelope;
+    return ValueCodec::geometryEnvelope(stmt, column);
 }
 
 bool SpatialIndex::write(int fid, const Geometries::Envelope& envelope, bool replace, std::string& error)
@@ -88,7 +101,7 @@ bool SpatialIndex::write(int fid, const Geometries::Envelope& envelope, bool rep
     if (!envelope.isValid())
         return true;
     if (!m_insert.ready()
-        && !m_insert.prepare(m_db, "INSERT INTO " + q(LayerMeta::indexTableName(m_table)) + " VALUES (?1, ?2, ?3, ?4, ?5)",
+        && !m_insert.prepare(m_db, "INSERT INTO " + q(m_names.index) + " VALUES (?1, ?2, ?3, ?4, ?5)",
             &error))
         return false;
     m_insert.rewind();
@@ -107,8 +120,8 @@ bool SpatialIndex::write(int fid, const Geometries::Envelope& envelope, bool rep
 bool SpatialIndex::remove(int fid, std::string& error)
 {
     if (!m_delete.ready()
-        && !m_delete.prepare(m_db, "DELETE FROM " + q(LayerMeta::indexTableName(m_table)) + " WHERE "
-                + q(SpatialLayerMeta::GetSpatialIdxTableOfFIDField()) + " = ?1",
+        && !m_delete.prepare(m_db, "DELETE FROM " + q(m_names.index) + " WHERE "
+                + q(m_names.id) + " = ?1",
             &error))
         return false;
     m_delete.rewind();
@@ -125,7 +138,7 @@ bool SpatialIndex::record(int fid, const Geometries::Envelope& envelope, bool fr
     if (!m_exists)
         return true;
     if (!deferring())
-        return write(fid, envelope, !fresh, error);
+        return m_names.triggers || write(fid, envelope, !fresh, error);
     // A feature whose id was touched before since the last update may still
     // have an old entry: its entry is re-read from the table.
     if (fresh && m_pending.count(fid) == 0) {
@@ -145,7 +158,7 @@ bool SpatialIndex::erase(int fid, std::string& error)
         m_pending.insert(fid);
         return true;
     }
-    return remove(fid, error);
+    return m_names.triggers || remove(fid, error);
 }
 
 bool SpatialIndex::clear(std::string& error)
@@ -154,7 +167,39 @@ bool SpatialIndex::clear(std::string& error)
     m_fresh.clear();
     if (!m_exists)
         return true;
-    return LayerMeta::exec(m_db, "DELETE FROM " + q(LayerMeta::indexTableName(m_table)), &error);
+    return LayerMeta::exec(m_db, "DELETE FROM " + q(m_names.index), &error);
+}
+
+bool SpatialIndex::beforeWrite(std::string& error)
+{
+    if (!m_exists || !m_names.triggers || !deferring() || m_triggersDropped)
+        return true;
+    if (!GeoPackageCatalog::dropTriggers(m_db, m_table, m_geometryColumn, error))
+        return false;
+    m_triggersDropped = true;
+    return true;
+}
+
+bool SpatialIndex::restoreTriggers(std::string& error)
+{
+    if (!m_triggersDropped)
+        return true;
+    if (!GeoPackageCatalog::createTriggers(m_db, m_table, m_fidColumn, m_geometryColumn, error))
+        return false;
+    m_triggersDropped = false;
+    return true;
+}
+
+bool SpatialIndex::finish(std::string& error)
+{
+    const bool batching = m_batching;
+    const bool updating = m_updating;
+    m_batching = false;
+    m_updating = true;
+    const bool done = applyPending(error);
+    m_batching = batching;
+    m_updating = updating;
+    return done;
 }
 
 bool SpatialIndex::endBatch(std::string& error)
@@ -166,7 +211,7 @@ bool SpatialIndex::endBatch(std::string& error)
 bool SpatialIndex::isRTree()
 {
     if (m_kind == 0)
-        m_kind = RTreeBulkLoad::isRTree(m_db, LayerMeta::indexTableName(m_table)) ? 1 : 2;
+        m_kind = RTreeBulkLoad::isRTree(m_db, m_names.index) ? 1 : 2;
     return m_kind == 1;
 }
 
@@ -178,7 +223,8 @@ bool SpatialIndex::applyPending(std::string& error)
     // commit of its own, and a failure halfway would leave half an index.
     if (!LayerMeta::exec(m_db, "SAVEPOINT vel_index", &error))
         return false;
-    if (applyFresh(error) && applyChanged(error) && LayerMeta::exec(m_db, "RELEASE vel_index", &error)) {
+    if (applyFresh(error) && applyChanged(error) && (deferring() || restoreTriggers(error))
+        && LayerMeta::exec(m_db, "RELEASE vel_index", &error)) {
         m_fresh.clear();
         m_pending.clear();
         return true;
@@ -193,7 +239,7 @@ bool SpatialIndex::packFresh(bool& packed, std::string& error)
     packed = false;
     if (!isRTree())
         return true;
-    const std::string index = LayerMeta::indexTableName(m_table);
+    const std::string index = m_names.index;
     const int64_t existing = RTreeBulkLoad::entryCount(m_db, index);
     if (existing < 0 || static_cast<uint64_t>(existing) > kRowsPerPacked * m_fresh.size())
         return true;
@@ -274,8 +320,8 @@ bool SpatialIndex::candidates(const Geometries::Envelope& window, std::vector<in
     if (!applyPending(error))
         return false;
     if (!m_query.ready()
-        && !m_query.prepare(m_db, "SELECT " + q(SpatialLayerMeta::GetSpatialIdxTableOfFIDField()) + " FROM "
-                + q(LayerMeta::indexTableName(m_table)) + " WHERE " + q(SpatialLayerMeta::GetSpatialIdxTableOfXMinField())
+        && !m_query.prepare(m_db, "SELECT " + q(m_names.id) + " FROM "
+                + q(m_names.index) + " WHERE " + q(SpatialLayerMeta::GetSpatialIdxTableOfXMinField())
                 + " <= ?1 AND " + q(SpatialLayerMeta::GetSpatialIdxTableOfXMaxField()) + " >= ?2 AND "
                 + q(SpatialLayerMeta::GetSpatialIdxTableOfYMinField()) + " <= ?3 AND "
                 + q(SpatialLayerMeta::GetSpatialIdxTableOfYMaxField()) + " >= ?4",
@@ -298,12 +344,24 @@ bool SpatialIndex::candidates(const Geometries::Envelope& window, std::vector<in
     return true;
 }
 
+bool SpatialIndex::createTable(std::string& error)
+{
+    if (!m_names.triggers) {
+        return LayerMeta::exec(m_db, "DROP TABLE IF EXISTS " + q(m_names.index), &error)
+            && LayerMeta::createIndexTable(m_db, m_table, error);
+    }
+    // The triggers go with the old table and come back once it is filled.
+    if (!GeoPackageCatalog::dropRTree(m_db, m_table, m_geometryColumn, error)
+        || !GeoPackageCatalog::createRTree(m_db, m_table, m_geometryColumn, error))
+        return false;
+    m_triggersDropped = true;
+    return true;
+}
+
 bool SpatialIndex::rebuild(std::string& error)
 {
     release();
-    const std::string index = LayerMeta::indexTableName(m_table);
-    if (!LayerMeta::exec(m_db, "DROP TABLE IF EXISTS " + q(index), &error)
-        || !LayerMeta::createIndexTable(m_db, m_table, error))
+    if (!createTable(error))
         return false;
     m_exists = true;
     m_kind = 0;

@@ -12,23 +12,38 @@
 namespace Vel {
 namespace DbStore {
 
-// The spatial index table of a layer ("IX_<layer>": FEA_UID, MINX, MAXX,
-// MINY, MAXY). Writes record each feature's envelope at once, or, while
+// The spatial index table of a layer: the GeoPackage R-tree
+// "rtree_<layer>_<column>" (id, minx, maxx, miny, maxy) kept current by its
+// triggers, or in a database of the earlier layout "IX_<layer>" (FEA_UID,
+// MINX, MAXX, MINY, MAXY). Writes record each feature's envelope at once
+// (the triggers do so for an R-tree of a GeoPackage), or, while
 // updating is off or a batch is open, remember what they touched until the
 // index is brought up to date (before any spatial query, at the end of the
 // batch, or when updating is switched back on). New features keep their
 // envelope, so that bringing them in needs no read of the table; a large
 // enough set of them is packed into the rtree at once rather than inserted
-// row by row.
+// row by row. While the index is held back the triggers are dropped, so that
+// the rows go in without a descent of the tree each; they are made again
+// when the index is brought up to date.
 class SpatialIndex {
 public:
     SpatialIndex();
     SpatialIndex(const SpatialIndex&) = delete;
     SpatialIndex& operator=(const SpatialIndex&) = delete;
 
+    // Where a layer's index lives.
+    struct Names {
+        std::string index;
+        std::string id;
+        // A GeoPackage R-tree with its triggers.
+        bool triggers = false;
+    };
+    static Names geoPackageNames(const std::string& table, const std::string& geometryColumn);
+    static Names earlierNames(const std::string& table);
+
     // Binds to a layer; exists tells whether its index table is there.
     void bind(sqlite3* db, const std::string& table, const std::string& fidColumn, const std::string& geometryColumn,
-        bool exists);
+        const Names& names, bool exists);
     // Drops the prepared statements.
     void release();
     // The same layer on a new handle of the same database; what is pending
@@ -42,12 +57,18 @@ public:
     // The feature's envelope after a write (invalid for no geometry); fresh
     // for a feature that has no entry yet.
     bool record(int fid, const Geometries::Envelope& envelope, bool fresh, std::string& error);
+    // Called before a row of the layer is written or deleted: while the
+    // index is held back the triggers are dropped first.
+    bool beforeWrite(std::string& error);
+    // Brings the index up to date and makes the triggers again, whether or
+    // not the index is held back (the store is done with the layer).
+    bool finish(std::string& error);
     bool erase(int fid, std::string& error);
     bool clear(std::string& error);
     // Brings the index up to date inside one savepoint: all of it or, on
     // failure, none of it (and the work stays pending).
     bool applyPending(std::string& error);
-    bool hasPending() const { return !m_pending.empty() || !m_fresh.empty(); }
+    bool hasPending() const { return !m_pending.empty() || !m_fresh.empty() || m_triggersDropped; }
     // While a batch is open, writes are remembered as when updating is off;
     // closing it brings them in at once when updating is on.
     void beginBatch() { m_batching = true; }
@@ -87,11 +108,15 @@ private:
     bool applyChanged(std::string& error);
     bool packFresh(bool& packed, std::string& error);
     bool isRTree();
+    bool restoreTriggers(std::string& error);
+    bool createTable(std::string& error);
 
     sqlite3* m_db;
     std::string m_table;
     std::string m_fidColumn;
     std::string m_geometryColumn;
+    Names m_names;
+    bool m_triggersDropped;
     bool m_exists;
     bool m_updating;
     bool m_batching;

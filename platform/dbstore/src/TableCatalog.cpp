@@ -1,6 +1,8 @@
 #include "TableCatalog.h"
 
 #include "ColumnLayout.h"
+#include "GeoPackageBlob.h"
+#include "GeoPackageCatalog.h"
 #include "LayerMeta.h"
 #include "PreparedSql.h"
 #include "SqlText.h"
@@ -8,6 +10,7 @@
 #include <DbStore/SQLiteDBConnection.h>
 
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 
 namespace Vel {
@@ -46,16 +49,33 @@ bool reservedName(sqlite3* db, const std::string& name)
         || TableCatalog::isHelperTable(db, name);
 }
 
-bool makeTable(sqlite3* db, const std::string& name, const StoreCore::FeatureSchema& schema, bool spatial,
-    const std::string& spatialRef, StoreCore::SpatialReferenceType spatialRefType, std::string& error)
+bool makeTable(sqlite3* db, const std::string& database, const std::string& name,
+    const StoreCore::FeatureSchema& schema, bool spatial, const std::string& spatialRef,
+    StoreCore::SpatialReferenceType spatialRefType, std::string& error)
 {
+    if (!GeoPackageCatalog::ensure(db, database, error))
+        return false;
     if (LayerMeta::tableExists(db, name) && !TableCatalog::dropTable(db, name, error))
         return false;
     const std::vector<ColumnLayout::Column> columns = ColumnLayout::ofSchema(schema, spatial);
-    if (!LayerMeta::exec(db, "CREATE TABLE " + q(name) + " (" + ColumnLayout::definitions(columns) + ")", &error))
+    const Geometries::GeometryType type = schema.GetGeomType();
+    if (!LayerMeta::exec(db,
+            "CREATE TABLE " + q(name) + " ("
+                + ColumnLayout::definitions(columns, spatial ? GeoPackageBlob::typeName(type) : "BLOB") + ")",
+            &error))
         return false;
+    // The fields as declared, beside the fewer kinds of GeoPackage columns.
+    for (const ColumnLayout::Column& column : columns) {
+        if (column.field != nullptr && column.role != ColumnLayout::Fid
+            && !(spatial && column.role == ColumnLayout::Geometry)
+            && !GeoPackageCatalog::writeField(db, name, column.name, *column.field, error))
+            return false;
+    }
     if (!spatial)
-        return true;
+        return GeoPackageCatalog::addAttributes(db, name, error);
+    int srsId = -1;
+    if (!GeoPackageCatalog::srsFor(db, spatialRef, spatialRefType, srsId, error))
+        return false;
     const int srid = LayerMeta::sridFor(db, spatialRef, spatialRefType);
     if (srid < 0) {
         error = "the spatial reference could not be kept";
@@ -65,16 +85,19 @@ bool makeTable(sqlite3* db, const std::string& name, const StoreCore::FeatureSch
     row.table = name;
     row.fidColumn = columns.front().name;
     row.geometryColumn = columns.back().name;
-    row.geometryType = static_cast<int>(schema.GetGeomType());
-    row.dimension = schema.GetHasElevation() ? 3 : 2;
+    row.geometryType = static_cast<int>(type);
+    row.dimension = schema.GetHasElevation() || GeoPackageBlob::typeHasZ(type) ? 3 : 2;
     row.srid = srid;
     row.indexEnabled = true;
-    return LayerMeta::write(db, row, error) && LayerMeta::createIndexTable(db, name, error);
+    return LayerMeta::write(db, row, error)
+        && GeoPackageCatalog::addFeatures(db, name, row.geometryColumn, type, row.dimension == 3, srsId, error)
+        && GeoPackageCatalog::createRTree(db, name, row.geometryColumn, error)
+        && GeoPackageCatalog::createTriggers(db, name, row.fidColumn, row.geometryColumn, error);
 }
 
 } // namespace
 
-bool TableCatalog::createTable(StoreCore::Connection* connection, const char* database, const char* name,
+bool TableCatalog::createTableIn(StoreCore::Connection* connection, const char* database, const char* name,
     const StoreCore::FeatureSchema* schema, bool spatial, const char* spatialRef,
     StoreCore::SpatialReferenceType spatialRefType, std::string& error)
 {
@@ -83,13 +106,14 @@ bool TableCatalog::createTable(StoreCore::Connection* connection, const char* da
         return false;
     }
     const std::string reference = spatialRef != nullptr ? spatialRef : "";
+    std::string databaseName = database != nullptr ? database : "";
     auto create = [&](sqlite3* db) {
         if (reservedName(db, name)) {
             error = std::string("the name ") + name + " is kept for the layers' metadata";
             return false;
         }
         return inSavepoint(db, error,
-            [&]() { return makeTable(db, name, *schema, spatial, reference, spatialRefType, error); });
+            [&]() { return makeTable(db, databaseName, name, *schema, spatial, reference, spatialRefType, error); });
     };
     if (connection != nullptr) {
         SQLiteDBConnection* sqlite = dynamic_cast<SQLiteDBConnection*>(connection);
@@ -97,6 +121,7 @@ bool TableCatalog::createTable(StoreCore::Connection* connection, const char* da
             error = "the connection is no open SQLite connection";
             return false;
         }
+        databaseName = sqlite->DatabasePath();
         return create(sqlite->Handle());
     }
     SQLiteDBConnection file;
@@ -118,10 +143,29 @@ bool TableCatalog::createTable(StoreCore::Connection* connection, const char* da
     return created;
 }
 
+bool TableCatalog::createTable(StoreCore::Connection* connection, const char* database, const char* name,
+    const StoreCore::FeatureSchema* schema, bool spatial, const char* spatialRef,
+    StoreCore::SpatialReferenceType spatialRefType, std::string& error)
+{
+    if (createTableIn(connection, database, name, schema, spatial, spatialRef, spatialRefType, error))
+        return true;
+    // The stores' CreateLayer return only true or false: the reason is left
+    // for the caller's report.
+    const SQLiteDBConnection* sqlite = dynamic_cast<const SQLiteDBConnection*>(connection);
+    const std::string path = sqlite != nullptr ? sqlite->DatabasePath() : (database != nullptr ? database : "");
+    StoreCore::LastError::set("SQLite layer " + path + ";" + (name != nullptr ? name : ""), "cannot be created: " + error);
+    return false;
+}
+
 bool TableCatalog::dropTable(sqlite3* db, const std::string& name, std::string& error)
 {
+    if (GeoPackageCatalog::isEarlierLayout(db)) {
+        error = GeoPackageCatalog::earlierLayoutReason(sqlite3_db_filename(db, "main"));
+        return false;
+    }
     return inSavepoint(db, error, [&]() {
-        if (!LayerMeta::exec(db, "DROP TABLE " + q(name), &error)
+        // Its triggers go with the table; the R-tree goes with the catalogue.
+        if (!GeoPackageCatalog::remove(db, name, error) || !LayerMeta::exec(db, "DROP TABLE " + q(name), &error)
             || !LayerMeta::exec(db, "DROP TABLE IF EXISTS " + q(LayerMeta::indexTableName(name)), &error))
             return false;
         return LayerMeta::remove(db, name, error);
@@ -134,13 +178,13 @@ bool TableCatalog::renameTable(sqlite3* db, const std::string& from, const std::
         error = "cannot rename " + from + " to " + to;
         return false;
     }
+    if (GeoPackageCatalog::isEarlierLayout(db)) {
+        error = GeoPackageCatalog::earlierLayoutReason(sqlite3_db_filename(db, "main"));
+        return false;
+    }
     return inSavepoint(db, error, [&]() {
-        if (!LayerMeta::exec(db, "ALTER TABLE " + q(from) + " RENAME TO " + q(to), &error))
-            return false;
-        const std::string index = LayerMeta::indexTableName(from);
-        if (LayerMeta::tableExists(db, index)
-            && !LayerMeta::exec(
-                db, "ALTER TABLE " + q(index) + " RENAME TO " + q(LayerMeta::indexTableName(to)), &error))
+        if (!LayerMeta::exec(db, "ALTER TABLE " + q(from) + " RENAME TO " + q(to), &error)
+            || !GeoPackageCatalog::rename(db, from, to, error))
             return false;
         LayerMetaRow row;
         if (LayerMeta::read(db, from, row)) {
@@ -161,20 +205,24 @@ bool TableCatalog::copyTable(SQLiteDBConnection* connection, const std::string& 
         error = "cannot copy " + from + " to " + to;
         return false;
     }
+    if (GeoPackageCatalog::isEarlierLayout(db)) {
+        error = GeoPackageCatalog::earlierLayoutReason(connection->DatabasePath());
+        return false;
+    }
     PreparedSql info;
     if (!info.prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)", &error))
         return false;
     sqlite3_bind_text(info.get(), 1, from.c_str(), -1, SQLITE_TRANSIENT);
     std::string definitions;
     int keyColumns = 0;
-    std::string keyDefinition;
+    std::string keyName;
     while (sqlite3_step(info.get()) == SQLITE_ROW) {
         const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
         const unsigned char* type = sqlite3_column_text(info.get(), 1);
         std::string definition = q(name) + " " + (type != nullptr ? reinterpret_cast<const char*>(type) : "");
         if (sqlite3_column_int(info.get(), 2) > 0) {
             ++keyColumns;
-            keyDefinition = definition;
+            keyName = name;
             definition += " PRIMARY KEY";
         }
         definitions += (definitions.empty() ? "" : ", ") + definition;
@@ -185,23 +233,47 @@ bool TableCatalog::copyTable(SQLiteDBConnection* connection, const std::string& 
     }
     return inSavepoint(db, error, [&]() {
         if (!LayerMeta::exec(db, "CREATE TABLE " + q(to) + " (" + definitions + ")", &error)
-            || !LayerMeta::exec(db, "INSERT INTO " + q(to) + " SELECT * FROM " + q(from), &error))
+            || !LayerMeta::exec(db, "INSERT INTO " + q(to) + " SELECT * FROM " + q(from), &error)
+            || !GeoPackageCatalog::copy(db, from, to, error))
             return false;
+        GeoPackageLayer layer;
+        if (GeoPackageCatalog::read(db, from, layer)
+            && LayerMeta::tableExists(db, GeoPackageCatalog::rtreeName(from, layer.geometryColumn))) {
+            if (!GeoPackageCatalog::createRTree(db, to, layer.geometryColumn, error)
+                || !LayerMeta::exec(db,
+                    "INSERT INTO " + q(GeoPackageCatalog::rtreeName(to, layer.geometryColumn)) + " SELECT * FROM "
+                        + q(GeoPackageCatalog::rtreeName(from, layer.geometryColumn)),
+                    &error)
+                || !GeoPackageCatalog::createTriggers(db, to, keyName, layer.geometryColumn, error))
+                return false;
+        }
         LayerMetaRow row;
         if (!LayerMeta::read(db, from, row))
             return true;
         row.table = to;
-        if (!LayerMeta::write(db, row, error) || !LayerMeta::createIndexTable(db, to, error))
-            return false;
-        const std::string index = LayerMeta::indexTableName(from);
-        return !LayerMeta::tableExists(db, index)
-            || LayerMeta::exec(db,
-                "INSERT INTO " + q(LayerMeta::indexTableName(to)) + " SELECT * FROM " + q(index), &error);
+        return LayerMeta::write(db, row, error);
     });
 }
 
 bool TableCatalog::isHelperTable(sqlite3* db, const std::string& name)
 {
+    if (startsWithNoCase(name, "gpkg_") || SqlText::equalNoCase(name, GeoPackageCatalog::fieldMetaTableName())
+        || SqlText::equalNoCase(name, GeoPackageCatalog::ringTableName()))
+        return true;
+    if (startsWithNoCase(name, "rtree_") && GeoPackageCatalog::exists(db)) {
+        // An R-tree of a layer, or one of the tables it keeps its nodes in.
+        for (const char* suffix : {"", "_node", "_rowid", "_parent"}) {
+            PreparedSql find;
+            if (!find.prepare(db,
+                    "SELECT 1 FROM gpkg_extensions WHERE extension_name = 'gpkg_rtree_index' AND lower(?1) = "
+                    "lower('rtree_' || table_name || '_' || column_name || ?2)"))
+                break;
+            sqlite3_bind_text(find.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(find.get(), 2, suffix, -1, SQLITE_STATIC);
+            if (sqlite3_step(find.get()) == SQLITE_ROW)
+                return true;
+        }
+    }
     if (SqlText::equalNoCase(name, SpatialLayerMeta::GetFeatureMetaTableName())
         || SqlText::equalNoCase(name, SpatialLayerMeta::GetRefSysTableName()) || startsWithNoCase(name, "sqlite_"))
         return true;

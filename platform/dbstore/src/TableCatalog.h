@@ -38,6 +38,13 @@ public:
     // The metadata tables and the index tables of layers.
     static bool isHelperTable(sqlite3* db, const std::string& name);
 
+private:
+    static bool createTableIn(StoreCore::Connection* connection, const char* database, const char* name,
+        const StoreCore::FeatureSchema* schema, bool spatial, const char* spatialRef,
+        StoreCore::SpatialReferenceType spatialRefType, std::string& error);
+
+public:
+
     TableCatalog() = delete;
 };
 

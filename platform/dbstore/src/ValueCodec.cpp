@@ -2,6 +2,7 @@
 
 #include <StoreCore/ValueText.h>
 
+#include "GeoPackageBlob.h"
 #include "TextCodec.h"
 
 #include <StoreCore/GeometriesStream.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Vel {
 namespace DbStore {
@@ -128,21 +130,16 @@ bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const
     return true;
 }
 
-bool ValueCodec::bindGeometry(sqlite3_stmt* stmt, int index, const Geometries::Geometry* geometry, std::string& error)
+bool ValueCodec::bindGeometry(sqlite3_stmt* stmt, int index, const Geometries::Geometry* geometry, std::string& error,
+    int srsId)
 {
     if (geometry == nullptr)
         return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-    unsigned char* blob = nullptr;
-    uint64_t size = 0;
-    StoreCore::GeometriesStream::GeometryToWkb(geometry, blob, size);
-    if (blob == nullptr) {
-        error = "geometry type " + std::to_string(static_cast<int>(geometry->getGeometryType()))
-            + " has no blob form";
+    // One buffer per thread, reused from row to row.
+    thread_local std::vector<unsigned char> blob;
+    if (!GeoPackageBlob::write(*geometry, srsId, blob, error))
         return false;
-    }
-    int rc = sqlite3_bind_blob64(stmt, index, blob, size, SQLITE_TRANSIENT);
-    StoreCore::GeometriesStream::FreeBlob(blob);
-    return rc == SQLITE_OK;
+    return sqlite3_bind_blob64(stmt, index, blob.data(), blob.size(), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextCodec& codec, Variant& value)
@@ -220,15 +217,40 @@ bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextC
     }
 }
 
-Geometries::Geometry* ValueCodec::readGeometry(sqlite3_stmt* stmt, int column)
+Geometries::Geometry* ValueCodec::readGeometry(sqlite3_stmt* stmt, int column, bool ringLines, std::string* error)
 {
-    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB)
+    const int type = sqlite3_column_type(stmt, column);
+    if (type != SQLITE_BLOB) {
+        if (type != SQLITE_NULL && error != nullptr)
+            *error = "the geometry column holds no blob";
         return nullptr;
+    }
     const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
     const int length = sqlite3_column_bytes(stmt, column);
     if (bytes == nullptr || length <= 0)
         return nullptr;
-    return StoreCore::GeometriesStream::GeometryFromWkb(bytes, static_cast<uint64_t>(length));
+    if (GeoPackageBlob::looksLikeBlob(bytes, static_cast<size_t>(length)))
+        return GeoPackageBlob::read(bytes, static_cast<size_t>(length), ringLines, error);
+    // A database of the earlier layout.
+    Geometries::Geometry* geometry = StoreCore::GeometriesStream::GeometryFromWkb(bytes, static_cast<uint64_t>(length));
+    if (geometry == nullptr && error != nullptr)
+        *error = "the blob is no geometry";
+    return geometry;
+}
+
+Geometries::Envelope ValueCodec::geometryEnvelope(sqlite3_stmt* stmt, int column)
+{
+    Geometries::Envelope envelope;
+    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB)
+        return envelope;
+    const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+    const int length = sqlite3_column_bytes(stmt, column);
+    if (bytes == nullptr || length <= 0)
+        return envelope;
+    const bool read = GeoPackageBlob::looksLikeBlob(bytes, static_cast<size_t>(length))
+        ? GeoPackageBlob::envelope(bytes, static_cast<size_t>(length), envelope)
+        : StoreCore::GeometriesStream::GeometryEnvelopeFromWkb(bytes, static_cast<uint64_t>(length), envelope);
+    return read ? envelope : Geometries::Envelope();
 }
 
 std::string ValueCodec::dateTimeText(const StoreCore::DateTime& value)

@@ -3,6 +3,8 @@
 
 #include "DbTestSupport.h"
 
+#include <Geometries/GeometryCollection.h>
+
 #include <DbStore/SQLiteDataStore.h>
 
 #include <StoreCore/SpatialLayerMeta.h>
@@ -172,7 +174,7 @@ TEST(SQLiteDataStoreTest, LayerOnDiskReadsBackEqual)
         "FEA_UID,GEOMETRY");
     EXPECT_EQ(sqlText(db, "SELECT REFERENCE FROM SPATIAL_REF_SYS_DMP JOIN FEATURE_LAYER_META USING (SRID)"), reference);
     EXPECT_EQ(sqlText(db, "SELECT LAYER_EXTENT FROM FEATURE_LAYER_META"), "0 0 10 10");
-    EXPECT_EQ(sqlText(db, "SELECT count(*) FROM IX_roads"), "7");
+    EXPECT_EQ(sqlText(db, "SELECT count(*) FROM rtree_roads_GEOMETRY"), "7");
     EXPECT_EQ(sqlText(db, "SELECT group_concat(typeof(GEOMETRY)) FROM (SELECT GEOMETRY FROM roads LIMIT 2)"),
         "blob,blob");
     EXPECT_EQ(sqlText(db, "SELECT C_STRING FROM roads WHERE FEA_UID = 10"), "O'Brien \"quoted\"");
@@ -234,7 +236,7 @@ TEST(SQLiteDataStoreTest, IndexFollowsWritesEvenWhenUpdatesAreDeferred)
     ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "pts"));
     auto indexRows = [&]() {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(connection->Handle(), "SELECT count(*) FROM IX_pts", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(connection->Handle(), "SELECT count(*) FROM rtree_pts_GEOMETRY", -1, &stmt, nullptr);
         sqlite3_step(stmt);
         int rows = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
@@ -290,11 +292,17 @@ TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
     EXPECT_EQ(store.InsertFeature(&taken), -1);
     EXPECT_NE(store.GetLastError(), nullptr);
 
-    // The blob has no form for Z geometries: refused rather than stored
-    // without its geometry.
-    Feature withZ(-1, "", schema.get());
-    withZ.SetGeometry(Geometries::GeometryFactory::createLineStringZ(), true);
-    EXPECT_EQ(store.InsertFeature(&withZ), -1);
+    // Collections nested past what the blob reader follows have no blob:
+    // refused rather than stored without their geometry.
+    Geometries::Geometry* nested = Geometries::GeometryFactory::createPoint(1, 2);
+    for (int depth = 0; depth < 40; ++depth) {
+        Geometries::GeometryCollection* outer = Geometries::GeometryFactory::createGeometryCollection();
+        outer->addGeometry(nested, true);
+        nested = outer;
+    }
+    Feature tooDeep(-1, "", schema.get());
+    tooDeep.SetGeometry(nested, true);
+    EXPECT_EQ(store.InsertFeature(&tooDeep), -1);
     EXPECT_EQ(store.GetFeatureCount(true), 1);
 
     StoreCore::StoreCoreVectorT<Feature*> batch;

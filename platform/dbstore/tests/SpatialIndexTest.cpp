@@ -4,8 +4,11 @@
 // in takes one transaction.
 
 #include "DbTestSupport.h"
+#include "GdalCheck.h"
 
 #include <DbStore/SQLiteDataStore.h>
+
+#include <Geometries/Polygon.h>
 
 #include <StoreCore/Variant.h>
 
@@ -31,7 +34,7 @@ std::vector<IndexRow> indexRows(sqlite3* db, const std::string& layer)
 {
     std::vector<IndexRow> rows;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM IX_" + layer + " ORDER BY 1").c_str(), -1, &stmt, nullptr)
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM rtree_" + layer + "_GEOMETRY ORDER BY 1").c_str(), -1, &stmt, nullptr)
         != SQLITE_OK)
         return rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -50,7 +53,7 @@ std::string rtreeCheck(sqlite3* db, const std::string& layer)
 {
     std::string result = "no result";
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT rtreecheck('IX_" + layer + "')").c_str(), -1, &stmt, nullptr) == SQLITE_OK
+    if (sqlite3_prepare_v2(db, ("SELECT rtreecheck('rtree_" + layer + "_GEOMETRY')").c_str(), -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
         result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
@@ -184,6 +187,33 @@ TEST(SpatialIndexTest, EntriesBroughtInAtOnceEqualThoseWrittenOneByOne)
     for (Layer* layer : {&held, &batch, &rebuilt})
         EXPECT_EQ(ids(layer->store().CriteriaQuery(nullptr, window.get(), StoreCore::SpatialOperations_Intersects)),
             inWindow);
+
+    // The index answers as a scan of every geometry does, and as GDAL's
+    // spatial filter on the same file does, over several windows.
+    const double windows[][4] = {{-1e5, -1e5, 2e5, 2e5}, {-3e5, 1e5, -2.5e5, 3e5}, {0.1, 0.1, 0.2, 0.2}};
+    for (const auto& w : windows) {
+        const Geometries::Envelope box(w[0], w[1], w[2], w[3]);
+        GeometryPtr area(box.toPolygon());
+        const std::vector<int> indexed
+            = ids(one.store().CriteriaQuery(nullptr, area.get(), StoreCore::SpatialOperations_Intersects));
+        std::vector<int> scanned;
+        one.store().ResetReading();
+        while (Feature* feature = one.store().GetNextFeature()) {
+            if (GeosBridge::GeometryAlgo::intersects(feature->GetGeometry(), area.get()))
+                scanned.push_back(feature->FID());
+            Feature::DestroyFeature(feature);
+        }
+        EXPECT_EQ(indexed, scanned) << w[0] << " " << w[1];
+#ifdef VEL_TEST_GDAL
+        connection->Flush();
+        for (const char* name : {"one", "held", "batch", "rebuilt"}) {
+            const std::vector<int64_t> gdal = gdalWindowFids(path, name, w[0], w[1], w[2], w[3]);
+            EXPECT_EQ(std::vector<int64_t>(indexed.begin(), indexed.end()), gdal) << name << " " << w[0];
+        }
+#endif
+    }
+    connection->Flush();
+    EXPECT_VALID_GEOPACKAGE(path);
 }
 
 TEST(SpatialIndexTest, DeferredEntriesGoInWithOneCommit)

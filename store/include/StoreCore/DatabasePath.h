@@ -15,7 +15,8 @@ class DatabasePath {
 public:
     // ".sqlite" or ".gpkg".
     static bool isDatabase(const std::string& path);
-    // ".sqlite" only: the databases the SQLite provider opens.
+    // The databases the SQLite provider opens: ".sqlite" and ".gpkg" alike
+    // (it writes every database as a GeoPackage).
     static bool isSqlite(const std::string& path);
 
     DatabasePath() = delete;

@@ -126,6 +126,9 @@ public:
 
 private:
     bool exec(const char* sql);
+    // Whether the schema is trusted: during the stores' write transactions,
+    // so that the GeoPackage R-tree triggers may write their virtual table.
+    void trustSchema(bool trusted);
 
     sqlite3* m_db;
     std::string m_connectionString;
@@ -137,6 +140,7 @@ private:
     bool m_implicitTransaction;
     bool m_explicitTransaction;
     uint64_t m_openSerial;
+    bool m_trusted;
     std::string m_lastError;
     mutable StoreCore::FeatureClassSchema* m_classSchema;
 };

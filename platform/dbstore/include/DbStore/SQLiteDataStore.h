@@ -8,12 +8,16 @@
 namespace Vel {
 namespace DbStore {
 
-// A feature layer of a SQLite database: a table with a feature-id column,
-// the attribute columns and a geometry column of blobs (the StoreCore
-// geometry blob), one row in "FEATURE_LAYER_META" and a spatial index table
-// "IX_<layer>" (an SQLite R*Tree over FEA_UID, MINX, MAXX, MINY, MAXY). The
-// spatial reference text is kept in "SPATIAL_REF_SYS_DMP" under the SRID of
-// the metadata row.
+// A feature layer of a SQLite database, laid out as a GeoPackage 1.3 layer
+// that GDAL and QGIS read: a table with a feature-id column, the attribute
+// columns and a geometry column of GeoPackage geometry blobs, its rows in
+// gpkg_contents and gpkg_geometry_columns, and the GeoPackage R-tree
+// "rtree_<layer>_<column>" with its triggers. Beside them stay one row in
+// "FEATURE_LAYER_META" and the spatial reference text in
+// "SPATIAL_REF_SYS_DMP" under the SRID of that row (so the text reads back
+// as given), and the declared fields in "FEATURE_FIELD_META". A database of
+// the earlier layout (StoreCore geometry blobs, "IX_<layer>" index tables)
+// is read as before and refuses writes with the reason.
 //
 // It is seen through three views (SpatialDataStore, GeneralDataStore and
 // SQLiteGeneralDataStore); all reach the same implementation. Spatial

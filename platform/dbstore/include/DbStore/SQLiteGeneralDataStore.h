@@ -4,6 +4,8 @@
 #include <StoreCore/GeneralDataStore.h>
 #include <StoreCore/SchemaEditable.h>
 
+#include <memory>
+
 namespace Vel {
 namespace StoreCore {
 class Field;
@@ -99,7 +101,7 @@ public:
 
 protected:
     // The bound table; SQLiteDataStore shares it for its spatial side.
-    LayerTable* m_table;
+    std::unique_ptr<LayerTable> m_table;
 };
 
 } // namespace DbStore
