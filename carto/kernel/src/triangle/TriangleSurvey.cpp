@@ -243,8 +243,9 @@ void TriangleSurvey::modifyLength(const Point* point, const LineString* line, do
     if (entry < 0 || count < 3)
         return;
     const Point& reference = atStart ? line->getPoint(count - 3) : line->getPoint(2);
-    const Point& first = midpoints[(entry + 1) % 3];
-    const Point& second = midpoints[(entry + 2) % 3];
+    // The other two midpoints, in midpoint order.
+    const Point& first = midpoints[entry == 0 ? 1 : 0];
+    const Point& second = midpoints[entry == 2 ? 1 : 2];
     const Point& entryPoint = midpoints[entry];
     const double firstAngle = GeometryAlgorithm::cacAngle(entryPoint, reference, first, GeometryAlgorithm::GeoALG_ZERO);
     const double secondAngle =

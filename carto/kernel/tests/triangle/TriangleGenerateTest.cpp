@@ -335,4 +335,26 @@ TEST(TriangleGenerateTest, LongEdgeWithoutJunctionChangesNothing)
     EXPECT_EQ(generate->getSourceAttributes().size(), 1u);
 }
 
+TEST(TriangleGenerateTest, LongEdgeRebuildUsesSourcePositions)
+{
+    // The junction of a T whose bar is long and thin: the bar's long top
+    // edge spoils the triangles there and is densified.
+    const char* const tee = "POLYGON ((0 0, 2 0, 2 8, 10 8, 10 10, -8 10, -8 8, 0 8, 0 0))";
+    GeneratePtr generate = fill({{tee, 42}});
+    generate->buildDelaunayTopo(false, true, false, 2, false, true);
+    const std::uint64_t nodes = generate->getDelaunayTopology()->getTriTopoNodeSize();
+    ASSERT_TRUE(generate->processLongEdge(1e-6, 1.22 * M_PI / 2, M_PI / 6, 3, false, true, false, 2, false, true));
+    EXPECT_TRUE(generate->getSourceAttributes().empty());
+    DelaunayTopology* topology = generate->getDelaunayTopology();
+    EXPECT_GT(topology->getTriTopoNodeSize(), nodes);
+    for (TriTopoNode* node : topology->getTriTopoNodes())
+        EXPECT_EQ(node->getAttribute(), 0);
+    // The densified ring repeats no vertex, and the inside is flagged.
+    const auto* ring = static_cast<const Geometries::Polygon*>(generate->getSourceGeometries()[0])->getExteriorRing();
+    for (std::uint64_t i = 1; i < ring->getPointsCount(); ++i)
+        EXPECT_FALSE(ring->getPoint(i) == ring->getPoint(i - 1)) << i;
+    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons())
+        EXPECT_EQ(triangle->getFlag(), centroidIn(triangle, tee));
+}
+
 } // namespace

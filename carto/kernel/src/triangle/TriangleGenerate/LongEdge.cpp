@@ -325,7 +325,9 @@ bool TriangleGenerate::processLongEdge(double snapTolerance, double largestAngle
             const double distance = Point::Distance(from, to, true);
             const std::size_t count = static_cast<std::size_t>(std::floor(distance / step));
             std::vector<Point> points;
-            for (std::size_t k = 1; k <= count; ++k)
+            // A point that falls on vertex h (d a multiple of the step)
+            // would only repeat it.
+            for (std::size_t k = 1; k <= count && static_cast<double>(k) * step < distance; ++k)
                 points.push_back(
                     GeometryAlgorithm::cacPointOnLine(from, to, static_cast<double>(k) * step / distance));
             // Between h and the closing vertex the ring runs from h to g.
