@@ -270,6 +270,16 @@ TEST(TriangleGenerateTest, DirectNeighboursShareOneConstraintLine)
     // Every triangle lies in one of the squares and is flagged inside.
     for (TriTopoPolygon* triangle : topology->getTriTopoPolygons())
         EXPECT_TRUE(triangle->getFlag());
+
+    // Given values become arc ids truncated; a value no id holds (NaN)
+    // gives the source's position.
+    generate = fill({{left, std::numeric_limits<double>::quiet_NaN()}, {right, 5.75}});
+    generate->setConsiderDirectNeighbor(true);
+    generate->buildDelaunayTopo(false, true, false, 2, false, false);
+    std::set<double> ids;
+    for (TriTopoNode* node : generate->getDelaunayTopology()->getTriTopoNodes())
+        ids.insert(node->getAttribute());
+    EXPECT_EQ(ids, (std::set<double>{0, 5}));
 }
 
 TEST(TriangleGenerateTest, AngleCleaningAndItsSelfIntersectionGuard)

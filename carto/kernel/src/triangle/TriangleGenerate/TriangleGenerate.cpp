@@ -18,6 +18,7 @@
 #include "../../repair/OwnedGeometry.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Vel {
 namespace CartoKernel {
@@ -61,6 +62,16 @@ bool hasPolygons(GeometryType type)
 {
     return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon ||
            type == Geometries::GeometryType_GeometryCollection;
+}
+
+// The source's value truncated to a feature id; a value no int holds (NaN
+// among them) gives the source's position.
+int featureId(double value, std::size_t position)
+{
+    if (std::isfinite(value) && value > std::numeric_limits<int>::min() - 1.0 &&
+        value < std::numeric_limits<int>::max() + 1.0)
+        return static_cast<int>(value);
+    return static_cast<int>(position);
 }
 
 Geometry* simplifyByAngle(const Geometry* geometry, double tolerance)
@@ -262,8 +273,7 @@ void TriangleGenerate::feedTriangulator()
     for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
         if (m_sourceGeometries[i] == nullptr)
             continue;
-        const int id = static_cast<int>(sourceValue(i));
-        topology->addGeometry(m_sourceGeometries[i], id, -1, 0, -1);
+        topology->addGeometry(m_sourceGeometries[i], featureId(sourceValue(i), i), -1, 0, -1);
     }
     topology->dealArcSelfIntersection();
     topology->dealArcsIntersection();
