@@ -190,11 +190,18 @@ TEST(TriangleRealDataTest, ParcelNodesCarryTheirSharedArc)
         return out;
     };
     std::map<const TriTopoNode*, std::vector<int> > nodeHolders;
+    const auto holdersOf = [&](const TriTopoNode* node) -> const std::vector<int>& {
+        auto found = nodeHolders.find(node);
+        if (found == nodeHolders.end())
+            found = nodeHolders.emplace(node, holders(node->getPoint())).first;
+        return found->second;
+    };
+    std::vector<const TriTopoNode*> sampled;
     std::size_t stray = 0;
     for (std::size_t n = 0; n < topology->getTriTopoNodeSize(); n += kSampleStride) {
         const TriTopoNode* node = topology->getTriTopoNode(n);
-        const std::vector<int> on = holders(node->getPoint());
-        nodeHolders[node] = on;
+        sampled.push_back(node);
+        const std::vector<int>& on = holdersOf(node);
         const double id = node->getAttribute();
         if (std::find(on.begin(), on.end(), static_cast<int>(id)) == on.end() || id != std::floor(id))
             ++stray;
@@ -207,15 +214,16 @@ TEST(TriangleRealDataTest, ParcelNodesCarryTheirSharedArc)
     // boundary carry the same arc id.
     std::size_t split = 0;
     std::size_t shared = 0;
-    for (const auto& entry : nodeHolders) {
-        if (entry.second.size() != 2)
+    for (const TriTopoNode* node : sampled) {
+        const std::vector<int> on = holdersOf(node);
+        if (on.size() != 2)
             continue;
+        const std::pair<const TriTopoNode*, std::vector<int> > entry(node, on);
         for (const TriTopoArc* spoke : entry.first->getArcSpokes()) {
             if (spoke->getType() != 1)
                 continue;
             const TriTopoNode* other = spoke->getStartNode() == entry.first ? spoke->getEndNode() : spoke->getStartNode();
-            const auto found = nodeHolders.find(other);
-            if (found == nodeHolders.end() || found->second != entry.second)
+            if (holdersOf(other) != entry.second)
                 continue;
             const Point middle((entry.first->getPoint().getX() + other->getPoint().getX()) / 2,
                                (entry.first->getPoint().getY() + other->getPoint().getY()) / 2);
