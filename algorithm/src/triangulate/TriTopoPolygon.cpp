@@ -290,11 +290,10 @@ Geometries::Polygon* TriTopoPolygon::toPolygon() const
 
 double TriTopoPolygon::getTriArea(const Point& a, const Point& b, const Point& c)
 {
-    const Point* corners[4] = {&a, &b, &c, &a};
-    double sum = 0.0;
-    for (int i = 0; i < 3; ++i)
-        sum += corners[i]->getX() * corners[i + 1]->getY() - corners[i]->getY() * corners[i + 1]->getX();
-    return sum > 0.0 ? sum * 0.5 : sum * -0.5;
+    // Offsets from a: products of absolute projected coordinates (millions
+    // of metres) would cancel away the area of a small triangle.
+    const double cross = (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+    return cross > 0.0 ? cross * 0.5 : cross * -0.5;
 }
 
 bool TriTopoPolygon::pointInTriangle(const Point& a, const Point& b, const Point& c, const Point& p)

@@ -246,6 +246,10 @@ TEST(TriTopoStaticTest, AreaAndPointInTriangle)
     const Point a(0, 0), b(4, 0), c(0, 3);
     EXPECT_DOUBLE_EQ(TriTopoPolygon::getTriArea(a, b, c), 6.0);
     EXPECT_DOUBLE_EQ(TriTopoPolygon::getTriArea(a, c, b), 6.0);
+    // Far from the origin, as projected map coordinates are, a small
+    // triangle keeps its area.
+    const Point far(539737.3, 5220830.7);
+    EXPECT_NEAR(TriTopoPolygon::getTriArea(far, Point(539737.6, 5220830.7), Point(539737.3, 5220831.0)), 0.045, 1e-9);
     EXPECT_TRUE(TriTopoPolygon::pointInTriangle(a, b, c, a));
     EXPECT_TRUE(TriTopoPolygon::pointInTriangle(a, b, c, Point(2, 0)));
     EXPECT_TRUE(TriTopoPolygon::pointInTriangle(a, b, c, Point(0, 1.5)));

@@ -176,6 +176,18 @@ TEST(LineStringSimplifierTest, RingsStayClosed)
     const auto* result = static_cast<const Geometries::Polygon*>(simplified.get());
     EXPECT_EQ(result->getExteriorRing()->getPointsCount(), 5u);
     EXPECT_EQ(result->getInteriorRingsCount(), 0u);
+    // The three-point angle never splits a ring: a ring it flattens to
+    // fewer than three distinct vertices has collapsed. A collapsed
+    // exterior gives null, a collapsed hole is left out.
+    GeometryPtr flatHole =
+        wkt("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (4 4, 5 4, 6 4, 4 4), (2 2, 3 2, 3 3, 2 2))");
+    GeometryPtr angled(
+        LineStringSimplifier::simplifyGeometryGeneral(flatHole.get(), 0, 7, true, false, false, 1e-9, 1e-10));
+    ASSERT_NE(angled, nullptr);
+    EXPECT_EQ(static_cast<const Geometries::Polygon*>(angled.get())->getInteriorRingsCount(), 1u);
+    GeometryPtr flatExterior = wkt("POLYGON ((0 0, 5 0, 10 0, 0 0))");
+    EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(flatExterior.get(), 0, 7, true, false, false, 1e-9, 1e-10),
+              nullptr);
     // A multi-line string whose members all vanish gives null.
     GeometryPtr lines = wkt("MULTILINESTRING ((0 0, 0.1 0), (5 5, 5.1 5))");
     EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(lines.get(), 1, 3, true, true, false, 1e-9, 1e-10),

@@ -1,0 +1,68 @@
+#pragma once
+
+// Length and width of a connected group of triangles (the flagged triangles
+// inside a polygon or a narrow part). The length is that of the group's
+// skeleton, corrected at its leaf ends so that it runs to the middle of the
+// end edge rather than to the end triangle's apex; the width is the mean
+// height of the channel triangles (two tree neighbours) over their free
+// edge. The group's triangles belong to the caller's triangulation; the
+// measuring works on a copy.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Geometries/GeoVectorT.h>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class LineString;
+class Point;
+} // namespace Geometries
+namespace Algorithm {
+class TriTopoPolygon;
+} // namespace Algorithm
+
+namespace CartoKernel {
+
+class TriangleSurvey {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*> TriTopoPolygonList;
+    typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
+
+    // Groups below this size are measured over every channel triangle even
+    // without the precise flag.
+    static constexpr std::size_t kSampleMinTriangles = 10;
+
+    TriangleSurvey();
+    ~TriangleSurvey();
+    TriangleSurvey(const TriangleSurvey&) = delete;
+    TriangleSurvey& operator=(const TriangleSurvey&) = delete;
+
+    // Empties the group, destroys the skeletons and drops the envelope index.
+    void reset();
+    // A copy of the list; reset before measuring a new group.
+    void setTriangleGroup(const TriTopoPolygonList& group);
+    // Either output may be null. The width output is part of the mean: pass
+    // it as 0. Without the precise flag a group of kSampleMinTriangles or
+    // more gets the mean of three sampled channel heights. An empty group,
+    // or one without a channel triangle, leaves the width output as it was.
+    void calcLengthAndWidth(double* length, double* width, bool precise);
+    // One skeleton (or null) per call that asked for the length; owned here.
+    GeometryList& getMultiLines() { return m_multiLines; }
+
+private:
+    typedef Algorithm::RTree<Algorithm::TriTopoPolygon*, double, 2, double, 8, 4> TriangleTree;
+
+    Algorithm::TriTopoPolygon* getLeavePolygon(const Geometries::Point* point, const Geometries::Point* next);
+    void buildTriangleTree();
+    void modifyLength(const Geometries::Point* point, const Geometries::LineString* line, double& length);
+    double correctedLength(const Geometries::Geometry* skeleton, double length);
+
+    TriTopoPolygonList m_triangleGroup;
+    GeometryList m_multiLines;
+    bool m_triangleTreeBuilt = false;
+    TriangleTree m_triangleTree;
+};
+
+} // namespace CartoKernel
+} // namespace Vel

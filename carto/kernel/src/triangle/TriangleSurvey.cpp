@@ -1,0 +1,390 @@
+#include <CartoKernel/triangle/TriangleSurvey.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/skeleton/DelaunayBinaryTree.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
+#include <Geometries/Point.h>
+
+#include "../repair/OwnedGeometry.h"
+
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::DelaunayBinaryTree;
+using Algorithm::DelaunayTopology;
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
+using Algorithm::TriTopoPolygon;
+using Geometries::Geometry;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+// Skeleton vertices at edge midpoints are compared with the midpoints
+// computed here within this distance.
+constexpr double kMidpointTolerance = 1e-7;
+// A skeleton arc of three vertices (apex, one midpoint, junction or end).
+constexpr std::uint64_t kShortArcPoints = 3;
+
+struct TopologyRelease {
+    void operator()(DelaunayTopology* topology) const { DelaunayTopology::destroy(topology); }
+};
+struct TreeRelease {
+    void operator()(DelaunayBinaryTree* tree) const { DelaunayBinaryTree::destroy(tree); }
+};
+struct SkeletonTopologyRelease {
+    void operator()(Algorithm::Topology* topology) const { Algorithm::Topology::destroyTopology(topology); }
+};
+
+Point midpoint(const TriTopoNode* a, const TriTopoNode* b)
+{
+    return Point((a->getPoint().getX() + b->getPoint().getX()) / 2, (a->getPoint().getY() + b->getPoint().getY()) / 2);
+}
+
+double distance(const Point& a, const Point& b)
+{
+    return Point::Distance(a, b, true);
+}
+
+bool sharesEdge(const TriTopoPolygon* triangle, const TriTopoArc* edge)
+{
+    return triangle != nullptr && triangle->containNode(edge->getStartNode()) &&
+           triangle->containNode(edge->getEndNode());
+}
+
+// Height of the triangle over the edge.
+double heightOver(const TriTopoPolygon* triangle, const TriTopoArc* edge)
+{
+    const TriTopoNode* apex = triangle->getNodeNotOnArc(edge);
+    if (apex == nullptr)
+        return 0;
+    return GeometryAlgorithm::cacPtDistToLine(edge->getStartNode()->getPoint(), edge->getEndNode()->getPoint(),
+                                              apex->getPoint(), true, true, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+typedef DelaunayBinaryTree::TriBinaryNode TreeNode;
+
+std::vector<const TriTopoPolygon*> treeNeighbours(const TreeNode* node)
+{
+    std::vector<const TriTopoPolygon*> out;
+    if (node->parent != nullptr)
+        out.push_back(node->parent->value);
+    if (node->left != nullptr)
+        out.push_back(node->left->value);
+    if (node->right != nullptr)
+        out.push_back(node->right->value);
+    return out;
+}
+
+// Height of a channel node's triangle over its free edge (shared with
+// neither tree neighbour); false for a node that is not a channel node.
+bool channelHeight(const TreeNode* node, double& height)
+{
+    const std::vector<const TriTopoPolygon*> neighbours = treeNeighbours(node);
+    if (neighbours.size() != 2)
+        return false;
+    const TriTopoPolygon* triangle = node->value;
+    for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
+        const TriTopoArc* edge = triangle->getArc(i);
+        if (!sharesEdge(neighbours[0], edge) && !sharesEdge(neighbours[1], edge)) {
+            height = heightOver(triangle, edge);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Depth first from the root, a node before its children, the second
+// child's subtree before the first child's.
+std::vector<const TreeNode*> preorder(const TreeNode* root)
+{
+    std::vector<const TreeNode*> out;
+    std::vector<const TreeNode*> stack(1, root);
+    while (!stack.empty()) {
+        const TreeNode* node = stack.back();
+        stack.pop_back();
+        out.push_back(node);
+        if (node->left != nullptr)
+            stack.push_back(node->left);
+        if (node->right != nullptr)
+            stack.push_back(node->right);
+    }
+    return out;
+}
+
+TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
+{
+    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
+bool isLeaf(const TopoNode* node)
+{
+    return node != nullptr && node->getArcSpokeSize() == 1;
+}
+
+bool isShort(const TopoArc* arc)
+{
+    return arc->getLineString()->getPointsCount() == kShortArcPoints;
+}
+
+double arcLength(const TopoArc* arc)
+{
+    return GeometryAlgorithm::cacGeometryLength(arc->getLineString());
+}
+
+} // namespace
+
+TriangleSurvey::TriangleSurvey() = default;
+
+TriangleSurvey::~TriangleSurvey()
+{
+    reset();
+}
+
+void TriangleSurvey::reset()
+{
+    m_triangleGroup.clear();
+    releaseAll(m_multiLines);
+    m_triangleTree.removeAll();
+    m_triangleTreeBuilt = false;
+}
+
+void TriangleSurvey::setTriangleGroup(const TriTopoPolygonList& group)
+{
+    m_triangleGroup = group;
+}
+
+void TriangleSurvey::buildTriangleTree()
+{
+    for (TriTopoPolygon* triangle : m_triangleGroup) {
+        const Geometries::Envelope envelope = triangle->getEnvelope();
+        const double low[2] = {envelope.getMinX(), envelope.getMinY()};
+        const double high[2] = {envelope.getMaxX(), envelope.getMaxY()};
+        m_triangleTree.insertRect(low, high, triangle);
+    }
+}
+
+TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next)
+{
+    if (!m_triangleTreeBuilt) {
+        buildTriangleTree();
+        m_triangleTreeBuilt = true;
+    }
+    const double at[2] = {point->getX(), point->getY()};
+    const std::vector<TriTopoPolygon*> hits = m_triangleTree.searchRect(at, at);
+    if (hits.empty())
+        return nullptr;
+    // Several triangles meet at a skeleton end that is a node of the group;
+    // the leaf triangle is the one whose edge midpoint the arc enters by.
+    if (next != nullptr) {
+        for (TriTopoPolygon* triangle : hits) {
+            if (!triangle->containPoint(*point) || triangle->getNodesSize() != 3)
+                continue;
+            for (unsigned long long i = 0; i < 3; ++i) {
+                if (Point::Equal(midpoint(triangle->getNode(i), triangle->getNode((i + 1) % 3)), *next,
+                                 kMidpointTolerance))
+                    return triangle;
+            }
+        }
+    }
+    return hits.front();
+}
+
+void TriangleSurvey::modifyLength(const Point* point, const LineString* line, double& length)
+{
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2)
+        return;
+    const bool pointIsStart = *point == line->getStart();
+    const Point& pointNext = pointIsStart ? line->getPoint(1) : line->getPoint(count - 2);
+    TriTopoPolygon* leaf = getLeavePolygon(point, &pointNext);
+    if (leaf == nullptr || leaf->getNodesSize() != 3)
+        return;
+    const Point midpoints[3] = {midpoint(leaf->getNode(0), leaf->getNode(1)),
+                                midpoint(leaf->getNode(1), leaf->getNode(2)),
+                                midpoint(leaf->getNode(2), leaf->getNode(0))};
+    bool atStart = false;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        const Point& node = leaf->getNode(i)->getPoint();
+        if (node == line->getStart()) {
+            atStart = true;
+            break;
+        }
+        if (node == line->getEnd())
+            break;
+    }
+    const Point& leafEnd = atStart ? line->getStart() : line->getEnd();
+    const Point& next = atStart ? line->getPoint(1) : line->getPoint(count - 2);
+    int entry = -1;
+    for (int i = 0; i < 3 && entry < 0; ++i) {
+        if (Point::Equal(midpoints[i], next, kMidpointTolerance))
+            entry = i;
+    }
+    // Without an entry midpoint the arc does not end in this triangle the
+    // way a skeleton does: there is no direction to continue, and the end
+    // is left as it is.
+    if (entry < 0 || count < 3)
+        return;
+    const Point& reference = atStart ? line->getPoint(count - 3) : line->getPoint(2);
+    // The other two midpoints, in midpoint order.
+    const Point& first = midpoints[entry == 0 ? 1 : 0];
+    const Point& second = midpoints[entry == 2 ? 1 : 2];
+    const Point& entryPoint = midpoints[entry];
+    const double firstAngle = GeometryAlgorithm::cacAngle(entryPoint, reference, first, GeometryAlgorithm::GeoALG_ZERO);
+    const double secondAngle =
+        GeometryAlgorithm::cacAngle(entryPoint, reference, second, GeometryAlgorithm::GeoALG_ZERO);
+    const Point& chosen = firstAngle > secondAngle ? first : second;
+    length -= distance(leafEnd, next);
+    length += distance(chosen, next);
+}
+
+double TriangleSurvey::correctedLength(const Geometry* skeleton, double length)
+{
+    std::unique_ptr<Algorithm::Topology, SkeletonTopologyRelease> topology(Algorithm::Topology::createTopology());
+    topology->addGeometry(skeleton, -1, -1, 0, -1);
+    bool junctionFound = false;
+    for (TopoNode* node : topology->getTopoNodes()) {
+        if (node == nullptr || node->getArcSpokeSize() != 3)
+            continue;
+        junctionFound = true;
+        std::vector<TopoArc*> leafArcs;
+        for (TopoArc* arc : node->getArcSpokes()) {
+            if (isLeaf(otherEnd(arc, node)))
+                leafArcs.push_back(arc);
+        }
+        const auto leafPoint = [&](const TopoArc* arc) { return &otherEnd(arc, node)->getPoint(); };
+        const auto correct = [&](const TopoArc* arc) { modifyLength(leafPoint(arc), arc->getLineString(), length); };
+        const auto joinMidpoint = [&](const TopoArc* a, const TopoArc* b) {
+            const Point& p = *leafPoint(a);
+            const Point& q = *leafPoint(b);
+            return distance(node->getPoint(), Point((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2));
+        };
+        if (leafArcs.size() == 1) {
+            if (isShort(leafArcs[0]))
+                length -= arcLength(leafArcs[0]);
+            else
+                correct(leafArcs[0]);
+        } else if (leafArcs.size() == 2) {
+            TopoArc* a = leafArcs[0];
+            TopoArc* b = leafArcs[1];
+            if (isShort(a) && isShort(b)) {
+                length -= arcLength(a) + arcLength(b);
+                length += joinMidpoint(a, b);
+            } else if (isShort(a) || isShort(b)) {
+                TopoArc* shortArc = isShort(a) ? a : b;
+                TopoArc* other = shortArc == a ? b : a;
+                length -= arcLength(shortArc);
+                if (other->getLineString()->getPointsCount() > kShortArcPoints)
+                    correct(other);
+            } else {
+                correct(a);
+                correct(b);
+            }
+        } else if (leafArcs.size() == 3) {
+            std::vector<TopoArc*> shorts, longs;
+            for (TopoArc* arc : leafArcs)
+                (isShort(arc) ? shorts : longs).push_back(arc);
+            if (shorts.size() == 1) {
+                length -= arcLength(shorts[0]);
+                correct(longs[0]);
+                correct(longs[1]);
+            } else if (shorts.size() == 2) {
+                correct(longs[0]);
+                length -= arcLength(shorts[0]) + arcLength(shorts[1]);
+                length += joinMidpoint(shorts[0], shorts[1]);
+            } else if (shorts.size() == 3) {
+                const TopoArc* shortest = shorts[0];
+                for (const TopoArc* arc : shorts) {
+                    if (arcLength(arc) < arcLength(shortest))
+                        shortest = arc;
+                }
+                length -= arcLength(shortest);
+            }
+        }
+    }
+    if (!junctionFound) {
+        for (TopoArc* arc : topology->getTopoArcs()) {
+            if (arc == nullptr || arc->getLineString()->getPointsCount() <= kShortArcPoints)
+                continue;
+            modifyLength(&arc->getLineString()->getStart(), arc->getLineString(), length);
+            modifyLength(&arc->getLineString()->getEnd(), arc->getLineString(), length);
+        }
+    }
+    return length;
+}
+
+void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool precise)
+{
+    if ((length == nullptr && width == nullptr) || m_triangleGroup.empty())
+        return;
+    std::unique_ptr<DelaunayTopology, TopologyRelease> copy(DelaunayTopology::copyDelaunay(m_triangleGroup));
+    if (!copy)
+        return;
+    // The tree grows over flagged triangles: the whole group is measured.
+    for (TriTopoPolygon* triangle : copy->getTriTopoPolygons())
+        triangle->setFlag(true);
+    std::unique_ptr<DelaunayBinaryTree, TreeRelease> builder(DelaunayBinaryTree::create());
+    builder->setDelaunayTopology(copy.get());
+    builder->buildDelaunayBinaryTree(nullptr);
+    const DelaunayBinaryTree::TriBinaryTree* tree = builder->getTriBinaryTree();
+
+    if (length != nullptr) {
+        Geometry* skeleton = tree != nullptr ? builder->extractSkeletonLinesByTree(tree) : nullptr;
+        double total = GeometryAlgorithm::cacGeometryLength(skeleton);
+        m_multiLines.push_back(skeleton);
+        if (precise && skeleton != nullptr)
+            total = correctedLength(skeleton, total);
+        *length = total;
+    }
+
+    if (width == nullptr || tree == nullptr || tree->root == nullptr)
+        return;
+    const std::vector<const TreeNode*> nodes = preorder(tree->root);
+    if (precise || m_triangleGroup.size() < kSampleMinTriangles) {
+        std::size_t count = 0;
+        for (const TreeNode* node : nodes) {
+            double height = 0;
+            if (channelHeight(node, height)) {
+                *width += height;
+                ++count;
+            } else if (treeNeighbours(node).empty() && node->value->getArc(0) != nullptr) {
+                *width += heightOver(node->value, node->value->getArc(0));
+                ++count;
+            }
+        }
+        if (count > 0)
+            *width /= static_cast<double>(count);
+        return;
+    }
+    std::vector<double> heights;
+    for (const TreeNode* node : nodes) {
+        double height = 0;
+        if (channelHeight(node, height))
+            heights.push_back(height);
+    }
+    const std::size_t n = heights.size();
+    if (n == 0)
+        return;
+    const std::size_t first = n / 6;
+    *width = (heights[first] + heights[first + n / 3] + heights[first + 2 * n / 3]) / 3;
+}
+
+} // namespace CartoKernel
+} // namespace Vel
