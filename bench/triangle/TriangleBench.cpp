@@ -14,7 +14,7 @@
 #include <Geometries/Polygon.h>
 
 #include "GapCgal.h"
-#include "repair/ShapeLayerReader.h"
+#include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ namespace {
 using namespace Vel;
 using CartoKernel::TriangleGenerate;
 using CartoKernel::TriangleSurvey;
-using RepairTest::GeometryPtr;
+using GeometryPtr = KernelTest::OwnedGeometry;
 
 std::vector<GeometryPtr> readPolygons(const char* layer)
 {
@@ -36,7 +36,7 @@ std::vector<GeometryPtr> readPolygons(const char* layer)
     const std::string path = std::string(VEL_SHARED_DATA_DIR) + "/" + layer;
     if (!std::filesystem::exists(path + ".shp"))
         return out;
-    RepairTest::ShapeLayerReader reader(path);
+    KernelTest::ShapeLayerReader reader(path);
     for (int i = 0; i < reader.count(); ++i) {
         GeometryPtr polygon = reader.polygon(i);
         if (polygon)

@@ -19,7 +19,7 @@
 #include <Geometries/Polygon.h>
 
 #include "../repair/RepairTestSupport.h"
-#include "../repair/ShapeLayerReader.h"
+#include "support/ShapeLayerReader.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ using CartoKernel::TriangleGenerate;
 using CartoKernel::TriangleSurvey;
 using Geometries::Geometry;
 using Geometries::Point;
-using RepairTest::GeometryPtr;
-using RepairTest::ShapeLayerReader;
+using GeometryPtr = KernelTest::OwnedGeometry;
+using KernelTest::ShapeLayerReader;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the sanitizers every eighth feature keeps the run to seconds.

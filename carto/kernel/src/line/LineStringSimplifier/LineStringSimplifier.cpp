@@ -38,9 +38,6 @@ typedef Geometries::GeoVectorT<Point> PointList;
 
 namespace {
 
-// A ring of three distinct vertices and the closing one.
-constexpr std::uint64_t kMinRingPoints = 4;
-
 struct GeometryDeleter {
     void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
 };
@@ -542,30 +539,17 @@ Geometry* nullWhenEmpty(Geometries::GeometryCollection* result)
     return result;
 }
 
-// The simplified ring of a polygon, or null when it collapsed to fewer than
-// three distinct vertices (the cycle methods never split a ring, so the
-// short-ring rule does not catch that).
-LinearRing* polygonRing(const LinearRing* ring, const SimplifyOptions& options)
-{
-    LinearRing* result = asRing(options.procedure(ring, options));
-    if (result != nullptr && result->getPointsCount() < kMinRingPoints) {
-        GeometryFactory::destoryGeometry(result);
-        return nullptr;
-    }
-    return result;
-}
-
 // A collapsed exterior gives null; a collapsed hole is left out.
 Geometry* simplifyPolygon(const Polygon* polygon, const SimplifyOptions& options)
 {
     if (polygon->getExteriorRing() == nullptr)
         return nullptr;
-    LinearRing* exterior = polygonRing(polygon->getExteriorRing(), options);
+    LinearRing* exterior = asRing(options.procedure(polygon->getExteriorRing(), options));
     if (exterior == nullptr)
         return nullptr;
     Polygon* result = GeometryFactory::createPolygon(exterior, true);
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
-        LinearRing* hole = polygonRing(polygon->getInteriorRing(i), options);
+        LinearRing* hole = asRing(options.procedure(polygon->getInteriorRing(i), options));
         if (hole != nullptr)
             result->addInteriorRing(hole, true);
     }
