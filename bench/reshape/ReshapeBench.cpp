@@ -163,21 +163,26 @@ void BM_LinkLineStringTopoRoads(benchmark::State& state)
 }
 BENCHMARK(BM_LinkLineStringTopoRoads)->Unit(benchmark::kMillisecond);
 
+// Argument 1 nodes the lines first (unary union), as the join does.
 void BM_GeosLineMergeRoads(benchmark::State& state)
 {
+    const bool node = state.range(0) == 1;
     std::vector<GEOSGeometry*> roads = geosRoads();
     GEOSGeometry* collection = GEOSGeom_createCollection_r(geos(), GEOS_MULTILINESTRING, roads.data(),
                                                            static_cast<unsigned>(roads.size()));
     int joined = 0;
     for (auto _ : state) {
-        GEOSGeometry* merged = GEOSLineMerge_r(geos(), collection);
+        GEOSGeometry* noded = node ? GEOSUnaryUnion_r(geos(), collection) : nullptr;
+        GEOSGeometry* merged = GEOSLineMerge_r(geos(), node ? noded : collection);
+        if (noded != nullptr)
+            GEOSGeom_destroy_r(geos(), noded);
         joined = merged == nullptr ? 0 : GEOSGetNumGeometries_r(geos(), merged);
         GEOSGeom_destroy_r(geos(), merged);
     }
     GEOSGeom_destroy_r(geos(), collection);
     state.counters["lines"] = joined;
 }
-BENCHMARK(BM_GeosLineMergeRoads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosLineMergeRoads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SplitLandUseByRoads(benchmark::State& state)
 {

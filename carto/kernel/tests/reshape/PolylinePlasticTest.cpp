@@ -189,6 +189,7 @@ TEST(PolylinePlasticBreak, ByLengthAndPercentage)
         {"full length", l.get(), 10, false},
         {"past the end", l.get(), 12, false},
         {"negative", l.get(), -1, false},
+        {"zero: at the start, over a zero-length segment", repeated.get(), 0, false},
         {"half", l.get(), 5, true},
         {"half after a repeated vertex", repeated.get(), 5, true},
     };
