@@ -104,6 +104,14 @@ std::vector<const Geometries::Polygon*> topologyFaces(Algorithm::Topology& topol
 
 Geometries::Point* faceInteriorPoint(const Geometries::Polygon* face)
 {
+    // A face lies wholly inside or wholly outside each source (the sources'
+    // rings bound it), so any point inside it decides. The quick point from
+    // the topmost vertex is checked and the triangulated one taken only
+    // when it fails: triangulating every face was most of a list split.
+    Geometries::Point* quick = Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPointQuickly(face);
+    if (quick != nullptr && face->containPoint(*quick))
+        return quick;
+    Geometries::GeometryFactory::destoryGeometry(quick);
     return Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(face);
 }
 
