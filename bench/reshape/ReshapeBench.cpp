@@ -98,22 +98,22 @@ void BM_ParallelLineRoads(benchmark::State& state)
         state.SkipWithError("no roads");
         return;
     }
+    for (auto _ : state)
+        for (const OwnedGeometry& road : layers().roads)
+            Geometries::GeometryFactory::destoryGeometry(
+                CartoKernel::PolylinePlastic::parallelLineString(static_cast<const LineString*>(road.get()), kOffset));
+    // Counted once, outside the timed loop.
     std::size_t simple = 0, made = 0;
-    for (auto _ : state) {
-        simple = made = 0;
-        for (const OwnedGeometry& road : layers().roads) {
-            LineString* offset =
-                CartoKernel::PolylinePlastic::parallelLineString(static_cast<const LineString*>(road.get()), kOffset);
-            if (offset == nullptr)
-                continue;
-            ++made;
-            state.PauseTiming();
-            GEOSGeometry* g = toGeos(offset);
-            simple += GEOSisSimple_r(geos(), g) == 1 ? 1 : 0;
-            GEOSGeom_destroy_r(geos(), g);
-            state.ResumeTiming();
-            Geometries::GeometryFactory::destoryGeometry(offset);
-        }
+    for (const OwnedGeometry& road : layers().roads) {
+        LineString* offset =
+            CartoKernel::PolylinePlastic::parallelLineString(static_cast<const LineString*>(road.get()), kOffset);
+        if (offset == nullptr)
+            continue;
+        ++made;
+        GEOSGeometry* g = toGeos(offset);
+        simple += GEOSisSimple_r(geos(), g) == 1 ? 1 : 0;
+        GEOSGeom_destroy_r(geos(), g);
+        Geometries::GeometryFactory::destoryGeometry(offset);
     }
     state.counters["offsets"] = static_cast<double>(made);
     state.counters["simple"] = static_cast<double>(simple);
@@ -125,21 +125,18 @@ BENCHMARK(BM_ParallelLineRoads)->Unit(benchmark::kMillisecond);
 void BM_GeosOffsetCurveRoads(benchmark::State& state)
 {
     std::vector<GEOSGeometry*> roads = geosRoads();
-    const bool mitre = state.range(0) == 2;
+    const int join = state.range(0) == 2 ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND;
+    for (auto _ : state)
+        for (GEOSGeometry* road : roads)
+            GEOSGeom_destroy_r(geos(), GEOSOffsetCurve_r(geos(), road, kOffset, 8, join, 5.0));
     std::size_t simple = 0, made = 0;
-    for (auto _ : state) {
-        simple = made = 0;
-        for (GEOSGeometry* road : roads) {
-            GEOSGeometry* offset = mitre ? GEOSOffsetCurve_r(geos(), road, kOffset, 8, GEOSBUF_JOIN_MITRE, 5.0)
-                                         : GEOSOffsetCurve_r(geos(), road, kOffset, 8, GEOSBUF_JOIN_ROUND, 5.0);
-            if (offset == nullptr)
-                continue;
-            ++made;
-            state.PauseTiming();
-            simple += GEOSisSimple_r(geos(), offset) == 1 ? 1 : 0;
-            state.ResumeTiming();
-            GEOSGeom_destroy_r(geos(), offset);
-        }
+    for (GEOSGeometry* road : roads) {
+        GEOSGeometry* offset = GEOSOffsetCurve_r(geos(), road, kOffset, 8, join, 5.0);
+        if (offset == nullptr)
+            continue;
+        ++made;
+        simple += GEOSisSimple_r(geos(), offset) == 1 ? 1 : 0;
+        GEOSGeom_destroy_r(geos(), offset);
     }
     release(roads);
     state.counters["offsets"] = static_cast<double>(made);
