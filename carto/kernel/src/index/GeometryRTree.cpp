@@ -909,7 +909,11 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
         return false;
     Candidates all;
     m_index->allItems(all);
-    const bool whole = geometries.size() == all.size();
+    // Null entries are passed over, so they do not count towards the
+    // whole index either.
+    const std::size_t given = static_cast<std::size_t>(
+        std::count_if(geometries.begin(), geometries.end(), [](const Geometry* g) { return g != nullptr; }));
+    const bool whole = given == all.size();
 
     // Geometries of the list that are not indexed sort after the indexed
     // ones, in list order.
