@@ -4,9 +4,10 @@
 #include <Geometries/Envelope.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -195,49 +196,68 @@ void EnvelopeRTree::searchOverlayGroup(const LayerList& layers, GroupList& group
     m_index->filterLayers(layers, items);
     if (items.empty())
         return;
-    const std::unordered_set<std::uint64_t> members(items.begin(), items.end());
-
-    std::map<std::uint64_t, std::set<std::uint64_t> > neighbours;
-    EnvelopeIndexRecord::Ids found;
+    // Distinct items get dense positions, in item order.
+    std::unordered_map<std::uint64_t, std::size_t> position;
+    std::vector<std::uint64_t> distinct;
     for (std::uint64_t id : items) {
-        if (neighbours.count(id) != 0)
-            continue;
-        std::set<std::uint64_t>& set = neighbours[id];
+        if (position.emplace(id, distinct.size()).second)
+            distinct.push_back(id);
+    }
+
+    // Neighbour sets as ascending positions of ids (position order is not
+    // id order, so each set is sorted by id).
+    std::vector<std::vector<std::size_t> > neighbours(distinct.size());
+    EnvelopeIndexRecord::Ids found;
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        const std::uint64_t id = distinct[k];
+        std::vector<std::size_t>& set = neighbours[k];
         const auto recorded = m_index->itemEnvelopes.find(id);
-        if (recorded == m_index->itemEnvelopes.end()) {
-            set.insert(id);
+        if (recorded != m_index->itemEnvelopes.end())
+            m_index->hits(recorded->second, found);
+        if (recorded == m_index->itemEnvelopes.end() || found.size() == 1) {
+            set.push_back(k);
             continue;
         }
-        m_index->hits(recorded->second, found);
-        if (found.size() == 1) {
-            set.insert(id);
-            continue;
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (std::uint64_t other : found) {
+            const auto at = position.find(other);
+            if (at != position.end())
+                set.push_back(at->second);
         }
-        for (std::uint64_t other : found)
-            if (members.count(other) != 0)
-                set.insert(other);
     }
 
     // Depth-first fill from each seed not yet grouped, in item order; the
-    // fill runs until its stack is empty.
-    std::unordered_set<std::uint64_t> grouped;
-    for (std::uint64_t seed : items) {
-        if (grouped.count(seed) != 0)
+    // fill runs until its stack is empty. A member of an earlier group that
+    // a later one reaches (possible when an id's entries lie apart from its
+    // recorded envelope) joins the later group too.
+    std::vector<bool> grouped(distinct.size(), false);
+    std::vector<std::size_t> stamp(distinct.size(), SIZE_MAX);
+    std::vector<std::size_t> stack;
+    std::vector<std::uint64_t> members;
+    for (std::size_t seed = 0; seed < distinct.size(); ++seed) {
+        if (grouped[seed])
             continue;
-        std::set<std::uint64_t> group;
-        group.insert(seed);
-        std::vector<std::uint64_t> stack(1, seed);
+        members.assign(1, distinct[seed]);
+        grouped[seed] = true;
+        stamp[seed] = seed;
+        stack.assign(1, seed);
         while (!stack.empty()) {
-            const std::uint64_t a = stack.back();
+            const std::size_t a = stack.back();
             stack.pop_back();
-            for (std::uint64_t e : neighbours[a]) {
-                if (group.insert(e).second)
-                    stack.push_back(e);
+            for (std::size_t e : neighbours[a]) {
+                if (stamp[e] == seed)
+                    continue;
+                stamp[e] = seed;
+                grouped[e] = true;
+                members.push_back(distinct[e]);
+                stack.push_back(e);
             }
         }
-        grouped.insert(group.begin(), group.end());
+        std::sort(members.begin(), members.end());
         IdList list;
-        for (std::uint64_t id : group)
+        list.reserve(members.size());
+        for (std::uint64_t id : members)
             list.push_back(static_cast<int>(static_cast<std::uint32_t>(id)));
         groups.push_back(list);
     }

@@ -15,6 +15,7 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include <cstdint>
 #include <memory>
@@ -40,16 +41,48 @@ constexpr const char* kStrictlyInside = "TFF*FF***";
 
 typedef Algorithm::OwnedGeometry<Geometry> Owned;
 
-bool holds(const Geometry* polygon, const Geometry* points)
-{
-    if (points->getGeometryType() == Geometries::GeometryType_Point)
-        return GeometryAlgo::contains(polygon, points);
-    const auto* multi = static_cast<const Geometries::MultiPoint*>(points);
-    for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-        if (GeometryAlgo::contains(polygon, multi->getGeometry(i)))
-            return true;
-    return false;
-}
+// The candidate polygons, each prepared when it is first tested: a polygon
+// is usually tested against a few points only, but preparing it once
+// spares converting it for every one of them.
+class PreparedPolygons {
+public:
+    explicit PreparedPolygons(const PolygonIdentify::GeometryList& polygons) : m_polygons(polygons),
+        m_prepared(polygons.size(), nullptr)
+    {
+    }
+    ~PreparedPolygons()
+    {
+        for (GeosBridge::PreparedGeometry*& prepared : m_prepared)
+            GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+    PreparedPolygons(const PreparedPolygons&) = delete;
+    PreparedPolygons& operator=(const PreparedPolygons&) = delete;
+
+    // Polygon m contains the point, or any point of a multipoint.
+    bool holds(std::uint64_t m, const Geometry* points)
+    {
+        if (points->getGeometryType() == Geometries::GeometryType_Point)
+            return contains(m, points);
+        const auto* multi = static_cast<const Geometries::MultiPoint*>(points);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            if (contains(m, multi->getGeometry(i)))
+                return true;
+        return false;
+    }
+
+private:
+    bool contains(std::uint64_t m, const Geometry* point)
+    {
+        if (m_prepared[m] == nullptr)
+            m_prepared[m] = GeosBridge::GeometryPreparedAlgo::create(m_polygons[m]);
+        if (m_prepared[m] == nullptr)
+            return GeometryAlgo::contains(m_polygons[m], point);
+        return GeosBridge::GeometryPreparedAlgo::preparedcontains(m_prepared[m], point);
+    }
+
+    const PolygonIdentify::GeometryList& m_polygons;
+    std::vector<GeosBridge::PreparedGeometry*> m_prepared;
+};
 
 // True when the point is exactly the first or last vertex of a line part of
 // the geometry.
@@ -95,6 +128,7 @@ void PolygonIdentify::polygonIdentifyInteriorPoint(const GeometryList& points, c
         const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
         index.insertRect(lo, hi, m);
     }
+    PreparedPolygons candidates(polygons);
     for (std::uint64_t n = 0; n < points.size(); ++n) {
         const Geometry* point = points[n];
         int match = -1;
@@ -104,7 +138,7 @@ void PolygonIdentify::polygonIdentifyInteriorPoint(const GeometryList& points, c
             const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
             const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
             for (std::uint64_t m : index.searchRect(lo, hi)) {
-                if (holds(polygons[m], point)) {
+                if (candidates.holds(m, point)) {
                     match = static_cast<int>(m);
                     break;
                 }
