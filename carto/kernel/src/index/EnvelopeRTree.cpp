@@ -59,8 +59,8 @@ public:
     }
 
     Algorithm::RTree<std::uint64_t> tree;
-    std::map<std::uint64_t, std::pair<int, int> > itemIds;
-    std::map<std::uint64_t, Envelope> itemEnvelopes;
+    std::unordered_map<std::uint64_t, std::pair<int, int> > itemIds;
+    std::unordered_map<std::uint64_t, Envelope> itemEnvelopes;
     Envelope extent;
 };
 
