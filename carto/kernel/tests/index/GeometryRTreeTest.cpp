@@ -384,6 +384,27 @@ TEST_F(RowFixture, GroupingFollowsChainsOfRelatedItems)
     EXPECT_EQ(groups.size(), 3u);
 }
 
+// Under a relation that is not symmetric a member reached from the seed
+// can have no neighbour of its own; the fill still expands what is left on
+// its stack. The pattern relates c to i when c's interior meets both the
+// interior and the exterior of i: everything relates to the seed S except
+// Z, and Y (which covers all) is related to nothing, so Z is reached only
+// through X, after Y has been taken from the stack.
+TEST(GeometryRTree, GroupFillExpandsEveryStackedMember)
+{
+    const GeometryPtr s = square(0, 0, 2);
+    const GeometryPtr x = wkt("POLYGON((1 0, 4 0, 4 2, 1 2, 1 0))");
+    const GeometryPtr y = square(-10, -10, 30);
+    const GeometryPtr z = wkt("POLYGON((3 0, 6 0, 6 2, 3 2, 3 0))");
+    IndexPtr index = makeIndex();
+    for (Geometry* g : {s.get(), x.get(), y.get(), z.get()})
+        index->insert(g);
+    index->setOverlayMode(StoreCore::SpatialOperations_Intersects, "T*T******");
+    GeometryRTree::GroupList groups;
+    EXPECT_TRUE(index->searchOverlayGroup(groups));
+    EXPECT_EQ(asGroups(groups), (std::vector<Expected>{{s.get(), x.get(), y.get(), z.get()}}));
+}
+
 TEST(GeometryRTree, GroupingWithinATolerance)
 {
     // Gaps between neighbours: 0.5, 1.0 and 3.0.
