@@ -1,0 +1,75 @@
+#pragma once
+
+// Index of the segments of the line strings and rings of caller-owned
+// geometries: one item per segment from vertex i to vertex i + 1, its
+// rectangle the envelope of the two vertices.
+//
+// Item ids count 0, 1, 2, ... in insertion order over all line strings and
+// stay valid until clear. The index keeps pointers into the geometries: they
+// must stay alive, their vertices unchanged, while indexed. One index serves
+// one thread at a time.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Vel {
+namespace Geometries {
+class Envelope;
+class Geometry;
+class LineString;
+class LineSegment;
+} // namespace Geometries
+
+namespace CartoKernel {
+
+class LineItemIndexRecord;
+
+class LineSegmentRTree {
+public:
+    typedef unsigned long long ItemId;
+    typedef Algorithm::AlgorithmVectorT<ItemId> ItemList;
+
+    static LineSegmentRTree* create();
+    static void destroy(LineSegmentRTree*& index);
+
+    LineSegmentRTree(const LineSegmentRTree&) = delete;
+    LineSegmentRTree& operator=(const LineSegmentRTree&) = delete;
+
+    // Adds the items of one line; no owner is recorded. Null is ignored.
+    void insertLineString(Geometries::LineString* line);
+    // Adds the items of every line part of the geometry (its lines, then the
+    // rings of each polygon, exterior first) and records it as their owner.
+    void insert(Geometries::Geometry* geometry);
+    // The same; the IDs are recorded unless the geometry has IDs already.
+    void insert(Geometries::Geometry* geometry, int featureId, int layerId);
+    // Empties the index; the next item gets id 0.
+    void clear();
+
+    // The items whose rectangles meet the envelope, in R-tree order.
+    bool search(const Geometries::Envelope& envelope, ItemList& out);
+    // The segments that cross or touch the query segment at one point
+    // (parallel and collinear segments never count, even when they share an
+    // end point).
+    bool search(const Geometries::LineSegment& segment, ItemList& out);
+
+    // The item's line string and vertex index (for a segment, its first
+    // vertex). Outputs are written only when true is returned.
+    bool getSearchInfo(ItemId id, Geometries::LineString*& line, std::uint64_t& vertex) const;
+    // The geometry the item's line was taken from; false for a line added
+    // by insertLineString.
+    bool getSearchInfo(ItemId id, Geometries::Geometry*& owner) const;
+    // The IDs of that geometry; false when it has none.
+    bool getSearchInfo(ItemId id, int& featureId, int& layerId) const;
+
+protected:
+    LineSegmentRTree();
+    virtual ~LineSegmentRTree();
+
+private:
+    std::unique_ptr<LineItemIndexRecord> m_index;
+};
+
+} // namespace CartoKernel
+} // namespace Vel

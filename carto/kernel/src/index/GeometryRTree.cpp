@@ -1,0 +1,999 @@
+#include <CartoKernel/index/GeometryRTree.h>
+
+#include "GeometryIndexRecord.h"
+
+#include <CartoKernel/arcedit/ConnectedGroups.h>
+#include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
+
+#include <Geometries/Envelope.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Geometries::Envelope;
+using Geometries::Geometry;
+using GeosBridge::GeometryAlgo;
+using GeosBridge::GeometryPreparedAlgo;
+using GeosBridge::PreparedGeometry;
+using StoreCore::SpatialOperations;
+
+namespace {
+
+typedef std::vector<Geometry*> Candidates;
+
+constexpr std::size_t kPatternLength = 9;
+constexpr const char* kInsidePattern = "TFF*FFTTT";
+constexpr int kSetIntersection = 0;
+constexpr int kSetUnion = 1;
+constexpr int kSetDifference = 2;
+constexpr int kSetSymmetric = 3;
+constexpr int kSetIncludes = 4;
+constexpr unsigned char kKeepNeighbours = 0x1;
+// The probe buffer of the grouping with tolerance.
+constexpr int kProbeQuadrantSegments = 16;
+constexpr int kProbeEndCap = 3;
+constexpr int kProbeJoin = 1;
+
+bool validPattern(const char* pattern)
+{
+    return pattern != nullptr && std::strlen(pattern) == kPatternLength;
+}
+
+// Multiset operation on lists ordered by key (a total order on the
+// pointers); out in key order. Returns the inclusion answer for mode 4.
+template <class Key>
+bool setOperate(Candidates a, Candidates b, Candidates& out, int mode, Key key)
+{
+    auto less = [&key](Geometry* x, Geometry* y) { return key(x) < key(y); };
+    std::stable_sort(a.begin(), a.end(), less);
+    std::stable_sort(b.begin(), b.end(), less);
+    out.clear();
+    switch (mode) {
+    case kSetIntersection:
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        return true;
+    case kSetUnion:
+        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        return true;
+    case kSetDifference:
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        return true;
+    case kSetSymmetric:
+        std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), less);
+        return true;
+    case kSetIncludes:
+        return std::includes(a.begin(), a.end(), b.begin(), b.end(), less);
+    default:
+        return true;
+    }
+}
+
+// Ranks by first occurrence in a, then in b.
+class FirstOccurrence {
+public:
+    FirstOccurrence(const Candidates& a, const Candidates& b)
+    {
+        for (const Candidates* list : {&a, &b})
+            for (Geometry* g : *list)
+                m_rank.emplace(g, m_rank.size());
+    }
+    std::size_t operator()(Geometry* g) const { return m_rank.at(g); }
+
+private:
+    std::unordered_map<Geometry*, std::size_t> m_rank;
+};
+
+void toList(const Candidates& from, GeometryRTree::GeometryList& to)
+{
+    to.clear();
+    to.reserve(from.size());
+    for (Geometry* g : from)
+        to.push_back(g);
+}
+
+Candidates fromList(const GeometryRTree::GeometryList& from)
+{
+    return Candidates(from.begin(), from.end());
+}
+
+// Keeps the candidates whose layer is listed (all for an empty list).
+template <class LayerOf>
+void filterLayers(const GeometryRTree::LayerList& layers, Candidates& items, LayerOf layerOf)
+{
+    if (layers.empty())
+        return;
+    if (layers.size() == 1) {
+        const int only = layers[0];
+        items.erase(std::remove_if(items.begin(), items.end(), [&](Geometry* g) { return layerOf(g) != only; }),
+                    items.end());
+        return;
+    }
+    const std::set<int> kept(layers.begin(), layers.end());
+    items.erase(std::remove_if(items.begin(), items.end(), [&](Geometry* g) { return kept.count(layerOf(g)) == 0; }),
+                items.end());
+}
+
+// A prepared geometry released at the end of a search.
+class Prepared {
+public:
+    explicit Prepared(const Geometry* geometry) : m_prepared(GeometryPreparedAlgo::create(geometry)) {}
+    ~Prepared() { GeometryPreparedAlgo::destroy(m_prepared); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    const PreparedGeometry* get() const { return m_prepared; }
+
+private:
+    PreparedGeometry* m_prepared;
+};
+
+bool hasPreparedForm(SpatialOperations relation)
+{
+    switch (relation) {
+    case StoreCore::SpatialOperations_Contains:
+    case StoreCore::SpatialOperations_Crosses:
+    case StoreCore::SpatialOperations_Disjoint:
+    case StoreCore::SpatialOperations_Intersects:
+    case StoreCore::SpatialOperations_Overlaps:
+    case StoreCore::SpatialOperations_Touches:
+    case StoreCore::SpatialOperations_Within:
+    case StoreCore::SpatialOperations_CoveredBy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The candidates that stand in the relation to the query, in candidate
+// order (Disjoint is tested as Intersects; the caller takes the
+// complement). With the query first, the relations with a prepared form
+// are tested on the prepared query, the others (Equals, Inside,
+// EnvelopeIntersects) as (query, candidate); with the candidate first,
+// Intersects uses the prepared query (it is symmetric) and the others are
+// tested as (candidate, query). A query that cannot be prepared is tested
+// plainly.
+void collectRelated(const Candidates& candidates, const Geometry* query, SpatialOperations relation,
+                    bool queryFirst, bool firstOnly, Candidates& hits)
+{
+    hits.clear();
+    const SpatialOperations tested =
+        relation == StoreCore::SpatialOperations_Disjoint ? StoreCore::SpatialOperations_Intersects : relation;
+    const bool usePrepared = queryFirst ? hasPreparedForm(tested) : tested == StoreCore::SpatialOperations_Intersects;
+    std::unique_ptr<Prepared> prepared;
+    if (usePrepared)
+        prepared.reset(new Prepared(query));
+    const bool prepares = prepared && prepared->get() != nullptr;
+    for (Geometry* candidate : candidates) {
+        if (candidate == nullptr)
+            continue;
+        bool holds = false;
+        if (prepares)
+            holds = GeometryRTree::spatialRelation(prepared->get(), candidate, tested);
+        else if (queryFirst)
+            holds = GeometryRTree::spatialRelation(query, candidate, tested);
+        else
+            holds = GeometryRTree::spatialRelation(candidate, query, tested);
+        if (!holds)
+            continue;
+        hits.push_back(candidate);
+        if (firstOnly)
+            break;
+    }
+}
+
+void collectPattern(const Candidates& candidates, const Geometry* query, const char* pattern, bool queryFirst,
+                    bool firstOnly, Candidates& hits)
+{
+    hits.clear();
+    if (!validPattern(pattern))
+        return;
+    for (Geometry* candidate : candidates) {
+        if (candidate == nullptr)
+            continue;
+        const bool holds = queryFirst ? GeometryRTree::spatialRelation(query, candidate, pattern)
+                                      : GeometryRTree::spatialRelation(candidate, query, pattern);
+        if (!holds)
+            continue;
+        hits.push_back(candidate);
+        if (firstOnly)
+            break;
+    }
+}
+
+// The parts of a compound pattern and the set operation joining them.
+void splitCompound(const std::string& text, std::vector<std::string>& parts, int& mode)
+{
+    auto cut = [&text](char separator) {
+        std::vector<std::string> out;
+        std::string current;
+        for (char c : text) {
+            if (c == separator) {
+                if (!current.empty())
+                    out.push_back(current);
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        if (!current.empty())
+            out.push_back(current);
+        return out;
+    };
+    const char separators[] = {'&', '+', '-'};
+    const int modes[] = {kSetIntersection, kSetUnion, kSetDifference};
+    for (int i = 0; i < 3; ++i) {
+        parts = cut(separators[i]);
+        mode = modes[i];
+        if (parts.size() >= 2)
+            return;
+    }
+    parts = cut('-');
+}
+
+// Fills groups depth first from seeds in item order. A member reached from
+// another one is expanded too, so that under a relation that is not
+// symmetric the fill still ends only when its stack is empty.
+template <class Neighbours>
+void fillGroups(const Candidates& items, const Neighbours& neighbours, std::vector<Candidates>& groups)
+{
+    std::unordered_set<Geometry*> grouped;
+    for (Geometry* seed : items) {
+        if (grouped.count(seed) != 0)
+            continue;
+        std::unordered_set<Geometry*> inGroup;
+        Candidates members;
+        auto add = [&](Geometry* g) {
+            if (inGroup.insert(g).second)
+                members.push_back(g);
+        };
+        add(seed);
+        Candidates stack(1, seed);
+        while (!stack.empty()) {
+            Geometry* a = stack.back();
+            stack.pop_back();
+            const auto found = neighbours.find(a);
+            if (found == neighbours.end())
+                continue;
+            for (Geometry* e : found->second) {
+                if (e == a) {
+                    add(a);
+                } else if (inGroup.count(e) == 0) {
+                    add(e);
+                    stack.push_back(e);
+                }
+            }
+        }
+        grouped.insert(members.begin(), members.end());
+        groups.push_back(members);
+    }
+}
+
+} // namespace
+
+GeometryRTree::GeometryRTree()
+    : m_index(new GeometryIndexRecord()), m_oneResultBreak(false),
+      m_overlayMode(StoreCore::SpatialOperations_Intersects)
+{
+}
+
+GeometryRTree::~GeometryRTree() = default;
+
+GeometryRTree* GeometryRTree::create()
+{
+    return new GeometryRTree();
+}
+
+void GeometryRTree::destroy(GeometryRTree*& index)
+{
+    delete index;
+    index = nullptr;
+}
+
+void GeometryRTree::setOverlayMode(const SpatialOperations& mode, const char* pattern)
+{
+    m_overlayMode = mode;
+    m_overlayPattern = pattern == nullptr ? std::string() : std::string(pattern);
+}
+
+void GeometryRTree::insert(Geometry* geometry)
+{
+    if (geometry == nullptr)
+        return;
+    const Envelope envelope = geometry->getEnvelope();
+    const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_index->tree.insertRect(lo, hi, geometry);
+    m_index->extent.expandToInclude(envelope);
+    auto inserted = m_index->items.emplace(geometry, GeometryIndexRecord::Item());
+    if (inserted.second)
+        inserted.first->second.serial = m_index->nextSerial++;
+    ++inserted.first->second.entries;
+}
+
+void GeometryRTree::insert(Geometry* geometry, int featureId, int layerId)
+{
+    if (geometry == nullptr)
+        return;
+    insert(geometry);
+    GeometryIndexRecord::Item& item = m_index->items[geometry];
+    if (!item.hasIds) {
+        item.hasIds = true;
+        item.featureId = featureId;
+        item.layerId = layerId;
+    }
+}
+
+void GeometryRTree::remove(Geometry* geometry)
+{
+    if (geometry == nullptr)
+        return;
+    const auto at = m_index->items.find(geometry);
+    if (at == m_index->items.end())
+        return;
+    const Envelope envelope = geometry->getEnvelope();
+    const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    // The tree reports no success: count the pointer's entries under the
+    // envelope before and after.
+    const auto countUnder = [&]() {
+        const std::vector<Geometry*> found = m_index->tree.searchRect(lo, hi);
+        return std::count(found.begin(), found.end(), geometry);
+    };
+    const auto before = countUnder();
+    if (before == 0)
+        return;
+    m_index->tree.removeRect(lo, hi, geometry);
+    if (countUnder() == before)
+        return;
+    if (--at->second.entries == 0)
+        m_index->items.erase(at);
+}
+
+void GeometryRTree::clear()
+{
+    m_index->tree.removeAll();
+    m_index->items.clear();
+    m_index->extent.reset();
+}
+
+bool GeometryRTree::search(const Geometry* geometry, int& featureId, int& layerId) const
+{
+    featureId = -1;
+    layerId = -1;
+    const auto at = m_index->items.find(geometry);
+    if (at == m_index->items.end() || !at->second.hasIds)
+        return false;
+    featureId = at->second.featureId;
+    layerId = at->second.layerId;
+    return true;
+}
+
+// ---- Envelope searches -----------------------------------------------------
+
+void GeometryRTree::candidates(const LayerList& layers, const Envelope& envelope, Candidates& out)
+{
+    m_index->hits(envelope, out);
+    filterLayers(layers, out, [this](const Geometry* g) { return m_index->layerOf(g); });
+}
+
+bool GeometryRTree::search(const Envelope& envelope, GeometryList& out)
+{
+    return search(LayerList(), envelope, out);
+}
+
+bool GeometryRTree::search(int layerId, const Envelope& envelope, GeometryList& out)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return search(layers, envelope, out);
+}
+
+bool GeometryRTree::search(const LayerList& layers, const Envelope& envelope, GeometryList& out)
+{
+    Candidates found;
+    candidates(layers, envelope, found);
+    toList(found, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::search(GeometryList& out)
+{
+    return search(LayerList(), out);
+}
+
+bool GeometryRTree::search(int layerId, GeometryList& out)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return search(layers, out);
+}
+
+bool GeometryRTree::search(const LayerList& layers, GeometryList& out)
+{
+    Candidates found;
+    m_index->allItems(found);
+    filterLayers(layers, found, [this](const Geometry* g) { return m_index->layerOf(g); });
+    toList(found, out);
+    return !out.empty();
+}
+
+// ---- Relation searches -------------------------------------------------------
+
+bool GeometryRTree::relationSearch(const LayerList& layers, const Geometry* query, SpatialOperations relation,
+                                   GeometryList& out, bool queryFirst)
+{
+    out.clear();
+    if (query == nullptr)
+        return false;
+    Candidates found;
+    candidates(layers, query->getEnvelope(), found);
+    const bool disjoint = relation == StoreCore::SpatialOperations_Disjoint;
+    if (found.empty() && !disjoint)
+        return false;
+    Candidates hits;
+    collectRelated(found, query, relation, queryFirst, m_oneResultBreak, hits);
+    if (disjoint) {
+        Candidates all;
+        m_index->allItems(all);
+        filterLayers(layers, all, [this](const Geometry* g) { return m_index->layerOf(g); });
+        Candidates rest;
+        setOperate(all, hits, rest, kSetDifference, [this](const Geometry* g) { return m_index->serialOf(g); });
+        hits.swap(rest);
+    }
+    toList(hits, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::patternSearch(const LayerList& layers, const Geometry* query, const char* pattern,
+                                  GeometryList& out, bool queryFirst)
+{
+    out.clear();
+    if (query == nullptr)
+        return false;
+    Candidates found;
+    candidates(layers, query->getEnvelope(), found);
+    if (found.empty())
+        return false;
+    Candidates hits;
+    collectPattern(found, query, pattern, queryFirst, m_oneResultBreak, hits);
+    toList(hits, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::listSearch(const LayerList& layers, const GeometryList& queries, SpatialOperations relation,
+                               const char* pattern, GeometryList& out, bool queryFirst)
+{
+    out.clear();
+    Candidates merged;
+    bool any = false;
+    GeometryList partial;
+    for (Geometry* query : queries) {
+        if (query == nullptr)
+            continue;
+        if (pattern != nullptr)
+            patternSearch(layers, query, pattern, partial, queryFirst);
+        else
+            relationSearch(layers, query, relation, partial, queryFirst);
+        if (partial.empty())
+            continue;
+        if (!any) {
+            merged = fromList(partial);
+            any = true;
+            continue;
+        }
+        Candidates joined;
+        setOperate(merged, fromList(partial), joined, kSetUnion,
+                   [this](const Geometry* g) { return m_index->serialOf(g); });
+        merged.swap(joined);
+    }
+    toList(merged, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::compoundSearch(const LayerList& layers, const Geometry* query, const GeometryList* queries,
+                                   const char* pattern, GeometryList& out, bool queryFirst)
+{
+    out.clear();
+    if (queries == nullptr ? query == nullptr : queries->empty())
+        return false;
+    const std::string text = pattern == nullptr ? std::string() : std::string(pattern);
+    if (text.empty())
+        return false;
+    std::vector<std::string> parts;
+    int mode = kSetUnion;
+    splitCompound(text, parts, mode);
+    std::vector<Candidates> results;
+    GeometryList partial;
+    for (const std::string& part : parts) {
+        if (queries == nullptr)
+            patternSearch(layers, query, part.c_str(), partial, queryFirst);
+        else
+            listSearch(layers, *queries, StoreCore::SpatialOperations_Intersects, part.c_str(), partial, queryFirst);
+        results.push_back(fromList(partial));
+    }
+    if (results.empty())
+        return false;
+    Candidates combined = results.front();
+    const auto serial = [this](const Geometry* g) { return m_index->serialOf(g); };
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        Candidates next;
+        setOperate(combined, results[i], next, mode, serial);
+        combined.swap(next);
+    }
+    toList(combined, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::search(const Geometry* query, SpatialOperations relation, GeometryList& out, bool queryFirst)
+{
+    return relationSearch(LayerList(), query, relation, out, queryFirst);
+}
+
+bool GeometryRTree::search(int layerId, const Geometry* query, SpatialOperations relation, GeometryList& out,
+                           bool queryFirst)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return relationSearch(layers, query, relation, out, queryFirst);
+}
+
+bool GeometryRTree::search(const LayerList& layers, const Geometry* query, SpatialOperations relation,
+                           GeometryList& out, bool queryFirst)
+{
+    return relationSearch(layers, query, relation, out, queryFirst);
+}
+
+bool GeometryRTree::search(const Geometry* query, const char* pattern, GeometryList& out, bool queryFirst)
+{
+    return patternSearch(LayerList(), query, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::search(int layerId, const Geometry* query, const char* pattern, GeometryList& out,
+                           bool queryFirst)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return patternSearch(layers, query, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::search(const LayerList& layers, const Geometry* query, const char* pattern, GeometryList& out,
+                           bool queryFirst)
+{
+    return patternSearch(layers, query, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::search(const GeometryList& queries, SpatialOperations relation, GeometryList& out,
+                           bool queryFirst)
+{
+    return listSearch(LayerList(), queries, relation, nullptr, out, queryFirst);
+}
+
+bool GeometryRTree::search(int layerId, const GeometryList& queries, SpatialOperations relation,
+                           GeometryList& out, bool queryFirst)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return listSearch(layers, queries, relation, nullptr, out, queryFirst);
+}
+
+bool GeometryRTree::search(const LayerList& layers, const GeometryList& queries, SpatialOperations relation,
+                           GeometryList& out, bool queryFirst)
+{
+    return listSearch(layers, queries, relation, nullptr, out, queryFirst);
+}
+
+// A null pattern counts as empty, which matches nothing.
+bool GeometryRTree::search(const GeometryList& queries, const char* pattern, GeometryList& out, bool queryFirst)
+{
+    return listSearch(LayerList(), queries, StoreCore::SpatialOperations_Intersects, pattern ? pattern : "", out,
+                      queryFirst);
+}
+
+bool GeometryRTree::search(int layerId, const GeometryList& queries, const char* pattern, GeometryList& out,
+                           bool queryFirst)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return listSearch(layers, queries, StoreCore::SpatialOperations_Intersects, pattern ? pattern : "", out,
+                      queryFirst);
+}
+
+bool GeometryRTree::search(const LayerList& layers, const GeometryList& queries, const char* pattern,
+                           GeometryList& out, bool queryFirst)
+{
+    return listSearch(layers, queries, StoreCore::SpatialOperations_Intersects, pattern ? pattern : "", out,
+                      queryFirst);
+}
+
+bool GeometryRTree::searchCompound(const Geometry* query, const char* pattern, GeometryList& out, bool queryFirst)
+{
+    return compoundSearch(LayerList(), query, nullptr, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::searchCompound(int layerId, const Geometry* query, const char* pattern, GeometryList& out,
+                                   bool queryFirst)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return compoundSearch(layers, query, nullptr, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::searchCompound(const LayerList& layers, const Geometry* query, const char* pattern,
+                                   GeometryList& out, bool queryFirst)
+{
+    return compoundSearch(layers, query, nullptr, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::searchCompound(const GeometryList& queries, const char* pattern, GeometryList& out,
+                                   bool queryFirst)
+{
+    return compoundSearch(LayerList(), nullptr, &queries, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::searchCompound(int layerId, const GeometryList& queries, const char* pattern,
+                                   GeometryList& out, bool queryFirst)
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return compoundSearch(layers, nullptr, &queries, pattern, out, queryFirst);
+}
+
+bool GeometryRTree::searchCompound(const LayerList& layers, const GeometryList& queries, const char* pattern,
+                                   GeometryList& out, bool queryFirst)
+{
+    return compoundSearch(layers, nullptr, &queries, pattern, out, queryFirst);
+}
+
+// ---- Layer filters -------------------------------------------------------------
+
+bool GeometryRTree::search(int layerId, const GeometryList& geometries, GeometryList& out) const
+{
+    LayerList layers;
+    layers.push_back(layerId);
+    return search(layers, geometries, out);
+}
+
+bool GeometryRTree::search(const LayerList& layers, const GeometryList& geometries, GeometryList& out) const
+{
+    Candidates kept = fromList(geometries);
+    filterLayers(layers, kept, [this](const Geometry* g) { return m_index->layerOf(g); });
+    for (Geometry* g : kept)
+        out.push_back(g);
+    return !out.empty();
+}
+
+// ---- Static members ---------------------------------------------------------------
+
+bool GeometryRTree::spatialRelation(const Geometry* a, const Geometry* b, SpatialOperations relation)
+{
+    switch (relation) {
+    case StoreCore::SpatialOperations_Contains:
+        return GeometryAlgo::contains(a, b);
+    case StoreCore::SpatialOperations_Crosses:
+        return GeometryAlgo::crosses(a, b);
+    case StoreCore::SpatialOperations_Disjoint:
+        return GeometryAlgo::disjoint(a, b);
+    case StoreCore::SpatialOperations_Equals:
+        return GeometryAlgo::equals(a, b);
+    case StoreCore::SpatialOperations_Intersects:
+        return GeometryAlgo::intersects(a, b);
+    case StoreCore::SpatialOperations_Overlaps:
+        return GeometryAlgo::overlaps(a, b);
+    case StoreCore::SpatialOperations_Touches:
+        return GeometryAlgo::touches(a, b);
+    case StoreCore::SpatialOperations_Within:
+        return GeometryAlgo::within(a, b);
+    case StoreCore::SpatialOperations_CoveredBy:
+        return GeometryAlgo::coveredBy(a, b);
+    case StoreCore::SpatialOperations_Inside:
+        return GeometryAlgo::relatePattern(a, b, kInsidePattern) == 1;
+    case StoreCore::SpatialOperations_EnvelopeIntersects:
+        return a != nullptr && b != nullptr && a->getEnvelope().intersect(b->getEnvelope());
+    default:
+        return false;
+    }
+}
+
+bool GeometryRTree::spatialRelation(const PreparedGeometry* a, const Geometry* b, SpatialOperations relation)
+{
+    switch (relation) {
+    case StoreCore::SpatialOperations_Contains:
+        return GeometryPreparedAlgo::preparedcontains(a, b);
+    case StoreCore::SpatialOperations_Crosses:
+        return GeometryPreparedAlgo::preparedcrosses(a, b);
+    case StoreCore::SpatialOperations_Disjoint:
+        return GeometryPreparedAlgo::prepareddisjoint(a, b);
+    case StoreCore::SpatialOperations_Intersects:
+        return GeometryPreparedAlgo::preparedintersects(a, b);
+    case StoreCore::SpatialOperations_Overlaps:
+        return GeometryPreparedAlgo::preparedoverlaps(a, b);
+    case StoreCore::SpatialOperations_Touches:
+        return GeometryPreparedAlgo::preparedtouches(a, b);
+    case StoreCore::SpatialOperations_Within:
+        return GeometryPreparedAlgo::preparedwithin(a, b);
+    case StoreCore::SpatialOperations_CoveredBy:
+        return GeometryPreparedAlgo::preparedcoveredBy(a, b);
+    default:
+        return false;
+    }
+}
+
+bool GeometryRTree::spatialRelation(const Geometry* a, const Geometry* b, const char* pattern)
+{
+    if (a == nullptr || b == nullptr || !validPattern(pattern))
+        return false;
+    return GeometryAlgo::relatePattern(a, b, pattern) == 1;
+}
+
+bool GeometryRTree::search(const GeometryList& candidates, const Geometry* query, SpatialOperations relation,
+                           GeometryList& out, bool queryFirst, bool firstOnly)
+{
+    if (candidates.empty())
+        return false;
+    out.clear();
+    if (query == nullptr)
+        return false;
+    const Candidates given = fromList(candidates);
+    Candidates hits;
+    collectRelated(given, query, relation, queryFirst, firstOnly, hits);
+    if (relation == StoreCore::SpatialOperations_Disjoint) {
+        Candidates rest;
+        setOperate(given, hits, rest, kSetDifference, FirstOccurrence(given, hits));
+        hits.swap(rest);
+    }
+    toList(hits, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::search(const GeometryList& candidates, const Geometry* query, const char* pattern,
+                           GeometryList& out, bool queryFirst, bool firstOnly)
+{
+    if (candidates.empty())
+        return false;
+    out.clear();
+    if (query == nullptr)
+        return false;
+    Candidates hits;
+    collectPattern(fromList(candidates), query, pattern, queryFirst, firstOnly, hits);
+    toList(hits, out);
+    return !out.empty();
+}
+
+bool GeometryRTree::aggregateOperate(const GeometryList& a, const GeometryList& b, GeometryList& out, char mode)
+{
+    const Candidates first = fromList(a);
+    const Candidates second = fromList(b);
+    Candidates result;
+    const bool answer = setOperate(first, second, result, mode, FirstOccurrence(first, second));
+    toList(result, out);
+    return answer;
+}
+
+// ---- Overlap tests and grouping -------------------------------------------------------
+
+bool GeometryRTree::isOverlay()
+{
+    return isOverlayOf(LayerList());
+}
+
+bool GeometryRTree::isOverlay(const LayerList& layers)
+{
+    return isOverlayOf(layers);
+}
+
+bool GeometryRTree::isOverlayOf(const LayerList& layers)
+{
+    Candidates items;
+    m_index->allItems(items);
+    filterLayers(layers, items, [this](const Geometry* g) { return m_index->layerOf(g); });
+    if (items.empty())
+        return false;
+    Candidates found;
+    Candidates hits;
+    for (Geometry* item : items) {
+        m_index->hits(item->getEnvelope(), found);
+        found.erase(std::remove(found.begin(), found.end(), item), found.end());
+        if (found.empty())
+            continue;
+        // Whether any candidate meets the item is all that counts.
+        collectRelated(found, item, StoreCore::SpatialOperations_Intersects, false, true, hits);
+        if (!hits.empty())
+            return false;
+    }
+    return true;
+}
+
+bool GeometryRTree::searchOverlayGroup(GroupList& groups)
+{
+    return groupItems(LayerList(), groups);
+}
+
+bool GeometryRTree::searchOverlayGroup(const LayerList& layers, GroupList& groups)
+{
+    return groupItems(layers, groups);
+}
+
+bool GeometryRTree::groupItems(const LayerList& layers, GroupList& groups)
+{
+    Candidates all;
+    m_index->allItems(all);
+    Candidates items = all;
+    filterLayers(layers, items, [this](const Geometry* g) { return m_index->layerOf(g); });
+    if (items.empty())
+        return false;
+    const bool whole = items.size() == all.size();
+    const std::unordered_set<Geometry*> members(items.begin(), items.end());
+    const auto bySerial = [this](Geometry* x, Geometry* y) { return m_index->serialOf(x) < m_index->serialOf(y); };
+
+    std::unordered_map<Geometry*, Candidates> neighbours;
+    Candidates found;
+    Candidates related;
+    for (Geometry* item : items) {
+        if (neighbours.count(item) != 0)
+            continue;
+        m_index->hits(item->getEnvelope(), found);
+        found.erase(std::remove(found.begin(), found.end(), item), found.end());
+        if (!m_overlayPattern.empty()) {
+            related.clear();
+            for (Geometry* c : found)
+                if (c != nullptr && spatialRelation(c, item, m_overlayPattern.c_str()))
+                    related.push_back(c);
+        } else if (!found.empty()) {
+            collectRelated(found, item, m_overlayMode, false, false, related);
+        } else {
+            related.clear();
+        }
+        Candidates set(1, item);
+        for (Geometry* c : related)
+            if (whole || members.count(c) != 0)
+                set.push_back(c);
+        std::sort(set.begin(), set.end(), bySerial);
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        neighbours.emplace(item, std::move(set));
+    }
+
+    std::vector<Candidates> filled;
+    fillGroups(items, neighbours, filled);
+    bool linked = false;
+    for (Candidates& group : filled) {
+        std::sort(group.begin(), group.end(), bySerial);
+        linked = linked || group.size() >= 2;
+        GeometryList list;
+        toList(group, list);
+        groups.push_back(list);
+    }
+    return linked;
+}
+
+bool GeometryRTree::searchOverlayGroup(GroupList& groups, double tolerance)
+{
+    Candidates all;
+    m_index->allItems(all);
+    GeometryList list;
+    toList(all, list);
+    return groupWithin(list, groups, tolerance, nullptr, nullptr, 0);
+}
+
+bool GeometryRTree::searchOverlayGroup(GroupList& groups, double tolerance, GeometryList& items,
+                                       GroupList& neighbours, unsigned char mode)
+{
+    Candidates all;
+    m_index->allItems(all);
+    GeometryList list;
+    toList(all, list);
+    return groupWithin(list, groups, tolerance, &items, &neighbours, mode);
+}
+
+bool GeometryRTree::searchOverlayGroup(const GeometryList& geometries, GroupList& groups, double tolerance,
+                                       GeometryList& items, GroupList& neighbours, unsigned char mode)
+{
+    return groupWithin(geometries, groups, tolerance, &items, &neighbours, mode);
+}
+
+bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& groups, double tolerance,
+                                GeometryList* items, GroupList* neighbours, unsigned char mode)
+{
+    if (geometries.empty())
+        return false;
+    Candidates all;
+    m_index->allItems(all);
+    // Null entries are passed over, so they do not count towards the
+    // whole index either.
+    const std::size_t given = static_cast<std::size_t>(
+        std::count_if(geometries.begin(), geometries.end(), [](const Geometry* g) { return g != nullptr; }));
+    const bool whole = given == all.size();
+
+    // Geometries of the list that are not indexed sort after the indexed
+    // ones, in list order.
+    std::unordered_map<const Geometry*, std::uint64_t> rank;
+    {
+        std::uint64_t position = 0;
+        for (Geometry* g : geometries) {
+            if (g == nullptr)
+                continue;
+            const std::uint64_t serial = m_index->serialOf(g);
+            rank.emplace(g, serial != UINT64_MAX ? serial : (UINT64_C(1) << 63) + position);
+            ++position;
+        }
+    }
+    const auto rankOf = [this, &rank](const Geometry* g) {
+        const auto at = rank.find(g);
+        return at != rank.end() ? at->second : m_index->serialOf(g);
+    };
+    struct RankLess {
+        const decltype(rankOf)* key;
+        bool operator()(Geometry* x, Geometry* y) const { return (*key)(x) < (*key)(y); }
+    };
+    typedef std::set<Geometry*, RankLess> NeighbourSet;
+    const RankLess less{&rankOf};
+    std::map<std::uint64_t, NeighbourSet> recorded;
+
+    GeometryUtilBufferNormalize buffer;
+    buffer.setQuadrantSegments(kProbeQuadrantSegments);
+    buffer.setEndCapStyle(kProbeEndCap);
+    buffer.setJoinStyle(kProbeJoin);
+
+    Candidates found;
+    Candidates related;
+    for (Geometry* g : geometries) {
+        if (g == nullptr)
+            continue;
+        NeighbourSet set(less);
+        set.insert(g);
+        // A NaN tolerance takes the buffer path too (which gives no buffer).
+        const bool plain = tolerance == 0.0;
+        Geometry* probe = plain ? g : buffer.getBuffer(g, tolerance);
+        if (probe != nullptr) {
+            m_index->hits(probe->getEnvelope(), found);
+            found.erase(std::remove(found.begin(), found.end(), g), found.end());
+            related.clear();
+            if (!m_overlayPattern.empty()) {
+                for (Geometry* c : found)
+                    if (c != nullptr && spatialRelation(c, probe, m_overlayPattern.c_str()))
+                        related.push_back(c);
+            } else if (!found.empty()) {
+                collectRelated(found, probe, m_overlayMode, false, false, related);
+            }
+            for (Geometry* c : related)
+                if (whole || rank.count(c) != 0)
+                    set.insert(c);
+            if (!plain)
+                Geometries::GeometryFactory::destoryGeometry(probe);
+        }
+        if ((mode & kKeepNeighbours) != 0 && items != nullptr && neighbours != nullptr) {
+            items->push_back(g);
+            GeometryList list;
+            for (Geometry* member : set)
+                list.push_back(member);
+            neighbours->push_back(list);
+        }
+        recorded.emplace(rankOf(g), std::move(set));
+    }
+
+    std::vector<NeighbourSet> connected;
+    collectConnectedGroups(recorded, connected);
+    bool linked = false;
+    for (const NeighbourSet& group : connected) {
+        linked = linked || group.size() >= 2;
+        GeometryList list;
+        for (Geometry* member : group)
+            list.push_back(member);
+        groups.push_back(list);
+    }
+    return linked;
+}
+
+} // namespace CartoKernel
+} // namespace Vel

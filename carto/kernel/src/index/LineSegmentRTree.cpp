@@ -1,0 +1,31 @@
+#include <CartoKernel/index/LineSegmentRTree.h>
+
+#include "LineItemIndexForward.h"
+#include "LineItemIndexRecord.h"
+
+#include <Geometries/LineSegment.h>
+#include <Geometries/LineString.h>
+
+namespace Vel {
+namespace CartoKernel {
+
+namespace {
+constexpr double kIntersectionEpsilon = 1e-10;
+} // namespace
+
+VEL_LINE_ITEM_INDEX_MEMBERS(LineSegmentRTree, Segment)
+
+// Each candidate's segment is rebuilt from its line at search time.
+bool LineSegmentRTree::search(const Geometries::LineSegment& segment, ItemList& out)
+{
+    const LineItemIndexRecord& index = *m_index;
+    return m_index->search(segment.getEnvelope(), out, [&](ItemId id) {
+        const auto& entry = index.entry(id);
+        const Geometries::LineSegment candidate(entry.second->getPoint(entry.first),
+                                                entry.second->getPoint(entry.first + 1));
+        return Geometries::LineSegment::Intersection(segment, candidate, kIntersectionEpsilon).first;
+    });
+}
+
+} // namespace CartoKernel
+} // namespace Vel

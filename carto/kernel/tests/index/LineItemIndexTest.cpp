@@ -1,0 +1,166 @@
+// The vertex index (GeometryPointRTree) and the segment index
+// (LineSegmentRTree), which share one item scheme.
+
+#include <CartoKernel/index/GeometryPointRTree.h>
+#include <CartoKernel/index/LineSegmentRTree.h>
+
+#include <Geometries/Envelope.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include "repair/RepairTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using CartoKernel::GeometryPointRTree;
+using CartoKernel::LineSegmentRTree;
+using Geometries::Envelope;
+using Geometries::Geometry;
+using Geometries::LineSegment;
+using Geometries::LineString;
+using Geometries::Point;
+using RepairTest::GeometryPtr;
+using RepairTest::wkt;
+
+template <class Index>
+struct Release {
+    void operator()(Index* index) const { Index::destroy(index); }
+};
+typedef std::unique_ptr<GeometryPointRTree, Release<GeometryPointRTree> > PointIndex;
+typedef std::unique_ptr<LineSegmentRTree, Release<LineSegmentRTree> > SegmentIndex;
+
+typedef unsigned long long ItemId;
+
+template <class List>
+std::vector<ItemId> sorted(const List& list)
+{
+    std::vector<ItemId> out(list.begin(), list.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+template <class Index>
+std::size_t itemCount(Index& index)
+{
+    typename Index::ItemList out;
+    index.search(Envelope(-1e9, -1e9, 1e9, 1e9), out);
+    return out.size();
+}
+
+TEST(LineItemIndex, ItemsOfRingsLinesAndPolygons)
+{
+    const GeometryPtr ring = wkt("LINESTRING(0 0, 4 0, 4 4, 0 4, 0 0)");
+    const GeometryPtr single = wkt("LINESTRING(1 1, 1 1)");
+    PointIndex points(GeometryPointRTree::create());
+    SegmentIndex segments(LineSegmentRTree::create());
+    points->insert(ring.get(), 3, 9);
+    segments->insert(ring.get(), 3, 9);
+    EXPECT_EQ(itemCount(*points), 5u);
+    EXPECT_EQ(itemCount(*segments), 4u);
+
+    GeometryPointRTree::ItemList out;
+    EXPECT_TRUE(points->search(Point(0, 0), out));
+    EXPECT_EQ(sorted(out), (std::vector<ItemId>{0, 4}));
+    EXPECT_FALSE(points->search(Point(0, 1e-9), out));
+
+    // One vertex: a vertex item and no segment; no vertex: nothing.
+    LineString* one = static_cast<LineString*>(single.get());
+    one->erase(one->getPoints().begin());
+    points->insertLineString(one);
+    segments->insertLineString(one);
+    LineString* empty = Geometries::GeometryFactory::createLineString();
+    points->insertLineString(empty);
+    segments->insertLineString(empty);
+    Geometries::GeometryFactory::destoryGeometry(empty);
+    points->insertLineString(nullptr);
+    EXPECT_EQ(itemCount(*points), 6u);
+    EXPECT_EQ(itemCount(*segments), 4u);
+
+    // The line string and vertex index of an item; owner and IDs only for
+    // items of a geometry.
+    LineString* line = nullptr;
+    std::uint64_t vertex = 99;
+    Geometry* owner = nullptr;
+    int fid = 0, lid = 0;
+    ASSERT_TRUE(points->getSearchInfo(5, line, vertex));
+    EXPECT_EQ(line, one);
+    EXPECT_EQ(vertex, 0u);
+    EXPECT_FALSE(points->getSearchInfo(5, owner));
+    EXPECT_FALSE(points->getSearchInfo(5, fid, lid));
+    EXPECT_FALSE(points->getSearchInfo(6, line, vertex));
+    ASSERT_TRUE(segments->getSearchInfo(3, line, vertex));
+    EXPECT_EQ(vertex, 3u);
+    ASSERT_TRUE(segments->getSearchInfo(3, owner));
+    EXPECT_EQ(owner, ring.get());
+    ASSERT_TRUE(segments->getSearchInfo(3, fid, lid));
+    EXPECT_EQ(fid, 3);
+    EXPECT_EQ(lid, 9);
+
+    // A polygon numbers its exterior ring first, then its hole.
+    const GeometryPtr holed = wkt("POLYGON((10 10, 20 10, 20 20, 10 20, 10 10), (12 12, 12 14, 14 14, 12 12))");
+    segments->clear();
+    EXPECT_FALSE(segments->getSearchInfo(0, line, vertex));
+    segments->insert(holed.get());
+    LineSegmentRTree::ItemList hits;
+    EXPECT_TRUE(segments->search(Envelope(9, 9, 21, 11), hits));
+    EXPECT_EQ(sorted(hits), (std::vector<ItemId>{0, 1, 3}));
+    EXPECT_TRUE(segments->search(Envelope(11.9, 11.9, 12.1, 12.1), hits));
+    EXPECT_EQ(sorted(hits), (std::vector<ItemId>{4, 6}));
+}
+
+TEST(LineItemIndex, SegmentSearchFindsCrossings)
+{
+    const GeometryPtr line = wkt("LINESTRING(0 0, 10 0, 10 10)");
+    SegmentIndex segments(LineSegmentRTree::create());
+    segments->insert(line.get());
+    struct Case {
+        LineSegment query;
+        std::vector<ItemId> found;
+    } cases[] = {
+        {LineSegment(5, -1, 5, 1), {0}},        // crosses the first at its middle
+        {LineSegment(2, 0, 8, 0), {}},          // collinear and overlapping
+        {LineSegment(10, 0, 12, 0), {1}},       // continues the first; meets the second at its end
+        {LineSegment(-3, 0, 0, 0), {}},         // continues it backwards
+        {LineSegment(9, 5, 11, 5), {1}},        // crosses the second
+        {LineSegment(5, 1, 5, 3), {}},          // envelope apart
+        {LineSegment(5, 0, 5, 3), {0}},         // starts on the first
+    };
+    LineSegmentRTree::ItemList out;
+    for (const Case& c : cases) {
+        EXPECT_EQ(segments->search(c.query, out), !c.found.empty());
+        EXPECT_EQ(sorted(out), c.found) << c.query.getStart().getX() << " " << c.query.getStart().getY();
+    }
+}
+
+TEST(LineItemIndex, ClearStartsIdsAgain)
+{
+    const GeometryPtr first = wkt("LINESTRING(0 0, 1 0)");
+    const GeometryPtr second = wkt("LINESTRING(5 5, 6 5)");
+    PointIndex points(GeometryPointRTree::create());
+    points->insert(first.get(), 1, 1);
+    points->clear();
+    LineString* line = nullptr;
+    std::uint64_t vertex = 0;
+    Geometry* owner = nullptr;
+    int fid = 0, lid = 0;
+    EXPECT_FALSE(points->getSearchInfo(0, line, vertex));
+    EXPECT_FALSE(points->getSearchInfo(0, owner));
+    EXPECT_FALSE(points->getSearchInfo(0, fid, lid));
+    points->insert(second.get());
+    GeometryPointRTree::ItemList out;
+    EXPECT_TRUE(points->search(Point(5, 5), out));
+    EXPECT_EQ(sorted(out), (std::vector<ItemId>{0}));
+    ASSERT_TRUE(points->getSearchInfo(0, owner));
+    EXPECT_EQ(owner, second.get());
+    EXPECT_FALSE(points->getSearchInfo(0, fid, lid));
+}
+
+} // namespace
