@@ -10,11 +10,7 @@ AttributeMap::AttributeMap(const AttributeMap& other) {
         m_values.emplace_hint(m_values.end(), it->first, it->second);
 }
 
-AttributeMap& AttributeMap::operator=(const AttributeMap& other) {
-    if (this != &other)
-        m_values = other.m_values;
-    return *this;
-}
+AttributeMap& AttributeMap::operator=(const AttributeMap& other) = default;
 
 void AttributeMap::insert(int key, const Variant& value) { m_values.try_emplace(key, value); }
 

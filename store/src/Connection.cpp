@@ -10,16 +10,9 @@ Connection::Connection()
 {
 }
 
-Connection::Connection(const Connection& other)
-    : m_refCount(other.m_refCount)
-{
-}
+Connection::Connection(const Connection& other) = default;
 
-Connection& Connection::operator=(const Connection& other)
-{
-    m_refCount = other.m_refCount;
-    return *this;
-}
+Connection& Connection::operator=(const Connection& other) = default;
 
 Connection::~Connection() {}
 

@@ -5,16 +5,9 @@ namespace StoreCore {
 
 DBConnection::DBConnection() {}
 
-DBConnection::DBConnection(const DBConnection& other)
-    : Connection(other)
-{
-}
+DBConnection::DBConnection(const DBConnection& other) = default;
 
-DBConnection& DBConnection::operator=(const DBConnection& other)
-{
-    Connection::operator=(other);
-    return *this;
-}
+DBConnection& DBConnection::operator=(const DBConnection& other) = default;
 
 DBConnection::~DBConnection() {}
 

@@ -5,27 +5,26 @@
 namespace Vel {
 namespace StoreCore {
 
-Expression::Expression() : m_buffer(nullptr) {}
+Expression::Expression() = default;
 
-Expression::Expression(const Expression& other) : m_buffer(nullptr) { setBuffer(other.m_buffer); }
+Expression::Expression(const Expression& other) { setBuffer(other.m_buffer.get()); }
 
 Expression& Expression::operator=(const Expression& other) {
     if (this != &other)
-        setBuffer(other.m_buffer);
+        setBuffer(other.m_buffer.get());
     return *this;
 }
 
-Expression::~Expression() { delete[] m_buffer; }
+Expression::~Expression() = default;
 
 void Expression::setBuffer(const char* text) {
-    char* copy = nullptr;
+    std::unique_ptr<char[]> copy;
     if (text) {
         size_t n = std::strlen(text);
-        copy = new char[n + 1];
-        std::memcpy(copy, text, n + 1);
+        copy = std::make_unique<char[]>(n + 1);
+        std::memcpy(copy.get(), text, n + 1);
     }
-    delete[] m_buffer;
-    m_buffer = copy;
+    m_buffer = std::move(copy);
 }
 
 } // namespace StoreCore

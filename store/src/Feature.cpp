@@ -6,7 +6,6 @@
 #include "CodePageConverter.h"
 
 #include <Geometries/Geometry.h>
-#include <Geometries/GeometryFactory.h>
 
 #include <cstring>
 
@@ -14,7 +13,6 @@ namespace Vel {
 namespace StoreCore {
 
 using Geometries::Geometry;
-using Geometries::GeometryFactory;
 
 namespace {
 
@@ -40,7 +38,6 @@ Variant convertedText(const Variant& value, Encoding target) {
 Feature::Feature(int fid, const char* typeName, FeatureSchema* schema)
     : m_fid(fid),
       m_geometry(nullptr),
-      m_ownsGeometry(false),
       m_attributeChanged(false),
       m_dirty(false),
       m_typeName(orEmpty(typeName)),
@@ -49,8 +46,8 @@ Feature::Feature(int fid, const char* typeName, FeatureSchema* schema)
 Feature::Feature(const Feature& other)
     : m_fid(other.m_fid),
       m_attributes(other.m_attributes),
-      m_geometry(cloneOf(other.m_geometry)),
-      m_ownsGeometry(m_geometry != nullptr),
+      m_ownedGeometry(cloneOf(other.m_geometry)),
+      m_geometry(m_ownedGeometry.get()),
       m_attributeChanged(other.m_attributeChanged),
       m_dirty(other.m_geometry ? true : other.m_dirty),
       m_typeName(other.m_typeName),
@@ -65,14 +62,12 @@ Feature& Feature::operator=(const Feature& other) {
     m_schema = other.m_schema;
     m_attributeChanged = other.m_attributeChanged;
     m_dirty = other.m_dirty;
-    Geometry* copy = cloneOf(other.m_geometry);
-    releaseGeometry();
-    m_geometry = copy;
-    m_ownsGeometry = copy != nullptr;
+    m_ownedGeometry.reset(cloneOf(other.m_geometry));
+    m_geometry = m_ownedGeometry.get();
     return *this;
 }
 
-Feature::~Feature() { releaseGeometry(); }
+Feature::~Feature() = default;
 
 Feature* Feature::CreateFeature(int fid, const char* typeName) { return new Feature(fid, typeName); }
 
@@ -80,11 +75,11 @@ void Feature::DestroyFeature(Feature* feature) { delete feature; }
 
 Feature* Feature::Clone() const { return new Feature(*this); }
 
-void Feature::releaseGeometry() {
-    if (m_ownsGeometry)
-        GeometryFactory::destoryGeometry(m_geometry);
-    m_geometry = nullptr;
-    m_ownsGeometry = false;
+void Feature::takeGeometry(Geometry* geometry) {
+    // A geometry the feature owns already is kept, not deleted.
+    if (geometry != m_ownedGeometry.get())
+        m_ownedGeometry.reset(geometry);
+    m_geometry = geometry;
 }
 
 void Feature::SetTypeName(const char* typeName) { m_typeName = orEmpty(typeName); }
@@ -103,21 +98,18 @@ void Feature::DeleteAttribute(int key) { m_attributes.erase(key); }
 void Feature::SetGeometry(Geometry* geometry, bool takeOver) {
     // The clone is made before the old geometry goes, so that a feature given
     // its own geometry without take-over keeps a valid copy.
-    Geometry* replacement = takeOver ? geometry : cloneOf(geometry);
-    if (m_ownsGeometry && m_geometry != replacement)
-        GeometryFactory::destoryGeometry(m_geometry);
-    m_geometry = replacement;
-    m_ownsGeometry = true;
+    takeGeometry(takeOver ? geometry : cloneOf(geometry));
     m_dirty = true;
 }
 
 void Feature::SetGeometryRef(Geometry* geometry) {
     // An owned geometry that is being replaced would otherwise be lost; the
     // same geometry passed back stays alive (its caller now answers for it).
-    if (m_ownsGeometry && m_geometry != geometry)
-        GeometryFactory::destoryGeometry(m_geometry);
+    if (m_ownedGeometry.get() == geometry)
+        m_ownedGeometry.release();
+    else
+        m_ownedGeometry.reset();
     m_geometry = geometry;
-    m_ownsGeometry = false;
     m_dirty = true;
 }
 
@@ -130,7 +122,7 @@ void Feature::FillDefault() {
     if (!m_schema)
         return;
     for (const auto& entry : m_schema->m_fields) {
-        const Field* field = entry.second;
+        const Field* field = entry.second.get();
         if (field->IsIgnored() || std::strcmp(field->Name(), m_schema->GetFIDColumn()) == 0)
             continue;
         DataType type = field->Datatype();
@@ -151,10 +143,7 @@ void Feature::FillWithFeature(const Feature* source, bool copyFID, bool copyGeom
     if (copyFID)
         m_fid = source->m_fid;
     if (copyGeometry) {
-        Geometry* copy = cloneOf(source->m_geometry);
-        releaseGeometry();
-        m_geometry = copy;
-        m_ownsGeometry = true;
+        takeGeometry(cloneOf(source->m_geometry));
         m_dirty = true;
     }
 }

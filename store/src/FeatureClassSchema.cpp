@@ -9,7 +9,9 @@ namespace StoreCore {
 
 FeatureClassSchema::FeatureClassSchema() = default;
 
-FeatureClassSchema::~FeatureClassSchema() { destroyClasses(); }
+FeatureClassSchema::~FeatureClassSchema() = default;
+
+void FeatureClassSchema::ClassDestroyer::operator()(FeatureClassDef* def) const { FeatureClassDef::Destroy(def); }
 
 FeatureClassSchema* FeatureClassSchema::Create() { return new FeatureClassSchema(); }
 
@@ -30,35 +32,33 @@ FeatureClassSchema::FeatureClassSchemaType FeatureClassSchema::GetType() const {
 void FeatureClassSchema::Clear() { destroyClasses(); }
 
 FeatureClassSchema* FeatureClassSchema::Clone() const {
-    FeatureClassSchema* clone = new FeatureClassSchema();
+    std::unique_ptr<FeatureClassSchema, void (*)(FeatureClassSchema*)> clone(new FeatureClassSchema(), &Destroy);
     clone->copyClassesOf(*this);
-    return clone;
+    return clone.release();
 }
 
 void FeatureClassSchema::copyClassesOf(const FeatureClassSchema& other) {
     m_classes.reserve(m_classes.size() + other.m_classes.size());
-    for (const FeatureClassDef* def : other.m_classes)
-        m_classes.push_back(def->Clone());
+    for (const auto& def : other.m_classes)
+        m_classes.emplace_back(def->Clone());
 }
 
 void FeatureClassSchema::destroyClasses() {
-    for (FeatureClassDef* def : m_classes)
-        FeatureClassDef::Destroy(def);
     m_classes.clear();
 }
 
 FeatureClassDef* FeatureClassSchema::GetClass(uint64_t index) const {
-    return index < m_classes.size() ? m_classes[index] : nullptr;
+    return index < m_classes.size() ? m_classes[index].get() : nullptr;
 }
 
 void FeatureClassSchema::AddClass(FeatureClassDef* def) {
     if (def)
-        m_classes.push_back(def);
+        m_classes.emplace_back(def);
 }
 
 void FeatureClassSchema::InsertClass(uint64_t index, FeatureClassDef* def) {
     if (def && index < m_classes.size())
-        m_classes.insert(m_classes.begin() + static_cast<std::ptrdiff_t>(index), def);
+        m_classes.emplace(m_classes.begin() + static_cast<std::ptrdiff_t>(index), def);
 }
 
 void FeatureClassSchema::SwapClass(uint64_t i, uint64_t j) {
@@ -69,7 +69,6 @@ void FeatureClassSchema::SwapClass(uint64_t i, uint64_t j) {
 bool FeatureClassSchema::RemoveClass(uint64_t index) {
     if (index >= m_classes.size())
         return false;
-    FeatureClassDef::Destroy(m_classes[index]);
     m_classes.erase(m_classes.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }

@@ -7,8 +7,7 @@ namespace StoreCore {
 
 FeatureClassSchemaGroup::FeatureClassSchemaGroup() = default;
 
-// Children first, then the group's own classes (in the base destructor).
-FeatureClassSchemaGroup::~FeatureClassSchemaGroup() { Clear(); }
+FeatureClassSchemaGroup::~FeatureClassSchemaGroup() = default;
 
 FeatureClassSchemaGroup* FeatureClassSchemaGroup::Create() { return new FeatureClassSchemaGroup(); }
 
@@ -26,36 +25,34 @@ FeatureClassSchema::FeatureClassSchemaType FeatureClassSchemaGroup::GetType() co
 }
 
 void FeatureClassSchemaGroup::Clear() {
-    for (FeatureClassSchema* child : m_children)
-        FeatureClassSchema::Destroy(child);
     m_children.clear();
 }
 
 FeatureClassSchemaGroup* FeatureClassSchemaGroup::Clone() const {
-    FeatureClassSchemaGroup* clone = new FeatureClassSchemaGroup();
+    std::unique_ptr<FeatureClassSchemaGroup, SchemaDestroyer> clone(new FeatureClassSchemaGroup());
     clone->copyClassesOf(*this);
     clone->copyChildrenOf(*this);
-    return clone;
+    return clone.release();
 }
 
 void FeatureClassSchemaGroup::copyChildrenOf(const FeatureClassSchemaGroup& other) {
     m_children.reserve(m_children.size() + other.m_children.size());
-    for (const FeatureClassSchema* child : other.m_children)
-        m_children.push_back(child->Clone());
+    for (const auto& child : other.m_children)
+        m_children.emplace_back(child->Clone());
 }
 
 FeatureClassSchema* FeatureClassSchemaGroup::GetChild(uint64_t index) const {
-    return index < m_children.size() ? m_children[index] : nullptr;
+    return index < m_children.size() ? m_children[index].get() : nullptr;
 }
 
 void FeatureClassSchemaGroup::AddChild(FeatureClassSchema* child) {
     if (child)
-        m_children.push_back(child);
+        m_children.emplace_back(child);
 }
 
 void FeatureClassSchemaGroup::InsertChild(uint64_t index, FeatureClassSchema* child) {
     if (child && index < m_children.size())
-        m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), child);
+        m_children.emplace(m_children.begin() + static_cast<std::ptrdiff_t>(index), child);
 }
 
 void FeatureClassSchemaGroup::SwapChild(uint64_t i, uint64_t j) {
@@ -66,7 +63,6 @@ void FeatureClassSchemaGroup::SwapChild(uint64_t i, uint64_t j) {
 bool FeatureClassSchemaGroup::RemoveChild(uint64_t index) {
     if (index >= m_children.size())
         return false;
-    FeatureClassSchema::Destroy(m_children[index]);
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }

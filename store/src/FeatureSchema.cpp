@@ -16,8 +16,7 @@ FeatureSchema::FeatureSchema(const char* name)
       m_hasElevation(false),
       m_hasMeasure(false),
       m_encoding(Encoding_UTF8),
-      m_name(orEmpty(name)),
-      m_imageSchema(nullptr) {}
+      m_name(orEmpty(name)) {}
 
 FeatureSchema::FeatureSchema(const FeatureSchema& other) : FeatureSchema() {
     copyContentOf(other);
@@ -33,7 +32,13 @@ FeatureSchema& FeatureSchema::operator=(const FeatureSchema& other) {
     return *this;
 }
 
-FeatureSchema::~FeatureSchema() { Clear(); }
+FeatureSchema::~FeatureSchema() = default;
+
+void FeatureSchema::FieldDestroyer::operator()(Field* field) const { Field::DestroyField(field); }
+
+void FeatureSchema::ImageSchemaDestroyer::operator()(ImageSchema* schema) const {
+    ImageSchema::DestroyImageSchema(schema);
+}
 
 FeatureSchema* FeatureSchema::CreateFeatureSchema(const char* name) {
     return new FeatureSchema(name);
@@ -42,16 +47,16 @@ FeatureSchema* FeatureSchema::CreateFeatureSchema(const char* name) {
 void FeatureSchema::DestroyFeatureSchema(FeatureSchema* schema) { delete schema; }
 
 FeatureSchema* FeatureSchema::Clone() const {
-    FeatureSchema* clone = new FeatureSchema(m_name.c_str());
+    auto clone = std::make_unique<FeatureSchema>(m_name.c_str());
     clone->copyContentOf(*this);
-    return clone;
+    return clone.release();
 }
 
 // Everything but the name and the remembered flags, into an empty schema.
 void FeatureSchema::copyContentOf(const FeatureSchema& other) {
     m_name = other.m_name;
     for (const auto& entry : other.m_fields)
-        m_fields.emplace(entry.first, entry.second->Clone());
+        m_fields.emplace(entry.first, FieldOwner(entry.second->Clone()));
     m_schemaType = other.m_schemaType;
     m_geomType = other.m_geomType;
     m_hasElevation = other.m_hasElevation;
@@ -61,7 +66,7 @@ void FeatureSchema::copyContentOf(const FeatureSchema& other) {
     m_geometryColumn = other.m_geometryColumn;
     m_styleColumn = other.m_styleColumn;
     m_labelStyleColumn = other.m_labelStyleColumn;
-    m_imageSchema = other.m_imageSchema ? other.m_imageSchema->Clone() : nullptr;
+    m_imageSchema.reset(other.m_imageSchema ? other.m_imageSchema->Clone() : nullptr);
 }
 
 void FeatureSchema::SetName(const char* name) { m_name = orEmpty(name); }
@@ -76,7 +81,7 @@ uint64_t FeatureSchema::GetMaxKey() const {
 
 Field* FeatureSchema::GetField(uint64_t key) const {
     auto it = m_fields.find(key);
-    return it == m_fields.end() ? nullptr : it->second;
+    return it == m_fields.end() ? nullptr : it->second.get();
 }
 
 int FeatureSchema::GetFieldIndex(const char* name) const {
@@ -99,13 +104,11 @@ int FeatureSchema::GetFieldIndex(const char* name) const {
 bool FeatureSchema::AddField(uint64_t key, Field* field, bool takeOver) {
     if (!field)
         return false;
-    if (m_fields.count(key)) {
-        // A field handed over is ours even when it is not stored.
-        if (takeOver)
-            Field::DestroyField(field);
+    // A field handed over is ours even when it is not stored.
+    FieldOwner handedOver(takeOver ? field : nullptr);
+    if (m_fields.count(key))
         return false;
-    }
-    m_fields.emplace(key, takeOver ? field : field->Clone());
+    m_fields.emplace(key, takeOver ? std::move(handedOver) : FieldOwner(field->Clone()));
     return true;
 }
 
@@ -113,39 +116,32 @@ void FeatureSchema::DeleteField(uint64_t key) {
     auto it = m_fields.find(key);
     if (it == m_fields.end())
         return;
-    Field::DestroyField(it->second);
     m_fields.erase(it);
 }
 
 void FeatureSchema::SetField(uint64_t key, Field* field, bool takeOver) {
     auto it = m_fields.find(key);
-    if (!field || (it != m_fields.end() && it->second == field))
+    if (!field || (it != m_fields.end() && it->second.get() == field))
         return;
-    if (it == m_fields.end()) {
-        if (takeOver)
-            Field::DestroyField(field);
+    // A field handed over is ours even when it is not stored.
+    FieldOwner replacement(takeOver ? field : nullptr);
+    if (it == m_fields.end())
         return;
-    }
-    Field* replacement = takeOver ? field : field->Clone();
-    Field::DestroyField(it->second);
-    it->second = replacement;
+    if (!replacement)
+        replacement.reset(field->Clone());
+    it->second = std::move(replacement);
 }
 
 void FeatureSchema::Clear() {
-    for (auto& entry : m_fields)
-        Field::DestroyField(entry.second);
     m_fields.clear();
     m_rememberedIgnoreFlags.clear();
-    ImageSchema::DestroyImageSchema(m_imageSchema);
-    m_imageSchema = nullptr;
+    m_imageSchema.reset();
 }
 
 void FeatureSchema::SetImageSchema(ImageSchema* schema, bool takeOver) {
-    if (schema == m_imageSchema && takeOver)
+    if (schema == m_imageSchema.get() && takeOver)
         return;
-    ImageSchema* replacement = (schema && !takeOver) ? schema->Clone() : schema;
-    ImageSchema::DestroyImageSchema(m_imageSchema);
-    m_imageSchema = replacement;
+    m_imageSchema.reset((schema && !takeOver) ? schema->Clone() : schema);
 }
 
 void FeatureSchema::SetAttributeIgnored(bool ignored) {

@@ -53,7 +53,7 @@ void IdentifierCollection::rebuildIndexIfPresent() {
 void IdentifierCollection::buildIndexIfLong() {
     if (m_index || m_items.size() <= static_cast<size_t>(kIndexThreshold))
         return;
-    m_index.reset(new NameIndex());
+    m_index = std::make_unique<NameIndex>();
     rebuildIndexIfPresent();
 }
 

@@ -10,11 +10,11 @@ namespace StoreCore {
 
 ProviderCollection::ProviderCollection() {}
 
-ProviderCollection::~ProviderCollection()
+ProviderCollection::~ProviderCollection() = default;
+
+void ProviderCollection::ProviderDisposer::operator()(Provider* provider) const
 {
-    for (Provider* provider : m_providers)
-        provider->Dispose();
-    m_providers.clear();
+    provider->Dispose();
 }
 
 void ProviderCollection::Dispose()
@@ -24,13 +24,10 @@ void ProviderCollection::Dispose()
 
 void ProviderCollection::Add(Provider* provider)
 {
-    if (provider == nullptr)
+    std::unique_ptr<Provider, ProviderDisposer> owned(provider);
+    if (!owned || Contains(owned->GetName()))
         return;
-    if (Contains(provider->GetName())) {
-        provider->Dispose();
-        return;
-    }
-    m_providers.push_back(provider);
+    m_providers.push_back(std::move(owned));
 }
 
 void ProviderCollection::Remove(const char* name)
@@ -38,9 +35,7 @@ void ProviderCollection::Remove(const char* name)
     int index = IndexOf(name);
     if (index < 0)
         return;
-    Provider* provider = m_providers[static_cast<size_t>(index)];
     m_providers.erase(m_providers.begin() + index);
-    provider->Dispose();
 }
 
 int ProviderCollection::GetCount() const
@@ -52,7 +47,7 @@ Provider* ProviderCollection::GetItem(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_providers.size())
         throw std::out_of_range("ProviderCollection::GetItem: index out of range");
-    return m_providers[static_cast<size_t>(index)];
+    return m_providers[static_cast<size_t>(index)].get();
 }
 
 bool ProviderCollection::Contains(const char* name) const

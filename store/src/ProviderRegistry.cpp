@@ -18,9 +18,11 @@ ProviderRegistry::ProviderRegistry()
         m_providers->Add(provider);
 }
 
-ProviderRegistry::~ProviderRegistry()
+ProviderRegistry::~ProviderRegistry() = default;
+
+void ProviderRegistry::CollectionDisposer::operator()(ProviderCollection* providers) const
 {
-    m_providers->Dispose();
+    providers->Dispose();
 }
 
 void ProviderRegistry::Dispose()
@@ -30,7 +32,7 @@ void ProviderRegistry::Dispose()
 
 const ProviderCollection* ProviderRegistry::GetProviders() const
 {
-    return m_providers;
+    return m_providers.get();
 }
 
 void ProviderRegistry::RegisterProvider(const char* name, const char* displayName, const char* description,

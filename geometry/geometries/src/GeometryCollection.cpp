@@ -2,17 +2,16 @@
 
 #include <Geometries/GeometryFactory.h>
 
-#include "PreparedEnvelope.h"
-
 namespace Vel {
 namespace Geometries {
 
-GeometryCollection::GeometryCollection() : m_preparedEnvelope(nullptr)
+GeometryCollection::GeometryCollection()
 {
 }
 
-GeometryCollection::GeometryCollection(const GeoVectorT<Geometry*>& members, bool takeOver)
-    : m_preparedEnvelope(nullptr)
+// The list constructors delegate to the default one so that, should a clone
+// throw, the destructor releases the members already added.
+GeometryCollection::GeometryCollection(const GeoVectorT<Geometry*>& members, bool takeOver) : GeometryCollection()
 {
     m_members.reserve(members.size());
     for (Geometry* g : members) {
@@ -21,7 +20,7 @@ GeometryCollection::GeometryCollection(const GeoVectorT<Geometry*>& members, boo
     }
 }
 
-GeometryCollection::GeometryCollection(const GeometryCollection& other) : Geometry(), m_preparedEnvelope(nullptr)
+GeometryCollection::GeometryCollection(const GeometryCollection& other) : GeometryCollection()
 {
     m_members.reserve(other.m_members.size());
     for (const Geometry* g : other.m_members) {
@@ -34,7 +33,6 @@ GeometryCollection::GeometryCollection(const GeometryCollection& other) : Geomet
 GeometryCollection::~GeometryCollection()
 {
     clear(true);
-    Envelope::destroy(m_preparedEnvelope);
 }
 
 DimensionType GeometryCollection::getDimension() const
@@ -60,7 +58,7 @@ Envelope GeometryCollection::getEnvelope() const
 
 Envelope* GeometryCollection::getPreparedEnvelope()
 {
-    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+    return m_preparedEnvelope.prepare(*this);
 }
 
 GeometryCollection* GeometryCollection::clone() const

@@ -1,8 +1,10 @@
 #include <Geometries/GeometryFactory.h>
 
+#include <memory>
 #include <utility>
 
 #include <Geometries/GeometryCollection.h>
+#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LineStringZ.h>
 #include <Geometries/LinearRing.h>
@@ -365,11 +367,12 @@ PolygonZ* promotePolygon(const Polygon* polygon)
 
 // Members of a multi geometry are read as the class the multi class names.
 template <class OutCollection, class InMember, class Convert>
-OutCollection* convertMembers(const GeometryCollection* in, OutCollection* out, Convert convert)
+OutCollection* convertMembers(const GeometryCollection* in, OutCollection* made, Convert convert)
 {
+    std::unique_ptr<OutCollection, GeometryDestroyer> out(made);
     for (std::uint64_t i = 0; i < in->getCount(); ++i)
         out->addGeometry(convert(static_cast<const InMember*>(in->getGeometry(i))), true);
-    return out;
+    return out.release();
 }
 
 } // namespace
@@ -388,14 +391,14 @@ Geometry* GeometryFactory::flattenGeometry(Geometry* g)
     case GeometryType_MultiPointZ: {
         // Null entries are skipped: there is no point to convert.
         const GeometryCollection* in = static_cast<const GeometryCollection*>(g);
-        MultiPoint* out = createMultiPoint();
+        std::unique_ptr<MultiPoint, GeometryDestroyer> out(createMultiPoint());
         for (std::uint64_t i = 0; i < in->getCount(); ++i) {
             if (const Geometry* member = in->getGeometry(i)) {
                 const PointZ* p = static_cast<const PointZ*>(member);
                 out->addPoint(p->getX(), p->getY());
             }
         }
-        return out;
+        return out.release();
     }
     case GeometryType_MultiLineStringZ:
         return convertMembers<MultiLineString, LineStringZ>(
@@ -405,10 +408,10 @@ Geometry* GeometryFactory::flattenGeometry(Geometry* g)
             static_cast<const GeometryCollection*>(g), createMultiPolygon(), flattenPolygon);
     case GeometryType_GeometryCollection: {
         GeometryCollection* in = static_cast<GeometryCollection*>(g);
-        GeometryCollection* out = createGeometryCollection();
+        std::unique_ptr<GeometryCollection, GeometryDestroyer> out(createGeometryCollection());
         for (std::uint64_t i = 0; i < in->getCount(); ++i)
             out->addGeometry(flattenGeometry(in->getGeometry(i)), true);
-        return out;
+        return out.release();
     }
     default:
         return nullptr;
@@ -432,14 +435,14 @@ Geometry* GeometryFactory::promoteGeometry(Geometry* g)
         return promotePolygon(static_cast<const Polygon*>(g));
     case GeometryType_MultiPoint: {
         const GeometryCollection* in = static_cast<const GeometryCollection*>(g);
-        MultiPointZ* out = createMultiPointZ();
+        std::unique_ptr<MultiPointZ, GeometryDestroyer> out(createMultiPointZ());
         for (std::uint64_t i = 0; i < in->getCount(); ++i) {
             if (const Geometry* member = in->getGeometry(i)) {
                 const Point* p = static_cast<const Point*>(member);
                 out->addPoint(p->getX(), p->getY(), 0.0);
             }
         }
-        return out;
+        return out.release();
     }
     case GeometryType_MultiLineString:
         return convertMembers<MultiLineStringZ, LineString>(
@@ -449,10 +452,10 @@ Geometry* GeometryFactory::promoteGeometry(Geometry* g)
             static_cast<const GeometryCollection*>(g), createMultiPolygonZ(), promotePolygon);
     case GeometryType_GeometryCollection: {
         GeometryCollection* in = static_cast<GeometryCollection*>(g);
-        GeometryCollection* out = createGeometryCollection();
+        std::unique_ptr<GeometryCollection, GeometryDestroyer> out(createGeometryCollection());
         for (std::uint64_t i = 0; i < in->getCount(); ++i)
             out->addGeometry(promoteGeometry(in->getGeometry(i)), true);
-        return out;
+        return out.release();
     }
     default:
         return nullptr;

@@ -2,34 +2,26 @@
 
 #include <cmath>
 
-#include "PreparedEnvelope.h"
 #include "VertexList.h"
 
 namespace Vel {
 namespace Geometries {
 
-LineString::LineString() : m_preparedEnvelope(nullptr)
+LineString::LineString()
 {
 }
 
-LineString::LineString(const PointVector& points) : m_points(points), m_preparedEnvelope(nullptr)
+LineString::LineString(const PointVector& points) : m_points(points)
 {
 }
 
-LineString::LineString(PointVector&& points) : m_points(std::move(points)), m_preparedEnvelope(nullptr)
+LineString::LineString(PointVector&& points) : m_points(std::move(points))
 {
 }
 
-LineString::LineString(const LineString& other) : Geometry(), m_points(other.m_points), m_preparedEnvelope(nullptr)
-{
-    setSRID(other.getSRID());
-}
+LineString::LineString(const LineString& other) = default;
 
-LineString::~LineString()
-{
-    m_points.clear();
-    Envelope::destroy(m_preparedEnvelope);
-}
+LineString::~LineString() = default;
 
 Envelope LineString::getEnvelope() const
 {
@@ -38,7 +30,7 @@ Envelope LineString::getEnvelope() const
 
 Envelope* LineString::getPreparedEnvelope()
 {
-    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+    return m_preparedEnvelope.prepare(*this);
 }
 
 LineString* LineString::clone() const

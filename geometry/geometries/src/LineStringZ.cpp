@@ -2,35 +2,26 @@
 
 #include <cmath>
 
-#include "PreparedEnvelope.h"
 #include "VertexList.h"
 
 namespace Vel {
 namespace Geometries {
 
-LineStringZ::LineStringZ() : m_preparedEnvelope(nullptr)
+LineStringZ::LineStringZ()
 {
 }
 
-LineStringZ::LineStringZ(const PointVector& points) : m_points(points), m_preparedEnvelope(nullptr)
+LineStringZ::LineStringZ(const PointVector& points) : m_points(points)
 {
 }
 
-LineStringZ::LineStringZ(PointVector&& points) : m_points(std::move(points)), m_preparedEnvelope(nullptr)
+LineStringZ::LineStringZ(PointVector&& points) : m_points(std::move(points))
 {
 }
 
-LineStringZ::LineStringZ(const LineStringZ& other)
-    : Geometry(), m_points(other.m_points), m_preparedEnvelope(nullptr)
-{
-    setSRID(other.getSRID());
-}
+LineStringZ::LineStringZ(const LineStringZ& other) = default;
 
-LineStringZ::~LineStringZ()
-{
-    m_points.clear();
-    Envelope::destroy(m_preparedEnvelope);
-}
+LineStringZ::~LineStringZ() = default;
 
 Envelope LineStringZ::getEnvelope() const
 {
@@ -39,7 +30,7 @@ Envelope LineStringZ::getEnvelope() const
 
 Envelope* LineStringZ::getPreparedEnvelope()
 {
-    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+    return m_preparedEnvelope.prepare(*this);
 }
 
 LineStringZ* LineStringZ::clone() const

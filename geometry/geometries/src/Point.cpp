@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "PreparedEnvelope.h"
 
 namespace Vel {
 namespace Geometries {
@@ -14,7 +13,7 @@ Envelope Point::getEnvelope() const
 
 Envelope* Point::getPreparedEnvelope()
 {
-    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+    return m_preparedEnvelope.prepare(*this);
 }
 
 Point* Point::clone() const
@@ -36,10 +35,6 @@ double Point::Distance(const Point& p, const Point& q, bool root)
     return root ? std::sqrt(squared) : squared;
 }
 
-void Point::freePreparedEnvelope()
-{
-    Envelope::destroy(m_preparedEnvelope);
-}
 
 } // namespace Geometries
 } // namespace Vel

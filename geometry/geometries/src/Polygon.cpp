@@ -2,7 +2,6 @@
 
 #include <Geometries/GeometryFactory.h>
 
-#include "PreparedEnvelope.h"
 #include "RingAlgorithms.h"
 
 namespace Vel {
@@ -10,21 +9,21 @@ namespace Geometries {
 
 namespace {
 
-LinearRing* adoptOrClone(LinearRing* ring, bool takeOver)
+std::unique_ptr<LinearRing, GeometryDestroyer> adoptOrClone(LinearRing* ring, bool takeOver)
 {
     if (!ring || takeOver)
-        return ring;
-    return ring->clone();
+        return std::unique_ptr<LinearRing, GeometryDestroyer>(ring);
+    return std::unique_ptr<LinearRing, GeometryDestroyer>(ring->clone());
 }
 
 } // namespace
 
-Polygon::Polygon() : m_exteriorRing(GeometryFactory::createLinearRing()), m_preparedEnvelope(nullptr)
+Polygon::Polygon() : m_exteriorRing(GeometryFactory::createLinearRing())
 {
 }
 
 Polygon::Polygon(LinearRing* exterior, const GeoVectorT<LinearRing*>& holes, bool takeOver)
-    : m_exteriorRing(adoptOrClone(exterior, takeOver)), m_preparedEnvelope(nullptr)
+    : m_exteriorRing(adoptOrClone(exterior, takeOver))
 {
     m_holes.reserve(holes.size());
     for (LinearRing* hole : holes)
@@ -32,27 +31,21 @@ Polygon::Polygon(LinearRing* exterior, const GeoVectorT<LinearRing*>& holes, boo
 }
 
 Polygon::Polygon(LinearRing* exterior, bool takeOver)
-    : m_exteriorRing(adoptOrClone(exterior, takeOver)), m_preparedEnvelope(nullptr)
+    : m_exteriorRing(adoptOrClone(exterior, takeOver))
 {
 }
 
 Polygon::Polygon(const Polygon& other)
-    : Geometry(), m_exteriorRing(other.m_exteriorRing ? other.m_exteriorRing->clone() : nullptr),
-      m_preparedEnvelope(nullptr)
+    : Geometry(other), m_exteriorRing(other.m_exteriorRing ? other.m_exteriorRing->clone() : nullptr)
 {
     m_holes.reserve(other.m_holes.size());
-    for (const LinearRing* hole : other.m_holes) {
+    for (const RingOwner& hole : other.m_holes) {
         if (hole)
-            m_holes.push_back(hole->clone());
+            m_holes.emplace_back(hole->clone());
     }
-    setSRID(other.getSRID());
 }
 
-Polygon::~Polygon()
-{
-    clear(true);
-    Envelope::destroy(m_preparedEnvelope);
-}
+Polygon::~Polygon() = default;
 
 Envelope Polygon::getEnvelope() const
 {
@@ -63,7 +56,7 @@ Envelope Polygon::getEnvelope() const
 
 Envelope* Polygon::getPreparedEnvelope()
 {
-    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+    return m_preparedEnvelope.prepare(*this);
 }
 
 Polygon* Polygon::clone() const
@@ -73,12 +66,13 @@ Polygon* Polygon::clone() const
 
 void Polygon::clear(bool deleteRings)
 {
-    if (deleteRings) {
-        GeometryFactory::destoryGeometry(m_exteriorRing);
-        for (LinearRing* hole : m_holes)
-            GeometryFactory::destoryGeometry(hole);
+    if (!deleteRings) {
+        // The caller keeps the rings.
+        m_exteriorRing.release();
+        for (RingOwner& hole : m_holes)
+            hole.release();
     }
-    m_exteriorRing = nullptr;
+    m_exteriorRing.reset();
     m_holes.clear();
 }
 
@@ -86,9 +80,8 @@ void Polygon::setExteriorRing(LinearRing* ring, bool takeOver)
 {
     // Deleting the current ring first would leave a ring given back to us
     // dangling: the polygon already holds it, so it simply keeps it.
-    if (ring && ring == m_exteriorRing)
+    if (ring && ring == m_exteriorRing.get())
         return;
-    GeometryFactory::destoryGeometry(m_exteriorRing);
     m_exteriorRing = adoptOrClone(ring, takeOver);
 }
 
@@ -101,8 +94,8 @@ void Polygon::removeInteriorRing(std::uint64_t index, bool deleteRing)
 {
     if (index >= m_holes.size())
         return;
-    if (deleteRing)
-        GeometryFactory::destoryGeometry(m_holes[index]);
+    if (!deleteRing)
+        m_holes[index].release();
     m_holes.erase(m_holes.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -116,7 +109,7 @@ double Polygon::getAera() const
     if (!m_exteriorRing)
         return 0.0;
     double holes = 0.0;
-    for (const LinearRing* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole)
             holes += hole->getAera();
     }
@@ -149,7 +142,7 @@ bool Polygon::isCloseToRectangle(double toleranceDegrees) const
 
 bool Polygon::containNode(const Point& p) const
 {
-    for (const LinearRing* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole && hole->containNode(p))
             return true;
     }
@@ -160,7 +153,7 @@ bool Polygon::containPoint(const Point& p) const
 {
     if (!m_exteriorRing || !m_exteriorRing->containPoint(p))
         return false;
-    for (const LinearRing* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole && hole->containPoint(p))
             return false;
     }
@@ -172,7 +165,7 @@ bool Polygon::containPointOnlyIn(const Point& p, double angleTolerance) const
     if (!m_exteriorRing || !m_exteriorRing->containPointOnlyIn(p, angleTolerance))
         return false;
     // Holes are tested without the tolerance.
-    for (const LinearRing* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole && hole->containPoint(p))
             return false;
     }

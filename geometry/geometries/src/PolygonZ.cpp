@@ -2,7 +2,6 @@
 
 #include <Geometries/GeometryFactory.h>
 
-#include "PreparedEnvelope.h"
 #include "RingAlgorithms.h"
 
 namespace Vel {
@@ -10,21 +9,21 @@ namespace Geometries {
 
 namespace {
 
-LinearRingZ* adoptOrClone(LinearRingZ* ring, bool takeOver)
+std::unique_ptr<LinearRingZ, GeometryDestroyer> adoptOrClone(LinearRingZ* ring, bool takeOver)
 {
     if (!ring || takeOver)
-        return ring;
-    return ring->clone();
+        return std::unique_ptr<LinearRingZ, GeometryDestroyer>(ring);
+    return std::unique_ptr<LinearRingZ, GeometryDestroyer>(ring->clone());
 }
 
 } // namespace
 
-PolygonZ::PolygonZ() : m_exteriorRing(GeometryFactory::createLinearRingZ()), m_preparedEnvelope(nullptr)
+PolygonZ::PolygonZ() : m_exteriorRing(GeometryFactory::createLinearRingZ())
 {
 }
 
 PolygonZ::PolygonZ(LinearRingZ* exterior, const GeoVectorT<LinearRingZ*>& holes, bool takeOver)
-    : m_exteriorRing(adoptOrClone(exterior, takeOver)), m_preparedEnvelope(nullptr)
+    : m_exteriorRing(adoptOrClone(exterior, takeOver))
 {
     m_holes.reserve(holes.size());
     for (LinearRingZ* hole : holes)
@@ -32,27 +31,21 @@ PolygonZ::PolygonZ(LinearRingZ* exterior, const GeoVectorT<LinearRingZ*>& holes,
 }
 
 PolygonZ::PolygonZ(LinearRingZ* exterior, bool takeOver)
-    : m_exteriorRing(adoptOrClone(exterior, takeOver)), m_preparedEnvelope(nullptr)
+    : m_exteriorRing(adoptOrClone(exterior, takeOver))
 {
 }
 
 PolygonZ::PolygonZ(const PolygonZ& other)
-    : Geometry(), m_exteriorRing(other.m_exteriorRing ? other.m_exteriorRing->clone() : nullptr),
-      m_preparedEnvelope(nullptr)
+    : Geometry(other), m_exteriorRing(other.m_exteriorRing ? other.m_exteriorRing->clone() : nullptr)
 {
     m_holes.reserve(other.m_holes.size());
-    for (const LinearRingZ* hole : other.m_holes) {
+    for (const RingOwner& hole : other.m_holes) {
         if (hole)
-            m_holes.push_back(hole->clone());
+            m_holes.emplace_back(hole->clone());
     }
-    setSRID(other.getSRID());
 }
 
-PolygonZ::~PolygonZ()
-{
-    clear(true);
-    Envelope::destroy(m_preparedEnvelope);
-}
+PolygonZ::~PolygonZ() = default;
 
 Envelope PolygonZ::getEnvelope() const
 {
@@ -63,7 +56,7 @@ Envelope PolygonZ::getEnvelope() const
 
 Envelope* PolygonZ::getPreparedEnvelope()
 {
-    return detail::prepareEnvelope(m_preparedEnvelope, *this);
+    return m_preparedEnvelope.prepare(*this);
 }
 
 PolygonZ* PolygonZ::clone() const
@@ -73,21 +66,21 @@ PolygonZ* PolygonZ::clone() const
 
 void PolygonZ::clear(bool deleteRings)
 {
-    if (deleteRings) {
-        GeometryFactory::destoryGeometry(m_exteriorRing);
-        for (LinearRingZ* hole : m_holes)
-            GeometryFactory::destoryGeometry(hole);
+    if (!deleteRings) {
+        // The caller keeps the rings.
+        m_exteriorRing.release();
+        for (RingOwner& hole : m_holes)
+            hole.release();
     }
-    m_exteriorRing = nullptr;
+    m_exteriorRing.reset();
     m_holes.clear();
 }
 
 void PolygonZ::setExteriorRing(LinearRingZ* ring, bool takeOver)
 {
     // The polygon already holds this ring: keep it rather than delete it first.
-    if (ring && ring == m_exteriorRing)
+    if (ring && ring == m_exteriorRing.get())
         return;
-    GeometryFactory::destoryGeometry(m_exteriorRing);
     m_exteriorRing = adoptOrClone(ring, takeOver);
 }
 
@@ -100,7 +93,6 @@ void PolygonZ::removeInteriorRing(std::uint64_t index)
 {
     if (index >= m_holes.size())
         return;
-    GeometryFactory::destoryGeometry(m_holes[index]);
     m_holes.erase(m_holes.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -114,7 +106,7 @@ double PolygonZ::getAera() const
     if (!m_exteriorRing)
         return 0.0;
     double holes = 0.0;
-    for (const LinearRingZ* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole)
             holes += hole->getAera();
     }
@@ -147,7 +139,7 @@ bool PolygonZ::isCloseToRectangle(double toleranceDegrees) const
 
 bool PolygonZ::containNode(const PointZ& p) const
 {
-    for (const LinearRingZ* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole && hole->containNode(p))
             return true;
     }
@@ -156,7 +148,7 @@ bool PolygonZ::containNode(const PointZ& p) const
 
 bool PolygonZ::containPoint(const PointZ& p) const
 {
-    for (const LinearRingZ* hole : m_holes) {
+    for (const RingOwner& hole : m_holes) {
         if (hole && hole->containPoint(p))
             return false;
     }

@@ -91,6 +91,12 @@ TEST(Point, PreparedEnvelopeIsACacheNobodyShares)
     EXPECT_EQ(static_cast<const Point&>(target).getPreparedEnvelope(), nullptr);
     EXPECT_EQ(target.getX(), 2.0);
 
+    // Assigning a point to itself keeps its envelope.
+    Envelope* own = p.getPreparedEnvelope();
+    const Point& self = p;
+    p = self;
+    EXPECT_EQ(static_cast<const Point&>(p).getPreparedEnvelope(), own);
+
     p.clear(true);
     EXPECT_EQ(p.getX(), 2.0);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -23,17 +24,22 @@ using namespace Vel::Geometries;
 
 namespace {
 
-const double LogVersion = 1.0;
-const std::size_t VersionBytes = 8;
-const std::size_t LengthBytes = 4;
-const std::int32_t EndRecord = -1;
+const double kLogVersion = 1.0;
+const std::size_t kVersionBytes = 8;
+const std::size_t kLengthBytes = 4;
+const std::int32_t kEndRecord = -1;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // ---- little-endian numbers ------------------------------------------------
 
 void putInt32(unsigned char* out, std::int32_t value)
 {
     const std::uint32_t bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < LengthBytes; ++i)
+    for (std::size_t i = 0; i < kLengthBytes; ++i)
         out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
@@ -41,14 +47,14 @@ void putDouble(unsigned char* out, double value)
 {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    for (std::size_t i = 0; i < VersionBytes; ++i)
+    for (std::size_t i = 0; i < kVersionBytes; ++i)
         out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 double getDouble(const unsigned char* in)
 {
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < VersionBytes; ++i)
+    for (std::size_t i = 0; i < kVersionBytes; ++i)
         bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
@@ -57,22 +63,22 @@ double getDouble(const unsigned char* in)
 
 bool writeInt32(std::FILE* file, std::int32_t value)
 {
-    unsigned char bytes[LengthBytes];
+    unsigned char bytes[kLengthBytes];
     putInt32(bytes, value);
-    return std::fwrite(bytes, 1, LengthBytes, file) == LengthBytes;
+    return std::fwrite(bytes, 1, kLengthBytes, file) == kLengthBytes;
 }
 
 bool writeVersion(std::FILE* file)
 {
-    unsigned char bytes[VersionBytes];
-    putDouble(bytes, LogVersion);
-    return std::fwrite(bytes, 1, VersionBytes, file) == VersionBytes;
+    unsigned char bytes[kVersionBytes];
+    putDouble(bytes, kLogVersion);
+    return std::fwrite(bytes, 1, kVersionBytes, file) == kVersionBytes;
 }
 
 bool readInt32(std::FILE* file, std::int32_t& value)
 {
-    char bytes[LengthBytes];
-    if (std::fread(bytes, 1, LengthBytes, file) != LengthBytes)
+    char bytes[kLengthBytes];
+    if (std::fread(bytes, 1, kLengthBytes, file) != kLengthBytes)
         return false;
     value = GeometryLogger::convertString2Int32(bytes);
     return true;
@@ -260,7 +266,7 @@ void GeometryLogger::beginLogger()
     case StorageWKT:
         m_writeFile = std::fopen(m_loggerFile.c_str(), "a");
         if (m_writeFile != nullptr)
-            std::fprintf(m_writeFile, "version:%lf\n", LogVersion);
+            std::fprintf(m_writeFile, "version:%lf\n", kLogVersion);
         break;
     case StorageWKB:
         if (fileExists(m_loggerFile)) {
@@ -285,39 +291,34 @@ void GeometryLogger::beginLogger()
 // that does not start with the log header is not ours and is left untouched.
 bool GeometryLogger::openWkbLogForAppend()
 {
-    std::FILE* file = std::fopen(m_loggerFile.c_str(), "r+b");
+    FilePtr owned(std::fopen(m_loggerFile.c_str(), "r+b"));
+    std::FILE* file = owned.get();
     if (file == nullptr)
         return false;
     const long long size = fileSize(file);
     if (size == 0) {
-        if (!writeVersion(file)) {
-            std::fclose(file);
+        if (!writeVersion(file))
             return false;
-        }
-        m_writeFile = file;
+        m_writeFile = owned.release();
         return true;
     }
-    unsigned char header[VersionBytes];
-    if (size < static_cast<long long>(VersionBytes)
-        || std::fread(header, 1, VersionBytes, file) != VersionBytes || getDouble(header) != LogVersion) {
-        std::fclose(file);
+    unsigned char header[kVersionBytes];
+    if (size < static_cast<long long>(kVersionBytes)
+        || std::fread(header, 1, kVersionBytes, file) != kVersionBytes || getDouble(header) != kLogVersion)
         return false;
-    }
 
-    long long end = static_cast<long long>(VersionBytes);
+    long long end = static_cast<long long>(kVersionBytes);
     std::int32_t length = 0;
-    while (end + static_cast<long long>(LengthBytes) <= size && readInt32(file, length) && length > 0
-           && end + static_cast<long long>(LengthBytes) + length <= size) {
-        end += static_cast<long long>(LengthBytes) + length;
+    while (end + static_cast<long long>(kLengthBytes) <= size && readInt32(file, length) && length > 0
+           && end + static_cast<long long>(kLengthBytes) + length <= size) {
+        end += static_cast<long long>(kLengthBytes) + length;
         if (std::fseek(file, static_cast<long>(end), SEEK_SET) != 0)
             break;
     }
     if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(end)) != 0
-        || std::fseek(file, static_cast<long>(end), SEEK_SET) != 0) {
-        std::fclose(file);
+        || std::fseek(file, static_cast<long>(end), SEEK_SET) != 0)
         return false;
-    }
-    m_writeFile = file;
+    m_writeFile = owned.release();
     return true;
 }
 
@@ -471,7 +472,7 @@ void GeometryLogger::closeWriteFile()
     if (m_writeFile == nullptr)
         return;
     if (m_writeStorageType == StorageWKB)
-        writeInt32(m_writeFile, EndRecord);
+        writeInt32(m_writeFile, kEndRecord);
     std::fclose(m_writeFile);
     m_writeFile = nullptr;
 }
@@ -486,8 +487,8 @@ void GeometryLogger::beginRead()
     if (m_readFile == nullptr)
         return;
     if (binary) {
-        unsigned char header[VersionBytes];
-        if (std::fread(header, 1, VersionBytes, m_readFile) != VersionBytes)
+        unsigned char header[kVersionBytes];
+        if (std::fread(header, 1, kVersionBytes, m_readFile) != kVersionBytes)
             return;
     } else {
         std::string header;
@@ -596,7 +597,7 @@ Geometry* GeometryLogger::geometryFromWKB(const unsigned char* wkb, std::size_t 
 std::int32_t GeometryLogger::convertString2Int32(const char* bytes)
 {
     std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < LengthBytes; ++i)
+    for (std::size_t i = 0; i < kLengthBytes; ++i)
         bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     std::int32_t value = 0;
     std::memcpy(&value, &bits, sizeof value);

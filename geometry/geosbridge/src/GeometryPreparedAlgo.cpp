@@ -22,7 +22,7 @@ bool preparedPredicate(const PreparedGeometry* prepared, const Geometry* geometr
     if (!other)
         return false;
     // GEOS answers 2 on failure; only 1 is true.
-    return call(GeosContext::handle(), prepared->prepared, other.get()) == 1;
+    return call(GeosContext::handle(), prepared->prepared.get(), other.get()) == 1;
 }
 
 template <class GeosCall>
@@ -33,7 +33,7 @@ bool preparedEnvelopePredicate(const PreparedGeometry* prepared, const Envelope&
     GeosGeometryPtr rectangle(GeosConverter::envelopeToGeosGeometry(envelope));
     if (!rectangle)
         return false;
-    return call(GeosContext::handle(), prepared->prepared, rectangle.get()) == 1;
+    return call(GeosContext::handle(), prepared->prepared.get(), rectangle.get()) == 1;
 }
 
 } // namespace
@@ -45,28 +45,23 @@ PreparedGeometry* GeometryPreparedAlgo::create(const Geometry* geometry)
     GeosGeometryPtr source(GeosConverter::toGeosGeometry(geometry));
     if (!source)
         return nullptr;
-    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(GeosContext::handle(), source.get());
-    if (prepared == nullptr)
+    GeosPreparedGeometryPtr prepared(GEOSPrepare_r(GeosContext::handle(), source.get()));
+    if (!prepared)
         return nullptr;
-    return new PreparedGeometry{prepared, source.release()};
+    return new PreparedGeometry{std::move(source), std::move(prepared)};
 }
 
 void GeometryPreparedAlgo::destroy(PreparedGeometry*& prepared)
 {
-    if (prepared == nullptr)
-        return;
-    GEOSContextHandle_t context = GeosContext::handle();
-    GEOSPreparedGeom_destroy_r(context, prepared->prepared);
-    GEOSGeom_destroy_r(context, prepared->source);
     delete prepared;
     prepared = nullptr;
 }
 
 Geometry* GeometryPreparedAlgo::convertGeometry(const PreparedGeometry* prepared)
 {
-    if (prepared == nullptr || prepared->source == nullptr)
+    if (prepared == nullptr || !prepared->source)
         return nullptr;
-    return GeosConverter::fromGeosGeometry(prepared->source);
+    return GeosConverter::fromGeosGeometry(prepared->source.get());
 }
 
 bool GeometryPreparedAlgo::prepareddisjoint(const PreparedGeometry* prepared, const Geometry* geometry)

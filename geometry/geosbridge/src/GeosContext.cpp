@@ -20,5 +20,10 @@ void GeosCoordSequenceDeleter::operator()(GEOSCoordSequence* sequence) const
     GEOSCoordSeq_destroy_r(GeosContext::handle(), sequence);
 }
 
+void GeosPreparedGeometryDeleter::operator()(const GEOSPreparedGeometry* prepared) const
+{
+    GEOSPreparedGeom_destroy_r(GeosContext::handle(), prepared);
+}
+
 } // namespace GeosBridge
 } // namespace Vel

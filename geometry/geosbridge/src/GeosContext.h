@@ -31,5 +31,11 @@ struct GeosCoordSequenceDeleter
 };
 using GeosCoordSequencePtr = std::unique_ptr<GEOSCoordSequence, GeosCoordSequenceDeleter>;
 
+struct GeosPreparedGeometryDeleter
+{
+    void operator()(const GEOSPreparedGeometry* prepared) const;
+};
+using GeosPreparedGeometryPtr = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedGeometryDeleter>;
+
 } // namespace GeosBridge
 } // namespace Vel

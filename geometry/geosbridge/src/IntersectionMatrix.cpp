@@ -38,17 +38,6 @@ IntersectionMatrix::IntersectionMatrix(const char* matrixText)
     set(matrixText);
 }
 
-IntersectionMatrix::IntersectionMatrix(const IntersectionMatrix& other)
-{
-    std::copy(other.matrix, other.matrix + CellCount, matrix);
-}
-
-IntersectionMatrix& IntersectionMatrix::operator=(const IntersectionMatrix& other)
-{
-    std::copy(other.matrix, other.matrix + CellCount, matrix);
-    return *this;
-}
-
 bool IntersectionMatrix::isInRange(int row, int col)
 {
     return row >= 0 && row < firstDim && col >= 0 && col < secondDim;

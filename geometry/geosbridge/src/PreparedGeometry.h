@@ -1,16 +1,16 @@
 #pragma once
 
-#include <geos_c.h>
+#include "GeosContext.h"
 
 namespace Vel {
 namespace GeosBridge {
 
-// The prepared handle refers to the source handle, so the source is released
-// after the prepared handle, never before.
+// The prepared handle refers to the source handle; members are destroyed in
+// reverse order, so the source outlives it.
 struct PreparedGeometry
 {
-    const GEOSPreparedGeometry* prepared;
-    GEOSGeometry* source;
+    GeosGeometryPtr source;
+    GeosPreparedGeometryPtr prepared;
 };
 
 } // namespace GeosBridge

@@ -1,5 +1,6 @@
-#ifndef VEL_STORECORE_EXPRESSION_H
-#define VEL_STORECORE_EXPRESSION_H
+#pragma once
+
+#include <memory>
 
 namespace Vel {
 namespace StoreCore {
@@ -25,10 +26,8 @@ protected:
     // Replaces the buffer by a copy of text (null allowed).
     void setBuffer(const char* text);
 
-    char* m_buffer;
+    std::unique_ptr<char[]> m_buffer;
 };
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

@@ -1,15 +1,13 @@
-#ifndef VEL_STORECORE_FEATURE_H
-#define VEL_STORECORE_FEATURE_H
+#pragma once
 
 #include <StoreCore/AttributeMap.h>
 
+#include <Geometries/GeometryDestroyer.h>
+
+#include <memory>
 #include <string>
 
 namespace Vel {
-namespace Geometries {
-class Geometry;
-}
-
 namespace StoreCore {
 
 class FeatureSchema;
@@ -67,14 +65,17 @@ public:
     void FillWithFeature(const Feature* source, bool copyFID, bool copyGeometry);
 
 private:
-    void releaseGeometry();
+    // Owns geometry from now on and points at it.
+    void takeGeometry(Geometries::Geometry* geometry);
     // One step of FillWithFeature: the value of source for field, under key.
     void copyValueFrom(const Feature& source, const Field& field, int key);
 
     int m_fid;
     AttributeMap m_attributes;
+    // Set when the feature owns its geometry; m_geometry points at the
+    // geometry, owned or borrowed.
+    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> m_ownedGeometry;
     Geometries::Geometry* m_geometry;
-    bool m_ownsGeometry;
     bool m_attributeChanged;
     bool m_dirty;
     std::string m_typeName;
@@ -83,5 +84,3 @@ private:
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

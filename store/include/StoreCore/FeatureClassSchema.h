@@ -1,7 +1,7 @@
-#ifndef VEL_STORECORE_FEATURECLASSSCHEMA_H
-#define VEL_STORECORE_FEATURECLASSSCHEMA_H
+#pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -51,10 +51,12 @@ protected:
     void destroyClasses();
 
 private:
-    std::vector<FeatureClassDef*> m_classes;
+    // FeatureClassDef::Destroy.
+    struct ClassDestroyer {
+        void operator()(FeatureClassDef* def) const;
+    };
+    std::vector<std::unique_ptr<FeatureClassDef, ClassDestroyer>> m_classes;
 };
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

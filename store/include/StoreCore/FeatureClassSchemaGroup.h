@@ -1,5 +1,4 @@
-#ifndef VEL_STORECORE_FEATURECLASSSCHEMAGROUP_H
-#define VEL_STORECORE_FEATURECLASSSCHEMAGROUP_H
+#pragma once
 
 #include <StoreCore/FeatureClassSchema.h>
 
@@ -37,10 +36,11 @@ protected:
 private:
     void copyChildrenOf(const FeatureClassSchemaGroup& other);
 
-    std::vector<FeatureClassSchema*> m_children;
+    struct SchemaDestroyer {
+        void operator()(FeatureClassSchema* schema) const { FeatureClassSchema::Destroy(schema); }
+    };
+    std::vector<std::unique_ptr<FeatureClassSchema, SchemaDestroyer>> m_children;
 };
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_STORECORE_FEATURESCHEMA_H
-#define VEL_STORECORE_FEATURESCHEMA_H
+#pragma once
 
 #include <StoreCore/Enumerations.h>
 
@@ -7,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Vel {
@@ -75,7 +75,7 @@ public:
     // Deletes every field and the image schema.
     void Clear();
 
-    ImageSchema* GetImageSchema() const { return m_imageSchema; }
+    ImageSchema* GetImageSchema() const { return m_imageSchema.get(); }
     void SetImageSchema(ImageSchema* schema, bool takeOver);
 
     // Marks every field but the four role columns.
@@ -94,10 +94,19 @@ private:
     // Features walk the fields in key order without probing every key.
     friend class Feature;
 
+    // Field::DestroyField and ImageSchema::DestroyImageSchema.
+    struct FieldDestroyer {
+        void operator()(Field* field) const;
+    };
+    struct ImageSchemaDestroyer {
+        void operator()(ImageSchema* schema) const;
+    };
+    using FieldOwner = std::unique_ptr<Field, FieldDestroyer>;
+
     void copyContentOf(const FeatureSchema& other);
     void setIgnoredByName(const std::string& column, bool ignored);
 
-    std::map<uint64_t, Field*> m_fields;
+    std::map<uint64_t, FieldOwner> m_fields;
     std::map<uint64_t, bool> m_rememberedIgnoreFlags;
     FeatureSchemaType m_schemaType;
     Geometries::GeometryType m_geomType;
@@ -109,10 +118,8 @@ private:
     std::string m_geometryColumn;
     std::string m_styleColumn;
     std::string m_labelStyleColumn;
-    ImageSchema* m_imageSchema;
+    std::unique_ptr<ImageSchema, ImageSchemaDestroyer> m_imageSchema;
 };
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

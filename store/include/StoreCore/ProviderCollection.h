@@ -1,8 +1,8 @@
-#ifndef VEL_STORECORE_PROVIDERCOLLECTION_H
-#define VEL_STORECORE_PROVIDERCOLLECTION_H
+#pragma once
 
 #include <StoreCore/IDisposable.h>
 
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -54,10 +54,12 @@ private:
     ProviderCollection(const ProviderCollection&) = delete;
     ProviderCollection& operator=(const ProviderCollection&) = delete;
 
-    std::vector<Provider*> m_providers;
+    // Provider::Dispose.
+    struct ProviderDisposer {
+        void operator()(Provider* provider) const;
+    };
+    std::vector<std::unique_ptr<Provider, ProviderDisposer>> m_providers;
 };
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

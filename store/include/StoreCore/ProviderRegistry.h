@@ -1,7 +1,8 @@
-#ifndef VEL_STORECORE_PROVIDERREGISTRY_H
-#define VEL_STORECORE_PROVIDERREGISTRY_H
+#pragma once
 
 #include <StoreCore/IProviderRegistry.h>
+
+#include <memory>
 
 namespace Vel {
 namespace StoreCore {
@@ -42,10 +43,12 @@ private:
     ProviderRegistry(const ProviderRegistry&) = delete;
     ProviderRegistry& operator=(const ProviderRegistry&) = delete;
 
-    ProviderCollection* m_providers;
+    // ProviderCollection::Dispose.
+    struct CollectionDisposer {
+        void operator()(ProviderCollection* providers) const;
+    };
+    std::unique_ptr<ProviderCollection, CollectionDisposer> m_providers;
 };
 
 } // namespace StoreCore
 } // namespace Vel
-
-#endif

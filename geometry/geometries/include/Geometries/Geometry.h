@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_GEOMETRY_H
-#define VEL_GEOMETRIES_GEOMETRY_H
+#pragma once
 
 // Base of every geometry of the model, with the geometry type and dimension
 // codes that the whole system exchanges.
@@ -38,12 +37,8 @@ enum DimensionType {
 
 class Geometry {
 public:
-    Geometry(const Geometry& other) : m_SRID(other.m_SRID) {}
-    Geometry& operator=(const Geometry& other)
-    {
-        m_SRID = other.m_SRID;
-        return *this;
-    }
+    Geometry(const Geometry& other) = default;
+    Geometry& operator=(const Geometry& other) = default;
     virtual ~Geometry() {}
 
     virtual GeometryType getGeometryType() const = 0;
@@ -68,5 +63,3 @@ private:
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_GEOMETRYCOLLECTION_H
-#define VEL_GEOMETRIES_GEOMETRYCOLLECTION_H
+#pragma once
 
 // Ordered list of member geometries, owned by the collection. A member is
 // either taken over (take-over flag true) or a clone made by the collection.
@@ -11,6 +10,7 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/PreparedEnvelopeCache.h>
 
 namespace Vel {
 namespace Geometries {
@@ -33,7 +33,7 @@ public:
     DimensionType getDimension() const override;
     // Union of the members' envelopes; empty members add nothing.
     Envelope getEnvelope() const override;
-    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope.get(); }
     Envelope* getPreparedEnvelope() override;
     GeometryCollection* clone() const override;
     // Deletes the non-null members when deleteMembers is true, then empties
@@ -78,10 +78,8 @@ protected:
 
 private:
     GeometryVector m_members;
-    Envelope* m_preparedEnvelope;
+    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_GEOMETRYFACTORY_H
-#define VEL_GEOMETRIES_GEOMETRYFACTORY_H
+#pragma once
 
 // The only way to make the heap geometries, and the one way to release them.
 // Every object returned belongs to the caller, who releases it exactly once
@@ -32,7 +31,7 @@ class MultiPolygonZ;
 
 class GeometryFactory {
 public:
-    GeometryFactory& operator=(const GeometryFactory&) { return *this; }
+    GeometryFactory& operator=(const GeometryFactory&) = default;
 
     static Point* createPoint();
     static Point* createPoint(const Point& p);
@@ -110,5 +109,3 @@ private:
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

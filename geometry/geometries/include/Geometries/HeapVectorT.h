@@ -1,10 +1,9 @@
-#ifndef VEL_GEOMETRIES_HEAPVECTORT_H
-#define VEL_GEOMETRIES_HEAPVECTORT_H
+#pragma once
 
 // The one implementation behind the growable arrays that libraries export
 // (GeoVectorT, AlgorithmVectorT, StoreCoreVectorT).
 //
-// A HeapVectorT is a handle holding one pointer to a std::vector on the heap,
+// A HeapVectorT is a handle owning one std::vector on the heap,
 // so its size and layout are the same in every library that uses it, and it
 // is never without that vector (a moved-from container keeps its own, empty
 // one). Only the read-only accessors are defined here; every member that
@@ -29,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -204,10 +204,8 @@ protected:
 private:
     size_type offsetOf(const_iterator position) const;
 
-    std::vector<T>* m_vec;
+    std::unique_ptr<std::vector<T>> m_vec;
 };
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

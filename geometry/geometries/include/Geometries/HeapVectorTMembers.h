@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_HEAPVECTORTMEMBERS_H
-#define VEL_GEOMETRIES_HEAPVECTORTMEMBERS_H
+#pragma once
 
 // Members of HeapVectorT that allocate, grow, shrink or free storage. A
 // library includes this where it explicitly instantiates its exported
@@ -70,42 +69,40 @@ void insertRange(std::vector<T>& v, std::size_t index, const T* first, const T* 
 } // namespace HeapVectorDetail
 
 template <class T, class Container, class Policy>
-HeapVectorT<T, Container, Policy>::HeapVectorT() : m_vec(new std::vector<T>())
+HeapVectorT<T, Container, Policy>::HeapVectorT() : m_vec(std::make_unique<std::vector<T>>())
 {
 }
 
 template <class T, class Container, class Policy>
-HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count) : m_vec(nullptr)
+HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count)
 {
-    // Checked before allocating: a throw from a constructor runs no destructor.
     HeapVectorDetail::checkLength<Policy>(std::vector<T>(), count);
-    m_vec = new std::vector<T>(count);
+    m_vec = std::make_unique<std::vector<T>>(count);
 }
 
 template <class T, class Container, class Policy>
-HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count, const T& value) : m_vec(nullptr)
+HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count, const T& value)
 {
     HeapVectorDetail::checkLength<Policy>(std::vector<T>(), count);
-    m_vec = new std::vector<T>(count, value);
+    m_vec = std::make_unique<std::vector<T>>(count, value);
 }
 
 template <class T, class Container, class Policy>
 HeapVectorT<T, Container, Policy>::HeapVectorT(const HeapVectorT& other)
-    : m_vec(new std::vector<T>(*other.m_vec))
+    : m_vec(std::make_unique<std::vector<T>>(*other.m_vec))
 {
 }
 
 template <class T, class Container, class Policy>
-HeapVectorT<T, Container, Policy>::HeapVectorT(HeapVectorT&& other) : m_vec(new std::vector<T>())
+HeapVectorT<T, Container, Policy>::HeapVectorT(HeapVectorT&& other) : m_vec(std::make_unique<std::vector<T>>())
 {
     m_vec->swap(*other.m_vec);
 }
 
+// Defined here rather than defaulted in the class, so that only the library
+// that instantiates the container frees its storage.
 template <class T, class Container, class Policy>
-HeapVectorT<T, Container, Policy>::~HeapVectorT()
-{
-    delete m_vec;
-}
+HeapVectorT<T, Container, Policy>::~HeapVectorT() = default;
 
 template <class T, class Container, class Policy>
 HeapVectorT<T, Container, Policy>& HeapVectorT<T, Container, Policy>::operator=(const HeapVectorT& other)
@@ -271,5 +268,3 @@ HeapVectorT<T, Container, Policy>::offsetOf(const_iterator position) const
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

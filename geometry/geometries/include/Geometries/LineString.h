@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_LINESTRING_H
-#define VEL_GEOMETRIES_LINESTRING_H
+#pragma once
 
 // Polyline: an ordered list of vertices joined by straight segments.
 // Made by GeometryFactory and released with GeometryFactory::destoryGeometry.
@@ -11,6 +10,7 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/PreparedEnvelopeCache.h>
 #include <Geometries/Point.h>
 
 namespace Vel {
@@ -34,7 +34,7 @@ public:
     GeometryType getFlattenGeometryType() const override { return GeometryType_LineString; }
     DimensionType getDimension() const override { return DimensionType_Line; }
     Envelope getEnvelope() const override;
-    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope.get(); }
     Envelope* getPreparedEnvelope() override;
     LineString* clone() const override;
     // Removes all vertices; the flag is ignored.
@@ -93,10 +93,8 @@ protected:
 
 private:
     PointVector m_points;
-    Envelope* m_preparedEnvelope;
+    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

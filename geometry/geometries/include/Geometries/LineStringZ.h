@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_LINESTRINGZ_H
-#define VEL_GEOMETRIES_LINESTRINGZ_H
+#pragma once
 
 // Polyline with z coordinates; a class of its own beside LineString.
 // Lengths include z; envelopes and closure use x and y only.
@@ -12,6 +11,7 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/PreparedEnvelopeCache.h>
 #include <Geometries/PointZ.h>
 
 namespace Vel {
@@ -35,7 +35,7 @@ public:
     GeometryType getFlattenGeometryType() const override { return GeometryType_LineString; }
     DimensionType getDimension() const override { return DimensionType_Line; }
     Envelope getEnvelope() const override;
-    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope.get(); }
     Envelope* getPreparedEnvelope() override;
     LineStringZ* clone() const override;
     // Removes all vertices; the flag is ignored.
@@ -92,10 +92,8 @@ protected:
 
 private:
     PointVector m_points;
-    Envelope* m_preparedEnvelope;
+    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

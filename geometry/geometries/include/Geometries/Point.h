@@ -1,11 +1,11 @@
-#ifndef VEL_GEOMETRIES_POINT_H
-#define VEL_GEOMETRIES_POINT_H
+#pragma once
 
 // Plane point. Points are values: copied and assigned freely, held by value
 // in containers, line strings, envelopes and segments. A copy never shares
 // the prepared envelope of its source.
 
 #include <Geometries/Geometry.h>
+#include <Geometries/PreparedEnvelopeCache.h>
 #include <Geometries/Vector.h>
 
 namespace Vel {
@@ -15,20 +15,11 @@ class Envelope;
 
 class Point : public Geometry {
 public:
-    Point() : m_xy{0.0, 0.0}, m_preparedEnvelope(nullptr) {}
-    Point(double x, double y) : m_xy{x, y}, m_preparedEnvelope(nullptr) {}
-    Point(const Point& other) : Geometry(other), m_xy{other.m_xy[0], other.m_xy[1]}, m_preparedEnvelope(nullptr) {}
-    Point& operator=(const Point& other)
-    {
-        if (this != &other) {
-            Geometry::operator=(other);
-            m_xy[0] = other.m_xy[0];
-            m_xy[1] = other.m_xy[1];
-            releasePreparedEnvelope();
-        }
-        return *this;
-    }
-    ~Point() override { releasePreparedEnvelope(); }
+    Point() : m_xy{0.0, 0.0} {}
+    Point(double x, double y) : m_xy{x, y} {}
+    Point(const Point& other) = default;
+    Point& operator=(const Point& other) = default;
+    ~Point() override = default;
 
     double X() const { return m_xy[0]; }
     double Y() const { return m_xy[1]; }
@@ -46,7 +37,7 @@ public:
     GeometryType getFlattenGeometryType() const override { return GeometryType_Point; }
     DimensionType getDimension() const override { return DimensionType_Point; }
     Envelope getEnvelope() const override;
-    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope.get(); }
     Envelope* getPreparedEnvelope() override;
     Point* clone() const override;
     void clear(bool deleteParts) override;
@@ -66,15 +57,8 @@ public:
     static double Distance(const Point& p, const Point& q, bool root);
 
 private:
-    void releasePreparedEnvelope()
-    {
-        if (m_preparedEnvelope)
-            freePreparedEnvelope();
-    }
-    void freePreparedEnvelope();
-
     double m_xy[2];
-    Envelope* m_preparedEnvelope;
+    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 // Exact comparison of x and y; SRID and added fields are not compared.
@@ -90,5 +74,3 @@ inline Vector operator-(const Point& a, const Point& b) { return Vector(a.getX()
 // Envelope holds two points; it is completed here so that getEnvelope can be
 // called wherever a point is known.
 #include <Geometries/Envelope.h>
-
-#endif

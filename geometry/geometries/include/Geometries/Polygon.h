@@ -1,5 +1,4 @@
-#ifndef VEL_GEOMETRIES_POLYGON_H
-#define VEL_GEOMETRIES_POLYGON_H
+#pragma once
 
 // Area bounded by one exterior ring and any number of holes, all owned by the
 // polygon. Ring orientations are kept as given. After clear, or
@@ -8,10 +7,14 @@
 // setters, the hole operations, clear and destruction.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
+#include <Geometries/PreparedEnvelopeCache.h>
 #include <Geometries/LinearRing.h>
 
 namespace Vel {
@@ -30,15 +33,15 @@ public:
     DimensionType getDimension() const override { return DimensionType_Surface; }
     // The exterior ring's envelope.
     Envelope getEnvelope() const override;
-    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope.get(); }
     Envelope* getPreparedEnvelope() override;
     Polygon* clone() const override;
     // Deletes the rings when deleteRings is true; in both cases the polygon
     // is left without exterior ring and holes.
     void clear(bool deleteRings) override;
 
-    const LinearRing* getExteriorRing() const { return m_exteriorRing; }
-    LinearRing* getExteriorRing() { return m_exteriorRing; }
+    const LinearRing* getExteriorRing() const { return m_exteriorRing.get(); }
+    LinearRing* getExteriorRing() { return m_exteriorRing.get(); }
     // Replaces the exterior ring: takes ring over (takeOver true) or stores
     // its clone; null leaves the polygon without exterior ring. Giving the
     // ring the polygon already holds keeps it.
@@ -46,8 +49,8 @@ public:
 
     std::uint64_t getInteriorRingsCount() const { return m_holes.size(); }
     // Unchecked: index must be below the count.
-    const LinearRing* getInteriorRing(std::uint64_t index) const { return m_holes[index]; }
-    LinearRing* getInteriorRing(std::uint64_t index) { return m_holes[index]; }
+    const LinearRing* getInteriorRing(std::uint64_t index) const { return m_holes[index].get(); }
+    LinearRing* getInteriorRing(std::uint64_t index) { return m_holes[index].get(); }
     void addInteriorRing(LinearRing* ring, bool takeOver);
     // An index at or past the count does nothing.
     void removeInteriorRing(std::uint64_t index, bool deleteRing);
@@ -75,12 +78,12 @@ protected:
     ~Polygon() override;
 
 private:
-    LinearRing* m_exteriorRing;
-    GeoVectorT<LinearRing*> m_holes;
-    Envelope* m_preparedEnvelope;
+    using RingOwner = std::unique_ptr<LinearRing, GeometryDestroyer>;
+
+    RingOwner m_exteriorRing;
+    std::vector<RingOwner> m_holes;
+    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

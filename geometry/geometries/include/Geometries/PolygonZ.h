@@ -1,15 +1,18 @@
-#ifndef VEL_GEOMETRIES_POLYGONZ_H
-#define VEL_GEOMETRIES_POLYGONZ_H
+#pragma once
 
 // Polygon over LinearRingZ rings; a class of its own beside Polygon with the
 // same behaviour, except that removeInteriorRing always deletes the ring and
 // there is no containPointOnlyIn.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
+#include <Geometries/PreparedEnvelopeCache.h>
 #include <Geometries/LinearRingZ.h>
 
 namespace Vel {
@@ -27,18 +30,18 @@ public:
     GeometryType getFlattenGeometryType() const override { return GeometryType_Polygon; }
     DimensionType getDimension() const override { return DimensionType_Surface; }
     Envelope getEnvelope() const override;
-    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope; }
+    const Envelope* getPreparedEnvelope() const override { return m_preparedEnvelope.get(); }
     Envelope* getPreparedEnvelope() override;
     PolygonZ* clone() const override;
     void clear(bool deleteRings) override;
 
-    const LinearRingZ* getExteriorRing() const { return m_exteriorRing; }
-    LinearRingZ* getExteriorRing() { return m_exteriorRing; }
+    const LinearRingZ* getExteriorRing() const { return m_exteriorRing.get(); }
+    LinearRingZ* getExteriorRing() { return m_exteriorRing.get(); }
     void setExteriorRing(LinearRingZ* ring, bool takeOver);
 
     std::uint64_t getInteriorRingsCount() const { return m_holes.size(); }
-    const LinearRingZ* getInteriorRing(std::uint64_t index) const { return m_holes[index]; }
-    LinearRingZ* getInteriorRing(std::uint64_t index) { return m_holes[index]; }
+    const LinearRingZ* getInteriorRing(std::uint64_t index) const { return m_holes[index].get(); }
+    LinearRingZ* getInteriorRing(std::uint64_t index) { return m_holes[index].get(); }
     void addInteriorRing(LinearRingZ* ring, bool takeOver);
     // Removes and deletes the hole; an index at or past the count does nothing.
     void removeInteriorRing(std::uint64_t index);
@@ -60,12 +63,12 @@ protected:
     ~PolygonZ() override;
 
 private:
-    LinearRingZ* m_exteriorRing;
-    GeoVectorT<LinearRingZ*> m_holes;
-    Envelope* m_preparedEnvelope;
+    using RingOwner = std::unique_ptr<LinearRingZ, GeometryDestroyer>;
+
+    RingOwner m_exteriorRing;
+    std::vector<RingOwner> m_holes;
+    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 } // namespace Geometries
 } // namespace Vel
-
-#endif

@@ -32,7 +32,7 @@ namespace GeosBridge {
 class GeometryAlgo
 {
 public:
-    GeometryAlgo& operator=(const GeometryAlgo&) { return *this; }
+    GeometryAlgo& operator=(const GeometryAlgo&) = default;
 
     // ---- predicates: true only when GEOS answers 1 ----------------------
     static bool disjoint(const Geometries::Geometry* a, const Geometries::Geometry* b);

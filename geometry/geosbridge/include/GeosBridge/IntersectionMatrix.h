@@ -18,8 +18,8 @@ public:
     IntersectionMatrix();
     // All nine cells -1, then set(matrixText).
     explicit IntersectionMatrix(const char* matrixText);
-    IntersectionMatrix(const IntersectionMatrix& other);
-    IntersectionMatrix& operator=(const IntersectionMatrix& other);
+    IntersectionMatrix(const IntersectionMatrix& other) = default;
+    IntersectionMatrix& operator=(const IntersectionMatrix& other) = default;
 
     // Every cell becomes the larger (numerically) of its value and the other
     // matrix's cell. A null matrix changes nothing.

@@ -1,5 +1,4 @@
-#ifndef VEL_MATHEMATICS_MATHT_H
-#define VEL_MATHEMATICS_MATHT_H
+#pragma once
 
 #include <cmath>
 #include <cstdint>
@@ -52,9 +51,8 @@ public:
     static const T LN10_RECIPROCAL;
 
     MathT() {}
-    MathT(const MathT&) {}
-    // MathT has no state, so assignment has nothing to copy.
-    MathT& operator=(const MathT&) { return *this; }
+    MathT(const MathT&) = default;
+    MathT& operator=(const MathT&) = default;
 
     static T Min(T a, T b) { return a < b ? a : b; }
     static T Min(T a, T b, T c) { return Min(Min(a, b), c); }
@@ -153,5 +151,3 @@ extern template const long MathT<long>::INFINITY;
 
 } // namespace Mathematics
 } // namespace Vel
-
-#endif

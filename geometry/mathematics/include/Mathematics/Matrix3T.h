@@ -1,5 +1,4 @@
-#ifndef VEL_MATHEMATICS_MATRIX3T_H
-#define VEL_MATHEMATICS_MATRIX3T_H
+#pragma once
 
 #include <Mathematics/MathT.h>
 #include <Mathematics/Vector2T.h>
@@ -31,18 +30,8 @@ public:
         : m00(a00), m01(a01), m02(a02), m10(a10), m11(a11), m12(a12), m20(a20), m21(a21), m22(a22)
     {
     }
-    constexpr Matrix3T(const Matrix3T& o)
-        : m00(o.m00), m01(o.m01), m02(o.m02), m10(o.m10), m11(o.m11), m12(o.m12), m20(o.m20), m21(o.m21),
-          m22(o.m22)
-    {
-    }
-    Matrix3T& operator=(const Matrix3T& o)
-    {
-        m00 = o.m00; m01 = o.m01; m02 = o.m02;
-        m10 = o.m10; m11 = o.m11; m12 = o.m12;
-        m20 = o.m20; m21 = o.m21; m22 = o.m22;
-        return *this;
-    }
+    constexpr Matrix3T(const Matrix3T& o) = default;
+    Matrix3T& operator=(const Matrix3T& o) = default;
 
     T determinant() const
     {
@@ -86,5 +75,3 @@ extern template class Matrix3T<double>;
 
 } // namespace Mathematics
 } // namespace Vel
-
-#endif
