@@ -96,6 +96,11 @@ TEST(LineSimplifyMethodsTest, MethodsOnSmallLines)
         // open; simplified whole it would keep only the ends.
         {"a nearly closed line is cut at its farthest vertex", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.5}}, 12,
             1.0, 0, 0, false, {{0, 0}, {10, 0}, {0, 0.5}}},
+        // The same cut leaves a first half of length 1, which the circle walk
+        // with radius 2 drops: the line is simplified whole instead (no
+        // inflection: unchanged).
+        {"a half that vanishes: the line is simplified whole", {{0, 0}, {1, 0}, {1, 10}, {0, 10}, {0, 0.5}}, 13,
+            2.0, 0, 0, false, {{0, 0}, {1, 0}, {1, 10}, {0, 10}, {0, 0.5}}},
         {"an unknown method gives nothing", bumps, 14, 1.0, 0, 0, true, {}},
     };
     for (const MethodCase& c : cases) {
