@@ -180,6 +180,35 @@ TEST_F(SimplifyMissionTest, LinesAndPolygonsBySettings)
         EXPECT_GE(count, 4);
 }
 
+// The FIDs of a layer, in reading order.
+std::vector<int> featureIds(DataStore* store)
+{
+    std::vector<int> ids;
+    if (store == nullptr)
+        return ids;
+    store->ResetReading();
+    while (StoreCore::Feature* feature = store->GetNextFeature()) {
+        ids.push_back(feature->FID());
+        StoreCore::Feature::DestroyFeature(feature);
+    }
+    TaskRunner::releaseDataStore(store);
+    return ids;
+}
+
+TEST_F(SimplifyMissionTest, FeaturesKeepTheirIdsAndThoseWithoutResultAreLeftOut)
+{
+    // In a database layer, whose ids the store keeps: the first line is
+    // shorter than the circle walk's radius and vanishes.
+    makeLayer("data.sqlite", "lines",
+        {{500000, 5000000, "short", "", 0, {{500003, 5000000}}}, {500000, 5000100, "a", "", 0, {{500300, 5000100}}},
+            {500000, 5000200, "b", "", 0, {{500100, 5000210}, {500200, 5000200}, {500300, 5000210}}}});
+    ASSERT_TRUE(run(simplify(6, "lines", "walked", "<Method>13</Method><SOV>5</SOV>"), path("data.sqlite")));
+    const std::vector<int> source = featureIds(openStore(path("data.sqlite;lines")));
+    ASSERT_EQ(source.size(), 3u);
+    EXPECT_EQ(featureIds(openStore(path("data.sqlite;walked"))), (std::vector<int>{source[1], source[2]}));
+    EXPECT_EQ(features(path("data.sqlite;walked")), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(SimplifyMissionTest, AMissionThatCannotRunCreatesNoOutput)
 {
     makeLines();
