@@ -20,6 +20,8 @@ namespace TaskRunner {
 
 namespace {
 
+constexpr int kLineSimplifyMission = 6;
+constexpr int kPolygonSimplifyMission = 7;
 constexpr int kMergeIntoInputMission = 30;
 constexpr int kFieldClassMission = 88;
 constexpr int kShortContourMission = 96;
@@ -106,7 +108,8 @@ bool createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
 
 bool FunctionsProcessing::hasDefaultMissionBody(int id)
 {
-    return id == kFieldClassMission || id == kShortContourMission;
+    return id == kFieldClassMission || id == kShortContourMission || id == kLineSimplifyMission
+        || id == kPolygonSimplifyMission;
 }
 
 bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id, const std::string& base)
@@ -148,6 +151,10 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
             break;
         case kShortContourMission:
             succeeded = deleteShortContours(paraIn, input, output);
+            break;
+        case kLineSimplifyMission:
+        case kPolygonSimplifyMission:
+            succeeded = simplifyLinesOrPolygons(id, paraIn, input, output);
             break;
         default:
             break;

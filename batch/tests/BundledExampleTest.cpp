@@ -84,7 +84,8 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
     std::ifstream log(dir / "地图综合日志.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     for (const char* line : {"道路与土地利用拓扑构建：任务执行成功!", "土地利用面拓扑构建：任务执行成功!",
-             "道路按等级选取：任务执行成功!", "建筑物按类别抽稀：任务执行成功!"})
+             "道路按等级选取：任务执行成功!", "建筑物按类别抽稀：任务执行成功!", "水系线化简：任务执行成功!",
+             "土地利用面化简：任务执行成功!", "面积与长度选取：任务执行成功!"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     struct Expected {
@@ -107,6 +108,13 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
         // One road per highway class of the data (14 classes).
         {"roads_by_class", "Line String", 14, {"osm_id", "name", "highway"}},
         {"buildings_thinned", "Polygon", 101, {"osm_way_id", "building"}},
+        // Simplification keeps every feature and its fields.
+        {"waterways_simplified", "Line String", 17, {"osm_id", "name", "waterway"}},
+        {"landuse_simplified", "Polygon", 49, {"osm_way_id", "landuse", "natural"}},
+        // The counts that ogr2ogr's SQLite dialect selects (ST_Area >= 10000,
+        // ST_Length >= 100).
+        {"landuse_large", "Polygon", 35, {"osm_way_id", "landuse", "natural"}},
+        {"roads_long", "Line String", 288, {"osm_id", "name", "highway"}},
     };
     for (const Expected& e : expected) {
         const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
@@ -118,13 +126,21 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
     const std::string values = capture("ogrinfo -ro -q -sql \"SELECT COUNT(DISTINCT highway) AS n FROM roads_by_class\" '"
         + (dir / "out" / "roads_by_class.shp").string() + "'");
     EXPECT_NE(values.find("n (Integer) = 14"), std::string::npos) << values;
+    // Douglas-Peucker at 5 m leaves the 713 vertices of the waterways at 338,
+    // every line valid.
+    const std::string vertices = capture("ogrinfo -ro -q -dialect sqlite -sql \"SELECT SUM(ST_NPoints(geometry)) AS n, "
+                                         "SUM(ST_IsValid(geometry)) AS v FROM waterways_simplified\" '"
+        + (dir / "out" / "waterways_simplified.shp").string() + "'");
+    EXPECT_NE(vertices.find("n (Integer) = 338"), std::string::npos) << vertices;
+    EXPECT_NE(vertices.find("v (Integer) = 17"), std::string::npos) << vertices;
 
     std::error_code error;
     fs::remove_all(dir, error);
 }
 
 // The contour example: a DEM traced every 25 m, every 100 m kept, the long
-// open lines kept of those. Counts are those of the run over this DEM.
+// open lines kept of those and simplified. Counts are those of the run over
+// this DEM.
 TEST(BundledExample, ContoursFromTheBundledDem)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
@@ -140,13 +156,15 @@ TEST(BundledExample, ContoursFromTheBundledDem)
     EXPECT_EQ(std::system(command.c_str()), 0) << capture("cat '" + (dir / "summary.txt").string() + "'");
     std::ifstream log(dir / "地图综合日志.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    for (const char* line : {"等高线提取：任务执行成功!", "等高线按等高距选取：任务执行成功!", "短等高线删除：任务执行成功!"})
+    for (const char* line : {"等高线提取：任务执行成功!", "等高线按等高距选取：任务执行成功!", "短等高线删除：任务执行成功!",
+             "等高线化简：任务执行成功!"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     struct Expected {
         const char* layer;
         long count;
     };
-    for (const Expected& e : {Expected{"hills_c25", 675}, Expected{"hills_c100", 193}, Expected{"hills_long", 73}}) {
+    for (const Expected& e : {Expected{"hills_c25", 675}, Expected{"hills_c100", 193}, Expected{"hills_long", 73},
+             Expected{"hills_smooth", 73}}) {
         const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
         EXPECT_EQ(summary.geometry, "Line String") << e.layer;
         EXPECT_EQ(summary.count, e.count) << e.layer;

@@ -87,6 +87,14 @@ private:
     // long enough and whose ends lie far enough apart, copied to output.
     static bool deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The bodies of missions 6 and 7: every line (6) or polygon (7) of the
+    // input simplified by the method of ParaIn into output; mission 7 with
+    // Method 5 runs the polygon bend simplification instead.
+    static bool simplifyLinesOrPolygons(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    // Mission 401: each input layer element's lines kept by length, or its
+    // polygons by area and perimeter, into the output of its position.
+    static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

@@ -1,0 +1,146 @@
+// The simplification missions: the bodies of missions 6 (lines) and 7
+// (polygons) of the default handler, and mission 401 (lines kept by length,
+// polygons by area and perimeter, layer by layer).
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreSet.h>
+#include <TaskRunner/MissionStores.h>
+#include <TaskRunner/SimplifyMissionSettings.h>
+
+#include <CartoOps/simplify/LineStringSimplify.h>
+#include <CartoOps/simplify/PolygonSimplify.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Enumerations.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+constexpr int kPolygonSimplifyMission = 7;
+// Mission 7's method that runs the polygon bend simplification.
+constexpr int kPolygonBendMethod = 5;
+
+bool isPolygonLayer(StoreCore::DataStore* store)
+{
+    const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
+    return schema != nullptr
+        && (schema->GetGeomType() == Geometries::GeometryType_Polygon
+            || schema->GetGeomType() == Geometries::GeometryType_MultiPolygon);
+}
+
+// One input of mission 401 through its operation; false, with the reason
+// in LastError, when the operation fails or the SQL selects nothing (an
+// empty list would mean every feature).
+bool simplifyOneLayer(const MissionElement* element, StoreCore::DataStore* input, StoreCore::DataStore* output)
+{
+    GeometrySimplifySettings settings;
+    readGeometrySimplifySettings(element, settings);
+    const std::string subject = "ParaIn/" + elementName(element);
+    StoreCore::StoreCoreVectorT<int> fids;
+    if (!settings.sql.empty()) {
+        StoreCore::LastError::clear();
+        fids = input->CriteriaQuery(settings.sql.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        if (fids.size() == 0) {
+            const std::string cause = StoreCore::LastError::take();
+            return StoreCore::LastError::fail(subject + " 的 SQL “" + settings.sql + "”",
+                cause.empty() ? std::string("没有选出要素") : "没有选出要素：" + cause);
+        }
+    }
+    const bool done = isPolygonLayer(input)
+        ? CartoKernel::PolygonSimplify::simplifyMultiPolygon(input, fids, output, settings.limitArea,
+              settings.method, settings.limitLength)
+        : CartoKernel::LineStringSimplify::simplifyLineString(input, fids, output, settings.limitLength,
+              settings.method);
+    if (!done)
+        StoreCore::LastError::addContext(subject);
+    return done;
+}
+
+} // namespace
+
+bool FunctionsProcessing::simplifyLinesOrPolygons(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    LineSimplifySettings settings;
+    readLineSimplifySettings(paraIn, settings);
+    StoreCore::StoreCoreVectorT<int> fids;
+    if (id == kPolygonSimplifyMission && settings.method == kPolygonBendMethod) {
+        if (!CartoKernel::PolygonSimplify::isBendSimplificationAvailable())
+            return StoreCore::LastError::fail("ParaIn/Method 5（多边形弯曲化简）", "本程序尚未提供此方法");
+        return CartoKernel::PolygonSimplify::simplifyPolygon(input, fids, output, settings.sourceScale,
+            settings.targetScale, settings.sov);
+    }
+    if (!CartoKernel::LineStringSimplify::isKnownMethod(settings.method))
+        return StoreCore::LastError::fail("ParaIn/Method " + std::to_string(settings.method),
+            "没有此化简方法（可用 0-8、11-13）");
+    return CartoKernel::LineStringSimplify::simplifyGeneral(input, fids, output, settings.sourceScale,
+        settings.targetScale, settings.sov, settings.method, settings.removeShortRing, settings.removeShortLine,
+        settings.fuzzyTolerance, settings.intersectionEpsilon, settings.stepCount, settings.acuteAngle);
+}
+
+bool FunctionsProcessing::ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base)
+{
+    const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
+    const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
+    if (paraIn == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
+    const std::vector<const MissionElement*> inputElements = childElements(paraIn);
+    const std::vector<const MissionElement*> outputElements = childElements(paraOut);
+    MissionReport::noteAllAsked(paraIn);
+    MissionReport::noteAllAsked(paraOut);
+
+    MissionStoreSet stores;
+    for (size_t k = 0; k < outputElements.size(); ++k) {
+        if (!lockMissionOutputStore(outputElements[k], base, -1, stores.staging(k)))
+            return false;
+    }
+    for (const MissionElement* element : inputElements) {
+        StoreCore::DataStore* store = nullptr;
+        openMissionInputStore(element, store, base);
+        stores.inputs().push_back(store);
+        if (store == nullptr)
+            MissionReport::warn("ParaIn/" + elementName(element) + " 图层无法打开，已跳过："
+                + StoreCore::LastError::take());
+    }
+    for (size_t k = 0; k < outputElements.size(); ++k) {
+        StoreCore::DataStore* input = stores.input(k);
+        StoreCore::DataStore* output = nullptr;
+        if (input != nullptr
+            && !createMissionOutputStore(input, outputElements[k], base, output, Geometries::GeometryType_Unknow,
+                nullptr, -1, stores.staging(k)))
+            output = nullptr;
+        stores.outputs().push_back(output);
+    }
+
+    bool ran = false;
+    bool result = true;
+    std::string firstFailure;
+    for (size_t i = 0; i < inputElements.size(); ++i) {
+        StoreCore::DataStore* input = stores.input(i);
+        StoreCore::DataStore* output = stores.output(i);
+        if (input == nullptr || output == nullptr)
+            continue;
+        ran = true;
+        const bool succeeded = simplifyOneLayer(inputElements[i], input, output);
+        if (!succeeded && firstFailure.empty())
+            firstFailure = StoreCore::LastError::text();
+        result = stores.finishPair(i, succeeded) && result;
+    }
+    if (!ran)
+        return StoreCore::LastError::fail("ParaIn/ParaOut", "没有同时打开的输入与输出图层");
+    // Every pair must succeed; the first cause is the one logged.
+    if (!result && !firstFailure.empty())
+        StoreCore::LastError::set(firstFailure);
+    return result;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

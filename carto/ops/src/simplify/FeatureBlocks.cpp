@@ -1,0 +1,67 @@
+#include "FeatureBlocks.h"
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Enumerations.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/LastError.h>
+
+#include <algorithm>
+#include <string>
+
+namespace Vel {
+namespace CartoKernel {
+
+namespace {
+constexpr size_t kBlockSize = 512;
+}
+
+bool listAllFeaturesIfEmpty(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids)
+{
+    if (fids.size() == 0)
+        fids = source->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
+    return fids.size() > 0;
+}
+
+bool visitFeatureBlocks(StoreCore::DataStore* source, const StoreCore::StoreCoreVectorT<int>& fids,
+    const std::function<bool(StoreCore::Feature&)>& visit)
+{
+    bool going = true;
+    for (size_t start = 0; start < fids.size() && going; start += kBlockSize) {
+        StoreCore::StoreCoreVectorT<int> block;
+        const size_t end = std::min<size_t>(fids.size(), start + kBlockSize);
+        for (size_t i = start; i < end; ++i)
+            block.push_back(fids[i]);
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
+        source->GetFeature(block, features);
+        for (StoreCore::Feature* feature : features) {
+            if (feature != nullptr && going)
+                going = visit(*feature);
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+    }
+    return going;
+}
+
+BulkInsert::BulkInsert(StoreCore::DataStore* result) : m_result(result)
+{
+    m_result->SetUpdateSpatialIndex(false);
+}
+
+BulkInsert::~BulkInsert()
+{
+    m_result->SetUpdateSpatialIndex(true);
+    m_result->ResetReading();
+}
+
+bool BulkInsert::insert(StoreCore::Feature& feature)
+{
+    if (m_result->InsertFeature(&feature) >= 0)
+        return true;
+    const char* name = m_result->GetLayerName();
+    StoreCore::LastError::setIfNone(std::string("result layer ") + (name != nullptr ? name : ""),
+        "refused feature " + std::to_string(feature.FID()));
+    return false;
+}
+
+} // namespace CartoKernel
+} // namespace Vel

@@ -1,0 +1,46 @@
+#pragma once
+
+// The block loop shared by the store-to-store simplifications: the listed
+// features are read 512 at a time, each handed to a visitor, and the result
+// layer's spatial index is updated once at the end.
+
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <functional>
+
+namespace Vel {
+namespace StoreCore {
+class DataStore;
+class Feature;
+} // namespace StoreCore
+
+namespace CartoKernel {
+
+// An empty list is filled, in place, with every FID of the source; whether
+// the list then holds any.
+bool listAllFeaturesIfEmpty(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids);
+
+// Hands every listed feature that exists to visit, in list order; each
+// feature is destroyed afterwards. False as soon as visit returns false.
+bool visitFeatureBlocks(StoreCore::DataStore* source, const StoreCore::StoreCoreVectorT<int>& fids,
+    const std::function<bool(StoreCore::Feature&)>& visit);
+
+// Spatial-index updating of the result layer off for the lifetime of the
+// object; on again, and the layer's reading reset, at its end.
+class BulkInsert {
+public:
+    explicit BulkInsert(StoreCore::DataStore* result);
+    ~BulkInsert();
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+
+    // Inserts the feature; false, with the reason left in LastError, when
+    // the layer refuses it.
+    bool insert(StoreCore::Feature& feature);
+
+private:
+    StoreCore::DataStore* m_result;
+};
+
+} // namespace CartoKernel
+} // namespace Vel
