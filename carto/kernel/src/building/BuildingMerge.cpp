@@ -263,7 +263,9 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     if (cuts.size() == 1) {
         united = cuts[0]->clone();
     } else if (cuts.size() > 1) {
-        Geometries::MultiPolygon* together = GeometryFactory::createMultiPolygon(cuts, false);
+        // The collection borrows the cut polygons: it takes them over here
+        // and is emptied without releasing them before it goes.
+        Geometries::MultiPolygon* together = GeometryFactory::createMultiPolygon(cuts, true);
         united = GeosBridge::GeometryAlgo::unaryUnion(together);
         together->clear(false);
         GeometryFactory::destoryGeometry(together);
