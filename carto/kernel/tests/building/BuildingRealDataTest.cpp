@@ -65,13 +65,16 @@ TEST(BuildingRealDataTest, OutlinesSimplifiedAtFiveMetres)
             GTEST_SKIP() << "no " << name;
         BuildingSimplifier simplifier;
         simplifier.setLengthThreshold(kLength);
-        std::size_t made = 0, invalid = 0, flagged = 0, invalidUnflagged = 0;
+        std::size_t made = 0, invalid = 0, flagged = 0, invalidUnflagged = 0, changed = 0;
         for (const OwnedGeometry& building : buildings) {
             simplifier.reset();
             simplifier.setSourceGeometry(building.get());
             if (!simplifier.simplify())
                 continue;
             ++made;
+            changed += GeosBridge::GeometryAlgo::equalsexact(simplifier.getResultGeometry(), building.get(), 1e-9)
+                           ? 0
+                           : 1;
             const bool crossing = simplifier.isResultGeoSelfIntersect();
             const bool valid = GeosBridge::GeometryAlgo::isValid(simplifier.getResultGeometry()) == 1;
             flagged += crossing ? 1 : 0;
@@ -79,9 +82,10 @@ TEST(BuildingRealDataTest, OutlinesSimplifiedAtFiveMetres)
             invalidUnflagged += !valid && !crossing ? 1 : 0;
         }
         std::printf("[ building ] %s: %zu outlines, %zu simplified, %zu GEOS-invalid, %zu flagged crossing, "
-                    "%zu invalid and not flagged\n",
-                    name, buildings.size(), made, invalid, flagged, invalidUnflagged);
+                    "%zu invalid and not flagged, %zu changed\n",
+                    name, buildings.size(), made, invalid, flagged, invalidUnflagged, changed);
         EXPECT_GT(made, buildings.size() / 2);
+        EXPECT_GT(changed, 0u);
     }
 }
 

@@ -293,3 +293,29 @@ TEST(BuildingSimplifierTest, SameSideAndLongestSegment)
 }
 
 } // namespace
+
+namespace {
+
+// The vertex loop stops after a full pass that changes nothing and after at
+// most as many passes as the list had vertices, whatever the outline.
+TEST(BuildingSimplifierLoopTest, EndsWithinItsBound)
+{
+    const PointList outlines[] = {
+        points({{2.5, -7.5}, {2.5, -2.5}, {7.5, -2.5}, {7.5, 2.5}, {2.5, 2.5}, {2.5, 7.5}, {-2.5, 7.5},
+                {-2.5, 2.5}, {-7.5, 2.5}, {-7.5, -2.5}, {-2.5, -2.5}, {-2.5, -7.5}}),
+        points({{0, 0}, {4, 0}, {4, 1}, {8, 1}, {8, 0}, {12, 0}, {12, 4}, {11, 4}, {11, 8}, {12, 8}, {12, 12},
+                {8, 12}, {8, 11}, {4, 11}, {4, 12}, {0, 12}, {0, 8}, {1, 8}, {1, 4}, {0, 4}}),
+        points({{0, 0}, {30, 0}, {30, 0.5}, {31, 0.5}, {31, 10}, {15, 10}, {15, 10.3}, {0, 10.3}}),
+    };
+    for (double length : {1.0, 2.5, 5.0, 5.0000000001, 20.0}) {
+        for (const PointList& outline : outlines) {
+            BuildingSimplifier s = plainSimplifier(length);
+            const PointList out = s.runVertexLoop(outline);
+            const unsigned long long n = outline.size();
+            EXPECT_LE(s.getLastLoopSteps(), n * n) << length;
+            EXPECT_LE(out.size(), n + 2 * n) << length;
+        }
+    }
+}
+
+} // namespace
