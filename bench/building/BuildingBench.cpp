@@ -1,0 +1,227 @@
+// The building kernels beside GEOS on the Liechtenstein buildings:
+// - the outline simplifier at L = 5 m over the buildings tiled 10 x 10
+//   (372,300 outlines) beside GEOSTopologyPreserveSimplify at 5 m of the
+//   same outlines;
+// - the building merge over 10,000 groups of 2 to 5 neighbouring buildings
+//   beside GEOSConcaveHull (ratio 0.3) of each group's union (the unions are
+//   made outside the timed loop).
+
+#include <CartoKernel/building/BuildingMerge.h>
+#include <CartoKernel/building/BuildingSimplifier.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Polygon;
+using KernelTest::OwnedGeometry;
+using KernelTest::OwnedPolygon;
+
+constexpr double kLength = 5.0;
+constexpr int kTiles = 10;
+constexpr std::size_t kGroups = 10000;
+
+const std::vector<OwnedPolygon>& buildings()
+{
+    static std::vector<OwnedPolygon> loaded = [] {
+        std::vector<OwnedPolygon> out;
+        KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein/buildings"));
+        for (auto& part : layer.polygons())
+            out.push_back(std::move(part.second));
+        return out;
+    }();
+    return loaded;
+}
+
+Polygon* shiftedCopy(const Polygon* p, double dx, double dy)
+{
+    Polygon* copy = p->clone();
+    auto shift = [&](Geometries::LinearRing* ring) {
+        for (std::uint64_t k = 0; k < ring->getPointsCount(); ++k) {
+            Geometries::Point& q = ring->getPoint(k);
+            q = Geometries::Point(q.getX() + dx, q.getY() + dy);
+        }
+    };
+    shift(copy->getExteriorRing());
+    for (std::uint64_t h = 0; h < copy->getInteriorRingsCount(); ++h)
+        shift(copy->getInteriorRing(h));
+    return copy;
+}
+
+const std::vector<OwnedPolygon>& tiled()
+{
+    static std::vector<OwnedPolygon> made = [] {
+        std::vector<OwnedPolygon> out;
+        Geometries::Envelope box;
+        bool first = true;
+        for (const OwnedPolygon& b : buildings()) {
+            if (first)
+                box = b->getEnvelope();
+            else
+                box.expandToInclude(b->getEnvelope());
+            first = false;
+        }
+        for (int tx = 0; tx < kTiles; ++tx)
+            for (int ty = 0; ty < kTiles; ++ty)
+                for (const OwnedPolygon& b : buildings())
+                    out.emplace_back(shiftedCopy(b.get(), tx * box.getWidth(), ty * box.getHeight()));
+        return out;
+    }();
+    return made;
+}
+
+GEOSContextHandle_t geos()
+{
+    static GEOSContextHandle_t context = GEOS_init_r();
+    return context;
+}
+
+GEOSGeometry* toGeos(const LineString* line)
+{
+    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
+    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
+        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
+                             line->getPoint(i).getY());
+    return GEOSGeom_createLinearRing_r(geos(), sequence);
+}
+
+GEOSGeometry* toGeos(const Polygon* polygon)
+{
+    std::vector<GEOSGeometry*> holes;
+    for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+        holes.push_back(toGeos(polygon->getInteriorRing(h)));
+    return GEOSGeom_createPolygon_r(geos(), toGeos(polygon->getExteriorRing()), holes.data(),
+                                    static_cast<unsigned>(holes.size()));
+}
+
+void BM_BuildingSimplifierTiled(benchmark::State& state)
+{
+    const std::vector<OwnedPolygon>& outlines = tiled();
+    CartoKernel::BuildingSimplifier simplifier;
+    simplifier.setLengthThreshold(kLength);
+    std::size_t made = 0;
+    for (auto _ : state) {
+        made = 0;
+        for (const OwnedPolygon& p : outlines) {
+            simplifier.reset();
+            simplifier.setSourceGeometry(p.get());
+            made += simplifier.simplify() ? 1 : 0;
+        }
+    }
+    state.counters["outlines"] = static_cast<double>(outlines.size());
+    state.counters["simplified"] = static_cast<double>(made);
+}
+BENCHMARK(BM_BuildingSimplifierTiled)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GeosTopologyPreserveSimplifyTiled(benchmark::State& state)
+{
+    std::vector<GEOSGeometry*> outlines;
+    for (const OwnedPolygon& p : tiled())
+        outlines.push_back(toGeos(p.get()));
+    for (auto _ : state)
+        for (GEOSGeometry* g : outlines)
+            GEOSGeom_destroy_r(geos(), GEOSTopologyPreserveSimplify_r(geos(), g, kLength));
+    state.counters["outlines"] = static_cast<double>(outlines.size());
+    for (GEOSGeometry* g : outlines)
+        GEOSGeom_destroy_r(geos(), g);
+}
+BENCHMARK(BM_GeosTopologyPreserveSimplifyTiled)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Groups of 2 to 5 buildings: each building with its nearest neighbours by
+// envelope centre, taken in turn until there are enough groups.
+const std::vector<std::vector<std::size_t> >& groups()
+{
+    static std::vector<std::vector<std::size_t> > made = [] {
+        const std::vector<OwnedPolygon>& b = buildings();
+        std::vector<Geometries::Point> centres;
+        for (const OwnedPolygon& p : b) {
+            const Geometries::Envelope e = p->getEnvelope();
+            centres.emplace_back((e.getMin().getX() + e.getMax().getX()) / 2, (e.getMin().getY() + e.getMax().getY()) / 2);
+        }
+        std::vector<std::size_t> order(b.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t x, std::size_t y) { return centres[x].getX() < centres[y].getX(); });
+        std::vector<std::vector<std::size_t> > out;
+        for (std::size_t round = 0; out.size() < kGroups; ++round)
+            for (std::size_t a = 0; a < order.size() && out.size() < kGroups; ++a) {
+                const std::size_t size = 2 + (a + round) % 4;
+                std::vector<std::pair<double, std::size_t> > near;
+                for (std::size_t c = a >= 40 ? a - 40 : 0; c < std::min(order.size(), a + 40); ++c)
+                    if (c != a)
+                        near.emplace_back(Geometries::Point::Distance(centres[order[a]], centres[order[c]], false),
+                                          order[c]);
+                std::sort(near.begin(), near.end());
+                std::vector<std::size_t> group(1, order[a]);
+                for (std::size_t k = 0; k + 1 < size && k < near.size(); ++k)
+                    group.push_back(near[k].second);
+                out.push_back(group);
+            }
+        return out;
+    }();
+    return made;
+}
+
+void BM_BuildingMergeGroups(benchmark::State& state)
+{
+    const std::vector<OwnedPolygon>& b = buildings();
+    const auto& g = groups();
+    std::size_t made = 0;
+    for (auto _ : state) {
+        made = 0;
+        CartoKernel::BuildingMerge merge;
+        for (const auto& group : g) {
+            merge.reset();
+            for (std::size_t i : group)
+                merge.addGeometry(b[i].get());
+            merge.cacOutlineGeometry(1.0, 10.0);
+            made += merge.getMergedPolygon() != nullptr ? 1 : 0;
+        }
+    }
+    state.counters["groups"] = static_cast<double>(g.size());
+    state.counters["merged"] = static_cast<double>(made);
+}
+BENCHMARK(BM_BuildingMergeGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GeosConcaveHullGroups(benchmark::State& state)
+{
+    const std::vector<OwnedPolygon>& b = buildings();
+    std::vector<GEOSGeometry*> unions;
+    for (const auto& group : groups()) {
+        std::vector<GEOSGeometry*> members;
+        for (std::size_t i : group)
+            members.push_back(toGeos(b[i].get()));
+        GEOSGeometry* collection = GEOSGeom_createCollection_r(geos(), GEOS_MULTIPOLYGON, members.data(),
+                                                               static_cast<unsigned>(members.size()));
+        unions.push_back(GEOSUnaryUnion_r(geos(), collection));
+        GEOSGeom_destroy_r(geos(), collection);
+    }
+    for (auto _ : state)
+        for (GEOSGeometry* u : unions)
+            if (u != nullptr)
+                GEOSGeom_destroy_r(geos(), GEOSConcaveHull_r(geos(), u, 0.3, 0));
+    state.counters["groups"] = static_cast<double>(unions.size());
+    for (GEOSGeometry* u : unions)
+        if (u != nullptr)
+            GEOSGeom_destroy_r(geos(), u);
+}
+BENCHMARK(BM_GeosConcaveHullGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

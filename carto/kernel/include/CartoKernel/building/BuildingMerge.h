@@ -1,0 +1,74 @@
+#pragma once
+
+// Merges a group of neighbouring building footprints into one outline: the
+// footprints are triangulated together, the convex hull of the
+// triangulation is taken and right-angled notches are cut out of it where
+// the hull spans a gap between buildings (bridge triangles) or a recess of
+// one building (notch triangles).
+//
+// The object copies every geometry given to addGeometry and owns its
+// triangulation, its copies and its result; it is not copied. One result
+// per cacOutlineGeometry; reset (which keeps the angle threshold) serves the
+// next group.
+
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
+
+namespace Vel {
+namespace Algorithm {
+class DelaunayTopology;
+class TriTopoPolygon;
+} // namespace Algorithm
+namespace Geometries {
+class Geometry;
+class LinearRing;
+} // namespace Geometries
+
+namespace CartoKernel {
+
+class BuildingMerge {
+public:
+    static BuildingMerge* create();
+    static void destroy(BuildingMerge*& merge);
+
+    BuildingMerge();
+    ~BuildingMerge();
+    BuildingMerge(const BuildingMerge&) = delete;
+    BuildingMerge& operator=(const BuildingMerge&) = delete;
+
+    // Radians; negative means not set. Applies to geometries added
+    // afterwards (angle pre-simplification) and to the notch test.
+    void setAngleThreshold(double value) { m_angleThreshold = value; }
+    double getAngleThreshold() const { return m_angleThreshold; }
+    // Adds a copy of one footprint; null is ignored.
+    void addGeometry(const Geometries::Geometry* geometry);
+    // Computes the merged outline. Without a hull the previous result stays.
+    void cacOutlineGeometry(double alphaScale, double shapeScale);
+    // Borrowed; null before any result and after reset.
+    Geometries::Geometry* getMergedPolygon() const { return m_mergedPolygon; }
+    Algorithm::DelaunayTopology* getDelaunayTopology() { return m_delaunayTopology; }
+    void reset();
+
+    // The right triangle apex -> foot -> far corner over the base edge
+    // (baseIndex1, baseIndex2) of the corner list, which is rewritten to
+    // those three points. Null for fewer than three points or an index
+    // outside 0..2.
+    static Geometries::LinearRing* rectlizeTriangle(Geometries::GeoVectorT<Geometries::Point>& corners,
+                                                    int baseIndex1, int baseIndex2);
+    // The legs of that right triangle; the outputs are left alone when the
+    // list or the indices are not valid.
+    static void getTriangleRect(const Geometries::GeoVectorT<Geometries::Point>& corners, int baseIndex1,
+                                int baseIndex2, double& longSide, double& shortSide);
+
+private:
+    static bool isBoundaryTriangle(const Algorithm::TriTopoPolygon* triangle);
+    static Geometries::LinearRing* getTriangleRing(const Geometries::GeoVectorT<Geometries::Point>& points);
+
+    Algorithm::DelaunayTopology* m_delaunayTopology;
+    Geometries::Geometry* m_mergedPolygon;
+    double m_angleThreshold;
+    Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
+};
+
+} // namespace CartoKernel
+} // namespace Vel

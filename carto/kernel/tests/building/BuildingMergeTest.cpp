@@ -1,0 +1,184 @@
+// Building merge over triangles: the life cycle, single footprints, the
+// notch and bridge cuts with their ratio and angle tests, triangles of three
+// buildings, and the right triangle over a base edge.
+
+#include <CartoKernel/building/BuildingMerge.h>
+
+#include "reshape/ReshapeTestSupport.h"
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/MultiPolygon.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using namespace Vel;
+using namespace Vel::ReshapeTest;
+using CartoKernel::BuildingMerge;
+typedef Geometries::GeoVectorT<Point> PointList;
+
+double area(const Geometry* g)
+{
+    if (g == nullptr)
+        return -1.0;
+    if (g->getGeometryType() == Geometries::GeometryType_Polygon)
+        return std::fabs(static_cast<const Polygon*>(g)->getAera());
+    double sum = 0.0;
+    if (g->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const Geometries::MultiPolygon* m = static_cast<const Geometries::MultiPolygon*>(g);
+        for (std::uint64_t k = 0; k < m->getCount(); ++k)
+            sum += std::fabs(m->getPolygon(k)->getAera());
+    }
+    return sum;
+}
+
+TEST(BuildingMergeTest, ResultLifeCycle)
+{
+    BuildingMerge* merge = BuildingMerge::create();
+    EXPECT_EQ(nullptr, merge->getMergedPolygon());
+    merge->cacOutlineGeometry(1.0, 1.0);  // nothing added: no hull, no result
+    EXPECT_EQ(nullptr, merge->getMergedPolygon());
+    merge->setAngleThreshold(0.3);
+    Owned<Polygon> p = square(0, 0, 10);
+    merge->addGeometry(p.get());
+    merge->addGeometry(nullptr);
+    merge->cacOutlineGeometry(1.0, 1.0);
+    ASSERT_NE(nullptr, merge->getMergedPolygon());
+    merge->reset();
+    EXPECT_EQ(nullptr, merge->getMergedPolygon());
+    EXPECT_EQ(0.3, merge->getAngleThreshold());
+    EXPECT_EQ(0u, merge->getDelaunayTopology()->getTriTopoPolygonSize());
+    BuildingMerge::destroy(merge);
+    EXPECT_EQ(nullptr, merge);
+    BuildingMerge::destroy(merge);
+}
+
+TEST(BuildingMergeTest, SingleRectangleComesBackAsItsHull)
+{
+    BuildingMerge merge;
+    Owned<Polygon> p = polygon({{0, 0}, {20, 0}, {20, 8}, {0, 8}, {0, 0}});
+    merge.addGeometry(p.get());
+    merge.cacOutlineGeometry(0.0, 100.0);
+    ASSERT_NE(nullptr, merge.getMergedPolygon());
+    EXPECT_NEAR(160.0, area(merge.getMergedPolygon()), 1e-9);
+    EXPECT_TRUE(GeosBridge::GeometryAlgo::equals(merge.getMergedPolygon(), p.get()));
+}
+
+TEST(BuildingMergeTest, RecessOfOneBuilding)
+{
+    // An L: its recess is the right triangle (20,5) (5,20) (5,5), whose
+    // largest angle is pi/2.
+    Owned<Polygon> l = polygon({{0, 0}, {20, 0}, {20, 5}, {5, 5}, {5, 20}, {0, 20}, {0, 0}});
+    struct Case {
+        double angleThreshold;
+        double alphaScale;
+        double shapeScale;
+        double expected;
+    } cases[] = {
+        {-1.0, 0.0, 0.0, 287.5},  // default: a right notch is below pi/2 + 0.5
+        {1.0, 1.0, 1.0, 175.0},   // half 0.5: cut, ratio 1 passes
+        {1.0, 1.0, 0.9, 287.5},   // the ratio test fails
+    };
+    for (const Case& c : cases) {
+        BuildingMerge merge;
+        merge.setAngleThreshold(c.angleThreshold);
+        merge.addGeometry(l.get());
+        merge.cacOutlineGeometry(c.alphaScale, c.shapeScale);
+        EXPECT_NEAR(c.expected, area(merge.getMergedPolygon()), 1e-6) << c.angleThreshold << " " << c.shapeScale;
+    }
+
+    // A shallow recess: its notch triangle's largest angle is about 157
+    // degrees, so the default threshold cuts it.
+    Owned<Polygon> shallow = polygon({{0, 0}, {20, 0}, {20, 10}, {10, 8}, {0, 10}, {0, 0}});
+    BuildingMerge merge;
+    merge.addGeometry(shallow.get());
+    merge.cacOutlineGeometry(0.0, 0.0);
+    EXPECT_LT(area(merge.getMergedPolygon()), 200.0 - 1e-6);
+    merge.reset();
+    merge.addGeometry(shallow.get());
+    merge.cacOutlineGeometry(1.0, 0.0);
+    EXPECT_NEAR(200.0, area(merge.getMergedPolygon()), 1e-6);
+}
+
+TEST(BuildingMergeTest, BridgeTrianglesAcrossANarrowGap)
+{
+    Owned<Polygon> a = polygon({{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}});
+    Owned<Polygon> b = polygon({{0, 6}, {20, 6}, {20, 11}, {0, 11}, {0, 6}});
+    // Each bridge triangle is 20 long and 1 high: cut when shapeScale >= 20 alphaScale.
+    struct Case {
+        double alphaScale;
+        double shapeScale;
+        double expected;
+    } cases[] = {{1.0, 20.0, 200.0}, {1.0, 19.0, 220.0}, {1.0, 0.0, 220.0}, {0.5, 10.0, 200.0}};
+    for (const Case& c : cases) {
+        BuildingMerge merge;
+        merge.addGeometry(a.get());
+        merge.addGeometry(b.get());
+        merge.cacOutlineGeometry(c.alphaScale, c.shapeScale);
+        EXPECT_NEAR(c.expected, area(merge.getMergedPolygon()), 1e-6) << c.alphaScale << " " << c.shapeScale;
+    }
+}
+
+TEST(BuildingMergeTest, TriangleOfThreeBuildingsIsNeverCut)
+{
+    Owned<Polygon> a = square(0, 0, 4);
+    Owned<Polygon> b = square(6.3, 0.4, 4);
+    Owned<Polygon> c = square(2.9, 5.7, 4);
+    BuildingMerge merge;
+    merge.addGeometry(a.get());
+    merge.addGeometry(b.get());
+    merge.addGeometry(c.get());
+    merge.cacOutlineGeometry(0.0, 1e9);  // every ratio passes
+    ASSERT_NE(nullptr, merge.getMergedPolygon());
+    std::size_t checked = 0;
+    const Algorithm::DelaunayTopology* topology = merge.getDelaunayTopology();
+    for (std::uint64_t t = 0; t < topology->getTriTopoPolygonSize(); ++t) {
+        const Algorithm::TriTopoPolygon* triangle = topology->getTriTopoPolygon(t);
+        if (!triangle->getFlag())
+            continue;
+        std::set<double> values;
+        for (std::uint64_t k = 0; k < 3; ++k)
+            values.insert(triangle->getNode(k)->getAttribute());
+        if (values.size() != 3)
+            continue;
+        Owned<Geometries::Point> centre(GeometryFactory::createPoint(triangle->getCenter()));
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::contains(merge.getMergedPolygon(), centre.get()));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+TEST(BuildingMergeTest, RightTriangleOverABaseEdge)
+{
+    PointList corners = points({{0, 0}, {10, 0}, {3, 4}});
+    double longSide = -1.0;
+    double shortSide = -2.0;
+    BuildingMerge::getTriangleRect(corners, 0, 3, longSide, shortSide);
+    EXPECT_EQ(-1.0, longSide);
+    EXPECT_EQ(-2.0, shortSide);
+    BuildingMerge::getTriangleRect(corners, 0, 1, longSide, shortSide);
+    EXPECT_DOUBLE_EQ(7.0, longSide);  // foot (3,0), far corner (10,0)
+    EXPECT_DOUBLE_EQ(4.0, shortSide);
+
+    Owned<LinearRing> ring(BuildingMerge::rectlizeTriangle(corners, 0, 1));
+    ASSERT_NE(nullptr, ring.get());
+    ASSERT_EQ(3u, corners.size());
+    EXPECT_TRUE(near(corners[0], 3, 4));
+    EXPECT_TRUE(near(corners[1], 3, 0));
+    EXPECT_TRUE(near(corners[2], 10, 0));
+    EXPECT_EQ(4u, ring->getPointsCount());
+    EXPECT_TRUE(ring->isClosed());
+
+    PointList two = points({{0, 0}, {1, 0}});
+    EXPECT_EQ(nullptr, BuildingMerge::rectlizeTriangle(two, 0, 1));
+    EXPECT_EQ(2u, two.size());
+}
+
+} // namespace
