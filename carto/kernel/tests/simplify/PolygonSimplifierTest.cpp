@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -125,6 +126,30 @@ TEST(PolygonSimplifierTest, SmallBendsAreRemoved)
         EXPECT_NEAR(area(result.get()), 5000, 50) << c.name;
         EXPECT_LT(result->getEnvelope().getMax().getY(), 51) << c.name;
         EXPECT_EQ(static_cast<const LinearRing*>(result.get())->isClosed(), true) << c.name;
+    }
+}
+
+TEST(PolygonSimplifierTest, RingWhoseTracingFailsComesBackAsACopy)
+{
+    // A triangle of side 17.3 with its side midpoints pushed off the sides
+    // by rounding (a three-pointed star whose inner radius is half the
+    // outer one): the outside slivers leave too little outline to trace a
+    // ring, with or without direction lines. The ring is far above x * x
+    // and must not be dropped.
+    Geometries::GeoVectorT<Point> points;
+    for (int i = 0; i < 6; ++i) {
+        const double radius = i % 2 == 0 ? 10 : 5;
+        const double angle = 3.14159265358979323846 * i / 3;
+        points.push_back(Point(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+    points.push_back(points.front());
+    GeometryPtr star(GeometryFactory::createLinearRing(points));
+    for (double x : {2.0, 3.0, 5.0}) {
+        GeometryPtr result(PolygonSimplifier::simplify(star.get(), x));
+        ASSERT_NE(result, nullptr) << x;
+        ASSERT_EQ(result->getGeometryType(), Geometries::GeometryType_LinearRing);
+        EXPECT_EQ(static_cast<const LinearRing*>(result.get())->getPointsCount(), 7u);
+        EXPECT_NEAR(area(result.get()), area(star.get()), 1e-9);
     }
 }
 
