@@ -73,8 +73,6 @@ bool FunctionsProcessing::simplifyLinesOrPolygons(int id, const MissionElement* 
     readLineSimplifySettings(paraIn, settings);
     StoreCore::StoreCoreVectorT<int> fids;
     if (id == kPolygonSimplifyMission && settings.method == kPolygonBendMethod) {
-        if (!CartoKernel::PolygonSimplify::isBendSimplificationAvailable())
-            return StoreCore::LastError::fail("ParaIn/Method 5（多边形弯曲化简）", "本程序尚未提供此方法");
         return CartoKernel::PolygonSimplify::simplifyPolygon(input, fids, output, settings.sourceScale,
             settings.targetScale, settings.sov);
     }

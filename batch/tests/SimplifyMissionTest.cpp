@@ -223,8 +223,6 @@ TEST_F(SimplifyMissionTest, AMissionThatCannotRunCreatesNoOutput)
                  "Method 14"},
              Case{"methods 9 and 10 simplify nothing", simplify(6, "lines.shp", "out.shp", "<Method>9</Method>"),
                  "Method 9"},
-             Case{"the bend simplification", simplify(7, "squares.shp", "out.shp", "<Method>5</Method><SOV>5</SOV>"),
-                 "Method 5"},
              Case{"an input that does not open", simplify(6, "nowhere.shp", "out.shp", "<Method>3</Method>"),
                  "nowhere"},
          }) {
@@ -233,6 +231,9 @@ TEST_F(SimplifyMissionTest, AMissionThatCannotRunCreatesNoOutput)
         EXPECT_FALSE(exists(path("out.shp")));
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
     }
+    // Mission 7 with method 5 runs the polygon bend simplification.
+    EXPECT_TRUE(runJob(simplify(7, "squares.shp", "bends.shp", "<Method>5</Method><SOV>5</SOV>"))) << log();
+    EXPECT_TRUE(exists(path("bends.shp")));
     // A number that does not read falls back to the default, and says so.
     ASSERT_TRUE(runJob(simplify(6, "lines.shp", "fallback.shp", "<Method>3</Method><SOV>five</SOV>")));
     EXPECT_NE(log().find("five"), std::string::npos);

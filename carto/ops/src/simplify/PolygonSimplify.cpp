@@ -3,6 +3,7 @@
 #include "FeatureBlocks.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
+#include <CartoKernel/simplify/PolygonSimplifier.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
@@ -66,20 +67,12 @@ bool compareSize(double area, double perimeter, double areaLimit, double perimet
 
 } // namespace
 
-bool PolygonSimplify::isBendSimplificationAvailable()
-{
-    return false;
-}
-
 bool PolygonSimplify::simplifyPolygon(DataStore* source, StoreCoreVectorT<int>& fids, DataStore* result,
     double sourceScale, double targetScale, double sov)
 {
-    // The bend simplification over a triangulation of each ring is not part
-    // of this build yet; refusing keeps the result layer untouched.
-    if (source != nullptr && result != nullptr && isPolygonLayer(source))
-        return StoreCore::LastError::fail("polygon simplification",
-            "the bend simplification is not available in this build");
-    return simplifyPolygon(source, fids, result, sourceScale, targetScale, sov, nullptr);
+    // The bend simplification over a triangulation of each ring.
+    return simplifyPolygon(source, fids, result, sourceScale, targetScale, sov,
+        [](const Geometry* geometry, double tolerance) { return PolygonSimplifier::simplify(geometry, tolerance); });
 }
 
 bool PolygonSimplify::simplifyPolygon(DataStore* source, StoreCoreVectorT<int>& fids, DataStore* result,

@@ -64,13 +64,11 @@ TEST_F(PolygonSimplifyTest, RefusesBeforeWriting)
     StorePtr lines = layer("lines", Geometries::GeometryType_LineString);
     addFeature(lines.get(), {1}, line({{0, 0}, {10, 0}}));
     {
-        // Without the bend simplification in this build.
-        StorePtr output = resultLike(polygons.get(), "unavailable");
+        // The bend simplification keeps a square whole.
+        StorePtr output = resultLike(polygons.get(), "bends");
         StoreCoreVectorT<int> fids;
-        StoreCore::LastError::clear();
-        EXPECT_FALSE(PolygonSimplify::simplifyPolygon(polygons.get(), fids, output.get(), 0, 0, 5));
-        EXPECT_EQ(PolygonSimplify::isBendSimplificationAvailable(), StoreCore::LastError::text().empty());
-        EXPECT_TRUE(finish(output, "unavailable").empty());
+        EXPECT_TRUE(PolygonSimplify::simplifyPolygon(polygons.get(), fids, output.get(), 0, 0, 5));
+        EXPECT_EQ(finish(output, "bends").size(), 1u);
     }
     {
         // A line layer is not simplified as polygons.

@@ -26,10 +26,6 @@ public:
     // multipolygon at the tolerance (ground units), or null.
     using Simplifier = Geometries::Geometry* (*)(const Geometries::Geometry* geometry, double tolerance);
 
-    // Whether this build holds the bend simplification that simplifyPolygon
-    // runs (the triangulation-based removal of small bends).
-    static bool isBendSimplificationAvailable();
-
     // Simplifies every listed polygon by the bend simplification and writes
     // the results with their attributes and FID. In scale mode (both scales
     // non-zero) the tolerance is (1 - sourceScale / targetScale) x
