@@ -48,7 +48,7 @@ TEST(TopoArcDeleteRealData, RoadDanglesGoAndWaterwaysStay)
     ASSERT_GT(roadLines.size(), 1000u);
 
     typedef std::tuple<int, int, double> Removal;
-    auto run = [&](double& waterBefore, double& waterAfter, double& roadBefore, double& roadAfter) {
+    auto run = [&](bool removePseudo, double& waterBefore, double& waterAfter, double& roadBefore, double& roadAfter) {
         TopologyPtr topology(Topology::createTopology());
         for (std::size_t i = 0; i < roadLines.size(); i += kStride)
             topology->addGeometry(roadLines[i].get(), static_cast<int>(i), 0, 0, -1);
@@ -61,7 +61,7 @@ TEST(TopoArcDeleteRealData, RoadDanglesGoAndWaterwaysStay)
         AlgorithmVectorT<int> layers;
         layers.push_back(0);
         AlgorithmVectorT<AlgorithmVectorT<int> > features;
-        EXPECT_TRUE(TopoArcDelete::dangleArcDelete(removed, topology.get(), 50.0, layers, features, nullptr, true,
+        EXPECT_TRUE(TopoArcDelete::dangleArcDelete(removed, topology.get(), 50.0, layers, features, nullptr, removePseudo,
                                                    0.0, 0.0, 0x2, 0.0, true));
         expectLinked(*topology);
         waterAfter = layerLength(*topology, 1);
@@ -75,12 +75,22 @@ TEST(TopoArcDeleteRealData, RoadDanglesGoAndWaterwaysStay)
         return record;
     };
     double waterBefore = 0, waterAfter = 0, roadBefore = 0, roadAfter = 0;
-    const std::vector<Removal> first = run(waterBefore, waterAfter, roadBefore, roadAfter);
+    const std::vector<Removal> first = run(true, waterBefore, waterAfter, roadBefore, roadAfter);
     EXPECT_FALSE(first.empty());
     EXPECT_NEAR(waterAfter, waterBefore, 1e-6 * waterBefore);
     EXPECT_LT(roadAfter, roadBefore);
     double w2 = 0, wa2 = 0, r2 = 0, ra2 = 0;
-    EXPECT_EQ(run(w2, wa2, r2, ra2), first);
+    EXPECT_EQ(run(true, w2, wa2, r2, ra2), first);
+
+    // Without pseudo-node merges the record holds only deleted arcs: road
+    // arcs of chains shorter than the limit.
+    const std::vector<Removal> deleted = run(false, w2, wa2, r2, ra2);
+    EXPECT_FALSE(deleted.empty());
+    EXPECT_NEAR(wa2, w2, 1e-6 * w2);
+    for (const Removal& removal : deleted) {
+        EXPECT_EQ(std::get<0>(removal), 0);
+        EXPECT_LT(std::get<2>(removal), 50.0);
+    }
 }
 
 } // namespace
