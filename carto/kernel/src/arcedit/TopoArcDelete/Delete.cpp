@@ -1,6 +1,8 @@
 // Dangling-arc deletion: candidates are collected once, kept ordered by
 // length (then creation serial) and updated from each removal's record, so
-// a removal costs logarithmic work per arc it touches instead of a re-sort.
+// a removal costs logarithmic work per arc it touches instead of a re-sort;
+// candidates spared at a junction are examined again only when an update
+// reaches that junction.
 
 #include <CartoKernel/arcedit/TopoArcDelete.h>
 
@@ -12,6 +14,10 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include <Geometries/Envelope.h>
+
+#include <map>
+#include <set>
 #include <unordered_map>
 
 namespace Vel {
@@ -86,7 +92,17 @@ void collectDeletableDangleArcs(const AlgorithmVectorT<TopoArc*>& arcs, std::vec
 
 namespace {
 
+typedef std::pair<double, double> XYKey;
+
+XYKey keyOf(const Geometries::Point& p)
+{
+    return XYKey(p.getX(), p.getY());
+}
+
 // Candidates ordered by (length, creation serial), with a lookup by arc.
+// A candidate whose junction spared every dangle is set aside under the
+// junction's point and examined again only after an update touched an arc
+// on one of the junction's branches (the choice reads nothing else).
 class CandidateQueue {
 public:
     void put(TopoArc* arc, double length)
@@ -103,12 +119,17 @@ public:
             return;
         m_order.erase(Key{found->second, arc->getSerial(), arc});
         m_lengths.erase(found);
+        const auto spared = m_sparedAt.find(arc);
+        if (spared != m_sparedAt.end()) {
+            m_spared[spared->second].erase(arc);
+            m_sparedAt.erase(spared);
+        }
     }
     bool empty() const { return m_order.empty(); }
 
     // The first candidate, in order and not longer than the limit, whose
     // junction yields an arc.
-    Choice select(const SelectParams& params) const
+    Choice select(const SelectParams& params)
     {
         Choice out;
         if (params.limit <= 0.0)
@@ -116,16 +137,46 @@ public:
         for (const Key& key : m_order) {
             if (key.length > params.limit)
                 break;
+            if (m_sparedAt.count(key.arc) != 0)
+                continue;
             if (params.totals != nullptr && isOnLongStroke(key.arc, *params.totals, params.strokeLength))
                 continue;
-            selectDangleAtJunction(out, params, key.arc);
+            if (!selectDangleAtJunction(out, params, key.arc))
+                continue;
             if (out.arc != nullptr)
                 break;
+            setAside(key.arc);
         }
         return out;
     }
 
+    // The candidates set aside at these points are examined again.
+    void reconsider(const std::set<XYKey>& points)
+    {
+        for (const XYKey& point : points) {
+            const auto found = m_spared.find(point);
+            if (found == m_spared.end())
+                continue;
+            for (TopoArc* arc : found->second)
+                m_sparedAt.erase(arc);
+            m_spared.erase(found);
+        }
+    }
+
 private:
+    void setAside(TopoArc* arc)
+    {
+        const bool startFree = arc->getStartNode()->getArcSpokeSize() == 1;
+        AlgorithmVectorT<TopoArc*> chain;
+        const TopoNode* junction =
+            TopoArcDelete::cacFalseLinkNode(arc, startFree ? arc->getEndNode() : arc->getStartNode(), chain);
+        if (junction == nullptr)
+            return;
+        const XYKey point = keyOf(junction->getPoint());
+        m_spared[point].insert(arc);
+        m_sparedAt[arc] = point;
+    }
+
     struct Key {
         double length;
         std::uint64_t serial;
@@ -139,7 +190,42 @@ private:
     };
     std::set<Key> m_order;
     std::unordered_map<TopoArc*, double> m_lengths;
+    std::map<XYKey, std::set<TopoArc*> > m_spared;
+    std::unordered_map<TopoArc*, XYKey> m_sparedAt;
 };
+
+void addEnds(const TopoArc* arc, std::set<XYKey>& points)
+{
+    if (arc == nullptr || arc->getPointsCount() == 0)
+        return;
+    points.insert(keyOf(arc->getStartPoint()));
+    points.insert(keyOf(arc->getEndPoint()));
+}
+
+// The touched points and, for every node still at one of them, the nodes
+// that end its branches (through pseudo nodes): the junctions whose choice
+// an update may have changed.
+std::set<XYKey> affectedJunctions(Topology* topology, const std::set<XYKey>& touched)
+{
+    std::set<XYKey> out(touched);
+    for (const XYKey& point : touched) {
+        Geometries::Envelope box;
+        box.expandToInclude(Geometries::Point(point.first, point.second));
+        for (TopoNode* node : topology->searchTopoNodes(box)) {
+            if (node == nullptr)
+                continue;
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                TopoNode* far = spoke->getStartNode() == node ? spoke->getEndNode() : spoke->getStartNode();
+                AlgorithmVectorT<TopoArc*> branch;
+                if (const TopoNode* end = TopoArcDelete::cacFalseLinkNode(spoke, far, branch))
+                    out.insert(keyOf(end->getPoint()));
+                if (!branch.empty())
+                    addEnds(branch.back(), out);
+            }
+        }
+    }
+    return out;
+}
 
 double ownLength(const TopoArc* arc)
 {
@@ -180,14 +266,20 @@ bool TopoArcDelete::dangleArcDelete(Topology* topology, double lengthLimit, Algo
     params.limit = lengthLimit;
     Choice choice = queue.select(params);
     while (choice.arc != nullptr && choice.length < lengthLimit) {
+        std::set<XYKey> touched;
+        addEnds(choice.arc, touched);
         TopoUpdateInfo info = topology->updateRemoveArc(choice.arc, true);
         for (TopoArc* merged : *info.changedArcs)
-            if (merged != nullptr && queue.contains(merged))
-                queue.put(merged, ownLength(merged));
+            if (merged != nullptr) {
+                addEnds(merged, touched);
+                if (queue.contains(merged))
+                    queue.put(merged, ownLength(merged));
+            }
         for (TopoArc* removed : *info.removedArcs)
             if (removed != nullptr)
                 queue.erase(removed);
         topology->updateArcPostProcess(info);
+        queue.reconsider(affectedJunctions(topology, touched));
         choice = queue.select(params);
     }
     return true;
@@ -226,6 +318,7 @@ bool TopoArcDelete::dangleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
         TopoArc* dangle = choice.arc;
         TopoNode* attached = const_cast<TopoNode*>(getNoDangleNode(dangle));
         AlgorithmVectorT<TopoArc*> linked;
+        std::set<XYKey> touched;
         TopoUpdateInfo info;
         if (attached != nullptr && degree(attached) == 2) {
             AlgorithmVectorT<TopoArc*> chain;
@@ -241,9 +334,12 @@ bool TopoArcDelete::dangleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
                     break;
                 leading.push_back(arc);
             }
+            for (const TopoArc* arc : leading)
+                addEnds(arc, touched);
             info = topology->updateRemoveArc(leading, removePseudoNode);
         } else {
             cacLinkDangleArcs(attached, dangle, linked);
+            addEnds(dangle, touched);
             info = topology->updateRemoveArc(dangle, removePseudoNode);
         }
 
@@ -251,6 +347,7 @@ bool TopoArcDelete::dangleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
         for (TopoArc* merged : *info.changedArcs) {
             if (merged == nullptr)
                 continue;
+            addEnds(merged, touched);
             if (queue.contains(merged))
                 queue.put(merged, cacRestrictedLengthOfDangleArc(merged, layers));
             else
@@ -276,6 +373,7 @@ bool TopoArcDelete::dangleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
                 removedArcs.push_back(copy);
             }
         topology->updateArcPostProcess(info);
+        queue.reconsider(affectedJunctions(topology, touched));
         choice = queue.select(params);
     }
     return true;
