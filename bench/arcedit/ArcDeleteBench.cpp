@@ -1,0 +1,208 @@
+// Dangling-arc deletion, with topology building kept out of the timed
+// region (each iteration deletes from a freshly built topology):
+//  - DangleDeleteRoads/n and DangleDeleteRoadsRestricted/n: the basic and
+//    the restricted deletion (layer 0, limit 50 m, style 0x2) on the
+//    Liechtenstein roads tiled n x n (2,751 lines a tile; 275,100 at
+//    n = 10), built with arc steps 1-6 and faces.
+//  - GeosNodeRoads/n: GEOSNode_r of the same lines, the reference for one
+//    pass over the network.
+//  - DangleDeleteComb/k and DangleDeleteCombRestricted/k: synthetic combs,
+//    spines of 100 teeth on alternate sides with lengths 1-100 m drawn from
+//    a fixed seed, k teeth in all, limit 50 m: about half the teeth go.
+
+#include <CartoKernel/arcedit/TopoArcDelete.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Vel::Algorithm::AlgorithmVectorT;
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::Topology;
+using Vel::CartoKernel::TopoArcDelete;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::Point;
+using Vel::KernelTest::ShapeLayerReader;
+using Vel::KernelTest::sharedDataFolder;
+
+typedef std::vector<Point> Path;
+
+struct TopologyRelease {
+    void operator()(Topology* t) const { Topology::destroyTopology(t); }
+};
+typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+
+// ---- Lines -----------------------------------------------------------------
+
+std::vector<Path> tiledRoads(int side)
+{
+    static std::vector<Path> tile;
+    static Vel::Geometries::Envelope extent;
+    if (tile.empty()) {
+        ShapeLayerReader reader(sharedDataFolder("liechtenstein"), "roads");
+        for (const auto& line : reader.lines()) {
+            const auto* road = static_cast<const Vel::Geometries::LineString*>(line.get());
+            tile.emplace_back(road->getPoints().begin(), road->getPoints().end());
+            extent.expandToInclude(road->getEnvelope());
+        }
+    }
+    std::vector<Path> out;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            for (const Path& path : tile) {
+                Path moved;
+                for (const Point& p : path)
+                    moved.emplace_back(p.getX() + i * extent.getWidth() * 1.1, p.getY() + j * extent.getHeight() * 1.1);
+                out.push_back(moved);
+            }
+    return out;
+}
+
+// Spines 1 km apart, each with 100 teeth 10 m apart on alternate sides.
+std::vector<Path> comb(int teeth)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> length(1.0, 100.0);
+    std::vector<Path> out;
+    const int spines = (teeth + 99) / 100;
+    for (int s = 0; s < spines; ++s) {
+        const double y = 1000.0 * s;
+        out.push_back({Point(0, y), Point(1010, y)});
+        for (int t = 0; t < 100 && s * 100 + t < teeth; ++t) {
+            const double x = 10.0 * (t + 1);
+            const double side = t % 2 == 0 ? 1.0 : -1.0;
+            out.push_back({Point(x, y), Point(x, y + side * length(random))});
+        }
+    }
+    return out;
+}
+
+TopologyPtr build(const std::vector<Path>& lines)
+{
+    TopologyPtr topology(Topology::createTopology());
+    int id = 0;
+    for (const Path& path : lines) {
+        GeoVectorT<Point> points;
+        for (const Point& p : path)
+            points.push_back(p);
+        topology->addLineString(GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
+    }
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup | Vel::Algorithm::kStepFaces);
+    return topology;
+}
+
+std::size_t liveArcs(Topology& topology)
+{
+    std::size_t count = 0;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        count += arc != nullptr;
+    return count;
+}
+
+// One deletion per iteration on a fresh topology (built untimed).
+void runDeletion(benchmark::State& state, const std::vector<Path>& lines, bool restricted)
+{
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = build(lines);
+        before = liveArcs(*topology);
+        AlgorithmVectorT<int> layers;
+        layers.push_back(0);
+        AlgorithmVectorT<AlgorithmVectorT<int> > features;
+        AlgorithmVectorT<TopoArc*> removed;
+        state.ResumeTiming();
+        if (restricted)
+            TopoArcDelete::dangleArcDelete(removed, topology.get(), 50.0, layers, features, nullptr, true, 0.0, 0.0,
+                                           0x2, 0.0, false);
+        else
+            TopoArcDelete::dangleArcDelete(topology.get(), 50.0, layers);
+        state.PauseTiming();
+        after = liveArcs(*topology);
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["arcsBefore"] = static_cast<double>(before);
+    state.counters["arcsAfter"] = static_cast<double>(after);
+}
+
+void BM_DangleDeleteRoads(benchmark::State& state)
+{
+    runDeletion(state, tiledRoads(static_cast<int>(state.range(0))), false);
+}
+BENCHMARK(BM_DangleDeleteRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DangleDeleteRoadsRestricted(benchmark::State& state)
+{
+    runDeletion(state, tiledRoads(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(BM_DangleDeleteRoadsRestricted)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void geosMessage(const char*, ...) {}
+
+void BM_GeosNodeRoads(benchmark::State& state)
+{
+    const std::vector<Path> lines = tiledRoads(static_cast<int>(state.range(0)));
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geosMessage);
+    GEOSContext_setErrorHandler_r(h, geosMessage);
+    std::vector<GEOSGeometry*> parts;
+    for (const Path& path : lines) {
+        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
+        for (unsigned i = 0; i < path.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
+        parts.push_back(GEOSGeom_createLineString_r(h, sequence));
+    }
+    GEOSGeometry* collection =
+        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
+    int noded = 0;
+    for (auto _ : state) {
+        GEOSGeometry* result = GEOSNode_r(h, collection);
+        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
+        GEOSGeom_destroy_r(h, result);
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["nodedLines"] = noded;
+    GEOSGeom_destroy_r(h, collection);
+    GEOS_finish_r(h);
+}
+BENCHMARK(BM_GeosNodeRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DangleDeleteComb(benchmark::State& state)
+{
+    runDeletion(state, comb(static_cast<int>(state.range(0))), false);
+}
+BENCHMARK(BM_DangleDeleteComb)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DangleDeleteCombRestricted(benchmark::State& state)
+{
+    runDeletion(state, comb(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(BM_DangleDeleteCombRestricted)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,518 @@
+// Arc classes, dangling chains, restriction filters, the dangle choice at a
+// junction and dangling-arc deletion on small topologies.
+
+#include <CartoKernel/arcedit/TopoArcDelete.h>
+
+#include "arcedit/ArcEditTestSupport.h"
+#include "arcedit/TopoArcDelete/TopoArcDeleteDetail.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Mathematics/MathT.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using namespace ArcEditTest;
+using namespace Vel::CartoKernel::ArcDeleteDetail;
+using Vel::Algorithm::AlgorithmVectorT;
+using Vel::CartoKernel::TopoArcDelete;
+
+const double kPi = Vel::Mathematics::MathT<double>::PI;
+
+// Cleaning and faces, without the builder's own dangle steps.
+constexpr std::uint16_t kSteps = Vel::Algorithm::kStepsArcCleanup | Vel::Algorithm::kStepFaces;
+
+double len(const TopoArc* arc)
+{
+    return arc->getLineString()->getLength();
+}
+
+TopoNode* nodeAt(Topology& topology, XY p)
+{
+    for (TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && node->getPoint() == Point(p.x, p.y))
+            return node;
+    return nullptr;
+}
+
+std::vector<TopoArc*> liveArcs(Topology& topology)
+{
+    std::vector<TopoArc*> arcs;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            arcs.push_back(arc);
+    return arcs;
+}
+
+// Arcs linked both ways to their nodes, each face listing exactly the arcs
+// that name it, and the arc R-tree finding exactly the arcs that remain.
+void expectConsistent(Topology& topology)
+{
+    expectLinked(topology);
+    const std::vector<TopoArc*> arcs = liveArcs(topology);
+    std::set<const TopoArc*> live(arcs.begin(), arcs.end());
+    for (Vel::Algorithm::NetPolygon* face : topology.getNetPolygons()) {
+        if (face == nullptr)
+            continue;
+        std::multiset<const TopoArc*> listed(face->getTopoArcs().begin(), face->getTopoArcs().end());
+        std::multiset<const TopoArc*> naming;
+        for (const TopoArc* arc : arcs) {
+            if (arc->getLeftPolygon() == face)
+                naming.insert(arc);
+            if (arc->getRightPolygon() == face && arc->getLeftPolygon() != face)
+                naming.insert(arc);
+        }
+        EXPECT_EQ(std::set<const TopoArc*>(listed.begin(), listed.end()),
+                  std::set<const TopoArc*>(naming.begin(), naming.end()));
+        for (const TopoArc* arc : listed)
+            EXPECT_EQ(live.count(arc), 1u);
+    }
+    Vel::Geometries::Envelope all;
+    for (const TopoArc* arc : arcs) {
+        const Vel::Geometries::Envelope e = arc->getEnvelope();
+        all.expandToInclude(e.getMin());
+        all.expandToInclude(e.getMax());
+    }
+    if (arcs.empty())
+        return;
+    all.expandBy(1.0);
+    const AlgorithmVectorT<TopoArc*> indexed = topology.searchTopoArcs(all);
+    EXPECT_EQ(std::set<const TopoArc*>(indexed.begin(), indexed.end()), live);
+}
+
+// --- Arc classes and chains ---------------------------------------------
+
+TEST(TopoArcDeleteChains, ClosedArcsAndNullInput)
+{
+    TopologyPtr lone = buildTopology({{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1, 0}}, kSteps);
+    ASSERT_EQ(liveArcs(*lone).size(), 1u);
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(liveArcs(*lone)[0]), 0);
+
+    TopologyPtr attached =
+        buildTopology({{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1, 0}, {{{0, 0}, {-10, 0}}, 2, 0}}, kSteps);
+    TopoArc* loop = arcOf(*attached, 0, 1);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(loop), 3);
+    AlgorithmVectorT<TopoArc*> chain;
+    TopoArcDelete::getFalseDangleArc(loop, loop->getStartNode(), chain);
+    EXPECT_EQ(std::vector<TopoArc*>(chain.begin(), chain.end()), std::vector<TopoArc*>{loop});
+
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(nullptr), 0xFF);
+    EXPECT_EQ(TopoArcDelete::getDangleNode(nullptr), nullptr);
+    EXPECT_EQ(TopoArcDelete::getNoDangleNode(nullptr), nullptr);
+    EXPECT_EQ(TopoArcDelete::cacLengthOfDangleArc(nullptr), 0.0);
+    TopoArc free(1, 0, 0, -1);
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(&free), 0xFF);
+}
+
+TEST(TopoArcDeleteChains, LineThroughPseudoNodes)
+{
+    TopologyPtr t = buildTopology(
+        {{{{0, 0}, {10, 0}}, 1, 0}, {{{10, 0}, {20, 0}}, 2, 0}, {{{20, 0}, {30, 0}}, 3, 0}}, kSteps);
+    TopoArc* a = arcOf(*t, 0, 1);
+    TopoArc* b = arcOf(*t, 0, 2);
+    TopoArc* c = arcOf(*t, 0, 3);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(a), 2);
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(b), 4);
+    EXPECT_EQ(TopoArcDelete::getTopoArcType(c), 2);
+    TopoNode* pseudo = nodeAt(*t, {10, 0});
+    AlgorithmVectorT<TopoArc*> chain;
+    TopoNode* end = TopoArcDelete::cacFalseLinkNode(a, pseudo, chain);
+    EXPECT_EQ(std::vector<TopoArc*>(chain.begin(), chain.end()), (std::vector<TopoArc*>{a, b, c}));
+    EXPECT_EQ(end, nodeAt(*t, {30, 0}));
+    EXPECT_DOUBLE_EQ(TopoArcDelete::cacLengthOfDangleArc(b), 30.0);
+
+    AlgorithmVectorT<TopoArc*> stopped;
+    TopoArcDelete::getDoubleSideFalseDangleArc(a, pseudo, pseudo, stopped);
+    EXPECT_EQ(std::vector<TopoArc*>(stopped.begin(), stopped.end()), std::vector<TopoArc*>{a});
+}
+
+TEST(TopoArcDeleteChains, DangleAtJunctionAndRing)
+{
+    // A road with a two-arc dangle at (0,0), and a separate triangle of
+    // three features (three pseudo nodes).
+    TopologyPtr t = buildTopology({{{{-50, 0}, {0, 0}, {50, 0}}, 10, 0},
+                                   {{{0, 0}, {0, 10}}, 1, 0},
+                                   {{{0, 10}, {0, 25}}, 2, 0},
+                                   {{{100, 0}, {130, 0}}, 21, 0},
+                                   {{{130, 0}, {130, 40}}, 22, 0},
+                                   {{{130, 40}, {100, 0}}, 23, 0}},
+                                  kSteps);
+    TopoArc* inner = arcOf(*t, 0, 1);
+    TopoArc* outer = arcOf(*t, 0, 2);
+    ASSERT_TRUE(inner && outer);
+    EXPECT_DOUBLE_EQ(TopoArcDelete::cacLengthOfDangleArc(inner), 25.0);
+    EXPECT_DOUBLE_EQ(TopoArcDelete::cacLengthOfDangleArc(outer), 25.0);
+    EXPECT_TRUE(TopoArcDelete::isFalseDangleArc(inner));
+    AlgorithmVectorT<TopoArc*> chain;
+    EXPECT_EQ(TopoArcDelete::cacFalseLinkNode(outer, nodeAt(*t, {0, 10}), chain), nodeAt(*t, {0, 0}));
+
+    // The two road halves are the other dangles at the junction.
+    AlgorithmVectorT<TopoArc*> others;
+    TopoArcDelete::cacLinkDangleArcs(nodeAt(*t, {0, 0}), inner, others);
+    EXPECT_EQ(others.size(), 2u);
+    for (TopoArc* arc : others)
+        EXPECT_EQ(arc->getID(), 10);
+
+    TopoArc* side = arcOf(*t, 0, 21);
+    ASSERT_NE(side, nullptr);
+    AlgorithmVectorT<TopoArc*> ring;
+    TopoArcDelete::getFalseDangleArc(side, side->getEndNode(), ring);
+    EXPECT_EQ(ring.size(), 3u);
+    EXPECT_DOUBLE_EQ(TopoArcDelete::cacLengthOfDangleArc(side), 2 * 120.0 - 30.0);
+
+    TopoNode* junction = nodeAt(*t, {0, 0});
+    std::vector<TopoArc*> road = arcsOf(*t, 0, 10);
+    ASSERT_EQ(road.size(), 2u);
+    EXPECT_NEAR(cacAngleAtNode(road[0], junction, road[1]), kPi, 1e-12);
+    EXPECT_NEAR(cacAngleAtNode(road[0], junction, road[0]), 0.0, 1e-12);
+}
+
+// --- Restriction filters ------------------------------------------------
+
+TEST(TopoArcDeleteFilters, LayersAndFeatureLists)
+{
+    AlgorithmVectorT<int> layers;
+    layers.push_back(5);
+    layers.push_back(3);
+    AlgorithmVectorT<AlgorithmVectorT<int> > lists(2);
+    lists[0].push_back(10);
+    lists[1].push_back(20);
+    const RestrictionContext context = buildRestrictionContext(layers, &lists);
+    struct Case {
+        int layer;
+        int id;
+        bool passes;
+    };
+    for (const Case& c : {Case{3, 20, true}, Case{3, 10, false}, Case{5, 10, true}, Case{5, 20, false}}) {
+        TopoArc arc(c.id, c.layer, 0, -1);
+        const int matched = matchRestrictLayer(&arc, context.layers);
+        EXPECT_EQ(matched, c.layer);
+        EXPECT_EQ(passFeatureWhitelist(&arc, matched, context), c.passes) << c.layer << "/" << c.id;
+    }
+
+    // Layer 7 matched through its common pair; the whitelist reads its own
+    // and its linked feature ids only.
+    AlgorithmVectorT<int> three;
+    three.push_back(3);
+    AlgorithmVectorT<AlgorithmVectorT<int> > list44(1);
+    list44[0].push_back(44);
+    const RestrictionContext context3 = buildRestrictionContext(three, &list44);
+    TopoArc common(1, 7, 0, -1);
+    setCommon(&common, {{3, 44}});
+    EXPECT_EQ(matchRestrictLayer(&common, context3.layers), 3);
+    EXPECT_FALSE(passFeatureWhitelist(&common, 3, context3));
+    common.getLinkFIDs().push_back(9);
+    common.getLinkFIDs().push_back(44);
+    EXPECT_TRUE(passFeatureWhitelist(&common, 3, context3));
+    TopoArc own(44, 7, 0, -1);
+    setCommon(&own, {{3, 1}});
+    EXPECT_TRUE(passFeatureWhitelist(&own, 3, context3));
+    TopoArc other(44, 7, 0, -1);
+    EXPECT_EQ(matchRestrictLayer(&other, context3.layers), -1);
+    EXPECT_EQ(matchRestrictLayer(&other, std::set<int>()), 0);
+}
+
+TEST(TopoArcDeleteFilters, RestrictedLengthNamesAndPointsOfInterest)
+{
+    // A three-arc chain from a free end to a junction, its middle arc on
+    // layer 1.
+    TopologyPtr t = buildTopology({{{{-50, 0}, {0, 0}, {50, 0}}, 10, 0},
+                                   {{{0, 30}, {0, 20}}, 1, 0},
+                                   {{{0, 20}, {0, 10}}, 2, 1},
+                                   {{{0, 10}, {0, 0}}, 3, 0}},
+                                  kSteps);
+    TopoArc* tip = arcOf(*t, 0, 1);
+    ASSERT_NE(tip, nullptr);
+    const std::set<int> zero{0};
+    EXPECT_DOUBLE_EQ(cacRestrictedLengthOfDangleArc(tip, zero), 10.0);
+    EXPECT_DOUBLE_EQ(cacRestrictedLengthOfDangleArc(tip, std::set<int>()), 30.0);
+
+    EXPECT_TRUE(buildNameTotals(t.get()).empty());
+    for (TopoArc* arc : liveArcs(*t))
+        EXPECT_FALSE(isOnLongStroke(arc, buildNameTotals(t.get()), 0.0));
+    arcsOf(*t, 0, 10)[0]->setNameID(4);
+    const NameTotals totals = buildNameTotals(t.get());
+    EXPECT_TRUE(isOnLongStroke(tip, totals, 70.0));  // unnamed: 50 + 30
+    EXPECT_FALSE(isOnLongStroke(tip, totals, 80.0));
+
+    // A point of interest on the free end.
+    PointIndex index;
+    const double at[2] = {0, 30};
+    index.insertRect(at, at, 1);
+    const TopoNode* freeEnd = TopoArcDelete::getDangleNode(tip);
+    EXPECT_EQ(passDanglePOITest(tip, freeEnd, zero, &index, 0.0, false, 0.0), nullptr);
+    EXPECT_EQ(passDanglePOITest(tip, freeEnd, zero, &index, 10.0, false, 0.0), nullptr);
+    EXPECT_EQ(passDanglePOITest(tip, freeEnd, zero, &index, 10.5, false, 0.0), tip);
+    PointIndex empty;
+    EXPECT_EQ(passDanglePOITest(tip, freeEnd, zero, &empty, 0.0, false, 0.0), tip);
+}
+
+// --- Dangle choice at a junction ------------------------------------------
+
+// The arc chosen for the candidate, or null.
+TopoArc* choose(TopoArc* candidate, double limit, std::uint64_t style, double angleEps = 0.0)
+{
+    TopoArc* arc = nullptr;
+    double length = 0.0;
+    AlgorithmVectorT<int> layers;
+    TopoArcDelete::selectMinDangleArc(arc, length, layers, candidate, limit, angleEps, style, nullptr, 0.0);
+    return arc;
+}
+
+TEST(TopoArcDeleteJunction, PerpendicularStubs)
+{
+    TopologyPtr straight = buildTopology({{{{-100, 0}, {0, 0}, {100, 0}}, 10, 0}, {{{0, 0}, {0, -10}}, 1, 0}}, kSteps);
+    TopoArc* stub = arcOf(*straight, 0, 1);
+    EXPECT_EQ(choose(stub, 20, 0x1, 0.1), stub);
+
+    TopologyPtr corner = buildTopology({{{{0, 100}, {0, 0}, {100, 0}}, 10, 0}, {{{0, 0}, {-7, -7}}, 1, 0}}, kSteps);
+    TopoArc* diagonal = arcOf(*corner, 0, 1);
+    EXPECT_EQ(choose(diagonal, 20, 0x0, 0.1), diagonal);
+    EXPECT_EQ(choose(diagonal, 20, 0x1, 0.0), diagonal);
+    EXPECT_EQ(choose(diagonal, 20, 0x1, 0.1), nullptr);
+}
+
+// A square road with a long spur at (50,100): the corner (100,0) is a
+// junction with two through branches, the main one leaving to the left.
+std::vector<LineSpec> squareWith(std::vector<LineSpec> dangles, int roadName = -1)
+{
+    std::vector<LineSpec> lines{{{{100, 0}, {100, 100}, {0, 100}, {0, 0}, {100, 0}}, 10, 0, 0, roadName},
+                                {{{50, 100}, {50, 300}}, 11, 0}};
+    lines.insert(lines.end(), dangles.begin(), dangles.end());
+    return lines;
+}
+
+TEST(TopoArcDeleteJunction, BesideTheMainBranch)
+{
+    struct Case {
+        double straightLength;
+        double downLength;
+        double limit;
+        int expected;
+    };
+    for (const Case& c : {Case{10, 15, 20, 2}, Case{10, 25, 30, 1}, Case{15, 10, 20, 2}}) {
+        TopologyPtr t = buildTopology(squareWith({{{{100, 0}, {100 + c.straightLength, 0}}, 1, 0},
+                                                  {{{100, 0}, {100, -c.downLength}}, 2, 0}}),
+                                      kSteps);
+        TopoArc* straight = arcOf(*t, 0, 1);
+        TopoArc* down = arcOf(*t, 0, 2);
+        ASSERT_TRUE(straight && down);
+        TopoArc* picked = choose(straight, c.limit, 0);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->getID(), c.expected) << c.straightLength << " / " << c.downLength;
+        EXPECT_EQ(choose(down, c.limit, 0), picked);
+    }
+}
+
+TEST(TopoArcDeleteJunction, NameProtection)
+{
+    // The shorter dangle carries the road's name: without protection it
+    // goes; with it the other goes, unless both carry the name.
+    TopologyPtr t = buildTopology(
+        squareWith({{{{100, 0}, {110, 0}}, 1, 0, 0, -1}, {{{100, 0}, {100, -5}}, 2, 0, 0, 7}}, 7), kSteps);
+    TopoArc* straight = arcOf(*t, 0, 1);
+    TopoArc* named = arcOf(*t, 0, 2);
+    EXPECT_EQ(choose(straight, 20, 0), named);
+    EXPECT_EQ(choose(straight, 20, 0x2), straight);
+    EXPECT_EQ(choose(straight, 20, 0x4), straight);
+    straight->setNameID(7);
+    EXPECT_EQ(choose(straight, 20, 0x2), named);
+}
+
+TEST(TopoArcDeleteJunction, StarOfDangles)
+{
+    struct Arm {
+        double degrees;
+        double length;
+    };
+    auto star = [](std::vector<Arm> arms) {
+        std::vector<LineSpec> lines;
+        int id = 1;
+        for (const Arm& arm : arms) {
+            const double r = arm.degrees * kPi / 180.0;
+            lines.push_back({{{0, 0}, {arm.length * std::cos(r), arm.length * std::sin(r)}}, id++, 0});
+        }
+        return buildTopology(lines, kSteps);
+    };
+    struct Case {
+        std::vector<Arm> arms;
+        double limit;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        // Widest gap (140 degrees) between the arms at 220 and 0: the arm
+        // at 100 goes, though it is not the shortest.
+        {{{0, 10}, {100, 12}, {220, 14}}, 30, 2},
+        // The 20 one at the limit: the arm continuing it straight stays.
+        {{{0, 20}, {180, 12}, {90, 10}}, 20, 3},
+        {{{0, 20}, {90, 12}, {180, 10}}, 20, 2},
+    };
+    for (const Case& c : cases) {
+        TopologyPtr t = star(c.arms);
+        TopoArc* first = arcOf(*t, 0, 1);
+        ASSERT_NE(first, nullptr);
+        TopoArc* picked = choose(first, c.limit, 0);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->getID(), c.expected);
+    }
+
+    // Lists of different sizes, and an isolated line.
+    TopologyPtr t = star({{0, 10}, {100, 12}, {220, 14}});
+    TopoArc* arc = nullptr;
+    double length = 5.0;
+    AlgorithmVectorT<int> layers;
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(arcOf(*t, 0, 1));
+    AlgorithmVectorT<double> lengths;
+    TopoArcDelete::selectMinDangleArc(arc, length, layers, arcs, lengths, 30, 0, 0, nullptr, 0);
+    EXPECT_EQ(arc, nullptr);
+    EXPECT_EQ(length, 0.0);
+    TopologyPtr lone = buildTopology({{{{0, 0}, {5, 0}}, 1, 0}}, kSteps);
+    EXPECT_EQ(choose(arcOf(*lone, 0, 1), 30, 0), nullptr);
+}
+
+// --- Deletion -------------------------------------------------------------
+
+struct Restricted {
+    AlgorithmVectorT<int> layers;
+    AlgorithmVectorT<AlgorithmVectorT<int> > features;
+    AlgorithmVectorT<TopoArc*> removed;
+    bool removePseudo = true;
+    std::uint64_t style = 0;
+    ~Restricted()
+    {
+        for (TopoArc*& arc : removed)
+            TopoArc::destroyArc(arc);
+    }
+    bool run(Topology* t, double limit, bool record = true)
+    {
+        return TopoArcDelete::dangleArcDelete(removed, t, limit, layers, features, nullptr, removePseudo, 0.0, 0.0,
+                                              style, 0.0, record);
+    }
+};
+
+TEST(TopoArcDeleteDeletion, LimitAndMerge)
+{
+    AlgorithmVectorT<int> none;
+    TopologyPtr t = buildTopology({{{{-100, 0}, {0, 0}, {100, 0}}, 10, 0}, {{{0, 0}, {0, -10}}, 1, 0}}, kSteps);
+    EXPECT_TRUE(TopoArcDelete::dangleArcDelete(t.get(), 10.0, none));
+    EXPECT_EQ(liveArcs(*t).size(), 3u);
+    EXPECT_TRUE(TopoArcDelete::dangleArcDelete(t.get(), 10.5, none));
+    ASSERT_EQ(liveArcs(*t).size(), 1u);
+    EXPECT_DOUBLE_EQ(len(liveArcs(*t)[0]), 200.0);
+    expectConsistent(*t);
+
+    EXPECT_FALSE(TopoArcDelete::dangleArcDelete(nullptr, 10.0, none));
+    EXPECT_FALSE(TopoArcDelete::dangleArcDelete(t.get(), 0.0, none));
+    TopologyPtr empty(Topology::createTopology());
+    EXPECT_FALSE(TopoArcDelete::dangleArcDelete(empty.get(), 10.0, none));
+    Restricted r;
+    EXPECT_FALSE(r.run(nullptr, 10.0));
+    EXPECT_FALSE(r.run(t.get(), -1.0));
+    EXPECT_EQ(liveArcs(*t).size(), 1u);
+}
+
+// A stub (2) and a dangle (3) at J = (0,0), J joined by a 10 m arc to H,
+// where three long dangles hang. The 3 m and 10 m arcs are one feature:
+// removing the stub merges them into a 13 m dangle, which goes next.
+std::vector<LineSpec> mergeFixture()
+{
+    return {{{{0, 0}, {0, -2}}, 1, 0},
+            {{{0, 0}, {3, 0}}, 2, 0},
+            {{{-10, 0}, {0, 0}}, 2, 0},
+            {{{-10, 0}, {-110, 0}}, 4, 0},
+            {{{-10, 0}, {-10, 100}}, 5, 0},
+            {{{-10, 0}, {-10, -100}}, 6, 0}};
+}
+
+TEST(TopoArcDeleteDeletion, MergedArcIsExaminedAndRecorded)
+{
+    AlgorithmVectorT<TopoArc*> kept;
+    {
+        TopologyPtr t = buildTopology(mergeFixture(), kSteps);
+        Restricted r;
+        ASSERT_TRUE(r.run(t.get(), 20.0));
+        const std::vector<TopoArc*> arcs = liveArcs(*t);
+        ASSERT_EQ(arcs.size(), 3u);
+        for (TopoArc* arc : arcs)
+            EXPECT_DOUBLE_EQ(len(arc), 100.0);
+        expectConsistent(*t);
+        kept = r.removed;
+        r.removed.clear();
+    }
+    // The record outlives the topology: the stub, the arc absorbed in the
+    // merge and the merged dangle, without links.
+    std::multiset<double> lengths;
+    for (TopoArc* arc : kept) {
+        EXPECT_EQ(arc->getStartNode(), nullptr);
+        EXPECT_EQ(arc->getEndNode(), nullptr);
+        EXPECT_EQ(arc->getLeftPolygon(), nullptr);
+        EXPECT_EQ(arc->getRightPolygon(), nullptr);
+        lengths.insert(len(arc));
+    }
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(lengths.count(2.0), 1u);
+    EXPECT_EQ(lengths.count(13.0), 1u);
+    for (TopoArc*& arc : kept)
+        TopoArc::destroyArc(arc);
+}
+
+TEST(TopoArcDeleteDeletion, CandidateRules)
+{
+    // A restricted dangle whose chain runs through a layer-1 arc stays.
+    {
+        TopologyPtr t = buildTopology({{{{-50, 0}, {0, 0}, {50, 0}}, 10, 0},
+                                       {{{0, 20}, {0, 10}}, 1, 0},
+                                       {{{0, 10}, {0, 0}}, 2, 1}},
+                                      kSteps);
+        Restricted r;
+        r.layers.push_back(0);
+        ASSERT_TRUE(r.run(t.get(), 30.0));
+        EXPECT_EQ(liveArcs(*t).size(), 4u);
+        EXPECT_TRUE(r.removed.empty());
+    }
+    // Style 0x10 admits only dangles whose start node is the free end.
+    for (std::uint64_t style : {std::uint64_t(0x10), std::uint64_t(0x20)}) {
+        TopologyPtr t = buildTopology(
+            {{{{-100, 0}, {0, 0}, {100, 0}}, 10, 0}, {{{0, 0}, {0, -10}}, 1, 0}}, kSteps);
+        TopoArc* stub = arcOf(*t, 0, 1);
+        ASSERT_NE(stub, nullptr);
+        ASSERT_EQ(stub->getEndNode()->getArcSpokeSize(), 1u);
+        Restricted r;
+        r.style = style;
+        ASSERT_TRUE(r.run(t.get(), 30.0));
+        EXPECT_EQ(arcOf(*t, 0, 1) != nullptr, style == 0x10);
+    }
+}
+
+TEST(TopoArcDeleteDeletion, ConsistentAfterEveryStep)
+{
+    // A comb: a spine with teeth of growing length on both sides; each run
+    // with a growing limit removes a few more.
+    std::vector<LineSpec> lines{{{{0, 0}, {200, 0}}, 100, 0}};
+    for (int i = 1; i < 10; ++i) {
+        const double x = 20.0 * i;
+        lines.push_back({{{x, 0}, {x, 2.0 * i}}, i, 0});
+        lines.push_back({{{x, 0}, {x + 1, -3.0 * i}}, 50 + i, 0});
+    }
+    TopologyPtr t = buildTopology(lines, kSteps);
+    std::size_t before = liveArcs(*t).size();
+    for (double limit = 3; limit < 40; limit += 4) {
+        Restricted r;
+        ASSERT_TRUE(r.run(t.get(), limit));
+        for (TopoArc* arc : r.removed)
+            EXPECT_GT(arc->getPointsCount(), 1u);
+        expectConsistent(*t);
+        EXPECT_LE(liveArcs(*t).size(), before);
+        before = liveArcs(*t).size();
+    }
+    EXPECT_LT(before, lines.size() * 2);
+}
+
+} // namespace
