@@ -610,6 +610,21 @@ private:
         return GeometryFactory::createPolygonZ(exterior, holes, true);
     }
 
+    // Reads n members of the given type and dimension into multi; null
+    // (multi released) when one cannot be read.
+    template <class Multi, class Add>
+    Owned members(Multi* multi, uint32_t n, int depth, uint32_t memberBase, int memberZ, Add add)
+    {
+        Owned result(multi);
+        for (uint32_t i = 0; i < n; ++i) {
+            Owned member = geometry(depth + 1, memberBase, memberZ);
+            if (!member)
+                return nullptr;
+            add(multi, member);
+        }
+        return result;
+    }
+
     Owned collection(const Shape& shape, bool big, int depth)
     {
         uint32_t n = 0;
@@ -622,90 +637,43 @@ private:
         m_ringLines = false;
         Owned result;
         switch (shape.base) {
-        case kWkbMultiPoint: {
-            if (shape.z) {
-                MultiPointZ* multi = GeometryFactory::createMultiPointZ();
-                result.reset(multi);
-                for (uint32_t i = 0; i < n && result; ++i) {
-                    Owned member = geometry(depth + 1, kWkbPoint, z);
-                    if (!member)
-                        result.reset();
-                    else
-                        multi->addPoint(*static_cast<PointZ*>(member.get()));
-                }
-            } else {
-                MultiPoint* multi = GeometryFactory::createMultiPoint();
-                result.reset(multi);
-                for (uint32_t i = 0; i < n && result; ++i) {
-                    Owned member = geometry(depth + 1, kWkbPoint, z);
-                    if (!member)
-                        result.reset();
-                    else
-                        multi->addPoint(*static_cast<Point*>(member.get()));
-                }
-            }
+        case kWkbMultiPoint:
+            if (shape.z)
+                result = members(GeometryFactory::createMultiPointZ(), n, depth, kWkbPoint, z,
+                    [](MultiPointZ* multi, Owned& point) { multi->addPoint(*static_cast<PointZ*>(point.get())); });
+            else
+                result = members(GeometryFactory::createMultiPoint(), n, depth, kWkbPoint, z,
+                    [](MultiPoint* multi, Owned& point) { multi->addPoint(*static_cast<Point*>(point.get())); });
             break;
-        }
-        case kWkbMultiLineString: {
-            if (shape.z) {
-                MultiLineStringZ* multi = GeometryFactory::createMultiLineStringZ();
-                result.reset(multi);
-                for (uint32_t i = 0; i < n && result; ++i) {
-                    Owned member = geometry(depth + 1, kWkbLineString, z);
-                    if (!member)
-                        result.reset();
-                    else
-                        multi->addLineString(static_cast<LineStringZ*>(member.release()), true);
-                }
-            } else {
-                MultiLineString* multi = GeometryFactory::createMultiLineString();
-                result.reset(multi);
-                for (uint32_t i = 0; i < n && result; ++i) {
-                    Owned member = geometry(depth + 1, kWkbLineString, z);
-                    if (!member)
-                        result.reset();
-                    else
-                        multi->addLineString(static_cast<LineString*>(member.release()), true);
-                }
-            }
+        case kWkbMultiLineString:
+            if (shape.z)
+                result = members(GeometryFactory::createMultiLineStringZ(), n, depth, kWkbLineString, z,
+                    [](MultiLineStringZ* multi, Owned& line) {
+                        multi->addLineString(static_cast<LineStringZ*>(line.release()), true);
+                    });
+            else
+                result = members(GeometryFactory::createMultiLineString(), n, depth, kWkbLineString, z,
+                    [](MultiLineString* multi, Owned& line) {
+                        multi->addLineString(static_cast<LineString*>(line.release()), true);
+                    });
             break;
-        }
-        case kWkbMultiPolygon: {
-            if (shape.z) {
-                MultiPolygonZ* multi = GeometryFactory::createMultiPolygonZ();
-                result.reset(multi);
-                for (uint32_t i = 0; i < n && result; ++i) {
-                    Owned member = geometry(depth + 1, kWkbPolygon, z);
-                    if (!member)
-                        result.reset();
-                    else
-                        multi->addPolygon(static_cast<PolygonZ*>(member.release()), true);
-                }
-            } else {
-                MultiPolygon* multi = GeometryFactory::createMultiPolygon();
-                result.reset(multi);
-                for (uint32_t i = 0; i < n && result; ++i) {
-                    Owned member = geometry(depth + 1, kWkbPolygon, z);
-                    if (!member)
-                        result.reset();
-                    else
-                        multi->addPolygon(static_cast<Polygon*>(member.release()), true);
-                }
-            }
+        case kWkbMultiPolygon:
+            if (shape.z)
+                result = members(GeometryFactory::createMultiPolygonZ(), n, depth, kWkbPolygon, z,
+                    [](MultiPolygonZ* multi, Owned& polygon) {
+                        multi->addPolygon(static_cast<PolygonZ*>(polygon.release()), true);
+                    });
+            else
+                result = members(GeometryFactory::createMultiPolygon(), n, depth, kWkbPolygon, z,
+                    [](MultiPolygon* multi, Owned& polygon) {
+                        multi->addPolygon(static_cast<Polygon*>(polygon.release()), true);
+                    });
             break;
-        }
-        default: {
-            GeometryCollection* all = GeometryFactory::createGeometryCollection();
-            result.reset(all);
-            for (uint32_t i = 0; i < n && result; ++i) {
-                Owned member = geometry(depth + 1, 0, -1);
-                if (!member)
-                    result.reset();
-                else
-                    all->addGeometry(member.release(), true);
-            }
+        default:
+            // Members of any type and dimension.
+            result = members(GeometryFactory::createGeometryCollection(), n, depth, 0, -1,
+                [](GeometryCollection* all, Owned& member) { all->addGeometry(member.release(), true); });
             break;
-        }
         }
         m_ringLines = ringLines;
         return result;

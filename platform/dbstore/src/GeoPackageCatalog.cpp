@@ -340,6 +340,31 @@ bool GeoPackageCatalog::addAttributes(sqlite3* db, const std::string& table, std
     return step(db, contents, error);
 }
 
+namespace {
+
+// Runs each statement with ?1 bound to table and ?2 to other (when given)
+// over the catalogue rows of one layer; the ring table is passed over while
+// the database has none.
+bool forCatalogRows(sqlite3* db, std::initializer_list<const char*> statements, const std::string& table,
+    const std::string& other, std::string& error)
+{
+    for (const char* sql : statements) {
+        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, GeoPackageCatalog::ringTableName()))
+            continue;
+        PreparedSql stmt;
+        if (!stmt.prepare(db, sql, &error))
+            return false;
+        bindText(stmt, 1, table);
+        if (!other.empty())
+            bindText(stmt, 2, other);
+        if (!step(db, stmt, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool GeoPackageCatalog::remove(sqlite3* db, const std::string& table, std::string& error)
 {
     if (!exists(db))
@@ -347,21 +372,13 @@ bool GeoPackageCatalog::remove(sqlite3* db, const std::string& table, std::strin
     GeoPackageLayer layer;
     if (read(db, table, layer) && !dropRTree(db, table, layer.geometryColumn, error))
         return false;
-    for (const char* sql : {"DELETE FROM gpkg_extensions WHERE table_name = ?1 COLLATE NOCASE",
-             "DELETE FROM gpkg_geometry_columns WHERE table_name = ?1 COLLATE NOCASE",
-             "DELETE FROM gpkg_contents WHERE table_name = ?1 COLLATE NOCASE",
-             "DELETE FROM FEATURE_FIELD_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
-             "DELETE FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"}) {
-        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, ringTableName()))
-            continue;
-        PreparedSql stmt;
-        if (!stmt.prepare(db, sql, &error))
-            return false;
-        bindText(stmt, 1, table);
-        if (!step(db, stmt, error))
-            return false;
-    }
-    return true;
+    return forCatalogRows(db,
+        {"DELETE FROM gpkg_extensions WHERE table_name = ?1 COLLATE NOCASE",
+            "DELETE FROM gpkg_geometry_columns WHERE table_name = ?1 COLLATE NOCASE",
+            "DELETE FROM gpkg_contents WHERE table_name = ?1 COLLATE NOCASE",
+            "DELETE FROM FEATURE_FIELD_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
+            "DELETE FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"},
+        table, std::string(), error);
 }
 
 bool GeoPackageCatalog::rename(sqlite3* db, const std::string& from, const std::string& to, std::string& error)
@@ -373,21 +390,14 @@ bool GeoPackageCatalog::rename(sqlite3* db, const std::string& from, const std::
     const bool indexed = spatial && LayerMeta::tableExists(db, rtreeName(from, layer.geometryColumn));
     if (indexed && !dropTriggers(db, from, layer.geometryColumn, error))
         return false;
-    for (const char* sql : {"UPDATE gpkg_contents SET table_name = ?2, identifier = ?2 WHERE table_name = ?1 COLLATE NOCASE",
-             "UPDATE gpkg_geometry_columns SET table_name = ?2 WHERE table_name = ?1 COLLATE NOCASE",
-             "UPDATE gpkg_extensions SET table_name = ?2 WHERE table_name = ?1 COLLATE NOCASE",
-             "UPDATE FEATURE_FIELD_META SET F_TABLE_NAME = ?2 WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
-             "UPDATE FEATURE_RING_META SET F_TABLE_NAME = ?2 WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"}) {
-        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, ringTableName()))
-            continue;
-        PreparedSql stmt;
-        if (!stmt.prepare(db, sql, &error))
-            return false;
-        bindText(stmt, 1, from);
-        bindText(stmt, 2, to);
-        if (!step(db, stmt, error))
-            return false;
-    }
+    if (!forCatalogRows(db,
+            {"UPDATE gpkg_contents SET table_name = ?2, identifier = ?2 WHERE table_name = ?1 COLLATE NOCASE",
+                "UPDATE gpkg_geometry_columns SET table_name = ?2 WHERE table_name = ?1 COLLATE NOCASE",
+                "UPDATE gpkg_extensions SET table_name = ?2 WHERE table_name = ?1 COLLATE NOCASE",
+                "UPDATE FEATURE_FIELD_META SET F_TABLE_NAME = ?2 WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
+                "UPDATE FEATURE_RING_META SET F_TABLE_NAME = ?2 WHERE F_TABLE_NAME = ?1 COLLATE NOCASE"},
+            from, to, error))
+        return false;
     if (!indexed)
         return true;
     std::string fid;
@@ -403,8 +413,8 @@ bool GeoPackageCatalog::copy(sqlite3* db, const std::string& from, const std::st
 {
     if (!exists(db))
         return true;
-    for (const char* sql :
-        {"INSERT INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, max_x, max_y, "
+    return forCatalogRows(db,
+            {"INSERT INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, max_x, max_y, "
          "srs_id) SELECT ?2, data_type, ?2, description, min_x, min_y, max_x, max_y, srs_id FROM gpkg_contents "
          "WHERE table_name = ?1 COLLATE NOCASE",
             "INSERT INTO gpkg_geometry_columns SELECT ?2, column_name, geometry_type_name, srs_id, z, m FROM "
@@ -412,18 +422,8 @@ bool GeoPackageCatalog::copy(sqlite3* db, const std::string& from, const std::st
             "INSERT INTO FEATURE_FIELD_META SELECT ?2, F_FIELD_NAME, TYPE, LENGTH, PRECISION FROM "
             "FEATURE_FIELD_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE",
             "INSERT INTO FEATURE_RING_META SELECT ?2, FID FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE "
-            "NOCASE"}) {
-        if (std::strstr(sql, "FEATURE_RING_META") != nullptr && !LayerMeta::tableExists(db, ringTableName()))
-            continue;
-        PreparedSql stmt;
-        if (!stmt.prepare(db, sql, &error))
-            return false;
-        bindText(stmt, 1, from);
-        bindText(stmt, 2, to);
-        if (!step(db, stmt, error))
-            return false;
-    }
-    return true;
+            "NOCASE"},
+            from, to, error);
 }
 
 bool GeoPackageCatalog::read(sqlite3* db, const std::string& table, GeoPackageLayer& layer)
