@@ -20,6 +20,8 @@
 #include <StoreCore/SpatialDataStore.h>
 
 #include <benchmark/benchmark.h>
+
+#include "../common/PeakMemory.h"
 #include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_alg.h>
@@ -62,18 +64,12 @@ Folder& folder()
 
 void resetPeakMemory()
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    BenchPeakMemory::reset();
 }
 
 double peakMemoryMB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0.0;
+    return BenchPeakMemory::peakMB();
 }
 
 void removeShapefile(const std::string& shp)

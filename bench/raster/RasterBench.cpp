@@ -18,6 +18,8 @@
 #include <RasterStore/GDALDataCommandStore.h>
 
 #include <benchmark/benchmark.h>
+
+#include "../common/PeakMemory.h"
 #include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_utils.h>
@@ -106,18 +108,12 @@ Fixture& fixture()
 
 void resetPeakMemory()
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    BenchPeakMemory::reset();
 }
 
 double peakMemoryMB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0.0;
+    return BenchPeakMemory::peakMB();
 }
 
 void removeOutput(const std::string& path)
