@@ -6,6 +6,7 @@
 #include <CartoKernel/neighbour/GeometryDistance.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
@@ -261,23 +262,23 @@ TEST(TriangleFilterTest, SideStepErasesThreeObjectTriangles)
 
 TEST(TriangleFilterTest, SingleHeightAndAverageLength)
 {
-    // Node 2 lies opposite arc 0 or not; the height is measured over the
-    // first boundary arc, arc 0 for a lone triangle.
-    Single single({Point(0, 0), Point(4, 0), Point(0, 4)}, {0, 0, 1});
-    const TriTopoPolygon* t = single.triangle();
+    // A lone triangle's first boundary arc is arc 0; the sides 3, 4, 5 give
+    // heights 3, 4 and 2.4 whose squares are exact, so the limit can equal
+    // the height.
+    const std::vector<Point> corners = {Point(0, 0), Point(4, 0), Point(0, 3)};
+    Single probe(corners, {0, 0, 1});
+    const TriTopoPolygon* t = probe.triangle();
     const TriTopoArc* arc = t->getArc(0);
-    const Point& s = arc->getStartNode()->getPoint();
-    const Point& e = arc->getEndNode()->getPoint();
-    const bool axis = s.getX() == e.getX() || s.getY() == e.getY();
-    const double h = axis ? 4 : std::sqrt(8.0);
-    for (double epsilon : {h, h * 1.001}) {
-        Single fresh({Point(0, 0), Point(4, 0), Point(0, 4)}, {0, 0, 1});
+    const Point& apex = t->getNodeNotOnArc(arc)->getPoint();
+    const double h2 = Algorithm::GeometryAlgorithm::cacPtDistToLine(arc->getStartNode()->getPoint(),
+                                                                    arc->getEndNode()->getPoint(), apex, true, false, 0);
+    const double h = std::sqrt(h2);
+    ASSERT_EQ(h * h, h2);
+    for (double epsilon : {h, std::nextafter(h, 10.0)}) {
+        Single fresh(corners, {0, 0, 1});
         fresh.filter.setSingleTriangleHeightEpsilon(epsilon);
         fresh.filter.filterSingleTriangleHeight();
-        const bool strictEqual = epsilon == h && axis;
-        if (strictEqual || epsilon > h) {
-            EXPECT_EQ(fresh.filter.getResultTriangles().size(), epsilon > h ? 1u : 0u) << epsilon;
-        }
+        EXPECT_EQ(fresh.filter.getResultTriangles().size(), epsilon > h ? 1u : 0u) << epsilon;
         // A lone triangle has no neighbour on either side: no corner.
         EXPECT_TRUE(fresh.filter.getConnerTriangles().empty());
     }
