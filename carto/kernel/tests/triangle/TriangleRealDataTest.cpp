@@ -6,6 +6,7 @@
 #ifdef VEL_TEST_HAVE_SHAPELIB
 
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
+#include <CartoKernel/triangle/TriangleFilter.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 #include <CartoKernel/triangle/TriangleSurvey.h>
 
@@ -17,6 +18,7 @@
 #include <Geometries/LineString.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 
 #include "../repair/RepairTestSupport.h"
 #include "support/ShapeLayerReader.h"
@@ -318,6 +320,79 @@ TEST(TriangleRealDataTest, RoadBuffersMeasureTheirRoad)
     RecordProperty("roads", static_cast<int>(measured));
     EXPECT_EQ(offLength, 0u);
     EXPECT_EQ(offWidth, 0u);
+}
+
+// The bridge filter on the gaps between the buildings: obstacles keep the
+// bridges off the roads, and the class step leaves only triangles whose
+// nodes lie on the outlines of exactly two buildings.
+TEST(TriangleRealDataTest, BuildingBridgesAvoidRoadsAndJoinTwoBuildings)
+{
+    const std::string buildingsPath = layerPath("liechtenstein/buildings");
+    const std::string roadsPath = layerPath("liechtenstein/roads");
+    if (!std::filesystem::exists(buildingsPath + ".shp") || !std::filesystem::exists(roadsPath + ".shp"))
+        GTEST_SKIP() << "no Liechtenstein buildings or roads";
+    ShapeLayerReader layer(buildingsPath);
+    ShapeLayerReader roadLayer(roadsPath);
+    ASSERT_TRUE(layer.isOpen());
+    ASSERT_TRUE(roadLayer.isOpen());
+    TriangleGenerate generate;
+    for (int i = 0; i < layer.count(); i += static_cast<int>(kSampleStride)) {
+        GeometryPtr building = layer.polygon(i);
+        if (building && RepairTest::isValid(building.get()))
+            generate.addSourceGeometry(building.get(), -1);
+    }
+    generate.buildDelaunayTopo(true, false, true, 2, true, false);
+    DelaunayTopology* topology = generate.getDelaunayTopology();
+    const auto& sources = generate.getSourceGeometries();
+
+    std::vector<GeometryPtr> roads = roadLayer.lines();
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> roadIndex;
+    CartoKernel::TriangleFilter filter;
+    filter.setDelaunayTopology(topology);
+    filter.setSourceGeometries(generate.getSourceGeometries());
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        const Geometries::Envelope e = roads[i]->getEnvelope();
+        const double lo[2] = {e.getMinX(), e.getMinY()};
+        const double hi[2] = {e.getMaxX(), e.getMaxY()};
+        roadIndex.insertRect(lo, hi, i);
+        filter.addObstacleGeometry(roads[i].get());
+    }
+    filter.initialFilterTriangle();
+    const std::size_t initial = filter.getResultTriangles().size();
+    filter.filterObstacleTriangle();
+    ASSERT_LT(filter.getResultTriangles().size(), initial);
+    ASSERT_EQ(filter.getResultTriangles().size() + filter.getErasedTriangles().size(), initial);
+    std::size_t onRoad = 0;
+    for (const TriTopoPolygon* triangle : filter.getResultTriangles()) {
+        const Geometries::Envelope e = triangle->getEnvelope();
+        const double lo[2] = {e.getMinX(), e.getMinY()};
+        const double hi[2] = {e.getMaxX(), e.getMaxY()};
+        GeometryPtr area(triangle->toPolygon());
+        for (std::uint64_t road : roadIndex.searchRect(lo, hi)) {
+            if (GeosBridge::GeometryAlgo::intersects(area.get(), roads[road].get()))
+                ++onRoad;
+        }
+    }
+    EXPECT_EQ(onRoad, 0u);
+
+    filter.filterClassTriangle(2);
+    ASSERT_FALSE(filter.getResultTriangles().empty());
+    std::size_t wrongCount = 0;
+    std::size_t offOutline = 0;
+    for (const TriTopoPolygon* triangle : filter.getResultTriangles()) {
+        std::set<double> attributes;
+        for (int i = 0; i < 3; ++i) {
+            const TriTopoNode* node = triangle->getNode(i);
+            attributes.insert(node->getAttribute());
+            const std::size_t position = static_cast<std::size_t>(node->getAttribute());
+            if (position >= sources.size() || boundaryDistance(sources[position], node->getPoint()) > 1e-6)
+                ++offOutline;
+        }
+        if (attributes.size() != 2)
+            ++wrongCount;
+    }
+    EXPECT_EQ(wrongCount, 0u);
+    EXPECT_EQ(offOutline, 0u);
 }
 
 } // namespace

@@ -1,0 +1,323 @@
+// Neighbour distances and the bridge filter on the Liechtenstein buildings
+// and on 25 shifted copies of them. The neighbour pairs with their three
+// distance lists run beside GEOS (STRtree candidates within 20 m and
+// GEOSDistance per candidate pair); the filter steps of the bridge
+// sequence run on a prepared gap triangulation beside CGAL's constrained
+// triangulation of the same rings.
+
+#include <CartoKernel/neighbour/GeometryDistance.h>
+#include <CartoKernel/triangle/TriangleFilter.h>
+#include <CartoKernel/triangle/TriangleGenerate.h>
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include "GapCgal.h"
+#include "support/ShapeLayerReader.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using CartoKernel::GeometryDistance;
+using CartoKernel::TriangleFilter;
+using CartoKernel::TriangleGenerate;
+using GeometryPtr = KernelTest::OwnedGeometry;
+
+constexpr int kGrid = 5; // 5 x 5 copies
+
+std::string layerPath(const char* layer)
+{
+    return std::string(VEL_SHARED_DATA_DIR) + "/" + layer;
+}
+
+void shiftLine(Geometries::LineString* line, double dx, double dy)
+{
+    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i) {
+        Geometries::Point& p = line->getPoint(i);
+        p = Geometries::Point(p.getX() + dx, p.getY() + dy);
+    }
+}
+
+void shiftPolygon(Geometries::Polygon* polygon, double dx, double dy)
+{
+    shiftLine(polygon->getExteriorRing(), dx, dy);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        shiftLine(polygon->getInteriorRing(i), dx, dy);
+}
+
+void shift(Geometries::Geometry* geometry, double dx, double dy)
+{
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_Polygon:
+        shiftPolygon(static_cast<Geometries::Polygon*>(geometry), dx, dy);
+        break;
+    case Geometries::GeometryType_MultiPolygon: {
+        auto* multi = static_cast<Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            shiftPolygon(static_cast<Geometries::Polygon*>(multi->getGeometry(i)), dx, dy);
+        break;
+    }
+    case Geometries::GeometryType_LineString:
+        shiftLine(static_cast<Geometries::LineString*>(geometry), dx, dy);
+        break;
+    default:
+        break;
+    }
+}
+
+struct Layers {
+    std::vector<GeometryPtr> buildings;
+    std::vector<GeometryPtr> roads;
+};
+
+// The layers once (copies 1) or as a grid of shifted copies.
+const Layers& layers(int copies)
+{
+    static std::map<int, Layers> cache;
+    auto found = cache.find(copies);
+    if (found != cache.end())
+        return found->second;
+    Layers& out = cache[copies];
+    if (!std::filesystem::exists(layerPath("liechtenstein/buildings") + ".shp"))
+        return out;
+    KernelTest::ShapeLayerReader buildingLayer(layerPath("liechtenstein/buildings"));
+    KernelTest::ShapeLayerReader roadLayer(layerPath("liechtenstein/roads"));
+    std::vector<GeometryPtr> base;
+    Geometries::Envelope extent;
+    for (int i = 0; i < buildingLayer.count(); ++i) {
+        GeometryPtr polygon = buildingLayer.polygon(i);
+        if (!polygon)
+            continue;
+        extent.expandToInclude(polygon->getEnvelope());
+        base.push_back(std::move(polygon));
+    }
+    std::vector<GeometryPtr> baseRoads = roadLayer.lines();
+    const int side = copies == 1 ? 1 : kGrid;
+    for (int gx = 0; gx < side; ++gx) {
+        for (int gy = 0; gy < side; ++gy) {
+            const double dx = gx * (extent.getWidth() + 100);
+            const double dy = gy * (extent.getHeight() + 100);
+            for (const GeometryPtr& g : base) {
+                GeometryPtr copy(g->clone());
+                shift(copy.get(), dx, dy);
+                out.buildings.push_back(std::move(copy));
+            }
+            for (const GeometryPtr& g : baseRoads) {
+                GeometryPtr copy(g->clone());
+                shift(copy.get(), dx, dy);
+                out.roads.push_back(std::move(copy));
+            }
+        }
+    }
+    return out;
+}
+
+void BM_NeighbourDistances(benchmark::State& state)
+{
+    const Layers& data = layers(static_cast<int>(state.range(0)));
+    if (data.buildings.empty()) {
+        state.SkipWithError("no buildings layer");
+        return;
+    }
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        GeometryDistance distance;
+        distance.setDensityScale(-1);
+        distance.setDensityLength(0.5);
+        for (const GeometryPtr& building : data.buildings)
+            distance.addSourcePolygon(building.get());
+        distance.classifyTriTopoPolygon();
+        GeometryDistance::PairList list;
+        for (int mode = 0; mode < 3; ++mode) {
+            Algorithm::AlgorithmVectorT<double> values;
+            distance.getNeighborPairsWithDistance(list, values, mode);
+            benchmark::DoNotOptimize(values.size());
+        }
+        pairs = list.size();
+    }
+    state.counters["buildings"] = static_cast<double>(data.buildings.size());
+    state.counters["pairs"] = static_cast<double>(pairs);
+}
+BENCHMARK(BM_NeighbourDistances)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+GEOSGeometry* ringToGeos(GEOSContextHandle_t context, const Geometries::LineString* ring)
+{
+    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(context, static_cast<unsigned>(ring->getPointsCount()), 2);
+    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), ring->getPoint(i).getX(),
+                             ring->getPoint(i).getY());
+    return GEOSGeom_createLinearRing_r(context, sequence);
+}
+
+GEOSGeometry* polygonToGeos(GEOSContextHandle_t context, const Geometries::Polygon* polygon)
+{
+    std::vector<GEOSGeometry*> holes;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        holes.push_back(ringToGeos(context, polygon->getInteriorRing(i)));
+    return GEOSGeom_createPolygon_r(context, ringToGeos(context, polygon->getExteriorRing()), holes.data(),
+                                    static_cast<unsigned>(holes.size()));
+}
+
+GEOSGeometry* toGeos(GEOSContextHandle_t context, const Geometries::Geometry* geometry)
+{
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        return polygonToGeos(context, static_cast<const Geometries::Polygon*>(geometry));
+    const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+    std::vector<GEOSGeometry*> parts;
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+        parts.push_back(polygonToGeos(context, multi->getPolygon(i)));
+    return GEOSGeom_createCollection_r(context, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
+}
+
+void BM_GeosNeighbourDistances(benchmark::State& state)
+{
+    const Layers& data = layers(static_cast<int>(state.range(0)));
+    if (data.buildings.empty()) {
+        state.SkipWithError("no buildings layer");
+        return;
+    }
+    GEOSContextHandle_t context = GEOS_init_r();
+    std::vector<GEOSGeometry*> geometries;
+    for (const GeometryPtr& building : data.buildings)
+        geometries.push_back(toGeos(context, building.get()));
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(context, 10);
+        for (std::size_t i = 0; i < geometries.size(); ++i)
+            GEOSSTRtree_insert_r(context, tree, geometries[i], reinterpret_cast<void*>(i));
+        pairs = 0;
+        for (std::size_t i = 0; i < geometries.size(); ++i) {
+            const Geometries::Envelope e = data.buildings[i]->getEnvelope();
+            GEOSGeometry* window = GEOSGeom_createRectangle_r(context, e.getMinX() - 20, e.getMinY() - 20,
+                                                              e.getMaxX() + 20, e.getMaxY() + 20);
+            std::vector<std::size_t> candidates;
+            GEOSSTRtree_query_r(
+                context, tree, window,
+                [](void* item, void* user) {
+                    static_cast<std::vector<std::size_t>*>(user)->push_back(reinterpret_cast<std::size_t>(item));
+                },
+                &candidates);
+            for (std::size_t j : candidates) {
+                if (j <= i)
+                    continue;
+                double d = 0;
+                GEOSDistance_r(context, geometries[i], geometries[j], &d);
+                if (d <= 20)
+                    ++pairs;
+            }
+            GEOSGeom_destroy_r(context, window);
+        }
+        GEOSSTRtree_destroy_r(context, tree);
+    }
+    for (GEOSGeometry* g : geometries)
+        GEOSGeom_destroy_r(context, g);
+    GEOS_finish_r(context);
+    state.counters["pairs within 20 m"] = static_cast<double>(pairs);
+}
+BENCHMARK(BM_GeosNeighbourDistances)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The gap triangulation, built once per size outside the timed loop.
+
+TriangleGenerate& gaps(int copies)
+{
+    static std::map<int, std::unique_ptr<TriangleGenerate>> cache;
+    std::unique_ptr<TriangleGenerate>& slot = cache[copies];
+    if (!slot) {
+        slot.reset(new TriangleGenerate());
+        for (const GeometryPtr& building : layers(copies).buildings)
+            slot->addSourceGeometry(building.get(), -1);
+        slot->buildDelaunayTopo(true, false, true, 2, true, false);
+    }
+    return *slot;
+}
+
+void BM_BridgeFilter(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const Layers& data = layers(copies);
+    if (data.buildings.empty()) {
+        state.SkipWithError("no buildings layer");
+        return;
+    }
+    TriangleGenerate& generate = gaps(copies);
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        TriangleFilter filter;
+        filter.setDelaunayTopology(generate.getDelaunayTopology());
+        filter.setSourceGeometries(generate.getSourceGeometries());
+        for (const GeometryPtr& road : data.roads)
+            filter.addObstacleGeometry(road.get());
+        filter.setTriangleHeightEpsilon(3);
+        filter.initialFilterTriangle();
+        filter.filterObstacleTriangle();
+        filter.filterClassTriangle(2);
+        filter.filterAngleTriangle();
+        filter.filterHeightTriangle();
+        filter.filterCommonNodeGroupTriangles();
+        filter.filterIsolateTwoAttriTriangles();
+        kept = filter.getResultTriangles().size();
+    }
+    state.counters["triangles"] = static_cast<double>(generate.getDelaunayTopology()->getTriTopoPolygonSize());
+    state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_BridgeFilter)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
+
+void appendRing(const Geometries::LinearRing* ring, std::vector<std::vector<double>>& rings)
+{
+    std::vector<double> xy;
+    for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
+        xy.push_back(ring->getPoint(i).getX());
+        xy.push_back(ring->getPoint(i).getY());
+    }
+    rings.push_back(std::move(xy));
+}
+
+void appendPolygonRings(const Geometries::Polygon* polygon, std::vector<std::vector<double>>& rings)
+{
+    appendRing(polygon->getExteriorRing(), rings);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        appendRing(polygon->getInteriorRing(i), rings);
+}
+
+void BM_CgalGaps(benchmark::State& state)
+{
+    const Layers& data = layers(static_cast<int>(state.range(0)));
+    if (data.buildings.empty()) {
+        state.SkipWithError("no buildings layer");
+        return;
+    }
+    std::vector<std::vector<double>> rings;
+    for (const GeometryPtr& building : data.buildings) {
+        if (building->getGeometryType() == Geometries::GeometryType_Polygon) {
+            appendPolygonRings(static_cast<const Geometries::Polygon*>(building.get()), rings);
+        } else {
+            const auto* multi = static_cast<const Geometries::MultiPolygon*>(building.get());
+            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                appendPolygonRings(multi->getPolygon(i), rings);
+        }
+    }
+    GapCgal::Result result;
+    for (auto _ : state) {
+        GapCgal::triangulateGaps(rings, result);
+        benchmark::DoNotOptimize(result.triangles);
+    }
+    state.counters["triangles"] = static_cast<double>(result.triangles);
+}
+BENCHMARK(BM_CgalGaps)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

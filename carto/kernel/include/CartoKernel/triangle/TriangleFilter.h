@@ -1,0 +1,178 @@
+#pragma once
+
+// Filtering of the triangles of a constrained triangulation into the
+// bridges between neighbouring objects, or the narrow parts inside one.
+// Each step moves triangles from the result list into the erased set (or
+// sets them aside for a later repair); the triangles' flags serve as
+// working state and are restored where a step borrows them. Sets of
+// triangles are ordered by the triangle's position in its triangulation,
+// so groups and the set-based result lists repeat from run to run.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Geometries/GeoVectorT.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class Polygon;
+} // namespace Geometries
+namespace Algorithm {
+class DelaunayTopology;
+class TriTopoArc;
+class TriTopoNode;
+class TriTopoPolygon;
+} // namespace Algorithm
+
+namespace CartoKernel {
+
+// Stable keys of triangles: their position in a list (the triangulation's
+// own list, or the list being grouped). Unknown triangles come last.
+class TriangleOrder {
+public:
+    void assign(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles);
+    std::uint64_t serial(const Algorithm::TriTopoPolygon* triangle) const;
+
+private:
+    std::unordered_map<const Algorithm::TriTopoPolygon*, std::uint64_t> m_serials;
+};
+
+struct TriangleSerialLess {
+    const TriangleOrder* order = nullptr;
+    bool operator()(const Algorithm::TriTopoPolygon* a, const Algorithm::TriTopoPolygon* b) const;
+};
+
+typedef std::set<Algorithm::TriTopoPolygon*, TriangleSerialLess> TriangleSet;
+typedef Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*> TriangleList;
+typedef Algorithm::AlgorithmVectorT<TriangleList> TriangleGroups;
+typedef Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> GroupEnvelopeTree;
+
+// Depth-first through flagged triangles of the set, taking each out of it.
+void collectGroupThroughArc(Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc, TriangleSet& candidates,
+                            TriangleList& group);
+void collectGroupAroundTriangle(Algorithm::TriTopoPolygon* triangle, TriangleSet& candidates, TriangleList& group);
+void indexGroupEnvelopes(const TriangleGroups& groups, GroupEnvelopeTree& tree);
+
+class TriangleFilter {
+public:
+    // A group attribute that names no source position (NaN, negative).
+    static constexpr std::uint64_t kNoPosition = ~static_cast<std::uint64_t>(0);
+    static constexpr std::size_t kIsolatedGroupLimit = 5;
+
+    TriangleFilter();
+    ~TriangleFilter();
+    TriangleFilter(const TriangleFilter&) = delete;
+    TriangleFilter& operator=(const TriangleFilter&) = delete;
+
+    static TriangleFilter* create();
+    static void destroy(TriangleFilter*& filter);
+    void reset();
+
+    void setDelaunayTopology(Algorithm::DelaunayTopology* topology);
+    Algorithm::DelaunayTopology* getDelaunayTopology() const { return m_delaunayTopology; }
+    void setSourceGeometries(Geometries::GeoVectorT<Geometries::Geometry*>& sources);
+    void addObstacleGeometry(const Geometries::Geometry* obstacle);
+    void setTriangleHeightEpsilon(double epsilon) { m_triangleHeightEpsilon = epsilon; }
+    void setObtuseAngleEpsilon(double epsilon) { m_obtuseAngleEpsilon = epsilon; }
+    void setAverageLengthEpsilon(double epsilon) { m_averageLengthEpsilon = epsilon; }
+    double getAverageLengthEpsilon() const { return m_averageLengthEpsilon; }
+    void setSingleTriangleHeightEpsilon(double epsilon) { m_singleTriangleHeightEpsilon = epsilon; }
+    double getSingleTriangleHeightEpsilon() const { return m_singleTriangleHeightEpsilon; }
+    void setBoundaryArcAngleEpsilon(double epsilon) { m_boundaryArcAngleEpsilon = epsilon; }
+    double getBoundaryArcAngleEpsilon() const { return m_boundaryArcAngleEpsilon; }
+
+    void initialFilterTriangle();
+    void filterBoudaryTriangle();
+    void filterClassTriangle(unsigned char classBits);
+    void filterAngleTriangle();
+    void filterHeightTriangle();
+    void filterMinSecondTriangle();
+    void filterObstacleTriangle();
+    void filterAverageLengthTriangle();
+    void filterSingleTriangleHeight();
+    void filterCommonNodeGroupTriangles();
+    void filterIsolateTwoAttriTriangles();
+    void flagDelaunayTopology(bool flag);
+    // True when an obstacle meets the triangle: crosses or touches its
+    // outline, or lies inside it.
+    bool isIntersectWithObstacle(const Algorithm::TriTopoPolygon* triangle) const;
+
+    TriangleList& getResultTriangles() { return m_resultTriangles; }
+    TriangleList getErasedTriangles() const;
+    TriangleList getThreeAttriTriangles() const;
+    TriangleGroups& getResultTriangleGroups();
+    std::vector<std::set<std::uint64_t>>& getTriangleGroupsAttributes();
+    TriangleList& getConnerTriangles() { return m_connerTriangles; }
+    TriangleList& getFilteredOneAttriTriangles() { return m_filteredOneAttriTriangles; }
+    const TriangleSet& getErasedSet() const { return m_erasedTriangles; }
+    const TriangleSet& getSpecialTwoAttriTriangles() const { return m_specialTwoAttriTriangles; }
+    const TriangleSet& getOneAttriTriangles() const { return m_oneAttriTriangles; }
+    const TriangleList& getObtuseTriangles() const { return m_obtuseTriangles; }
+
+    static Algorithm::TriTopoNode* getDiffAttriNode(const Algorithm::TriTopoPolygon* triangle);
+    static Algorithm::TriTopoArc* getSameAttriArc(const Algorithm::TriTopoPolygon* triangle);
+    static void getArcsNotSameAttri(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc*& first,
+                                    Algorithm::TriTopoArc*& second);
+    static void getArcsNotSameAttri(const Algorithm::TriTopoPolygon* triangle, const Algorithm::TriTopoArc* arc,
+                                    Algorithm::TriTopoArc*& first, Algorithm::TriTopoArc*& second);
+    static void getOtherTwoArcs(const Algorithm::TriTopoPolygon* triangle, const Algorithm::TriTopoArc* arc,
+                                Algorithm::TriTopoArc*& first, Algorithm::TriTopoArc*& second);
+    static void getOtherArc(const Algorithm::TriTopoPolygon* triangle, const Algorithm::TriTopoArc* a,
+                            const Algorithm::TriTopoArc* b, Algorithm::TriTopoArc*& other);
+    static Algorithm::TriTopoPolygon* getNeighborTriangle(const Algorithm::TriTopoPolygon* triangle,
+                                                          Algorithm::TriTopoArc* arc);
+    static void getNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, const Algorithm::TriTopoArc* a,
+                                     const Algorithm::TriTopoArc* b, Algorithm::TriTopoPolygon*& first,
+                                     Algorithm::TriTopoPolygon*& second);
+    static int getArcAttributeSize(const Algorithm::TriTopoArc* arc);
+    static bool isArcLRDiff(const Algorithm::TriTopoArc* arc);
+    static bool isBoundaryTriangle(const Algorithm::TriTopoPolygon* triangle);
+    static bool isCovexBoundaryTriangle(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc*& arc);
+    static Algorithm::AlgorithmVectorT<Algorithm::TriTopoNode*> getCommonNode(const Algorithm::TriTopoPolygon* a,
+                                                                             const Algorithm::TriTopoPolygon* b);
+    static int getCommonNodeCount(const Algorithm::TriTopoPolygon* a, const Algorithm::TriTopoPolygon* b);
+    static bool hasCommonNode(const TriangleList& triangles);
+    static Algorithm::TriTopoNode* hasCommonNodeOneAttri(const TriangleList& triangles);
+    // Groups in the order of the list's positions.
+    static void classifyTriangles(const TriangleList& triangles, TriangleGroups& groups);
+    static void classifyTriangles(TriangleSet& triangles, TriangleGroups& groups);
+    static void getTriangleGroupAttributes(const TriangleGroups& groups,
+                                           std::vector<std::set<std::uint64_t>>& attributes);
+    static Geometries::Polygon* calcErasedPolygon(const Algorithm::TriTopoPolygon* triangle);
+
+private:
+    TriangleSet makeSet() const;
+    void refreshOrder();
+    void classifyResults(TriangleGroups& groups) const;
+    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedTriangles.insert(triangle); }
+
+    Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
+    std::unique_ptr<TriangleOrder> m_order;
+    TriangleList m_resultTriangles;
+    TriangleSet m_erasedTriangles;
+    TriangleSet m_threeAttriTriangles;
+    TriangleSet m_specialTwoAttriTriangles;
+    TriangleList m_obtuseTriangles;
+    double m_triangleHeightEpsilon = 0;
+    double m_obtuseAngleEpsilon;
+    Geometries::GeoVectorT<const Geometries::Geometry*> m_obstacleGeometries;
+    std::unique_ptr<Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>> m_obstacleIndex;
+    Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
+    TriangleGroups m_triangleGroups;
+    std::vector<std::set<std::uint64_t>> m_triangleGroupsAttributes;
+    double m_averageLengthEpsilon = 0;
+    double m_singleTriangleHeightEpsilon = 0;
+    double m_boundaryArcAngleEpsilon;
+    TriangleList m_connerTriangles;
+    TriangleSet m_oneAttriTriangles;
+    TriangleList m_filteredOneAttriTriangles;
+};
+
+} // namespace CartoKernel
+} // namespace Vel

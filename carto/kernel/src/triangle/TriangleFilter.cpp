@@ -1,0 +1,931 @@
+#include <CartoKernel/triangle/TriangleFilter.h>
+
+#include <CartoKernel/neighbour/GeometryDistance.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <utility>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::DelaunayTopology;
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
+using Algorithm::TriTopoPolygon;
+using Geometries::Envelope;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::Point;
+using Geometries::Polygon;
+
+namespace {
+
+constexpr double kDefaultObtuseAngleEpsilon = M_PI / 36;
+constexpr double kDefaultBoundaryArcAngleEpsilon = M_PI / 18;
+constexpr double kErasedAngleMin = 1e-5;
+constexpr double kErasedStraightAngle = 3;
+constexpr double kErasedStraightTolerance = 1e-4;
+constexpr double kErasedPi = 3.1415;
+
+bool flaggedTrue(const TriTopoPolygon* triangle)
+{
+    return triangle != nullptr && triangle->getFlag();
+}
+
+bool sidesDifferInFlag(const TriTopoArc* arc)
+{
+    return arc != nullptr && arc->getLeftPolygon() != nullptr && arc->getRightPolygon() != nullptr &&
+           arc->getLeftPolygon()->getFlag() != arc->getRightPolygon()->getFlag();
+}
+
+// Whether the arc lacks a triangle on a side or its two triangles differ.
+bool isBoundaryArc(const TriTopoArc* arc)
+{
+    return arc != nullptr &&
+           (arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr ||
+            arc->getLeftPolygon()->getFlag() != arc->getRightPolygon()->getFlag());
+}
+
+std::uint64_t attributePosition(double value)
+{
+    if (!(value >= 0) || !(value < 1.8e19))
+        return TriangleFilter::kNoPosition;
+    return static_cast<std::uint64_t>(value);
+}
+
+} // namespace
+
+// ---- Triangle order --------------------------------------------------------
+
+void TriangleOrder::assign(const TriangleList& triangles)
+{
+    m_serials.clear();
+    m_serials.reserve(triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        m_serials.emplace(triangles[i], static_cast<std::uint64_t>(i));
+}
+
+std::uint64_t TriangleOrder::serial(const TriTopoPolygon* triangle) const
+{
+    auto found = m_serials.find(triangle);
+    return found == m_serials.end() ? std::numeric_limits<std::uint64_t>::max() : found->second;
+}
+
+bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygon* b) const
+{
+    if (order != nullptr) {
+        const std::uint64_t sa = order->serial(a);
+        const std::uint64_t sb = order->serial(b);
+        if (sa != sb)
+            return sa < sb;
+    }
+    return std::less<const TriTopoPolygon*>()(a, b);
+}
+
+// ---- Grouping --------------------------------------------------------------
+
+void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleSet& candidates, TriangleList& group)
+{
+    if (arc == nullptr)
+        return;
+    std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> stack;
+    stack.emplace_back(triangle, arc);
+    while (!stack.empty()) {
+        auto [p, b] = stack.back();
+        stack.pop_back();
+        if (p == nullptr || b == nullptr)
+            continue;
+        TriTopoPolygon* next = nullptr;
+        if (b->getLeftPolygon() == p && flaggedTrue(b->getRightPolygon()))
+            next = b->getRightPolygon();
+        else if (b->getRightPolygon() == p && flaggedTrue(b->getLeftPolygon()))
+            next = b->getLeftPolygon();
+        if (next == nullptr)
+            continue;
+        auto found = candidates.find(next);
+        if (found == candidates.end())
+            continue;
+        candidates.erase(found);
+        group.push_back(next);
+        TriTopoArc* x = nullptr;
+        TriTopoArc* y = nullptr;
+        TriangleFilter::getOtherTwoArcs(next, b, x, y);
+        if (x != nullptr)
+            stack.emplace_back(next, x);
+        if (y != nullptr)
+            stack.emplace_back(next, y);
+    }
+}
+
+void collectGroupAroundTriangle(TriTopoPolygon* triangle, TriangleSet& candidates, TriangleList& group)
+{
+    if (triangle == nullptr)
+        return;
+    for (unsigned long long i = 0; i < 3; ++i)
+        collectGroupThroughArc(triangle, triangle->getArc(i), candidates, group);
+}
+
+void indexGroupEnvelopes(const TriangleGroups& groups, GroupEnvelopeTree& tree)
+{
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        Envelope envelope;
+        bool any = false;
+        for (const TriTopoPolygon* triangle : groups[i]) {
+            if (triangle == nullptr)
+                continue;
+            envelope.expandToInclude(triangle->getEnvelope());
+            any = true;
+        }
+        if (!any)
+            continue;
+        const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
+        const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
+        tree.insertRect(lo, hi, static_cast<std::uint64_t>(i));
+    }
+}
+
+// ---- Life cycle and inputs -------------------------------------------------
+
+TriangleFilter::TriangleFilter()
+    : m_order(new TriangleOrder()), m_erasedTriangles(TriangleSerialLess{m_order.get()}),
+      m_threeAttriTriangles(TriangleSerialLess{m_order.get()}),
+      m_specialTwoAttriTriangles(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
+      m_obstacleIndex(new Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>()),
+      m_boundaryArcAngleEpsilon(kDefaultBoundaryArcAngleEpsilon),
+      m_oneAttriTriangles(TriangleSerialLess{m_order.get()})
+{
+}
+
+TriangleFilter::~TriangleFilter()
+{
+    reset();
+}
+
+TriangleFilter* TriangleFilter::create()
+{
+    return new TriangleFilter();
+}
+
+void TriangleFilter::destroy(TriangleFilter*& filter)
+{
+    delete filter;
+    filter = nullptr;
+}
+
+void TriangleFilter::reset()
+{
+    m_sourceGeometries.clear();
+    m_obstacleGeometries.clear();
+    m_obstacleIndex->removeAll();
+    m_triangleGroups.clear();
+    m_triangleGroupsAttributes.clear();
+    m_resultTriangles.clear();
+    m_erasedTriangles.clear();
+    m_threeAttriTriangles.clear();
+    m_specialTwoAttriTriangles.clear();
+    m_oneAttriTriangles.clear();
+    m_obtuseTriangles.clear();
+    m_connerTriangles.clear();
+    m_filteredOneAttriTriangles.clear();
+}
+
+void TriangleFilter::refreshOrder()
+{
+    // Keys must not change under a filled set.
+    if (m_delaunayTopology != nullptr && m_erasedTriangles.empty() && m_threeAttriTriangles.empty() &&
+        m_specialTwoAttriTriangles.empty() && m_oneAttriTriangles.empty())
+        m_order->assign(m_delaunayTopology->getTriTopoPolygons());
+}
+
+void TriangleFilter::setDelaunayTopology(DelaunayTopology* topology)
+{
+    m_delaunayTopology = topology;
+    refreshOrder();
+}
+
+void TriangleFilter::setSourceGeometries(Geometries::GeoVectorT<Geometry*>& sources)
+{
+    m_sourceGeometries = sources;
+}
+
+void TriangleFilter::addObstacleGeometry(const Geometry* obstacle)
+{
+    if (obstacle == nullptr)
+        return;
+    const Envelope envelope = obstacle->getEnvelope();
+    const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_obstacleIndex->insertRect(lo, hi, static_cast<std::uint64_t>(m_obstacleGeometries.size()));
+    m_obstacleGeometries.push_back(obstacle);
+}
+
+TriangleSet TriangleFilter::makeSet() const
+{
+    return TriangleSet(TriangleSerialLess{m_order.get()});
+}
+
+// ---- Steps -------------------------------------------------------------------
+
+void TriangleFilter::initialFilterTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    refreshOrder();
+    for (TriTopoPolygon* triangle : m_delaunayTopology->getTriTopoPolygons()) {
+        if (triangle == nullptr || !triangle->getFlag())
+            continue;
+        triangle->cacNodeAttributeSize();
+        m_resultTriangles.push_back(triangle);
+        if (triangle->getNodeAttributeSize() == 1)
+            m_oneAttriTriangles.insert(triangle);
+    }
+}
+
+void TriangleFilter::filterBoudaryTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t == nullptr)
+            continue;
+        if (isBoundaryTriangle(t))
+            kept.push_back(t);
+        else
+            erase(t);
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterClassTriangle(unsigned char classBits)
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t == nullptr)
+            continue;
+        const int n = t->getNodeAttributeSize();
+        if ((classBits & 0x1) != 0 && n == 1) {
+            kept.push_back(t);
+        } else if ((classBits & 0x2) != 0 && n == 2) {
+            kept.push_back(t);
+        } else if ((classBits & 0x4) != 0) {
+            if (n == 3) {
+                kept.push_back(t);
+                m_threeAttriTriangles.insert(t);
+            } else {
+                erase(t);
+            }
+        } else {
+            if (n == 3)
+                m_threeAttriTriangles.insert(t);
+            erase(t);
+        }
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterAngleTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t == nullptr)
+            continue;
+        if (GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon)) {
+            const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
+            const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
+            if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest)) {
+                kept.push_back(t);
+            } else {
+                erase(t);
+                m_obtuseTriangles.push_back(t);
+            }
+            continue;
+        }
+        const TriTopoArc* base = getSameAttriArc(t);
+        if (base == nullptr) {
+            erase(t);
+        } else if (sidesDifferInFlag(base)) {
+            kept.push_back(t);
+        } else {
+            erase(t);
+            m_specialTwoAttriTriangles.insert(t);
+        }
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::classifyResults(TriangleGroups& groups) const
+{
+    TriangleSet set = makeSet();
+    for (TriTopoPolygon* t : m_resultTriangles)
+        set.insert(t);
+    classifyTriangles(set, groups);
+}
+
+void TriangleFilter::filterHeightTriangle()
+{
+    if (m_delaunayTopology == nullptr || !(m_triangleHeightEpsilon > 0))
+        return;
+    TriangleGroups groups;
+    classifyResults(groups);
+    TriangleList kept;
+    for (const TriangleList& group : groups) {
+        double mean = 0;
+        GeometryDistance::calcMeanHeight(group, mean);
+        for (TriTopoPolygon* t : group) {
+            if (t == nullptr)
+                continue;
+            if (mean > m_triangleHeightEpsilon)
+                erase(t);
+            else
+                kept.push_back(t);
+        }
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterMinSecondTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t == nullptr)
+            continue;
+        TriTopoArc* first = nullptr;
+        TriTopoArc* second = nullptr;
+        if (getSameAttriArc(t) != nullptr)
+            getArcsNotSameAttri(t, first, second);
+        if (first == nullptr || second == nullptr) {
+            // Not measurable: erased, so that it stays accounted for.
+            erase(t);
+            continue;
+        }
+        if (first->getArcLength() <= m_triangleHeightEpsilon || second->getArcLength() <= m_triangleHeightEpsilon)
+            kept.push_back(t);
+        else
+            erase(t);
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterObstacleTriangle()
+{
+    if (m_delaunayTopology == nullptr || m_obstacleGeometries.empty())
+        return;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr && isIntersectWithObstacle(t))
+            erase(t);
+        else
+            kept.push_back(t);
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) const
+{
+    if (triangle == nullptr || m_obstacleGeometries.empty())
+        return false;
+    const Envelope envelope = triangle->getEnvelope();
+    const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    const std::vector<std::uint64_t> candidates = m_obstacleIndex->searchRect(lo, hi);
+    if (candidates.empty())
+        return false;
+    // The whole triangle, not only its outline: an obstacle inside it
+    // blocks the bridge as well as one crossing its edges.
+    Polygon* area = triangle->toPolygon();
+    if (area == nullptr)
+        return false;
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(area);
+    bool hit = false;
+    if (prepared != nullptr) {
+        for (std::uint64_t index : candidates) {
+            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, m_obstacleGeometries[index])) {
+                hit = true;
+                break;
+            }
+        }
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+    GeometryFactory::destoryGeometry(area);
+    return hit;
+}
+
+void TriangleFilter::filterAverageLengthTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t == nullptr)
+            continue;
+        if (t->getAverageLength() < m_averageLengthEpsilon) {
+            kept.push_back(t);
+            continue;
+        }
+        erase(t);
+        bool boundary = false;
+        for (unsigned long long i = 0; i < 3; ++i) {
+            if (isBoundaryArc(t->getArc(i)))
+                boundary = true;
+        }
+        if (!boundary)
+            m_threeAttriTriangles.insert(t);
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterSingleTriangleHeight()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    const double e = m_singleTriangleHeightEpsilon;
+    TriangleList kept;
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t == nullptr)
+            continue;
+        TriTopoArc* b = nullptr;
+        for (unsigned long long i = 0; i < 3 && b == nullptr; ++i) {
+            if (isBoundaryArc(t->getArc(i)))
+                b = t->getArc(i);
+        }
+        if (b == nullptr) {
+            m_threeAttriTriangles.insert(t);
+            erase(t);
+            continue;
+        }
+        TriTopoArc* x = nullptr;
+        TriTopoArc* y = nullptr;
+        getOtherTwoArcs(t, b, x, y);
+        const TriTopoPolygon* u1 = x != nullptr ? getNeighborTriangle(t, x) : nullptr;
+        const TriTopoPolygon* u2 = y != nullptr ? getNeighborTriangle(t, y) : nullptr;
+        bool corner = false;
+        if ((u1 == nullptr) != (u2 == nullptr)) {
+            const TriTopoPolygon* u = u1 != nullptr ? u1 : u2;
+            corner = u->getFlag() == t->getFlag();
+        } else if (u1 != nullptr && u2 != nullptr) {
+            corner = u1->getFlag() != t->getFlag() || u2->getFlag() != t->getFlag();
+        }
+        if (corner)
+            m_connerTriangles.push_back(t);
+        const TriTopoNode* apex = t->getNodeNotOnArc(b);
+        const double h2 = apex == nullptr ? 0
+                                          : GeometryAlgorithm::cacPtDistToLine(b->getStartNode()->getPoint(),
+                                                                               b->getEndNode()->getPoint(),
+                                                                               apex->getPoint(), true, false, 0);
+        if (e * e > h2)
+            kept.push_back(t);
+        else
+            erase(t);
+    }
+    m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterCommonNodeGroupTriangles()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    m_delaunayTopology->memoryTriangleFlag();
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            t->setFlag(true);
+    }
+    for (TriTopoPolygon* t : m_erasedTriangles)
+        t->setFlag(false);
+    TriangleSet kept = makeSet();
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            kept.insert(t);
+    }
+    m_triangleGroups.clear();
+    classifyResults(m_triangleGroups);
+    m_triangleGroupsAttributes.clear();
+    TriangleGroups surviving;
+    std::vector<bool> removed(m_triangleGroups.size(), false);
+    for (std::size_t i = m_triangleGroups.size(); i-- > 0;) {
+        const TriangleList& group = m_triangleGroups[i];
+        if (group.size() == 1 || hasCommonNode(group)) {
+            removed[i] = true;
+            for (TriTopoPolygon* t : group) {
+                if (t == nullptr)
+                    continue;
+                erase(t);
+                kept.erase(t);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_triangleGroups.size(); ++i) {
+        if (!removed[i])
+            surviving.push_back(m_triangleGroups[i]);
+    }
+    m_triangleGroups = std::move(surviving);
+    m_resultTriangles.clear();
+    for (TriTopoPolygon* t : kept)
+        m_resultTriangles.push_back(t);
+    m_delaunayTopology->restoreTriangleFlag();
+}
+
+void TriangleFilter::filterIsolateTwoAttriTriangles()
+{
+    if (m_triangleGroups.empty())
+        classifyResults(m_triangleGroups);
+    getTriangleGroupsAttributes();
+    GroupEnvelopeTree tree;
+    indexGroupEnvelopes(m_triangleGroups, tree);
+    std::vector<std::size_t> marked;
+    const std::size_t count = std::min(m_triangleGroups.size(), m_triangleGroupsAttributes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::set<std::uint64_t>& attributes = m_triangleGroupsAttributes[i];
+        if (m_triangleGroups[i].size() >= kIsolatedGroupLimit || attributes.size() != 2)
+            continue;
+        // An attribute that names no source cannot be tested: the group stays.
+        bool valid = true;
+        for (std::uint64_t value : attributes) {
+            if (value >= m_sourceGeometries.size() || m_sourceGeometries[value] == nullptr)
+                valid = false;
+        }
+        if (!valid)
+            continue;
+        for (std::uint64_t value : attributes) {
+            const Envelope envelope = m_sourceGeometries[value]->getEnvelope();
+            const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
+            const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
+            if (tree.searchRect(lo, hi).size() == 1) {
+                marked.push_back(i);
+                break;
+            }
+        }
+    }
+    if (marked.empty())
+        return;
+    TriangleSet kept = makeSet();
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            kept.insert(t);
+    }
+    for (std::size_t k = marked.size(); k-- > 0;) {
+        for (TriTopoPolygon* t : m_triangleGroups[marked[k]]) {
+            if (t == nullptr)
+                continue;
+            kept.erase(t);
+            erase(t);
+        }
+    }
+    m_resultTriangles.clear();
+    for (TriTopoPolygon* t : kept)
+        m_resultTriangles.push_back(t);
+    for (std::size_t k = marked.size(); k-- > 0;) {
+        m_triangleGroups.erase(m_triangleGroups.begin() + static_cast<std::ptrdiff_t>(marked[k]));
+        m_triangleGroupsAttributes.erase(m_triangleGroupsAttributes.begin() + static_cast<std::ptrdiff_t>(marked[k]));
+    }
+}
+
+void TriangleFilter::flagDelaunayTopology(bool flag)
+{
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            t->setFlag(flag);
+    }
+    for (TriTopoPolygon* t : m_erasedTriangles)
+        t->setFlag(!flag);
+}
+
+// ---- Results -----------------------------------------------------------------
+
+TriangleList TriangleFilter::getErasedTriangles() const
+{
+    TriangleList list;
+    for (TriTopoPolygon* t : m_erasedTriangles)
+        list.push_back(t);
+    return list;
+}
+
+TriangleList TriangleFilter::getThreeAttriTriangles() const
+{
+    TriangleList list;
+    for (TriTopoPolygon* t : m_threeAttriTriangles)
+        list.push_back(t);
+    return list;
+}
+
+TriangleGroups& TriangleFilter::getResultTriangleGroups()
+{
+    if (m_triangleGroups.empty())
+        classifyResults(m_triangleGroups);
+    return m_triangleGroups;
+}
+
+std::vector<std::set<std::uint64_t>>& TriangleFilter::getTriangleGroupsAttributes()
+{
+    if (m_triangleGroupsAttributes.empty())
+        getTriangleGroupAttributes(getResultTriangleGroups(), m_triangleGroupsAttributes);
+    return m_triangleGroupsAttributes;
+}
+
+// ---- Static queries ------------------------------------------------------------
+
+TriTopoNode* TriangleFilter::getDiffAttriNode(const TriTopoPolygon* triangle)
+{
+    if (triangle == nullptr)
+        return nullptr;
+    TriTopoNode* n0 = triangle->getNode(0);
+    TriTopoNode* n1 = triangle->getNode(1);
+    TriTopoNode* n2 = triangle->getNode(2);
+    if (n0 == nullptr || n1 == nullptr || n2 == nullptr)
+        return nullptr;
+    if (n0->getAttribute() == n1->getAttribute())
+        return n2;
+    if (n0->getAttribute() == n2->getAttribute())
+        return n1;
+    if (n2->getAttribute() == n1->getAttribute())
+        return n0;
+    return nullptr;
+}
+
+TriTopoArc* TriangleFilter::getSameAttriArc(const TriTopoPolygon* triangle)
+{
+    const TriTopoNode* lone = getDiffAttriNode(triangle);
+    return lone == nullptr ? nullptr : triangle->getArcNotOnNode(lone);
+}
+
+void TriangleFilter::getArcsNotSameAttri(const TriTopoPolygon* triangle, TriTopoArc*& first, TriTopoArc*& second)
+{
+    const TriTopoArc* base = getSameAttriArc(triangle);
+    if (base != nullptr)
+        getArcsNotSameAttri(triangle, base, first, second);
+}
+
+void TriangleFilter::getArcsNotSameAttri(const TriTopoPolygon* triangle, const TriTopoArc* arc, TriTopoArc*& first,
+                                         TriTopoArc*& second)
+{
+    if (triangle == nullptr || arc == nullptr)
+        return;
+    if (triangle->getArc(0) == arc) {
+        first = triangle->getArc(1);
+        second = triangle->getArc(2);
+    } else if (triangle->getArc(1) == arc) {
+        first = triangle->getArc(0);
+        second = triangle->getArc(2);
+    } else if (triangle->getArc(2) == arc) {
+        first = triangle->getArc(1);
+        second = triangle->getArc(0);
+    }
+}
+
+void TriangleFilter::getOtherTwoArcs(const TriTopoPolygon* triangle, const TriTopoArc* arc, TriTopoArc*& first,
+                                     TriTopoArc*& second)
+{
+    if (triangle == nullptr)
+        return;
+    if (triangle->getArc(0) == arc) {
+        first = triangle->getArc(1);
+        second = triangle->getArc(2);
+    } else if (triangle->getArc(1) == arc) {
+        first = triangle->getArc(0);
+        second = triangle->getArc(2);
+    } else {
+        first = triangle->getArc(0);
+        second = triangle->getArc(1);
+    }
+}
+
+void TriangleFilter::getOtherArc(const TriTopoPolygon* triangle, const TriTopoArc* a, const TriTopoArc* b,
+                                 TriTopoArc*& other)
+{
+    if (triangle == nullptr)
+        return;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        TriTopoArc* arc = triangle->getArc(i);
+        if (arc != a && arc != b) {
+            other = arc;
+            return;
+        }
+    }
+}
+
+TriTopoPolygon* TriangleFilter::getNeighborTriangle(const TriTopoPolygon* triangle, TriTopoArc* arc)
+{
+    if (arc == nullptr)
+        return nullptr;
+    return arc->getLeftPolygon() == triangle ? arc->getRightPolygon() : arc->getLeftPolygon();
+}
+
+void TriangleFilter::getNeighborTriangles(const TriTopoPolygon* triangle, const TriTopoArc* a, const TriTopoArc* b,
+                                          TriTopoPolygon*& first, TriTopoPolygon*& second)
+{
+    (void)triangle;
+    if (a == nullptr || b == nullptr)
+        return;
+    const TriTopoPolygon* aSides[2] = {a->getLeftPolygon(), a->getRightPolygon()};
+    const TriTopoPolygon* bSides[2] = {b->getLeftPolygon(), b->getRightPolygon()};
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            if (aSides[i] != nullptr && aSides[i] == bSides[j]) {
+                first = const_cast<TriTopoPolygon*>(aSides[1 - i]);
+                second = const_cast<TriTopoPolygon*>(bSides[1 - j]);
+                return;
+            }
+        }
+    }
+}
+
+int TriangleFilter::getArcAttributeSize(const TriTopoArc* arc)
+{
+    if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
+        return 0;
+    return arc->getStartNode()->getAttribute() == arc->getEndNode()->getAttribute() ? 1 : 2;
+}
+
+bool TriangleFilter::isArcLRDiff(const TriTopoArc* arc)
+{
+    return isBoundaryArc(arc);
+}
+
+bool TriangleFilter::isBoundaryTriangle(const TriTopoPolygon* triangle)
+{
+    if (triangle == nullptr)
+        return false;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        if (sidesDifferInFlag(triangle->getArc(i)))
+            return true;
+    }
+    return false;
+}
+
+bool TriangleFilter::isCovexBoundaryTriangle(const TriTopoPolygon* triangle, TriTopoArc*& arc)
+{
+    if (triangle == nullptr)
+        return false;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        TriTopoArc* a = triangle->getArc(i);
+        if (a != nullptr && (a->getLeftPolygon() == nullptr || a->getRightPolygon() == nullptr)) {
+            arc = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+Algorithm::AlgorithmVectorT<TriTopoNode*> TriangleFilter::getCommonNode(const TriTopoPolygon* a,
+                                                                       const TriTopoPolygon* b)
+{
+    Algorithm::AlgorithmVectorT<TriTopoNode*> nodes;
+    if (a == nullptr || b == nullptr)
+        return nodes;
+    for (unsigned long long i = 0; i < a->getNodesSize(); ++i) {
+        if (b->containNode(a->getNode(i)))
+            nodes.push_back(a->getNode(i));
+    }
+    return nodes;
+}
+
+int TriangleFilter::getCommonNodeCount(const TriTopoPolygon* a, const TriTopoPolygon* b)
+{
+    return static_cast<int>(getCommonNode(a, b).size());
+}
+
+bool TriangleFilter::hasCommonNode(const TriangleList& triangles)
+{
+    if (triangles.size() < 2)
+        return true;
+    if (triangles.size() == 2) {
+        const TriTopoArc* a = getSameAttriArc(triangles[0]);
+        const TriTopoArc* b = getSameAttriArc(triangles[1]);
+        if (a == nullptr || b == nullptr)
+            return false;
+        return a->getStartNode()->getAttribute() == b->getStartNode()->getAttribute();
+    }
+    const TriTopoNode* lone = getDiffAttriNode(triangles[0]);
+    if (lone == nullptr)
+        return false;
+    for (const TriTopoPolygon* t : triangles) {
+        if (getDiffAttriNode(t) != lone)
+            return false;
+    }
+    return true;
+}
+
+TriTopoNode* TriangleFilter::hasCommonNodeOneAttri(const TriangleList& triangles)
+{
+    if (triangles.empty() || triangles[0] == nullptr)
+        return nullptr;
+    for (unsigned long long i = 0; i < triangles[0]->getNodesSize(); ++i) {
+        TriTopoNode* node = triangles[0]->getNode(i);
+        bool all = true;
+        for (std::size_t k = 1; k < triangles.size() && all; ++k)
+            all = triangles[k] != nullptr && triangles[k]->containNode(node);
+        if (all)
+            return node;
+    }
+    return nullptr;
+}
+
+void TriangleFilter::classifyTriangles(const TriangleList& triangles, TriangleGroups& groups)
+{
+    groups.clear();
+    if (triangles.empty())
+        return;
+    TriangleOrder order;
+    order.assign(triangles);
+    TriangleSet set(TriangleSerialLess{&order});
+    for (TriTopoPolygon* t : triangles)
+        set.insert(t);
+    classifyTriangles(set, groups);
+}
+
+void TriangleFilter::classifyTriangles(TriangleSet& triangles, TriangleGroups& groups)
+{
+    groups.clear();
+    while (!triangles.empty()) {
+        TriTopoPolygon* t = *triangles.begin();
+        triangles.erase(triangles.begin());
+        TriangleList group;
+        group.push_back(t);
+        if (t != nullptr)
+            collectGroupAroundTriangle(t, triangles, group);
+        groups.push_back(group);
+    }
+}
+
+void TriangleFilter::getTriangleGroupAttributes(const TriangleGroups& groups,
+                                                std::vector<std::set<std::uint64_t>>& attributes)
+{
+    static const unsigned long long kNodeOrder[3] = {0, 2, 1};
+    for (const TriangleList& group : groups) {
+        std::set<std::uint64_t> values;
+        for (const TriTopoPolygon* t : group) {
+            if (t == nullptr)
+                continue;
+            for (unsigned long long i : kNodeOrder) {
+                if (t->getNode(i) != nullptr)
+                    values.insert(attributePosition(t->getNode(i)->getAttribute()));
+            }
+        }
+        attributes.push_back(values);
+    }
+}
+
+Polygon* TriangleFilter::calcErasedPolygon(const TriTopoPolygon* triangle)
+{
+    if (triangle == nullptr || triangle->getNodeAttributeSize() != 2)
+        return nullptr;
+    const TriTopoNode* lone = getDiffAttriNode(triangle);
+    const TriTopoArc* base = getSameAttriArc(triangle);
+    if (lone == nullptr || base == nullptr)
+        return nullptr;
+    TriTopoArc* a1 = nullptr;
+    TriTopoArc* a2 = nullptr;
+    getArcsNotSameAttri(triangle, base, a1, a2);
+    if (a1 == nullptr || a2 == nullptr)
+        return nullptr;
+    TriTopoPolygon* u1 = nullptr;
+    TriTopoPolygon* u2 = nullptr;
+    getNeighborTriangles(triangle, a1, a2, u1, u2);
+    const bool f1 = flaggedTrue(u1);
+    const bool f2 = flaggedTrue(u2);
+    if (f1 == f2)
+        return nullptr;
+    const TriTopoArc* open = f1 ? a2 : a1;
+    const TriTopoNode* far =
+        open->getStartNode() == lone ? open->getEndNode() : open->getStartNode();
+    const Point& p = lone->getPoint();
+    const Point& q = far->getPoint();
+    Point foot;
+    GeometryAlgorithm::cacPrjPoint2Line(base->getStartNode()->getPoint(), base->getEndNode()->getPoint(), p, foot, 0);
+    const bool coincide = (p.getX() == q.getX() && p.getY() == q.getY()) ||
+                          (p.getX() == foot.getX() && p.getY() == foot.getY());
+    const double angle = coincide ? M_PI : GeometryAlgorithm::cacAngle(p, q, foot, 0);
+    if (angle < kErasedAngleMin || (angle > kErasedStraightAngle && std::fabs(angle - kErasedPi) < kErasedStraightTolerance))
+        return nullptr;
+    Geometries::GeoVectorT<Point> ring;
+    ring.push_back(p);
+    ring.push_back(q);
+    ring.push_back(foot);
+    ring.push_back(p);
+    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true);
+}
+
+} // namespace CartoKernel
+} // namespace Vel

@@ -1,0 +1,544 @@
+// The triangle filter's steps, groups and erased corner pieces on small
+// gap triangulations and single triangles.
+
+#include <CartoKernel/triangle/TriangleFilter.h>
+
+#include <CartoKernel/neighbour/GeometryDistance.h>
+#include <CartoKernel/triangle/TriangleGenerate.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include "../repair/RepairTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using Algorithm::DelaunayTopology;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
+using Algorithm::TriTopoPolygon;
+using CartoKernel::GeometryDistance;
+using CartoKernel::TriangleFilter;
+using CartoKernel::TriangleGenerate;
+using CartoKernel::TriangleGroups;
+using CartoKernel::TriangleList;
+using Geometries::Point;
+using RepairTest::GeometryPtr;
+using RepairTest::wkt;
+
+const char* const kLeft = "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))";
+const char* const kMiddle = "POLYGON ((12 0, 12 10, 22 10, 22 0, 12 0))";
+const char* const kLowMiddle = "POLYGON ((12 2, 12 8, 22 8, 22 2, 12 2))";
+const char* const kRight = "POLYGON ((24 0, 24 10, 34 10, 34 0, 24 0))";
+const char* const kAbove = "POLYGON ((0 12, 0 22, 10 22, 10 12, 0 12))";
+// A square with a notch opening towards the middle square.
+const char* const kNotched = "POLYGON ((0 0, 0 10, 10 10, 10 6, 4 6, 4 4, 10 4, 10 0, 0 0))";
+
+// The gap triangulation of the sources, flagged as the bridge callers
+// build it: true between the sources, false inside, flat ones unflagged.
+struct Gap {
+    Gap(const std::vector<const char*>& sources, double densityScale = 0, double densityLength = 0)
+        : generate(TriangleGenerate::create())
+    {
+        generate->setDensityScale(densityScale);
+        generate->setDensityThreshold(densityLength);
+        for (const char* text : sources) {
+            GeometryPtr geometry = wkt(text);
+            generate->addSourceGeometry(geometry.get(), TriangleGenerate::kNoAttribute);
+        }
+        generate->buildDelaunayTopo(true, false, true, 2, true, false);
+        filter.setDelaunayTopology(generate->getDelaunayTopology());
+        filter.setSourceGeometries(generate->getSourceGeometries());
+        filter.initialFilterTriangle();
+        initial.assign(filter.getResultTriangles().begin(), filter.getResultTriangles().end());
+    }
+    ~Gap()
+    {
+        filter.reset();
+        TriangleGenerate::destroy(generate);
+    }
+    DelaunayTopology* topology() { return generate->getDelaunayTopology(); }
+    std::vector<bool> flags()
+    {
+        std::vector<bool> out;
+        for (const TriTopoPolygon* t : topology()->getTriTopoPolygons())
+            out.push_back(t->getFlag());
+        return out;
+    }
+    // Every triangle listed at the start is in the results or erased, never both.
+    ::testing::AssertionResult accounted()
+    {
+        std::map<const TriTopoPolygon*, int> seen;
+        for (const TriTopoPolygon* t : filter.getResultTriangles())
+            seen[t] += 1;
+        for (const TriTopoPolygon* t : filter.getErasedSet())
+            seen[t] += 2;
+        for (const TriTopoPolygon* t : initial) {
+            if (seen[t] != 1 && seen[t] != 2)
+                return ::testing::AssertionFailure() << "a triangle has state " << seen[t];
+        }
+        return ::testing::AssertionSuccess();
+    }
+    TriangleGenerate* generate;
+    TriangleFilter filter;
+    std::vector<TriTopoPolygon*> initial;
+};
+
+int attributeSize(const TriTopoPolygon* t)
+{
+    std::set<double> values;
+    for (int i = 0; i < 3; ++i)
+        values.insert(t->getNode(i)->getAttribute());
+    return static_cast<int>(values.size());
+}
+
+TEST(TriangleFilterTest, ClassStep)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> sources;
+        unsigned char bits;
+        std::set<int> kept;
+        bool threeListed;
+    };
+    const std::vector<Case> cases = {
+        {"two squares, bits 2", {kNotched, kMiddle}, 2, {2}, false},
+        {"row, bits 2", {kNotched, kLowMiddle, kRight}, 2, {2}, true},
+        {"row, bits 4", {kNotched, kLowMiddle, kRight}, 4, {3}, true},
+        {"row, bits 1", {kNotched, kLowMiddle, kRight}, 1, {1}, true},
+        {"corner, bits 6", {kNotched, kMiddle, kAbove}, 6, {2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        Gap gap(c.sources);
+        std::map<int, int> before;
+        for (const TriTopoPolygon* t : gap.initial)
+            before[attributeSize(t)] += 1;
+        ASSERT_GT(before[1], 0) << c.name;
+        gap.filter.filterClassTriangle(c.bits);
+        std::map<int, int> after;
+        for (const TriTopoPolygon* t : gap.filter.getResultTriangles())
+            after[attributeSize(t)] += 1;
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(after[n], c.kept.count(n) ? before[n] : 0) << c.name << " size " << n;
+        const TriangleList three = gap.filter.getThreeAttriTriangles();
+        EXPECT_EQ(three.size(), static_cast<std::size_t>(before[3])) << c.name;
+        EXPECT_EQ(!three.empty(), c.threeListed) << c.name;
+        for (const TriTopoPolygon* t : three)
+            EXPECT_EQ(attributeSize(t), 3);
+        EXPECT_TRUE(gap.accounted()) << c.name;
+    }
+}
+
+// One triangle through three points carrying the given attributes.
+struct Single {
+    Single(const std::vector<Point>& points, const std::vector<int>& attributes)
+    {
+        Geometries::GeoVectorT<Point> p;
+        Algorithm::AlgorithmVectorT<int> a;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            p.push_back(points[i]);
+            a.push_back(attributes[i]);
+        }
+        topology.addPoints(p, a);
+        topology.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_Points, true, nullptr);
+        filter.setDelaunayTopology(&topology);
+        filter.initialFilterTriangle();
+    }
+    TriTopoPolygon* triangle(std::size_t i = 0) { return topology.getTriTopoPolygon(i); }
+    DelaunayTopology topology;
+    TriangleFilter filter;
+};
+
+// An isosceles triangle whose apex (the lone node) has the given angle.
+std::vector<Point> apexTriangle(double degrees)
+{
+    const double half = degrees * M_PI / 360;
+    return {Point(-std::sin(half), 0), Point(std::sin(half), 0), Point(0, std::cos(half))};
+}
+
+TEST(TriangleFilterTest, AngleStepObtuseBoundary)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        double epsilon;
+        bool obtuse;
+    };
+    const std::vector<Case> cases = {
+        {"94 degrees", apexTriangle(94), M_PI / 36, false},
+        {"95 degrees", apexTriangle(95), M_PI / 36, true},
+        {"120 degrees", apexTriangle(120), M_PI / 36, true},
+        {"60 degrees", apexTriangle(60), M_PI / 36, false},
+        {"right, default", {Point(0, 0), Point(4, 0), Point(0, 3)}, M_PI / 36, false},
+        {"right, negative margin", {Point(0, 0), Point(4, 0), Point(0, 3)}, -0.5, false},
+        {"right, zero margin", {Point(0, 0), Point(4, 0), Point(0, 3)}, 0, false},
+    };
+    for (const Case& c : cases) {
+        Single single(c.points, {0, 0, 1});
+        ASSERT_EQ(single.topology.getTriTopoPolygonSize(), 1u) << c.name;
+        single.filter.setObtuseAngleEpsilon(c.epsilon);
+        single.filter.filterAngleTriangle();
+        // A lone triangle has no neighbour: erased either way, but set
+        // aside in the list of its kind.
+        EXPECT_TRUE(single.filter.getResultTriangles().empty()) << c.name;
+        EXPECT_EQ(single.filter.getObtuseTriangles().size(), c.obtuse ? 1u : 0u) << c.name;
+        EXPECT_EQ(single.filter.getSpecialTwoAttriTriangles().size(), c.obtuse ? 0u : 1u) << c.name;
+    }
+}
+
+TEST(TriangleFilterTest, AngleStepRetainsTrianglesOnOutlines)
+{
+    Gap gap({kLeft, kMiddle});
+    gap.filter.filterClassTriangle(2);
+    const std::size_t bridge = gap.filter.getResultTriangles().size();
+    ASSERT_EQ(bridge, 2u);
+    gap.filter.filterAngleTriangle();
+    EXPECT_EQ(gap.filter.getResultTriangles().size(), bridge);
+    EXPECT_TRUE(gap.accounted());
+}
+
+TEST(TriangleFilterTest, HeightSteps)
+{
+    // Gap 2 between parallel sides: every bridge triangle has height 2
+    // and a short side 2 at its lone node.
+    struct Case {
+        const char* name;
+        int step;  // 0 group height, 1 shorter side
+        double epsilon;
+        std::size_t kept;
+    };
+    const std::vector<Case> cases = {
+        {"height, epsilon 0", 0, 0, 2},       {"height, negative", 0, -1, 2},
+        {"height, equal", 0, 2, 2},           {"height, below", 0, 1.999, 0},
+        {"side, equal", 1, 2, 2},             {"side, below", 1, 1.999, 0},
+    };
+    for (const Case& c : cases) {
+        Gap gap({kLeft, kMiddle});
+        gap.filter.filterClassTriangle(2);
+        gap.filter.setTriangleHeightEpsilon(c.epsilon);
+        if (c.step == 0)
+            gap.filter.filterHeightTriangle();
+        else
+            gap.filter.filterMinSecondTriangle();
+        EXPECT_EQ(gap.filter.getResultTriangles().size(), c.kept) << c.name;
+        EXPECT_TRUE(gap.accounted()) << c.name;
+    }
+}
+
+// A triangle without a lone node cannot be measured by the side step: it
+// is erased, not dropped from both lists.
+TEST(TriangleFilterTest, SideStepErasesThreeObjectTriangles)
+{
+    Gap gap({kLeft, kMiddle, kAbove});
+    gap.filter.setTriangleHeightEpsilon(1000);
+    gap.filter.filterMinSecondTriangle();
+    int three = 0;
+    for (const TriTopoPolygon* t : gap.initial) {
+        if (attributeSize(t) == 3) {
+            ++three;
+            EXPECT_EQ(gap.filter.getErasedSet().count(const_cast<TriTopoPolygon*>(t)), 1u);
+        }
+    }
+    EXPECT_GT(three, 0);
+    EXPECT_TRUE(gap.accounted());
+}
+
+TEST(TriangleFilterTest, SingleHeightAndAverageLength)
+{
+    // A lone triangle's first boundary arc is arc 0; the sides 3, 4, 5 give
+    // heights 3, 4 and 2.4 whose squares are exact, so the limit can equal
+    // the height.
+    const std::vector<Point> corners = {Point(0, 0), Point(4, 0), Point(0, 3)};
+    Single probe(corners, {0, 0, 1});
+    const TriTopoPolygon* t = probe.triangle();
+    const TriTopoArc* arc = t->getArc(0);
+    const Point& apex = t->getNodeNotOnArc(arc)->getPoint();
+    const double h2 = Algorithm::GeometryAlgorithm::cacPtDistToLine(arc->getStartNode()->getPoint(),
+                                                                    arc->getEndNode()->getPoint(), apex, true, false, 0);
+    const double h = std::sqrt(h2);
+    ASSERT_EQ(h * h, h2);
+    for (double epsilon : {h, std::nextafter(h, 10.0)}) {
+        Single fresh(corners, {0, 0, 1});
+        fresh.filter.setSingleTriangleHeightEpsilon(epsilon);
+        fresh.filter.filterSingleTriangleHeight();
+        EXPECT_EQ(fresh.filter.getResultTriangles().size(), epsilon > h ? 1u : 0u) << epsilon;
+        // A lone triangle has no neighbour on either side: no corner.
+        EXPECT_TRUE(fresh.filter.getConnerTriangles().empty());
+    }
+    Gap gap({kLeft, kMiddle});
+    const std::size_t all = gap.filter.getResultTriangles().size();
+    gap.filter.filterAverageLengthTriangle();
+    EXPECT_TRUE(gap.filter.getResultTriangles().empty());
+    EXPECT_EQ(gap.filter.getErasedTriangles().size(), all);
+}
+
+TEST(TriangleFilterTest, CommonNodeGroupsLeaveFlags)
+{
+    // The obstacle takes one of the two triangles between the left and the
+    // middle square and leaves the other alone in its group.
+    Gap gap({kLeft, kMiddle, kAbove, kRight});
+    GeometryPtr obstacle = wkt("POINT (11 1)");
+    gap.filter.addObstacleGeometry(obstacle.get());
+    gap.filter.filterObstacleTriangle();
+    gap.filter.filterClassTriangle(2);
+    TriangleGroups before;
+    TriangleFilter::classifyTriangles(gap.filter.getResultTriangles(), before);
+    std::size_t singles = 0;
+    for (const TriangleList& group : before)
+        singles += group.size() == 1 ? 1 : 0;
+    ASSERT_GT(singles, 0u);
+    const std::vector<bool> flags = gap.flags();
+    gap.filter.filterCommonNodeGroupTriangles();
+    EXPECT_EQ(gap.flags(), flags);
+    const TriangleGroups& groups = gap.filter.getResultTriangleGroups();
+    ASSERT_FALSE(groups.empty());
+    std::size_t inGroups = 0;
+    for (const TriangleList& group : groups) {
+        EXPECT_GT(group.size(), 1u);
+        EXPECT_FALSE(TriangleFilter::hasCommonNode(group));
+        inGroups += group.size();
+    }
+    EXPECT_EQ(inGroups, gap.filter.getResultTriangles().size());
+    EXPECT_TRUE(gap.accounted());
+}
+
+TEST(TriangleFilterTest, IsolatedGroups)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> sources;
+        double densityScale;
+        unsigned char bits;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"two triangles, isolated", {kLeft, kMiddle}, 0, 2, false},
+        {"five or more triangles", {kLeft, kMiddle}, -0.25, 2, true},
+        {"group touching three objects", {kLeft, kMiddle, kAbove}, 0, 6, true},
+    };
+    for (const Case& c : cases) {
+        // A negative scale densifies the outlines with a step of 1.
+        Gap gap(c.sources, c.densityScale, 4);
+        gap.filter.filterClassTriangle(c.bits);
+        const std::size_t count = gap.filter.getResultTriangles().size();
+        gap.filter.filterIsolateTwoAttriTriangles();
+        if (c.kept) {
+            EXPECT_GE(count, 5u) << c.name;
+            EXPECT_EQ(gap.filter.getResultTriangles().size(), count) << c.name;
+        } else {
+            EXPECT_TRUE(gap.filter.getResultTriangles().empty()) << c.name;
+        }
+        EXPECT_EQ(gap.filter.getResultTriangleGroups().size(), gap.filter.getTriangleGroupsAttributes().size());
+        EXPECT_TRUE(gap.accounted()) << c.name;
+    }
+}
+
+TEST(TriangleFilterTest, GroupsStayUntilRegrouped)
+{
+    Gap gap({kLeft, kMiddle, kRight});
+    gap.filter.filterClassTriangle(2);
+    const TriangleGroups first = gap.filter.getResultTriangleGroups();
+    ASSERT_EQ(first.size(), 2u);
+    gap.filter.setTriangleHeightEpsilon(1);
+    gap.filter.filterHeightTriangle();
+    ASSERT_TRUE(gap.filter.getResultTriangles().empty());
+    const TriangleGroups& second = gap.filter.getResultTriangleGroups();
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(std::vector<TriTopoPolygon*>(second[i].begin(), second[i].end()),
+                  std::vector<TriTopoPolygon*>(first[i].begin(), first[i].end()));
+
+    // Every triangle of the triangulation lands in exactly one group.
+    TriangleGroups all;
+    TriangleFilter::classifyTriangles(gap.topology()->getTriTopoPolygons(), all);
+    std::map<const TriTopoPolygon*, int> seen;
+    for (const TriangleList& group : all) {
+        for (const TriTopoPolygon* t : group)
+            seen[t] += 1;
+    }
+    EXPECT_EQ(seen.size(), gap.topology()->getTriTopoPolygonSize());
+    for (const auto& entry : seen)
+        EXPECT_EQ(entry.second, 1);
+}
+
+TEST(TriangleFilterTest, ObstacleStep)
+{
+    struct Case {
+        const char* name;
+        const char* obstacle;
+        bool blocks;
+    };
+    const std::vector<Case> cases = {
+        {"crossing the gap", "LINESTRING (11 -5, 11 15)", true},
+        {"inside one gap triangle", "POINT (11 1)", true},
+        {"small polygon inside the gap", "POLYGON ((10.9 4.9, 11.1 4.9, 11.1 5.1, 10.9 5.1, 10.9 4.9))", true},
+        {"far away", "LINESTRING (50 50, 60 60)", false},
+    };
+    for (const Case& c : cases) {
+        Gap gap({kLeft, kMiddle});
+        gap.filter.filterClassTriangle(2);
+        GeometryPtr obstacle = wkt(c.obstacle);
+        gap.filter.addObstacleGeometry(obstacle.get());
+        gap.filter.addObstacleGeometry(nullptr);
+        bool any = false;
+        for (const TriTopoPolygon* t : gap.filter.getResultTriangles())
+            any = any || gap.filter.isIntersectWithObstacle(t);
+        EXPECT_EQ(any, c.blocks) << c.name;
+        const std::size_t before = gap.filter.getResultTriangles().size();
+        gap.filter.filterObstacleTriangle();
+        EXPECT_EQ(gap.filter.getResultTriangles().size() < before, c.blocks) << c.name;
+        EXPECT_TRUE(gap.accounted()) << c.name;
+    }
+}
+
+TEST(TriangleFilterTest, ErasedCornerPiece)
+{
+    // The lone node P (1 2) over the base (0 0)-(4 0), with a neighbour
+    // across each of its two arcs.
+    const std::vector<Point> points = {Point(0, 0), Point(4, 0), Point(1, 2), Point(-2, 3), Point(5, 3)};
+    const std::vector<int> attributes = {0, 0, 1, 2, 2};
+    auto findCentre = [](DelaunayTopology& topology) -> TriTopoPolygon* {
+        for (TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+            if (t->containPoint(Point(0, 0)) && t->containPoint(Point(4, 0)) && t->containPoint(Point(1, 2)))
+                return t;
+        }
+        return nullptr;
+    };
+    // The neighbour across the arc from P to the base node.
+    auto neighbourAt = [](DelaunayTopology& topology, const TriTopoPolygon* centre, const Point& p) {
+        for (TriTopoPolygon* t : topology.getTriTopoPolygons()) {
+            if (t != centre && t->containPoint(p) && t->containPoint(Point(1, 2)))
+                return t;
+        }
+        return static_cast<TriTopoPolygon*>(nullptr);
+    };
+    struct Case {
+        const char* name;
+        bool leftFlag;   // neighbour across P-(0 0)
+        bool rightFlag;  // neighbour across P-(4 0)
+        int change;      // 0 none, 1 one object, 2 three objects, 3 lone node on the base line
+        bool piece;
+        Point open;
+    };
+    const std::vector<Case> cases = {
+        {"open on the right", true, false, 0, true, Point(4, 0)},
+        {"open on the left", false, true, 0, true, Point(0, 0)},
+        {"both neighbours flagged", true, true, 0, false, Point()},
+        {"neither flagged", false, false, 0, false, Point()},
+        {"one object", true, false, 1, false, Point()},
+        {"three objects", true, false, 2, false, Point()},
+        {"lone node on the base line", true, false, 3, false, Point()},
+    };
+    for (const Case& c : cases) {
+        Single single(points, attributes);
+        TriTopoPolygon* centre = findCentre(single.topology);
+        ASSERT_NE(centre, nullptr);
+        neighbourAt(single.topology, centre, Point(0, 0))->setFlag(c.leftFlag);
+        neighbourAt(single.topology, centre, Point(4, 0))->setFlag(c.rightFlag);
+        TriTopoNode* lone = single.topology.getTriTopoNode(Point(1, 2));
+        if (c.change == 1)
+            lone->setAttribute(0);
+        if (c.change == 2)
+            single.topology.getTriTopoNode(Point(4, 0))->setAttribute(5);
+        if (c.change == 3)
+            lone->setPoint(Point(2, 0));
+        centre->cacNodeAttributeSize();
+        GeometryPtr piece(TriangleFilter::calcErasedPolygon(centre));
+        ASSERT_EQ(piece != nullptr, c.piece) << c.name;
+        if (!piece)
+            continue;
+        const auto* ring = static_cast<const Geometries::Polygon*>(piece.get())->getExteriorRing();
+        ASSERT_EQ(ring->getPointsCount(), 4u);
+        EXPECT_EQ(ring->getPoint(0).getX(), 1);
+        EXPECT_EQ(ring->getPoint(0).getY(), 2);
+        EXPECT_EQ(ring->getPoint(1).getX(), c.open.getX()) << c.name;
+        EXPECT_EQ(ring->getPoint(1).getY(), c.open.getY()) << c.name;
+        EXPECT_NEAR(ring->getPoint(2).getX(), 1, 1e-12);
+        EXPECT_NEAR(ring->getPoint(2).getY(), 0, 1e-12);
+    }
+}
+
+// Node attributes that name no source leave the group alone.
+TEST(TriangleFilterTest, IsolatedGroupWithForeignAttributes)
+{
+    for (double foreign : {7.0, -3.0, 1e30, std::numeric_limits<double>::quiet_NaN()}) {
+        GeometryPtr left = wkt(kLeft);
+        GeometryPtr middle = wkt(kMiddle);
+        DelaunayTopology topology;
+        topology.addGeometry(left.get(), 0, true, false);
+        topology.addGeometry(middle.get(), foreign, true, false);
+        topology.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, true, nullptr);
+        topology.setTriangleFlagInGeometry(left.get(), false, false);
+        topology.setTriangleFlagInGeometry(middle.get(), false, false);
+        Geometries::GeoVectorT<Geometries::Geometry*> sources;
+        sources.push_back(left.get());
+        sources.push_back(middle.get());
+        TriangleFilter filter;
+        filter.setDelaunayTopology(&topology);
+        filter.setSourceGeometries(sources);
+        filter.initialFilterTriangle();
+        filter.filterClassTriangle(2);
+        const std::size_t count = filter.getResultTriangles().size();
+        ASSERT_GT(count, 0u) << foreign;
+        filter.filterIsolateTwoAttriTriangles();
+        EXPECT_EQ(filter.getResultTriangles().size(), count) << foreign;
+    }
+}
+
+TEST(TriangleFilterTest, BridgeSequenceAccountsForEveryTriangle)
+{
+    Gap gap({kLeft, kMiddle, kAbove, kRight}, 0.5);
+    GeometryPtr road = wkt("LINESTRING (23 -5, 23 15)");
+    gap.filter.addObstacleGeometry(road.get());
+    gap.filter.setTriangleHeightEpsilon(3);
+    gap.filter.filterObstacleTriangle();
+    EXPECT_TRUE(gap.accounted());
+    gap.filter.filterClassTriangle(2);
+    EXPECT_TRUE(gap.accounted());
+    gap.filter.filterAngleTriangle();
+    EXPECT_TRUE(gap.accounted());
+    gap.filter.filterHeightTriangle();
+    EXPECT_TRUE(gap.accounted());
+    gap.filter.filterCommonNodeGroupTriangles();
+    EXPECT_TRUE(gap.accounted());
+    EXPECT_FALSE(gap.filter.getResultTriangles().empty());
+    gap.filter.filterIsolateTwoAttriTriangles();
+    EXPECT_TRUE(gap.accounted());
+    gap.filter.flagDelaunayTopology(true);
+    for (const TriTopoPolygon* t : gap.filter.getResultTriangles())
+        EXPECT_TRUE(t->getFlag());
+    for (const TriTopoPolygon* t : gap.filter.getErasedSet())
+        EXPECT_FALSE(t->getFlag());
+}
+
+TEST(TriangleFilterTest, NoTriangulationNoEffect)
+{
+    TriangleFilter filter;
+    filter.initialFilterTriangle();
+    filter.filterClassTriangle(2);
+    filter.filterAngleTriangle();
+    filter.filterCommonNodeGroupTriangles();
+    filter.filterIsolateTwoAttriTriangles();
+    EXPECT_TRUE(filter.getResultTriangles().empty());
+    EXPECT_TRUE(filter.getErasedTriangles().empty());
+    EXPECT_TRUE(filter.getResultTriangleGroups().empty());
+}
+
+} // namespace
