@@ -22,6 +22,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
+#include <Geometries/GeoVectorT.h>
 
 #include <cstdint>
 
@@ -31,6 +32,9 @@ class TopoArc;
 class TopoNode;
 class Topology;
 } // namespace Algorithm
+namespace Geometries {
+class Geometry;
+} // namespace Geometries
 
 namespace CartoKernel {
 
@@ -117,6 +121,15 @@ public:
     // or a limit not above 0 (nothing is changed); true otherwise.
     static bool dangleArcDelete(Algorithm::Topology* topology, double lengthLimit,
                                 Algorithm::AlgorithmVectorT<int>& restrictLayers);
+
+    // The same deletion with candidates limited to the dangles of the
+    // restrict layers that stand in the relation to one of the geometries
+    // (geometry first, arc line second; relations numbered as in
+    // PolygonIdentify::cacGeometryRelate). With no geometries every dangle
+    // of the restrict layers is a candidate, as in the overload above.
+    static bool dangleArcDelete(Algorithm::Topology* topology, double lengthLimit,
+                                Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                                Geometries::GeoVectorT<Geometries::Geometry*>& restrictGeometries, int relation);
 
     // Removes dangling chains shorter than the limit whose arcs all belong
     // to the restrict layers (and their feature lists, one per layer at the

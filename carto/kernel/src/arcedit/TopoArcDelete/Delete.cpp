@@ -248,15 +248,16 @@ bool usable(Topology* topology, double lengthLimit)
 
 using namespace ArcDeleteDetail;
 
-bool TopoArcDelete::dangleArcDelete(Topology* topology, double lengthLimit, AlgorithmVectorT<int>& restrictLayers)
+namespace ArcDeleteDetail {
+namespace {
+
+// The loop of the basic and geometry overloads: the chosen free-end arc
+// alone goes, pseudo nodes left behind are merged.
+void deleteFromCandidates(Topology* topology, double lengthLimit, const RestrictionContext& context,
+                          const std::vector<TopoArc*>& found)
 {
-    if (!usable(topology, lengthLimit))
-        return false;
-    const RestrictionContext context = buildRestrictionContext(restrictLayers, nullptr);
-    std::vector<TopoArc*> found;
-    collectDangleArcs(topology->getTopoArcs(), found, context, 0x1);
     if (found.empty())
-        return true;
+        return;
     CandidateQueue queue;
     for (TopoArc* arc : found)
         queue.put(arc, ownLength(arc));
@@ -282,6 +283,31 @@ bool TopoArcDelete::dangleArcDelete(Topology* topology, double lengthLimit, Algo
         queue.reconsider(affectedJunctions(topology, touched));
         choice = queue.select(params);
     }
+}
+
+} // namespace
+} // namespace ArcDeleteDetail
+
+bool TopoArcDelete::dangleArcDelete(Topology* topology, double lengthLimit, AlgorithmVectorT<int>& restrictLayers)
+{
+    if (!usable(topology, lengthLimit))
+        return false;
+    const RestrictionContext context = buildRestrictionContext(restrictLayers, nullptr);
+    std::vector<TopoArc*> found;
+    collectDangleArcs(topology->getTopoArcs(), found, context, 0x1);
+    deleteFromCandidates(topology, lengthLimit, context, found);
+    return true;
+}
+
+bool TopoArcDelete::dangleArcDelete(Topology* topology, double lengthLimit, AlgorithmVectorT<int>& restrictLayers,
+                                    Geometries::GeoVectorT<Geometries::Geometry*>& restrictGeometries, int relation)
+{
+    if (!usable(topology, lengthLimit))
+        return false;
+    const RestrictionContext context = buildRestrictionContext(restrictLayers, nullptr);
+    std::vector<TopoArc*> found;
+    collectDangleArcsByGeometries(topology, found, context, restrictGeometries, relation);
+    deleteFromCandidates(topology, lengthLimit, context, found);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <CartoKernel/arcedit/TopoArcDelete.h>
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Geometries/GeoVectorT.h>
 
 #include <map>
 #include <set>
@@ -18,6 +19,9 @@ class TopoArc;
 class TopoNode;
 class Topology;
 } // namespace Algorithm
+namespace Geometries {
+class Geometry;
+} // namespace Geometries
 
 namespace CartoKernel {
 namespace ArcDeleteDetail {
@@ -93,6 +97,13 @@ void collectDangleArcs(const Algorithm::AlgorithmVectorT<TopoArc*>& arcs, std::v
 void collectDeletableDangleArcs(const Algorithm::AlgorithmVectorT<TopoArc*>& arcs, std::vector<TopoArc*>& out,
                                 const RestrictionContext& context, PointIndex* index, double poiLength,
                                 std::uint64_t style);
+// Clears out, then appends the dangles of the restrict layers whose lines
+// stand in the relation to one of the geometries (geometry first), each
+// once, in creation order; every dangle of the layers when there are no
+// geometries.
+void collectDangleArcsByGeometries(Topology* topology, std::vector<TopoArc*>& out,
+                                   const RestrictionContext& context,
+                                   const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, int relation);
 
 } // namespace ArcDeleteDetail
 } // namespace CartoKernel

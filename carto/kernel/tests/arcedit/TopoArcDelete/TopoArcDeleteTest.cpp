@@ -5,6 +5,7 @@
 
 #include "arcedit/ArcEditTestSupport.h"
 #include "arcedit/TopoArcDelete/TopoArcDeleteDetail.h"
+#include "repair/RepairTestSupport.h"
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Mathematics/MathT.h>
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -513,6 +515,120 @@ TEST(TopoArcDeleteDeletion, ConsistentAfterEveryStep)
         before = liveArcs(*t).size();
     }
     EXPECT_LT(before, lines.size() * 2);
+}
+
+// A road with three stubs: 1 (5 m) at x = -50 and 2 (6 m) at x = 50 on
+// layer 0, 3 (4 m) at x = 0 on layer 1. The road ends are 150 m dangles.
+std::vector<LineSpec> stubsFixture()
+{
+    return {{{{-200, 0}, {-50, 0}, {0, 0}, {50, 0}, {200, 0}}, 10, 0},
+            {{{-50, 0}, {-50, -5}}, 1, 0},
+            {{{50, 0}, {50, -6}}, 2, 0},
+            {{{0, 0}, {0, 4}}, 3, 1}};
+}
+
+// The stubs (by feature id) still in the topology.
+std::set<int> stubsLeft(Topology& topology)
+{
+    std::set<int> left;
+    for (int id : {1, 2, 3})
+        if (!arcsOf(topology, id == 3 ? 1 : 0, id).empty())
+            left.insert(id);
+    return left;
+}
+
+const char* const kBoxAt1 = "POLYGON((-60 -20,-40 -20,-40 10,-60 10,-60 -20))";
+const char* const kBoxAt2 = "POLYGON((40 -20,60 -20,60 10,40 10,40 -20))";
+const char* const kBoxAt3 = "POLYGON((-5 1,5 1,5 10,-5 10,-5 1))";
+const char* const kFarBox = "POLYGON((500 500,510 500,510 510,500 510,500 500))";
+
+TEST(TopoArcDeleteDeletion, GeometryOverloadWithoutGeometriesIsTheBasicOne)
+{
+    for (const std::vector<int>& layerIds : {std::vector<int>{}, std::vector<int>{0}, std::vector<int>{1}}) {
+        AlgorithmVectorT<int> layers;
+        for (int id : layerIds)
+            layers.push_back(id);
+        TopologyPtr basic = buildTopology(stubsFixture(), kSteps);
+        TopologyPtr byGeometry = buildTopology(stubsFixture(), kSteps);
+        Vel::Geometries::GeoVectorT<Vel::Geometries::Geometry*> none;
+        ASSERT_TRUE(TopoArcDelete::dangleArcDelete(basic.get(), 10.0, layers));
+        ASSERT_TRUE(TopoArcDelete::dangleArcDelete(byGeometry.get(), 10.0, layers, none, 4));
+        EXPECT_EQ(stubsLeft(*byGeometry), stubsLeft(*basic));
+        EXPECT_EQ(liveArcs(*byGeometry).size(), liveArcs(*basic).size());
+        expectConsistent(*byGeometry);
+    }
+    // All layers: every stub goes and the road is one arc again.
+    TopologyPtr t = buildTopology(stubsFixture(), kSteps);
+    AlgorithmVectorT<int> all;
+    Vel::Geometries::GeoVectorT<Vel::Geometries::Geometry*> none;
+    ASSERT_TRUE(TopoArcDelete::dangleArcDelete(t.get(), 10.0, all, none, 4));
+    EXPECT_TRUE(stubsLeft(*t).empty());
+    ASSERT_EQ(liveArcs(*t).size(), 1u);
+    EXPECT_DOUBLE_EQ(len(liveArcs(*t)[0]), 400.0);
+}
+
+TEST(TopoArcDeleteDeletion, GeometryOverloadTakesRelatedDanglesOnly)
+{
+    struct Case {
+        std::vector<const char*> boxes;
+        int relation;
+        std::vector<int> layers;
+        std::set<int> left;
+    };
+    const std::vector<Case> cases{
+        {{kBoxAt1}, 4, {}, {2, 3}},            // intersects
+        {{kBoxAt1}, 0, {}, {2, 3}},            // the box contains stub 1 only
+        {{kBoxAt1}, 7, {}, {1, 2, 3}},         // a box is never within a line
+        {{kBoxAt1}, 10, {}, {2, 3}},           // envelopes meet
+        {{kBoxAt1}, 99, {}, {1, 2, 3}},        // unknown relation
+        {{kBoxAt2, kBoxAt1}, 4, {}, {3}},      // either box
+        {{kBoxAt1, kBoxAt2}, 4, {}, {3}},      // the order of the boxes does not matter
+        {{kBoxAt3}, 4, {0}, {1, 2, 3}},        // stub 3 is of another layer
+        {{kBoxAt3}, 4, {1}, {1, 2}},
+        {{kFarBox}, 2, {}, {1, 2, 3}},         // disjoint, but only arcs near a box are looked at
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.boxes.front()) + " relation " + std::to_string(c.relation));
+        TopologyPtr t = buildTopology(stubsFixture(), kSteps);
+        std::vector<Vel::RepairTest::GeometryPtr> owned;
+        Vel::Geometries::GeoVectorT<Vel::Geometries::Geometry*> boxes;
+        for (const char* text : c.boxes) {
+            owned.push_back(Vel::RepairTest::wkt(text));
+            ASSERT_NE(owned.back(), nullptr);
+            boxes.push_back(owned.back().get());
+        }
+        AlgorithmVectorT<int> layers;
+        for (int id : c.layers)
+            layers.push_back(id);
+        ASSERT_TRUE(TopoArcDelete::dangleArcDelete(t.get(), 10.0, layers, boxes, c.relation));
+        EXPECT_EQ(stubsLeft(*t), c.left);
+        expectConsistent(*t);
+    }
+
+    // Candidates come out once each, in creation order, whatever the order
+    // of the geometries; only dangles are taken.
+    TopologyPtr t = buildTopology(stubsFixture(), kSteps);
+    Vel::RepairTest::GeometryPtr all = Vel::RepairTest::wkt("POLYGON((-300 -50,300 -50,300 50,-300 50,-300 -50))");
+    Vel::RepairTest::GeometryPtr one = Vel::RepairTest::wkt(kBoxAt2);
+    Vel::Geometries::GeoVectorT<Vel::Geometries::Geometry*> boxes;
+    boxes.push_back(one.get());
+    boxes.push_back(all.get());
+    std::vector<TopoArc*> found;
+    const RestrictionContext none;
+    collectDangleArcsByGeometries(t.get(), found, none, boxes, 4);
+    ASSERT_EQ(found.size(), 5u);  // three stubs and the two road ends
+    for (std::size_t i = 0; i + 1 < found.size(); ++i)
+        EXPECT_LT(found[i]->getSerial(), found[i + 1]->getSerial());
+    for (TopoArc* arc : found)
+        EXPECT_EQ(TopoArcDelete::getTopoArcType(arc), 2);
+
+    // Unusable input changes nothing.
+    AlgorithmVectorT<int> noLayers;
+    EXPECT_FALSE(TopoArcDelete::dangleArcDelete(nullptr, 10.0, noLayers, boxes, 4));
+    EXPECT_FALSE(TopoArcDelete::dangleArcDelete(t.get(), 0.0, noLayers, boxes, 4));
+    TopologyPtr empty(Topology::createTopology());
+    EXPECT_FALSE(TopoArcDelete::dangleArcDelete(empty.get(), 10.0, noLayers, boxes, 4));
+    EXPECT_EQ(stubsLeft(*t), (std::set<int>{1, 2, 3}));
 }
 
 } // namespace
