@@ -1,4 +1,5 @@
 #include "GeoPackageBlob.h"
+#include <Geometries/GeometryDestroyer.h>
 
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
@@ -60,9 +61,7 @@ const bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // followed (a crafted blob could nest them until the stack runs out).
 const int kMaxDepth = 32;
 
-struct Deleter {
-    void operator()(Geometry* g) const { GeometryFactory::destoryGeometry(g); }
-};
+using Deleter = Geometries::GeometryDestroyer;
 using Owned = std::unique_ptr<Geometry, Deleter>;
 
 // ---------------------------------------------------------------- writing

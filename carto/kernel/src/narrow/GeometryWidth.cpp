@@ -1,4 +1,5 @@
 #include <CartoKernel/narrow/GeometryWidth.h>
+#include <Geometries/GeometryDestroyer.h>
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
@@ -57,9 +58,7 @@ constexpr unsigned char kFlatTypeBits = 2;
 constexpr double kFlatAngleTolerance = 0.0001;
 constexpr double kFlatRatio = 1.1;
 
-struct GeometryRelease {
-    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
-};
+using GeometryRelease = Geometries::GeometryDestroyer;
 typedef std::unique_ptr<Geometry, GeometryRelease> GeometryHolder;
 
 struct TopologyRelease {

@@ -6,6 +6,7 @@
 
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 
 #include <memory>
@@ -14,12 +15,7 @@
 namespace Vel {
 namespace CartoKernel {
 
-struct GeometryDeleter {
-    void operator()(const Geometries::Geometry* geometry) const
-    {
-        Geometries::GeometryFactory::destoryGeometry(geometry);
-    }
-};
+using GeometryDeleter = Geometries::GeometryDestroyer;
 
 template <class T = Geometries::Geometry>
 using OwnedGeometry = std::unique_ptr<T, GeometryDeleter>;

@@ -1,4 +1,5 @@
 #include <CartoOps/simplify/LineSimplifyMethods.h>
+#include <Geometries/GeometryDestroyer.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
@@ -27,9 +28,7 @@ using Geometries::GeometryFactory;
 using Geometries::LineString;
 using Geometries::Point;
 
-struct GeometryDeleter {
-    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
-};
+using GeometryDeleter = Geometries::GeometryDestroyer;
 using LinePtr = std::unique_ptr<LineString, GeometryDeleter>;
 using GeometryPtr = std::unique_ptr<Geometry, GeometryDeleter>;
 

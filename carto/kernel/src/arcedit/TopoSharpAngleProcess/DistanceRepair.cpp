@@ -4,6 +4,7 @@
 // between the node and the cut becomes a new arc with O's identity.
 
 #include <CartoKernel/arcedit/TopoSharpAngleProcess.h>
+#include <Geometries/GeometryDestroyer.h>
 
 #include "ArcSegmentCrossings.h"
 #include "StandardLineCut.h"
@@ -50,9 +51,7 @@ double halfPi()
 // other arc's middle two cuts fall.
 const double kSideLineLength = 100.0;
 
-struct GeometryRelease {
-    void operator()(Geometries::Geometry* g) const { GeometryFactory::destoryGeometry(g); }
-};
+using GeometryRelease = Geometries::GeometryDestroyer;
 typedef std::unique_ptr<Geometries::Geometry, GeometryRelease> GeometryPtr;
 
 double squaredDistance(const Point& a, const Point& b)

@@ -1,4 +1,5 @@
 #include <CartoKernel/line/LineStringSimplifier.h>
+#include <Geometries/GeometryDestroyer.h>
 
 #include "BendTree.h"
 #include "VertexQueue.h"
@@ -38,9 +39,7 @@ typedef Geometries::GeoVectorT<Point> PointList;
 
 namespace {
 
-struct GeometryDeleter {
-    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
-};
+using GeometryDeleter = Geometries::GeometryDestroyer;
 typedef std::unique_ptr<LineString, GeometryDeleter> LineHolder;
 
 enum RingKind { RingKind_Closed, RingKind_Near, RingKind_Open };
