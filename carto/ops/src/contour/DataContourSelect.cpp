@@ -131,7 +131,7 @@ bool DataContourSelect::selectByIds(const StoreCoreVectorT<int>& fids)
 {
     const StoreCore::FeatureSchema* schema = m_source->GetFeatureSchema();
     if (fids.empty() || schema == nullptr)
-        return false;
+        return LastError::fail("contour layer " + layerName(m_source), "holds no contours to select from");
     const int field = schema->GetFieldIndex(toSchemaText(m_heightField, schema->GetStringEncoding()).c_str());
     if (field < 0) {
         m_fault = true;
@@ -158,7 +158,7 @@ bool DataContourSelect::selectByIds(const StoreCoreVectorT<int>& fids)
         }
     }
     if (heights.empty())
-        return false;
+        return LastError::fail("contour layer " + layerName(m_source), "no contour has a value in " + m_heightField);
 
     const double lowest = std::min(kNoLowest, heights.begin()->first);
     const double highest = std::max(-kNoLowest, heights.rbegin()->first);
