@@ -46,9 +46,7 @@ struct StoreReleaser {
 bool traceOnePair(CartoKernel::GetContourFromDem& contour, const std::string& dem, const std::string& output)
 {
     if (!contour.setDemFile(dem.c_str())) {
-        StoreCore::LastError::addContext(StoreCore::LastError::text().find(dem) != std::string::npos
-                                             ? std::string("ParaIn/Layers（DemDataStore）")
-                                             : "ParaIn/Layers（DemDataStore）" + dem);
+        StoreCore::LastError::addContext("ParaIn/Layers（DemDataStore）", dem);
         return false;
     }
     StoreTools::StagedOutput staging;

@@ -45,6 +45,14 @@ void LastError::addContext(const std::string& context)
     held() = joined(context, held());
 }
 
+void LastError::addContext(const std::string& label, const std::string& name)
+{
+    if (name.empty() || held().find(name) != std::string::npos)
+        addContext(label);
+    else
+        addContext(label + " " + name);
+}
+
 bool LastError::fail(const std::string& subject, const std::string& reason)
 {
     set(subject, reason);

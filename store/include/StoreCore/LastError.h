@@ -28,6 +28,9 @@ public:
     // Puts "context: " before the held reason, or holds the context alone
     // when there is none.
     static void addContext(const std::string& context);
+    // The same for a step about one store: "label name", or label alone
+    // when the held reason names the store already.
+    static void addContext(const std::string& label, const std::string& name);
     // set(subject, reason), then false: the usual last statement of a
     // failing call.
     static bool fail(const std::string& subject, const std::string& reason);

@@ -96,10 +96,7 @@ bool GetContourFromDem::setDemFile(const char* path)
     StoreCore::SpatialDataStore* store = OverlayOps::DataStoreImport::importSpatialDataStore(
         path, nullptr, StoreCore::DatastoreType_File_GDAL, StoreCore::Encoding_UTF8, false);
     if (store == nullptr) {
-        // The store's own reason names the file already.
-        const std::string named = path != nullptr ? path : "";
-        LastError::addContext(!named.empty() && LastError::text().find(named) != std::string::npos ? std::string("DEM")
-                                                                                                  : "DEM " + named);
+        LastError::addContext("DEM", path != nullptr ? path : "");
         return false;
     }
     auto* image = dynamic_cast<StoreCore::ImageDataCommandStore*>(store);
