@@ -4,6 +4,7 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace Vel {
@@ -18,35 +19,34 @@ std::string attributeSetting(const MissionElement* layer, const char* name)
     return text == kMissingText ? std::string() : text;
 }
 
-std::string elementLabel(const MissionElement* layer, const char* name)
+// An attribute that does not read logs the line every unreadable setting
+// logs, named "@attribute" under its element.
+template <class T, class Read>
+T attributeValue(const MissionElement* layer, const char* name, T fallback, const char* kind, Read read)
 {
-    return "ParaIn/" + elementName(layer) + " 的属性 " + name;
+    const std::string text = attributeSetting(layer, name);
+    if (text.empty())
+        return fallback;
+    bool accepted = false;
+    const T value = read(text, &accepted);
+    if (accepted)
+        return value;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.15g", static_cast<double>(fallback));
+    MissionReport::noteUnreadable(layer, (std::string("@") + name).c_str(), text, kind, shown);
+    return fallback;
 }
 
 double attributeNumber(const MissionElement* layer, const char* name, double fallback)
 {
-    const std::string text = attributeSetting(layer, name);
-    if (text.empty())
-        return fallback;
-    bool accepted = false;
-    const double value = stringToDouble(text, &accepted);
-    if (accepted)
-        return value;
-    MissionReport::warn(elementLabel(layer, name) + "“" + text + "”不是数字，按 " + std::to_string(fallback) + " 处理");
-    return fallback;
+    return attributeValue(layer, name, fallback, "数字",
+        [](const std::string& text, bool* accepted) { return stringToDouble(text, accepted); });
 }
 
 int attributeInt(const MissionElement* layer, const char* name, int fallback)
 {
-    const std::string text = attributeSetting(layer, name);
-    if (text.empty())
-        return fallback;
-    bool accepted = false;
-    const int value = stringToInt(text, &accepted);
-    if (accepted)
-        return value;
-    MissionReport::warn(elementLabel(layer, name) + "“" + text + "”不是整数，按 " + std::to_string(fallback) + " 处理");
-    return fallback;
+    return attributeValue(layer, name, fallback, "整数",
+        [](const std::string& text, bool* accepted) { return stringToInt(text, accepted); });
 }
 
 } // namespace
