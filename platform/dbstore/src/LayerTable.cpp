@@ -23,8 +23,8 @@
 #include <Geometries/LinearRingZ.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
+#include <cstdio>
 
 namespace Vel {
 namespace DbStore {
@@ -39,6 +39,12 @@ namespace {
 const size_t kNone = std::numeric_limits<size_t>::max();
 // Features a pass reads ahead in one read transaction.
 const size_t kReadAhead = 256;
+// A pass without filters reads larger blocks, each in one read transaction
+// (taking the file lock costs a few system calls), but stops a block early
+// once its geometries pass kStreamBytes, so that large features do not pile
+// up in memory.
+const size_t kStreamBlock = 1024;
+const size_t kStreamBytes = 16u << 20;
 
 std::string q(const std::string& name) { return SqlText::quote(name); }
 
@@ -66,24 +72,38 @@ std::string upper(const std::string& text)
 
 // Holds one read transaction over several statements, so that SQLite takes
 // its file lock once rather than once per statement; nothing when a
-// transaction is already running.
+// transaction is already running. BEGIN and COMMIT are prepared once per
+// layer: a pass opens one scope per block of features.
 class ReadScope {
 public:
-    explicit ReadScope(sqlite3* db)
+    ReadScope(sqlite3* db, PreparedSql& begin, PreparedSql& commit)
         : m_db(db)
-        , m_owns(sqlite3_get_autocommit(db) != 0 && LayerMeta::exec(db, "BEGIN"))
+        , m_commit(commit)
+        , m_owns(sqlite3_get_autocommit(db) != 0 && run(begin, "BEGIN"))
     {
     }
     ~ReadScope()
     {
-        if (m_owns)
-            LayerMeta::exec(m_db, "COMMIT");
+        // A read transaction that cannot commit is rolled back: it wrote
+        // nothing, and the handle must not stay inside it.
+        if (m_owns && !run(m_commit, "COMMIT"))
+            LayerMeta::exec(m_db, "ROLLBACK");
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
 private:
+    bool run(PreparedSql& statement, const char* sql)
+    {
+        if (!statement.ready() && !statement.prepare(m_db, sql))
+            return false;
+        const bool done = sqlite3_step(statement.get()) == SQLITE_DONE;
+        statement.rewind();
+        return done;
+    }
+
     sqlite3* m_db;
+    PreparedSql& m_commit;
     bool m_owns;
 };
 
@@ -161,6 +181,10 @@ void LayerTable::dropStatements()
     m_readColumns.clear();
     m_readRange.finalize();
     m_rangeMask.clear();
+    m_readStream.finalize();
+    m_streamMask.clear();
+    m_begin.finalize();
+    m_commit.finalize();
     m_blob.finalize();
     m_write.finalize();
     m_writeSignature.clear();
@@ -242,6 +266,7 @@ bool LayerTable::readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std
         fidColumn = keyColumns == 1 ? integerKey : "";
     if (fidColumn.empty())
         return fail("table " + m_name + " has no INTEGER PRIMARY KEY to take feature ids from");
+    m_fidIsRowKey = keyColumns == 1 && SqlText::equalNoCase(fidColumn, integerKey);
     if (geometryColumn.empty() || !has(geometryColumn))
         geometryColumn = firstGeometry;
     for (BoundColumn& column : columns) {
@@ -513,7 +538,7 @@ bool LayerTable::spatialIds(const SpatialFilter& filter, const std::vector<int>*
         }
         return true;
     }
-    const ReadScope scope(db);
+    const ReadScope scope(db, m_begin, m_commit);
     std::vector<int> candidates;
     if (!m_index.candidates(filter.envelope(), candidates, error))
         return fail(error);
@@ -569,28 +594,149 @@ StoreCoreVectorT<int> LayerTable::selection()
 Feature* LayerTable::next()
 {
     if (m_selectionStale) {
-        refreshSelection();
+        beginPass();
         m_selectionStale = false;
     }
     // Features read ahead go out unless the fields asked for changed since.
     if (m_aheadNext < m_ahead.size() && readMask() != m_aheadMask)
         dropAhead();
-    while (m_aheadNext < m_ahead.size() || m_cursor < m_selection.size()) {
+    while (m_aheadNext < m_ahead.size() || (m_streaming ? !m_streamDone : m_cursor < m_selection.size())) {
         if (m_aheadNext < m_ahead.size())
             return m_ahead[m_aheadNext++].second.release();
-        readAhead();
+        if (m_streaming)
+            readStreamAhead();
+        else
+            readAhead();
     }
     m_selectionStale = true;
     return nullptr;
 }
 
+void LayerTable::beginPass()
+{
+    m_streaming = false;
+    m_streamDone = true;
+    // Blocks by id need the ids to be the table's key; any other id column
+    // is listed once instead.
+    if (!trimmed(m_attributeFilter.c_str()).empty() || m_spatialFilter != nullptr || !m_fidIsRowKey) {
+        refreshSelection();
+        return;
+    }
+    m_selection.clear();
+    m_ahead.clear();
+    m_aheadNext = 0;
+    m_cursor = 0;
+    succeed();
+    if (!ready())
+        return;
+    // Rows inserted during the pass get larger ids and stay out of it, as
+    // they do from a pass over a list of ids.
+    PreparedSql last;
+    std::string error;
+    const std::string fid = q(m_columns[m_fidColumn].name);
+    if (!last.prepare(m_connection->Handle(), "SELECT max(" + fid + ") FROM " + q(m_name), &error)) {
+        fail(error);
+        return;
+    }
+    const int stepped = sqlite3_step(last.get());
+    if (stepped != SQLITE_ROW) {
+        fail(sqlite3_errmsg(m_connection->Handle()));
+        return;
+    }
+    m_streaming = true;
+    if (sqlite3_column_type(last.get(), 0) == SQLITE_NULL)
+        return;
+    m_streamLast = sqlite3_column_int64(last.get(), 0);
+    m_streamAfter = std::numeric_limits<int64_t>::min();
+    m_streamDone = false;
+}
+
 void LayerTable::dropAhead()
 {
     // The cursor goes back to the first feature not handed out yet.
-    if (m_aheadNext < m_ahead.size())
-        m_cursor = m_ahead[m_aheadNext].first;
+    if (m_aheadNext < m_ahead.size()) {
+        if (m_streaming) {
+            m_streamAfter = m_ahead[m_aheadNext].first - 1;
+            m_streamDone = false;
+        } else {
+            m_cursor = static_cast<size_t>(m_ahead[m_aheadNext].first);
+        }
+    }
     m_ahead.clear();
     m_aheadNext = 0;
+}
+
+void LayerTable::dropAheadOf(int fid)
+{
+    for (size_t i = m_aheadNext; i < m_ahead.size(); ++i) {
+        if (m_ahead[i].second->FID() == fid) {
+            dropAhead();
+            return;
+        }
+    }
+}
+
+void LayerTable::readStreamAhead()
+{
+    m_ahead.clear();
+    m_aheadNext = 0;
+    sqlite3_stmt* stream = ready() && readStatement() != nullptr ? streamStatement() : nullptr;
+    if (stream == nullptr) {
+        m_streamDone = true;
+        return;
+    }
+    m_aheadMask = m_readMask;
+    const ReadScope scope(m_connection->Handle(), m_begin, m_commit);
+    m_readStream.rewind();
+    sqlite3_bind_int64(stream, 1, m_streamAfter);
+    sqlite3_bind_int64(stream, 2, m_streamLast);
+    sqlite3_bind_int64(stream, 3, static_cast<sqlite3_int64>(kStreamBlock));
+    size_t rows = 0;
+    size_t bytes = 0;
+    int stepped;
+    while ((stepped = sqlite3_step(stream)) == SQLITE_ROW) {
+        ++rows;
+        const int64_t fid = sqlite3_column_int64(stream, static_cast<int>(m_readFidCell));
+        m_streamAfter = fid;
+        if (m_streamGeometryCell != kNone)
+            bytes += static_cast<size_t>(sqlite3_column_bytes(stream, static_cast<int>(m_streamGeometryCell)));
+        FeaturePtr feature(rowFeature(stream, static_cast<int>(fid)));
+        if (feature)
+            m_ahead.emplace_back(fid, std::move(feature));
+        if (bytes >= kStreamBytes)
+            break;
+    }
+    const bool cut = stepped == SQLITE_ROW;
+    if (!cut && stepped != SQLITE_DONE)
+        fail(std::string("reading the layer stopped: ") + sqlite3_errmsg(m_connection->Handle()));
+    m_readStream.rewind();
+    if (!cut && (stepped != SQLITE_DONE || rows < kStreamBlock))
+        m_streamDone = true;
+    if (m_streamAfter >= m_streamLast)
+        m_streamDone = true;
+}
+
+sqlite3_stmt* LayerTable::streamStatement()
+{
+    if (m_readStream.ready() && m_streamMask == m_readMask)
+        return m_readStream.get();
+    std::string sql = "SELECT ";
+    m_streamGeometryCell = kNone;
+    for (size_t i = 0; i < m_readColumns.size(); ++i) {
+        sql += (i > 0 ? ", " : "") + q(m_columns[m_readColumns[i]].name);
+        if (m_readColumns[i] == m_geometryColumn)
+            m_streamGeometryCell = i;
+    }
+    const std::string fid = q(m_columns[m_fidColumn].name);
+    sql += " FROM " + q(m_name) + " WHERE " + fid + " > ?1 AND " + fid + " <= ?2 ORDER BY " + fid + " LIMIT ?3";
+    std::string error;
+    if (!m_readStream.prepare(m_connection->Handle(), sql, &error)) {
+        fail(error);
+        m_streamMask.clear();
+        return nullptr;
+    }
+    m_streamMask = m_readMask;
+    return m_readStream.get();
 }
 
 void LayerTable::readAhead()
@@ -608,7 +754,7 @@ void LayerTable::readAhead()
     const size_t end = std::min(m_selection.size(), m_cursor + kReadAhead);
     // One read transaction for the block: a statement outside one takes and
     // drops the file lock each time.
-    const ReadScope scope(m_connection->Handle());
+    const ReadScope scope(m_connection->Handle(), m_begin, m_commit);
     const int first = m_selection[m_cursor];
     const int last = m_selection[end - 1];
     bool ascending = true;
@@ -742,7 +888,7 @@ void LayerTable::features(StoreCoreVectorT<int>& ids, StoreCoreVectorT<Feature*>
 {
     if (!ready())
         return;
-    const ReadScope scope(m_connection->Handle());
+    const ReadScope scope(m_connection->Handle(), m_begin, m_commit);
     out.reserve(out.size() + ids.size());
     for (int id : ids) {
         Feature* found = feature(id);
@@ -897,9 +1043,10 @@ bool LayerTable::writeOne(Feature* feature, bool insert, int& fid, KeyMapping& m
         return fail("a feature without id cannot be updated");
     if (m_earlierLayout)
         return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
-    // A feature read ahead may be the one written: what comes next is read
-    // again.
-    dropAhead();
+    // A feature read ahead may be the one written: what comes next is then
+    // read again.
+    if (!insert || feature->FID() >= 0)
+        dropAheadOf(feature->FID());
     m_connection->BeginWrite();
     std::string error;
     if (!m_index.beforeWrite(error))
@@ -1005,9 +1152,9 @@ bool LayerTable::remove(int fid)
     if (m_earlierLayout)
         return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
     std::string error;
+    dropAheadOf(fid);
     // Before the statement is made: its triggers are allowed only inside
     // the write transaction.
-    dropAhead();
     m_connection->BeginWrite();
     if (!m_delete.ready()
         && !m_delete.prepare(

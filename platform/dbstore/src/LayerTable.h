@@ -130,11 +130,21 @@ private:
     // Which columns a read fetches ('1' each), from the schema's ignore flags.
     std::string readMask() const;
     sqlite3_stmt* rangeStatement();
+    // A pass without filters reads the layer in blocks of ascending ids, up
+    // to the largest id when the pass began, instead of listing every id
+    // first: one walk over the table instead of two.
+    void beginPass();
+    sqlite3_stmt* streamStatement();
+    void readStreamAhead();
     StoreCore::Feature* rowFeature(sqlite3_stmt* stmt, int fid);
     // The next block of the selection, read ahead in one read transaction;
     // dropping it sets the cursor back to the first feature not handed out.
     void readAhead();
     void dropAhead();
+    // Drops the features read ahead only when the one with this id is among
+    // those not handed out yet: a write to any other feature leaves them as
+    // they are.
+    void dropAheadOf(int fid);
     bool writeOne(StoreCore::Feature* feature, bool insert, int& fid, KeyMapping& mapping);
     bool writeRow(StoreCore::Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping);
     std::string writeSql(bool insert, bool withFid,
@@ -189,10 +199,17 @@ private:
     // Features of the pass read ahead, with their place in the selection.
     // Writes through this table drop them, so that a pass sees its own
     // writes as it did when it read feature by feature.
-    std::vector<std::pair<size_t, FeaturePtr>> m_ahead;
+    // In a pass without filters the place is the feature id.
+    std::vector<std::pair<int64_t, FeaturePtr>> m_ahead;
     size_t m_aheadNext;
     std::string m_aheadMask;
     bool m_selectionStale;
+    // The feature-id column is the table's INTEGER PRIMARY KEY.
+    bool m_fidIsRowKey = false;
+    bool m_streaming = false;
+    bool m_streamDone = true;
+    int64_t m_streamAfter = 0;
+    int64_t m_streamLast = 0;
     int m_count;
 
     PreparedSql m_read;
@@ -202,6 +219,12 @@ private:
     size_t m_readFidCell = 0;
     PreparedSql m_readRange;
     std::string m_rangeMask;
+    PreparedSql m_readStream;
+    PreparedSql m_begin;
+    PreparedSql m_commit;
+    std::string m_streamMask;
+    // The result position of the geometry column in the block reads.
+    size_t m_streamGeometryCell = 0;
     PreparedSql m_blob;
     PreparedSql m_write;
     std::vector<int64_t> m_writeSignature;

@@ -112,6 +112,9 @@ ConnectionState SQLiteDBConnection::Open()
     int flags = m_update ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     if (path == kMemory)
         flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+    // A connection is used by one thread at a time: SQLite need not lock
+    // its mutex around every call (every column of every row read).
+    flags |= SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         m_lastError = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot open the database";
         StoreCore::LastError::set("SQLite database " + path, "cannot be opened: " + m_lastError);

@@ -132,7 +132,8 @@ bool TableCatalog::createTableIn(StoreCore::Connection* connection, const char* 
         return false;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
         error = db != nullptr ? sqlite3_errmsg(db) : "cannot open the database";
         sqlite3_close_v2(db);
         return false;

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cwchar>
+#include <functional>
 
 namespace VelDbStoreTests {
 
@@ -224,6 +225,101 @@ TEST(SQLiteDataStoreTest, AttributeFilterAndRectangleGiveMatchingIdsAscending)
     store.SetAttributeFilter(nullptr);
     store.SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, false);
     EXPECT_EQ(pass().size(), 10u);
+}
+
+// A pass without filters reads the layer in blocks; whatever the pass writes
+// in between, it hands out every feature that was there when it began once,
+// by ascending id, and none it inserted itself.
+TEST(SQLiteDataStoreTest, WholeLayerPassSeesEachFeatureOnceWhateverItWrites)
+{
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"CODE", StoreCore::DataType_Int32}}));
+    // Ids with gaps, over several blocks of a pass.
+    std::vector<int> all;
+    std::vector<int> withoutDeleted;
+    for (int i = 1; i <= 3000; ++i) {
+        all.push_back(i * 3);
+        if (i * 3 <= 4500 || i % 2 != 0)
+            withoutDeleted.push_back(i * 3);
+    }
+    // Without a filter a pass reads blocks of ids; with one, the list of
+    // matching ids. Both behave alike.
+    for (const char* filter : {"", "CODE >= -1"}) {
+        auto connection = openConnection(":memory:", true);
+        ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+            nullptr, "pts", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+        DbStore::SQLiteDataStore store;
+        ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "pts"));
+        for (int fid : all) {
+            Feature feature(fid, "", schema.get());
+            feature.AddAttribute(1, Variant(0));
+            GeometryPtr point = wkt(("POINT (" + std::to_string(fid) + " 0)").c_str());
+            feature.SetGeometry(point.get(), false);
+            ASSERT_EQ(store.InsertFeature(&feature), fid);
+        }
+        store.SetAttributeFilter(filter);
+        int inserted = 0;
+        struct Case {
+            const char* name;
+            // What the pass writes when it reaches a feature.
+            std::function<void(Feature&)> write;
+            const std::vector<int>& expected;
+        };
+        const std::vector<Case> cases = {
+            {"plain", [](Feature&) {}, all},
+            {"updates", [&](Feature& feature) {
+                 feature.ChangeAttribute(1, Variant(feature.FID()));
+                 EXPECT_TRUE(store.UpdateFeature(&feature));
+             }, all},
+            {"changes ahead", [&](Feature& feature) {
+                 if (feature.FID() != 3)
+                     return;
+                 Feature* ahead = store.GetFeature(30);
+                 ASSERT_NE(ahead, nullptr);
+                 ahead->ChangeAttribute(1, Variant(777));
+                 EXPECT_TRUE(store.UpdateFeature(ahead));
+                 Feature::DestroyFeature(ahead);
+             }, all},
+            {"deletes ahead", [&](Feature& feature) {
+                 if (feature.FID() == 4500)
+                     for (int fid = 4502; fid <= 9000; fid += 2)
+                         store.DeleteFeature(fid);
+             }, withoutDeleted},
+            {"inserts", [&](Feature& feature) {
+                 if (feature.FID() % 900 != 0)
+                     return;
+                 Feature added(-1, "", schema.get());
+                 added.AddAttribute(1, Variant(-1));
+                 GeometryPtr point = wkt("POINT (0 1)");
+                 added.SetGeometry(point.get(), false);
+                 EXPECT_GT(store.InsertFeature(&added), withoutDeleted.back());
+                 ++inserted;
+             }, withoutDeleted},
+        };
+        for (const Case& c : cases) {
+            std::vector<int> seen;
+            int codeOf30 = 0;
+            store.ResetReading();
+            while (Feature* feature = store.GetNextFeature()) {
+                c.write(*feature);
+                seen.push_back(feature->FID());
+                if (feature->FID() == 30)
+                    codeOf30 = feature->Attributemap().at(1).toInt32();
+                Feature::DestroyFeature(feature);
+            }
+            EXPECT_EQ(seen, c.expected) << c.name << ", filter: " << filter;
+            // The feature written ahead of the pass is handed out as written.
+            if (std::string(c.name) == "changes ahead") {
+                EXPECT_EQ(codeOf30, 777) << filter;
+            }
+        }
+        EXPECT_EQ(inserted, 5);
+        store.SetAttributeFilter(nullptr);
+        EXPECT_EQ(store.GetFeatureCount(true), static_cast<int>(withoutDeleted.size()) + inserted);
+        Feature* updated = store.GetFeature(4497);
+        ASSERT_NE(updated, nullptr);
+        EXPECT_EQ(updated->Attributemap().at(1).toInt32(), 4497);
+        Feature::DestroyFeature(updated);
+    }
 }
 
 TEST(SQLiteDataStoreTest, IndexFollowsWritesEvenWhenUpdatesAreDeferred)
