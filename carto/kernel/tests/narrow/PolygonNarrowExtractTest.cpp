@@ -49,6 +49,16 @@ public:
     bool smallEnd(Groups& a, Groups& b) { return m_extract.adjustSmallEndThinGroup(a, b); }
     void shortWide(Groups& thin, Groups& wide) { m_extract.adjustShortWidePolygons(thin, wide); }
     void thinShape(const TriangleList& all, Groups& thin, Groups& wide) { m_extract.adjustThinShape(all, thin, wide); }
+    static void pathToArc(const PolygonNarrowExtract::TriangleGroup& group, Algorithm::TriTopoPolygon* triangle,
+                          Algorithm::TriTopoArc* entry, const Algorithm::TriTopoArc* target,
+                          PolygonNarrowExtract::TriangleGroup& cut)
+    {
+        PolygonNarrowExtract::collectPathToArc(group, triangle, entry, target, cut);
+    }
+    void narrowPolygons(const Groups& thin, std::vector<Geometries::Polygon*>& polygons)
+    {
+        m_extract.cacNarrowPolygons(thin, polygons);
+    }
 
 private:
     PolygonNarrowExtract& m_extract;
@@ -194,6 +204,444 @@ TEST(PolygonNarrowExtractTest, DumbbellSplitsIntoCorridorAndSquares)
         EXPECT_NEAR(area(covered.get()), 100 * w * w, 1e-9 * sourceArea);
     }
     EXPECT_NEAR(area(thin) + area(wide), sourceArea, 1e-9 * sourceArea);
+}
+
+// ---- Hand-built triangulations ----------------------------------------------------
+
+typedef std::vector<std::vector<std::size_t> > Layout;
+
+// A triangulation of the given points, its triangles numbered along the
+// strip (by centroid x) or around the wheel (by centroid angle); every
+// triangle inside, hull edges marked as constraints.
+struct Mesh {
+    enum Kind { Strip, Wheel, Plain };
+
+    Mesh(const std::vector<Point>& points, Kind kind) : probe(extract)
+    {
+        Geometries::GeoVectorT<Point> p;
+        Algorithm::AlgorithmVectorT<int> a;
+        for (const Point& point : points) {
+            p.push_back(point);
+            a.push_back(0);
+        }
+        topology.addPoints(p, a);
+        topology.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_Points, true, nullptr);
+        for (TriTopoPolygon* t : topology.getTriTopoPolygons())
+            triangles.push_back(t);
+        auto key = [kind](const TriTopoPolygon* t) {
+            const Point c = t->getCenter();
+            return kind == Wheel ? std::atan2(c.getY(), c.getX()) + (c.getY() < 0 ? 2 * M_PI : 0) : c.getX();
+        };
+        std::stable_sort(triangles.begin(), triangles.end(),
+                         [&](const TriTopoPolygon* x, const TriTopoPolygon* y) { return key(x) < key(y); });
+        for (Algorithm::TriTopoArc* arc : topology.getTriTopoArcs())
+            if (arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr)
+                arc->setType(1);
+        probe.order(topology);
+    }
+
+    // A zigzag of triangles between y = 0 and y = 1.
+    static std::vector<Point> strip(std::size_t triangleCount)
+    {
+        std::vector<Point> points;
+        const std::size_t bottom = triangleCount / 2 + 1;
+        const std::size_t top = triangleCount + 2 - bottom;
+        for (std::size_t i = 0; i < bottom; ++i)
+            points.push_back(Point(2.0 * i, 0));
+        for (std::size_t i = 0; i < top; ++i)
+            points.push_back(Point(2.0 * i + 1, 1));
+        return points;
+    }
+
+    static std::vector<Point> wheel()
+    {
+        std::vector<Point> points = {Point(0, 0)};
+        for (int i = 0; i < 6; ++i)
+            points.push_back(Point(std::cos(i * M_PI / 3 + 0.1), std::sin(i * M_PI / 3 + 0.1)));
+        return points;
+    }
+
+    TriTopoPolygon* t(std::size_t i) const { return triangles.at(i); }
+
+    Groups groups(const Layout& layout) const
+    {
+        Groups made;
+        for (const auto& members : layout) {
+            made.push_back(extract.makeGroup());
+            for (std::size_t i : members)
+                made.back().insert(t(i));
+        }
+        return made;
+    }
+
+    Layout layout(const Groups& groups) const
+    {
+        Layout out;
+        for (const auto& group : groups) {
+            std::vector<std::size_t> members;
+            for (const TriTopoPolygon* triangle : group)
+                members.push_back(static_cast<std::size_t>(
+                    std::find(triangles.begin(), triangles.end(), triangle) - triangles.begin()));
+            std::sort(members.begin(), members.end());
+            out.push_back(members);
+        }
+        return out;
+    }
+
+    TriangleList all() const
+    {
+        return topology.getFlagedTriTopoPolygons(true);
+    }
+
+    Algorithm::TriTopoArc* shared(std::size_t a, std::size_t b) const
+    {
+        return PolygonNarrowExtract::findSharedArc(t(a), t(b));
+    }
+
+    DelaunayTopology topology;
+    std::vector<TriTopoPolygon*> triangles;
+    PolygonNarrowExtract extract;
+    PolygonNarrowExtractProbe probe;
+};
+
+std::vector<std::size_t> range(std::size_t first, std::size_t last)
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = first; i <= last; ++i)
+        out.push_back(i);
+    return out;
+}
+
+TEST(PolygonNarrowExtractPassTest, OneTriangleGroupsJoinTheClassAroundThem)
+{
+    struct Case {
+        const char* name;
+        bool wheel;
+        std::size_t count;
+        std::vector<std::size_t> outside;
+        Layout receiving;
+        Layout giving;
+        Layout receivingAfter;
+        Layout givingAfter;
+    };
+    const Case cases[] = {
+        {"no crossing neighbour stays", false, 7, {1, 3}, {range(4, 6)}, {{2}}, {range(4, 6)}, {{2}}},
+        {"between two groups: joins and merges them", false, 7, {}, {{0}, {2}, {5, 6}}, {{1}, {3, 4}},
+         {{0, 1, 2}, {5, 6}}, {{3, 4}}},
+        {"two crossing neighbours in one group", true, 6, {}, {range(1, 5)}, {{0}}, {range(0, 5)}, {}},
+    };
+    for (const Case& c : cases) {
+        Mesh mesh(c.wheel ? Mesh::wheel() : Mesh::strip(c.count), c.wheel ? Mesh::Wheel : Mesh::Strip);
+        ASSERT_EQ(mesh.triangles.size(), c.count) << c.name;
+        for (std::size_t i : c.outside)
+            mesh.t(i)->setFlag(false);
+        Groups a = mesh.groups(c.receiving);
+        Groups b = mesh.groups(c.giving);
+        PolygonNarrowExtract::flagSmallWideTriangles(a, b);
+        mesh.probe.oneTriangle(a, b);
+        EXPECT_EQ(mesh.layout(a), c.receivingAfter) << c.name;
+        EXPECT_EQ(mesh.layout(b), c.givingAfter) << c.name;
+    }
+}
+
+TEST(PolygonNarrowExtractPassTest, LittleGroupsHangingOnOneTriangle)
+{
+    struct Case {
+        const char* name;
+        bool wheel;
+        std::size_t count;
+        Layout receiving;
+        Layout giving;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"exactly five", false, 9, {range(0, 3)}, {range(4, 8)}, true},
+        {"six", false, 10, {range(0, 3)}, {range(4, 9)}, false},
+        {"two boundary triangles", false, 9, {range(0, 2), range(6, 8)}, {range(3, 5)}, false},
+        {"boundary triangle with two crossing neighbours", true, 6, {range(1, 5)}, {{0}}, false},
+    };
+    for (const Case& c : cases) {
+        Mesh mesh(c.wheel ? Mesh::wheel() : Mesh::strip(c.count), c.wheel ? Mesh::Wheel : Mesh::Strip);
+        Groups a = mesh.groups(c.receiving);
+        Groups b = mesh.groups(c.giving);
+        PolygonNarrowExtract::flagSmallWideTriangles(a, b);
+        EXPECT_EQ(mesh.probe.littleCount(a, b, 5), c.moved) << c.name;
+        EXPECT_EQ(b.empty(), c.moved) << c.name;
+        if (c.moved) {
+            EXPECT_EQ(mesh.layout(a), Layout{range(0, c.count - 1)}) << c.name;
+        }
+    }
+}
+
+TEST(PolygonNarrowExtractPassTest, CornerGroupsJoinOnWidthRatio)
+{
+    // Wide giving: the giving (wide) group joins unless its width over the
+    // receiving group's width exceeds the ratio.
+    {
+        Mesh mesh(Mesh::strip(10), Mesh::Strip);
+        Groups a = mesh.groups({range(0, 5)});
+        Groups b = mesh.groups({range(6, 9)});
+        const double ratio
+            = PolygonNarrowExtract::cacGroupMeanWidth(b[0]) / PolygonNarrowExtract::cacGroupMeanWidth(a[0]);
+        for (double x : {ratio, std::nextafter(ratio, 0.0)}) {
+            Groups thin = a;
+            Groups wide = b;
+            PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+            EXPECT_EQ(mesh.probe.corner(thin, wide, true, x), x == ratio) << x;
+        }
+    }
+    // A receiving group smaller than the giving one never receives.
+    {
+        Mesh mesh(Mesh::strip(10), Mesh::Strip);
+        Groups thin = mesh.groups({range(0, 3)});
+        Groups wide = mesh.groups({range(4, 9)});
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        EXPECT_FALSE(mesh.probe.corner(thin, wide, true, 1e300));
+        EXPECT_EQ(wide.size(), 1u);
+    }
+    // Thin giving with the ratio exceeded: a mean width of exactly 0.85 w
+    // does not move the group, one just above does.
+    {
+        Mesh mesh(Mesh::strip(10), Mesh::Strip);
+        const Groups a = mesh.groups({range(0, 5)});
+        const Groups b = mesh.groups({range(6, 9)});
+        const double width = PolygonNarrowExtract::cacGroupMeanWidth(b[0]);
+        double w = width / 0.85;
+        while (0.85 * w > width)
+            w = std::nextafter(w, 0.0);
+        while (0.85 * w < width)
+            w = std::nextafter(w, 1e300);
+        ASSERT_EQ(0.85 * w, width);
+        double below = w;
+        while (!(width > 0.85 * below))
+            below = std::nextafter(below, 0.0);
+        for (double epsilon : {w, below}) {
+            mesh.extract.setWidthEpsilon(epsilon);
+            Groups wide = a;
+            Groups thin = b;
+            PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+            ASSERT_GE(mesh.extract.cacSkeletonLineLength(thin[0]), epsilon);
+            EXPECT_EQ(mesh.probe.corner(wide, thin, false, 0.0), epsilon == below) << epsilon;
+        }
+    }
+}
+
+TEST(PolygonNarrowExtractPassTest, SmallNecksMoveBelowTheRatio)
+{
+    // One boundary triangle: never moves, however wide.
+    {
+        Mesh mesh(Mesh::strip(10), Mesh::Strip);
+        mesh.extract.setWidthEpsilon(0.01);
+        Groups wide = mesh.groups({range(0, 5)});
+        Groups thin = mesh.groups({range(6, 9)});
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        EXPECT_FALSE(mesh.probe.smallNeck(wide, thin, 1.5));
+    }
+    // A neck between two wide groups, narrower than 0.85 w and longer than
+    // w: moves only when the neighbour's width over its own is below x.
+    Mesh mesh(Mesh::strip(12), Mesh::Strip);
+    mesh.extract.setWidthEpsilon(2);
+    const Groups a = mesh.groups({range(0, 3), range(8, 11)});
+    const Groups b = mesh.groups({range(4, 7)});
+    const double u = PolygonNarrowExtract::cacGroupMeanWidth(b[0]);
+    ASSERT_LE(u, 0.85 * 2);
+    {
+        Groups wide = a;
+        Groups thin = b;
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        ASSERT_GE(mesh.extract.cacSkeletonLineLength(thin[0]), 2.0);
+    }
+    const double quotient = std::min(PolygonNarrowExtract::cacGroupMeanWidth(a[0]) / u,
+                                     PolygonNarrowExtract::cacGroupMeanWidth(a[1]) / u);
+    for (double x : {quotient, std::nextafter(quotient, 1e300)}) {
+        Groups wide = a;
+        Groups thin = b;
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        const bool moved = mesh.probe.smallNeck(wide, thin, x);
+        EXPECT_EQ(moved, x != quotient) << x;
+        EXPECT_EQ(wide.size(), moved ? 3u : 2u);
+    }
+}
+
+TEST(PolygonNarrowExtractPassTest, ShortNecksMoveBelowTheLength)
+{
+    Mesh mesh(Mesh::strip(12), Mesh::Strip);
+    const Groups a = mesh.groups({range(0, 3), range(8, 11)});
+    const Groups b = mesh.groups({range(4, 7)});
+    {
+        Groups wide = a;
+        Groups thin = b;
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        EXPECT_FALSE(mesh.probe.shortNeck(wide, thin)) << "default length 0";
+    }
+    Groups marked = b;
+    Groups around = a;
+    PolygonNarrowExtract::flagSmallWideTriangles(marked, around);
+    const double length = mesh.extract.cacSkeletonLineLength(marked[0]);
+    ASSERT_GT(length, 0);
+    for (double limit : {length, std::nextafter(length, 1e300)}) {
+        mesh.extract.setThinToWidthLength(limit);
+        Groups wide = a;
+        Groups thin = b;
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        const bool moved = mesh.probe.shortNeck(wide, thin);
+        EXPECT_EQ(moved, limit != length);
+        EXPECT_EQ(thin.empty(), moved);
+    }
+}
+
+TEST(PolygonNarrowExtractPassTest, SmallEndStubs)
+{
+    // A stub whose crossing arc s is 1.2 long, its end node d = 1 or 0.9
+    // from the arc's middle.
+    for (double apex : {1.0, 0.9}) {
+        Mesh mesh({Point(0, 0), Point(1.2, 0), Point(0.6, apex), Point(0.6, -1)}, Mesh::Plain);
+        ASSERT_EQ(mesh.triangles.size(), 2u);
+        TriTopoPolygon* upper = mesh.t(0)->getCenter().getY() > 0 ? mesh.t(0) : mesh.t(1);
+        TriTopoPolygon* lower = upper == mesh.t(0) ? mesh.t(1) : mesh.t(0);
+        Groups wide(1, mesh.extract.makeGroup());
+        Groups thin(1, mesh.extract.makeGroup());
+        wide[0].insert(lower);
+        thin[0].insert(upper);
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        EXPECT_EQ(mesh.probe.smallEnd(wide, thin), apex != 1.0) << "s / d at apex " << apex;
+    }
+    // A stub without end nodes moves for any crossing arc.
+    Mesh mesh(Mesh::strip(10), Mesh::Strip);
+    Groups wide = mesh.groups({range(0, 2)});
+    Groups thin = mesh.groups({range(3, 5), range(6, 9)});
+    PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+    EXPECT_TRUE(mesh.probe.smallEnd(wide, thin));
+    EXPECT_EQ(mesh.layout(thin), Layout{range(6, 9)});
+    EXPECT_EQ(mesh.layout(wide), (Layout{range(0, 2), range(3, 5)}));
+}
+
+TEST(PolygonNarrowExtractPassTest, ShortWidePolygonsNeedAFilter)
+{
+    for (auto filters : {std::make_pair(0.0, 0.0), std::make_pair(-1.0, 0.0), std::make_pair(0.0, -1.0)}) {
+        Mesh mesh(Mesh::strip(10), Mesh::Strip);
+        mesh.extract.setFilterWidthLength(filters.first);
+        mesh.extract.setFilterWidthArea(filters.second);
+        Groups thin = mesh.groups({range(0, 1), range(4, 5)});
+        Groups wide = mesh.groups({range(2, 3), range(6, 9)});
+        mesh.probe.shortWide(thin, wide);
+        EXPECT_EQ(mesh.layout(thin), (Layout{range(0, 1), range(4, 5)}));
+        EXPECT_EQ(mesh.layout(wide), (Layout{range(2, 3), range(6, 9)}));
+    }
+}
+
+TEST(PolygonNarrowExtractTest, EveryWideGroupThinLeavesNoWidePart)
+{
+    const double w = 2;
+    Polygon* source = polygon({Point(0, 0), Point(20, 0), Point(20, 9), Point(30, 9), Point(30, 10), Point(0, 10)});
+    const double sourceArea = source->getAera();
+    Extraction run(source, 0);
+    run.extract->setWidthEpsilon(w);
+    run.extract->setFilterWidthArea(1e9);
+    run.extract->setSourcePolygon(polygon({Point(0, 0), Point(20, 0), Point(20, 9), Point(30, 9), Point(30, 10),
+                                           Point(0, 10)}),
+                                  true);
+    ASSERT_TRUE(run.extract->split());
+    EXPECT_EQ(run.extract->getWidePart(), nullptr);
+    ASSERT_NE(run.extract->getThinPart(), nullptr);
+    EXPECT_NEAR(area(run.extract->getThinPart()), sourceArea, 1e-9 * sourceArea);
+}
+
+// ---- Thin-shape correction at corners -----------------------------------------------
+
+TEST(PolygonNarrowExtractCornerTest, ThinArmsAtCorners)
+{
+    struct Case {
+        const char* name;
+        Layout thin;
+        Layout wide;
+        Layout thinAfter;
+    };
+    const Case cases[] = {
+        // Straight boundary on both sides of the crossing arc: nothing cut.
+        {"straight arm into a wide part", {range(0, 5)}, {range(6, 11)}, {range(0, 5)}},
+        // Two triangles at the strip's end: the walk leaves at most two.
+        {"two-triangle stub goes wide whole", {range(0, 1)}, {range(2, 11)}, {}},
+    };
+    for (const Case& c : cases) {
+        Mesh mesh(Mesh::strip(12), Mesh::Strip);
+        Groups thin = mesh.groups(c.thin);
+        Groups wide = mesh.groups(c.wide);
+        PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+        mesh.probe.thinShape(mesh.all(), thin, wide);
+        EXPECT_EQ(mesh.layout(thin), c.thinAfter) << c.name;
+        std::size_t wideCount = 0;
+        for (const auto& group : wide)
+            wideCount += group.size();
+        std::size_t thinCount = 0;
+        for (const auto& group : thin)
+            thinCount += group.size();
+        EXPECT_EQ(wideCount + thinCount, 12u) << c.name;
+    }
+}
+
+TEST(PolygonNarrowExtractCornerTest, PathToTheCutArcIsBounded)
+{
+    struct Case {
+        const char* name;
+        std::size_t start;
+        std::size_t groupEnd;
+        std::size_t expected;
+    };
+    // From triangle `start` back to the bottom arc of triangle 0.
+    const Case cases[] = {
+        {"ten triangles before the target", 10, 15, 11},
+        {"eleven triangles before the target", 11, 15, 0},
+        {"dead end: target outside the group", 5, 15, 0},
+    };
+    for (const Case& c : cases) {
+        Mesh mesh(Mesh::strip(16), Mesh::Strip);
+        std::vector<std::size_t> members = range(c.expected == 0 && c.start == 5 ? 1 : 0, c.groupEnd);
+        const Groups group = mesh.groups({members});
+        Algorithm::TriTopoArc* target = nullptr;
+        for (unsigned long long i = 0; i < 3; ++i)
+            if (mesh.t(0)->getArc(i)->getRightPolygon() == nullptr
+                && mesh.t(0)->getArc(i)->getStartNode()->getPoint().getY() == 0
+                && mesh.t(0)->getArc(i)->getEndNode()->getPoint().getY() == 0)
+                target = mesh.t(0)->getArc(i);
+        ASSERT_NE(target, nullptr);
+        PolygonNarrowExtract::TriangleGroup cut = mesh.extract.makeGroup();
+        PolygonNarrowExtractProbe::pathToArc(group[0], mesh.t(c.start), mesh.shared(c.start, c.start + 1), target,
+                                             cut);
+        EXPECT_EQ(cut.size(), c.expected) << c.name;
+    }
+    // A fork: both other arcs of the wheel triangle lead into the group.
+    Mesh wheel(Mesh::wheel(), Mesh::Wheel);
+    const Groups group = wheel.groups({range(0, 5)});
+    Algorithm::TriTopoArc* outer = nullptr;
+    for (unsigned long long i = 0; i < 3; ++i)
+        if (wheel.t(0)->getArc(i)->getRightPolygon() == nullptr || wheel.t(0)->getArc(i)->getLeftPolygon() == nullptr)
+            outer = wheel.t(0)->getArc(i);
+    ASSERT_NE(outer, nullptr);
+    Algorithm::TriTopoArc* target = nullptr;
+    for (unsigned long long i = 0; i < 3; ++i)
+        if (wheel.t(3)->getArc(i)->getRightPolygon() == nullptr || wheel.t(3)->getArc(i)->getLeftPolygon() == nullptr)
+            target = wheel.t(3)->getArc(i);
+    PolygonNarrowExtract::TriangleGroup cut = wheel.extract.makeGroup();
+    PolygonNarrowExtractProbe::pathToArc(group[0], wheel.t(0), outer, target, cut);
+    EXPECT_TRUE(cut.empty());
+}
+
+// Triangles of one thin group that meet only at a corner unite into two
+// polygons: both stay in the thin part, so no area goes missing.
+TEST(PolygonNarrowExtractTest, ThinGroupOfSeveralPolygonsKeepsThemAll)
+{
+    Mesh mesh(Mesh::wheel(), Mesh::Wheel);
+    const Groups thin = mesh.groups({{0, 3}});
+    std::vector<Polygon*> polygons;
+    mesh.probe.narrowPolygons(thin, polygons);
+    ASSERT_EQ(polygons.size(), 2u);
+    double total = 0;
+    for (Polygon* p : polygons) {
+        total += p->getAera();
+        GeometryFactory::destoryGeometry(p);
+    }
+    EXPECT_NEAR(total, mesh.t(0)->getArea() + mesh.t(3)->getArea(), 1e-12);
 }
 
 } // namespace
