@@ -561,7 +561,7 @@ TEST(PolygonNarrowExtractCornerTest, ThinArmsAtCorners)
         // Straight boundary on both sides of the crossing arc: nothing cut.
         {"straight arm into a wide part", {range(0, 5)}, {range(6, 11)}, {range(0, 5)}},
         // Two triangles at the strip's end: the walk leaves at most two.
-        {"two-triangle stub goes wide whole", {range(0, 1)}, {range(2, 11)}, {}},
+        {"two-triangle stub: every triangle ends wide", {range(0, 1)}, {range(2, 11)}, {}},
     };
     for (const Case& c : cases) {
         Mesh mesh(Mesh::strip(12), Mesh::Strip);
@@ -625,6 +625,74 @@ TEST(PolygonNarrowExtractCornerTest, PathToTheCutArcIsBounded)
     PolygonNarrowExtract::TriangleGroup cut = wheel.extract.makeGroup();
     PolygonNarrowExtractProbe::pathToArc(group[0], wheel.t(0), outer, target, cut);
     EXPECT_TRUE(cut.empty());
+}
+
+TEST(PolygonNarrowExtractTest, LongestArcOfExactlyTheSmallLimitIsSmall)
+{
+    // A right triangle whose longest arc is exactly 5 long.
+    Mesh mesh({Point(0, 0), Point(4, 0), Point(0, 3)}, Mesh::Plain);
+    ASSERT_EQ(mesh.triangles.size(), 1u);
+    double w = 5 / PolygonNarrowExtract::kSmallEdgeFactor;
+    while (PolygonNarrowExtract::kSmallEdgeFactor * w > 5)
+        w = std::nextafter(w, 0.0);
+    while (PolygonNarrowExtract::kSmallEdgeFactor * w < 5)
+        w = std::nextafter(w, 1e300);
+    ASSERT_EQ(PolygonNarrowExtract::kSmallEdgeFactor * w, 5.0);
+    for (double width : {w, std::nextafter(w, 0.0)}) {
+        mesh.extract.setWidthEpsilon(width);
+        TriangleList small;
+        const double ratio = mesh.probe.smallTriangles(mesh.all(), small);
+        EXPECT_EQ(small.size(), width == w ? 1u : 0u) << width;
+        EXPECT_EQ(ratio, width == w ? 1.0 : 0.0) << width;
+    }
+}
+
+// A band of equilateral triangles two rows high; the thin group is the
+// triangle at x = 4 with three inside neighbours and the one above it, each
+// with two crossing arcs: neither starts a cut, the group stays.
+TEST(PolygonNarrowExtractCornerTest, TrianglesWithTwoCrossingArcsStartNothing)
+{
+    const double h = std::sqrt(3.0);
+    std::vector<Point> points;
+    for (int i = 0; i < 5; ++i) {
+        points.push_back(Point(2.0 * i, 0));
+        points.push_back(Point(2.0 * i + 1, h));
+        points.push_back(Point(2.0 * i, 2 * h));
+    }
+    Mesh mesh(points, Mesh::Plain);
+    auto nearest = [&mesh](double x, double y) {
+        TriTopoPolygon* best = nullptr;
+        double distance = 1e300;
+        for (TriTopoPolygon* t : mesh.triangles) {
+            const double d = std::hypot(t->getCenter().getX() - x, t->getCenter().getY() - y);
+            if (d < distance) {
+                distance = d;
+                best = t;
+            }
+        }
+        return best;
+    };
+    TriTopoPolygon* centre = nearest(4, 2 * h / 3);
+    TriTopoPolygon* above = nearest(4, 4 * h / 3);
+    ASSERT_EQ(centre->getFlagedNeighborPolygonSize(true), 3u);
+    Groups thin(1, mesh.extract.makeGroup());
+    thin[0].insert(centre);
+    thin[0].insert(above);
+    TriangleList rest;
+    for (TriTopoPolygon* t : mesh.all())
+        if (t != centre && t != above)
+            rest.push_back(t);
+    Groups wide;
+    mesh.extract.groupSmallTriangles(rest, wide);
+    PolygonNarrowExtract::flagSmallWideTriangles(thin, wide);
+    for (TriTopoPolygon* t : {centre, above}) {
+        Algorithm::AlgorithmVectorT<Algorithm::TriTopoArc*> arcs;
+        PolygonNarrowExtract::collectCrossArcs(t, arcs);
+        ASSERT_EQ(arcs.size(), 2u);
+    }
+    const Layout before = mesh.layout(thin);
+    mesh.probe.thinShape(mesh.all(), thin, wide);
+    EXPECT_EQ(mesh.layout(thin), before);
 }
 
 // Triangles of one thin group that meet only at a corner unite into two
