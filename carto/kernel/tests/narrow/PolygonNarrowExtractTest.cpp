@@ -175,6 +175,21 @@ TEST(PolygonNarrowExtractTest, NoSourceNoRun)
     EXPECT_EQ(extract.getDelaunayTopology(), nullptr);
 }
 
+// A caller that lends its polygon and takes the results detaches them all:
+// nothing is released twice.
+TEST(PolygonNarrowExtractTest, DetachedGeometriesStayWithTheCaller)
+{
+    GeometryPtr source(polygon(ell(1, 10)));
+    PolygonNarrowExtract extract;
+    extract.setWidthEpsilon(1.5);
+    extract.setSourcePolygon(static_cast<Polygon*>(source.get()), true);
+    ASSERT_TRUE(extract.split());
+    GeometryPtr thin(extract.getThinPart());
+    extract.reset(true);
+    EXPECT_EQ(extract.getThinPart(), nullptr);
+    EXPECT_NEAR(area(thin.get()), area(source.get()), 1e-12);
+}
+
 // Two squares of side 10 w joined by a corridor 0.5 w wide and 5 w long.
 TEST(PolygonNarrowExtractTest, DumbbellSplitsIntoCorridorAndSquares)
 {
@@ -562,6 +577,9 @@ TEST(PolygonNarrowExtractCornerTest, ThinArmsAtCorners)
         {"straight arm into a wide part", {range(0, 5)}, {range(6, 11)}, {range(0, 5)}},
         // Two triangles at the strip's end: the walk leaves at most two.
         {"two-triangle stub: every triangle ends wide", {range(0, 1)}, {range(2, 11)}, {}},
+        // The walk to the corner leaves one triangle: it goes with the cut.
+        {"three-triangle stub at a corner", {range(0, 2)}, {range(3, 11)}, {}},
+        {"three triangles between two wide parts", {range(4, 6)}, {range(0, 3), range(7, 11)}, {range(4, 6)}},
     };
     for (const Case& c : cases) {
         Mesh mesh(Mesh::strip(12), Mesh::Strip);
