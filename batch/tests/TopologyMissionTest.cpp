@@ -7,6 +7,8 @@
 
 #include <StoreTools/StagedOutput.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -133,6 +135,25 @@ protected:
         const int n = store->GetFeatureCount(true);
         TaskRunner::releaseDataStore(store);
         return n;
+    }
+
+    // The areas of the polygons of a store, ascending; empty when it does not
+    // open.
+    static std::vector<double> polygonAreas(const std::string& location)
+    {
+        std::vector<double> areas;
+        DataStore* store = openStore(location);
+        if (store == nullptr)
+            return areas;
+        store->ResetReading();
+        while (StoreCore::Feature* feature = store->GetNextFeature()) {
+            if (const auto* polygon = dynamic_cast<const Geometries::Polygon*>(feature->GetGeometry()))
+                areas.push_back(std::fabs(polygon->getAera()));
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+        TaskRunner::releaseDataStore(store);
+        std::sort(areas.begin(), areas.end());
+        return areas;
     }
 };
 
@@ -309,6 +330,39 @@ TEST_F(TopologyMissionTest, RebuiltIndexOfAnInputIsLogged)
         dir_));
     const std::string log = readFile(path(Vel::TaskRunner::kBatchLogFileName));
     EXPECT_NE(log.find("说明：" + path("roads.rsi") + ": rebuilt"), std::string::npos) << log;
+}
+
+// A crop of a generated land-cover mosaic whose T-junctions sit a few metres
+// from the x axis: there a crossing computed from the segments' parameters
+// lands a rounding error beside the vertex, the neighbour's edge was split
+// at a second node and one tile's face was lost. Every tile must come back
+// as one face of its own area, with the mission's default settings and the
+// snapping of the bundled example.
+TEST_F(TopologyMissionTest, MosaicCropKeepsEveryTile)
+{
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/repro/topology-lost-face";
+    if (!exists(source + "/mosaic-crop.shp"))
+        GTEST_SKIP() << "the mosaic crop is not in " << VEL_SHARED_DATA_DIR;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        std::filesystem::copy_file(source + "/mosaic-crop" + ext, path("crop") + ext);
+        std::filesystem::permissions(path("crop") + ext, std::filesystem::perms::owner_read
+            | std::filesystem::perms::owner_write);
+    }
+    const std::vector<double> tiles = polygonAreas(path("crop.shp"));
+    ASSERT_EQ(tiles.size(), 19u);
+    const char* const settings[] = {"", "<FuzzyTolerance>0.01</FuzzyTolerance><IntersectionEpsilon>1e-6</IntersectionEpsilon>"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(settings[i]);
+        const std::string name = "topo" + std::to_string(i);
+        ASSERT_TRUE(run(mission("<FilePath>crop</FilePath>",
+                            std::string("<TopoProcessType>319</TopoProcessType>") + settings[i]
+                                + "<ExportTopoConnectionString>" + name + "</ExportTopoConnectionString>"),
+            dir_));
+        const std::vector<double> faces = polygonAreas(path(name + "_netPolygon_vel.shp"));
+        ASSERT_EQ(faces.size(), tiles.size());
+        for (std::size_t k = 0; k < faces.size(); ++k)
+            EXPECT_NEAR(faces[k], tiles[k], 1e-9 * tiles[k]);
+    }
 }
 
 TEST_F(TopologyMissionTest, FailsWithoutParaInInputsOrExport)
