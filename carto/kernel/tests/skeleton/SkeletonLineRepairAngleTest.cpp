@@ -217,8 +217,13 @@ TEST(SkeletonLineRepairAngleLineEnds, ShrinkMovesTheEndsAlongTheirSegments)
     EXPECT_TRUE(samePoint(ring->getStart(), Point(0.1, 0)));
     EXPECT_TRUE(samePoint(ring->getEnd(), Point(0.1, 0)));
     EXPECT_TRUE(samePoint(ring->getPoint(3), Point(0, 10)));
+    GeometryFactory::destoryGeometry(open);
+    GeometryFactory::destoryGeometry(ring);
+}
 
-    // A line of one vertex has no end segment: it stays.
+// Lines without an end segment were read past their last vertex.
+TEST(SkeletonLineRepairAngleLineEnds, LinesWithoutAnEndSegmentStay)
+{
     LineString* single = lineOf({Point(3, 4)});
     SkeletonLineRepairAngle::shrinkLineStringNode(single, 3, 0.5);
     SkeletonLineRepairAngle::extendLineStringNode(single, 1, 0x6B);
@@ -228,8 +233,8 @@ TEST(SkeletonLineRepairAngleLineEnds, ShrinkMovesTheEndsAlongTheirSegments)
     SkeletonLineRepairAngle::shrinkLineStringNode(empty, 3, 0.5);
     SkeletonLineRepairAngle::extendLineStringNode(empty, 1, 0x2B);
     EXPECT_EQ(empty->getPointsCount(), 0u);
-    for (LineString* line : {open, ring, single, empty})
-        GeometryFactory::destoryGeometry(line);
+    GeometryFactory::destoryGeometry(single);
+    GeometryFactory::destoryGeometry(empty);
 }
 
 TEST(SkeletonLineRepairAngleLineEnds, ExtendMovesOrAddsEndVertices)
