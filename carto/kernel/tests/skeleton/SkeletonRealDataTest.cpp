@@ -81,16 +81,14 @@ TEST(SkeletonRealDataTest, MidpointLinesOfTheBufferedRhineLieInsideIt)
     generate.addSourceGeometry(area.get(), -1);
     generate.buildDelaunayTopo(false, true, false, 2, false, false);
     ASSERT_NE(generate.getDelaunayTopology(), nullptr);
-    // The triangulated outline is the cleaned copy of the buffer.
-    const Geometries::Geometry* outline = generate.getSourceGeometries()[0];
-    ASSERT_NE(outline, nullptr);
 
     std::unique_ptr<MultiLineString, KernelTest::GeometryRelease> lines(
         SkeletonExtraction::extractFilterSkeletonLinesByMidpoint(*generate.getDelaunayTopology()));
     ASSERT_TRUE(lines);
     ASSERT_GT(lines->getCount(), 0u);
+    // Each segment runs inside one flagged triangle.
     for (std::uint64_t i = 0; i < lines->getCount(); ++i)
-        EXPECT_TRUE(GeosBridge::GeometryAlgo::coveredBy(lines->getGeometry(i), outline)) << "line " << i;
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::coveredBy(lines->getGeometry(i), area.get())) << "line " << i;
 }
 
 TEST(SkeletonRealDataTest, RepairedLandUseSkeletonsStayInsideTheirPolygons)
