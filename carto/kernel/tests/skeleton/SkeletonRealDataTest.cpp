@@ -125,9 +125,9 @@ TEST(SkeletonRealDataTest, RepairedLandUseSkeletonsStayInsideTheirPolygons)
         if (repair.process())
             ++repaired;
         for (Algorithm::TopoArc* arc : topology.getTopoArcs()) {
-            if (arc != nullptr)
-                EXPECT_TRUE(GeosBridge::GeometryAlgo::coveredBy(arc->getLineString(), polygon.get()))
-                    << "record " << record;
+            if (arc == nullptr)
+                continue;
+            EXPECT_TRUE(GeosBridge::GeometryAlgo::coveredBy(arc->getLineString(), polygon.get())) << "record " << record;
         }
         GeosBridge::GeometryPreparedAlgo::destroy(prepared);
     }
