@@ -196,8 +196,14 @@ TEST(SkeletonLineRepairAngleProcess, StartClosingOnTheOtherEndStaysWithinTheFuzz
     // walk-back finds its new end as close, so nothing changes.
     const Points branch = {Point(50, 50), Point(60, 58), Point(61, 52)};
     YFixture wide(branch, 3);
+    const std::vector<TopoNode*> nodes(wide.topology.getTopoNodes().begin(), wide.topology.getTopoNodes().end());
     EXPECT_FALSE(wide.repair.process());
-    EXPECT_EQ(pointsOf(wide.c->getLineString()).front().getX(), 50);
+    const Points after = pointsOf(wide.c->getLineString());
+    ASSERT_EQ(after.size(), branch.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_TRUE(samePoint(after[i], branch[i], 0));
+    // Nothing moved, so the topology was not normalized: the same nodes.
+    EXPECT_EQ(std::vector<TopoNode*>(wide.topology.getTopoNodes().begin(), wide.topology.getTopoNodes().end()), nodes);
 
     YFixture narrow(branch, 1e-6);
     EXPECT_TRUE(narrow.repair.process());

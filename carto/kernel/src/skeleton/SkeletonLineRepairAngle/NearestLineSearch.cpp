@@ -17,6 +17,8 @@ using Geometries::Point;
 
 namespace {
 
+constexpr int kMaxRounds = 64;
+
 double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
 {
     const double dx = b.getX() - a.getX();
@@ -143,7 +145,11 @@ bool NearestLineSearch::nearestIndexed(const Point& point, Point& nearestPoint, 
         radius = std::max(1.0, std::max(m_extent.getWidth(), m_extent.getHeight()));
     LineSegmentRTree::ItemList hits;
     double best = -1;
-    while (true) {
+    // Each round quadruples the box; a point too far out (or not a number)
+    // to be reached in the rounds is answered by the scan.
+    for (int round = 0;; ++round) {
+        if (round == kMaxRounds)
+            return LineStringDistance::cacNearestPoint(point, m_lines, nearestPoint, nearestLine, false);
         const Envelope box = boxAround(point, radius);
         m_index->search(box, hits);
         for (LineSegmentRTree::ItemId id : hits) {
