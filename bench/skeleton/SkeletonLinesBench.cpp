@@ -11,6 +11,10 @@
 //    SkeletonLineRepairAngle::process on them, each inside its polygon;
 //    the repair is timed alone (the topology of each skeleton is rebuilt
 //    untimed before every run, as process edits it).
+//  - NearestIndexed / NearestScan: the nearest-point search of the repair
+//    over the skeleton lines of all land-use polygons in one list, asked
+//    from the second vertex of every line: through the segment index the
+//    repair keeps, and by asking every line as cacNearestPoint does.
 // Counters give the polygons, the lines or skeleton edges, and the
 // repaired polygons.
 
@@ -29,6 +33,7 @@
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include "StraightSkeletonCgal.h"
+#include "skeleton/SkeletonLineRepairAngle/NearestLineSearch.h"
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
@@ -199,6 +204,56 @@ void BM_RepairLandUse(benchmark::State& state)
     state.counters["repaired"] = static_cast<double>(repaired);
 }
 
+// The skeleton lines of every land-use polygon, owned by their multi-lines.
+struct LandUseLines {
+    std::vector<OwnedLines> owners;
+    Geometries::GeoVectorT<Geometries::LineString*> lines;
+};
+
+const LandUseLines& landUseLines()
+{
+    static LandUseLines all;
+    if (all.owners.empty()) {
+        for (const OwnedPolygon& polygon : layer(kLandUse)) {
+            OwnedLines skeleton(SkeletonExtraction::extractSkeletonLines(polygon.get()));
+            if (!skeleton)
+                continue;
+            for (std::uint64_t i = 0; i < skeleton->getCount(); ++i)
+                all.lines.push_back(static_cast<Geometries::LineString*>(skeleton->getGeometry(i)));
+            all.owners.push_back(std::move(skeleton));
+        }
+    }
+    return all;
+}
+
+void nearestSearch(benchmark::State& state, bool indexed)
+{
+    const LandUseLines& all = landUseLines();
+    if (all.lines.empty()) {
+        state.SkipWithError("no shared data");
+        return;
+    }
+    Geometries::GeoVectorT<Geometries::LineString*> lines = all.lines;
+    CartoKernel::NearestLineSearch search(lines);
+    if (indexed)
+        search.buildIndex();
+    double sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (Geometries::LineString* line : all.lines) {
+            Geometries::Point nearest;
+            Geometries::LineString* nearestLine = nullptr;
+            if (line->getPointsCount() > 1 && search.nearest(line->getPoint(1), nearest, nearestLine))
+                sum += nearest.getX();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["lines"] = static_cast<double>(all.lines.size());
+}
+
+void BM_NearestIndexed(benchmark::State& state) { nearestSearch(state, true); }
+void BM_NearestScan(benchmark::State& state) { nearestSearch(state, false); }
+
 } // namespace
 
 BENCHMARK(BM_KernelLinesLandUse)->Unit(benchmark::kMillisecond);
@@ -207,5 +262,7 @@ BENCHMARK(BM_KernelLinesParcels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalStraightSkeletonParcels)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExtractionLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepairLandUse)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_NearestIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
