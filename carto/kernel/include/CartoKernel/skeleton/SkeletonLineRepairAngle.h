@@ -103,9 +103,10 @@ public:
     // changes for an amount of 0 or less or a line of fewer than two vertices.
     static void extendLineStringNode(Geometries::LineString* line, double amount, unsigned char flags);
 
-    // The vertex indexes of the sharp bends (turning by more than the
-    // supplement of the angle limit over stretches longer than the length
-    // limit) with the first and last vertex; the line is left unchanged.
+    // The ascending vertex indexes of the bends that stand out by more than
+    // the length limit and whose interior angle is below the angle limit
+    // (any angle when it is 0 or less), with the first and last vertex; the
+    // line is left unchanged.
     static void cacOptimizeBreakIndex(Geometries::LineString* line, double length, double angle, IndexList& out);
 
     // Splits the arcs at their sharp bends. Split arcs leave the list and
