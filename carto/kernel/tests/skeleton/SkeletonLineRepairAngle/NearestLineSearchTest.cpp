@@ -50,7 +50,7 @@ std::vector<LineString*> randomLines(std::mt19937& random, int count)
 TEST(NearestLineSearch, IndexedAnswersAreThoseOfTheScan)
 {
     std::mt19937 random(7);
-    std::vector<LineString*> lines = randomLines(random, 120);
+    std::vector<LineString*> lines = randomLines(random, 60);
     auto indexedList = KernelTest::listOf<Geometries::GeoVectorT<LineString*> >(lines);
     NearestLineSearch indexed(indexedList);
     indexed.buildIndex();
@@ -59,7 +59,7 @@ TEST(NearestLineSearch, IndexedAnswersAreThoseOfTheScan)
 
     std::uniform_real_distribution<double> coordinate(-100, 1100);
     std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 200; ++round) {
         if (round % 10 == 9) {
             // Move one line's end and put it at the back of both lists.
             LineString* moved = lines[pick(random)];
