@@ -304,3 +304,38 @@ TEST(SkeletonLineRepairAngleFlatten, MidpointsOnAStraightLine)
     EXPECT_FALSE(SkeletonLineRepairAngle::cacFlattenMiddlePoints(nullptr, points, directions, 2.2, 0));
     GeometryFactory::destoryGeometry(line);
 }
+
+TEST(SkeletonLineRepairAngleEndPoint, SharpStartIsWalkedBackOntoTheNearestLine)
+{
+    // A line starting on the main line at 30 degrees: its straight end
+    // still meets the main line sharply, so vertex 1 goes too and the line
+    // is re-attached at the foot of vertex 2, keeping its direction.
+    YFixture y({Point(50, 50), Point(50, 60), Point(50, 70)});
+    const Point v1 = at30(20);
+    const Point v2(v1.getX() + 5, 90);
+    LineString* line = lineOf({Point(50, 50), v1, v2});
+    LineString* main = lineOf({Point(10, 50), Point(90, 50)});
+    LineString* work = GeometryFactory::createLineString();
+    SkeletonLineRepairAngle::LineList others = KernelTest::listOf<SkeletonLineRepairAngle::LineList>({main});
+    LineString* nearLine = main;
+    EXPECT_TRUE(SkeletonLineRepairAngle::repairEndPoint2(
+        1e-6, y.prepared, others, nearLine, work, line, Point(50, 50), SkeletonLineRepairAngle::kDefaultRepairEndAngle,
+        SkeletonLineRepairAngle::kDefaultMainLineAngle, false));
+    const Points got = pointsOf(line);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(samePoint(got[0], Point(v2.getX(), 50)));
+    EXPECT_TRUE(samePoint(got[1], v2));
+    EXPECT_EQ(nearLine, main);
+
+    // The other end is not at the point: the line's end is repaired, and
+    // with nothing to attach to it stays.
+    LineString* alone = lineOf({Point(50, 50), v1, v2});
+    SkeletonLineRepairAngle::LineList none;
+    LineString* noLine = nullptr;
+    EXPECT_FALSE(SkeletonLineRepairAngle::repairEndPoint2(
+        1e-6, y.prepared, none, noLine, work, alone, Point(1, 1), SkeletonLineRepairAngle::kDefaultRepairEndAngle,
+        SkeletonLineRepairAngle::kDefaultMainLineAngle, false));
+    EXPECT_EQ(pointsOf(alone).size(), 3u);
+    for (LineString* l : {line, main, work, alone})
+        GeometryFactory::destoryGeometry(l);
+}
