@@ -169,3 +169,37 @@ TEST(SkeletonLineRepairAngleSplitArc, NothingToSplitLeavesTopologyAndList)
     EXPECT_EQ(topology.getTopoArcsSize(), arcsBefore);
     EXPECT_EQ(topology.getNetPolygonsSize(), 2u);
 }
+
+// So many pieces that the faces are rebuilt at once instead of one by one.
+TEST(SkeletonLineRepairAngleSplitArc, ManyPiecesOfABuiltTopologyKeepItsFaces)
+{
+    const int cuts = 600;
+    Topology topology;
+    topology.addLineString(GeometryFactory::createLineString(KernelTest::listOf<Geometries::GeoVectorT<Point> >(
+                               {Point(0, 0), Point(20, 0), Point(20, 10.0 * (cuts + 1)), Point(0, 10.0 * (cuts + 1)),
+                                Point(0, 0)})),
+                           true, 1, 1, 0, -1);
+    for (int i = 1; i <= cuts; ++i)
+        topology.addLineString(GeometryFactory::createLineString(KernelTest::listOf<Geometries::GeoVectorT<Point> >(
+                                   {Point(0, 10.0 * i), Point(10, 10.0 * i + 8), Point(20, 10.0 * i)})),
+                               true, 2, 1, 0, -1);
+    topology.dealNodeArcTopology(Algorithm::kStepsAll);
+    ASSERT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(cuts + 1));
+
+    SkeletonLineRepairAngle::ArcList arcs;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc->getID() == 2)
+            arcs.push_back(arc);
+    SkeletonLineRepairAngle::NodeList nodes;
+    ASSERT_TRUE(SkeletonLineRepairAngle::splitArc(&topology, 1, 2.0, arcs, nodes));
+    EXPECT_EQ(nodes.size(), static_cast<std::size_t>(cuts));
+    ASSERT_EQ(arcs.size(), static_cast<std::size_t>(2 * cuts));
+    EXPECT_TRUE(topology.getTopoBuilded());
+    EXPECT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(cuts + 1));
+    EXPECT_NEAR(faceArea(topology), 20.0 * 10 * (cuts + 1), 1e-6);
+    for (TopoArc* piece : arcs) {
+        ASSERT_NE(piece->getLeftPolygon(), nullptr);
+        ASSERT_NE(piece->getRightPolygon(), nullptr);
+        EXPECT_NE(piece->getLeftPolygon(), piece->getRightPolygon());
+    }
+}
