@@ -73,6 +73,24 @@ public:
         return index < 0 ? 0 : DBFReadDoubleAttribute(m_dbf, record, index);
     }
 
+    // A text field of a record; empty when the field is missing.
+    std::string text(int record, const char* field) const
+    {
+        const int index = m_dbf == nullptr ? -1 : DBFGetFieldIndex(m_dbf, field);
+        const char* value = index < 0 ? nullptr : DBFReadStringAttribute(m_dbf, record, index);
+        return value == nullptr ? std::string() : std::string(value);
+    }
+
+    // Every part of record i as a line string.
+    std::vector<OwnedGeometry> linesOf(int record) const
+    {
+        std::vector<OwnedGeometry> out;
+        forParts(record, [&](Geometries::GeoVectorT<Geometries::Point>& points) {
+            out.emplace_back(Geometries::GeometryFactory::createLineString(points));
+        });
+        return out;
+    }
+
     // Every part of every record as a line string.
     std::vector<OwnedGeometry> lines() const
     {
