@@ -2,13 +2,14 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/topology/TopologyStandardize.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/LineString.h>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace Vel {
 namespace CartoKernel {
@@ -85,7 +86,7 @@ TopoEntityBuilder::OwnedTopology TopoEntityBuilder::ownTopology() const
 
 bool TopoEntityBuilder::buildEntity()
 {
-    m_entity.reset();
+    m_build.reset();
     OwnedTopology own;
     Topology* source = m_topology;
     if (source == nullptr) {
@@ -94,13 +95,17 @@ bool TopoEntityBuilder::buildEntity()
     }
     if (source == nullptr)
         return false;
-    Algorithm::TopologyEntityBuild build;
-    build.setPolyEntity(m_polygonEntity);
-    build.setTopology(source);
-    build.buildEntity();
-    if (build.getEntity() != nullptr)
-        m_entity.reset(build.getEntity()->clone());
-    return m_entity != nullptr;
+    std::unique_ptr<Algorithm::TopologyEntityBuild> build(new Algorithm::TopologyEntityBuild());
+    build->setPolyEntity(m_polygonEntity);
+    build->setTopology(source);
+    build->buildEntity();
+    // The entity is a geometry of its own; the build keeps no use of the
+    // topology, which may be destroyed now.
+    build->setTopology(nullptr);
+    if (build->getEntity() == nullptr)
+        return false;
+    m_build = std::move(build);
+    return true;
 }
 
 void TopoEntityBuilder::reset()
@@ -108,7 +113,7 @@ void TopoEntityBuilder::reset()
     m_topology = nullptr;
     m_lines.clear();
     m_arcs.clear();
-    m_entity.reset();
+    m_build.reset();
 }
 
 } // namespace CartoKernel

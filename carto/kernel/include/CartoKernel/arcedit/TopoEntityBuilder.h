@@ -8,8 +8,8 @@
 // owned; the rebuilt entity is.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Geometries/GeoVectorT.h>
-#include <Geometries/GeometryDestroyer.h>
 
 #include <memory>
 
@@ -60,7 +60,7 @@ public:
     bool buildEntity();
     // Owned by the builder; valid until the next buildEntity, reset or
     // destruction; null when none.
-    Geometries::Geometry* getRestructEntity() const { return m_entity.get(); }
+    Geometries::Geometry* getRestructEntity() const { return m_build ? m_build->getEntity() : nullptr; }
 
     // Clears the topology and both input lists and releases the entity; the
     // polygon flag stays.
@@ -78,7 +78,10 @@ private:
     TopoArcList m_arcs;
     Algorithm::Topology* m_topology;
     bool m_polygonEntity;
-    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> m_entity;
+    // The build that made the entity, kept instead of a copy of its entity
+    // (a rebuilt layer can hold many thousands of polygons); null when
+    // there is no entity.
+    std::unique_ptr<Algorithm::TopologyEntityBuild> m_build;
 };
 
 } // namespace CartoKernel
