@@ -72,7 +72,7 @@ void TopoPolygonFilter::IndexRelease::operator()(GeometryRTree* index) const
 }
 
 TopoPolygonFilter::TopoPolygonFilter()
-    : m_topology(nullptr), m_sources(GeometryRTree::create()), m_onlyValid(false)
+    : m_topology(nullptr), m_sources(GeometryRTree::create()), m_onlyValid(false), m_validIndexed(0)
 {
 }
 
@@ -138,28 +138,21 @@ void TopoPolygonFilter::filterOne(NetPolygon* polygon)
         return;
     const Point& point = *static_cast<const Point*>(interior.get());
 
-    GeometryRTree::GeometryList found;
     Geometries::Envelope box;
     box.expandToInclude(point);
-    m_sources->search(box, found);
-    // A pointer added twice is still one source.
-    std::vector<Geometry*> candidates(found.begin(), found.end());
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    int count = 0;
-    const Geometry* cover = nullptr;
-    for (const Geometry* source : candidates) {
-        if (source != nullptr && covers(source, point)) {
-            ++count;
-            cover = source;
-        }
-    }
-
+    m_sources->search(box, m_candidates);
+    // The distinct sources that cover the point (a pointer added twice is
+    // still one source); at most a few, so a linear check suffices.
+    m_covering.clear();
+    for (const Geometry* source : m_candidates)
+        if (source != nullptr && std::find(m_covering.begin(), m_covering.end(), source) == m_covering.end() &&
+            covers(source, point))
+            m_covering.push_back(source);
+    const std::size_t count = m_covering.size();
     if (count == 1) {
         EntityInfo info(-1, -1);
-        if (!m_sources->search(cover, info.second, info.first))
+        if (!m_sources->search(m_covering.front(), info.second, info.first))
             firstArcIds(polygon, info.second, info.first);
-        m_validAt.emplace(polygon, m_valid.size());
         m_valid.push_back(polygon);
         m_entityInfos.push_back(info);
         return;
@@ -190,6 +183,9 @@ bool TopoPolygonFilter::getTopoPolygonEntityInfo(const TopoPolygon* polygon, int
     layerId = -1;
     if (polygon == nullptr)
         return false;
+    // Valid polygons are only appended until reset: index the new ones.
+    for (; m_validIndexed < m_valid.size(); ++m_validIndexed)
+        m_validAt.emplace(m_valid[m_validIndexed], m_validIndexed);
     const auto at = m_validAt.find(polygon);
     if (at != m_validAt.end()) {
         layerId = m_entityInfos[at->second].first;
@@ -212,6 +208,9 @@ void TopoPolygonFilter::reset()
     m_boundaryIslands.clear();
     m_entityInfos.clear();
     m_validAt.clear();
+    m_validIndexed = 0;
+    m_candidates.clear();
+    m_covering.clear();
 }
 
 } // namespace CartoKernel

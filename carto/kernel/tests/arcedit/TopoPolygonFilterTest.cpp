@@ -269,13 +269,22 @@ TEST(TopoPolygonFilterTest, RunsAccumulateUntilReset)
     const Scene scene(overlap.shapes);
     TopoPolygonFilter* filter = TopoPolygonFilter::create();
     filter->setTopology(scene.topology.get());
-    scene.addSources(overlap.shapes, *filter);
+    // Source ids unlike the arcs' ids, to tell the two apart.
+    for (std::size_t i = 0; i < overlap.shapes.size(); ++i)
+        filter->addSourceGeometry(scene.geometries[i].get(), 100 + overlap.shapes[i].id, 9);
+    NetPolygon* face = scene.faceAt({0.5, 0.5});
+    int featureId = 0;
+    int layerId = 0;
     filter->beginFilter();
+    EXPECT_TRUE(filter->getTopoPolygonEntityInfo(face, featureId, layerId));
+    EXPECT_EQ(std::make_pair(layerId, featureId), std::make_pair(9, 101));
     filter->beginFilter();
     EXPECT_EQ(filter->getValidPolygons().size(), 4u);
     EXPECT_EQ(filter->getEntityInfos().size(), 4u);
     EXPECT_EQ(filter->getIntersectPolygons().size(), 2u);
     EXPECT_EQ(filter->getBoundaryIslands().size(), 1u);
+    EXPECT_TRUE(filter->getTopoPolygonEntityInfo(face, featureId, layerId));
+    EXPECT_EQ(std::make_pair(layerId, featureId), std::make_pair(9, 101));
 
     filter->setFilterOnlyValidPoly(true);
     filter->reset();
@@ -284,11 +293,8 @@ TEST(TopoPolygonFilterTest, RunsAccumulateUntilReset)
     EXPECT_EQ(listedCount(*filter), 0u);
     EXPECT_TRUE(filter->getEntityInfos().empty());
     EXPECT_TRUE(filter->getBoundaryIslands().empty());
-    int featureId = 0;
-    int layerId = 0;
     // A face found valid before the reset is judged by its arcs again.
-    NetPolygon* face = scene.faceAt({0.5, 0.5});
-    filter->getTopoPolygonEntityInfo(face, featureId, layerId);
+    EXPECT_TRUE(filter->getTopoPolygonEntityInfo(face, featureId, layerId));
     EXPECT_EQ(std::make_pair(layerId, featureId), entity(face->getArc(0)));
 
     // The sources went with the reset: every face is now uncovered, and the

@@ -19,7 +19,9 @@
 // lists again. The boundary islands are replaced by each run.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Geometries/GeoVectorT.h>
 
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -120,8 +122,13 @@ private:
     NetPolygonList m_hole;
     IslandPolygonList m_boundaryIslands;
     std::vector<EntityInfo> m_entityInfos;
-    // Position of each valid polygon's first entry in the valid list.
-    std::unordered_map<const Algorithm::TopoPolygon*, std::size_t> m_validAt;
+    // Position of each valid polygon's first entry in the valid list, made
+    // when ids are first asked for, up to m_validIndexed.
+    mutable std::unordered_map<const Algorithm::TopoPolygon*, std::size_t> m_validAt;
+    mutable std::size_t m_validIndexed;
+    // Search buffers reused from face to face.
+    Geometries::GeoVectorT<Geometries::Geometry*> m_candidates;
+    std::vector<const Geometries::Geometry*> m_covering;
 };
 
 } // namespace CartoKernel
