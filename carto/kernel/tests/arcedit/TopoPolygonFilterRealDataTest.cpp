@@ -39,11 +39,13 @@ using Vel::Geometries::Polygon;
 using Vel::GeosBridge::GeometryAlgo;
 
 #if defined(__SANITIZE_ADDRESS__)
-// Under the sanitizers every fourth record keeps the run to seconds; the
-// checks hold for any subset.
-constexpr int kSampleStride = 4;
+// Under the sanitizers every fourth land-use polygon keeps the run short
+// (the checks of overlaps hold for any subset). The parcels stay whole: a
+// subset leaves faces enclosed by parcels that touch at points, which the
+// union does not count as holes.
+constexpr int kLandUseStride = 4;
 #else
-constexpr int kSampleStride = 1;
+constexpr int kLandUseStride = 1;
 #endif
 
 constexpr int kLayer = 0;
@@ -52,12 +54,12 @@ constexpr double kRelativeArea = 1e-9;
 // The records of a polygon layer, each with its record number, built into
 // one topology with faces and filtered against themselves.
 struct FilteredLayer {
-    FilteredLayer(const char* folder, const char* name) : topology(Topology::createTopology())
+    FilteredLayer(const char* folder, const char* name, int stride) : topology(Topology::createTopology())
     {
         ShapeLayerReader reader(sharedDataFolder(folder), name);
         EXPECT_TRUE(reader.isOpen());
         records = reader.count();
-        for (int i = 0; i < records; i += kSampleStride) {
+        for (int i = 0; i < records; i += stride) {
             OwnedGeometry polygon = reader.polygon(i);
             if (polygon == nullptr)
                 continue;
@@ -141,7 +143,7 @@ protected:
 
 TEST_F(TopoPolygonFilterRealDataTest, CadastreParcelsAreValidFacesAroundTheirGaps)
 {
-    FilteredLayer layer("cadastre-cz", "parcely");
+    FilteredLayer layer("cadastre-cz", "parcely", 1);
     ASSERT_EQ(layer.records, 644);
     TopoPolygonFilter& filter = layer.filter;
 
@@ -178,7 +180,7 @@ TEST_F(TopoPolygonFilterRealDataTest, CadastreParcelsAreValidFacesAroundTheirGap
 
 TEST_F(TopoPolygonFilterRealDataTest, LandUseOverlapsAreTheIntersectAndContainFaces)
 {
-    FilteredLayer layer("liechtenstein", "landuse");
+    FilteredLayer layer("liechtenstein", "landuse", kLandUseStride);
     ASSERT_EQ(layer.records, 180);
     TopoPolygonFilter& filter = layer.filter;
 
@@ -216,19 +218,19 @@ TEST_F(TopoPolygonFilterRealDataTest, LandUseOverlapsAreTheIntersectAndContainFa
             }
         }
     }
-    if (kSampleStride == 1) {
+    if (kLandUseStride == 1) {
         EXPECT_EQ(overlapping, 11u);
         EXPECT_EQ(within, 31u);
     }
     const OwnedGeometry sharedUnion(GeometryAlgo::unaryUnion(shared));
     const double sharedArea = sharedUnion == nullptr ? 0.0 : GeometryAlgo::getArea(sharedUnion.get());
-    if (kSampleStride == 1) {
+    if (kLandUseStride == 1) {
         ASSERT_GT(sharedArea, 0.0);
     }
 
     const double covered = areaOf(filter.getIntersectPolygons()) + areaOf(filter.getContainPolygons());
     EXPECT_NEAR(covered, sharedArea, std::max(sharedArea, 1.0) * kRelativeArea);
-    if (kSampleStride == 1) {
+    if (kLandUseStride == 1) {
         EXPECT_FALSE(filter.getIntersectPolygons().empty());
         EXPECT_FALSE(filter.getContainPolygons().empty());
     }
