@@ -34,17 +34,22 @@ Vector difference(const P& a, const P& b)
 }
 
 // Shoelace sum in index order, closing pair included; 0 below four vertices.
+// The vertices are taken relative to the first one: on projected
+// coordinates of some 1e6 m the products of absolute coordinates lose about
+// 1e-4 m² to rounding, the products of the (exact) differences do not.
 template <class PointVector>
 double signedArea(const PointVector& v)
 {
     const std::uint64_t n = v.size();
     if (n < 4)
         return 0.0;
+    const double x0 = v[0].getX();
+    const double y0 = v[0].getY();
     double sum = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
         const auto& a = v[i];
         const auto& b = v[(i + 1) % n];
-        sum += a.getX() * b.getY() - a.getY() * b.getX();
+        sum += (a.getX() - x0) * (b.getY() - y0) - (a.getY() - y0) * (b.getX() - x0);
     }
     return 0.5 * sum;
 }

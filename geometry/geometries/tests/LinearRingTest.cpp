@@ -41,6 +41,18 @@ TEST(LinearRing, AreaAndOrientationBothWays)
     EXPECT_TRUE(allSame->isClockwise());
 }
 
+// Far from the origin (national grid coordinates of some 1e6 m) the area of
+// a small ring keeps its precision: a 10.1 x 20.3 m rectangle.
+TEST(LinearRing, AreaFarFromTheOriginKeepsItsPrecision)
+{
+    const double x = -741234.57;
+    const double y = -1043567.89;
+    Owned<LinearRing> far(ring({{x, y}, {x + 10.1, y}, {x + 10.1, y + 20.3}, {x, y + 20.3}, {x, y}}));
+    const double width = (x + 10.1) - x;
+    const double height = (y + 20.3) - y;
+    EXPECT_NEAR(far->getAera(), width * height, width * height * 1e-12);
+}
+
 TEST(LinearRing, DelegateCornerSkipsRepeatedTopVertices)
 {
     const GeoVectorT<Point> pts = points({{0, 0}, {10, 0}, {10, 10}, {10, 10}, {10, 10}, {0, 10}, {0, 0}});
