@@ -98,7 +98,21 @@ public:
     void filterSingleTriangleHeight();
     void filterCommonNodeGroupTriangles();
     void filterIsolateTwoAttriTriangles();
+    // Keeps the groups that form a neck: a strip whose sides run parallel
+    // and whose outline turns away at both ends.
+    void filterNeckTriangleGroups();
     void flagDelaunayTopology(bool flag);
+
+    // Repairs: give back triangles erased too eagerly. Each borrows the
+    // triangle flags and restores them before it returns.
+    void repairObtuseTriangle();
+    void repairThreeAttriTriangle(unsigned char typeMask);
+    void repairSpecialTwoAttriTriangle(unsigned char typeMask);
+    void repairThirdTriangle();
+    // Selects the thin strips among the one-attribute triangles into the
+    // filtered one-attribute list, and the corner triangles; the results,
+    // the erased set and the flags stay as they are.
+    void repairOneAttriTriangle();
     // True when an obstacle meets the triangle: crosses or touches its
     // outline, or lies inside it.
     bool isIntersectWithObstacle(const Algorithm::TriTopoPolygon* triangle) const;
@@ -146,7 +160,37 @@ public:
                                            std::vector<std::set<std::uint64_t>>& attributes);
     static Geometries::Polygon* calcErasedPolygon(const Algorithm::TriTopoPolygon* triangle);
 
+    // Whether the triangle is (nearly) enclosed by neighbours of the flag
+    // whose type shares no bit with the mask. An arc counts when it lacks a
+    // side or its neighbour qualifies. 0: three count, or two and none
+    // lacks a side (index: the arc that does not count, if any); 1: at most
+    // one counts (index: the counted arc, -1 for none); 2: two count and
+    // one of them lacks a side. missing receives the last arc lacking a
+    // side (-1 for none). A null triangle gives 1, outputs untouched.
+    static char isPolygonNeedFlagTrue(const Algorithm::TriTopoPolygon* triangle, bool flag, int* index, int* missing,
+                                      unsigned char typeMask);
+
+    // Patterns of search2Or3AttriNeighborTriangles.
+    static constexpr char kNeighbourNone = -1;     // no neighbour of the flag across the arc
+    static constexpr char kNeighbourOpen = 0;      // the neighbour is not closed off
+    static constexpr char kNeighbourOneAttri = 1;  // a one-attribute neighbour
+    static constexpr char kNeighbourSingle = 2;    // one neighbour closed off on its two other sides
+    static constexpr char kNeighbourPair = 3;      // a pair of neighbours closed off together
+
 private:
+    void repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsigned char typeMask);
+    void moveEraseTriangleToFilter(Algorithm::TriTopoPolygon* triangle);
+    static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
+                                                 Algorithm::TriTopoPolygon*& first, Algorithm::TriTopoPolygon*& second,
+                                                 bool flag);
+    void flagSpecial2Or3AttriNeighborTriangles(char pattern, Algorithm::TriTopoPolygon* first,
+                                               Algorithm::TriTopoPolygon* second);
+    void flagSpecial2AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
+                                            bool flag);
+    // One group of the neck step: its retained triangles go to kept, the
+    // others into the erased set.
+    void filterNeckGroup(const TriangleList& group, const TriangleSet& corners, TriangleList& kept);
+
     TriangleSet makeSet() const;
     void refreshOrder();
     void classifyResults(TriangleGroups& groups) const;
