@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,7 +139,7 @@ TEST(TriangleFilterNeckTest, PairsThatPassTheNeckTest)
     }
 }
 
-// Groups whose chain does not hold each triangle once, and pairs without a
+// Groups whose chain does not hold each triangle once, and pairs lacking a
 // boundary arc, cannot be measured along a chain: they are erased whole.
 TEST(TriangleFilterNeckTest, GroupsWithoutAWholeChainAreErased)
 {
@@ -146,22 +147,43 @@ TEST(TriangleFilterNeckTest, GroupsWithoutAWholeChainAreErased)
         const char* name;
         std::function<std::unique_ptr<Mesh>()> build;
         Indices results;
+        Indices unflagged;
     };
     const std::vector<Case> cases = {
         // The upper triangles along the bottom row have no outline edge.
         {"interior triangles", [] { return grid(4, 3); },
-         {lower(4, 0, 0), upper(4, 0, 0), lower(4, 1, 0), upper(4, 1, 0), lower(4, 2, 0), upper(4, 2, 0)}},
-        {"closed strip", hexagonRing, range(0, 11)},
-        {"no boundary arc", [] { return grid(5, 5); }, {lower(5, 1, 1), upper(5, 1, 1), lower(5, 1, 2)}},
-        {"pair without boundary arc", [] { return grid(4, 4); }, {lower(4, 1, 1), upper(4, 1, 1)}},
+         {lower(4, 0, 0), upper(4, 0, 0), lower(4, 1, 0), upper(4, 1, 0), lower(4, 2, 0), upper(4, 2, 0)}, {}},
+        {"closed strip", hexagonRing, range(0, 11), {}},
+        {"no boundary arc", [] { return grid(5, 5); }, {lower(5, 1, 1), upper(5, 1, 1), lower(5, 1, 2)}, {}},
+        {"pair without boundary arc", [] { return grid(4, 4); }, {lower(4, 1, 1), upper(4, 1, 1)}, {}},
+        // The first triangle has the left outline edge as its boundary arc,
+        // the second none; the outline turns away from that edge at the
+        // nodes of both ends.
+        {"pair, second without boundary arc", [] { return grid(4, 4); }, {upper(4, 0, 0), lower(4, 0, 1)},
+         {3, 7, 10, 12, 13, 16, 17, 21, 24}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<Mesh> mesh = c.build();
         ASSERT_TRUE(mesh->complete()) << c.name;
+        for (std::size_t i : c.unflagged)
+            (*mesh)[i]->setFlag(false);
         const TriangleList group = mesh->list(c.results);
-        TriangleList chain;
-        orderTrianglesAlongGroup(group, chain);
-        if (group.size() > 2) {
+        if (group.size() == 2) {
+            // The group lists the pair in the triangulation's order: the
+            // first given triangle goes first.
+            TriangleList& all = mesh->topology->getTriTopoPolygons();
+            auto first = std::find(all.begin(), all.end(), group[0]);
+            auto second = std::find(all.begin(), all.end(), group[1]);
+            if (second < first)
+                std::iter_swap(first, second);
+            mesh->filter.setDelaunayTopology(mesh->topology.get());
+            TriTopoArc* b0 = nullptr;
+            if (getBoundaryTriArc(group[0], b0)) {
+                ASSERT_FALSE(hasStraightGroupEnd(group, b0, 10 * M_PI / 180)) << c.name;
+            }
+        } else {
+            TriangleList chain;
+            orderTrianglesAlongGroup(group, chain);
             EXPECT_NE(chain.size(), group.size()) << c.name;
         }
         mesh->setResults(c.results);
