@@ -1,0 +1,205 @@
+// The two calling sequences of the triangle filter on real data: the bridge
+// sequence with its repairs and groups between the Liechtenstein buildings,
+// and the neck sequence inside each Liechtenstein land-use polygon.
+
+#ifdef VEL_TEST_HAVE_SHAPELIB
+
+#include <CartoKernel/triangle/TriangleBoundaryArcs.h>
+#include <CartoKernel/triangle/TriangleFilter.h>
+#include <CartoKernel/triangle/TriangleGenerate.h>
+
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
+
+#include "../../repair/RepairTestSupport.h"
+#include "support/ShapeLayerReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using Algorithm::TriTopoPolygon;
+using CartoKernel::TriangleFilter;
+using CartoKernel::TriangleGenerate;
+using CartoKernel::TriangleGroups;
+using CartoKernel::TriangleList;
+using GeometryPtr = KernelTest::OwnedGeometry;
+using KernelTest::ShapeLayerReader;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers every eighth feature keeps the run to seconds.
+constexpr int kSampleStride = 8;
+#else
+constexpr int kSampleStride = 1;
+#endif
+
+std::string layerPath(const char* relative)
+{
+    return std::string(VEL_SHARED_DATA_DIR) + "/" + relative;
+}
+
+// No triangle is listed twice, and every one listed at the start is in the
+// results or erased.
+::testing::AssertionResult accounted(TriangleFilter& filter, const std::vector<TriTopoPolygon*>& initial)
+{
+    std::map<const TriTopoPolygon*, int> seen;
+    for (const TriTopoPolygon* t : filter.getResultTriangles())
+        seen[t] += 1;
+    for (const TriTopoPolygon* t : filter.getErasedSet())
+        seen[t] += 2;
+    for (const TriTopoPolygon* t : initial) {
+        if (seen[t] != 1 && seen[t] != 2)
+            return ::testing::AssertionFailure() << "a triangle has state " << seen[t];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
+{
+    const std::string path = layerPath("liechtenstein/buildings");
+    if (!std::filesystem::exists(path + ".shp"))
+        GTEST_SKIP() << "no " << path << ".shp";
+    ShapeLayerReader layer(path);
+    ASSERT_TRUE(layer.isOpen());
+    std::vector<GeometryPtr> buildings;
+    for (int i = 0; i < layer.count(); i += kSampleStride) {
+        GeometryPtr building = layer.polygon(i);
+        if (building && RepairTest::isValid(building.get()))
+            buildings.push_back(std::move(building));
+    }
+    TriangleGenerate generate;
+    for (const GeometryPtr& building : buildings)
+        generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
+    generate.buildDelaunayTopo(true, false, true, 2, true, false);
+
+    TriangleFilter filter;
+    filter.setDelaunayTopology(generate.getDelaunayTopology());
+    filter.setSourceGeometries(generate.getSourceGeometries());
+    filter.setTriangleHeightEpsilon(5);
+    filter.initialFilterTriangle();
+    const std::vector<TriTopoPolygon*> initial(filter.getResultTriangles().begin(),
+                                               filter.getResultTriangles().end());
+    filter.filterClassTriangle(2);
+    filter.filterAngleTriangle();
+    filter.repairObtuseTriangle();
+    EXPECT_TRUE(accounted(filter, initial));
+    filter.filterHeightTriangle();
+    filter.repairThreeAttriTriangle(2);
+    filter.repairSpecialTwoAttriTriangle(2);
+    EXPECT_TRUE(accounted(filter, initial));
+    filter.filterCommonNodeGroupTriangles();
+    filter.filterIsolateTwoAttriTriangles();
+    EXPECT_TRUE(accounted(filter, initial));
+    filter.flagDelaunayTopology(true);
+    const TriangleGroups& groups = filter.getResultTriangleGroups();
+    ASSERT_GT(groups.size(), 20u / static_cast<std::size_t>(kSampleStride));
+
+    // No bridge triangle reaches into a building.
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> index;
+    for (std::size_t i = 0; i < buildings.size(); ++i) {
+        const Geometries::Envelope e = buildings[i]->getEnvelope();
+        const double lo[2] = {e.getMinX(), e.getMinY()};
+        const double hi[2] = {e.getMaxX(), e.getMaxY()};
+        index.insertRect(lo, hi, i);
+    }
+    std::size_t inside = 0;
+    std::size_t grouped = 0;
+    for (const TriangleList& group : groups) {
+        for (const TriTopoPolygon* t : group) {
+            ++grouped;
+            GeometryPtr area(t->toPolygon());
+            const Geometries::Envelope e = t->getEnvelope();
+            const double lo[2] = {e.getMinX(), e.getMinY()};
+            const double hi[2] = {e.getMaxX(), e.getMaxY()};
+            for (std::uint64_t i : index.searchRect(lo, hi)) {
+                if (GeosBridge::GeometryAlgo::relatePattern(area.get(), buildings[i].get(), "T********") == 1)
+                    ++inside;
+            }
+        }
+    }
+    EXPECT_EQ(grouped, filter.getResultTriangles().size());
+    EXPECT_EQ(inside, 0u);
+
+    // The one-attribute strips come from the one-attribute triangles.
+    filter.setAverageLengthEpsilon(10);
+    filter.setSingleTriangleHeightEpsilon(5);
+    filter.repairOneAttriTriangle();
+    const std::set<TriTopoPolygon*> oneAttri(filter.getOneAttriTriangles().begin(),
+                                             filter.getOneAttriTriangles().end());
+    for (TriTopoPolygon* t : filter.getFilteredOneAttriTriangles())
+        EXPECT_EQ(oneAttri.count(t), 1u);
+    for (TriTopoPolygon* t : filter.getConnerTriangles())
+        EXPECT_EQ(oneAttri.count(t), 1u);
+}
+
+TEST(TriangleFilterRealDataTest, NeckSequenceInsideLandUse)
+{
+    const std::string path = layerPath("liechtenstein/landuse");
+    if (!std::filesystem::exists(path + ".shp"))
+        GTEST_SKIP() << "no " << path << ".shp";
+    ShapeLayerReader layer(path);
+    ASSERT_TRUE(layer.isOpen());
+    std::size_t polygons = 0;
+    std::size_t necks = 0;
+    std::size_t broken = 0;
+    for (int i = 0; i < layer.count(); i += kSampleStride) {
+        GeometryPtr polygon = layer.polygon(i);
+        if (!polygon)
+            continue;
+        ++polygons;
+        // Outline vertices every 10 m give triangles across the narrow parts.
+        TriangleGenerate generate;
+        generate.setDensityScale(-1);
+        generate.setDensityThreshold(10);
+        generate.addSourceGeometry(polygon.get(), TriangleGenerate::kNoAttribute);
+        generate.buildDelaunayTopo(false, true, false, 2, false, false);
+        TriangleFilter filter;
+        filter.setDelaunayTopology(generate.getDelaunayTopology());
+        filter.setSourceGeometries(generate.getSourceGeometries());
+        filter.setAverageLengthEpsilon(20);
+        filter.setSingleTriangleHeightEpsilon(20);
+        filter.initialFilterTriangle();
+        const std::vector<TriTopoPolygon*> initial(filter.getResultTriangles().begin(),
+                                                   filter.getResultTriangles().end());
+        filter.filterAverageLengthTriangle();
+        filter.filterSingleTriangleHeight();
+        filter.repairThirdTriangle();
+        filter.filterNeckTriangleGroups();
+        EXPECT_TRUE(accounted(filter, initial)) << "polygon " << i;
+        TriangleGroups groups;
+        TriangleFilter::classifyTriangles(filter.getResultTriangles(), groups);
+        for (const TriangleList& group : groups) {
+            ++necks;
+            TriangleList chain;
+            CartoKernel::orderTrianglesAlongGroup(group, chain);
+            std::map<const TriTopoPolygon*, int> count;
+            for (const TriTopoPolygon* t : chain)
+                count[t] += 1;
+            bool whole = chain.size() == group.size();
+            for (const TriTopoPolygon* t : group)
+                whole = whole && count[t] == 1;
+            if (!whole)
+                ++broken;
+        }
+    }
+    EXPECT_GT(polygons, 150u / kSampleStride);
+    EXPECT_GT(necks, 0u);
+    EXPECT_EQ(broken, 0u);
+    RecordProperty("necks", static_cast<int>(necks));
+}
+
+} // namespace
+
+#endif
