@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -33,14 +32,30 @@ class TriTopoPolygon;
 namespace CartoKernel {
 
 // Stable keys of triangles: their position in a list (the triangulation's
-// own list, or the list being grouped). Unknown triangles come last.
+// own list, or the list being grouped; the first position of a triangle
+// listed twice). Unknown triangles, null among them, come last. The sets
+// ordered by these keys look one up at every comparison, so the keys sit in
+// an open-addressing table, and the last triangle looked up is remembered:
+// an insertion compares its new triangle with one node after another.
 class TriangleOrder {
 public:
     void assign(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles);
     std::uint64_t serial(const Algorithm::TriTopoPolygon* triangle) const;
+    // The number of positions of the list assigned; keys lie below it.
+    std::size_t size() const { return m_count; }
 
 private:
-    std::unordered_map<const Algorithm::TriTopoPolygon*, std::uint64_t> m_serials;
+    struct Slot {
+        const Algorithm::TriTopoPolygon* triangle;
+        std::uint64_t serial;
+    };
+    std::size_t home(const Algorithm::TriTopoPolygon* triangle) const;
+
+    std::vector<Slot> m_slots; // empty slots hold null
+    std::size_t m_count = 0;
+    unsigned m_shift = 63;
+    mutable const Algorithm::TriTopoPolygon* m_lastTriangle = nullptr;
+    mutable std::uint64_t m_lastSerial = ~static_cast<std::uint64_t>(0);
 };
 
 struct TriangleSerialLess {
@@ -194,7 +209,9 @@ private:
     TriangleSet makeSet() const;
     void refreshOrder();
     void classifyResults(TriangleGroups& groups) const;
-    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedTriangles.insert(triangle); }
+    // Erased triangles mostly come in the order of the set: the hint makes
+    // those insertions constant time.
+    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedTriangles.insert(m_erasedTriangles.end(), triangle); }
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;

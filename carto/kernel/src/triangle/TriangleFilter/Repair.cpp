@@ -156,7 +156,7 @@ void TriangleFilter::repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsi
     TriangleSet distinct = makeSet();
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t != nullptr)
-            distinct.insert(t);
+            distinct.insert(distinct.end(), t);
     }
     m_resultTriangles.clear();
     m_resultTriangles.reserve(distinct.size());

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -301,6 +302,49 @@ TEST(TriangleFilterTest, GroupsStayUntilRegrouped)
     EXPECT_EQ(seen.size(), gap.topology()->getTriTopoPolygonSize());
     for (const auto& entry : seen)
         EXPECT_EQ(entry.second, 1);
+}
+
+// Grouping a set walks from its first remaining triangle through arcs 0, 1
+// and 2 as collectGroupAroundTriangle does, also with a triangle of the set
+// that no group can reach (unflagged) and with a null entry.
+TEST(TriangleFilterTest, GroupingFollowsTheWalkAroundTriangles)
+{
+    Gap gap({kLeft, kMiddle, kAbove, kRight}, -0.5, 4);
+    std::vector<TriTopoPolygon*> some;
+    for (std::size_t i = 0; i < gap.initial.size(); ++i) {
+        if (i % 5 != 0)
+            some.push_back(gap.initial[i]);
+    }
+    gap.initial[6]->setFlag(false);
+    for (bool withNull : {false, true}) {
+        CartoKernel::TriangleOrder order;
+        order.assign(gap.topology()->getTriTopoPolygons());
+        CartoKernel::TriangleSet set(CartoKernel::TriangleSerialLess{&order});
+        set.insert(some.begin(), some.end());
+        if (withNull)
+            set.insert(nullptr);
+        CartoKernel::TriangleSet walked = set;
+        TriangleGroups expected;
+        while (!walked.empty()) {
+            TriTopoPolygon* t = *walked.begin();
+            walked.erase(walked.begin());
+            TriangleList group;
+            group.push_back(t);
+            CartoKernel::collectGroupAroundTriangle(t, walked, group);
+            expected.push_back(group);
+        }
+        TriangleGroups groups;
+        TriangleFilter::classifyTriangles(set, groups);
+        EXPECT_TRUE(set.empty());
+        ASSERT_EQ(groups.size(), expected.size()) << withNull;
+        ASSERT_GT(groups.size(), 1u);
+        std::size_t largest = 0;
+        for (const TriangleList& group : groups)
+            largest = std::max(largest, group.size());
+        EXPECT_GT(largest, 5u);
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            EXPECT_EQ(TriangleFilterTest::listed(groups[i]), TriangleFilterTest::listed(expected[i])) << withNull;
+    }
 }
 
 TEST(TriangleFilterTest, ObstacleStep)
