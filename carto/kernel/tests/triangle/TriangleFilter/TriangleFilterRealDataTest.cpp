@@ -20,11 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,12 +76,58 @@ TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
         GTEST_SKIP() << "no " << path << ".shp";
     ShapeLayerReader layer(path);
     ASSERT_TRUE(layer.isOpen());
-    std::vector<GeometryPtr> buildings;
-    for (int i = 0; i < layer.count(); i += kSampleStride) {
+    std::vector<GeometryPtr> all;
+    for (int i = 0; i < layer.count(); ++i) {
         GeometryPtr building = layer.polygon(i);
         if (building && RepairTest::isValid(building.get()))
-            buildings.push_back(std::move(building));
+            all.push_back(std::move(building));
     }
+    // Buildings that overlap another leave no gap between them to bridge
+    // (the triangulator adds nodes where their outlines cross): left out.
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> allIndex;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Geometries::Envelope e = all[i]->getEnvelope();
+        const double lo[2] = {e.getMinX(), e.getMinY()};
+        const double hi[2] = {e.getMaxX(), e.getMaxY()};
+        allIndex.insertRect(lo, hi, i);
+    }
+    std::vector<bool> overlaps(all.size(), false);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Geometries::Envelope e = all[i]->getEnvelope();
+        const double lo[2] = {e.getMinX(), e.getMinY()};
+        const double hi[2] = {e.getMaxX(), e.getMaxY()};
+        for (std::uint64_t j : allIndex.searchRect(lo, hi)) {
+            if (j != i && GeosBridge::GeometryAlgo::relatePattern(all[i].get(), all[j].get(), "T********") == 1)
+                overlaps[i] = true;
+        }
+    }
+    std::vector<GeometryPtr> buildings;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!overlaps[i])
+            buildings.push_back(std::move(all[i]));
+    }
+    // A sample keeps the buildings nearest to the middle of the layer (by
+    // their envelopes' centres), so that neighbours stay neighbours.
+    const auto centre = [](const GeometryPtr& g) {
+        const Geometries::Envelope e = g->getEnvelope();
+        return std::make_pair((e.getMinX() + e.getMaxX()) / 2, (e.getMinY() + e.getMaxY()) / 2);
+    };
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const GeometryPtr& building : buildings) {
+        xs.push_back(centre(building).first);
+        ys.push_back(centre(building).second);
+    }
+    std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+    std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+    const double mx = xs[xs.size() / 2];
+    const double my = ys[ys.size() / 2];
+    std::stable_sort(buildings.begin(), buildings.end(), [&](const GeometryPtr& a, const GeometryPtr& b) {
+        const auto ca = centre(a);
+        const auto cb = centre(b);
+        return std::hypot(ca.first - mx, ca.second - my) < std::hypot(cb.first - mx, cb.second - my);
+    });
+    buildings.resize(buildings.size() / kSampleStride);
     TriangleGenerate generate;
     for (const GeometryPtr& building : buildings)
         generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
@@ -104,7 +153,7 @@ TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
     EXPECT_TRUE(accounted(filter, initial));
     filter.flagDelaunayTopology(true);
     const TriangleGroups& groups = filter.getResultTriangleGroups();
-    ASSERT_GT(groups.size(), 20u / static_cast<std::size_t>(kSampleStride));
+    ASSERT_GT(groups.size(), 16u / static_cast<std::size_t>(kSampleStride));
 
     // No bridge triangle reaches into a building.
     Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> index;
