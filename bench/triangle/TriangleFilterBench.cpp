@@ -2,10 +2,15 @@
 // and on 25 shifted copies of them. The neighbour pairs with their three
 // distance lists run beside GEOS (STRtree candidates within 20 m and
 // GEOSDistance per candidate pair); the filter steps of the bridge
-// sequence run on a prepared gap triangulation beside CGAL's constrained
-// triangulation of the same rings.
+// sequence, and the whole sequence with its repairs and groups, run on a
+// prepared gap triangulation beside CGAL's constrained triangulation of
+// the same rings. The neck sequence runs inside each polygon of the
+// Liechtenstein land use and of the Czech parcels, on prepared
+// triangulations of the polygons densified to 10 m, beside CGAL's
+// triangulation of the same densified rings.
 
 #include <CartoKernel/neighbour/GeometryDistance.h>
+#include <CartoKernel/triangle/TriangleBoundaryArcs.h>
 #include <CartoKernel/triangle/TriangleFilter.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
@@ -275,6 +280,53 @@ void BM_BridgeFilter(benchmark::State& state)
 }
 BENCHMARK(BM_BridgeFilter)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 
+// The whole bridge sequence: filter and repair steps, groups and their
+// attributes, the final flags and the one-attribute strips. The flags the
+// sequence leaves are put back untimed, so that every run starts alike.
+void BM_BridgeSequence(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const Layers& data = layers(copies);
+    if (data.buildings.empty()) {
+        state.SkipWithError("no buildings layer");
+        return;
+    }
+    TriangleGenerate& generate = gaps(copies);
+    Algorithm::AlgorithmVectorT<char> flags;
+    generate.getDelaunayTopology()->memoryTriangleFlag(flags);
+    std::size_t groups = 0;
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        TriangleFilter filter;
+        filter.setDelaunayTopology(generate.getDelaunayTopology());
+        filter.setSourceGeometries(generate.getSourceGeometries());
+        filter.setTriangleHeightEpsilon(5);
+        filter.setAverageLengthEpsilon(10);
+        filter.setSingleTriangleHeightEpsilon(5);
+        filter.initialFilterTriangle();
+        filter.filterClassTriangle(2);
+        filter.filterAngleTriangle();
+        filter.repairObtuseTriangle();
+        filter.filterHeightTriangle();
+        filter.repairThreeAttriTriangle(2);
+        filter.repairSpecialTwoAttriTriangle(2);
+        filter.filterCommonNodeGroupTriangles();
+        filter.filterIsolateTwoAttriTriangles();
+        filter.flagDelaunayTopology(true);
+        groups = filter.getResultTriangleGroups().size();
+        benchmark::DoNotOptimize(filter.getTriangleGroupsAttributes().size());
+        filter.repairOneAttriTriangle();
+        kept = filter.getResultTriangles().size();
+        state.PauseTiming();
+        generate.getDelaunayTopology()->restoreTriangleFlag(flags);
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = static_cast<double>(generate.getDelaunayTopology()->getTriTopoPolygonSize());
+    state.counters["kept"] = static_cast<double>(kept);
+    state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_BridgeSequence)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
+
 void appendRing(const Geometries::LinearRing* ring, std::vector<std::vector<double>>& rings)
 {
     std::vector<double> xy;
@@ -317,6 +369,105 @@ void BM_CgalGaps(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(result.triangles);
 }
 BENCHMARK(BM_CgalGaps)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// ---- Necks inside polygons ---------------------------------------------------
+
+const char* const kNeckLayers[] = {"liechtenstein/landuse", "cadastre-cz/parcely"};
+
+// One triangulation a polygon, flagged inside, outlines densified to 10 m;
+// built once per layer outside the timed loops.
+std::vector<std::unique_ptr<TriangleGenerate>>& neckInputs(int layer)
+{
+    static std::map<int, std::vector<std::unique_ptr<TriangleGenerate>>> cache;
+    auto found = cache.find(layer);
+    if (found != cache.end())
+        return found->second;
+    std::vector<std::unique_ptr<TriangleGenerate>>& out = cache[layer];
+    const std::string path = layerPath(kNeckLayers[layer]);
+    if (!std::filesystem::exists(path + ".shp"))
+        return out;
+    KernelTest::ShapeLayerReader reader(path);
+    for (int i = 0; i < reader.count(); ++i) {
+        GeometryPtr polygon = reader.polygon(i);
+        if (!polygon)
+            continue;
+        std::unique_ptr<TriangleGenerate> generate(new TriangleGenerate());
+        generate->setDensityScale(-1);
+        generate->setDensityThreshold(10);
+        generate->addSourceGeometry(polygon.get(), -1);
+        generate->buildDelaunayTopo(false, true, false, 2, false, false);
+        out.push_back(std::move(generate));
+    }
+    return out;
+}
+
+void BM_NeckSequence(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<TriangleGenerate>>& inputs = neckInputs(static_cast<int>(state.range(0)));
+    if (inputs.empty()) {
+        state.SkipWithError("no polygon layer");
+        return;
+    }
+    std::size_t triangles = 0;
+    std::size_t necks = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        necks = 0;
+        for (const std::unique_ptr<TriangleGenerate>& generate : inputs) {
+            TriangleFilter filter;
+            filter.setDelaunayTopology(generate->getDelaunayTopology());
+            filter.setSourceGeometries(generate->getSourceGeometries());
+            filter.setAverageLengthEpsilon(20);
+            filter.setSingleTriangleHeightEpsilon(20);
+            filter.initialFilterTriangle();
+            filter.filterAverageLengthTriangle();
+            filter.filterSingleTriangleHeight();
+            filter.repairThirdTriangle();
+            filter.filterNeckTriangleGroups();
+            triangles += generate->getDelaunayTopology()->getTriTopoPolygonSize();
+            necks += filter.getResultTriangles().size();
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["neck triangles"] = static_cast<double>(necks);
+}
+BENCHMARK(BM_NeckSequence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CgalNeckPolygons(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<TriangleGenerate>>& inputs = neckInputs(static_cast<int>(state.range(0)));
+    if (inputs.empty()) {
+        state.SkipWithError("no polygon layer");
+        return;
+    }
+    std::vector<std::vector<std::vector<double>>> polygons;
+    for (const std::unique_ptr<TriangleGenerate>& generate : inputs) {
+        std::vector<std::vector<double>> rings;
+        for (const Geometries::Geometry* source : generate->getSourceGeometries()) {
+            if (source == nullptr)
+                continue;
+            if (source->getGeometryType() == Geometries::GeometryType_Polygon) {
+                appendPolygonRings(static_cast<const Geometries::Polygon*>(source), rings);
+            } else if (source->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+                const auto* multi = static_cast<const Geometries::MultiPolygon*>(source);
+                for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                    appendPolygonRings(multi->getPolygon(i), rings);
+            }
+        }
+        polygons.push_back(std::move(rings));
+    }
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        for (const std::vector<std::vector<double>>& rings : polygons) {
+            GapCgal::Result result;
+            GapCgal::triangulateGaps(rings, result);
+            triangles += result.triangles;
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_CgalNeckPolygons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -33,14 +32,30 @@ class TriTopoPolygon;
 namespace CartoKernel {
 
 // Stable keys of triangles: their position in a list (the triangulation's
-// own list, or the list being grouped). Unknown triangles come last.
+// own list, or the list being grouped; the first position of a triangle
+// listed twice). Unknown triangles, null among them, come last. The sets
+// ordered by these keys look one up at every comparison, so the keys sit in
+// an open-addressing table, and the last triangle looked up is remembered:
+// an insertion compares its new triangle with one node after another.
 class TriangleOrder {
 public:
     void assign(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles);
     std::uint64_t serial(const Algorithm::TriTopoPolygon* triangle) const;
+    // The number of positions of the list assigned; keys lie below it.
+    std::size_t size() const { return m_count; }
 
 private:
-    std::unordered_map<const Algorithm::TriTopoPolygon*, std::uint64_t> m_serials;
+    struct Slot {
+        const Algorithm::TriTopoPolygon* triangle;
+        std::uint64_t serial;
+    };
+    std::size_t home(const Algorithm::TriTopoPolygon* triangle) const;
+
+    std::vector<Slot> m_slots; // empty slots hold null
+    std::size_t m_count = 0;
+    unsigned m_shift = 63;
+    mutable const Algorithm::TriTopoPolygon* m_lastTriangle = nullptr;
+    mutable std::uint64_t m_lastSerial = ~static_cast<std::uint64_t>(0);
 };
 
 struct TriangleSerialLess {
@@ -98,7 +113,21 @@ public:
     void filterSingleTriangleHeight();
     void filterCommonNodeGroupTriangles();
     void filterIsolateTwoAttriTriangles();
+    // Keeps the groups that form a neck: a strip whose sides run parallel
+    // and whose outline turns away at both ends.
+    void filterNeckTriangleGroups();
     void flagDelaunayTopology(bool flag);
+
+    // Repairs: give back triangles erased too eagerly. Each borrows the
+    // triangle flags and restores them before it returns.
+    void repairObtuseTriangle();
+    void repairThreeAttriTriangle(unsigned char typeMask);
+    void repairSpecialTwoAttriTriangle(unsigned char typeMask);
+    void repairThirdTriangle();
+    // Selects the thin strips among the one-attribute triangles into the
+    // filtered one-attribute list, and the corner triangles; the results,
+    // the erased set and the flags stay as they are.
+    void repairOneAttriTriangle();
     // True when an obstacle meets the triangle: crosses or touches its
     // outline, or lies inside it.
     bool isIntersectWithObstacle(const Algorithm::TriTopoPolygon* triangle) const;
@@ -146,11 +175,43 @@ public:
                                            std::vector<std::set<std::uint64_t>>& attributes);
     static Geometries::Polygon* calcErasedPolygon(const Algorithm::TriTopoPolygon* triangle);
 
+    // Whether the triangle is (nearly) enclosed by neighbours of the flag
+    // whose type shares no bit with the mask. An arc counts when it lacks a
+    // side or its neighbour qualifies. 0: three count, or two and none
+    // lacks a side (index: the arc that does not count, if any); 1: at most
+    // one counts (index: the counted arc, -1 for none); 2: two count and
+    // one of them lacks a side. missing receives the last arc lacking a
+    // side (-1 for none). A null triangle gives 1, outputs untouched.
+    static char isPolygonNeedFlagTrue(const Algorithm::TriTopoPolygon* triangle, bool flag, int* index, int* missing,
+                                      unsigned char typeMask);
+
+    // Patterns of search2Or3AttriNeighborTriangles.
+    static constexpr char kNeighbourNone = -1;     // no neighbour of the flag across the arc
+    static constexpr char kNeighbourOpen = 0;      // the neighbour is not closed off
+    static constexpr char kNeighbourOneAttri = 1;  // a one-attribute neighbour
+    static constexpr char kNeighbourSingle = 2;    // one neighbour closed off on its two other sides
+    static constexpr char kNeighbourPair = 3;      // a pair of neighbours closed off together
+
 private:
+    void repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsigned char typeMask);
+    void moveEraseTriangleToFilter(Algorithm::TriTopoPolygon* triangle);
+    static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
+                                                 Algorithm::TriTopoPolygon*& first, Algorithm::TriTopoPolygon*& second,
+                                                 bool flag);
+    void flagSpecial2Or3AttriNeighborTriangles(char pattern, Algorithm::TriTopoPolygon* first,
+                                               Algorithm::TriTopoPolygon* second);
+    void flagSpecial2AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
+                                            bool flag);
+    // One group of the neck step: its retained triangles go to kept, the
+    // others into the erased set.
+    void filterNeckGroup(const TriangleList& group, const TriangleSet& corners, TriangleList& kept);
+
     TriangleSet makeSet() const;
     void refreshOrder();
     void classifyResults(TriangleGroups& groups) const;
-    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedTriangles.insert(triangle); }
+    // Erased triangles mostly come in the order of the set: the hint makes
+    // those insertions constant time.
+    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedTriangles.insert(m_erasedTriangles.end(), triangle); }
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;

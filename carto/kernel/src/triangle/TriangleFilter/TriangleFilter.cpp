@@ -75,16 +75,52 @@ std::uint64_t attributePosition(double value)
 
 void TriangleOrder::assign(const TriangleList& triangles)
 {
-    m_serials.clear();
-    m_serials.reserve(triangles.size());
-    for (std::size_t i = 0; i < triangles.size(); ++i)
-        m_serials.emplace(triangles[i], static_cast<std::uint64_t>(i));
+    // A power of two at least twice the count keeps the probes short.
+    unsigned bits = 4;
+    while ((static_cast<std::size_t>(1) << bits) < 2 * triangles.size())
+        ++bits;
+    m_shift = 64 - bits;
+    m_count = triangles.size();
+    m_slots.assign(static_cast<std::size_t>(1) << bits, Slot{nullptr, 0});
+    m_lastTriangle = nullptr;
+    m_lastSerial = std::numeric_limits<std::uint64_t>::max();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const TriTopoPolygon* triangle = triangles[i];
+        if (triangle == nullptr)
+            continue;
+        std::size_t slot = home(triangle);
+        while (m_slots[slot].triangle != nullptr && m_slots[slot].triangle != triangle)
+            slot = (slot + 1) & mask;
+        if (m_slots[slot].triangle == nullptr)
+            m_slots[slot] = Slot{triangle, static_cast<std::uint64_t>(i)};
+    }
+}
+
+std::size_t TriangleOrder::home(const TriTopoPolygon* triangle) const
+{
+    // Fibonacci hashing of the address; its low bits are alignment.
+    const std::uint64_t address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle)) >> 4;
+    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> m_shift);
 }
 
 std::uint64_t TriangleOrder::serial(const TriTopoPolygon* triangle) const
 {
-    auto found = m_serials.find(triangle);
-    return found == m_serials.end() ? std::numeric_limits<std::uint64_t>::max() : found->second;
+    if (triangle == m_lastTriangle)
+        return m_lastSerial;
+    std::uint64_t found = std::numeric_limits<std::uint64_t>::max();
+    if (triangle != nullptr && !m_slots.empty()) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = home(triangle); m_slots[slot].triangle != nullptr; slot = (slot + 1) & mask) {
+            if (m_slots[slot].triangle == triangle) {
+                found = m_slots[slot].serial;
+                break;
+            }
+        }
+    }
+    m_lastTriangle = triangle;
+    m_lastSerial = found;
+    return found;
 }
 
 bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygon* b) const
@@ -253,7 +289,7 @@ void TriangleFilter::initialFilterTriangle()
         triangle->cacNodeAttributeSize();
         m_resultTriangles.push_back(triangle);
         if (triangle->getNodeAttributeSize() == 1)
-            m_oneAttriTriangles.insert(triangle);
+            m_oneAttriTriangles.insert(m_oneAttriTriangles.end(), triangle);
     }
 }
 
@@ -338,7 +374,7 @@ void TriangleFilter::classifyResults(TriangleGroups& groups) const
 {
     TriangleSet set = makeSet();
     for (TriTopoPolygon* t : m_resultTriangles)
-        set.insert(t);
+        set.insert(set.end(), t);
     classifyTriangles(set, groups);
 }
 
@@ -517,7 +553,7 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
     TriangleSet kept = makeSet();
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t != nullptr)
-            kept.insert(t);
+            kept.insert(kept.end(), t);
     }
     m_triangleGroups.clear();
     classifyResults(m_triangleGroups);
@@ -583,7 +619,7 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
     TriangleSet kept = makeSet();
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t != nullptr)
-            kept.insert(t);
+            kept.insert(kept.end(), t);
     }
     for (std::size_t k = marked.size(); k-- > 0;) {
         for (TriTopoPolygon* t : m_triangleGroups[marked[k]]) {
@@ -851,13 +887,83 @@ void TriangleFilter::classifyTriangles(const TriangleList& triangles, TriangleGr
     order.assign(triangles);
     TriangleSet set(TriangleSerialLess{&order});
     for (TriTopoPolygon* t : triangles)
-        set.insert(t);
+        set.insert(set.end(), t);
     classifyTriangles(set, groups);
 }
+
+namespace {
+
+// classifyTriangles over membership flags indexed by the triangles' keys:
+// the walk of collectGroupThroughArc from each arc in turn, without a
+// search of the set for every neighbour. False, with nothing changed, when
+// the set has no key order or holds a triangle without key (null among
+// them).
+bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
+{
+    const TriangleOrder* order = triangles.key_comp().order;
+    if (order == nullptr)
+        return false;
+    std::vector<char> member(order->size(), 0);
+    std::vector<TriTopoPolygon*> ordered;
+    ordered.reserve(triangles.size());
+    for (TriTopoPolygon* t : triangles) {
+        const std::uint64_t key = order->serial(t);
+        if (key >= member.size())
+            return false;
+        member[key] = 1;
+        ordered.push_back(t);
+    }
+    triangles.clear();
+    std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> stack;
+    for (TriTopoPolygon* t : ordered) {
+        char& first = member[order->serial(t)];
+        if (first == 0)
+            continue;
+        first = 0;
+        TriangleList group;
+        group.push_back(t);
+        for (unsigned long long i = 0; i < 3; ++i) {
+            if (t->getArc(i) == nullptr)
+                continue;
+            stack.emplace_back(t, t->getArc(i));
+            while (!stack.empty()) {
+                auto [p, b] = stack.back();
+                stack.pop_back();
+                if (p == nullptr || b == nullptr)
+                    continue;
+                TriTopoPolygon* next = nullptr;
+                if (b->getLeftPolygon() == p && flaggedTrue(b->getRightPolygon()))
+                    next = b->getRightPolygon();
+                else if (b->getRightPolygon() == p && flaggedTrue(b->getLeftPolygon()))
+                    next = b->getLeftPolygon();
+                if (next == nullptr)
+                    continue;
+                const std::uint64_t key = order->serial(next);
+                if (key >= member.size() || member[key] == 0)
+                    continue;
+                member[key] = 0;
+                group.push_back(next);
+                TriTopoArc* x = nullptr;
+                TriTopoArc* y = nullptr;
+                TriangleFilter::getOtherTwoArcs(next, b, x, y);
+                if (x != nullptr)
+                    stack.emplace_back(next, x);
+                if (y != nullptr)
+                    stack.emplace_back(next, y);
+            }
+        }
+        groups.push_back(group);
+    }
+    return true;
+}
+
+} // namespace
 
 void TriangleFilter::classifyTriangles(TriangleSet& triangles, TriangleGroups& groups)
 {
     groups.clear();
+    if (classifyByKeys(triangles, groups))
+        return;
     while (!triangles.empty()) {
         TriTopoPolygon* t = *triangles.begin();
         triangles.erase(triangles.begin());

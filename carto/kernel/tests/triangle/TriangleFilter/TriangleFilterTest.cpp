@@ -15,10 +15,11 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
-#include "../repair/RepairTestSupport.h"
+#include "TriangleFilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -42,6 +43,9 @@ using CartoKernel::TriangleList;
 using Geometries::Point;
 using RepairTest::GeometryPtr;
 using RepairTest::wkt;
+using TriangleFilterTest::attributeSize;
+using TriangleFilterTest::Gap;
+using TriangleFilterTest::Single;
 
 const char* const kLeft = "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))";
 const char* const kMiddle = "POLYGON ((12 0, 12 10, 22 10, 22 0, 12 0))";
@@ -50,64 +54,6 @@ const char* const kRight = "POLYGON ((24 0, 24 10, 34 10, 34 0, 24 0))";
 const char* const kAbove = "POLYGON ((0 12, 0 22, 10 22, 10 12, 0 12))";
 // A square with a notch opening towards the middle square.
 const char* const kNotched = "POLYGON ((0 0, 0 10, 10 10, 10 6, 4 6, 4 4, 10 4, 10 0, 0 0))";
-
-// The gap triangulation of the sources, flagged as the bridge callers
-// build it: true between the sources, false inside, flat ones unflagged.
-struct Gap {
-    Gap(const std::vector<const char*>& sources, double densityScale = 0, double densityLength = 0)
-        : generate(TriangleGenerate::create())
-    {
-        generate->setDensityScale(densityScale);
-        generate->setDensityThreshold(densityLength);
-        for (const char* text : sources) {
-            GeometryPtr geometry = wkt(text);
-            generate->addSourceGeometry(geometry.get(), TriangleGenerate::kNoAttribute);
-        }
-        generate->buildDelaunayTopo(true, false, true, 2, true, false);
-        filter.setDelaunayTopology(generate->getDelaunayTopology());
-        filter.setSourceGeometries(generate->getSourceGeometries());
-        filter.initialFilterTriangle();
-        initial.assign(filter.getResultTriangles().begin(), filter.getResultTriangles().end());
-    }
-    ~Gap()
-    {
-        filter.reset();
-        TriangleGenerate::destroy(generate);
-    }
-    DelaunayTopology* topology() { return generate->getDelaunayTopology(); }
-    std::vector<bool> flags()
-    {
-        std::vector<bool> out;
-        for (const TriTopoPolygon* t : topology()->getTriTopoPolygons())
-            out.push_back(t->getFlag());
-        return out;
-    }
-    // Every triangle listed at the start is in the results or erased, never both.
-    ::testing::AssertionResult accounted()
-    {
-        std::map<const TriTopoPolygon*, int> seen;
-        for (const TriTopoPolygon* t : filter.getResultTriangles())
-            seen[t] += 1;
-        for (const TriTopoPolygon* t : filter.getErasedSet())
-            seen[t] += 2;
-        for (const TriTopoPolygon* t : initial) {
-            if (seen[t] != 1 && seen[t] != 2)
-                return ::testing::AssertionFailure() << "a triangle has state " << seen[t];
-        }
-        return ::testing::AssertionSuccess();
-    }
-    TriangleGenerate* generate;
-    TriangleFilter filter;
-    std::vector<TriTopoPolygon*> initial;
-};
-
-int attributeSize(const TriTopoPolygon* t)
-{
-    std::set<double> values;
-    for (int i = 0; i < 3; ++i)
-        values.insert(t->getNode(i)->getAttribute());
-    return static_cast<int>(values.size());
-}
 
 TEST(TriangleFilterTest, ClassStep)
 {
@@ -145,26 +91,6 @@ TEST(TriangleFilterTest, ClassStep)
         EXPECT_TRUE(gap.accounted()) << c.name;
     }
 }
-
-// One triangle through three points carrying the given attributes.
-struct Single {
-    Single(const std::vector<Point>& points, const std::vector<int>& attributes)
-    {
-        Geometries::GeoVectorT<Point> p;
-        Algorithm::AlgorithmVectorT<int> a;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            p.push_back(points[i]);
-            a.push_back(attributes[i]);
-        }
-        topology.addPoints(p, a);
-        topology.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_Points, true, nullptr);
-        filter.setDelaunayTopology(&topology);
-        filter.initialFilterTriangle();
-    }
-    TriTopoPolygon* triangle(std::size_t i = 0) { return topology.getTriTopoPolygon(i); }
-    DelaunayTopology topology;
-    TriangleFilter filter;
-};
 
 // An isosceles triangle whose apex (the lone node) has the given angle.
 std::vector<Point> apexTriangle(double degrees)
@@ -376,6 +302,49 @@ TEST(TriangleFilterTest, GroupsStayUntilRegrouped)
     EXPECT_EQ(seen.size(), gap.topology()->getTriTopoPolygonSize());
     for (const auto& entry : seen)
         EXPECT_EQ(entry.second, 1);
+}
+
+// Grouping a set walks from its first remaining triangle through arcs 0, 1
+// and 2 as collectGroupAroundTriangle does, also with a triangle of the set
+// that no group can reach (unflagged) and with a null entry.
+TEST(TriangleFilterTest, GroupingFollowsTheWalkAroundTriangles)
+{
+    Gap gap({kLeft, kMiddle, kAbove, kRight}, -0.5, 4);
+    std::vector<TriTopoPolygon*> some;
+    for (std::size_t i = 0; i < gap.initial.size(); ++i) {
+        if (i % 5 != 0)
+            some.push_back(gap.initial[i]);
+    }
+    gap.initial[6]->setFlag(false);
+    for (bool withNull : {false, true}) {
+        CartoKernel::TriangleOrder order;
+        order.assign(gap.topology()->getTriTopoPolygons());
+        CartoKernel::TriangleSet set(CartoKernel::TriangleSerialLess{&order});
+        set.insert(some.begin(), some.end());
+        if (withNull)
+            set.insert(nullptr);
+        CartoKernel::TriangleSet walked = set;
+        TriangleGroups expected;
+        while (!walked.empty()) {
+            TriTopoPolygon* t = *walked.begin();
+            walked.erase(walked.begin());
+            TriangleList group;
+            group.push_back(t);
+            CartoKernel::collectGroupAroundTriangle(t, walked, group);
+            expected.push_back(group);
+        }
+        TriangleGroups groups;
+        TriangleFilter::classifyTriangles(set, groups);
+        EXPECT_TRUE(set.empty());
+        ASSERT_EQ(groups.size(), expected.size()) << withNull;
+        ASSERT_GT(groups.size(), 1u);
+        std::size_t largest = 0;
+        for (const TriangleList& group : groups)
+            largest = std::max(largest, group.size());
+        EXPECT_GT(largest, 5u);
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            EXPECT_EQ(TriangleFilterTest::listed(groups[i]), TriangleFilterTest::listed(expected[i])) << withNull;
+    }
 }
 
 TEST(TriangleFilterTest, ObstacleStep)

@@ -1,0 +1,391 @@
+// The repair steps of the triangle filter: they give back triangles that
+// the filter steps erased too eagerly (obtuse triangles between retained
+// neighbours, triangles that close the retained region with the small
+// erased pockets behind them, interior triangles enclosed by retained
+// ones), and select the thin strips of one-attribute triangles.
+
+#include <CartoKernel/triangle/TriangleFilter.h>
+
+#include <CartoKernel/triangle/TriangleBoundaryArcs.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
+using Algorithm::TriTopoPolygon;
+
+namespace {
+
+constexpr double kOneAttriAcceptRatio = 0.5;
+constexpr std::size_t kMixedLabelGroupMinimum = 6;
+
+bool lacksSide(const TriTopoArc* arc)
+{
+    return arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr;
+}
+
+} // namespace
+
+void TriangleFilter::moveEraseTriangleToFilter(TriTopoPolygon* triangle)
+{
+    m_resultTriangles.push_back(triangle);
+    m_erasedTriangles.erase(triangle);
+}
+
+// ---- Obtuse triangles ---------------------------------------------------------
+
+void TriangleFilter::repairObtuseTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    for (TriTopoPolygon* t : m_obtuseTriangles) {
+        if (t != nullptr && !isBoundaryTriangle(t))
+            m_specialTwoAttriTriangles.insert(t);
+    }
+    m_delaunayTopology->memoryTriangleFlag();
+    flagDelaunayTopology(true);
+    std::vector<bool> restored(m_obtuseTriangles.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < m_obtuseTriangles.size(); ++i) {
+        TriTopoPolygon* t = m_obtuseTriangles[i];
+        if (t == nullptr || getSameAttriArc(t) == nullptr)
+            continue;
+        TriTopoArc* a1 = nullptr;
+        TriTopoArc* a2 = nullptr;
+        getArcsNotSameAttri(t, a1, a2);
+        const TriTopoPolygon* u1 = getNeighborTriangle(t, a1);
+        const TriTopoPolygon* u2 = getNeighborTriangle(t, a2);
+        if (u1 != nullptr && u2 != nullptr && u1->getFlag() && u2->getFlag()) {
+            // Later triangles of the list see it retained already.
+            t->setFlag(true);
+            restored[i] = true;
+            any = true;
+        }
+    }
+    if (any) {
+        // Restored from the last position to the first; the list keeps the
+        // others in their order.
+        for (std::size_t i = m_obtuseTriangles.size(); i-- > 0;) {
+            if (restored[i])
+                moveEraseTriangleToFilter(m_obtuseTriangles[i]);
+        }
+        TriangleList remaining;
+        for (std::size_t i = 0; i < m_obtuseTriangles.size(); ++i) {
+            if (!restored[i])
+                remaining.push_back(m_obtuseTriangles[i]);
+        }
+        m_obtuseTriangles = std::move(remaining);
+    }
+    m_delaunayTopology->restoreTriangleFlag();
+}
+
+// ---- Two- and three-attribute triangles -----------------------------------------
+
+void TriangleFilter::repairThreeAttriTriangle(unsigned char typeMask)
+{
+    repairTwoOrThreeAttriTriangle(m_threeAttriTriangles, typeMask);
+}
+
+void TriangleFilter::repairSpecialTwoAttriTriangle(unsigned char typeMask)
+{
+    repairTwoOrThreeAttriTriangle(m_specialTwoAttriTriangles, typeMask);
+}
+
+void TriangleFilter::repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsigned char typeMask)
+{
+    if (m_delaunayTopology == nullptr || candidates.empty())
+        return;
+    m_delaunayTopology->memoryTriangleFlag();
+    // While this step runs a flag of true marks an erased triangle. The
+    // flags stay as set here: a triangle restored earlier in the walk still
+    // counts as erased for the later ones.
+    flagDelaunayTopology(false);
+    struct Found {
+        char pattern;
+        TriTopoPolygon* first;
+        TriTopoPolygon* second;
+    };
+    for (TriTopoPolygon* t : candidates) {
+        if (t == nullptr)
+            continue;
+        int index = -1;
+        int missing = -1;
+        const char enclosure = isPolygonNeedFlagTrue(t, false, &index, &missing, typeMask);
+        if (enclosure == 0) {
+            moveEraseTriangleToFilter(t);
+            if (index >= 0) {
+                TriTopoPolygon* u1 = nullptr;
+                TriTopoPolygon* u2 = nullptr;
+                const char pattern =
+                    search2Or3AttriNeighborTriangles(t, t->getArc(static_cast<unsigned long long>(index)), u1, u2, true);
+                flagSpecial2Or3AttriNeighborTriangles(pattern, u1, u2);
+            }
+        } else if (enclosure == 1 && index >= 0) {
+            std::vector<Found> found;
+            bool blocked = false;
+            for (int i = 0; i < 3 && !blocked; ++i) {
+                TriTopoArc* arc = t->getArc(static_cast<unsigned long long>(i));
+                if (i == index || arc == nullptr)
+                    continue;
+                Found f{kNeighbourNone, nullptr, nullptr};
+                f.pattern = search2Or3AttriNeighborTriangles(t, arc, f.first, f.second, true);
+                blocked = f.pattern == kNeighbourOpen || (f.first != nullptr && (f.first->getType() & typeMask) != 0);
+                found.push_back(f);
+            }
+            if (blocked)
+                continue;
+            moveEraseTriangleToFilter(t);
+            for (const Found& f : found)
+                flagSpecial2Or3AttriNeighborTriangles(f.pattern, f.first, f.second);
+        }
+    }
+    // Distinct triangles in identity order: a restored triangle that was
+    // listed already is listed once.
+    TriangleSet distinct = makeSet();
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            distinct.insert(distinct.end(), t);
+    }
+    m_resultTriangles.clear();
+    m_resultTriangles.reserve(distinct.size());
+    for (TriTopoPolygon* t : distinct)
+        m_resultTriangles.push_back(t);
+    m_delaunayTopology->restoreTriangleFlag();
+}
+
+char TriangleFilter::isPolygonNeedFlagTrue(const TriTopoPolygon* triangle, bool flag, int* index, int* missing,
+                                           unsigned char typeMask)
+{
+    if (triangle == nullptr)
+        return 1;
+    int counted = 0;
+    int lastCounted = -1;
+    int lastMissing = -1;
+    for (int i = 0; i < 3; ++i) {
+        TriTopoArc* arc = triangle->getArc(static_cast<unsigned long long>(i));
+        if (arc != nullptr && lacksSide(arc)) {
+            ++counted;
+            lastCounted = i;
+            lastMissing = i;
+            continue;
+        }
+        const TriTopoPolygon* neighbour = arc != nullptr ? getNeighborTriangle(triangle, arc) : nullptr;
+        if (neighbour != nullptr && neighbour->getFlag() == flag && (neighbour->getType() & typeMask) == 0) {
+            ++counted;
+            lastCounted = i;
+            continue;
+        }
+        if (index != nullptr)
+            *index = i;
+    }
+    if (missing != nullptr)
+        *missing = lastMissing;
+    if (counted <= 1) {
+        if (index != nullptr)
+            *index = lastCounted;
+        return 1;
+    }
+    if (counted == 2 && lastMissing >= 0)
+        return 2;
+    return 0;
+}
+
+char TriangleFilter::search2Or3AttriNeighborTriangles(const TriTopoPolygon* triangle, TriTopoArc* arc,
+                                                      TriTopoPolygon*& first, TriTopoPolygon*& second, bool flag)
+{
+    first = arc != nullptr ? getNeighborTriangle(triangle, arc) : nullptr;
+    if (first == nullptr || first->getFlag() != flag)
+        return kNeighbourNone;
+    if (first->getNodeAttributeSize() == 1)
+        return kNeighbourOneAttri;
+    TriTopoArc* x = nullptr;
+    TriTopoArc* y = nullptr;
+    getOtherTwoArcs(first, arc, x, y);
+    const bool dx = isArcLRDiff(x);
+    const bool dy = isArcLRDiff(y);
+    if (dx && dy)
+        return kNeighbourSingle;
+    if (!dx && !dy)
+        return kNeighbourOpen;
+    TriTopoArc* through = dx ? y : x;
+    second = getNeighborTriangle(first, through);
+    if (second == nullptr)
+        return kNeighbourOpen;
+    TriTopoArc* x2 = nullptr;
+    TriTopoArc* y2 = nullptr;
+    getOtherTwoArcs(second, through, x2, y2);
+    return isArcLRDiff(x2) && isArcLRDiff(y2) ? kNeighbourPair : kNeighbourOpen;
+}
+
+void TriangleFilter::flagSpecial2Or3AttriNeighborTriangles(char pattern, TriTopoPolygon* first,
+                                                           TriTopoPolygon* second)
+{
+    if (first == nullptr)
+        return;
+    switch (pattern) {
+    case kNeighbourSingle:
+        moveEraseTriangleToFilter(first);
+        break;
+    case kNeighbourPair:
+        moveEraseTriangleToFilter(first);
+        if (second != nullptr)
+            moveEraseTriangleToFilter(second);
+        break;
+    case kNeighbourOneAttri: {
+        // The erased pocket behind the triangle comes back whole when it lies
+        // against one object only, and stays erased whole otherwise.
+        m_erasedTriangles.erase(first);
+        TriangleList pocket;
+        collectGroupAroundTriangle(first, m_erasedTriangles, pocket);
+        const bool oneObject = std::all_of(pocket.begin(), pocket.end(), [](const TriTopoPolygon* t) {
+            return t->getNodeAttributeSize() == 1;
+        });
+        pocket.push_back(first);
+        if (oneObject) {
+            m_resultTriangles.insert(m_resultTriangles.end(), pocket.begin(), pocket.end());
+        } else {
+            for (TriTopoPolygon* t : pocket)
+                m_erasedTriangles.insert(t);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TriangleFilter::flagSpecial2AttriNeighborTriangles(const TriTopoPolygon* triangle, TriTopoArc* arc, bool flag)
+{
+    TriTopoPolygon* first = nullptr;
+    TriTopoPolygon* second = nullptr;
+    const char pattern = search2Or3AttriNeighborTriangles(triangle, arc, first, second, flag);
+    flagSpecial2Or3AttriNeighborTriangles(pattern, first, second);
+}
+
+// ---- Interior triangles -----------------------------------------------------------
+
+void TriangleFilter::repairThirdTriangle()
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    m_delaunayTopology->memoryTriangleFlag();
+    flagDelaunayTopology(true);
+    for (TriTopoPolygon* t : m_threeAttriTriangles) {
+        if (t == nullptr)
+            continue;
+        bool enclosed = true;
+        for (unsigned long long i = 0; i < t->getNeighborPolygonSize() && enclosed; ++i) {
+            const TriTopoPolygon* neighbour = t->getNeighborPolygon(i);
+            if (neighbour != nullptr && !neighbour->getFlag())
+                enclosed = neighbour->getFlagedNeighborPolygonSize(true) == 3;
+        }
+        if (!enclosed)
+            continue;
+        t->setFlag(true);
+        // A candidate that is retained already (a second run of the repair)
+        // is not listed again.
+        if (m_erasedTriangles.count(t) != 0)
+            moveEraseTriangleToFilter(t);
+    }
+    m_delaunayTopology->restoreTriangleFlag();
+}
+
+// ---- One-attribute strips ------------------------------------------------------------
+
+void TriangleFilter::repairOneAttriTriangle()
+{
+    const double e = m_singleTriangleHeightEpsilon;
+    TriangleSet interior = makeSet();
+    TriangleSet corners = makeSet();
+    TriangleSet thin = makeSet();
+    for (TriTopoPolygon* t : m_oneAttriTriangles) {
+        if (t == nullptr || !(t->getAverageLength() < m_averageLengthEpsilon))
+            continue;
+        TriTopoArc* boundary = nullptr;
+        if (!getBoundaryTriArc(t, boundary)) {
+            interior.insert(t);
+            continue;
+        }
+        TriTopoArc* x = nullptr;
+        TriTopoArc* y = nullptr;
+        getOtherTwoArcs(t, boundary, x, y);
+        const TriTopoPolygon* u1 = getNeighborTriangle(t, x);
+        const TriTopoPolygon* u2 = getNeighborTriangle(t, y);
+        if ((u1 == nullptr && u2 == nullptr) || (u1 != nullptr && u1->getFlag() != t->getFlag()) ||
+            (u2 != nullptr && u2->getFlag() != t->getFlag())) {
+            corners.insert(t);
+            continue;
+        }
+        const TriTopoNode* apex = t->getNodeNotOnArc(boundary);
+        if (apex == nullptr)
+            continue;
+        const double h2 = GeometryAlgorithm::cacPtDistToLine(boundary->getStartNode()->getPoint(),
+                                                             boundary->getEndNode()->getPoint(), apex->getPoint(),
+                                                             true, false, 0);
+        if (h2 < e * e)
+            thin.insert(t);
+    }
+    m_connerTriangles.clear();
+    for (TriTopoPolygon* t : corners)
+        m_connerTriangles.push_back(t);
+    // An interior triangle joins when each of its neighbours is thin (or
+    // joined before it) or a corner.
+    for (TriTopoPolygon* t : interior) {
+        bool enclosed = true;
+        for (unsigned long long i = 0; i < 3 && enclosed; ++i) {
+            TriTopoArc* arc = t->getArc(i);
+            const TriTopoPolygon* neighbour = arc != nullptr ? getNeighborTriangle(t, arc) : nullptr;
+            TriTopoPolygon* key = const_cast<TriTopoPolygon*>(neighbour);
+            enclosed = neighbour != nullptr && (thin.count(key) != 0 || corners.count(key) != 0);
+        }
+        if (enclosed)
+            thin.insert(t);
+    }
+    // The corner triangles end or bend the strips they belong to: they are
+    // grouped with them, so that a group can be judged by its corners.
+    TriangleSet strips = thin;
+    strips.insert(corners.begin(), corners.end());
+    TriangleGroups groups;
+    classifyTriangles(strips, groups);
+    TriangleSet accepted = makeSet();
+    for (const TriangleList& group : groups) {
+        const std::size_t n = group.size();
+        if (n < 2)
+            continue;
+        TriangleList groupCorners;
+        for (TriTopoPolygon* t : group) {
+            if (corners.count(t) != 0)
+                groupCorners.push_back(t);
+        }
+        DirectionLabels labels;
+        for (std::size_t i = 0; i < n; ++i)
+            labels.push_back(-1);
+        classifyTrianglesByBoundaryDirection(group, corners, labels, m_boundaryArcAngleEpsilon,
+                                             groupCorners.empty() ? nullptr : groupCorners.front());
+        bool accept = isDirectionMajority(labels, kOneAttriAcceptRatio);
+        if (accept && groupCorners.size() == 1) {
+            accept = isUniformDirectionLabels(labels) ? hasCommonNodeOneAttri(group) == nullptr
+                                                      : n >= kMixedLabelGroupMinimum;
+        }
+        if (accept)
+            accepted.insert(group.begin(), group.end());
+    }
+    m_filteredOneAttriTriangles.clear();
+    for (TriTopoPolygon* t : accepted)
+        m_filteredOneAttriTriangles.push_back(t);
+}
+
+} // namespace CartoKernel
+} // namespace Vel
