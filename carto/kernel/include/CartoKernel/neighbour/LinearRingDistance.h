@@ -1,0 +1,106 @@
+#pragma once
+
+// The closest points of two rings that lie within a search distance of each
+// other, and the vertex indexes where they come closest. Each vertex of one
+// ring is compared only with the vertices of the other ring within the
+// buffer distance (an R-tree over each ring's vertices); with density on,
+// both rings are first densified at the buffer distance so that the vertex
+// search also finds near approaches along long edges. The vertex pair found
+// is refined by the nearest points of each ring on the other.
+//
+// Typical use: set the buffer distance once, then for every pair of rings
+// call reset, setLinearRingA, setLinearRingB and process.
+//
+// The rings given by the setters stay the caller's. The densified copies
+// made by process belong to the object and are released by reset, by a
+// later process or ring setter, and by destruction.
+
+#include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/index/RTree.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+class LinearRing;
+class Point;
+} // namespace Geometries
+
+namespace CartoKernel {
+
+class LinearRingDistance {
+public:
+    // Densifying never makes more than this many times a ring's own
+    // vertices (and at least kDensityVertexFloor); a finer step is coarsened
+    // to stay within it.
+    static constexpr double kDensityVertexCapFactor = 50;
+    static constexpr double kDensityVertexFloor = 1000;
+
+    LinearRingDistance();
+    ~LinearRingDistance();
+    // A copy takes the ring pointers (without owning them), the buffer
+    // distance and the density flag; its vertex indexes start empty.
+    LinearRingDistance(const LinearRingDistance& other);
+    LinearRingDistance& operator=(const LinearRingDistance& other);
+
+    static LinearRingDistance* create();
+    // Resets and releases the object and nulls the pointer; null is allowed.
+    static void destroy(LinearRingDistance*& object);
+
+    // Empties both vertex indexes and releases the densified copies (whose
+    // ring fields become null); rings the caller gave are never released.
+    void reset();
+
+    void setLinearRingA(const Geometries::LinearRing* ring);
+    void setLinearRingB(const Geometries::LinearRing* ring);
+    const Geometries::LinearRing* getLinearRingA() const { return m_ringA; }
+    const Geometries::LinearRing* getLinearRingB() const { return m_ringB; }
+    void setBufferDis(double distance) { m_bufferDistance = distance; }
+    double getBufferDis() const { return m_bufferDistance; }
+    void setDensity(bool density) { m_density = density; }
+    bool getDensity() const { return m_density; }
+
+    // The closest points (a on ring A, b on ring B) and the vertex indexes of
+    // the closest vertex pair. False, with the outputs untouched, when a ring
+    // is missing or no vertex pair lies within the buffer distance.
+    bool process(Geometries::Point& a, Geometries::Point& b, std::uint64_t& indexA, std::uint64_t& indexB);
+
+    // Whether the two rings lie end to end along their main skeleton lines.
+    // The density setting is left as it was found.
+    bool isExtend();
+
+    // How much of line s the end points of line t cover when projected onto
+    // the chord of s: its length when both fall within, the part between
+    // the one within and the end the other lies beyond, its length when they
+    // lie beyond opposite ends, else 0. Unchanged for a null line.
+    static void pointHitDis(const Geometries::LineString* s, const Geometries::LineString* t, double& distance);
+    // pointHitDis(s, t) over the length of s, and pointHitDis(t, s) over the
+    // length of t.
+    static void pointHitDisRatio(const Geometries::LineString* s, const Geometries::LineString* t, double& ratioS,
+                                 double& ratioT);
+
+private:
+    typedef Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> VertexIndex;
+
+    // The nearest vertex pair from ring p to ring q (searched through q's
+    // index): strictly closer pairs replace the best, whose squared distance
+    // comes in and goes out through best.
+    void cacNearestPoint(const Geometries::LinearRing* p, const Geometries::LinearRing* q, VertexIndex& indexQ,
+                         std::uint64_t& indexP, std::uint64_t& indexQOut, double& best) const;
+    // Swaps in a densified copy of the ring (owned) for the ring field.
+    void densify(const Geometries::LinearRing*& ring, Algorithm::OwnedGeometry<Geometries::LinearRing>& owned) const;
+
+    const Geometries::LinearRing* m_ringA = nullptr;
+    const Geometries::LinearRing* m_ringB = nullptr;
+    double m_bufferDistance = 0;
+    bool m_density = true;
+    VertexIndex m_indexA;
+    VertexIndex m_indexB;
+    Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedA;
+    Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedB;
+};
+
+} // namespace CartoKernel
+} // namespace Vel
