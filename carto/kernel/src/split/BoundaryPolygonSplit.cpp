@@ -236,7 +236,6 @@ bool BoundaryPolygonSplit::calcIntersectPoints(const NodeList& nodes, std::vecto
         const Geometries::Envelope envelope = outline->getEnvelope();
         reach = std::max(reach, Point::Distance(envelope.getMin(), envelope.getMax(), true));
     }
-    const Geometries::Polygon* area = m_sourcePolygon->getPolygonWithIsland();
 
     bool allFound = true;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -282,15 +281,6 @@ bool BoundaryPolygonSplit::calcIntersectPoints(const NodeList& nodes, std::vecto
                 sx /= length;
                 sy /= length;
                 found = tryCrossing(u, Point(u.getX() + reach * sx, u.getY() + reach * sy), line, crossing);
-            }
-            // A split line that leaves the polygon would cross arcs the
-            // scratch topology does not hold.
-            if (found && area != nullptr) {
-                Geometries::GeoVectorT<Point> ends;
-                ends.push_back(u);
-                ends.push_back(crossing);
-                OwnedGeometry<LineString> split(GeometryFactory::createLineString(ends));
-                found = GeosBridge::GeometryAlgo::coveredBy(split.get(), area);
             }
         }
         if (found) {
