@@ -9,6 +9,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Vel {
@@ -31,70 +32,71 @@ constexpr double kNoPair = 1e60;
 constexpr double kDensityMinFactor = 1.2;
 constexpr double kDensityMaxFactor = 2;
 
-double squaredDistance(const Point& a, const Point& b)
+// The point of the line nearest to (x, y): on each segment the foot of the
+// perpendicular clamped to the segment, the first segment on equal
+// distances. False when that point is (x, y) itself (it lies on the line),
+// as the strict nearest-point search of LineStringDistance answers.
+bool nearestPointOnLine(double x, double y, const LineString* line, double& nearestX, double& nearestY)
 {
-    const double dx = a.getX() - b.getX();
-    const double dy = a.getY() - b.getY();
-    return dx * dx + dy * dy;
-}
-
-// The point of the line nearest to the point: on each segment the foot of
-// the perpendicular clamped to the segment, the first segment on equal
-// distances. False when that point is the point itself (it lies on the
-// line), as the strict nearest-point search of LineStringDistance answers.
-bool nearestPointOnLine(const Point& point, const LineString* line, Point& nearest)
-{
-    const std::uint64_t n = line->getPointsCount();
+    const Geometries::GeoVectorT<Point>& points = line->getPoints();
+    const std::size_t n = points.size();
     if (n == 0)
         return false;
-    double best = squaredDistance(point, line->getPoint(0));
-    Point found = line->getPoint(0);
-    for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        const Point& a = line->getPoint(i);
-        const Point& b = line->getPoint(i + 1);
-        const double dx = b.getX() - a.getX();
-        const double dy = b.getY() - a.getY();
+    double bestX = points[0].getX(), bestY = points[0].getY();
+    double best = (x - bestX) * (x - bestX) + (y - bestY) * (y - bestY);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double ax = points[i].getX(), ay = points[i].getY();
+        const double dx = points[i + 1].getX() - ax, dy = points[i + 1].getY() - ay;
         const double length2 = dx * dx + dy * dy;
-        Point foot = a;
+        double fx = ax, fy = ay;
         if (length2 > 0) {
-            const double t = ((point.getX() - a.getX()) * dx + (point.getY() - a.getY()) * dy) / length2;
-            if (t >= 1)
-                foot = b;
-            else if (t > 0)
-                foot = Point(a.getX() + t * dx, a.getY() + t * dy);
+            const double t = ((x - ax) * dx + (y - ay) * dy) / length2;
+            if (t >= 1) {
+                fx = points[i + 1].getX();
+                fy = points[i + 1].getY();
+            } else if (t > 0) {
+                fx = ax + t * dx;
+                fy = ay + t * dy;
+            }
         }
-        const double d = squaredDistance(point, foot);
+        const double d = (x - fx) * (x - fx) + (y - fy) * (y - fy);
         if (d < best) {
             best = d;
-            found = foot;
+            bestX = fx;
+            bestY = fy;
         }
     }
     if (best == 0)
         return false;
-    nearest = found;
+    nearestX = bestX;
+    nearestY = bestY;
     return true;
 }
 
-void fillIndex(const LinearRing* ring, Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>& index)
-{
-    const std::uint64_t n = ring->getPointsCount();
-    for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        const Point& p = ring->getPoint(i);
-        const double box[2] = {p.getX(), p.getY()};
-        index.insertRect(box, box, i);
-    }
-}
-
+// A pair of points, on A and on B, with its squared distance.
 struct Candidate {
-    Point onA;
-    Point onB;
+    double ax, ay, bx, by;
     double distance;
 };
 
-void addDistinct(std::vector<std::uint64_t>& indexes, std::uint64_t index)
+Candidate candidate(double ax, double ay, double bx, double by)
 {
-    if (std::find(indexes.begin(), indexes.end(), index) == indexes.end())
-        indexes.push_back(index);
+    return {ax, ay, bx, by, (ax - bx) * (ax - bx) + (ay - by) * (ay - by)};
+}
+
+// Whether densifying at the step would add a vertex: some segment is longer
+// than the lower factor times the step.
+bool densifies(const LineString* line, double step, double minFactor)
+{
+    const Geometries::GeoVectorT<Point>& points = line->getPoints();
+    const double limit = minFactor * step;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const double dx = points[i + 1].getX() - points[i].getX();
+        const double dy = points[i + 1].getY() - points[i].getY();
+        if (dx * dx + dy * dy > limit * limit)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -139,10 +141,20 @@ void LinearRingDistance::destroy(LinearRingDistance*& object)
     object = nullptr;
 }
 
+void LinearRingDistance::fillIndex(const LinearRing* ring, VertexIndex& index)
+{
+    index.clear();
+    const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        index.push_back({points[i].getX(), points[i].getY(), i});
+    std::sort(index.begin(), index.end(), [](const Vertex& a, const Vertex& b) {
+        return a.x < b.x || (a.x == b.x && a.index < b.index);
+    });
+}
+
 void LinearRingDistance::reset()
 {
-    m_indexA.removeAll();
-    m_indexB.removeAll();
+    m_indexB.clear();
     if (m_ownedA != nullptr) {
         m_ownedA.reset();
         m_ringA = nullptr;
@@ -179,7 +191,8 @@ void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRi
     const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
     if (!(step > 0) || length / step > cap)
         step = length / cap;
-    if (!(step > 0))
+    // A ring that gains no vertex is used as it is.
+    if (!(step > 0) || !densifies(ring, step, kDensityMinFactor))
         return;
     LineString* dense = GeometryAlgorithm::densityLineString(ring, step, kDensityMinFactor, kDensityMaxFactor);
     if (dense == nullptr)
@@ -193,26 +206,48 @@ void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRi
     ring = owned.get();
 }
 
-void LinearRingDistance::cacNearestPoint(const LinearRing* p, const LinearRing* q, VertexIndex& indexQ,
-                                         std::uint64_t& indexP, std::uint64_t& indexQOut, double& best) const
+bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, std::uint64_t& jA,
+                                         std::uint64_t& jB, double& best) const
 {
     if (m_ringA == nullptr || m_ringB == nullptr)
-        return;
-    const std::uint64_t n = p->getPointsCount();
+        return false;
     const double reach = m_bufferDistance;
-    for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        const Point& vertex = p->getPoint(i);
-        const double low[2] = {vertex.getX() - reach, vertex.getY() - reach};
-        const double high[2] = {vertex.getX() + reach, vertex.getY() + reach};
-        for (std::uint64_t j : indexQ.searchRect(low, high)) {
-            const double d = squaredDistance(vertex, q->getPoint(j));
-            if (d < best) {
+    bool found = false;
+    best = kNoPair;
+    const Geometries::GeoVectorT<Point>& pointsA = m_ringA->getPoints();
+    for (std::size_t i = 0; i + 1 < pointsA.size(); ++i) {
+        const Vertex a{pointsA[i].getX(), pointsA[i].getY(), i};
+        // The box of the vertex widened by the buffer distance (borders
+        // included), narrowed in x to what can still match the best.
+        const double window = found ? std::min(reach, std::sqrt(best) * (1 + 1e-9)) : reach;
+        auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), a.x - window,
+                                   [](const Vertex& v, double low) { return v.x < low; });
+        for (; it != m_indexB.end() && it->x <= a.x + window; ++it) {
+            const double dy = a.y - it->y;
+            if (dy < -reach || dy > reach)
+                continue;
+            const double dx = a.x - it->x;
+            const double d = dx * dx + dy * dy;
+            if (found && d > best)
+                continue;
+            if (!found || d < best) {
                 best = d;
-                indexP = i;
-                indexQOut = j;
+                iA = jA = a.index;
+                iB = jB = it->index;
+                found = true;
+                continue;
+            }
+            if (a.index < iA || (a.index == iA && it->index < iB)) {
+                iA = a.index;
+                iB = it->index;
+            }
+            if (it->index < jB || (it->index == jB && a.index < jA)) {
+                jB = it->index;
+                jA = a.index;
             }
         }
     }
+    return found;
 }
 
 bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std::uint64_t& indexB)
@@ -223,62 +258,52 @@ bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std:
         densify(m_ringA, m_ownedA);
         densify(m_ringB, m_ownedB);
     }
-    // Entries of an earlier process would name vertices of other rings.
-    m_indexA.removeAll();
-    m_indexB.removeAll();
-    fillIndex(m_ringA, m_indexA);
+    // Entries of an earlier process would name vertices of other rings:
+    // filling starts from empty. The pass walks ring A and searches B's
+    // index.
     fillIndex(m_ringB, m_indexB);
 
     std::uint64_t iA = 0, iB = 0, jA = 0, jB = 0;
-    double d1 = kNoPair;
-    cacNearestPoint(m_ringA, m_ringB, m_indexB, iA, iB, d1);
-    if (!(d1 < kNoPair))
+    double best = kNoPair;
+    if (!cacNearestPoint(iA, iB, jA, jB, best))
         return false;
-    double d2 = kNoPair;
-    cacNearestPoint(m_ringB, m_ringA, m_indexA, jB, jA, d2);
-    if (!(d2 < kNoPair)) {
-        jA = iA;
-        jB = iB;
-        d2 = d1;
-    }
 
-    std::vector<std::uint64_t> verticesA, verticesB;
-    addDistinct(verticesA, iA);
-    addDistinct(verticesA, jA);
-    addDistinct(verticesB, iB);
-    addDistinct(verticesB, jB);
+    // The distinct vertices of the two pairs: at most two on each ring.
+    std::vector<std::uint64_t> verticesA{iA}, verticesB{iB};
+    if (jA != iA)
+        verticesA.push_back(jA);
+    if (jB != iB)
+        verticesB.push_back(jB);
 
-    std::vector<Candidate> candidates;
+    Candidate candidates[12];
+    std::size_t count = 0;
     for (std::uint64_t va : verticesA)
         for (std::uint64_t vb : verticesB) {
             const Point& pa = m_ringA->getPoint(va);
             const Point& pb = m_ringB->getPoint(vb);
-            candidates.push_back({pa, pb, squaredDistance(pa, pb)});
+            candidates[count++] = candidate(pa.getX(), pa.getY(), pb.getX(), pb.getY());
         }
-    Point nearest;
+    double nx = 0, ny = 0;
     for (std::uint64_t va : verticesA) {
         const Point& pa = m_ringA->getPoint(va);
-        if (nearestPointOnLine(pa, m_ringB, nearest))
-            candidates.push_back({pa, nearest, squaredDistance(pa, nearest)});
+        if (nearestPointOnLine(pa.getX(), pa.getY(), m_ringB, nx, ny))
+            candidates[count++] = candidate(pa.getX(), pa.getY(), nx, ny);
     }
     for (std::uint64_t vb : verticesB) {
         const Point& pb = m_ringB->getPoint(vb);
-        if (nearestPointOnLine(pb, m_ringA, nearest))
-            candidates.push_back({nearest, pb, squaredDistance(nearest, pb)});
+        if (nearestPointOnLine(pb.getX(), pb.getY(), m_ringA, nx, ny))
+            candidates[count++] = candidate(nx, ny, pb.getX(), pb.getY());
     }
     // Equal distances keep the order above: vertex pairs first, then the
     // nearest points from A, then those from B.
-    std::stable_sort(candidates.begin(), candidates.end(),
+    std::stable_sort(candidates, candidates + count,
                      [](const Candidate& x, const Candidate& y) { return x.distance < y.distance; });
-    a = candidates.front().onA;
-    b = candidates.front().onB;
-    if (d2 > d1) {
-        indexA = iA;
-        indexB = iB;
-    } else {
-        indexA = jA;
-        indexB = jB;
-    }
+    a = Point(candidates[0].ax, candidates[0].ay);
+    b = Point(candidates[0].bx, candidates[0].by);
+    // Both searches end at the same distance: the pair of the search from
+    // B is reported.
+    indexA = jA;
+    indexB = jB;
     return true;
 }
 

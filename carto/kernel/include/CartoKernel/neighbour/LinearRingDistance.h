@@ -3,10 +3,11 @@
 // The closest points of two rings that lie within a search distance of each
 // other, and the vertex indexes where they come closest. Each vertex of one
 // ring is compared only with the vertices of the other ring within the
-// buffer distance (an R-tree over each ring's vertices); with density on,
-// both rings are first densified at the buffer distance so that the vertex
-// search also finds near approaches along long edges. The vertex pair found
-// is refined by the nearest points of each ring on the other.
+// buffer distance (an index of the vertices sorted by x, searched by the box
+// around each vertex); with density on, both rings are first densified at the
+// buffer distance so that the vertex search also finds near approaches along
+// long edges. The vertex pair found is refined by the nearest points of each
+// ring on the other.
 //
 // Typical use: set the buffer distance once, then for every pair of rings
 // call reset, setLinearRingA, setLinearRingB and process.
@@ -16,10 +17,10 @@
 // later process or ring setter, and by destruction.
 
 #include <Algorithm/geom/OwnedGeometry.h>
-#include <Algorithm/index/RTree.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -82,13 +83,27 @@ public:
                                  double& ratioT);
 
 private:
-    typedef Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> VertexIndex;
+    // The vertices of a ring but its last, sorted by x (then by index): a
+    // box search scans the x range of the box and checks y. Small rings are
+    // the rule, and a sorted array serves them without an allocation per
+    // search or per insert; the storage is kept from pair to pair.
+    struct Vertex {
+        double x;
+        double y;
+        std::uint64_t index;
+    };
+    typedef std::vector<Vertex> VertexIndex;
+    static void fillIndex(const Geometries::LinearRing* ring, VertexIndex& index);
 
-    // The nearest vertex pair from ring p to ring q (searched through q's
-    // index): strictly closer pairs replace the best, whose squared distance
-    // comes in and goes out through best.
-    void cacNearestPoint(const Geometries::LinearRing* p, const Geometries::LinearRing* q, VertexIndex& indexQ,
-                         std::uint64_t& indexP, std::uint64_t& indexQOut, double& best) const;
+    // The nearest vertex pairs within the buffer distance, searched from
+    // ring A and from ring B. Both searches see the same vertex pairs, so one
+    // pass (ring A walked, B's index searched) gives both:
+    // the smallest squared distance, and the pair each search keeps among
+    // the pairs at that distance (from A: its first vertex of A in ring
+    // order, then the first vertex of B; from B the other way round). False
+    // when no pair lies within the buffer distance.
+    bool cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, std::uint64_t& jA, std::uint64_t& jB,
+                         double& best) const;
     // Swaps in a densified copy of the ring (owned) for the ring field.
     void densify(const Geometries::LinearRing*& ring, Algorithm::OwnedGeometry<Geometries::LinearRing>& owned) const;
 
@@ -96,7 +111,7 @@ private:
     const Geometries::LinearRing* m_ringB = nullptr;
     double m_bufferDistance = 0;
     bool m_density = true;
-    VertexIndex m_indexA;
+    // The vertex index of ring B; ring A is walked in order.
     VertexIndex m_indexB;
     Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedA;
     Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedB;
