@@ -84,19 +84,19 @@ Candidate candidate(double ax, double ay, double bx, double by)
     return {ax, ay, bx, by, (ax - bx) * (ax - bx) + (ay - by) * (ay - by)};
 }
 
-// Whether densifying at the step would add a vertex: some segment is longer
-// than the lower factor times the step.
-bool densifies(const LineString* line, double step, double minFactor)
+// The length of the line and the squared length of its longest segment.
+void measure(const LineString* line, double& length, double& longest2)
 {
     const Geometries::GeoVectorT<Point>& points = line->getPoints();
-    const double limit = minFactor * step;
+    length = 0;
+    longest2 = 0;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const double dx = points[i + 1].getX() - points[i].getX();
         const double dy = points[i + 1].getY() - points[i].getY();
-        if (dx * dx + dy * dy > limit * limit)
-            return true;
+        const double d2 = dx * dx + dy * dy;
+        length += std::sqrt(d2);
+        longest2 = std::max(longest2, d2);
     }
-    return false;
 }
 
 } // namespace
@@ -155,31 +155,33 @@ void LinearRingDistance::fillIndex(const LinearRing* ring, VertexIndex& index)
 void LinearRingDistance::reset()
 {
     m_indexB.clear();
+    // A released copy keeps its storage for the next densification.
     if (m_ownedA != nullptr) {
-        m_ownedA.reset();
+        m_spareA = std::move(m_ownedA);
         m_ringA = nullptr;
     }
     if (m_ownedB != nullptr) {
-        m_ownedB.reset();
+        m_spareB = std::move(m_ownedB);
         m_ringB = nullptr;
     }
 }
 
 void LinearRingDistance::setLinearRingA(const LinearRing* ring)
 {
-    if (ring != m_ownedA.get())
-        m_ownedA.reset();
+    if (m_ownedA != nullptr && ring != m_ownedA.get())
+        m_spareA = std::move(m_ownedA);
     m_ringA = ring;
 }
 
 void LinearRingDistance::setLinearRingB(const LinearRing* ring)
 {
-    if (ring != m_ownedB.get())
-        m_ownedB.reset();
+    if (m_ownedB != nullptr && ring != m_ownedB.get())
+        m_spareB = std::move(m_ownedB);
     m_ringB = ring;
 }
 
-void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRing>& owned) const
+void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRing>& owned,
+                                 OwnedGeometry<LinearRing>& spare) const
 {
     const std::uint64_t n = ring->getPointsCount();
     if (n < 2)
@@ -187,22 +189,26 @@ void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRi
     // A step of 0 or less stands for the ring's shortest segment; either way
     // a step that would multiply the vertices without bound is coarsened.
     double step = m_bufferDistance > 0 ? m_bufferDistance : GeometryAlgorithm::cacMinLengthInLineString(ring, 0);
-    const double length = ring->getLength();
+    double length = 0, longest2 = 0;
+    measure(ring, length, longest2);
     const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
     if (!(step > 0) || length / step > cap)
         step = length / cap;
-    // A ring that gains no vertex is used as it is.
-    if (!(step > 0) || !densifies(ring, step, kDensityMinFactor))
+    // A ring that would gain no vertex is used as it is.
+    const double unchanged = kDensityMinFactor * step;
+    if (!(step > 0) || !(longest2 > unchanged * unchanged))
         return;
-    LineString* dense = GeometryAlgorithm::densityLineString(ring, step, kDensityMinFactor, kDensityMaxFactor);
-    if (dense == nullptr)
-        return;
-    if (dense->getGeometryType() != Geometries::GeometryType_LinearRing) {
-        GeometryFactory::destoryGeometry(dense);
-        return;
-    }
-    // The new copy may be made from the old one: release that only now.
-    owned.reset(static_cast<LinearRing*>(dense));
+    // The copy is written into the storage of a released one when there is
+    // one; the ring read may be the current copy, so that is released only
+    // after.
+    LinearRing* dense = spare != nullptr ? spare.release() : GeometryFactory::createLinearRing();
+    GeometryAlgorithm::densityLineString(ring, step, kDensityMinFactor, kDensityMaxFactor, dense->getPoints());
+    const LinearRing* readOnly = dense;
+    if (readOnly->getPreparedEnvelope() != nullptr)
+        dense->getPreparedEnvelope()->reset();
+    if (owned != nullptr)
+        spare = std::move(owned);
+    owned.reset(dense);
     ring = owned.get();
 }
 
@@ -255,8 +261,8 @@ bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std:
     if (m_ringA == nullptr || m_ringB == nullptr)
         return false;
     if (m_density) {
-        densify(m_ringA, m_ownedA);
-        densify(m_ringB, m_ownedB);
+        densify(m_ringA, m_ownedA, m_spareA);
+        densify(m_ringB, m_ownedB, m_spareB);
     }
     // Entries of an earlier process would name vertices of other rings:
     // filling starts from empty. The pass walks ring A and searches B's

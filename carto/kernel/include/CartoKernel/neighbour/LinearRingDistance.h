@@ -104,8 +104,10 @@ private:
     // when no pair lies within the buffer distance.
     bool cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, std::uint64_t& jA, std::uint64_t& jB,
                          double& best) const;
-    // Swaps in a densified copy of the ring (owned) for the ring field.
-    void densify(const Geometries::LinearRing*& ring, Algorithm::OwnedGeometry<Geometries::LinearRing>& owned) const;
+    // Swaps in a densified copy of the ring (owned) for the ring field,
+    // reusing the storage of the spare copy.
+    void densify(const Geometries::LinearRing*& ring, Algorithm::OwnedGeometry<Geometries::LinearRing>& owned,
+                 Algorithm::OwnedGeometry<Geometries::LinearRing>& spare) const;
 
     const Geometries::LinearRing* m_ringA = nullptr;
     const Geometries::LinearRing* m_ringB = nullptr;
@@ -115,6 +117,9 @@ private:
     VertexIndex m_indexB;
     Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedA;
     Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedB;
+    // Released copies, kept only for their storage: never handed out.
+    Algorithm::OwnedGeometry<Geometries::LinearRing> m_spareA;
+    Algorithm::OwnedGeometry<Geometries::LinearRing> m_spareB;
 };
 
 } // namespace CartoKernel
