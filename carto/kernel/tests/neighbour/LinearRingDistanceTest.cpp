@@ -92,6 +92,20 @@ TEST(LinearRingDistanceProcess, FalseBeyondTheBufferOrWithoutARing)
     EXPECT_FALSE(closest(touching, a.get(), box(10.5, 0, 20, 10).get()).ok);
 }
 
+TEST(LinearRingDistanceProcess, DensifyingStaysBoundedForATinySegment)
+{
+    // Buffer distance 0: the step is the shortest segment, 1e-6 long, which
+    // would put 4e8 vertices on the 100 m sides; the step is coarsened.
+    Owned<LinearRing> a = ring({{0, 0}, {100, 0}, {100, 100}, {1e-6, 100}, {0, 100}, {0, 0}});
+    Owned<LinearRing> b = box(0, 100, 100, 200);
+    LinearRingDistance distance;
+    const Found found = closest(distance, a.get(), b.get());
+    ASSERT_TRUE(found.ok);
+    EXPECT_NEAR(found.distance(), 0, 1e-12);
+    EXPECT_LE(distance.getLinearRingA()->getPointsCount(),
+              2 * LinearRingDistance::kDensityVertexFloor + a->getPointsCount());
+}
+
 TEST(LinearRingDistanceOwnership, ResetReleasesOnlyTheDensifiedCopies)
 {
     Owned<LinearRing> a = box(0, 0, 10, 10);
