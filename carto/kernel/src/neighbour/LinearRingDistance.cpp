@@ -84,18 +84,18 @@ Candidate candidate(double ax, double ay, double bx, double by)
     return {ax, ay, bx, by, (ax - bx) * (ax - bx) + (ay - by) * (ay - by)};
 }
 
-// The length of the line and the squared length of its longest segment.
-void measure(const LineString* line, double& length, double& longest2)
+// A bound on the length of the line from above (the sum of |dx| + |dy|)
+// and the squared length of its longest segment, without a square root.
+void measure(const LineString* line, double& lengthBound, double& longest2)
 {
     const Geometries::GeoVectorT<Point>& points = line->getPoints();
-    length = 0;
+    lengthBound = 0;
     longest2 = 0;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const double dx = points[i + 1].getX() - points[i].getX();
         const double dy = points[i + 1].getY() - points[i].getY();
-        const double d2 = dx * dx + dy * dy;
-        length += std::sqrt(d2);
-        longest2 = std::max(longest2, d2);
+        lengthBound += std::fabs(dx) + std::fabs(dy);
+        longest2 = std::max(longest2, dx * dx + dy * dy);
     }
 }
 
@@ -189,11 +189,14 @@ void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRi
     // A step of 0 or less stands for the ring's shortest segment; either way
     // a step that would multiply the vertices without bound is coarsened.
     double step = m_bufferDistance > 0 ? m_bufferDistance : GeometryAlgorithm::cacMinLengthInLineString(ring, 0);
-    double length = 0, longest2 = 0;
-    measure(ring, length, longest2);
+    double lengthBound = 0, longest2 = 0;
+    measure(ring, lengthBound, longest2);
     const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
-    if (!(step > 0) || length / step > cap)
-        step = length / cap;
+    if (!(step > 0) || lengthBound / step > cap) {
+        const double length = ring->getLength();
+        if (!(step > 0) || length / step > cap)
+            step = length / cap;
+    }
     // A ring that would gain no vertex is used as it is.
     const double unchanged = kDensityMinFactor * step;
     if (!(step > 0) || !(longest2 > unchanged * unchanged))
@@ -275,28 +278,27 @@ bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std:
         return false;
 
     // The distinct vertices of the two pairs: at most two on each ring.
-    std::vector<std::uint64_t> verticesA{iA}, verticesB{iB};
-    if (jA != iA)
-        verticesA.push_back(jA);
-    if (jB != iB)
-        verticesB.push_back(jB);
+    const std::uint64_t pairA[2] = {iA, jA};
+    const std::uint64_t pairB[2] = {iB, jB};
+    const std::size_t countA = jA != iA ? 2 : 1;
+    const std::size_t countB = jB != iB ? 2 : 1;
 
     Candidate candidates[12];
     std::size_t count = 0;
-    for (std::uint64_t va : verticesA)
-        for (std::uint64_t vb : verticesB) {
-            const Point& pa = m_ringA->getPoint(va);
-            const Point& pb = m_ringB->getPoint(vb);
+    for (std::size_t ka = 0; ka < countA; ++ka)
+        for (std::size_t kb = 0; kb < countB; ++kb) {
+            const Point& pa = m_ringA->getPoint(pairA[ka]);
+            const Point& pb = m_ringB->getPoint(pairB[kb]);
             candidates[count++] = candidate(pa.getX(), pa.getY(), pb.getX(), pb.getY());
         }
     double nx = 0, ny = 0;
-    for (std::uint64_t va : verticesA) {
-        const Point& pa = m_ringA->getPoint(va);
+    for (std::size_t ka = 0; ka < countA; ++ka) {
+        const Point& pa = m_ringA->getPoint(pairA[ka]);
         if (nearestPointOnLine(pa.getX(), pa.getY(), m_ringB, nx, ny))
             candidates[count++] = candidate(pa.getX(), pa.getY(), nx, ny);
     }
-    for (std::uint64_t vb : verticesB) {
-        const Point& pb = m_ringB->getPoint(vb);
+    for (std::size_t kb = 0; kb < countB; ++kb) {
+        const Point& pb = m_ringB->getPoint(pairB[kb]);
         if (nearestPointOnLine(pb.getX(), pb.getY(), m_ringA, nx, ny))
             candidates[count++] = candidate(nx, ny, pb.getX(), pb.getY());
     }
