@@ -46,14 +46,20 @@ bool nearestPointOnLine(double x, double y, const LineString* line, double& near
     double best = (x - bestX) * (x - bestX) + (y - bestY) * (y - bestY);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const double ax = points[i].getX(), ay = points[i].getY();
-        const double dx = points[i + 1].getX() - ax, dy = points[i + 1].getY() - ay;
+        const double qx = points[i + 1].getX(), qy = points[i + 1].getY();
+        // A segment whose box lies farther than the best cannot improve it.
+        const double gapX = x < std::min(ax, qx) ? std::min(ax, qx) - x : (x > std::max(ax, qx) ? x - std::max(ax, qx) : 0);
+        const double gapY = y < std::min(ay, qy) ? std::min(ay, qy) - y : (y > std::max(ay, qy) ? y - std::max(ay, qy) : 0);
+        if (gapX * gapX + gapY * gapY > best)
+            continue;
+        const double dx = qx - ax, dy = qy - ay;
         const double length2 = dx * dx + dy * dy;
         double fx = ax, fy = ay;
         if (length2 > 0) {
             const double t = ((x - ax) * dx + (y - ay) * dy) / length2;
             if (t >= 1) {
-                fx = points[i + 1].getX();
-                fy = points[i + 1].getY();
+                fx = qx;
+                fy = qy;
             } else if (t > 0) {
                 fx = ax + t * dx;
                 fy = ay + t * dy;
