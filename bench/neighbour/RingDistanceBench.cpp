@@ -73,11 +73,13 @@ void findPairs(Rings& r)
     }
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return envelopes[a].getMin().getX() < envelopes[b].getMin().getX(); });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return envelopes[a].getMin().getX() < envelopes[b].getMin().getX();
+    });
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = order[k];
-        for (std::size_t m = k + 1; m < n && envelopes[order[m]].getMin().getX() <= envelopes[i].getMax().getX(); ++m) {
+        const double right = envelopes[i].getMax().getX();
+        for (std::size_t m = k + 1; m < n && envelopes[order[m]].getMin().getX() <= right; ++m) {
             const std::size_t j = order[m];
             if (!envelopes[i].intersect(envelopes[j]))
                 continue;

@@ -48,8 +48,8 @@ bool nearestPointOnLine(double x, double y, const LineString* line, double& near
         const double ax = points[i].getX(), ay = points[i].getY();
         const double qx = points[i + 1].getX(), qy = points[i + 1].getY();
         // A segment whose box lies farther than the best cannot improve it.
-        const double gapX = x < std::min(ax, qx) ? std::min(ax, qx) - x : (x > std::max(ax, qx) ? x - std::max(ax, qx) : 0);
-        const double gapY = y < std::min(ay, qy) ? std::min(ay, qy) - y : (y > std::max(ay, qy) ? y - std::max(ay, qy) : 0);
+        const double gapX = std::max({std::min(ax, qx) - x, x - std::max(ax, qx), 0.0});
+        const double gapY = std::max({std::min(ay, qy) - y, y - std::max(ay, qy), 0.0});
         if (gapX * gapX + gapY * gapY > best)
             continue;
         const double dx = qx - ax, dy = qy - ay;
@@ -342,7 +342,8 @@ void LinearRingDistance::pointHitDis(const LineString* s, const LineString* t, d
         const int other = sideStart == kBetween ? sideEnd : sideStart;
         distance = other == kBefore ? Point::Distance(first, within, true) : Point::Distance(within, last, true);
     } else {
-        const bool opposite = (sideStart == kBefore && sideEnd == kBeyond) || (sideStart == kBeyond && sideEnd == kBefore);
+        const bool opposite =
+            (sideStart == kBefore && sideEnd == kBeyond) || (sideStart == kBeyond && sideEnd == kBefore);
         distance = opposite ? length : 0;
     }
 }

@@ -48,8 +48,9 @@ TEST(GeometryCheckRealData, RoadVerticesSharperThanTwentyDegrees)
             ASSERT_LT(i, n);
             const std::uint64_t before = i == 0 ? n - 2 : i - 1;
             const std::uint64_t after = i == 0 ? 1 : i + 1;
-            const double angle = Algorithm::GeometryAlgorithm::cacAngle(
-                line->getPoint(i), line->getPoint(before), line->getPoint(after), Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+            const double angle =
+                Algorithm::GeometryAlgorithm::cacAngle(line->getPoint(i), line->getPoint(before), line->getPoint(after),
+                                                       Algorithm::GeometryAlgorithm::GeoALG_ZERO);
             EXPECT_LT(angle, limit);
             smallest = std::min(smallest, angle);
             ++flagged;

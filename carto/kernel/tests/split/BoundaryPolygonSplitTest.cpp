@@ -168,13 +168,15 @@ std::vector<Owned<Polygon>> stripUnderThree(Coords strip)
     std::vector<Owned<Polygon>> polygons;
     polygons.push_back(polygon(strip));
     for (int i = 0; i < 3; ++i)
-        polygons.push_back(polygon({{i * 10.0, 5}, {i * 10.0 + 10, 5}, {i * 10.0 + 10, 20}, {i * 10.0, 20}, {i * 10.0, 5}}));
+        polygons.push_back(
+            polygon({{i * 10.0, 5}, {i * 10.0 + 10, 5}, {i * 10.0 + 10, 20}, {i * 10.0, 20}, {i * 10.0, 5}}));
     return polygons;
 }
 
 TEST(BoundaryPolygonSplitLines, StraightCornersSplitPerpendicularlyAndHandTheStripsOn)
 {
-    std::vector<Owned<Polygon>> polygons = stripUnderThree({{0, 0}, {30, 0}, {30, 5}, {20, 5}, {10, 5}, {0, 5}, {0, 0}});
+    std::vector<Owned<Polygon>> polygons =
+        stripUnderThree({{0, 0}, {30, 0}, {30, 5}, {20, 5}, {10, 5}, {0, 5}, {0, 0}});
     TopologyPtr topology = topologyOf(polygons);
     ASSERT_EQ(topology->getNetPolygonsSize(), 4u);
     EXPECT_TRUE(split(topology.get(), 15, 2).empty());
