@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,12 +56,23 @@ TEST(LinearRingDistanceRealData, ClosestPointsOfBuildingsWithinFiveMetres)
         envelopes.push_back(rings.back()->getEnvelope());
         envelopes.back().expandBy(kSearch);
     }
+    // The pairs within the search distance: a sweep over the envelopes by
+    // their left side, then the GEOS distance.
+    std::vector<std::size_t> order(rings.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return envelopes[a].getMin().getX() < envelopes[b].getMin().getX();
+    });
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 0; i < rings.size(); ++i)
-        for (std::size_t j = i + 1; j < rings.size(); ++j)
-            if (envelopes[i].intersect(rings[j]->getEnvelope())
+    for (std::size_t k = 0; k < order.size(); ++k)
+        for (std::size_t m = k + 1;
+             m < order.size() && envelopes[order[m]].getMin().getX() <= envelopes[order[k]].getMax().getX(); ++m) {
+            const std::size_t i = std::min(order[k], order[m]), j = std::max(order[k], order[m]);
+            if (envelopes[i].intersect(envelopes[j])
                 && GeosBridge::GeometryAlgo::distance(rings[i], rings[j]) <= kSearch)
                 pairs.push_back({i, j});
+        }
+    std::sort(pairs.begin(), pairs.end());
     ASSERT_GT(pairs.size(), 500u);
 
     LinearRingDistance distance;

@@ -172,8 +172,14 @@ TEST(GeometryPlasticSingle, DispatchByTypeAndGeometry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnedList out;
-        out.list.push_back(line({{5, 5}, {6, 6}}).release());  // cleared first
+        Owned<LineString> stale = line({{5, 5}, {6, 6}});
+        out.list.push_back(stale.get());  // cleared first, not released
         GeometryPlastic::plasticGeometry(c.geometry, out.list, static_cast<GeometryPlasticType>(c.type), 0.1);
+        for (Geometry*& member : out.list)
+            if (member == stale.get()) {
+                ADD_FAILURE() << "the output was not cleared";
+                member = nullptr;
+            }
         ASSERT_EQ(out.size(), c.count);
         if (c.count > 0) {
             EXPECT_EQ(out.lineAt(0)->getPointsCount(), c.verticesOfFirst);
