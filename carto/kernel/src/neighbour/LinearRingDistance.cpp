@@ -2,6 +2,7 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -230,7 +231,26 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
     bool found = false;
     best = kNoPair;
     const Geometries::GeoVectorT<Point>& pointsA = m_ringA->getPoints();
-    for (std::size_t i = 0; i + 1 < pointsA.size(); ++i) {
+    const std::size_t count = pointsA.size() > 0 ? pointsA.size() - 1 : 0;
+    if (count == 0 || m_indexB.empty())
+        return false;
+    // The walk starts at the vertex of A nearest to B's envelope, so that a
+    // close pair narrows the window early. The pairs kept do not depend on
+    // the order: ties are settled by the vertex indexes.
+    const Geometries::Envelope boxB = m_ringB->getEnvelope();
+    std::size_t start = 0;
+    double startGap = kNoPair;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = pointsA[i].getX(), y = pointsA[i].getY();
+        const double gapX = std::max({boxB.getMin().getX() - x, x - boxB.getMax().getX(), 0.0});
+        const double gapY = std::max({boxB.getMin().getY() - y, y - boxB.getMax().getY(), 0.0});
+        if (gapX * gapX + gapY * gapY < startGap) {
+            startGap = gapX * gapX + gapY * gapY;
+            start = i;
+        }
+    }
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t i = (start + step) % count;
         const Vertex a{pointsA[i].getX(), pointsA[i].getY(), i};
         // The box of the vertex widened by the buffer distance (borders
         // included), narrowed in x to what can still match the best.
@@ -239,7 +259,7 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
                                    [](const Vertex& v, double low) { return v.x < low; });
         for (; it != m_indexB.end() && it->x <= a.x + window; ++it) {
             const double dy = a.y - it->y;
-            if (dy < -reach || dy > reach)
+            if (dy < -window || dy > window)
                 continue;
             const double dx = a.x - it->x;
             const double d = dx * dx + dy * dy;
