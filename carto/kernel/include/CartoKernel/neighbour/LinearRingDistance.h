@@ -12,9 +12,12 @@
 // Typical use: set the buffer distance once, then for every pair of rings
 // call reset, setLinearRingA, setLinearRingB and process.
 //
-// The rings given by the setters stay the caller's. The densified copies
-// made by process belong to the object and are released by reset, by a
-// later process or ring setter, and by destruction.
+// The rings given by the setters stay the caller's. With density on,
+// process puts densified copies in their place (a ring that would gain no
+// vertex is used as it is); the copies belong to the object. reset, a later
+// process or ring setter releases them from the ring fields; the object
+// keeps their storage for the next densification and frees it when it is
+// destroyed.
 
 #include <Algorithm/geom/OwnedGeometry.h>
 
@@ -41,8 +44,9 @@ public:
 
     LinearRingDistance();
     ~LinearRingDistance();
-    // A copy takes the ring pointers (without owning them), the buffer
-    // distance and the density flag; its vertex indexes start empty.
+    // A copy takes the caller's ring pointers (without owning them), copies
+    // of the densified rings, the buffer distance and the density flag; its
+    // vertex index starts empty.
     LinearRingDistance(const LinearRingDistance& other);
     LinearRingDistance& operator=(const LinearRingDistance& other);
 
@@ -50,8 +54,8 @@ public:
     // Resets and releases the object and nulls the pointer; null is allowed.
     static void destroy(LinearRingDistance*& object);
 
-    // Empties both vertex indexes and releases the densified copies (whose
-    // ring fields become null); rings the caller gave are never released.
+    // Empties the vertex index and releases the densified copies (whose ring
+    // fields become null); rings the caller gave are never released.
     void reset();
 
     void setLinearRingA(const Geometries::LinearRing* ring);
