@@ -221,6 +221,11 @@ public:
     // ---- Densifying and redundant vertices -------------------------------
 
     static LineString* densityLineString(const LineString* line, double step, double minFactor, double maxFactor);
+    // The same vertices written into out (cleared first), so that a caller
+    // densifying many lines can keep one buffer; false for fewer than 2
+    // vertices.
+    static bool densityLineString(const LineString* line, double step, double minFactor, double maxFactor,
+        GeoVector<Point>& out);
     static Geometry* densityGeometry(const Geometry* geometry, double step, double minFactor, double maxFactor,
         char mode);
     // One removal pass with tol (squared unless `squared` says it already is).

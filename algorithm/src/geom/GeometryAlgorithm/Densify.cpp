@@ -319,16 +319,16 @@ void GeometryAlgorithm::checkVertex(const Geometry* geometry, double tol, IndexV
     }
 }
 
-LineString* GeometryAlgorithm::densityLineString(const LineString* line, double step, double minFactor,
-    double maxFactor)
+bool GeometryAlgorithm::densityLineString(const LineString* line, double step, double minFactor, double maxFactor,
+    GeoVector<Point>& points)
 {
+    points.clear();
     if (!line || line->getPointsCount() < 2)
-        return nullptr;
+        return false;
     if (step <= 0.0)
         step = cacMinLengthInLineString(line, 2);
 
     const GeoVector<Point>& source = line->getPoints();
-    GeoVector<Point> points;
     points.reserve(source.size());
     for (std::size_t k = 0; k + 1 < source.size(); ++k) {
         points.push_back(source[k]);
@@ -336,6 +336,15 @@ LineString* GeometryAlgorithm::densityLineString(const LineString* line, double 
             densifySegment(source[k], source[k + 1], step, minFactor, maxFactor, points);
     }
     points.push_back(source.back());
+    return true;
+}
+
+LineString* GeometryAlgorithm::densityLineString(const LineString* line, double step, double minFactor,
+    double maxFactor)
+{
+    GeoVector<Point> points;
+    if (!densityLineString(line, step, minFactor, maxFactor, points))
+        return nullptr;
 
     if (line->getGeometryType() == GeometryType_LineString)
         return GeometryFactory::createLineString(std::move(points));

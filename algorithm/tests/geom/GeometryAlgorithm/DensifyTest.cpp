@@ -207,6 +207,16 @@ TEST(GeometryAlgorithmDensify, SegmentRules)
     // Each side of 4: whole steps at 1, 2, 3, then the middle of the last step.
     EXPECT_EQ(denseRing->getPointsCount(), 21u);
     EXPECT_EQ(denseRing->getPoint(4).getX(), 3.5);
+
+    // Into a caller's list: cleared first, the same vertices.
+    GeoVectorT<Point> buffer;
+    buffer.push_back(Point(99, 99));
+    ASSERT_TRUE(GeometryAlgorithm::densityLineString(r.get(), 1, 0.5, 1.5, buffer));
+    ASSERT_EQ(buffer.size(), denseRing->getPointsCount());
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        EXPECT_TRUE(buffer[i] == denseRing->getPoint(i)) << i;
+    EXPECT_FALSE(GeometryAlgorithm::densityLineString(line({ { 0, 0 } }).get(), 1, 0.5, 1.5, buffer));
+    EXPECT_TRUE(buffer.empty());
 }
 
 TEST(GeometryAlgorithmDensify, Geometries)

@@ -1,0 +1,218 @@
+// Closest points of two rings: the vertex search within the buffer distance,
+// the refinement by nearest points, the ownership of densified copies, and
+// the end-to-end measures of lines and rings.
+
+#include <CartoKernel/neighbour/LinearRingDistance.h>
+
+#include "reshape/ReshapeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using namespace Vel;
+using namespace Vel::ReshapeTest;
+using CartoKernel::LinearRingDistance;
+
+Owned<LinearRing> box(double x0, double y0, double x1, double y1)
+{
+    return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}});
+}
+
+struct Found {
+    bool ok = false;
+    Point a{-1, -1};
+    Point b{-1, -1};
+    std::uint64_t indexA = 999;
+    std::uint64_t indexB = 999;
+    double distance() const { return Point::Distance(a, b, true); }
+};
+
+Found closest(LinearRingDistance& distance, const LinearRing* a, const LinearRing* b)
+{
+    Found found;
+    distance.reset();
+    distance.setLinearRingA(a);
+    distance.setLinearRingB(b);
+    found.ok = distance.process(found.a, found.b, found.indexA, found.indexB);
+    return found;
+}
+
+TEST(LinearRingDistanceProcess, ClosestPointsOnFacingEdges)
+{
+    // Facing edges x = 10 and x = 11; the nearest corners are not level.
+    Owned<LinearRing> a = box(0, 0, 10, 10);
+    Owned<LinearRing> b = box(11, 9, 21, 19);
+    struct Case {
+        const char* name;
+        bool density;
+    };
+    for (const Case& c : {Case{"densified", true}, Case{"corner vertices refined", false}}) {
+        SCOPED_TRACE(c.name);
+        LinearRingDistance distance;
+        distance.setBufferDis(2);
+        distance.setDensity(c.density);
+        const Found found = closest(distance, a.get(), b.get());
+        ASSERT_TRUE(found.ok);
+        EXPECT_NEAR(found.distance(), 1, 1e-12);
+        EXPECT_NEAR(found.a.getX(), 10, 1e-12);
+        EXPECT_NEAR(found.b.getX(), 11, 1e-12);
+        EXPECT_GE(found.a.getY(), 9 - 1e-12);
+        EXPECT_LE(found.a.getY(), 10 + 1e-12);
+        // The vertex indexes name the closest vertex pair of the rings used.
+        const Point& va = distance.getLinearRingA()->getPoint(found.indexA);
+        const Point& vb = distance.getLinearRingB()->getPoint(found.indexB);
+        EXPECT_LE(Point::Distance(va, vb, true), std::sqrt(2.0) + 1e-12);
+    }
+}
+
+TEST(LinearRingDistanceProcess, FalseBeyondTheBufferOrWithoutARing)
+{
+    Owned<LinearRing> a = box(0, 0, 10, 10);
+    Owned<LinearRing> far = box(13, 0, 23, 10);
+    LinearRingDistance distance;
+    distance.setBufferDis(2);
+    Found found = closest(distance, a.get(), far.get());
+    EXPECT_FALSE(found.ok);
+    EXPECT_EQ(found.indexA, 999u);  // outputs untouched
+    EXPECT_TRUE(near(found.a, -1, -1));
+
+    distance.reset();
+    distance.setLinearRingA(a.get());
+    EXPECT_FALSE(distance.process(found.a, found.b, found.indexA, found.indexB));
+
+    // The default buffer distance 0 finds only coinciding vertices.
+    LinearRingDistance touching;
+    touching.setDensity(false);
+    Owned<LinearRing> neighbour = box(10, 0, 20, 10);
+    EXPECT_TRUE(closest(touching, a.get(), neighbour.get()).ok);
+    EXPECT_FALSE(closest(touching, a.get(), box(10.5, 0, 20, 10).get()).ok);
+}
+
+TEST(LinearRingDistanceProcess, DensifyingStaysBoundedForATinySegment)
+{
+    // Buffer distance 0: the step is the shortest segment, 1e-6 long, which
+    // would put 4e8 vertices on the 100 m sides; the step is coarsened.
+    Owned<LinearRing> a = ring({{0, 0}, {100, 0}, {100, 100}, {1e-6, 100}, {0, 100}, {0, 0}});
+    Owned<LinearRing> b = box(0, 100, 100, 200);
+    LinearRingDistance distance;
+    const Found found = closest(distance, a.get(), b.get());
+    ASSERT_TRUE(found.ok);
+    EXPECT_NEAR(found.distance(), 0, 1e-12);
+    EXPECT_LE(distance.getLinearRingA()->getPointsCount(),
+              2 * LinearRingDistance::kDensityVertexFloor + a->getPointsCount());
+}
+
+TEST(LinearRingDistanceOwnership, ResetReleasesOnlyTheDensifiedCopies)
+{
+    Owned<LinearRing> a = box(0, 0, 10, 10);
+    Owned<LinearRing> b = box(11, 0, 21, 10);
+    LinearRingDistance distance;
+    distance.setBufferDis(2);
+
+    // Density on: process swaps in copies, reset releases them once.
+    ASSERT_TRUE(closest(distance, a.get(), b.get()).ok);
+    EXPECT_NE(distance.getLinearRingA(), a.get());
+    EXPECT_GT(distance.getLinearRingA()->getPointsCount(), a->getPointsCount());
+    distance.reset();
+    distance.reset();
+    EXPECT_EQ(distance.getLinearRingA(), nullptr);
+    EXPECT_EQ(distance.getLinearRingB(), nullptr);
+
+    // Density off: the caller's rings are used and never released.
+    distance.setDensity(false);
+    ASSERT_TRUE(closest(distance, a.get(), b.get()).ok);
+    EXPECT_EQ(distance.getLinearRingA(), a.get());
+    distance.reset();
+    distance.reset();
+    EXPECT_EQ(a->getPointsCount(), 5u);
+    EXPECT_EQ(b->getPointsCount(), 5u);
+
+    // A second process without reset, with a smaller ring B: the indexes of
+    // the first run are not searched again.
+    distance.setDensity(true);
+    Found first;
+    distance.setLinearRingA(a.get());
+    distance.setLinearRingB(b.get());
+    ASSERT_TRUE(distance.process(first.a, first.b, first.indexA, first.indexB));
+    Owned<LinearRing> small = ring({{10.5, 4}, {11, 4}, {11, 5}, {10.5, 4}});
+    distance.setLinearRingB(small.get());
+    Found second;
+    ASSERT_TRUE(distance.process(second.a, second.b, second.indexA, second.indexB));
+    EXPECT_NEAR(second.distance(), 0.5, 1e-12);
+    EXPECT_LT(second.indexB, distance.getLinearRingB()->getPointsCount());
+
+    // A copy keeps working after the original is gone.
+    LinearRingDistance* original = LinearRingDistance::create();
+    original->setBufferDis(2);
+    ASSERT_TRUE(closest(*original, a.get(), b.get()).ok);
+    LinearRingDistance copy(*original);
+    LinearRingDistance::destroy(original);
+    EXPECT_EQ(original, nullptr);
+    Found again;
+    ASSERT_TRUE(copy.process(again.a, again.b, again.indexA, again.indexB));
+    EXPECT_NEAR(again.distance(), 1, 1e-12);
+    LinearRingDistance::destroy(original);  // null is allowed
+}
+
+TEST(LinearRingDistanceMeasure, PointHitDisOfLinePairs)
+{
+    struct Case {
+        const char* name;
+        Owned<LineString> s;
+        Owned<LineString> t;
+        double expected;
+    };
+    Case cases[] = {
+        {"equal collinear segments: full length", line({{0, 0}, {4, 0}}), line({{0, 0}, {4, 0}}), 4},
+        {"end to end on one line: 0", line({{0, 0}, {4, 0}}), line({{4, 0}, {8, 0}}), 0},
+        {"t within s: full length", line({{0, 0}, {4, 0}}), line({{1, 1}, {3, 1}}), 4},
+        {"one end within, the other before", line({{0, 0}, {4, 0}}), line({{-2, 1}, {1, 1}}), 1},
+        {"one end within, the other beyond", line({{0, 0}, {4, 0}}), line({{1, 1}, {6, 1}}), 3},
+        {"t spans s: full length", line({{0, 0}, {4, 0}}), line({{6, 2}, {-2, 2}}), 4},
+        {"t beyond one end: 0", line({{0, 0}, {4, 0}}), line({{5, 1}, {9, 1}}), 0},
+        {"length of the line, not the chord", line({{0, 0}, {2, 2}, {4, 0}}), line({{1, 0}, {3, 0}}),
+         4 * std::sqrt(2.0)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double hit = -1;
+        LinearRingDistance::pointHitDis(c.s.get(), c.t.get(), hit);
+        EXPECT_NEAR(hit, c.expected, 1e-12);
+    }
+    double untouched = -1;
+    LinearRingDistance::pointHitDis(nullptr, cases[0].t.get(), untouched);
+    EXPECT_EQ(untouched, -1);
+
+    double ratioS = -1, ratioT = -1;
+    LinearRingDistance::pointHitDisRatio(cases[4].s.get(), cases[4].t.get(), ratioS, ratioT);
+    EXPECT_NEAR(ratioS, 0.75, 1e-12);
+    EXPECT_NEAR(ratioT, 3.0 / 5.0, 1e-12);
+}
+
+TEST(LinearRingDistanceMeasure, IsExtendForRectanglesEndToEndNotSideBySide)
+{
+    Owned<LinearRing> a = box(0, 0, 20, 2);
+    Owned<LinearRing> endToEnd = box(21, 0, 41, 2);
+    Owned<LinearRing> sideBySide = box(0, 3, 20, 5);
+    LinearRingDistance distance;
+    distance.setLinearRingA(a.get());
+    distance.setLinearRingB(endToEnd.get());
+    EXPECT_TRUE(distance.isExtend());
+    distance.setLinearRingB(sideBySide.get());
+    EXPECT_FALSE(distance.isExtend());
+
+    // The density setting is left as it was: a later process still
+    // densifies.
+    EXPECT_TRUE(distance.getDensity());
+    distance.setBufferDis(2);
+    Found found;
+    distance.setLinearRingB(endToEnd.get());
+    ASSERT_TRUE(distance.process(found.a, found.b, found.indexA, found.indexB));
+    EXPECT_GT(distance.getLinearRingA()->getPointsCount(), a->getPointsCount());
+}
+
+} // namespace
