@@ -222,6 +222,42 @@ inline std::vector<PolygonRings> cachedPolygonRings(long polygons, unsigned seed
     return result;
 }
 
+// Writes the mosaic's polygons (from the cache of cachedPolygonRings) as a
+// shapefile with its polygon number (POLYGON); path without extension. False on
+// failure.
+inline bool writeCachedShapefile(long polygons, const std::string& path, unsigned seed = 7u)
+{
+    const std::vector<PolygonRings> mosaic = cachedPolygonRings(polygons, seed);
+    if (mosaic.empty())
+        return false;
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), (path + ".shp").c_str(), 0, 0, 0,
+                                      GDT_Unknown, nullptr);
+    if (dataset == nullptr)
+        return false;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, name.c_str(), nullptr, wkbPolygon, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("POLYGON", OFTInteger);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+    bool written = true;
+    for (std::size_t p = 0; p < mosaic.size() && written; ++p) {
+        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+        for (const Ring& ring : mosaic[p]) {
+            OGRGeometryH linear = OGR_G_CreateGeometry(wkbLinearRing);
+            for (std::size_t i = 0; i + 1 < ring.size(); i += 2)
+                OGR_G_AddPoint_2D(linear, ring[i], ring[i + 1]);
+            OGR_G_AddGeometryDirectly(polygon, linear);
+        }
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldInteger(feature, 0, static_cast<int>(p));
+        OGR_F_SetGeometryDirectly(feature, polygon);
+        written = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return written;
+}
+
 // Writes the mosaic as a shapefile (path without extension); false on
 // failure.
 inline bool writeShapefile(long polygons, const std::string& path, unsigned seed = 7u)
