@@ -12,9 +12,14 @@
 //    boundaries (GEOSUnaryUnion nodes the linework) and GEOSPolygonize;
 //  - GeosPolygonizeOgr: the same with the faces written through OGR to a
 //    shapefile or to a GeoPackage (one transaction).
-// Inputs: the Liechtenstein land use and buildings ("one"), and 25 copies of
+// Inputs: the Liechtenstein land use and buildings ("one"), 25 copies of
 // both shifted on a 5 x 5 grid of offsets larger than their extent, as two
-// shapefiles ("grid").
+// shapefiles ("grid"), and generated land-cover mosaics (bench/common/
+// Mosaic.h) of about 10k, 200k and 1M polygons as one shapefile each
+// ("mosaic10k", "mosaic200k", "mosaic1m"; the last only with --large, run
+// by hand: it takes minutes and several GB). For the mosaics the variants
+// are the build only (shp_arcs stands for steps without faces) and the
+// build with export, beside GEOS.
 //
 //   Mission16Bench --write-inputs=DIR
 // writes the inputs and one mission file per input and store kind into DIR
@@ -29,6 +34,7 @@
 #include <geos_c.h>
 
 #include "../common/GeosFaces.h"
+#include "../common/Mosaic.h"
 #include <ogr_api.h>
 
 #include <sys/resource.h>
@@ -47,13 +53,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum Input { One = 0, Grid = 1 };
+enum Input { One = 0, Grid = 1, Mosaic10k = 2, Mosaic200k = 3, Mosaic1m = 4 };
 // ShapefileArcs: the steps 1-6 without faces (TopoProcessType 63), node and
 // arc layers only, as shapefiles: the shapefile writer on the same input
 // while face arc lists may be longer than a text column.
 enum Output { Sqlite = 0, Shapefile = 1, None = 2, ShapefileArcs = 3 };
 
-const char* const kInputNames[] = {"one", "grid"};
+const char* const kInputNames[] = {"one", "grid", "mosaic10k", "mosaic200k", "mosaic1m"};
+const long kMosaicPolygons[] = {0, 0, 10000, 200000, 1000000};
+bool g_large = false;
+
+bool isMosaic(Input input)
+{
+    return kMosaicPolygons[input] > 0;
+}
+
+// The layers (file stems) of an input.
+std::vector<std::string> layersOf(Input input)
+{
+    if (isMosaic(input))
+        return {"mosaic"};
+    return {"landuse", "buildings"};
+}
+
+std::vector<Input> inputsToRun()
+{
+    std::vector<Input> inputs = {One, Grid, Mosaic10k, Mosaic200k};
+    if (g_large)
+        inputs.push_back(Mosaic1m);
+    return inputs;
+}
 const char* const kOutputNames[] = {"sqlite", "shp", "none", "shp_arcs"};
 const char* const kLayers[] = {"landuse", "buildings"};
 const int kGridSide = 5;
@@ -124,8 +153,10 @@ void writeMission(Input input, Output output)
     std::ofstream file(g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml");
     file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<CartoJobFile>\n  <WriteToConsole>false</WriteToConsole>\n  <Mission id=\"16\">\n    <ParaIn>\n"
-         << "      <Layers>\n        <FilePath>" << in << "/landuse</FilePath>\n        <FilePath>" << in
-         << "/buildings</FilePath>\n      </Layers>\n      <Parameter>\n"
+         << "      <Layers>\n";
+    for (const std::string& layer : layersOf(input))
+        file << "        <FilePath>" << in << "/" << layer << "</FilePath>\n";
+    file << "      </Layers>\n      <Parameter>\n"
          << "        <FuzzyTolerance>0.01</FuzzyTolerance>\n        <IntersectionEpsilon>1e-6</IntersectionEpsilon>\n"
          << "        <TopoProcessType>" << (output == ShapefileArcs ? 63 : 319) << "</TopoProcessType>\n"
          << "        <ExportTopoConnectionString>" << connection << "</ExportTopoConnectionString>\n"
@@ -160,9 +191,15 @@ void writeInputs(const std::string& folder)
     for (const char* layer : kLayers)
         writeShiftedCopies(inputFolder(One) + "/" + layer + ".shp", inputFolder(Grid) + "/" + layer + ".shp", kGridSide,
                            stepX, stepY);
-    for (Input input : {One, Grid})
+    for (Input input : inputsToRun()) {
+        if (isMosaic(input)) {
+            fs::create_directories(inputFolder(input));
+            if (!BenchMosaic::writeCachedShapefile(kMosaicPolygons[input], inputFolder(input) + "/mosaic"))
+                fail("cannot write a mosaic");
+        }
         for (Output output : {Sqlite, Shapefile, ShapefileArcs})
             writeMission(input, output);
+    }
 }
 
 std::string outputFolder(Input input, Output output)
@@ -191,7 +228,7 @@ int runMission(Input input, Output output)
 long geosPolygonize(Input input, Output output, const std::string& out)
 {
     std::vector<std::string> inputs;
-    for (const char* name : kLayers)
+    for (const std::string& name : layersOf(input))
         inputs.push_back(inputFolder(input) + "/" + name + ".shp");
     if (output == None)
         return BenchGeosFaces::polygonize(inputs, nullptr, std::string(), false);
@@ -281,7 +318,7 @@ void BM_EmptyChild(benchmark::State& state)
 void registerVariant(const char* name, void (*function)(benchmark::State&, Input, Output), bool withOutput,
                      bool arcsOnly = false)
 {
-    for (Input input : {One, Grid}) {
+    for (Input input : inputsToRun()) {
         for (Output output : {Sqlite, Shapefile, ShapefileArcs}) {
             if ((!withOutput && output != Sqlite) || (output == ShapefileArcs && !arcsOnly))
                 continue;
@@ -299,11 +336,21 @@ void registerVariant(const char* name, void (*function)(benchmark::State&, Input
 int main(int argc, char** argv)
 {
     GDALAllRegister();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--write-inputs=", 15) == 0) {
-            writeInputs(argv[i] + 15);
-            return 0;
-        }
+    std::vector<char*> rest;
+    const char* writeTo = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-inputs=", 15) == 0)
+            writeTo = argv[i] + 15;
+        else if (std::strcmp(argv[i], "--large") == 0)
+            g_large = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    argc = static_cast<int>(rest.size());
+    argv = rest.data();
+    if (writeTo != nullptr) {
+        writeInputs(writeTo);
+        return 0;
     }
     std::string pattern = (fs::temp_directory_path() / "mission16-bench-XXXXXX").string();
     if (mkdtemp(&pattern[0]) == nullptr)

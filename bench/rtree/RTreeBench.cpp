@@ -1,5 +1,7 @@
 // R-tree against GEOS's STRtree (C API) over the same one million envelopes:
-// building the index by inserting every envelope, and window searches.
+// building the index by inserting every envelope or by packing them all at
+// once (RTree::bulkLoad, sort-tile-recursive, as the STRtree is built), and
+// window searches in the inserted and in the packed tree.
 //
 // The STRtree is a packed, bulk-loaded tree: its insertions only queue the
 // envelopes and the tree is built by the first query, so its build figure
@@ -136,6 +138,50 @@ std::unique_ptr<RTree<uint64_t>> buildRTree()
     return tree;
 }
 
+std::unique_ptr<RTree<uint64_t>> packRTree()
+{
+    const std::vector<Rect>& envelopes = ::envelopes();
+    std::vector<Vel::Algorithm::RTreeRect> rects(envelopes.size());
+    std::vector<uint64_t> ids(envelopes.size());
+    for (size_t i = 0; i < envelopes.size(); ++i) {
+        rects[i] = Vel::Algorithm::RTreeRect{{envelopes[i].min[0], envelopes[i].min[1]},
+                                             {envelopes[i].max[0], envelopes[i].max[1]}};
+        ids[i] = i;
+    }
+    auto tree = std::make_unique<RTree<uint64_t>>();
+    tree->bulkLoad(rects, ids);
+    return tree;
+}
+
+void BM_RTreePack1M(benchmark::State& state)
+{
+    envelopes();
+    for (auto _ : state) {
+        std::unique_ptr<RTree<uint64_t>> tree = packRTree();
+        benchmark::DoNotOptimize(tree.get());
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeCount));
+}
+
+void BM_RTreePackedWindowSearch(benchmark::State& state)
+{
+    static std::unique_ptr<RTree<uint64_t>> tree = packRTree();
+    size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const Rect& w : windows()) {
+            const std::vector<uint64_t> ids = tree->searchRect(w.min, w.max);
+            hits += ids.size();
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits/window"] = static_cast<double>(hits) / kWindowCount;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kWindowCount));
+}
+
 void BM_RTreeInsert1M(benchmark::State& state)
 {
     envelopes();
@@ -205,8 +251,10 @@ void BM_GeosSTRtreeWindowSearch(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_RTreeInsert1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RTreePack1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GeosSTRtreeInsert1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RTreeWindowSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RTreePackedWindowSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeosSTRtreeWindowSearch)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,13 @@
 // The planar topology build beside GEOS, and incremental insertion:
-//  - a k x k grid of squares (k = 100, 316, 1000) and 10k / 50k random
-//    overlapping rectangles, each ring an arc, through
-//    Topology::dealNodeArcTopology(0x3FF); beside it GEOS nodes the same
-//    rings (unary union of the linework) and polygonizes them. Both start
-//    from the same coordinates; the face counts must agree.
+//  - a k x k grid of squares (k = 100, 447, 1000: 10k, 200k, 1M faces),
+//    10k / 50k random overlapping rectangles and generated land-cover
+//    mosaics of about 10k, 200k and 1M polygons (bench/common/Mosaic.h),
+//    each ring an arc, through Topology::dealNodeArcTopology(0x3FF); beside
+//    it GEOS nodes the same rings (unary union of the linework) and
+//    polygonizes them. Both start from the same coordinates; the face
+//    counts must agree. Counters: faces, peak memory, bytes per face and
+//    microseconds per face. The 1M inputs run only with --large (by hand:
+//    a minute or more each and several GB).
 //  - 1000 single-arc inserts (diagonals of distinct squares) into built
 //    grids of 10k, 40k and 100k faces, timed one by one.
 // Peak memory is how far the process's high-water mark rose over its
@@ -18,12 +22,15 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
+#include "../common/Mosaic.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,13 +85,42 @@ std::vector<Ring> randomRectangles(int count)
     return rings;
 }
 
-const std::vector<Ring>& inputOf(const std::string& name, int size)
+// Every ring of every mosaic polygon; ringOwner gives the polygon of each.
+std::vector<Ring> mosaicRings(long polygons, std::vector<int>& ringOwner)
 {
-    static std::map<std::string, std::vector<Ring> > cache;
+    std::vector<Ring> rings;
+    const std::vector<BenchMosaic::PolygonRings> mosaic = BenchMosaic::cachedPolygonRings(polygons);
+    for (std::size_t p = 0; p < mosaic.size(); ++p) {
+        for (const BenchMosaic::Ring& ring : mosaic[p]) {
+            rings.push_back(ring);
+            ringOwner.push_back(static_cast<int>(p));
+        }
+    }
+    return rings;
+}
+
+struct Input {
+    std::vector<Ring> rings;
+    // The id each ring's arc gets (its polygon for the mosaics).
+    std::vector<int> ids;
+};
+
+const Input& inputOf(const std::string& name, int size)
+{
+    static std::map<std::string, Input> cache;
     const std::string key = name + std::to_string(size);
     auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.emplace(key, name == "grid" ? gridRings(size) : randomRectangles(size)).first;
+    if (found == cache.end()) {
+        Input input;
+        if (name == "mosaic") {
+            input.rings = mosaicRings(size, input.ids);
+        } else {
+            input.rings = name == "grid" ? gridRings(size) : randomRectangles(size);
+            for (std::size_t i = 0; i < input.rings.size(); ++i)
+                input.ids.push_back(static_cast<int>(i));
+        }
+        found = cache.emplace(key, std::move(input)).first;
+    }
     return found->second;
 }
 
@@ -120,16 +156,16 @@ double peakMemoryMB(double baseline)
     return statusMB("VmHWM:") - baseline;
 }
 
-long buildTopology(const std::vector<Ring>& rings)
+long buildTopology(const Input& input)
 {
     Topology topology;
-    int id = 0;
-    for (const Ring& ring : rings) {
+    for (std::size_t r = 0; r < input.rings.size(); ++r) {
+        const Ring& ring = input.rings[r];
         GeoVectorT<Point> points;
         points.reserve(ring.size() / 2);
         for (std::size_t i = 0; i + 1 < ring.size(); i += 2)
             points.push_back(Point(ring[i], ring[i + 1]));
-        topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, id++, 1, 0, -1);
+        topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, input.ids[r], 1, 0, -1);
     }
     topology.dealNodeArcTopology(0x3FF);
     return static_cast<long>(topology.getNetPolygonsSize());
@@ -165,29 +201,49 @@ std::string inputName(const std::string& name, int size)
     return name + "/" + std::to_string(size);
 }
 
-void BM_Geos(benchmark::State& state, const std::string& name)
+// Faces, peak memory, bytes and microseconds per face.
+void setFaceCounters(benchmark::State& state, long faces, double peakMB, double seconds)
 {
-    const int size = static_cast<int>(state.range(0));
-    const std::vector<Ring>& rings = inputOf(name, size);
-    const double baseline = resetPeakMemory();
-    long faces = 0;
-    for (auto _ : state)
-        faces = polygonizeWithGeos(rings);
-    geosFaces[inputName(name, size)] = faces;
     state.counters["faces"] = static_cast<double>(faces);
-    state.counters["peakMB"] = peakMemoryMB(baseline);
+    state.counters["peakMB"] = peakMB;
+    if (faces > 0) {
+        state.counters["bytes/face"] = peakMB * 1024.0 * 1024.0 / static_cast<double>(faces);
+        state.counters["us/face"] = 1e6 * seconds / static_cast<double>(faces);
+    }
 }
 
-void BM_Topology(benchmark::State& state, const std::string& name)
+double cpuSeconds()
 {
-    const int size = static_cast<int>(state.range(0));
-    const std::vector<Ring>& rings = inputOf(name, size);
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void BM_Geos(benchmark::State& state, const std::string& name, int size)
+{
+    const Input& input = inputOf(name, size);
     const double baseline = resetPeakMemory();
     long faces = 0;
-    for (auto _ : state)
-        faces = buildTopology(rings);
-    state.counters["faces"] = static_cast<double>(faces);
-    state.counters["peakMB"] = peakMemoryMB(baseline);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        faces = polygonizeWithGeos(input.rings);
+        seconds = cpuSeconds() - start;
+    }
+    geosFaces[inputName(name, size)] = faces;
+    setFaceCounters(state, faces, peakMemoryMB(baseline), seconds);
+}
+
+void BM_Topology(benchmark::State& state, const std::string& name, int size)
+{
+    const Input& input = inputOf(name, size);
+    const double baseline = resetPeakMemory();
+    long faces = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        faces = buildTopology(input);
+        seconds = cpuSeconds() - start;
+    }
+    setFaceCounters(state, faces, peakMemoryMB(baseline), seconds);
     if (name == "grid" && faces != static_cast<long>(size) * size)
         state.SkipWithError("the grid's face count is not k * k");
     auto geos = geosFaces.find(inputName(name, size));
@@ -269,10 +325,52 @@ void BM_InsertIntoGrid(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Geos, grid, std::string("grid"))->Arg(100)->Arg(316)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Topology, grid, std::string("grid"))->Arg(100)->Arg(316)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Geos, rectangles, std::string("rectangles"))->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Topology, rectangles, std::string("rectangles"))->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertIntoGrid)->Arg(100)->Arg(200)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each input beside GEOS, GEOS first (the face counts are compared); the
+// sizes of a million faces only with --large.
+void registerBuilds(bool large)
+{
+    struct Sizes {
+        const char* name;
+        std::vector<int> sizes;
+        std::vector<int> largeSizes;
+    };
+    const Sizes inputs[] = {{"grid", {100, 447}, {1000}},
+                            {"mosaic", {10000, 200000}, {1000000}},
+                            {"rectangles", {10000, 50000}, {}}};
+    for (const Sizes& input : inputs) {
+        std::vector<int> sizes = input.sizes;
+        if (large)
+            sizes.insert(sizes.end(), input.largeSizes.begin(), input.largeSizes.end());
+        for (int size : sizes) {
+            const std::string name = input.name;
+            const std::string suffix = "/" + name + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(("Geos" + suffix).c_str(), BM_Geos, name, size)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("Topology" + suffix).c_str(), BM_Topology, name, size)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    bool large = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--large") == 0)
+            large = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    int count = static_cast<int>(rest.size());
+    GDALAllRegister();
+    registerBuilds(large);
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -334,6 +334,47 @@ TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
     EXPECT_EQ(tree.m_rootNode->m_count, 0);
 }
 
+// A packed tree (sort-tile-recursive, and in the given order) holds every
+// entry in sound nodes of four to eight branches, answers as brute force
+// does, and stays editable; sizes round the node capacity included.
+TEST(RTree, BulkLoadedTreesAreSoundAndEditable)
+{
+    for (const size_t count : {size_t(0), size_t(1), size_t(8), size_t(9), size_t(64), size_t(65), size_t(3000)}) {
+        for (const bool sortTiles : {true, false}) {
+            SCOPED_TRACE(testing::Message() << count << (sortTiles ? " sort-tile-recursive" : " in order"));
+            const std::vector<Box> boxes = randomBoxes(count, 23);
+            std::vector<RTreeRect> rects;
+            std::vector<int> ids;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                rects.push_back(RTreeRect{{boxes[i].minX, boxes[i].minY}, {boxes[i].maxX, boxes[i].maxY}});
+                ids.push_back(static_cast<int>(i));
+            }
+            Probe<int> tree;
+            tree.insert({500, 500, 501, 501}, -1); // replaced by the load
+            if (sortTiles)
+                tree.bulkLoad(rects, ids);
+            else
+                tree.bulkLoadInOrder(rects, ids);
+            EXPECT_EQ(tree.checkInvariants(), count);
+            std::vector<bool> present(count, true);
+            for (const Box& query : randomBoxes(30, 31)) {
+                const Box wide{query.minX, query.minY, query.maxX + 60, query.maxY + 60};
+                EXPECT_EQ(tree.search(wide), bruteForce(boxes, present, wide));
+            }
+            for (size_t i = 0; i < count; i += 2) {
+                tree.remove(boxes[i], static_cast<int>(i));
+                present[i] = false;
+            }
+            tree.insert({0, 0, 1, 1}, -2);
+            EXPECT_EQ(tree.checkInvariants(), count - (count + 1) / 2 + 1);
+            const Box all{-1e9, -1e9, 1e9, 1e9};
+            std::vector<int> expected = bruteForce(boxes, present, all);
+            expected.insert(expected.begin(), -2);
+            EXPECT_EQ(tree.search(all), expected);
+        }
+    }
+}
+
 // Garbage in, but no endless split loop and no broken node structure.
 TEST(RTree, NaNRectanglesDoNotStallSplits)
 {

@@ -2,13 +2,15 @@
 
 // Two-dimensional R-tree (Guttman, quadratic split) over double rectangles,
 // with ids of a caller-chosen type in its leaves and a little-endian file
-// form. The template holds the node bookkeeping only; the split choice and
-// the byte-level file work are plain classes compiled once into Algorithm.
+// form; a whole set can also be packed at once (bulkLoad). The template
+// holds the node bookkeeping only; the split choice and the byte-level file
+// work are plain classes compiled once into Algorithm.
 
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -223,11 +225,44 @@ public:
         }
     }
 
+    // The ids of the entries whose rectangles overlap the window (touching
+    // counts). They are gathered in a buffer the tree keeps, so a search
+    // allocates only the copy it returns.
     std::vector<DATATYPE> searchRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS])
     {
-        std::vector<DATATYPE>().swap(m_results);
-        searchNode(m_rootNode, makeRect(a_min, a_max));
+        m_results.clear();
+        searchNode(m_rootNode, makeRect(a_min, a_max), m_results);
         return m_results;
+    }
+
+    // The same ids in the same order, appended to results: a caller that
+    // searches many windows keeps one buffer.
+    void searchRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], std::vector<DATATYPE>& results) const
+    {
+        searchNode(m_rootNode, makeRect(a_min, a_max), results);
+    }
+
+    // Replaces the contents by the entries (rects[i] with ids[i]), packed
+    // sort-tile-recursive: the entries are cut into vertical slices by the
+    // x of their centres, each slice is sorted by y and cut into leaves,
+    // and the leaves are packed the same way level by level. Every node
+    // holds four to eight branches (the root fewer when there are fewer
+    // entries), so the tree stays editable and savable; its shape, and thus
+    // the order searches return ids in, differs from that of inserting the
+    // entries one by one. Far fewer and fuller nodes than after inserts
+    // make searches faster. The lists must have the same length.
+    void bulkLoad(const std::vector<RTreeRect>& rects, const std::vector<DATATYPE>& ids)
+    {
+        loadPacked(rects, ids, true);
+    }
+
+    // Replaces the contents by the entries packed in the order given: each
+    // run of consecutive entries (four to eight) becomes a leaf, and each
+    // run of consecutive nodes a node of the level above. For entries
+    // already sorted along a space-filling curve.
+    void bulkLoadInOrder(const std::vector<RTreeRect>& rects, const std::vector<DATATYPE>& ids)
+    {
+        loadPacked(rects, ids, false);
     }
 
     void removeAll()
@@ -477,17 +512,80 @@ protected:
         --node->m_count;
     }
 
-    void searchNode(const Node* node, const RTreeRect& rect)
+    static void searchNode(const Node* node, const RTreeRect& rect, std::vector<DATATYPE>& results)
     {
-        for (int i = 0; i < node->m_count; ++i) {
-            const Branch& branch = node->m_branch[i];
-            if (!RTreeMeasure::overlap(rect, branch.m_rect))
-                continue;
-            if (node->isInternal())
-                searchNode(branch.m_child, rect);
-            else
-                m_results.push_back(branch.m_data);
+        if (node->isInternal()) {
+            for (int i = 0; i < node->m_count; ++i)
+                if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                    searchNode(node->m_branch[i].m_child, rect, results);
+        } else {
+            for (int i = 0; i < node->m_count; ++i)
+                if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                    results.push_back(node->m_branch[i].m_data);
         }
+    }
+
+    static double centre(const RTreeRect& rect, int axis) { return 0.5 * (rect.m_min[axis] + rect.m_max[axis]); }
+
+    void loadPacked(const std::vector<RTreeRect>& rects, const std::vector<DATATYPE>& ids, bool sortTiles)
+    {
+        assert(rects.size() == ids.size());
+        std::vector<Branch> level(rects.size());
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            level[i].m_rect = rects[i];
+            level[i].m_data = ids[i];
+        }
+        int32_t height = 0;
+        std::vector<Node*> nodes = packLevel(level, height, sortTiles);
+        while (nodes.size() > 1) {
+            level.resize(nodes.size());
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                level[i].m_rect = nodeCover(nodes[i]);
+                level[i].m_child = nodes[i];
+            }
+            nodes = packLevel(level, ++height, sortTiles);
+        }
+        freeTree(m_rootNode);
+        m_rootNode = nodes.front();
+    }
+
+    // One level of a packing: the branches become the nodes of the given
+    // level, each taking a run of consecutive branches. The run lengths
+    // over the whole level differ by at most one, so every node gets four
+    // to eight branches when there are eight or more (one node otherwise).
+    // With sortTiles the branches are first put in sort-tile-recursive
+    // order: sorted by the x of their centres, cut into about sqrt(nodes)
+    // slices of whole runs, each slice sorted by y.
+    static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
+    {
+        const std::size_t count = branches.size();
+        const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
+        auto groupStart = [&](std::size_t g) { return g * count / groups; };
+        if (sortTiles && groups > 1) {
+            auto byCentre = [](int axis) {
+                return [axis](const Branch& a, const Branch& b) {
+                    return centre(a.m_rect, axis) < centre(b.m_rect, axis);
+                };
+            };
+            std::stable_sort(branches.begin(), branches.end(), byCentre(0));
+            const std::size_t slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
+            for (std::size_t slice = 0; slice < slices; ++slice) {
+                const std::size_t first = groupStart(slice * groups / slices);
+                const std::size_t last = groupStart((slice + 1) * groups / slices);
+                std::stable_sort(branches.begin() + static_cast<std::ptrdiff_t>(first),
+                                 branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
+            }
+        }
+        std::vector<Node*> nodes;
+        nodes.reserve(groups);
+        for (std::size_t g = 0; g < groups; ++g) {
+            Node* node = allocNode();
+            node->m_level = level;
+            for (std::size_t i = groupStart(g); i < groupStart(g + 1); ++i)
+                node->m_branch[node->m_count++] = branches[i];
+            nodes.push_back(node);
+        }
+        return nodes;
     }
 
     static bool writeTo(FILE* file, const void* context)

@@ -441,6 +441,12 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // same features.
     const unsigned char style = m_parameters.linkArcStyle;
     m_parameters.linkArcStyle = static_cast<unsigned char>(style | 0x8);
+    // The pass below reads no arc index; when the index is rebuilt after it,
+    // the arcs it joins need not leave and re-enter the full tree one by
+    // one: they work on an empty one, and the rebuild makes the same tree
+    // either way (it depends on the arc list only).
+    if (rebuildIndex)
+        m_arcTree.removeAll();
     AlgorithmVectorT<TopoArc*> keptArcs;
     const std::size_t invalidBefore = invalidArcs.size();
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
