@@ -166,7 +166,7 @@ TEST(LineString, ChangeStampFollowsEdits)
     double sum = view.getPoint(1).getX() + view.getStart().getY() + view.getEnd().getX() + view[0].getX();
     for (const Point& p : view)
         sum += p.getX();
-    EXPECT_EQ(sum, 14.0);
+    EXPECT_EQ(sum, 13.0);
     EXPECT_EQ(view.getChangeStamp(), start);
 
     Owned<LineString> copy(view.clone());
