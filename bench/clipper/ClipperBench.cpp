@@ -155,9 +155,17 @@ void clipperUnion(const ClipperLib::Paths& paths, ClipperLib::PolyTree& tree)
     clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
 }
 
-void clipperOffset(const ClipperLib::Paths& paths, ClipperLib::JoinType join, double delta, ClipperLib::PolyTree& tree)
+// Arc tolerance of 32 steps a circle, GEOS's default of 8 segments a quadrant.
+double geosArcToleranceFor(double scaledDelta)
 {
-    ClipperLib::ClipperOffset offset(2.0, arcToleranceFor(delta * Scale));
+    return std::fabs(scaledDelta) * (1.0 - std::cos(Pi / 32.0));
+}
+
+void clipperOffset(const ClipperLib::Paths& paths, ClipperLib::JoinType join, double delta, ClipperLib::PolyTree& tree,
+                   bool geosArcDensity = false)
+{
+    ClipperLib::ClipperOffset offset(2.0, geosArcDensity ? geosArcToleranceFor(delta * Scale)
+                                                         : arcToleranceFor(delta * Scale));
     offset.AddPaths(paths, join, ClipperLib::etClosedPolygon);
     offset.Execute(tree, delta * Scale);
 }
@@ -348,6 +356,25 @@ void BM_Offset_RawClipper(benchmark::State& state)
     state.counters["area"] = area;
 }
 
+// Round joins only, all together, with GEOS's arc density instead of ours
+// (120 steps a circle): how much of the gap to GEOS is the vertex count of
+// the round joins rather than Clipper.
+void BM_Offset_RawClipper_GeosArcDensity(benchmark::State& state)
+{
+    const std::vector<Ring>& input = rings(10000);
+    std::vector<double> buffer;
+    double area = 0.0;
+    for (auto _ : state) {
+        ClipperLib::PolyTree tree;
+        clipperOffset(toPaths(input), ClipperLib::jtRound, OffsetDelta, tree, true);
+        benchmark::DoNotOptimize(readTree(tree, buffer));
+        state.PauseTiming();
+        area = treeArea(tree);
+        state.ResumeTiming();
+    }
+    state.counters["area"] = area;
+}
+
 void BM_Offset_RawGeos(benchmark::State& state)
 {
     const int join = state.range(0) == PolygonSetOperator::Round ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE;
@@ -496,6 +523,7 @@ BENCHMARK(BM_Union_RawGeos)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecon
         ->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Offset_Operator)->OFFSET_ARGS;
 BENCHMARK(BM_Offset_RawClipper)->OFFSET_ARGS;
+BENCHMARK(BM_Offset_RawClipper_GeosArcDensity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Offset_RawGeos)->OFFSET_ARGS;
 BENCHMARK(BM_Aggregate_Operator)->Args({ 1, 0 })->Args({ 1, 1 })->Args({ 0, 0 })->Args({ 0, 1 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aggregate_RawClipper)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

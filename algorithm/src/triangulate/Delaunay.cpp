@@ -1,5 +1,6 @@
 #include <Algorithm/triangulate/Delaunay.h>
 
+#include "triangulate/LargestTriangle.h"
 #include "triangulate/TriangleCornersArea.h"
 #include "triangulate/TriangulationAdapter.h"
 
@@ -543,26 +544,98 @@ bool cacLinearRingHolePoint(const Geometries::LinearRing* ring, Point& point)
         point = Point((a.getX() + b.getX() + c.getX()) / 3.0, (a.getY() + b.getY() + c.getY()) / 3.0);
         return true;
     }
-    Delaunay delaunay;
-    delaunay.addLinearRing(ring, -1.0, true);
-    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Constrained);
-    const long long count = delaunay.getDelaunayTriangulation()->triangleCount;
-    if (count <= 0)
+    return cacLargestTriangleCenter(ring, point);
+}
+
+// ---- The largest triangle's centroid ----------------------------------------
+
+namespace {
+
+// The ring's points and closing segments as Delaunay::addLinearRing and the
+// run's segment collection give them: the closing copy of the first vertex
+// is left out, and the line closes on the first point.
+void appendRing(const Geometries::LinearRing* ring, TriangulationInput& input)
+{
+    if (!ring || ring->isEmpty())
+        return;
+    const std::uint64_t count = ring->getPointsCount();
+    const bool closed = count >= 2 && ring->getStart() == ring->getEnd();
+    const std::uint64_t kept = closed ? count - 1 : count;
+    const std::size_t first = input.xy.size() / 2;
+    for (std::uint64_t i = 0; i < kept; ++i) {
+        const Point& p = ring->getPoint(i);
+        input.xy.push_back(p.getX());
+        input.xy.push_back(p.getY());
+    }
+    const std::size_t last = first + static_cast<std::size_t>(kept) - 1;
+    for (std::size_t i = first; i < last; ++i) {
+        input.segments.push_back(i);
+        input.segments.push_back(i + 1);
+    }
+    if (last != first) {
+        input.segments.push_back(last);
+        input.segments.push_back(first);
+    }
+}
+
+bool largestCornersCenter(const TriangulationInput& input, Point& center)
+{
+    // Fewer points never reach the engine.
+    if (input.xy.size() < 6)
         return false;
-    unsigned long long largest = 0;
-    double largestArea = cacDelaunayTriangleArea(0, delaunay);
-    for (unsigned long long t = 1; t < static_cast<unsigned long long>(count); ++t) {
-        const double area = cacDelaunayTriangleArea(t, delaunay);
-        if (area > largestArea) {
-            largest = t;
-            largestArea = area;
+    TriangulationSwitches switches;
+    if (!selectSwitches(Delaunay::DelaunayType_Constrained, nullptr, switches))
+        return false;
+    TriangulationOutput output;
+    output.cornersOnly = true;
+    TriangulationAdapter adapter;
+    if (!adapter.triangulate(input, switches, output) || output.pointCount < 3 || output.cornerXY.empty())
+        return false;
+    const std::vector<double>& xy = output.cornerXY;
+    const std::size_t count = xy.size() / 6;
+    std::size_t chosen = 0;
+    double largest = 0.0;
+    for (std::size_t t = 0; t < count; ++t) {
+        const double* c = &xy[6 * t];
+        const Point corners[3] = {Point(c[0], c[1]), Point(c[2], c[3]), Point(c[4], c[5])};
+        const double area = cacTriangleCornersArea(corners);
+        if (t == 0 || area > largest) {
+            largest = area;
+            chosen = t;
         }
     }
-    const std::unique_ptr<Point> center(cacDelaunayTriangleCenter(largest, delaunay));
-    if (!center)
-        return false;
-    point = *center;
+    const double* c = &xy[6 * chosen];
+    center = Point((c[0] + c[2] + c[4]) / 3.0, (c[1] + c[3] + c[5]) / 3.0);
     return true;
+}
+
+} // namespace
+
+bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Point& center)
+{
+    if (!polygon)
+        return false;
+    TriangulationInput input;
+    appendRing(polygon->getExteriorRing(), input);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        appendRing(polygon->getInteriorRing(i), input);
+    if (holes) {
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+            Point holePoint;
+            if (cacLinearRingHolePoint(polygon->getInteriorRing(i), holePoint)) {
+                input.holes.push_back(holePoint.getX());
+                input.holes.push_back(holePoint.getY());
+            }
+        }
+    }
+    return largestCornersCenter(input, center);
+}
+
+bool cacLargestTriangleCenter(const Geometries::LinearRing* ring, Point& center)
+{
+    TriangulationInput input;
+    appendRing(ring, input);
+    return largestCornersCenter(input, center);
 }
 
 } // namespace Algorithm

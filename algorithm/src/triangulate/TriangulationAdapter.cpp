@@ -64,6 +64,10 @@ typedef CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structur
 // engine then puts a vertex at the crossing.
 const int MAX_SPLIT_DEPTH = 24;
 
+// A vertex lies on a segment, when following the segment's pieces, within
+// this share of the segment's length of its line.
+const double ON_SEGMENT_TOLERANCE = 1e-9;
+
 // Keeps the first of the index pairs naming the same edge, in order.
 void removeRepeatedSegments(std::vector<std::size_t>& segments)
 {
@@ -109,6 +113,7 @@ void TriangulationOutput::clear()
     triangles.clear();
     neighbours.clear();
     segments.clear();
+    cornerXY.clear();
 }
 
 bool TriangulationSwitches::parse(const char* text, TriangulationSwitches& switches)
@@ -240,6 +245,17 @@ void PointSet<Tr>::numberInputPoints(TriangulationOutput& output)
 template <class Tr>
 void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
 {
+    if (output.cornersOnly) {
+        for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
+            if (f->info().removed)
+                continue;
+            for (int i = 0; i < 3; ++i) {
+                output.cornerXY.push_back(f->vertex(i)->point().x());
+                output.cornerXY.push_back(f->vertex(i)->point().y());
+            }
+        }
+        return;
+    }
     std::size_t count = 0;
     for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
         if (!f->info().removed)
@@ -279,7 +295,6 @@ struct TriangulationAdapter::Impl : PointSet<Mesh> {
     void insertSegments(const TriangulationInput& input, bool split);
     void insertSplitSegment(VertexHandle a, VertexHandle b, std::vector<ConstraintId>& pieces);
     void numberAddedPoints(const TriangulationInput& input, TriangulationOutput& output);
-    void removeOutside(const TriangulationInput& input);
 };
 
 void TriangulationAdapter::Impl::insertSegments(const TriangulationInput& input, bool split)
@@ -334,80 +349,119 @@ void TriangulationAdapter::Impl::insertSplitSegment(VertexHandle a, VertexHandle
     }
 }
 
-// Gives every vertex the engine added an index after the input points, in
-// the order they are met walking the input segments first to last and each
-// from its start to its end; their attribute is interpolated along that
-// segment. The mesh segments are listed in the same walk, each once.
+namespace {
+
+// Numbers the vertices the engine added, after the input points, in the
+// order they are met walking the input segments first to last and each from
+// its start to its end; their attribute is interpolated along that segment.
+// The mesh segments are listed in the same walk, each once.
+template <class Tr>
+struct AddedPointNumbering {
+    typedef typename Tr::Vertex_handle Vertex;
+
+    const TriangulationInput& input;
+    TriangulationOutput& output;
+    const bool attributed;
+    std::size_t next;
+    // The input segment being walked.
+    std::size_t a = 0;
+    std::size_t b = 0;
+    MeshPoint pa;
+    double length = 0.0;
+    Vertex previous;
+
+    AddedPointNumbering(const TriangulationInput& in, TriangulationOutput& out)
+        : input(in), output(out), attributed(!in.attributes.empty()), next(out.pointCount)
+    {
+    }
+
+    void startSegment(std::size_t from, std::size_t to, const Vertex& va, const Vertex& vb)
+    {
+        a = from;
+        b = to;
+        pa = va->point();
+        length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, vb->point())));
+        previous = Vertex();
+    }
+
+    void visit(const Vertex& v)
+    {
+        if (v->info().index == UNSET) {
+            v->info().index = next++;
+            output.addedXY.push_back(v->point().x());
+            output.addedXY.push_back(v->point().y());
+            if (attributed) {
+                const double za = input.attributes[a];
+                const double zb = input.attributes[b];
+                const double along =
+                    length > 0.0 ? std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, v->point()))) / length : 0.0;
+                output.addedAttributes.push_back(za + (zb - za) * along);
+            }
+        }
+        if (previous != Vertex() && previous != v && !output.cornersOnly) {
+            output.segments.push_back(previous->info().index);
+            output.segments.push_back(v->info().index);
+        }
+        previous = v;
+    }
+
+    // Overlapping input segments share mesh segments, which are listed once:
+    // more pieces than the mesh has segments means some came twice. Then
+    // every added vertex lies on a segment; the last loop only guards the
+    // numbering.
+    void finish(Tr& mesh, std::size_t meshSegments)
+    {
+        if (output.segments.size() / 2 > meshSegments)
+            removeRepeatedSegments(output.segments);
+        for (auto v = mesh.finite_vertices_begin(); v != mesh.finite_vertices_end(); ++v) {
+            if (v->info().index != UNSET)
+                continue;
+            v->info().index = next++;
+            output.addedXY.push_back(v->point().x());
+            output.addedXY.push_back(v->point().y());
+            if (attributed)
+                output.addedAttributes.push_back(0.0);
+        }
+    }
+};
+
+} // namespace
+
 void TriangulationAdapter::Impl::numberAddedPoints(const TriangulationInput& input, TriangulationOutput& output)
 {
-    const bool attributed = !input.attributes.empty();
-    std::size_t next = output.pointCount;
-
+    AddedPointNumbering<Mesh> numbering(input, output);
     for (std::size_t s = 0; s + 1 < firstPiece.size(); ++s) {
         const std::size_t a = segmentEnds[2 * s];
         const std::size_t b = segmentEnds[2 * s + 1];
-        const MeshPoint& pa = vertices[a]->point();
-        const double length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, vertices[b]->point())));
-        VertexHandle previous;
+        numbering.startSegment(a, b, vertices[a], vertices[b]);
         for (std::size_t k = firstPiece[s]; k < firstPiece[s + 1]; ++k) {
             const ConstraintId cid = pieces[k];
             if (cid == ConstraintId(nullptr))
                 continue;
-            for (auto it = mesh.vertices_in_constraint_begin(cid); it != mesh.vertices_in_constraint_end(cid);
-                 ++it) {
-                const VertexHandle v = *it;
-                if (v->info().index == UNSET) {
-                    v->info().index = next++;
-                    output.addedXY.push_back(v->point().x());
-                    output.addedXY.push_back(v->point().y());
-                    if (attributed) {
-                        const double za = input.attributes[a];
-                        const double zb = input.attributes[b];
-                        const double along =
-                            length > 0.0 ? std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, v->point()))) / length
-                                         : 0.0;
-                        output.addedAttributes.push_back(za + (zb - za) * along);
-                    }
-                }
-                if (previous != VertexHandle() && previous != v) {
-                    output.segments.push_back(previous->info().index);
-                    output.segments.push_back(v->info().index);
-                }
-                previous = v;
-            }
+            for (auto it = mesh.vertices_in_constraint_begin(cid); it != mesh.vertices_in_constraint_end(cid); ++it)
+                numbering.visit(*it);
         }
     }
-
-    // Overlapping input segments share mesh segments, which are listed once:
-    // more pieces than the mesh has segments means some came twice.
-    if (output.segments.size() / 2 > mesh.number_of_subconstraints())
-        removeRepeatedSegments(output.segments);
-
-    // Every added vertex lies on a segment; this only guards the numbering.
-    for (auto v = mesh.finite_vertices_begin(); v != mesh.finite_vertices_end(); ++v) {
-        if (v->info().index != UNSET)
-            continue;
-        v->info().index = next++;
-        output.addedXY.push_back(v->point().x());
-        output.addedXY.push_back(v->point().y());
-        if (attributed)
-            output.addedAttributes.push_back(0.0);
-    }
+    numbering.finish(mesh, mesh.number_of_subconstraints());
 }
+
+namespace {
 
 // Removes the triangles reachable from outside the convex hull without
 // crossing a segment, and those reachable from each hole point.
-void TriangulationAdapter::Impl::removeOutside(const TriangulationInput& input)
+template <class Tr>
+void removeOutside(Tr& mesh, const TriangulationInput& input)
 {
-    std::vector<FaceHandle> stack;
+    typedef typename Tr::Face_handle Face;
+    std::vector<Face> stack;
     auto spread = [&]() {
         while (!stack.empty()) {
-            const FaceHandle f = stack.back();
+            const Face f = stack.back();
             stack.pop_back();
             for (int i = 0; i < 3; ++i) {
                 if (f->is_constrained(i))
                     continue;
-                const FaceHandle n = f->neighbor(i);
+                const Face n = f->neighbor(i);
                 if (!n->info().removed) {
                     n->info().removed = true;
                     stack.push_back(n);
@@ -416,8 +470,8 @@ void TriangulationAdapter::Impl::removeOutside(const TriangulationInput& input)
         }
     };
 
-    Mesh::Face_circulator f = mesh.incident_faces(mesh.infinite_vertex());
-    const Mesh::Face_circulator done = f;
+    typename Tr::Face_circulator f = mesh.incident_faces(mesh.infinite_vertex());
+    const typename Tr::Face_circulator done = f;
     do {
         f->info().removed = true;
         stack.push_back(f);
@@ -425,14 +479,136 @@ void TriangulationAdapter::Impl::removeOutside(const TriangulationInput& input)
     spread();
 
     for (std::size_t h = 0; h + 1 < input.holes.size(); h += 2) {
-        const FaceHandle seed = mesh.locate(MeshPoint(input.holes[h], input.holes[h + 1]));
-        if (seed == FaceHandle() || mesh.is_infinite(seed) || seed->info().removed)
+        const Face seed = mesh.locate(MeshPoint(input.holes[h], input.holes[h + 1]));
+        if (seed == Face() || mesh.is_infinite(seed) || seed->info().removed)
             continue;
         seed->info().removed = true;
         stack.push_back(seed);
         spread();
     }
 }
+
+// The vertices of the mesh on the input segment from va to vb, in order
+// from va: the segment's chain of constrained edges, found by following from
+// each vertex the one constrained edge that leads on along the segment. The
+// vertices the engine put at crossings lie on the segment up to rounding, so
+// a vertex counts as on it within a small distance. False when a step has no
+// such edge or more than one (nearly parallel segments crossing), which the
+// plus layer's own record then settles.
+template <class Tr>
+bool followSegment(const Tr& mesh, typename Tr::Vertex_handle va, typename Tr::Vertex_handle vb,
+                   std::vector<typename Tr::Vertex_handle>& chain)
+{
+    typedef typename Tr::Vertex_handle Vertex;
+    chain.clear();
+    chain.push_back(va);
+    const double ax = va->point().x();
+    const double ay = va->point().y();
+    const double dx = vb->point().x() - ax;
+    const double dy = vb->point().y() - ay;
+    const double squaredLength = dx * dx + dy * dy;
+    if (!(squaredLength > 0.0))
+        return false;
+    // Distance from the segment's line, times its length.
+    const double offLimit = ON_SEGMENT_TOLERANCE * squaredLength;
+    Vertex u = va;
+    double along = 0.0;
+    while (u != vb) {
+        if (chain.size() > mesh.number_of_vertices())
+            return false;
+        Vertex next;
+        double nextAlong = 0.0;
+        typename Tr::Edge_circulator e = mesh.incident_edges(u);
+        const typename Tr::Edge_circulator done = e;
+        do {
+            const typename Tr::Face_handle f = e->first;
+            const int i = e->second;
+            if (!f->is_constrained(i))
+                continue;
+            const Vertex p = f->vertex(Tr::cw(i));
+            const Vertex w = p == u ? f->vertex(Tr::ccw(i)) : p;
+            if (mesh.is_infinite(w))
+                continue;
+            const double wx = w->point().x() - ax;
+            const double wy = w->point().y() - ay;
+            const double t = (wx * dx + wy * dy) / squaredLength;
+            if (!(t > along) || std::fabs(wx * dy - wy * dx) > offLimit)
+                continue;
+            if (next != Vertex())
+                return false;
+            next = w;
+            nextAlong = t;
+        } while (++e != done);
+        if (next == Vertex())
+            return false;
+        chain.push_back(next);
+        u = next;
+        along = nextAlong;
+    }
+    return true;
+}
+
+// The constrained run without the plus layer's bookkeeping: the engine takes
+// the same steps on the same faces (crossings included, where both put a
+// vertex at the crossing of the two pieces), so the triangles and their order
+// are the same; the pieces of every input segment are read back by following
+// its constrained edges instead of from the plus layer's record. False, with
+// the output to be made again, when a segment cannot be followed.
+bool triangulatePlainConstrained(const TriangulationInput& input, bool convexHull, TriangulationOutput& output)
+{
+    PointSet<Cdt> points;
+    points.insertPoints(input, true, output);
+    Cdt& mesh = points.mesh;
+    if (mesh.dimension() != 2)
+        return true;
+    const std::size_t count = points.vertices.size();
+    std::vector<std::size_t> ends;
+    ends.reserve(input.segments.size());
+    for (std::size_t s = 0; s + 1 < input.segments.size(); s += 2) {
+        if (input.segments[s] >= count || input.segments[s + 1] >= count)
+            continue;
+        const std::size_t a = points.survivor(input.segments[s]);
+        const std::size_t b = points.survivor(input.segments[s + 1]);
+        if (a == b)
+            continue;
+        ends.push_back(a);
+        ends.push_back(b);
+        mesh.insert_constraint(points.vertices[a], points.vertices[b]);
+    }
+
+    AddedPointNumbering<Cdt> numbering(input, output);
+    std::vector<VertexHandle> chain;
+    const bool added = mesh.number_of_vertices() != output.pointCount;
+    for (std::size_t k = 0; k < ends.size(); k += 2) {
+        const VertexHandle va = points.vertices[ends[k]];
+        const VertexHandle vb = points.vertices[ends[k + 1]];
+        numbering.startSegment(ends[k], ends[k + 1], va, vb);
+        if (mesh.is_edge(va, vb)) {
+            // The segment stayed one edge.
+            numbering.visit(va);
+            numbering.visit(vb);
+            continue;
+        }
+        if (!followSegment(mesh, va, vb, chain))
+            return false;
+        for (const VertexHandle& v : chain)
+            numbering.visit(v);
+    }
+    if (added || output.segments.size() > 0) {
+        std::size_t constrained = 0;
+        for (auto e = mesh.finite_edges_begin(); e != mesh.finite_edges_end(); ++e) {
+            if (e->first->is_constrained(e->second))
+                ++constrained;
+        }
+        numbering.finish(mesh, constrained);
+    }
+    if (!convexHull)
+        removeOutside(mesh, input);
+    points.writeTriangles(output);
+    return true;
+}
+
+} // namespace
 
 TriangulationAdapter::TriangulationAdapter() {}
 
@@ -459,6 +635,12 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
         return true;
     }
 
+    if (!switches.splitSegments && !switches.conforming) {
+        if (triangulatePlainConstrained(input, switches.convexHull, output))
+            return true;
+        output.clear();
+    }
+
     m_impl = std::make_unique<Impl>();
     Impl& impl = *m_impl;
     impl.insertPoints(input, true, output);
@@ -469,7 +651,7 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
             CGAL::make_conforming_Delaunay_2(impl.mesh);
         impl.numberAddedPoints(input, output);
         if (!switches.convexHull)
-            impl.removeOutside(input);
+            removeOutside(impl.mesh, input);
         impl.writeTriangles(output);
     }
     m_impl.reset();

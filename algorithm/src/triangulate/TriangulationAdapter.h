@@ -52,6 +52,14 @@ struct TriangulationOutput {
     IndexLists neighbours;               // three a triangle, i opposite corner i; NONE for none
     std::vector<std::size_t> segments;   // start, end index pairs of the mesh segments
 
+    // Set by the caller before a run: the run lists only cornerXY (x, y of
+    // the three corners of every triangle, in triangle and corner order)
+    // instead of triangles, neighbours and segments; the point numbering and
+    // the added points are listed as usual.
+    bool cornersOnly = false;
+    std::vector<double> cornerXY;
+
+    // Empties the lists; cornersOnly stays.
     void clear();
 };
 

@@ -478,6 +478,74 @@ TEST(DelaunayTest, HolePointOfARing)
     EXPECT_TRUE(l->containPoint(p));
 }
 
+// Many crossing segments: the mesh segments, listed segment by segment from
+// start to end, chain every input segment from its start to its end through
+// points on it, each mesh segment once, every one an edge of the mesh; the
+// added points are numbered in that walk.
+TEST(DelaunayTest, CrossingSegmentsAreListedAsChainsAlongEachSegment)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(0, 40);
+    // Distinct points, so that input indices stay record indices.
+    Coords xy;
+    std::set<XY> used;
+    while (xy.size() < 60) {
+        const XY p{double(coordinate(random)), double(coordinate(random))};
+        if (used.insert(p).second)
+            xy.push_back(p);
+    }
+    Delaunay::IndexLists lines;
+    for (unsigned long long k = 0; k < 60; k += 2)
+        lines.push_back(indices({k, k + 1}));
+    Delaunay d(points(xy), lines);
+    // The hull stays meshed, so every mesh segment is a triangle side.
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    expectConsistentRecord(r);
+    ASSERT_EQ(r.constrainLines.size(), 1u);
+    const Delaunay::IndexList& pieces = r.constrainLines[0];
+    ASSERT_EQ(pieces.size() % 2, 0u);
+    ASSERT_GT(r.points.size(), xy.size());
+
+    std::set<std::pair<unsigned long long, unsigned long long> > edges;
+    for (const auto& t : r.triangles)
+        for (int i = 0; i < 3; ++i)
+            edges.insert(std::make_pair(std::min(t[i], t[(i + 1) % 3]), std::max(t[i], t[(i + 1) % 3])));
+    std::set<std::pair<unsigned long long, unsigned long long> > listed;
+    for (std::size_t i = 0; i < pieces.size(); i += 2) {
+        const auto key = std::make_pair(std::min(pieces[i], pieces[i + 1]), std::max(pieces[i], pieces[i + 1]));
+        EXPECT_TRUE(listed.insert(key).second) << "listed twice";
+        EXPECT_TRUE(edges.count(key) != 0) << "not a mesh edge";
+    }
+
+    // Walk the list: each input segment is a run of pieces from its start to
+    // its end, every piece on its line.
+    std::size_t at = 0;
+    unsigned long long nextAdded = xy.size();
+    for (unsigned long long k = 0; k < 60; k += 2) {
+        const Point a = r.points[k];
+        const Point b = r.points[k + 1];
+        ASSERT_LT(at, pieces.size());
+        EXPECT_EQ(pieces[at], k);
+        unsigned long long end = pieces[at];
+        while (end != k + 1) {
+            ASSERT_LT(at, pieces.size());
+            EXPECT_EQ(pieces[at], end);
+            end = pieces[at + 1];
+            const Point p = r.points[end];
+            EXPECT_NEAR(signedArea(a, b, p), 0.0, 1e-6) << "piece end off the segment";
+            if (end >= xy.size()) {
+                EXPECT_LE(end, nextAdded) << "added points numbered out of walk order";
+                if (end == nextAdded)
+                    ++nextAdded;
+            }
+            at += 2;
+        }
+    }
+    EXPECT_EQ(at, pieces.size());
+    EXPECT_EQ(nextAdded, r.points.size());
+}
+
 } // namespace
 } // namespace Algorithm
 } // namespace Vel

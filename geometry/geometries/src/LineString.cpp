@@ -40,6 +40,7 @@ LineString* LineString::clone() const
 
 void LineString::clear(bool)
 {
+    m_changeStamp.touch();
     m_points.clear();
 }
 
@@ -69,41 +70,49 @@ bool LineString::isLonger(double length)
 
 void LineString::reverse()
 {
+    m_changeStamp.touch();
     detail::reverseVertices(m_points);
 }
 
 void LineString::appendPoint(double x, double y)
 {
+    m_changeStamp.touch();
     m_points.push_back(Point(x, y));
 }
 
 void LineString::appendPoint(const Point& p)
 {
+    m_changeStamp.touch();
     m_points.push_back(p);
 }
 
 void LineString::appendPoints(const PointVector& points)
 {
+    m_changeStamp.touch();
     m_points.insert(m_points.end(), points.begin(), points.end());
 }
 
 void LineString::insert(const_iterator position, const Point& p)
 {
+    m_changeStamp.touch();
     m_points.insert(position, p);
 }
 
 void LineString::insert(std::uint64_t index, const Point& p)
 {
+    m_changeStamp.touch();
     m_points.insert(m_points.begin() + static_cast<std::ptrdiff_t>(index), p);
 }
 
 LineString::iterator LineString::erase(const_iterator position)
 {
+    m_changeStamp.touch();
     return m_points.erase(position);
 }
 
 LineString::iterator LineString::erase(const_iterator first, const_iterator last)
 {
+    m_changeStamp.touch();
     return m_points.erase(first, last);
 }
 

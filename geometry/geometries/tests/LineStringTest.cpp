@@ -153,3 +153,58 @@ TEST(LineString, MovedVertexListIsTakenOver)
     l->appendPoints(pts);
     EXPECT_EQ(l->getPointsCount(), 4u);
 }
+
+// The change stamp moves with every editing member and non-const accessor,
+// stays put under const access, and is never shared with a copy.
+TEST(LineString, ChangeStampFollowsEdits)
+{
+    Owned<LineString> l(line({{1, 1}, {2, 2}, {3, 3}}));
+    const LineString& view = *l.ptr;
+    const std::uint64_t start = view.getChangeStamp();
+    EXPECT_NE(start, 0u);
+    EXPECT_EQ(view.getChangeStamp(), start);
+    double sum = view.getPoint(1).getX() + view.getStart().getY() + view.getEnd().getX() + view[0].getX();
+    for (const Point& p : view)
+        sum += p.getX();
+    EXPECT_EQ(sum, 13.0);
+    EXPECT_EQ(view.getChangeStamp(), start);
+
+    Owned<LineString> copy(view.clone());
+    EXPECT_NE(copy->getChangeStamp(), start);
+
+    struct Edit {
+        const char* name;
+        void (*apply)(LineString&);
+    };
+    const Edit edits[] = {
+        {"getPoint", [](LineString& e) { e.getPoint(0); }},
+        {"getPoints", [](LineString& e) { e.getPoints(); }},
+        {"operator[]", [](LineString& e) { e[0]; }},
+        {"begin", [](LineString& e) { e.begin(); }},
+        {"end", [](LineString& e) { e.end(); }},
+        {"rbegin", [](LineString& e) { e.rbegin(); }},
+        {"rend", [](LineString& e) { e.rend(); }},
+        {"getStart", [](LineString& e) { e.getStart(); }},
+        {"getEnd", [](LineString& e) { e.getEnd(); }},
+        {"reverse", [](LineString& e) { e.reverse(); }},
+        {"appendPoint", [](LineString& e) { e.appendPoint(4, 4); }},
+        {"appendPoints",
+            [](LineString& e) {
+                GeoVectorT<Point> more;
+                more.push_back(Point(5, 5));
+                e.appendPoints(more);
+            }},
+        {"insert", [](LineString& e) { e.insert(0, Point(0, 0)); }},
+        {"erase", [](LineString& e) { e.erase(static_cast<const LineString&>(e).begin()); }},
+        {"clear", [](LineString& e) { e.clear(true); }},
+    };
+    std::uint64_t previous = start;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply(*l.ptr);
+        const std::uint64_t now = view.getChangeStamp();
+        EXPECT_NE(now, previous);
+        EXPECT_NE(now, 0u);
+        previous = now;
+    }
+}

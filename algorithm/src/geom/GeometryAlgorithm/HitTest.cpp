@@ -2,9 +2,9 @@
 // line or geometry, within a tolerance. A call indexes the line's segments or
 // vertices in an R-tree. Callers often test many points against one long line
 // (snapping, cutting), so each thread keeps the index of the last long line it
-// tested and reuses it while the line's coordinates are unchanged: the reused
-// tree is the one the call would have built, so answers and candidate order
-// are the same.
+// tested and reuses it while the line is the same object in the same state
+// (its change stamp): the reused tree is the one the call would have built,
+// so answers and candidate order are the same.
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 
@@ -70,36 +70,27 @@ void indexVertices(const LineString* line, double tol, bool reverse, IdTree& tre
 // Lines shorter than this are indexed afresh: building is cheap there.
 const std::uint64_t REUSE_MIN_POINTS = 64;
 
-// The last long line's index of one kind, kept per thread, with the
-// coordinates and settings it was built from.
+// The last long line's index of one kind, kept per thread, with the line
+// and line state (change stamp) and the settings it was built from. Stamp
+// values are never reused, so a later line at the same address does not
+// match either.
 struct ReusableIndex {
-    std::vector<double> coordinates;
+    const LineString* line = nullptr;
+    std::uint64_t stamp = 0;
     bool reverse = false;
     double tol = 0.0;
     std::unique_ptr<IdTree> tree;
 
-    bool matches(const LineString* line, bool wantReverse, double wantTol) const
+    bool matches(const LineString* wantLine, bool wantReverse, double wantTol) const
     {
-        if (!tree || reverse != wantReverse || !(tol == wantTol) ||
-            coordinates.size() != 2 * line->getPointsCount())
-            return false;
-        const double* c = coordinates.data();
-        for (const Point& v : line->getPoints()) {
-            if (!(c[0] == v.getX()) || !(c[1] == v.getY()))
-                return false;
-            c += 2;
-        }
-        return true;
+        return tree && line == wantLine && stamp == wantLine->getChangeStamp() && reverse == wantReverse &&
+               tol == wantTol;
     }
 
-    void remember(const LineString* line, bool newReverse, double newTol, std::unique_ptr<IdTree> newTree)
+    void remember(const LineString* newLine, bool newReverse, double newTol, std::unique_ptr<IdTree> newTree)
     {
-        coordinates.clear();
-        coordinates.reserve(2 * line->getPointsCount());
-        for (const Point& v : line->getPoints()) {
-            coordinates.push_back(v.getX());
-            coordinates.push_back(v.getY());
-        }
+        line = newLine;
+        stamp = newLine->getChangeStamp();
         reverse = newReverse;
         tol = newTol;
         tree = std::move(newTree);

@@ -15,6 +15,7 @@
 #include <Geometries/Polygon.h>
 
 #include "interiorpoint/InteriorPointMeans.h"
+#include "triangulate/LargestTriangle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,23 +44,10 @@ const double RECTANGLE_TOLERANCE_DEGREES = 5.0;
 // triangulation; the holes stay empty through their hole points.
 Point* largestTriangleCenter(const Polygon* polygon)
 {
-    Delaunay delaunay;
-    delaunay.addGeometry(polygon, -1.0, true, true);
-    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Constrained);
-    const Delaunay::DelaunayTriangulation* record = delaunay.getDelaunayTriangulation();
-    if (record == nullptr || record->triangleCount <= 0)
+    Point center;
+    if (!cacLargestTriangleCenter(polygon, true, center))
         return nullptr;
-    const unsigned long long count = static_cast<unsigned long long>(record->triangleCount);
-    unsigned long long chosen = 0;
-    double largest = cacDelaunayTriangleArea(0, delaunay);
-    for (unsigned long long t = 1; t < count; ++t) {
-        const double area = cacDelaunayTriangleArea(t, delaunay);
-        if (area > largest) {
-            largest = area;
-            chosen = t;
-        }
-    }
-    return cacDelaunayTriangleCenter(chosen, delaunay);
+    return GeometryFactory::createPoint(center);
 }
 
 } // namespace

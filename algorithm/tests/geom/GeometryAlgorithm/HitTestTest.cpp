@@ -209,3 +209,68 @@ TEST(GeometryAlgorithmHitTest, ReusedIndexFollowsTheLine)
         false, false));
     EXPECT_EQ(vertex, 20);
 }
+
+// The reused index is keyed on the line and its change stamp: every way of
+// editing a long line after a hit test must give the next test the answer a
+// fresh copy of the edited line gives, never the old index's.
+TEST(GeometryAlgorithmHitTest, EveryEditOfALongLineIsSeen)
+{
+    struct Edit {
+        const char* name;
+        Point probe;
+        void (*apply)(LineString&);
+    };
+    const Edit edits[] = {
+        {"vertex reference", Point(150.5, 0.2),
+            [](LineString& l) { l.getPoint(150) = Point(150, 50); }},
+        {"vertex list", Point(150.5, 0.2), [](LineString& l) { l.getPoints()[151] = Point(151, 50); }},
+        {"checked vertex", Point(150.5, 0.2), [](LineString& l) { l[150] = Point(150, 50); }},
+        {"iterator", Point(150.5, 0.2), [](LineString& l) { *(l.begin() + 150) = Point(150, 50); }},
+        {"insert", Point(150.5, 0.2), [](LineString& l) { l.insert(150, Point(150.5, 5)); }},
+        {"erase", Point(150.5, 0.2), [](LineString& l) { l.erase(l.begin() + 10); }},
+        {"reverse", Point(150.5, 0.2), [](LineString& l) { l.reverse(); }},
+        {"append", Point(200.5, 0.1), [](LineString& l) { l.appendPoint(201, 0); }},
+        {"end vertex", Point(199.5, 0.2), [](LineString& l) { l.getEnd() = Point(200, 30); }},
+        {"clear and refill", Point(150.5, 0.2),
+            [](LineString& l) {
+                l.clear(true);
+                for (int i = 0; i <= 200; ++i)
+                    l.appendPoint(i, 3.0);
+            }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        Coords coords;
+        for (int i = 0; i <= 200; ++i)
+            coords.push_back({double(i), 0.0});
+        auto longLine = line(coords);
+        // Index the line as it stands, around the probe too.
+        outline(longLine.get(), edit.probe, 0.5);
+        outline(longLine.get(), Point(20.5, 0.1), 0.5);
+
+        edit.apply(*longLine);
+        const OutlineHit edited = outline(longLine.get(), edit.probe, 0.5);
+        Owned<LineString> copy(longLine->clone());
+        const OutlineHit fresh = outline(copy.get(), edit.probe, 0.5);
+        EXPECT_EQ(edited.hit, fresh.hit);
+        EXPECT_EQ(edited.segment, fresh.segment);
+        EXPECT_EQ(edited.dist, fresh.dist);
+        EXPECT_TRUE(edited.point == fresh.point);
+    }
+}
+
+// A line made after another was freed may take its address: it still gets
+// its own index.
+TEST(GeometryAlgorithmHitTest, NewLineAtAFreedAddressGetsItsOwnIndex)
+{
+    for (int round = 0; round < 4; ++round) {
+        Coords coords;
+        for (int i = 0; i <= 200; ++i)
+            coords.push_back({double(i), double(round)});
+        auto longLine = line(coords);
+        const OutlineHit hit = outline(longLine.get(), Point(80.5, round + 0.25), 0.5);
+        EXPECT_TRUE(hit.hit);
+        EXPECT_EQ(hit.segment, 80);
+        EXPECT_DOUBLE_EQ(hit.dist, 0.0625);
+    }
+}

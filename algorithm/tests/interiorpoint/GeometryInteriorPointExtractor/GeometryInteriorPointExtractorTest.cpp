@@ -52,7 +52,67 @@ Point largestTriangleCentroid(const Polygon* p)
     return centre;
 }
 
+// The same point through the triangulation record and the library's own
+// triangle measures: the first triangle of largest cacDelaunayTriangleArea,
+// its cacDelaunayTriangleCenter. Null without triangles.
+Owned<Point> recordLargestTriangleCenter(const Geometry* g)
+{
+    Delaunay d;
+    d.addGeometry(g, -1.0, true, true);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_Constrained);
+    const long long count = d.getDelaunayTriangulation()->triangleCount;
+    if (count <= 0)
+        return Owned<Point>(nullptr);
+    unsigned long long chosen = 0;
+    double largest = cacDelaunayTriangleArea(0, d);
+    for (unsigned long long t = 1; t < static_cast<unsigned long long>(count); ++t) {
+        if (cacDelaunayTriangleArea(t, d) > largest) {
+            largest = cacDelaunayTriangleArea(t, d);
+            chosen = t;
+        }
+    }
+    return Owned<Point>(cacDelaunayTriangleCenter(chosen, d));
+}
+
 } // namespace
+
+// The triangulation method reads only the triangles' corners; its point must
+// be exactly the one the full triangulation record gives, on shapes that
+// reach the engine's special cases: equal triangles (the first wins), holes,
+// a crossing ring (an added point), a repeated vertex, an unclosed ring.
+TEST(GeometryInteriorPointExtractorTest, TriangulationPointIsTheRecordsLargestTriangle)
+{
+    const Coords octagon = {{3, 0}, {7, 0}, {10, 3}, {10, 7}, {7, 10}, {3, 10}, {0, 7}, {0, 3}, {3, 0}};
+    const Coords star = {{5, 0}, {6, 4}, {10, 5}, {6, 6}, {5, 10}, {4, 6}, {0, 5}, {4, 4}, {5, 0}};
+    struct Shape {
+        const char* name;
+        Owned<Polygon> polygon;
+    };
+    Shape shapes[] = {
+        {"L-shape", polygon(L_SHAPE)},
+        {"regular octagon", polygon(octagon)},
+        {"star", polygon(star)},
+        {"octagon with two holes", polygon(octagon, {square(2, 4, 2), {{6, 4}, {8, 5}, {6, 6}, {6, 4}}})},
+        {"bow tie", polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}})},
+        {"repeated vertex", polygon({{0, 0}, {6, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}})},
+        {"unclosed ring", polygon({{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}})},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Owned<Point> p(Extractor::extractPolygonInteriorPoint(shape.polygon.get()));
+        Owned<Point> expected = recordLargestTriangleCenter(shape.polygon.get());
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(p->getX(), expected->getX());
+        EXPECT_EQ(p->getY(), expected->getY());
+        Point holePoint;
+        ASSERT_TRUE(cacLinearRingHolePoint(shape.polygon->getExteriorRing(), holePoint));
+        Owned<Point> ringExpected = recordLargestTriangleCenter(shape.polygon->getExteriorRing());
+        ASSERT_TRUE(ringExpected);
+        EXPECT_EQ(holePoint.getX(), ringExpected->getX());
+        EXPECT_EQ(holePoint.getY(), ringExpected->getY());
+    }
+}
 
 TEST(GeometryInteriorPointExtractorTest, PolygonPointsByShape)
 {

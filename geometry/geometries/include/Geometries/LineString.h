@@ -4,9 +4,13 @@
 // Made by GeometryFactory and released with GeometryFactory::destoryGeometry.
 // No editing member refreshes the prepared envelope: code that edits a line
 // after preparing its envelope resets it (Envelope::reset).
+// Every member that can change the vertices (the editing members and the
+// non-const accessors) renews the line's change stamp, which caches built
+// from the line compare (see ChangeStamp for the one thing it cannot see).
 
 #include <cstdint>
 
+#include <Geometries/ChangeStamp.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Geometry.h>
@@ -41,29 +45,32 @@ public:
     void clear(bool deleteParts) override;
 
     const PointVector& getPoints() const { return m_points; }
-    PointVector& getPoints() { return m_points; }
-    iterator begin() { return m_points.begin(); }
-    iterator end() { return m_points.end(); }
+    PointVector& getPoints() { m_changeStamp.touch(); return m_points; }
+    iterator begin() { m_changeStamp.touch(); return m_points.begin(); }
+    iterator end() { m_changeStamp.touch(); return m_points.end(); }
     const_iterator begin() const { return m_points.begin(); }
     const_iterator end() const { return m_points.end(); }
-    reverse_iterator rbegin() { return m_points.rbegin(); }
-    reverse_iterator rend() { return m_points.rend(); }
+    reverse_iterator rbegin() { m_changeStamp.touch(); return m_points.rbegin(); }
+    reverse_iterator rend() { m_changeStamp.touch(); return m_points.rend(); }
     const_reverse_iterator rbegin() const { return m_points.rbegin(); }
     const_reverse_iterator rend() const { return m_points.rend(); }
 
     std::uint64_t getPointsCount() const { return m_points.size(); }
+    // Names the line's current vertices: equal between two calls only when
+    // no editing member or non-const accessor was called in between.
+    std::uint64_t getChangeStamp() const { return m_changeStamp.value(); }
     bool isEmpty() const { return m_points.empty(); }
     // Unchecked.
     const Point& getPoint(std::uint64_t i) const { return m_points[i]; }
-    Point& getPoint(std::uint64_t i) { return m_points[i]; }
+    Point& getPoint(std::uint64_t i) { m_changeStamp.touch(); return m_points[i]; }
     // Checked: throws std::out_of_range("invalid vector<T> subscript").
     const Point& operator[](std::uint64_t i) const { return m_points.at(i); }
-    Point& operator[](std::uint64_t i) { return m_points.at(i); }
+    Point& operator[](std::uint64_t i) { m_changeStamp.touch(); return m_points.at(i); }
     // The line must have a vertex.
     const Point& getStart() const { return m_points.front(); }
-    Point& getStart() { return m_points.front(); }
+    Point& getStart() { m_changeStamp.touch(); return m_points.front(); }
     const Point& getEnd() const { return m_points.back(); }
-    Point& getEnd() { return m_points.back(); }
+    Point& getEnd() { m_changeStamp.touch(); return m_points.back(); }
 
     // First and last vertex have exactly equal x and y; false without vertices.
     bool isClosed() const;
@@ -94,6 +101,7 @@ protected:
 private:
     PointVector m_points;
     PreparedEnvelopeCache m_preparedEnvelope;
+    ChangeStamp m_changeStamp;
 };
 
 } // namespace Geometries
