@@ -1,0 +1,250 @@
+// Skeleton paths and split polygons of PolygonSplit.
+
+#include "split/PolygonSplitTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace SplitTest;
+using Vel::Algorithm::TopoNode;
+using Vel::Geometries::LineString;
+using Vel::Geometries::Point;
+
+const LineString* lineAt(const PolygonSplit& split, std::size_t i)
+{
+    return static_cast<const LineString*>(split.getSkeletonLines()[i]);
+}
+
+bool touches(const PolygonSplit& split, const Point& p)
+{
+    for (std::size_t i = 0; i < split.getSkeletonLines().size(); ++i) {
+        const LineString* line = lineAt(split, i);
+        if (line->getPoint(0) == p || line->getPoint(line->getPointsCount() - 1) == p)
+            return true;
+    }
+    return false;
+}
+
+// The ends of the skeleton topology's arcs that are no split node.
+std::size_t looseEnds(const PolygonSplit& split)
+{
+    std::vector<Point> nodes = splitNodePoints(split);
+    std::size_t loose = 0;
+    for (TopoNode* node : split.getTopology()->getTopoNodes())
+        if (node->getArcSpokeSize() < 2 &&
+            std::find(nodes.begin(), nodes.end(), node->getPoint()) == nodes.end())
+            ++loose;
+    return loose;
+}
+
+double areaSum(const PolygonSplit& split)
+{
+    double sum = 0;
+    for (const Vel::Geometries::Geometry* piece : split.getSplitedPolygons())
+        sum += std::fabs(static_cast<const Vel::Geometries::Polygon*>(piece)->getAera());
+    return sum;
+}
+
+// A closed ring (one arc) on its own, and the same ring with a line that
+// leaves its node outward.
+TopologyPtr lonelyRing(bool withOutsideLine)
+{
+    std::vector<LineSpec> lines = {{{{0, 0}, {4, 0}, {4, 1}, {0, 1}, {0, 0}}, 1, 1}};
+    if (withOutsideLine)
+        lines.push_back({{{0, 0}, {-2, -1}}, 2, 1});
+    return build(lines);
+}
+
+TEST(PolygonSplitSkeletonTest, PathsOverATableOfPolygons)
+{
+    TopologyPtr ring = lonelyRing(false);
+    TopologyPtr ringWithLine = lonelyRing(true);
+    TopologyPtr squares = threeSquares();
+    struct Case {
+        std::string name;
+        Vel::Algorithm::TopoPolygon* polygon;
+        std::function<void(PolygonSplit&)> configure;
+        bool needSplit;
+        std::size_t nodes;
+        int lines; // -1: at least one
+    };
+    auto none = [](PolygonSplit&) {};
+    auto admitOne = [](PolygonSplit& s) { s.setSplitNodeCountCondition(PolygonSplit::kCountGreaterOrEqual); };
+    const Case cases[] = {
+        {"no source polygon", nullptr, none, true, 0, 0},
+        {"one node, default condition", faceAt(*ring, {1, 0.5}), none, false, 1, 0},
+        {"one node, one spoke: main skeleton", faceAt(*ring, {1, 0.5}), admitOne, false, 1, -1},
+        {"one node in polyline mode", faceAt(*ringWithLine, {1, 0.5}),
+         [](PolygonSplit& s) {
+             s.setPolylineSplitPolygon(true);
+             s.setSplitNodeCountCondition(PolygonSplit::kCountGreaterOrEqual);
+         },
+         false, 1, 0},
+        {"one node, two spokes: direction line", faceAt(*ringWithLine, {1, 0.5}), admitOne, false, 1, 1},
+        {"four nodes: multi-arc skeleton", faceAt(*squares, {1.5, 0.5}), none, true, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolygonSplit split;
+        c.configure(split);
+        split.setSourcePolygon(c.polygon);
+        split.calcSkeletonLines();
+        EXPECT_EQ(split.getNeedSplit(), c.needSplit);
+        EXPECT_EQ(splitNodePoints(split).size(), c.nodes);
+        if (c.lines < 0) {
+            EXPECT_FALSE(split.getSkeletonLines().empty());
+        } else {
+            EXPECT_EQ(split.getSkeletonLines().size(), static_cast<std::size_t>(c.lines));
+        }
+        if (!split.getSkeletonLines().empty()) {
+            ASSERT_NE(split.getTopology(), nullptr);
+            EXPECT_GT(split.getTopology()->getTopoArcsSize(), 0u);
+        }
+    }
+}
+
+TEST(PolygonSplitSkeletonTest, DirectionLineRunsFromTheNodeToTheFarEnd)
+{
+    TopologyPtr topology = lonelyRing(true);
+    PolygonSplit split;
+    split.setSplitNodeCountCondition(PolygonSplit::kCountGreaterOrEqual);
+    split.setSourcePolygon(faceAt(*topology, {1, 0.5}));
+    split.calcSkeletonLines();
+    ASSERT_EQ(split.getSkeletonLines().size(), 1u);
+    const LineString* line = lineAt(split, 0);
+    const Point a = line->getPoint(0);
+    const Point b = line->getPoint(line->getPointsCount() - 1);
+    // One end at the split node (0,0), the other at the far side x = 4.
+    const bool forward = a == Point(0, 0);
+    EXPECT_TRUE(forward || b == Point(0, 0));
+    EXPECT_NEAR((forward ? b : a).getX(), 4, 1e-9);
+}
+
+// A pointed lens between two outside lines at (0,0) and (20,0), with a
+// bump on top of its upper arc.
+TopologyPtr bumpedLens()
+{
+    return build({{{{0, 0}, {9, -1}, {11, -1}, {20, 0}}, 1, 1},
+                  {{{20, 0}, {11, 1}, {11, 4}, {9, 4}, {9, 1}, {0, 0}}, 2, 1},
+                  {{{0, 0}, {-1, 0}}, 3, 1},
+                  {{{20, 0}, {21, 0}}, 4, 1}});
+}
+
+double highestVertex(const PolygonSplit& split)
+{
+    double y = -1e300;
+    for (std::size_t i = 0; i < split.getSkeletonLines().size(); ++i)
+        for (const Point& p : lineAt(split, i)->getPoints())
+            y = std::max(y, p.getY());
+    return y;
+}
+
+// The branch into the bump ends inside the polygon away from both split
+// nodes: the pruning removes it back to its fork and merges the two arcs
+// left there, so one line runs from split node to split node. Trimming
+// unflags the bump's triangles (all three corners on the upper arc), so
+// the trimmed skeleton never bends toward the bump.
+TEST(PolygonSplitSkeletonTest, BranchesEndingInsideArePrunedAndSameArcTrianglesTrimmed)
+{
+    TopologyPtr lens = bumpedLens();
+    for (bool trim : {false, true}) {
+        SCOPED_TRACE(trim ? "trimmed" : "untrimmed");
+        PolygonSplit split;
+        split.setTrimSameArcTriangle(trim);
+        split.setSourcePolygon(faceAt(*lens, {10, 0}));
+        testing::internal::CaptureStdout();
+        split.calcSkeletonLines();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(split.getNeedSplit());
+        ASSERT_EQ(split.getSkeletonLines().size(), 1u);
+        EXPECT_TRUE(touches(split, Point(0, 0)));
+        EXPECT_TRUE(touches(split, Point(20, 0)));
+        EXPECT_EQ(split.getTopology()->getTopoArcsSize(), 1u);
+        EXPECT_EQ(looseEnds(split), 0u);
+        if (trim) {
+            EXPECT_EQ(highestVertex(split), 0);
+        } else {
+            EXPECT_GT(highestVertex(split), 0.25);
+        }
+    }
+}
+
+// The middle of three squares: the trimmed skeleton misses split nodes, so
+// the message is printed and the untrimmed skeleton is the result.
+TEST(PolygonSplitSkeletonTest, TrimmedSkeletonMissingASplitNodeIsRedoneUntrimmed)
+{
+    TopologyPtr squares = threeSquares();
+    NetPolygon* middle = faceAt(*squares, {1.5, 0.5});
+    PolygonSplit plain;
+    plain.setSourcePolygon(middle);
+    plain.calcSkeletonLines();
+
+    PolygonSplit trimmed;
+    trimmed.setTrimSameArcTriangle(true);
+    trimmed.setSourcePolygon(middle);
+    testing::internal::CaptureStdout();
+    trimmed.calcSkeletonLines();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(PolygonSplit::kRetryMessage) + "\n");
+    EXPECT_TRUE(trimmed.getTrimSameArcTriangle());
+    ASSERT_EQ(trimmed.getSkeletonLines().size(), plain.getSkeletonLines().size());
+    for (std::size_t i = 0; i < plain.getSkeletonLines().size(); ++i) {
+        const auto& a = lineAt(trimmed, i)->getPoints();
+        const auto& b = lineAt(plain, i)->getPoints();
+        EXPECT_EQ(std::vector<Point>(a.begin(), a.end()), std::vector<Point>(b.begin(), b.end()));
+    }
+}
+
+// A triangle of a straight arc and a bent one between two split nodes:
+// trimming unflags its one triangle, the triangulation gives no skeleton,
+// and the line through the centroid of the triangle next to the straight
+// arc takes its place.
+TEST(PolygonSplitSkeletonTest, TwoArcRingWithoutSkeletonRunsThroughTheCentroid)
+{
+    TopologyPtr topology = build({{{{0, 0}, {4, 0}}, 1, 1},
+                                  {{{4, 0}, {2, 3}, {0, 0}}, 2, 1},
+                                  {{{0, 0}, {-1, 0}}, 3, 1},
+                                  {{{4, 0}, {5, 0}}, 4, 1}});
+    PolygonSplit split;
+    split.setTrimSameArcTriangle(true);
+    split.setSourcePolygon(faceAt(*topology, {2, 0.5}));
+    split.calcSkeletonLines();
+    EXPECT_TRUE(split.getNeedSplit());
+    ASSERT_EQ(split.getSkeletonLines().size(), 1u);
+    const auto& points = lineAt(split, 0)->getPoints();
+    std::vector<Point> got(points.begin(), points.end());
+    if (!got.empty() && got.front() == Point(4, 0))
+        std::reverse(got.begin(), got.end());
+    EXPECT_EQ(got, std::vector<Point>({Point(0, 0), Point(2, 1), Point(4, 0)}));
+}
+
+TEST(PolygonSplitSkeletonTest, SplitPolygonsCoverTheSource)
+{
+    TopologyPtr squares = threeSquares();
+    NetPolygon* middle = faceAt(*squares, {1.5, 0.5});
+    PolygonSplit split;
+    split.setSourcePolygon(middle);
+    split.calcSplitedPolygons();
+    ASSERT_GT(split.getSplitedPolygons().size(), 1u);
+    EXPECT_NEAR(areaSum(split), 1.0, 1e-12);
+    // The caller's topology is untouched.
+    EXPECT_EQ(squares->getTopoArcsSize(), 10u);
+    EXPECT_EQ(squares->getNetPolygonsSize(), 3u);
+
+    PolygonSplit none;
+    none.calcSplitedPolygons();
+    EXPECT_TRUE(none.getSplitedPolygons().empty());
+}
+
+} // namespace
