@@ -150,24 +150,34 @@ TEST(PolygonSplitTest, SplitLayersDropThreeSpokeNodesOfTheirOwnArcs)
     EXPECT_EQ(points.size(), 2u);
 }
 
+// A square whose corner (1,0) has three spokes of the split layers 1 and 5:
+// with a closed loop among them the node stays a split node, with an open
+// line instead it is dropped. The corner (0,1) has a spoke of layer 9 and
+// stays either way.
 TEST(PolygonSplitTest, SplitLayerNodeWithClosedArcStays)
 {
-    // A square whose corner (1,0) carries a closed loop of layer 5 outside
-    // it; the square's two arcs meeting there are of layer 5 too.
-    TopologyPtr topology = build({{{{0, 0}, {1, 0}}, 1, 5},
-                                  {{{1, 0}, {1, 1}, {0, 1}, {0, 0}}, 2, 1},
-                                  {{{1, 0}, {2, -1}, {2, -2}, {1, 0}}, 3, 5}});
-    NetPolygon* square = faceAt(*topology, {0.5, 0.5});
-    ASSERT_NE(square, nullptr);
-    PolygonSplit split;
-    split.addSplitLayerID(5);
-    split.addSplitLayerID(1);
-    split.setSourcePolygon(square);
-    split.setSplitNodeCountCondition(PolygonSplit::kCountGreaterOrEqual);
-    split.calcSkeletonLines();
-    const std::vector<Point> points = splitNodePoints(split);
-    ASSERT_FALSE(points.empty());
-    EXPECT_TRUE(std::find(points.begin(), points.end(), Point(1, 0)) != points.end());
+    for (bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        std::vector<ArcEditTest::XY> third = {{1, 0}, {2, -1}, {2, -2}};
+        if (closed)
+            third.push_back({1, 0});
+        TopologyPtr topology = build({{{{0, 0}, {1, 0}}, 1, 5},
+                                      {{{1, 0}, {1, 1}, {0, 1}}, 2, 1},
+                                      {{{0, 1}, {0, 0}}, 3, 1},
+                                      {third, 4, 5},
+                                      {{{0, 1}, {-1, 2}}, 5, 9}});
+        NetPolygon* square = faceAt(*topology, {0.5, 0.5});
+        ASSERT_NE(square, nullptr);
+        PolygonSplit split;
+        split.addSplitLayerID(5);
+        split.addSplitLayerID(1);
+        split.setSourcePolygon(square);
+        split.calcSkeletonLines();
+        const std::vector<Point> points = splitNodePoints(split);
+        EXPECT_EQ(std::find(points.begin(), points.end(), Point(1, 0)) != points.end(), closed);
+        EXPECT_TRUE(std::find(points.begin(), points.end(), Point(0, 1)) != points.end());
+        EXPECT_EQ(points.size(), closed ? 2u : 1u);
+    }
 }
 
 TEST(PolygonSplitTest, ResetThenSecondPolygonMatchesFreshObject)
