@@ -72,13 +72,25 @@ TEST(PolygonSplitSkeletonTest, PathsOverATableOfPolygons)
     TopologyPtr ring = lonelyRing(false);
     TopologyPtr ringWithLine = lonelyRing(true);
     TopologyPtr squares = threeSquares();
+    // A square ring with a line leaving its node, around an island of one
+    // closed arc, with and without a line from the island's node into it.
+    auto islandSquare = [](bool islandLine) {
+        std::vector<LineSpec> lines = {{{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 1, 1},
+                                       {{{0, 0}, {-1, -1}}, 2, 1},
+                                       {{{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}}, 3, 1}};
+        if (islandLine)
+            lines.push_back({{{3, 3}, {5, 5}}, 4, 1});
+        return build(lines);
+    };
+    TopologyPtr plainIsland = islandSquare(false);
+    TopologyPtr spokedIsland = islandSquare(true);
     struct Case {
         std::string name;
         Vel::Algorithm::TopoPolygon* polygon;
         std::function<void(PolygonSplit&)> configure;
         bool needSplit;
         std::size_t nodes;
-        int lines; // -1: at least one
+        int lines; // -1: at least one, -2: any number
     };
     auto none = [](PolygonSplit&) {};
     auto admitOne = [](PolygonSplit& s) { s.setSplitNodeCountCondition(PolygonSplit::kCountGreaterOrEqual); };
@@ -94,6 +106,9 @@ TEST(PolygonSplitSkeletonTest, PathsOverATableOfPolygons)
          false, 1, 0},
         {"one node, two spokes: direction line", faceAt(*ringWithLine, {1, 0.5}), admitOne, false, 1, 1},
         {"four nodes: multi-arc skeleton", faceAt(*squares, {1.5, 0.5}), none, true, 4, -1},
+        {"one node, island of one arc: direction line", faceAt(*plainIsland, {1, 1}), admitOne, false, 1, 1},
+        {"one node, island node with two spokes: multi-arc path", faceAt(*spokedIsland, {1, 1}), admitOne, true, 1,
+         -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +118,9 @@ TEST(PolygonSplitSkeletonTest, PathsOverATableOfPolygons)
         split.calcSkeletonLines();
         EXPECT_EQ(split.getNeedSplit(), c.needSplit);
         EXPECT_EQ(splitNodePoints(split).size(), c.nodes);
-        if (c.lines < 0) {
+        if (c.lines == -1) {
             EXPECT_FALSE(split.getSkeletonLines().empty());
-        } else {
+        } else if (c.lines >= 0) {
             EXPECT_EQ(split.getSkeletonLines().size(), static_cast<std::size_t>(c.lines));
         }
         if (!split.getSkeletonLines().empty()) {
