@@ -263,3 +263,61 @@ TEST(PolygonSplitSkeletonTest, SplitPolygonsCoverTheSource)
 }
 
 } // namespace
+
+namespace {
+
+// A triangle of three arcs, with neighbour faces closed by a bent line
+// beyond the chosen sides (0: bottom, 1: right, 2: left).
+TopologyPtr triangleWithNeighbours(const std::vector<int>& sides)
+{
+    std::vector<LineSpec> lines = {{{{0, 0}, {4, 0}}, 1, 1}, {{{4, 0}, {2, 3}}, 2, 1}, {{{2, 3}, {0, 0}}, 3, 1}};
+    const std::vector<XY> beyond[3] = {{{0, 0}, {2, -2}, {4, 0}}, {{4, 0}, {5, 3}, {2, 3}}, {{2, 3}, {-1, 3}, {0, 0}}};
+    for (int side : sides)
+        lines.push_back({beyond[side], 10 + side, 1});
+    return build(lines);
+}
+
+TEST(PolygonSplitSkeletonTest, TriangleSkeletonByNeighbourCount)
+{
+    struct Case {
+        std::vector<int> sides;
+        bool result;
+        std::size_t lines;
+        bool shared; // all lines end at one point
+    };
+    const Case cases[] = {
+        {{}, false, 0, false},
+        {{0}, true, 3, true},
+        {{0, 1, 2}, true, 3, true},
+        {{0, 1}, true, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "neighbours " << c.sides.size());
+        TopologyPtr topology = triangleWithNeighbours(c.sides);
+        PolygonSplit split;
+        split.setSourcePolygon(faceAt(*topology, {2, 1}));
+        EXPECT_EQ(split.calcTriangleSkeletonLines(), c.result);
+        ASSERT_EQ(split.getSkeletonLines().size(), c.lines);
+        if (c.shared && c.lines > 0) {
+            const Point end = lineAt(split, 0)->getPoint(1);
+            for (std::size_t i = 0; i < c.lines; ++i)
+                EXPECT_EQ(lineAt(split, i)->getPoint(1), end);
+            // Three sides give the centroid; two pull the point a tenth of
+            // the way from the free side's midpoint toward it.
+            const Point centroid(2, 1);
+            if (c.sides.size() == 2) {
+                EXPECT_NEAR(end.getX(), 1 + 0.1 * (2 - 1), 1e-12);
+                EXPECT_NEAR(end.getY(), 1.5 + 0.1 * (1 - 1.5), 1e-12);
+            } else {
+                EXPECT_NEAR(std::hypot(end.getX() - centroid.getX(), end.getY() - centroid.getY()), 0, 1e-12);
+            }
+        }
+    }
+    // A ring of more than four points does not qualify.
+    TopologyPtr square = build({{{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 1, 1}});
+    PolygonSplit split;
+    split.setSourcePolygon(faceAt(*square, {1, 1}));
+    EXPECT_FALSE(split.calcTriangleSkeletonLines());
+}
+
+} // namespace
