@@ -321,3 +321,60 @@ TEST(PolygonSplitSkeletonTest, TriangleSkeletonByNeighbourCount)
 }
 
 } // namespace
+
+namespace {
+
+// A symmetric lens between (0,0) and (20,0) with a neighbour face below it
+// (area 30) and a larger one above it (area 60). With weights the skeleton
+// leaves the middle toward the lighter neighbour: by area without given
+// weights, by the given weight (the first one given) otherwise.
+TEST(PolygonSplitSkeletonTest, WeightedSkeletonMovesTowardTheLighterNeighbour)
+{
+    TopologyPtr topology = build({{{{0, 0}, {9, -1}, {11, -1}, {20, 0}}, 1, 1},
+                                  {{{20, 0}, {11, 1}, {9, 1}, {0, 0}}, 2, 1},
+                                  {{{0, 0}, {10, -3}, {20, 0}}, 3, 1},
+                                  {{{0, 0}, {10, 6}, {20, 0}}, 4, 1}});
+    NetPolygon* lower = faceAt(*topology, {10, -1.5});
+    NetPolygon* upper = faceAt(*topology, {10, 3});
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    struct Case {
+        const char* name;
+        bool weighted;
+        std::vector<std::pair<NetPolygon*, double> > weights;
+        int side; // sign of y at x = 9
+    };
+    const Case cases[] = {
+        {"unweighted", false, {{lower, 100}}, 0},
+        {"by area", true, {}, -1},
+        {"given weights", true, {{lower, 100}, {upper, 1}}, 1},
+        {"first weight kept", true, {{lower, 100}, {lower, 1}, {upper, 1}}, 1},
+        {"heavier above", true, {{lower, 1}, {upper, 100}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolygonSplit split;
+        split.setWeightSplitArc(c.weighted);
+        for (const auto& w : c.weights)
+            split.addNeighborPolygonWeight(w.first, w.second);
+        split.setSourcePolygon(faceAt(*topology, {10, 0}));
+        split.calcSkeletonLines();
+        ASSERT_EQ(split.getSkeletonLines().size(), 1u);
+        const LineString* line = lineAt(split, 0);
+        double y = 0;
+        bool found = false;
+        for (const Point& p : line->getPoints())
+            if (p.getX() == 9) {
+                y = p.getY();
+                found = true;
+            }
+        ASSERT_TRUE(found);
+        if (c.side == 0) {
+            EXPECT_EQ(y, 0);
+        } else {
+            EXPECT_GT(y * c.side, 0.5);
+        }
+    }
+}
+
+} // namespace
