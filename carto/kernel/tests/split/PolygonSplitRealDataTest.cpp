@@ -38,34 +38,41 @@ TEST(PolygonSplitRealDataTest, ParcelPiecesKeepTheAreaAndSkeletonsStayInside)
     ASSERT_NE(topology, nullptr);
     ASSERT_GT(topology->getNetPolygonsSize(), 100u);
 
-    PolygonSplit split;
-    std::size_t tested = 0;
-    std::size_t splitCount = 0;
-    for (std::size_t i = 0; i < topology->getNetPolygonsSize(); i += kSampleStride) {
-        const Algorithm::NetPolygon* polygon = topology->getNetPolygon(i);
-        if (polygon == nullptr || polygon->getIslandPolygonSize() != 0)
-            continue;
-        const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
-        ASSERT_NE(shape, nullptr);
-        split.reset();
-        split.setSourcePolygon(polygon);
-        split.calcSplitedPolygons();
-        ++tested;
-        const double area = std::fabs(shape->getAera());
-        double sum = 0;
-        for (const Geometries::Geometry* piece : split.getSplitedPolygons())
-            sum += std::fabs(static_cast<const Geometries::Polygon*>(piece)->getAera());
-        EXPECT_NEAR(sum, area, 1e-9 * area) << "polygon " << i;
-        if (split.getSplitedPolygons().size() > 1)
-            ++splitCount;
-        GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(shape);
-        ASSERT_NE(prepared, nullptr);
-        for (const Geometries::Geometry* line : split.getSkeletonLines())
-            EXPECT_TRUE(GeosBridge::GeometryPreparedAlgo::preparedcovers(prepared, line)) << "polygon " << i;
-        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    // Plain, then with the two skeleton repairs; one object serves every
+    // polygon of a run.
+    for (bool repairs : {false, true}) {
+        SCOPED_TRACE(repairs ? "with repairs" : "plain");
+        PolygonSplit split;
+        split.setRepairSmallAngle(repairs);
+        split.setOptimizeSplitArc(repairs);
+        std::size_t tested = 0;
+        std::size_t splitCount = 0;
+        for (std::size_t i = 0; i < topology->getNetPolygonsSize(); i += kSampleStride) {
+            const Algorithm::NetPolygon* polygon = topology->getNetPolygon(i);
+            if (polygon == nullptr || polygon->getIslandPolygonSize() != 0)
+                continue;
+            const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
+            ASSERT_NE(shape, nullptr);
+            split.reset();
+            split.setSourcePolygon(polygon);
+            split.calcSplitedPolygons();
+            ++tested;
+            const double area = std::fabs(shape->getAera());
+            double sum = 0;
+            for (const Geometries::Geometry* piece : split.getSplitedPolygons())
+                sum += std::fabs(static_cast<const Geometries::Polygon*>(piece)->getAera());
+            EXPECT_NEAR(sum, area, 1e-9 * area) << "polygon " << i;
+            if (split.getSplitedPolygons().size() > 1)
+                ++splitCount;
+            GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(shape);
+            ASSERT_NE(prepared, nullptr);
+            for (const Geometries::Geometry* line : split.getSkeletonLines())
+                EXPECT_TRUE(GeosBridge::GeometryPreparedAlgo::preparedcovers(prepared, line)) << "polygon " << i;
+            GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+        }
+        EXPECT_GT(tested, 10u);
+        EXPECT_GT(splitCount, 0u);
     }
-    EXPECT_GT(tested, 10u);
-    EXPECT_GT(splitCount, 0u);
 }
 
 } // namespace
