@@ -217,7 +217,8 @@ private:
     std::vector<EntitySet> m_lineMatchIDs;
     std::vector<EntitySet> m_polygonMatchIDs;
     NodeSet m_splitNodes;
-    NodeTree m_splitNodeRTree;
+    // Searches write the tree's result list.
+    mutable NodeTree m_splitNodeRTree;
     double m_fuzzyTolerance;
     double m_intersectionEpsilon;
     double m_redundancyVertexTolerance;

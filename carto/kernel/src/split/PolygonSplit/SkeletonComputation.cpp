@@ -284,7 +284,7 @@ static LineString* directionSkeletonLine(const TopoPolygon* polygon, double tiny
 const TopoNode* PolygonSplit::findSplitNode(const Point& point) const
 {
     const double lo[2] = {point.getX(), point.getY()};
-    const std::vector<const TopoNode*> found = const_cast<NodeTree&>(m_splitNodeRTree).searchRect(lo, lo);
+    const std::vector<const TopoNode*> found = m_splitNodeRTree.searchRect(lo, lo);
     return found.empty() ? nullptr : found.front();
 }
 
