@@ -221,27 +221,40 @@ TEST(PolygonSplitSkeletonTest, TrimmedSkeletonMissingASplitNodeIsRedoneUntrimmed
     }
 }
 
-// A triangle of a straight arc and a bent one between two split nodes:
-// trimming unflags its one triangle, the triangulation gives no skeleton,
-// and the line through the centroid of the triangle next to the straight
-// arc takes its place.
-TEST(PolygonSplitSkeletonTest, TwoArcRingWithoutSkeletonRunsThroughTheCentroid)
+// Two arcs between the split nodes (0,0) and (4,0) whose triangles all lie
+// between one arc and itself, so trimming leaves no skeleton. With a
+// straight arc (a triangle) the line runs through the centroid of the
+// triangle next to it; with two bent arcs (a tall rhombus, whose triangles
+// meet on the line between the nodes) it is the straight line between the
+// two nodes.
+TEST(PolygonSplitSkeletonTest, TwoArcRingWithoutSkeleton)
 {
-    TopologyPtr topology = build({{{{0, 0}, {4, 0}}, 1, 1},
-                                  {{{4, 0}, {2, 3}, {0, 0}}, 2, 1},
-                                  {{{0, 0}, {-1, 0}}, 3, 1},
-                                  {{{4, 0}, {5, 0}}, 4, 1}});
-    PolygonSplit split;
-    split.setTrimSameArcTriangle(true);
-    split.setSourcePolygon(faceAt(*topology, {2, 0.5}));
-    split.calcSkeletonLines();
-    EXPECT_TRUE(split.getNeedSplit());
-    ASSERT_EQ(split.getSkeletonLines().size(), 1u);
-    const auto& points = lineAt(split, 0)->getPoints();
-    std::vector<Point> got(points.begin(), points.end());
-    if (!got.empty() && got.front() == Point(4, 0))
-        std::reverse(got.begin(), got.end());
-    EXPECT_EQ(got, std::vector<Point>({Point(0, 0), Point(2, 1), Point(4, 0)}));
+    struct Case {
+        const char* name;
+        std::vector<XY> lower;
+        std::vector<XY> upper;
+        std::vector<Point> expected;
+    };
+    const Case cases[] = {
+        {"straight arc", {{0, 0}, {4, 0}}, {{4, 0}, {2, 3}, {0, 0}}, {Point(0, 0), Point(2, 1), Point(4, 0)}},
+        {"two bent arcs", {{0, 0}, {2, -3}, {4, 0}}, {{4, 0}, {2, 3}, {0, 0}}, {Point(0, 0), Point(4, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopologyPtr topology =
+            build({{c.lower, 1, 1}, {c.upper, 2, 1}, {{{0, 0}, {-1, 0}}, 3, 1}, {{{4, 0}, {5, 0}}, 4, 1}});
+        PolygonSplit split;
+        split.setTrimSameArcTriangle(true);
+        split.setSourcePolygon(faceAt(*topology, {2, 0.5}));
+        split.calcSkeletonLines();
+        EXPECT_TRUE(split.getNeedSplit());
+        ASSERT_EQ(split.getSkeletonLines().size(), 1u);
+        const auto& points = lineAt(split, 0)->getPoints();
+        std::vector<Point> got(points.begin(), points.end());
+        if (!got.empty() && got.front() == Point(4, 0))
+            std::reverse(got.begin(), got.end());
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 TEST(PolygonSplitSkeletonTest, SplitPolygonsCoverTheSource)
@@ -375,6 +388,29 @@ TEST(PolygonSplitSkeletonTest, WeightedSkeletonMovesTowardTheLighterNeighbour)
             EXPECT_GT(y * c.side, 0.5);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The middle of three squares with split nodes on its right side only: the
+// one skeleton arc runs from a split node to a loose end, so the pruning
+// removes it and its split-node end goes with it (the merge afterwards must
+// not visit that deleted node).
+TEST(PolygonSplitSkeletonTest, PruningTheLastArcLeavesAnEmptySkeleton)
+{
+    TopologyPtr squares = threeSquares(5, 1, 5);
+    PolygonSplit split;
+    split.addSplitLayerID(5);
+    split.setSourcePolygon(faceAt(*squares, {1.5, 0.5}));
+    split.calcSkeletonLines();
+    EXPECT_EQ(splitNodePoints(split).size(), 2u);
+    EXPECT_TRUE(split.getNeedSplit());
+    EXPECT_TRUE(split.getSkeletonLines().empty());
+    ASSERT_NE(split.getTopology(), nullptr);
+    EXPECT_EQ(split.getTopology()->getTopoArcsSize(), 0u);
+    EXPECT_EQ(split.getTopology()->getTopoNodesSize(), 0u);
 }
 
 } // namespace
