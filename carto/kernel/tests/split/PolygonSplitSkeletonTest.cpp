@@ -275,9 +275,6 @@ TEST(PolygonSplitSkeletonTest, SplitPolygonsCoverTheSource)
     EXPECT_TRUE(none.getSplitedPolygons().empty());
 }
 
-} // namespace
-
-namespace {
 
 // A triangle of three arcs, with neighbour faces closed by a bent line
 // beyond the chosen sides (0: bottom, 1: right, 2: left).
@@ -333,9 +330,6 @@ TEST(PolygonSplitSkeletonTest, TriangleSkeletonByNeighbourCount)
     EXPECT_FALSE(split.calcTriangleSkeletonLines());
 }
 
-} // namespace
-
-namespace {
 
 // A symmetric lens between (0,0) and (20,0) with a neighbour face below it
 // (area 30) and a larger one above it (area 60). With weights the skeleton
@@ -390,9 +384,6 @@ TEST(PolygonSplitSkeletonTest, WeightedSkeletonMovesTowardTheLighterNeighbour)
     }
 }
 
-} // namespace
-
-namespace {
 
 // The middle of three squares with split nodes on its right side only: the
 // one skeleton arc runs from a split node to a loose end, so the pruning
@@ -411,6 +402,53 @@ TEST(PolygonSplitSkeletonTest, PruningTheLastArcLeavesAnEmptySkeleton)
     ASSERT_NE(split.getTopology(), nullptr);
     EXPECT_EQ(split.getTopology()->getTopoArcsSize(), 0u);
     EXPECT_EQ(split.getTopology()->getTopoNodesSize(), 0u);
+}
+
+
+// A three-armed polygon with split nodes at its tips (2,-2), (6,-1.5) and
+// (-1,2). The skeleton arm to (6,-1.5) runs through (3,1.5), a vertex that
+// lies, with the arm's two ends, in or on the edge lines of the junction
+// triangle. With setOptimizeSplitArc that vertex is thinned away, unless
+// the outside line at the tip continues the arm within pi/6.
+TEST(PolygonSplitSkeletonTest, OptimizeThinsEndArcsThatDoNotContinueAnOutsideLine)
+{
+    struct Case {
+        const char* name;
+        XY outside;
+        bool optimize;
+        std::size_t armPoints;
+    };
+    const Case cases[] = {
+        {"off", {6, -3}, false, 3},
+        {"outside line across the arm", {6, -3}, true, 2},
+        {"outside line continuing the arm", {8, -3}, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XY a{2, -2};
+        const XY b{6, -1.5};
+        const XY tip{-1, 2};
+        TopologyPtr topology = build({{{a, {4, 0}, b}, 1, 1},
+                                      {{b, {2, 3}, tip}, 2, 1},
+                                      {{tip, {0, 0}, a}, 3, 1},
+                                      {{a, {2, -3}}, 4, 1},
+                                      {{b, c.outside}, 5, 1},
+                                      {{tip, {-2, 3}}, 6, 1}});
+        PolygonSplit split;
+        split.setOptimizeSplitArc(c.optimize);
+        split.setSourcePolygon(faceAt(*topology, {2, 1}));
+        split.calcSkeletonLines();
+        ASSERT_EQ(split.getSkeletonLines().size(), 3u);
+        const LineString* arm = nullptr;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const LineString* line = lineAt(split, i);
+            if (line->getPoint(0) == Point(6, -1.5) || line->getPoint(line->getPointsCount() - 1) == Point(6, -1.5))
+                arm = line;
+        }
+        ASSERT_NE(arm, nullptr);
+        EXPECT_EQ(arm->getPointsCount(), c.armPoints);
+        EXPECT_EQ(looseEnds(split), 0u);
+    }
 }
 
 } // namespace
