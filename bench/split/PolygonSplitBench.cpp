@@ -1,0 +1,125 @@
+// PolygonSplit::calcSkeletonLines over every net polygon of the topology of
+// the Czech cadastral parcels and of the Liechtenstein land use, with one
+// object reset between polygons (its triangulation and angle repairer are
+// reused), beside CGAL's interior straight skeleton of the same polygons.
+// CGAL on the parcels runs only with VEL_BENCH_CGAL_PARCELS=1: it has been
+// seen not to finish within 10 minutes there. Counters give the polygons
+// and the skeleton lines or edges.
+
+#include <CartoKernel/split/PolygonSplit.h>
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include "StraightSkeletonCgal.h"
+#include "split/LayerTopology.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using CartoKernel::PolygonSplit;
+
+const char* kLandUse = "liechtenstein/landuse";
+const char* kParcels = "cadastre-cz/parcely";
+
+Algorithm::Topology* topologyOf(const char* relative)
+{
+    static std::map<std::string, SplitTest::OwnedTopology> built;
+    SplitTest::OwnedTopology& topology = built[relative];
+    if (!topology) {
+        const std::string path = std::string(VEL_SHARED_DATA_DIR) + "/" + relative;
+        if (std::filesystem::exists(path + ".shp"))
+            topology = SplitTest::layerTopology(path);
+    }
+    return topology.get();
+}
+
+std::vector<double> coordinates(const Geometries::LineString* ring)
+{
+    std::vector<double> xy;
+    for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
+        xy.push_back(ring->getPoint(i).getX());
+        xy.push_back(ring->getPoint(i).getY());
+    }
+    return xy;
+}
+
+void splitSkeletons(benchmark::State& state, const char* relative)
+{
+    Algorithm::Topology* topology = topologyOf(relative);
+    if (topology == nullptr) {
+        state.SkipWithError("no shared data");
+        return;
+    }
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        PolygonSplit split;
+        split.setRepairSmallAngle(true);
+        for (Algorithm::NetPolygon* polygon : topology->getNetPolygons()) {
+            split.reset();
+            split.setSourcePolygon(polygon);
+            split.calcSkeletonLines();
+            lines += split.getSkeletonLines().size();
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["polygons"] = static_cast<double>(topology->getNetPolygonsSize());
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+void cgalStraightSkeleton(benchmark::State& state, const char* relative)
+{
+    Algorithm::Topology* topology = topologyOf(relative);
+    if (topology == nullptr) {
+        state.SkipWithError("no shared data");
+        return;
+    }
+    if (relative == kParcels && std::getenv("VEL_BENCH_CGAL_PARCELS") == nullptr) {
+        state.SkipWithError("set VEL_BENCH_CGAL_PARCELS=1 to run (may not finish)");
+        return;
+    }
+    std::vector<std::vector<std::vector<double> > > rings;
+    for (Algorithm::NetPolygon* polygon : topology->getNetPolygons()) {
+        const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
+        if (shape == nullptr)
+            continue;
+        std::vector<std::vector<double> > parts;
+        parts.push_back(coordinates(shape->getExteriorRing()));
+        for (std::uint64_t i = 0; i < shape->getInteriorRingsCount(); ++i)
+            parts.push_back(coordinates(shape->getInteriorRing(i)));
+        rings.push_back(std::move(parts));
+    }
+    std::size_t edges = 0;
+    for (auto _ : state) {
+        edges = 0;
+        for (const auto& parts : rings)
+            edges += StraightSkeletonCgal::interiorSkeletonEdges(parts);
+        benchmark::DoNotOptimize(edges);
+    }
+    state.counters["polygons"] = static_cast<double>(rings.size());
+    state.counters["edges"] = static_cast<double>(edges);
+}
+
+void BM_SplitSkeletonLandUse(benchmark::State& state) { splitSkeletons(state, kLandUse); }
+void BM_CgalStraightSkeletonLandUse(benchmark::State& state) { cgalStraightSkeleton(state, kLandUse); }
+void BM_SplitSkeletonParcels(benchmark::State& state) { splitSkeletons(state, kParcels); }
+void BM_CgalStraightSkeletonParcels(benchmark::State& state) { cgalStraightSkeleton(state, kParcels); }
+
+} // namespace
+
+BENCHMARK(BM_SplitSkeletonLandUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalStraightSkeletonLandUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitSkeletonParcels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalStraightSkeletonParcels)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
