@@ -117,18 +117,22 @@ void collectSingleArcs(const AlgorithmVectorT<TopoArc*>& arcs, ArcSet& out, doub
     }
 }
 
-void collectDeletableSingleArcs(const AlgorithmVectorT<TopoArc*>& arcs, ArcSet& out, double limit,
+// Candidates spared by a point of interest move from out to spared.
+void collectDeletableSingleArcs(const AlgorithmVectorT<TopoArc*>& arcs, ArcSet& out, ArcSet& spared, double limit,
                                 const RestrictionContext& context, PointIndex* index, double poiLength)
 {
     collectSingleArcs(arcs, out, limit, context);
     if (out.empty() || index == nullptr)
         return;
     for (auto it = out.begin(); it != out.end();) {
-        const TopoArc* arc = *it;
+        TopoArc* arc = *it;
         const bool hit = pointHit(index, arc->getStartNode()) || pointHit(index, arc->getEndNode());
-        const bool spared =
-            hit && (!(poiLength > 0.0) || cacRestrictedLengthOfDangleArc(arc, context.layers) > poiLength);
-        it = spared ? out.erase(it) : std::next(it);
+        if (hit && (!(poiLength > 0.0) || cacRestrictedLengthOfDangleArc(arc, context.layers) > poiLength)) {
+            spared.insert(arc);
+            it = out.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -415,7 +419,9 @@ bool TopoArcDelete::singleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
         return false;
     const RestrictionContext context = buildRestrictionContext(restrictLayers, &restrictFeatures);
     ArcSet candidates;
-    collectDeletableSingleArcs(topology->getTopoArcs(), candidates, lengthLimit, context, pointIndex, poiLength);
+    ArcSet spared;
+    collectDeletableSingleArcs(topology->getTopoArcs(), candidates, spared, lengthLimit, context, pointIndex,
+                               poiLength);
     ArcSet doomed;
     for (TopoArc* candidate : candidates) {
         TopoNode* far = degree(candidate->getStartNode()) == 1 ? candidate->getEndNode() : candidate->getStartNode();
@@ -423,8 +429,12 @@ bool TopoArcDelete::singleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
         getFalseDangleArc(candidate, far, chain);
         if (chain.empty())
             continue;
-        const TopoArc* last = chain.back();
+        TopoArc* last = chain.back();
         if (degree(last->getStartNode()) != 1 && degree(last->getEndNode()) != 1)
+            continue;
+        // A point of interest at the line's other end spares the whole line,
+        // not only the arc that touches it.
+        if (spared.count(last) != 0)
             continue;
         for (TopoArc* arc : chain) {
             if (matchRestrictLayer(arc, context.layers) == -1)

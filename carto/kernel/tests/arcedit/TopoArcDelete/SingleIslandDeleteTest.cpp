@@ -164,27 +164,39 @@ TEST(TopoArcDeleteSingle, WholeLineOrEndArcs)
     EXPECT_EQ(liveArcs(*t).size(), 4u);
 }
 
-// An isolated line of length 10 with a point of interest at its end.
+// Isolated lines with a point of interest at their far end: one arc of
+// length 10, and three arcs of length 30 in all, whose first arc (away from
+// the point) must not take the spared last arc with it.
 TEST(TopoArcDeleteSingle, PointOfInterestSparesUnlessLengthCovers)
 {
-    struct Case {
-        double poiLength;
-        bool gone;
-    };
-    const Case cases[] = {{0.0, false}, {-1.0, false}, {5.0, false}, {10.0, true}, {20.0, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.poiLength);
-        TopologyPtr t = buildTopology({{{{0, 0}, {10, 0}}, 1, 0}, {{{0, 50}, {100, 50}}, 2, 0}}, kSteps);
-        TopoArcDelete::PointIndex index;
-        const double at[2] = {10.0, 0.0};
-        index.insertRect(at, at, 7);
-        AlgorithmVectorT<int> layers;
-        FeatureLists lists;
-        AlgorithmVectorT<TopoArc*> removed;
-        EXPECT_TRUE(TopoArcDelete::singleArcDelete(removed, t.get(), 50.0, layers, lists, &index, true, c.poiLength,
-                                                   false));
-        EXPECT_TRUE(removed.empty());
-        EXPECT_EQ(idsOf(*t).count(1), c.gone ? 0u : 1u);
+    const std::vector<LineSpec> one = {{{{0, 0}, {10, 0}}, 1, 0}, {{{0, 50}, {100, 50}}, 9, 0}};
+    const std::vector<LineSpec> three = {{{{0, 0}, {10, 0}}, 1, 0},
+                                         {{{10, 0}, {20, 0}}, 2, 0},
+                                         {{{20, 0}, {30, 0}}, 3, 0},
+                                         {{{0, 50}, {100, 50}}, 9, 0}};
+    for (const std::vector<LineSpec>* fixture : {&one, &three}) {
+        const double length = fixture == &one ? 10.0 : 30.0;
+        const std::vector<std::pair<double, bool> > cases = {
+            {0.0, false}, {-1.0, false}, {length / 2, false}, {length, true}, {2 * length, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(length) + " / " + std::to_string(c.first));
+            TopologyPtr t = buildTopology(*fixture, kSteps);
+            TopoArcDelete::PointIndex index;
+            const double at[2] = {length, 0.0};
+            index.insertRect(at, at, 7);
+            AlgorithmVectorT<int> layers;
+            FeatureLists lists;
+            AlgorithmVectorT<TopoArc*> removed;
+            EXPECT_TRUE(TopoArcDelete::singleArcDelete(removed, t.get(), 50.0, layers, lists, &index, true, c.first,
+                                                       false));
+            EXPECT_TRUE(removed.empty());
+            EXPECT_EQ(idsOf(*t), c.second ? std::set<int>{9} : [&] {
+                std::set<int> all;
+                for (const LineSpec& spec : *fixture)
+                    all.insert(spec.id);
+                return all;
+            }());
+        }
     }
 }
 
