@@ -7,7 +7,9 @@
 //    and small loops sprinkled in; about 2 n^2 arcs.
 //  - RoadNetRoads/t: the same on the Liechtenstein roads tiled t x t
 //    (2,751 lines a tile; 275,100 at t = 10).
-//  - NetArcDeleteGrid/n: netArcDelete alone on n x n faces (no area limit).
+//  - NetArcDeleteGrid/n: netArcDelete alone on n x n blocks each cut by a
+//    diagonal (2 n^2 faces of three branch nodes; no area limit): every
+//    diagonal goes.
 //  - PointGroups/k: dealPointGroups with k random points over a 100 x 100
 //    grid, every category on.
 //  - GeosNodeGrid/n, GeosNodeRoads/t: GEOSNode_r of the same lines.
@@ -57,9 +59,11 @@ struct TopologyRelease {
 typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
 
 // Streets of n x n blocks of 100 m, each a polyline with a vertex per block
-// moved sideways by up to 10 m; with `extras`, every 7th block gets a
-// dead end, every 11th a short isolated piece and every 13th a small loop.
-std::vector<Path> streetGrid(int n, bool extras)
+// moved sideways by up to 10 m; every `diagonal`-th block is cut by a
+// diagonal street (two faces of three branch nodes each, which the backbone
+// pass opens again); with `extras`, every 7th block gets a dead end, every
+// 11th a short isolated piece and every 13th a small loop.
+std::vector<Path> streetGrid(int n, bool extras, int diagonal = 3)
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> jitter(-10.0, 10.0);
@@ -75,6 +79,11 @@ std::vector<Path> streetGrid(int n, bool extras)
         }
         out.push_back(row);
         out.push_back(column);
+    }
+    for (int b = 0; diagonal > 0 && b < n * n; b += diagonal) {
+        const double x = 100.0 * (b % n);
+        const double y = 100.0 * (b / n);
+        out.push_back({Point(x, y), Point(x + 100.0, y + 100.0)});
     }
     if (extras)
         for (int b = 0; b < n * n; ++b) {
@@ -214,7 +223,7 @@ BENCHMARK(BM_RoadNetRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecon
 
 void BM_NetArcDeleteGrid(benchmark::State& state)
 {
-    const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), false);
+    const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), false, 1);
     std::size_t before = 0;
     std::size_t after = 0;
     for (auto _ : state) {
@@ -236,7 +245,7 @@ void BM_NetArcDeleteGrid(benchmark::State& state)
     state.counters["facesBefore"] = static_cast<double>(before);
     state.counters["facesAfter"] = static_cast<double>(after);
 }
-BENCHMARK(BM_NetArcDeleteGrid)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NetArcDeleteGrid)->Arg(50)->Arg(100)->Arg(200)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PointGroups(benchmark::State& state)
 {

@@ -15,6 +15,8 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include <Geometries/Envelope.h>
+#include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
@@ -246,6 +248,32 @@ void selectTriangleSide(NetPolygon* face, const RestrictionContext& context, dou
         }
 }
 
+// Joins the arcs at the nodes that the removal of the arcs ending at these
+// points left with two spokes. The topology's own join after a list
+// removal walks every arc of the topology, which made each face opened here
+// cost a pass over the whole network; the nodes are found again through the
+// node index because the removal may have dropped some of them.
+void joinPseudoNodesAt(Topology* topology, const std::vector<Geometries::Point>& ends, TopoUpdateInfo& info,
+                       AlgorithmVectorT<TopoArc*>& invalid)
+{
+    ArcSet around;
+    for (const Geometries::Point& end : ends) {
+        Geometries::Envelope box;
+        box.expandToInclude(end);
+        for (const TopoNode* node : topology->searchTopoNodes(box))
+            if (node != nullptr && node->getArcSpokeSize() == 2)
+                for (TopoArc* spoke : node->getArcSpokes())
+                    if (spoke != nullptr)
+                        around.insert(spoke);
+    }
+    if (around.empty())
+        return;
+    AlgorithmVectorT<TopoArc*> arcs;
+    for (TopoArc* arc : around)
+        arcs.push_back(arc);
+    topology->dealPsudoNode(arcs, invalid, info, false);
+}
+
 } // namespace
 
 } // namespace ArcDeleteDetail
@@ -310,7 +338,17 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
                     Algorithm::TopologyUtil::setTopoNull(copy);
                     removedArcs.push_back(copy);
                 }
-            TopoUpdateInfo info = topology->updateRemoveArc(doomed, removePseudoNode);
+            std::vector<Geometries::Point> ends;
+            for (const TopoArc* arc : doomed) {
+                ends.push_back(arc->getStartPoint());
+                ends.push_back(arc->getEndPoint());
+            }
+            // Simple nodes need the topology's own join, which rebuilds them.
+            const bool localJoin = removePseudoNode && topology->getSimpleTopoNodesSize() == 0;
+            TopoUpdateInfo info = topology->updateRemoveArc(doomed, removePseudoNode && !localJoin);
+            AlgorithmVectorT<TopoArc*> invalid;
+            if (localJoin)
+                joinPseudoNodesAt(topology, ends, info, invalid);
             for (NetPolygon* gone : *info.removedNetPolygons)
                 if (gone != nullptr) {
                     queue.erase(gone);
@@ -321,6 +359,8 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
                 queue.put(merged, faceArea(merged));
             }
             topology->updateArcPostProcess(info);
+            if (!invalid.empty())
+                topology->updateDeleteArc(invalid, false);
         }
         if (queue.empty()) {
             if (skipped.size() == retryMark)

@@ -96,6 +96,36 @@ TEST(TopoArcDeleteNet, SmallestFaceFirstAndMergedFaceRequeued)
     }
 }
 
+// With arcs of any features joining, A and B are pseudo nodes once AB is
+// gone: their arcs are joined, the merged face has two sides of one arc,
+// and once one goes, C and D are joined in turn.
+TEST(TopoArcDeleteNet, PseudoNodesLeftByRemovalAreJoined)
+{
+    for (bool pseudo : {false, true}) {
+        SCOPED_TRACE(pseudo);
+        TopologyPtr t(Topology::createTopology());
+        t->setLinkArcStyle(0);
+        for (const LineSpec& spec : twoFaces()) {
+            Vel::Geometries::LineString* line = makeLine(spec.points);
+            t->addGeometry(line, spec.id, spec.layer, spec.attribute, spec.name);
+            Vel::Geometries::GeometryFactory::destoryGeometry(line);
+        }
+        t->dealNodeArcTopology(kSteps);
+        ASSERT_EQ(liveArcs(*t).size(), 7u);
+        NetRun run;
+        run.length = 40.0;
+        run.area = 180.0;
+        run.pseudo = pseudo;
+        EXPECT_EQ(runNet(*t, run).size(), pseudo ? 2u : 3u);
+        std::size_t pseudoNodes = 0;
+        for (const TopoNode* node : t->getTopoNodes())
+            pseudoNodes += node != nullptr && node->getArcSpokeSize() == 2;
+        // Joined: the spokes at C and D with the side through B, one arc.
+        EXPECT_EQ(liveArcs(*t).size(), pseudo ? 1u : 4u);
+        EXPECT_EQ(pseudoNodes, pseudo ? 0u : 3u);
+    }
+}
+
 TEST(TopoArcDeleteNet, UnusableInputChangesNothing)
 {
     TopologyPtr t = buildTopology(twoFaces(), kSteps);
