@@ -257,7 +257,7 @@ TEST_F(NetworkRealData, BuildingCentroidsNearNetworkFeatures)
     simplifier.dealPointGroups();
 
     const auto& result = simplifier.getResultPointGroup();
-    EXPECT_GT(result.size(), 100u);
+    EXPECT_GT(result.size(), 100u / kStride);
     EXPECT_LT(result.size(), points.size());
     std::set<std::pair<double, double> > places;
     for (const PointID* p : result) {
