@@ -197,7 +197,8 @@ public:
     // --- Network deletion ----------------------------------------------------
 
     // Style bits of netArcDelete: choose the side by continuing names, with
-    // keys of (layer id, name id) or of the name id alone.
+    // keys of (layer id, name id) or of the name id alone. Unnamed arcs
+    // (name id -1) continue no name.
     static constexpr std::uint64_t kNetStyleNameWithLayer = 0x1;
     static constexpr std::uint64_t kNetStyleNameOnly = 0x2;
 
