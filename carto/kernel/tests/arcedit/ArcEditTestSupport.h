@@ -4,10 +4,12 @@
 // lists with their feature id, layer id, attribute and name id, and lookups
 // of the arcs by feature.
 
+#include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -144,6 +147,51 @@ inline void expectLinked(Topology& topology)
             EXPECT_NE(std::find(spokes.begin(), spokes.end(), arc), spokes.end());
         }
     }
+}
+
+inline std::vector<TopoArc*> liveArcs(Topology& topology)
+{
+    std::vector<TopoArc*> arcs;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            arcs.push_back(arc);
+    return arcs;
+}
+
+// Arcs linked both ways to their nodes, each face listing exactly the arcs
+// that name it, and the arc R-tree finding exactly the arcs that remain.
+inline void expectConsistent(Topology& topology)
+{
+    expectLinked(topology);
+    const std::vector<TopoArc*> arcs = liveArcs(topology);
+    std::set<const TopoArc*> live(arcs.begin(), arcs.end());
+    for (Vel::Algorithm::NetPolygon* face : topology.getNetPolygons()) {
+        if (face == nullptr)
+            continue;
+        std::multiset<const TopoArc*> listed(face->getTopoArcs().begin(), face->getTopoArcs().end());
+        std::multiset<const TopoArc*> naming;
+        for (const TopoArc* arc : arcs) {
+            if (arc->getLeftPolygon() == face)
+                naming.insert(arc);
+            if (arc->getRightPolygon() == face && arc->getLeftPolygon() != face)
+                naming.insert(arc);
+        }
+        EXPECT_EQ(std::set<const TopoArc*>(listed.begin(), listed.end()),
+                  std::set<const TopoArc*>(naming.begin(), naming.end()));
+        for (const TopoArc* arc : listed)
+            EXPECT_EQ(live.count(arc), 1u);
+    }
+    Vel::Geometries::Envelope all;
+    for (const TopoArc* arc : arcs) {
+        const Vel::Geometries::Envelope e = arc->getEnvelope();
+        all.expandToInclude(e.getMin());
+        all.expandToInclude(e.getMax());
+    }
+    if (arcs.empty())
+        return;
+    all.expandBy(1.0);
+    const Vel::Algorithm::AlgorithmVectorT<TopoArc*> indexed = topology.searchTopoArcs(all);
+    EXPECT_EQ(std::set<const TopoArc*>(indexed.begin(), indexed.end()), live);
 }
 
 } // namespace ArcEditTest

@@ -12,8 +12,10 @@
 // (closed arc alone on its node), 1 single arc (both ends free), 2 dangle,
 // 3 attached loop (closed arc sharing its node), 4 network arc.
 //
-// Deletion removes one dangle at a time, shortest first, and updates the
-// topology incrementally after each removal. Which dangle goes at a junction
+// Dangle deletion removes one dangle at a time, shortest first, and updates
+// the topology incrementally after each removal; single and island deletion
+// collect everything first and remove it in one update; network deletion
+// opens small meshes, smallest face first. Which dangle goes at a junction
 // is decided among all dangles hanging there (main-branch continuation,
 // three-way angle ties, names, points of interest, perpendicular stubs).
 // Candidates of equal length and equal choices are ordered by the arcs'
@@ -146,6 +148,75 @@ public:
                                 PointIndex* pointIndex, bool removePseudoNode, double poiLength,
                                 double angleEpsilon, std::uint64_t style, double strokeLength,
                                 bool recordRemoved);
+
+    // --- Single and island deletion ----------------------------------------
+
+    // Removes isolated line arcs (end degrees (1, 1), (1, 2) or (2, 1)) of the
+    // restrict layers (all when empty) whose chain is shorter than the limit,
+    // in one update that merges pseudo nodes. Only the listed arcs go: of an
+    // isolated line through pseudo nodes the two end arcs. False for a null
+    // topology, one without arcs or a limit not above 0.
+    static bool singleArcDelete(Algorithm::Topology* topology, double lengthLimit,
+                                Algorithm::AlgorithmVectorT<int>& restrictLayers);
+    // The same limited to single arcs (both ends free) that stand in the
+    // relation to one of the geometries (geometry first).
+    static bool singleArcDelete(Algorithm::Topology* topology, double lengthLimit,
+                                Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                                Geometries::GeoVectorT<Geometries::Geometry*>& restrictGeometries, int relation);
+    // Removes whole isolated lines shorter than the limit whose arcs match
+    // the restrict layers and feature lists. A line with a point of interest
+    // at an end stays unless poiLength is above 0 and not below the line's
+    // length. With recordRemoved, removedArcs receives detached clones of the
+    // deleted arcs (the caller's).
+    static bool singleArcDelete(Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& removedArcs,
+                                Algorithm::Topology* topology, double lengthLimit,
+                                Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                                Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int> >& restrictFeatures,
+                                PointIndex* pointIndex, bool removePseudoNode, double poiLength, bool recordRemoved);
+
+    // Removes islands: closed arcs alone on their node, rings through pseudo
+    // nodes and, with attachedLoops, loops hanging at one node (closed arcs
+    // at a junction, two-arc loops, pseudo-node loops back to a junction).
+    // A loop goes when its length is below lengthLimit (limit above 0) and
+    // its area below areaLimit (limit above 0); false when neither limit is
+    // above 0 or one is negative, for a null topology or one without arcs.
+    static bool islandArcDelete(Algorithm::Topology* topology, Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                                double lengthLimit, double areaLimit, bool attachedLoops);
+    static bool islandArcDelete(Algorithm::Topology* topology, Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                                Geometries::GeoVectorT<Geometries::Geometry*>& restrictGeometries, int relation,
+                                double lengthLimit, double areaLimit, bool attachedLoops);
+    // With feature lists, points of interest (an island whose start node
+    // meets one stays unless poiLength is above its length) and the record.
+    // With restrict layers only arcs wholly of those layers go.
+    static bool islandArcDelete(Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& removedArcs,
+                                Algorithm::Topology* topology, Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                                Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int> >& restrictFeatures,
+                                double lengthLimit, double areaLimit, bool attachedLoops, PointIndex* pointIndex,
+                                bool removePseudoNode, double poiLength, bool recordRemoved);
+
+    // --- Network deletion ----------------------------------------------------
+
+    // Style bits of netArcDelete: choose the side by continuing names, with
+    // keys of (layer id, name id) or of the name id alone. Unnamed arcs
+    // (name id -1) continue no name.
+    static constexpr std::uint64_t kNetStyleNameWithLayer = 0x1;
+    static constexpr std::uint64_t kNetStyleNameOnly = 0x2;
+
+    // Opens small meshes: faces with an area below areaLimit, smallest first,
+    // whose arcs all match the restrict layers and that have two or three
+    // branch nodes lose one side (the one no continuing name runs through,
+    // else the longest not longer than lengthLimit); the merged face
+    // re-enters the queue. Faces with no side to delete are retried once the
+    // queue is empty, until a retry pass changes nothing. angleEpsilon is
+    // accepted and not used. Net polygons are built first when there are
+    // none. False for a null topology, one without arcs or a limit not above
+    // 0.
+    static bool netArcDelete(Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& removedArcs,
+                             Algorithm::Topology* topology, double lengthLimit,
+                             Algorithm::AlgorithmVectorT<int>& restrictLayers,
+                             Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int> >& restrictFeatures,
+                             double areaLimit, bool removePseudoNode, double angleEpsilon, std::uint64_t style,
+                             bool recordRemoved);
 };
 
 } // namespace CartoKernel

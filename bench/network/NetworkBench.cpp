@@ -1,0 +1,335 @@
+// Road-net thinning and point selection, with topology building timed
+// apart (BuildGrid, BuildRoads) and kept out of the thinning timings:
+//  - RoadNetGrid/n: dealRoadNetSelection with all four passes (dangle 20 m,
+//    isolation 50 m, islands under 300 m / 5,000 m2, backbone sides up to
+//    150 m, no area limit) on a street grid of n x n blocks of 100 m whose
+//    streets are jittered by up to 10 m, with dead ends, isolated pieces
+//    and small loops sprinkled in; about 2 n^2 arcs.
+//  - RoadNetRoads/t: the same on the Liechtenstein roads tiled t x t
+//    (2,751 lines a tile; 275,100 at t = 10).
+//  - NetArcDeleteGrid/n: netArcDelete alone on n x n blocks each cut by a
+//    diagonal (2 n^2 faces of three branch nodes; no area limit): every
+//    diagonal goes.
+//  - PointGroups/k: dealPointGroups with k random points over a 100 x 100
+//    grid, every category on.
+//  - GeosNodeGrid/n, GeosNodeRoads/t: GEOSNode_r of the same lines.
+
+#include <CartoKernel/arcedit/TopoArcDelete.h>
+#include <CartoKernel/network/PointGroupNetSimplifier.h>
+#include <CartoKernel/network/PointGroupSimplifyPara.h>
+#include <CartoKernel/network/RoadNetSimplifier.h>
+#include <CartoKernel/network/RoadNetSimplifyPara.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/PointID.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Vel::Algorithm::AlgorithmVectorT;
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::Topology;
+using Vel::CartoKernel::RoadNetSimplifier;
+using Vel::CartoKernel::RoadNetSimplifyPara;
+using Vel::CartoKernel::TopoArcDelete;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::Point;
+using Vel::KernelTest::ShapeLayerReader;
+using Vel::KernelTest::sharedDataFolder;
+
+typedef std::vector<Point> Path;
+
+struct TopologyRelease {
+    void operator()(Topology* t) const { Topology::destroyTopology(t); }
+};
+typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+
+// Streets of n x n blocks of 100 m, each a polyline with a vertex per block
+// moved sideways by up to 10 m; every `diagonal`-th block is cut by a
+// diagonal street (two faces of three branch nodes each, which the backbone
+// pass opens again); with `extras`, every 7th block gets a dead end, every
+// 11th a short isolated piece and every 13th a small loop.
+std::vector<Path> streetGrid(int n, bool extras, int diagonal = 3)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
+    std::vector<Path> out;
+    for (int j = 0; j <= n; ++j) {
+        Path row;
+        Path column;
+        for (int i = 0; i <= n; ++i) {
+            row.emplace_back(100.0 * i + (i == 0 || i == n ? 0.0 : jitter(random) * 0.2),
+                             100.0 * j + jitter(random));
+            column.emplace_back(100.0 * j + jitter(random),
+                                100.0 * i + (i == 0 || i == n ? 0.0 : jitter(random) * 0.2));
+        }
+        out.push_back(row);
+        out.push_back(column);
+    }
+    for (int b = 0; diagonal > 0 && b < n * n; b += diagonal) {
+        const double x = 100.0 * (b % n);
+        const double y = 100.0 * (b / n);
+        out.push_back({Point(x, y), Point(x + 100.0, y + 100.0)});
+    }
+    if (extras)
+        for (int b = 0; b < n * n; ++b) {
+            const double x = 100.0 * (b % n) + 50.0;
+            const double y = 100.0 * (b / n) + 50.0;
+            if (b % 7 == 0)
+                out.push_back({Point(x, y - 25.0), Point(x, y - 45.0)});
+            if (b % 11 == 0)
+                out.push_back({Point(x - 10.0, y), Point(x + 10.0, y + 5.0)});
+            if (b % 13 == 0)
+                out.push_back({Point(x + 20.0, y + 20.0), Point(x + 30.0, y + 20.0), Point(x + 30.0, y + 30.0),
+                               Point(x + 20.0, y + 20.0)});
+        }
+    return out;
+}
+
+std::vector<Path> tiledRoads(int side)
+{
+    static std::vector<Path> tile;
+    static Vel::Geometries::Envelope extent;
+    if (tile.empty()) {
+        ShapeLayerReader reader(sharedDataFolder("liechtenstein"), "roads");
+        for (const auto& line : reader.lines()) {
+            const auto* road = static_cast<const Vel::Geometries::LineString*>(line.get());
+            tile.emplace_back(road->getPoints().begin(), road->getPoints().end());
+            extent.expandToInclude(road->getEnvelope());
+        }
+    }
+    std::vector<Path> out;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            for (const Path& path : tile) {
+                Path moved;
+                for (const Point& p : path)
+                    moved.emplace_back(p.getX() + i * extent.getWidth() * 1.1, p.getY() + j * extent.getHeight() * 1.1);
+                out.push_back(moved);
+            }
+    return out;
+}
+
+TopologyPtr build(const std::vector<Path>& lines, bool faces)
+{
+    TopologyPtr topology(Topology::createTopology());
+    int id = 0;
+    for (const Path& path : lines) {
+        GeoVectorT<Point> points;
+        for (const Point& p : path)
+            points.push_back(p);
+        topology->addLineString(GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
+    }
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup |
+                                  (faces ? Vel::Algorithm::kStepFaces : std::uint16_t(0)));
+    return topology;
+}
+
+std::size_t liveArcs(Topology& topology)
+{
+    std::size_t count = 0;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        count += arc != nullptr;
+    return count;
+}
+
+RoadNetSimplifyPara* fullRecord()
+{
+    RoadNetSimplifyPara* r = RoadNetSimplifyPara::create();
+    r->setDangle(true);
+    r->setDangleTolerance(20.0);
+    r->setIsolation(true);
+    r->setIsolationTolerance(50.0);
+    r->setIsland(true);
+    r->setIslandLength(300.0);
+    r->setIslandArea(5000.0);
+    r->setBackBone(true);
+    r->setBackBoneTolerance(150.0);
+    return r;
+}
+
+void runRoadNet(benchmark::State& state, const std::vector<Path>& lines)
+{
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = build(lines, false);
+        before = liveArcs(*topology);
+        RoadNetSimplifier simplifier;
+        simplifier.setTopology(topology.get());
+        simplifier.addPointGroupSimplifyPara(fullRecord(), true);
+        state.ResumeTiming();
+        simplifier.dealRoadNetSelection();
+        state.PauseTiming();
+        after = liveArcs(*topology);
+        simplifier.clear();
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["arcsBefore"] = static_cast<double>(before);
+    state.counters["arcsAfter"] = static_cast<double>(after);
+}
+
+void BM_BuildGrid(benchmark::State& state)
+{
+    const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), true);
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        TopologyPtr topology = build(lines, false);
+        arcs = liveArcs(*topology);
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+BENCHMARK(BM_BuildGrid)->Arg(70)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RoadNetGrid(benchmark::State& state)
+{
+    runRoadNet(state, streetGrid(static_cast<int>(state.range(0)), true));
+}
+BENCHMARK(BM_RoadNetGrid)->Arg(70)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BuildRoads(benchmark::State& state)
+{
+    const std::vector<Path> lines = tiledRoads(static_cast<int>(state.range(0)));
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        TopologyPtr topology = build(lines, false);
+        arcs = liveArcs(*topology);
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+BENCHMARK(BM_BuildRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RoadNetRoads(benchmark::State& state)
+{
+    runRoadNet(state, tiledRoads(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_RoadNetRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NetArcDeleteGrid(benchmark::State& state)
+{
+    const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), false, 1);
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = build(lines, true);
+        before = topology->getNetPolygonsSize();
+        AlgorithmVectorT<int> layers;
+        AlgorithmVectorT<AlgorithmVectorT<int> > lists;
+        AlgorithmVectorT<TopoArc*> removed;
+        state.ResumeTiming();
+        TopoArcDelete::netArcDelete(removed, topology.get(), 150.0, layers, lists, 1e16, true, 0.6, 0, false);
+        state.PauseTiming();
+        after = 0;
+        for (const auto* face : topology->getNetPolygons())
+            after += face != nullptr;
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["facesBefore"] = static_cast<double>(before);
+    state.counters["facesAfter"] = static_cast<double>(after);
+}
+BENCHMARK(BM_NetArcDeleteGrid)->Arg(50)->Arg(100)->Arg(200)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PointGroups(benchmark::State& state)
+{
+    const int n = 100;
+    const std::vector<Path> lines = streetGrid(n, true);
+    TopologyPtr topology = build(lines, false);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(0.0, 100.0 * n);
+    std::vector<std::unique_ptr<Vel::Geometries::PointID> > points;
+    GeoVectorT<Vel::Geometries::PointID*> group;
+    for (int i = 0; i < state.range(0); ++i) {
+        points.emplace_back(new Vel::Geometries::PointID(coordinate(random), coordinate(random), i, i % 3));
+        group.push_back(points.back().get());
+    }
+    std::size_t selected = 0;
+    for (auto _ : state) {
+        Vel::CartoKernel::PointGroupNetSimplifier simplifier;
+        simplifier.setTopology(topology.get());
+        simplifier.addPointGroup(group);
+        auto* r = Vel::CartoKernel::PointGroupSimplifyPara::create();
+        r->setIntersection(true);
+        r->setIntersectionBuffer(15.0);
+        r->setIntersectionSelect(2);
+        r->setDangle(true);
+        r->setDangleBuffer(15.0);
+        r->setDangleSelect(1);
+        r->setBend(true);
+        r->setBendBuffer(10.0);
+        r->setBendHeight(5.0);
+        r->setBendSelect(2);
+        r->setFlat(true);
+        r->setFlatBuffer(10.0);
+        r->setFlatLength(5.0);
+        r->setFlatSelect(1);
+        r->setPsudoNode(true);
+        r->setPsudoNodeBuffer(15.0);
+        r->setPsudoNodeSelect(-1);
+        simplifier.addPointGroupSimplifyPara(r, true);
+        simplifier.dealPointGroups();
+        selected = simplifier.getResultPointGroup().size();
+    }
+    state.counters["selected"] = static_cast<double>(selected);
+}
+BENCHMARK(BM_PointGroups)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void geosMessage(const char*, ...) {}
+
+void runGeosNode(benchmark::State& state, const std::vector<Path>& lines)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geosMessage);
+    GEOSContext_setErrorHandler_r(h, geosMessage);
+    std::vector<GEOSGeometry*> parts;
+    for (const Path& path : lines) {
+        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
+        for (unsigned i = 0; i < path.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
+        parts.push_back(GEOSGeom_createLineString_r(h, sequence));
+    }
+    GEOSGeometry* collection =
+        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
+    int noded = 0;
+    for (auto _ : state) {
+        GEOSGeometry* result = GEOSNode_r(h, collection);
+        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
+        GEOSGeom_destroy_r(h, result);
+    }
+    state.counters["nodedLines"] = noded;
+    GEOSGeom_destroy_r(h, collection);
+    GEOS_finish_r(h);
+}
+
+void BM_GeosNodeGrid(benchmark::State& state)
+{
+    runGeosNode(state, streetGrid(static_cast<int>(state.range(0)), true));
+}
+BENCHMARK(BM_GeosNodeGrid)->Arg(70)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GeosNodeRoads(benchmark::State& state)
+{
+    runGeosNode(state, tiledRoads(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_GeosNodeRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

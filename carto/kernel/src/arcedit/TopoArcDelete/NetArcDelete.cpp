@@ -1,0 +1,378 @@
+// Network arc deletion: small faces, smallest first, lose one side between
+// their branch nodes. The work queue is an ordered set keyed by (area,
+// creation serial) with a face-to-key index, so taking the smallest face,
+// inserting a merged face and dropping a destroyed one cost a logarithm
+// each instead of a scan of the queue.
+
+#include <CartoKernel/arcedit/TopoArcDelete.h>
+
+#include "TopoArcDeleteDetail.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include <Geometries/Envelope.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::AlgorithmVectorT;
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::Topology;
+using Algorithm::TopoUpdateInfo;
+
+namespace ArcDeleteDetail {
+
+namespace {
+
+std::size_t degree(const TopoNode* node)
+{
+    return node == nullptr ? 0 : node->getArcSpokeSize();
+}
+
+double lengthOf(const TopoArc* arc)
+{
+    return arc == nullptr || arc->getLineString() == nullptr ? 0.0 : arc->getLineString()->getLength();
+}
+
+struct BySerial {
+    bool operator()(const TopoArc* a, const TopoArc* b) const { return a->getSerial() < b->getSerial(); }
+};
+typedef std::set<TopoArc*, BySerial> ArcSet;
+
+double faceArea(const NetPolygon* face)
+{
+    const Geometries::Polygon* polygon = face->getPolygon();
+    return polygon == nullptr ? 0.0 : polygon->getAera();
+}
+
+// Faces by ascending (area, creation serial); the smallest is taken first.
+class FaceQueue {
+public:
+    void put(NetPolygon* face, double area)
+    {
+        erase(face);
+        const Key key{area, face->getSerial()};
+        m_order.emplace(key, face);
+        m_keys.emplace(face, key);
+    }
+    void erase(NetPolygon* face)
+    {
+        const auto found = m_keys.find(face);
+        if (found == m_keys.end())
+            return;
+        m_order.erase(found->second);
+        m_keys.erase(found);
+    }
+    bool empty() const { return m_order.empty(); }
+    double smallestArea() const { return m_order.begin()->first.area; }
+    NetPolygon* take()
+    {
+        NetPolygon* face = m_order.begin()->second;
+        erase(face);
+        return face;
+    }
+
+private:
+    struct Key {
+        double area;
+        std::uint64_t serial;
+        bool operator<(const Key& other) const
+        {
+            if (area != other.area)
+                return area < other.area;
+            return serial < other.serial;
+        }
+    };
+    std::map<Key, NetPolygon*> m_order;
+    std::unordered_map<NetPolygon*, Key> m_keys;
+};
+
+// Faces for which no side could be chosen, by creation serial, with areas.
+typedef std::map<std::uint64_t, std::pair<NetPolygon*, double> > SkippedFaces;
+
+std::size_t countBranchNodes(const NetPolygon* face)
+{
+    std::size_t count = 0;
+    for (const TopoNode* node : face->getTopoNodes())
+        if (degree(node) > 2)
+            ++count;
+    return count;
+}
+
+struct Side {
+    ArcSet arcs;
+    int score = 0;
+    double length = 0.0;
+};
+
+// Name keys of the connecting arcs; the unnamed key (name id -1) names no
+// road and never makes a side continue one.
+void collectNamedKeys(const TopoArc* arc, std::set<NameKey>& keys, bool withLayer)
+{
+    std::set<NameKey> all;
+    collectNameKeys(arc, all, withLayer);
+    for (const NameKey& key : all)
+        if (key.second != -1)
+            keys.insert(key);
+}
+
+// Drops the sides without a choice; leaves the chosen side alone (name rule)
+// or nothing. Returns whether a choice was made.
+bool chooseByNames(std::vector<Side>& sides, bool withLayer)
+{
+    ArcSet inSides;
+    for (const Side& side : sides)
+        inSides.insert(side.arcs.begin(), side.arcs.end());
+    ArcSet connecting;
+    for (const TopoArc* arc : inSides)
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            for (TopoArc* spoke : node->getArcSpokes())
+                if (spoke != nullptr && inSides.count(spoke) == 0)
+                    connecting.insert(spoke);
+    if (connecting.empty())
+        return false;
+    std::set<NameKey> continuing;
+    for (const TopoArc* arc : connecting)
+        collectNamedKeys(arc, continuing, withLayer);
+    for (Side& side : sides) {
+        std::set<NameKey> keys;
+        std::map<NameKey, int> counts;
+        for (const TopoArc* arc : side.arcs)
+            countNameKeys(arc, keys, withLayer, counts);
+        side.score = 0;
+        for (const auto& entry : counts)
+            if (continuing.count(entry.first) != 0)
+                side.score += entry.second;
+    }
+    if (sides.size() == 2) {
+        if (sides[0].score == sides[1].score)
+            return false;
+        const Side chosen = sides[0].score < sides[1].score ? sides[0] : sides[1];
+        sides.assign(1, chosen);
+        return true;
+    }
+    if (sides.size() != 3)
+        return false;
+    std::stable_sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) { return a.score > b.score; });
+    if (sides[0].score == 0)
+        return false;
+    if (sides[2].score < sides[1].score) {
+        const Side chosen = sides[2];
+        sides.assign(1, chosen);
+        return true;
+    }
+    if (sides[2].score == sides[1].score)
+        sides.erase(sides.begin());
+    return false;
+}
+
+void selectTriangleSide(NetPolygon* face, const RestrictionContext& context, double limit, std::uint64_t style,
+                        ArcSet& out)
+{
+    const AlgorithmVectorT<TopoArc*>& arcs = face->getTopoArcs();
+    for (const TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            return;
+        const int matched = matchRestrictLayer(arc, context.layers);
+        if (matched == -1 || (!context.layers.empty() && !passFeatureWhitelist(arc, matched, context)))
+            return;
+    }
+    if (arcs.size() < 2)
+        return;
+    const std::size_t branches = countBranchNodes(face);
+    if (branches != 2 && branches != 3)
+        return;
+
+    std::vector<Side> sides;
+    ArcSet placed;
+    ArcSet chained;
+    for (TopoArc* arc : arcs) {
+        if (degree(arc->getStartNode()) != 2 && degree(arc->getEndNode()) != 2) {
+            if (placed.insert(arc).second) {
+                sides.emplace_back();
+                sides.back().arcs.insert(arc);
+            }
+        } else {
+            chained.insert(arc);
+        }
+    }
+    for (TopoArc* arc : chained) {
+        if (placed.count(arc) != 0)
+            continue;
+        AlgorithmVectorT<TopoArc*> walk;
+        TopoArcDelete::getFalseDangleArc(arc, arc->getStartNode(), walk);
+        TopoArcDelete::getFalseDangleArc(arc, arc->getEndNode(), walk);
+        sides.emplace_back();
+        for (TopoArc* a : walk) {
+            sides.back().arcs.insert(a);
+            placed.insert(a);
+        }
+    }
+    if (sides.size() < 2)
+        return;
+
+    bool named = false;
+    const bool withLayer = (style & TopoArcDelete::kNetStyleNameWithLayer) != 0;
+    if (withLayer || (style & TopoArcDelete::kNetStyleNameOnly) != 0)
+        named = chooseByNames(sides, withLayer);
+    for (Side& side : sides) {
+        side.length = 0.0;
+        for (const TopoArc* arc : side.arcs)
+            side.length += lengthOf(arc);
+    }
+    if (named) {
+        if (!(sides[0].length > limit))
+            out.insert(sides[0].arcs.begin(), sides[0].arcs.end());
+        return;
+    }
+    std::stable_sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) { return a.length > b.length; });
+    for (const Side& side : sides)
+        if (!(side.length > limit)) {
+            out.insert(side.arcs.begin(), side.arcs.end());
+            return;
+        }
+}
+
+// Joins the arcs at the nodes that the removal of the arcs ending at these
+// points left with two spokes. The topology's own join after a list
+// removal walks every arc of the topology, which made each face opened here
+// cost a pass over the whole network; the nodes are found again through the
+// node index because the removal may have dropped some of them.
+void joinPseudoNodesAt(Topology* topology, const std::vector<Geometries::Point>& ends, TopoUpdateInfo& info,
+                       AlgorithmVectorT<TopoArc*>& invalid)
+{
+    ArcSet around;
+    for (const Geometries::Point& end : ends) {
+        Geometries::Envelope box;
+        box.expandToInclude(end);
+        for (const TopoNode* node : topology->searchTopoNodes(box))
+            if (node != nullptr && node->getArcSpokeSize() == 2)
+                for (TopoArc* spoke : node->getArcSpokes())
+                    if (spoke != nullptr)
+                        around.insert(spoke);
+    }
+    if (around.empty())
+        return;
+    AlgorithmVectorT<TopoArc*> arcs;
+    for (TopoArc* arc : around)
+        arcs.push_back(arc);
+    topology->dealPsudoNode(arcs, invalid, info, false);
+}
+
+} // namespace
+
+} // namespace ArcDeleteDetail
+
+using namespace ArcDeleteDetail;
+
+bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topology* topology, double lengthLimit,
+                                 AlgorithmVectorT<int>& restrictLayers,
+                                 AlgorithmVectorT<AlgorithmVectorT<int> >& restrictFeatures, double areaLimit,
+                                 bool removePseudoNode, double /*angleEpsilon*/, std::uint64_t style,
+                                 bool recordRemoved)
+{
+    if (topology == nullptr || !(lengthLimit > 0.0))
+        return false;
+    std::size_t arcCount = 0;
+    for (const TopoArc* arc : topology->getTopoArcs())
+        arcCount += arc != nullptr;
+    if (arcCount == 0)
+        return false;
+    const RestrictionContext context = buildRestrictionContext(restrictLayers, &restrictFeatures);
+    bool anyFace = false;
+    for (const NetPolygon* face : topology->getNetPolygons())
+        anyFace = anyFace || face != nullptr;
+    if (!anyFace)
+        topology->buildTopoPolygon();
+
+    FaceQueue queue;
+    for (NetPolygon* face : topology->getNetPolygons())
+        if (face != nullptr)
+            queue.put(face, faceArea(face));
+    SkippedFaces skipped;
+    std::size_t retryMark = 0;
+    // Every round either sets a face aside or deletes arcs, and a retry pass
+    // follows only a change; the cap guards against a topology update that
+    // hands back the faces it was given.
+    std::size_t rounds = 0;
+    const std::size_t roundCap = 16 * (arcCount + topology->getNetPolygonsSize()) + 64;
+    while (!queue.empty()) {
+        if (++rounds > roundCap)
+            return false;
+        if (!(queue.smallestArea() < areaLimit))
+            break;
+        NetPolygon* face = queue.take();
+        const double area = faceArea(face);
+        ArcSet chosen;
+        selectTriangleSide(face, context, lengthLimit, style, chosen);
+        AlgorithmVectorT<TopoArc*> doomed;
+        for (TopoArc* arc : chosen) {
+            doomed.push_back(arc);
+            NetPolygon* other = arc->getLeftPolygon() == face ? arc->getRightPolygon() : arc->getLeftPolygon();
+            if (other != nullptr && other->containArc(arc)) {
+                queue.erase(other);
+                skipped.erase(other->getSerial());
+            }
+        }
+        if (doomed.empty()) {
+            skipped[face->getSerial()] = std::make_pair(face, area);
+        } else {
+            if (recordRemoved)
+                for (const TopoArc* arc : doomed) {
+                    TopoArc* copy = arc->clone();
+                    Algorithm::TopologyUtil::setTopoNull(copy);
+                    removedArcs.push_back(copy);
+                }
+            std::vector<Geometries::Point> ends;
+            for (const TopoArc* arc : doomed) {
+                ends.push_back(arc->getStartPoint());
+                ends.push_back(arc->getEndPoint());
+            }
+            // Simple nodes need the topology's own join, which rebuilds them.
+            const bool localJoin = removePseudoNode && topology->getSimpleTopoNodesSize() == 0;
+            TopoUpdateInfo info = topology->updateRemoveArc(doomed, removePseudoNode && !localJoin);
+            AlgorithmVectorT<TopoArc*> invalid;
+            if (localJoin)
+                joinPseudoNodesAt(topology, ends, info, invalid);
+            for (NetPolygon* gone : *info.removedNetPolygons)
+                if (gone != nullptr) {
+                    queue.erase(gone);
+                    skipped.erase(gone->getSerial());
+                }
+            if (!info.addedNetPolygons->empty() && (*info.addedNetPolygons)[0] != nullptr) {
+                NetPolygon* merged = (*info.addedNetPolygons)[0];
+                queue.put(merged, faceArea(merged));
+            }
+            topology->updateArcPostProcess(info);
+            if (!invalid.empty())
+                topology->updateDeleteArc(invalid, false);
+        }
+        if (queue.empty()) {
+            if (skipped.size() == retryMark)
+                break;
+            for (const auto& entry : skipped)
+                queue.put(entry.second.first, entry.second.second);
+            retryMark = skipped.size();
+            skipped.clear();
+        }
+    }
+    return true;
+}
+
+} // namespace CartoKernel
+} // namespace Vel
