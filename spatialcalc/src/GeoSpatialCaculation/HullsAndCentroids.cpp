@@ -92,6 +92,73 @@ double ringsDistance2(const Point& p, const Geometries::Polygon* polygon, double
     return rejected ? -1.0 : min2;
 }
 
+// Above this many points the hull first drops the points that lie clearly
+// inside the polygon of the extreme points (Akl-Toussaint).
+constexpr std::size_t kFilterPoints = 1024;
+
+// The points less those clearly inside the convex polygon of the extremes in
+// eight directions. "Clearly": the cross product with every edge exceeds
+// MAXZERO, a distance of 1e-7 and the rounding of the product, so that no
+// point the monotone chain could keep on a hull edge is dropped.
+G::PointVector dropInnerPoints(const G::PointVector& points)
+{
+    // Extremes counter-clockwise from the left: min x, min x + y, min y,
+    // max x - y, max x, max x + y, max y, min x - y.
+    std::size_t extreme[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const auto key = [&points](std::size_t i, int k) {
+        const double x = points[i].getX();
+        const double y = points[i].getY();
+        switch (k) {
+        case 0: return -x;
+        case 1: return -(x + y);
+        case 2: return -y;
+        case 3: return x - y;
+        case 4: return x;
+        case 5: return x + y;
+        case 6: return y;
+        default: return y - x;
+        }
+    };
+    for (std::size_t i = 1; i < points.size(); ++i)
+        for (int k = 0; k < 8; ++k)
+            if (key(i, k) > key(extreme[k], k))
+                extreme[k] = i;
+    G::PointVector corners;
+    for (int k = 0; k < 8; ++k)
+        if (corners.empty() || points[extreme[k]] != corners.back())
+            corners.push_back(points[extreme[k]]);
+    while (corners.size() > 1 && corners.front() == corners.back())
+        corners.pop_back();
+    if (corners.size() < 3)
+        return points;
+    struct Edge {
+        double x, y, dx, dy, margin;
+    };
+    std::vector<Edge> edges;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        const Point& a = corners[k];
+        const Point& b = corners[(k + 1) % corners.size()];
+        const double dx = b.getX() - a.getX();
+        const double dy = b.getY() - a.getY();
+        const double size = std::fabs(a.getX()) + std::fabs(a.getY()) + std::fabs(dx) + std::fabs(dy);
+        edges.push_back(Edge{a.getX(), a.getY(), dx, dy,
+                             ConstValue::MAXZERO + 1e-7 * std::sqrt(dx * dx + dy * dy) + 1e-14 * size * size});
+    }
+    G::PointVector kept;
+    for (const Point& p : points) {
+        bool inside = true;
+        for (const Edge& e : edges) {
+            if (!(e.dx * (p.getY() - e.y) - e.dy * (p.getX() - e.x) > e.margin)) {
+                inside = false;
+                break;
+            }
+        }
+        if (!inside)
+            kept.push_back(p);
+    }
+    return kept;
+}
+
 } // namespace
 
 int GeoSpatialCaculation::PointConvexity(const Point& v, const Point& p, const Point& n, bool clockwise)
@@ -140,9 +207,12 @@ int GeoSpatialCaculation::PointConvexity(int i, const LineString* line)
 
 void GeoSpatialCaculation::PointsConvexHull(const PointVector& points, PointVector& hull)
 {
-    PointVector w(points);
+    PointVector w = points.size() > kFilterPoints ? dropInnerPoints(points) : points;
+    // A dropped point lay inside three other distinct points: the input has
+    // four distinct points at least, whatever is left.
+    const bool dropped = w.size() != points.size();
     sortUniquePoints(w);
-    if (w.size() <= 3) {
+    if (w.size() <= 3 && !dropped) {
         for (const Point& p : points)
             hull.push_back(p);
         return;

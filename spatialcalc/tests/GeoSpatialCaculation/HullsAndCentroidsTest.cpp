@@ -81,6 +81,65 @@ TEST(PointsConvexHullTest, EdgePointsStayAndSmallInputsPassThrough)
     EXPECT_FALSE(Owned<Geometries::Polygon>(G::PointsConvexHull(Points())));
 }
 
+// Large inputs drop the points clearly inside first: the hull must be the
+// one the whole list gives.
+TEST(PointsConvexHullTest, LargeInputsGiveTheSameHull)
+{
+    std::uint32_t seed = 777;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    Points many;
+    // A triangle with points on its edges and many inside: only the three
+    // corners and the edge points remain.
+    for (int i = 0; i < 3000; ++i) {
+        const double u = next();
+        const double v = next() * (1 - u);
+        many.push_back(Point(500000 + 100 * u, 5000000 + 100 * v));
+    }
+    many.push_back(Point(500000, 5000000));
+    many.push_back(Point(500100, 5000000));
+    many.push_back(Point(500000, 5000100));
+    many.push_back(Point(500050, 5000000));
+    many.push_back(Point(500050, 5000050));
+    Points big;
+    G::PointsConvexHull(many, big);
+    const Points corners =
+        points({{500000, 5000000}, {500050, 5000000}, {500100, 5000000}, {500050, 5000050}, {500000, 5000100}});
+    ASSERT_EQ(corners.size(), big.size());
+    for (std::size_t i = 0; i < big.size(); ++i)
+        EXPECT_EQ(corners[i], big[i]) << i;
+    // The same as the hull of a small list: the hull points and a few others.
+    Points few(big);
+    for (std::size_t i = 0; i < 500; ++i)
+        few.push_back(many[i]);
+    Points small;
+    G::PointsConvexHull(few, small);
+    ASSERT_EQ(small.size(), big.size());
+    for (std::size_t i = 0; i < big.size(); ++i)
+        EXPECT_EQ(small[i], big[i]) << i;
+
+    // Points in a disc: the hull of all against the hull of hull plus some.
+    Points disc;
+    while (disc.size() < 20000) {
+        const double x = 2 * next() - 1;
+        const double y = 2 * next() - 1;
+        if (x * x + y * y <= 1)
+            disc.push_back(Point(1000 * x, 1000 * y));
+    }
+    Points whole;
+    G::PointsConvexHull(disc, whole);
+    Points again(whole);
+    for (std::size_t i = 0; i < 500; ++i)
+        again.push_back(disc[i]);
+    Points reference;
+    G::PointsConvexHull(again, reference);
+    ASSERT_EQ(reference.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(reference[i], whole[i]) << i;
+}
+
 TEST(CentroidTest, PointsRingsAndPolygons)
 {
     expectPoint(Point(6.6667, 3.3333), G::PointsCentroid(points({{0, 0}, {10, 0}, {10, 10}})), "mean point");
