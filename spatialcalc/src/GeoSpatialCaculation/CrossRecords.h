@@ -6,6 +6,7 @@
 
 #include <SpatialCalc/GeoSpatialCaculation.h>
 
+
 #include <vector>
 
 namespace Vel {
@@ -31,6 +32,12 @@ void SegRingCrossRecords(const Geometries::Point& a, const Geometries::Point& b,
 // are skipped. Duplicates are suppressed within one ring only.
 void SegPolygonCrossRecords(const Geometries::Point& a, const Geometries::Point& b,
                             const Geometries::Polygon* polygon, CrossPointRecords& out, bool keepDuplicates);
+// The same without the box tests, for a segment known to start on the
+// exterior ring: the boxes would let every ring through that the segment
+// can meet, so the records are the same.
+void SegPolygonCrossRecordsFromExterior(const Geometries::Point& a, const Geometries::Point& b,
+                                        const Geometries::Polygon* polygon, CrossPointRecords& out,
+                                        bool keepDuplicates);
 
 } // namespace SpatialCalc
 } // namespace Vel

@@ -2,6 +2,7 @@
 // polygons and the largest inscribed circle by a grid search.
 
 #include "CrossRecords.h"
+#include "RingLocator.h"
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -34,11 +35,12 @@ void sortUniquePoints(G::PointVector& points)
 }
 
 // The element nearest to P that is not P itself (within ZERO).
-Point nearestOtherPoint(const Point& p, const G::PointVector& points)
+Point nearestOtherPoint(const Point& p, const CrossPointRecords& records)
 {
     Point best = kNothing;
     double best2 = ConstValue::MAXVALUE;
-    for (const Point& q : points) {
+    for (const CrossPointRecord& record : records) {
+        const Point& q = record.point;
         if (G::IsPointsEqual(p, q))
             continue;
         const double d2 = G::PtDist(p, q, false);
@@ -303,9 +305,10 @@ GeoSpatialCaculation::Point GeoSpatialCaculation::PolygonInnerPoint(const Polygo
     if (exterior == nullptr || exterior->getPointsCount() < 3)
         return kNothing;
     const bool clockwise = exterior->isClockwise();
+    const RingLocator rings(polygon);
     const PointVector& v = exterior->getPoints();
-    CrossPointRecords records;
-    PointVector crossings;
+    // Kept between calls: most polygons are answered at their first corner.
+    thread_local CrossPointRecords records;
     for (std::size_t i = 2; i < v.size(); ++i) {
         const Point& a = v[i - 2];
         const Point& b = v[i - 1];
@@ -321,22 +324,19 @@ GeoSpatialCaculation::Point GeoSpatialCaculation::PolygonInnerPoint(const Polygo
         // neighbours; only a point strictly inside is an answer.
         const Point m1 = PointCenter(a, c);
         const Point m2 = PointCenter(b, m1);
-        SegPolygonCrossRecords(b, m2, polygon, records, false);
+        SegPolygonCrossRecordsFromExterior(b, m2, polygon, records, false);
         if (records.size() < 3) {
-            if (PointInPolygon(m1, polygon) == 1)
+            if (rings.locate(m1) == 1)
                 return m1;
-            if (PointInPolygon(m2, polygon) == 1)
+            if (rings.locate(m2) == 1)
                 return m2;
             continue;
         }
-        crossings.clear();
-        for (const CrossPointRecord& record : records)
-            crossings.push_back(record.point);
-        const Point r = nearestOtherPoint(b, crossings);
+        const Point r = nearestOtherPoint(b, records);
         if (r.getX() == ConstValue::MAXVALUE)
             continue;
         const Point half = PointCenter(b, r);
-        if (PointInPolygon(half, polygon) == 1)
+        if (rings.locate(half) == 1)
             return half;
     }
     return kNothing;
@@ -352,8 +352,9 @@ GeoSpatialCaculation::Point GeoSpatialCaculation::PolygonMaxInnerCircle(const Po
     Point best = kNothing;
     double best2 = ConstValue::MAXVALUE;
     bool first = true;
+    const RingLocator rings(polygon);
     for (const Point& g : gridCentrePoints(exterior->getEnvelope(), levels)) {
-        if (PointInPolygon(g, polygon) != 1)
+        if (rings.locate(g) != 1)
             continue;
         // The first inside candidate sets the bar; later ones must beat it
         // strictly, so the first of equal candidates wins.

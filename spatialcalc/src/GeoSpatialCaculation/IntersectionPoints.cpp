@@ -3,6 +3,7 @@
 // that lie inside a polygon.
 
 #include "CrossRecords.h"
+#include "EdgeTests.h"
 
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -27,9 +28,11 @@ void appendRingRecords(const Point& a, const Point& b, const G::PointVector& rin
                        int ringIndex, bool keepDuplicates)
 {
     const std::size_t first = out.size();
-    G::PointVector points;
+    // Kept between calls: a vertex list allocates on construction.
+    thread_local G::PointVector points;
     for (std::size_t i = 1; i < ring.size(); ++i) {
-        if (!G::GetIntersectPoint(a, b, ring[i - 1], ring[i], points))
+        // The box test of GetIntersectPoint, inline: most edges fail it.
+        if (EdgeTests::boxesApart(a, b, ring[i - 1], ring[i]) || !G::GetIntersectPoint(a, b, ring[i - 1], ring[i], points))
             continue;
         for (const Point& p : points) {
             if (!keepDuplicates) {
@@ -135,6 +138,17 @@ void SegPolygonCrossRecords(const Point& a, const Point& b, const Geometries::Po
             continue;
         appendRingRecords(a, b, hole->getPoints(), out, static_cast<int>(i), keepDuplicates);
     }
+}
+
+void SegPolygonCrossRecordsFromExterior(const Point& a, const Point& b, const Geometries::Polygon* polygon,
+                                        CrossPointRecords& out, bool keepDuplicates)
+{
+    out.clear();
+    if (const Geometries::LinearRing* exterior = polygon->getExteriorRing())
+        appendRingRecords(a, b, exterior->getPoints(), out, -1, keepDuplicates);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        if (const Geometries::LinearRing* hole = polygon->getInteriorRing(i))
+            appendRingRecords(a, b, hole->getPoints(), out, static_cast<int>(i), keepDuplicates);
 }
 
 bool GeoSpatialCaculation::GetIntersectPoint(const Point& a, const Point& b, const Point& c, const Point& d,
