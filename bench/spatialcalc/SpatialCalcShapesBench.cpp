@@ -7,7 +7,10 @@
 //   "not_inside" counts points that GEOS does not find strictly inside;
 // - PolygonMaxInnerCircle with 5 levels beside GEOSMaximumInscribedCircle at
 //   a tolerance of 1/100 of the envelope's larger side; the counters give
-//   the distribution of our radius over GEOS's, polygon by polygon.
+//   the distribution of our radius over GEOS's, polygon by polygon;
+// - IsPolygonInPolygon and IsPolygonIntersectPolygon of every polygon above
+//   against the admin polygons whose boxes meet it, beside GEOSWithin and
+//   GEOSIntersects.
 
 #include <SpatialCalc/GeoSpatialCaculation.h>
 
@@ -287,6 +290,85 @@ void BM_GEOSMaximumInscribedCircle(benchmark::State& state)
     state.counters["polygons"] = static_cast<double>(set.polygons.size());
 }
 
+// ---- Polygon against polygon ------------------------------------------------------
+
+// Every land-use polygon against every admin polygon whose box meets its box:
+// the admin rings have thousands of vertices, so the tests go through the
+// edge index.
+struct RelationInput {
+    std::vector<KernelTest::OwnedPolygon> admin;
+    std::vector<GEOSGeometry*> geosAdmin;
+    std::vector<std::pair<std::size_t, std::size_t> > pairs;
+};
+
+const RelationInput& relationInput()
+{
+    static RelationInput input;
+    static bool made = false;
+    if (made)
+        return input;
+    made = true;
+    KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder("liechtenstein"), "admin");
+    if (!reader.isOpen())
+        return input;
+    for (auto& entry : reader.polygons())
+        input.admin.push_back(std::move(entry.second));
+    for (const auto& polygon : input.admin)
+        input.geosAdmin.push_back(toGeos(polygon.get()));
+    const PolygonSet& set = polygonSet();
+    for (std::size_t i = 0; i < set.polygons.size(); ++i)
+        for (std::size_t k = 0; k < input.admin.size(); ++k)
+            if (set.polygons[i]->getEnvelope().intersect(input.admin[k]->getEnvelope()))
+                input.pairs.emplace_back(i, k);
+    return input;
+}
+
+void BM_PolygonRelations(benchmark::State& state)
+{
+    const RelationInput& input = relationInput();
+    const PolygonSet& set = polygonSet();
+    if (input.pairs.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    int within = 0;
+    int meeting = 0;
+    for (auto _ : state) {
+        within = 0;
+        meeting = 0;
+        for (const auto& pair : input.pairs) {
+            within += G::IsPolygonInPolygon(set.polygons[pair.first].get(), input.admin[pair.second].get());
+            meeting += G::IsPolygonIntersectPolygon(set.polygons[pair.first].get(), input.admin[pair.second].get());
+        }
+    }
+    state.counters["pairs"] = static_cast<double>(input.pairs.size());
+    state.counters["within"] = within;
+    state.counters["meeting"] = meeting;
+}
+
+void BM_GEOSWithinIntersects(benchmark::State& state)
+{
+    const RelationInput& input = relationInput();
+    const PolygonSet& set = polygonSet();
+    if (input.pairs.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    int within = 0;
+    int meeting = 0;
+    for (auto _ : state) {
+        within = 0;
+        meeting = 0;
+        for (const auto& pair : input.pairs) {
+            within += GEOSWithin_r(geos(), set.geosPolygons[pair.first], input.geosAdmin[pair.second]) == 1;
+            meeting += GEOSIntersects_r(geos(), set.geosPolygons[pair.first], input.geosAdmin[pair.second]) == 1;
+        }
+    }
+    state.counters["pairs"] = static_cast<double>(input.pairs.size());
+    state.counters["within"] = within;
+    state.counters["meeting"] = meeting;
+}
+
 } // namespace
 
 BENCHMARK(BM_PointsConvexHull)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -296,5 +378,7 @@ BENCHMARK(BM_PolygonInnerPoint)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GEOSPointOnSurface)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PolygonMaxInnerCircle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GEOSMaximumInscribedCircle)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PolygonRelations)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GEOSWithinIntersects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
