@@ -93,6 +93,14 @@ TEST(GeoSpatialEditTest, Corners)
     Owned<Geometries::LineString> cleaned(E::RemoveSmoothCornerPoint_N(ring.get(), 0.1, kOff, kOff));
     EXPECT_EQ(Geometries::GeometryType_LinearRing, cleaned->getGeometryType());
     expectPoints(points({{10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}}), cleaned->getPoints(), "ring start");
+    // A ring gets a second look at its closing vertex, by the azimuths of
+    // its first and last edges against the angle alone: the length limit
+    // spares every corner in the list pass, not the closing one.
+    Owned<Geometries::LinearRing> square10 = SpatialCalcTest::ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    expectPoints(square10->getPoints(), E::RemoveSharpCornerPoint_P(square10->getPoints(), 1.0, 5, kOff),
+                 "list form");
+    Owned<Geometries::LineString> cut(E::RemoveSharpCornerPoint_N(square10.get(), 1.0, 5, kOff));
+    expectPoints(points({{10, 0}, {10, 10}, {0, 10}, {10, 0}}), cut->getPoints(), "ring form");
     // Sharp corners of a ring: whatever goes, the ring stays closed.
     Owned<Geometries::LinearRing> star = SpatialCalcTest::ring({{0, 0}, {10, 1}, {0, 2}, {1, 10}, {2, 0}, {0, 0}});
     Owned<Geometries::LineString> blunt(E::RemoveSharpCornerPoint_N(star.get(), 2.0, kOff, kOff));
