@@ -36,6 +36,8 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <vector>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -270,6 +272,133 @@ public:
     // to A and V to B: on the clockwise side of VA when clockwise is true, on
     // its counter-clockwise side otherwise.
     static Point LinesHalfAnglePoint(const Point& v, const Point& a, const Point& b, bool clockwise);
+
+    // ---- Intersection points ------------------------------------------------
+
+    // Segments AB and CD: one point, or the one or two ends of a collinear
+    // overlap (A, B, then C, D). Clears out first.
+    static bool GetIntersectPoint(const Point& a, const Point& b, const Point& c, const Point& d, PointVector& out);
+    // False for parallel beelines.
+    static bool GetIntersectPoint_Beeline_Beeline(const Point& a, const Point& b, const Point& c, const Point& d,
+                                                  Point& out);
+    // Segment AB against the beeline CD; a segment lying on it gives A and B.
+    static bool GetIntersectPoint_Seg_Beeline(const Point& a, const Point& b, const Point& c, const Point& d,
+                                              PointVector& out);
+    // Each distinct point once, in the order of the line's segments. A null
+    // line gives false and leaves out (and segments) unchanged.
+    static bool GetIntersectPoint_Seg_Line(const Point& a, const Point& b, const LineString* line, PointVector& out);
+    // segments is cleared and receives the line segment of every point.
+    static bool GetIntersectPoint_Seg_Line(const Point& a, const Point& b, const LineString* line, PointVector& out,
+                                           std::vector<int>& segments);
+    // Edges top, right, bottom, left; a corner crossing comes once per edge.
+    // Nothing when both ends are strictly inside.
+    static void GetIntersectPoint_Seg_Rectangle(const Point& a, const Point& b, const Envelope& envelope,
+                                                PointVector& out);
+    // The chord end on A's side first; a tangent gives one point.
+    static void GetIntersectPoint_Seg_Circle(const Point& a, const Point& b, const Point& centre, double radius,
+                                             PointVector& out);
+    static void GetIntersectPoint_Seg_Ellipse(const Point& a, const Point& b, const Point& centre, double ea,
+                                              double eb, PointVector& out);
+    // Where AB meets the rings, exterior first, each distinct point once per
+    // ring. rings and segments are cleared and receive, for every point, its
+    // ring (-1 the exterior) and the ring's segment.
+    static void GetIntersectPoint_Seg_Polygon(const Point& a, const Point& b, const Polygon* polygon,
+                                              PointVector& out);
+    static void GetIntersectPoint_Seg_Polygon(const Point& a, const Point& b, const Polygon* polygon,
+                                              PointVector& out, std::vector<int>& rings, std::vector<int>& segments);
+    static bool GetIntersectPoint_Line_Line(const LineString* first, const LineString* second, PointVector& out);
+    static bool GetIntersectPoint_Line_Polygon(const LineString* line, const Polygon* polygon, PointVector& out);
+    static bool GetIntersectPoint_Polygon_Polygon(const Polygon* first, const Polygon* second, PointVector& out);
+    // Appends (start, end) pairs of the pieces of AB inside the polygon or on
+    // its boundary, in order from A; out is not cleared. A segment meeting no
+    // ring is one piece when its midpoint is not outside.
+    static bool GetIntersect_Seg_Polygon(const Point& a, const Point& b, const Polygon* polygon, PointVector& out);
+    // The pieces of every segment in turn, not merged across vertices. Null
+    // or a line below two vertices: false, out unchanged.
+    static bool GetIntersect_Line_Polygon(const LineString* line, const Polygon* polygon, PointVector& out);
+
+    // ---- Shape against shape --------------------------------------------------
+    // The first shape is the one tested for meeting or lying within the
+    // second. Line-string forms need two vertices.
+
+    static bool IsLineIntersectRectangle(const Point& a, const Point& b, const Envelope& envelope);
+    static bool IsLineIntersectRectangle(const LineString* line, const Envelope& envelope);
+    static bool IsLineIntersectCircle(const Point& a, const Point& b, const Point& centre, double radius);
+    static bool IsLineIntersectCircle(const LineString* line, const Point& centre, double radius);
+    static bool IsLineIntersectEllipse(const Point& a, const Point& b, const Point& centre, double ea, double eb);
+    static bool IsLineIntersectEllipse(const LineString* line, const Point& centre, double ea, double eb);
+    static bool IsLineIntersectPolygon(const Point& a, const Point& b, const Polygon* polygon);
+    static bool IsLineIntersectPolygon(const LineString* line, const Polygon* polygon);
+    static bool IsLineIntersectLinearRing(const Point& a, const Point& b, const LinearRing* ring);
+    static bool IsLineIntersectLinearRing(const LineString* line, const LinearRing* ring);
+    static bool IsLineInRectangle(const Point& a, const Point& b, const Envelope& envelope);
+    static bool IsLineInRectangle(const LineString* line, const Envelope& envelope);
+    static bool IsLineInCircle(const Point& a, const Point& b, const Point& centre, double radius);
+    static bool IsLineInCircle(const LineString* line, const Point& centre, double radius);
+    static bool IsLineInEllipse(const Point& a, const Point& b, const Point& centre, double ea, double eb);
+    static bool IsLineInEllipse(const LineString* line, const Point& centre, double ea, double eb);
+    // Probes 2 ZERO either side of every crossing with a ring: the line is
+    // out as soon as a probe on it lies outside.
+    static bool IsLineInPolygon(const Point& a, const Point& b, const Polygon* polygon);
+    static bool IsLineInPolygon(const LineString* line, const Polygon* polygon);
+    // AB (or every segment of the first line) lies along the line.
+    static bool IsLineInLine(const Point& a, const Point& b, const LineString* line);
+    static bool IsLineInLine(const LineString* first, const LineString* second);
+
+    static bool IsRectangleIntersectRectangle(const Envelope& first, const Envelope& second);
+    static bool IsRectangleIntersectCircle(const Envelope& envelope, const Point& centre, double radius);
+    // A ring edge meets the rectangle, or a corner of it is not outside.
+    static bool IsRectangleIntersectPolygon(const Envelope& envelope, const Polygon* polygon);
+    static bool IsCircleIntersectCircle(const Point& c1, double r1, const Point& c2, double r2);
+    static bool IsCircleIntersectPolygon(const Point& centre, double radius, const Polygon* polygon);
+    static bool IsPolygonIntersectPolygon(const Polygon* first, const Polygon* second);
+    static bool IsRectangleInRectangle(const Envelope& inner, const Envelope& outer);
+    static bool IsRectangleInCircle(const Envelope& envelope, const Point& centre, double radius);
+    // Every edge stays in the polygon and no hole vertex lies strictly
+    // inside the rectangle.
+    static bool IsRectangleInPolygon(const Envelope& envelope, const Polygon* polygon);
+    static bool IsCircleInRectangle(const Point& centre, double radius, const Envelope& envelope);
+    static bool IsCircleInCircle(const Point& c1, double r1, const Point& c2, double r2);
+    static bool IsCircleInPolygon(const Point& centre, double radius, const Polygon* polygon);
+    static bool IsPolygonInRectangle(const Polygon* polygon, const Envelope& envelope);
+    static bool IsPolygonInCircle(const Polygon* polygon, const Point& centre, double radius);
+    // Every exterior edge of the first stays in the second and no hole
+    // vertex of the second lies strictly inside the first; the first's holes
+    // are not examined.
+    static bool IsPolygonInPolygon(const Polygon* inner, const Polygon* outer);
+
+    // ---- Convexity, hulls, centroids, inner points ----------------------------
+
+    // 1 convex, -1 concave, 0 degenerate, for the corner V between P and N
+    // on a ring running clockwise (or not).
+    static int PointConvexity(const Point& v, const Point& p, const Point& n, bool clockwise);
+    static int PointConvexity(const Point& v, const Point& p, const Point& n);
+    // Vertex i of a closed ring; 0 and the closing vertex are the same corner.
+    static int PointConvexity(int i, const LinearRing* ring);
+    // Ring -1 the exterior, else that hole.
+    static int PointConvexity(int i, const Polygon* polygon, int ring);
+    // An open line counts as clockwise; its ends give 0.
+    static int PointConvexity(int i, const LineString* line);
+    // Monotone chain, counter-clockwise from the least point (by x, then y),
+    // points on hull edges kept, not closed; appended to hull. Three
+    // distinct points or fewer: the input list as it is.
+    static void PointsConvexHull(const PointVector& points, PointVector& hull);
+    // The closed hull as a new polygon; null below four ring points.
+    static Polygon* PointsConvexHull(const PointVector& points);
+    // Mean point; (MAXVALUE, MAXVALUE) for an empty list.
+    static Point PointsCentroid(const PointVector& points);
+    // Area centroid either way round; (MAXVALUE, MAXVALUE) for zero area.
+    static Point LinearRingCentroid(const LinearRing* ring);
+    // The exterior's centroid when strictly inside, else the centre of the
+    // largest inscribed circle found with 5 levels.
+    static Point PolygonCentroid(const Polygon* polygon);
+    // A point strictly inside, probed from the convex corners of the
+    // exterior; (MAXVALUE, MAXVALUE) when none is found.
+    static Point PolygonInnerPoint(const Polygon* polygon);
+    // Grid search over (4^levels - 1) / 3 cell centres of the envelope; with
+    // no centre inside, the inner point and its distance to the rings.
+    static Point PolygonMaxInnerCircle(const Polygon* polygon, double& radius, int levels);
+    static Point LinearRingMaxInnerCircle(const LinearRing* ring, double& radius, int levels);
 };
 
 } // namespace SpatialCalc

@@ -4,6 +4,8 @@
 
 #include <SpatialCalc/GeoSpatialCaculation.h>
 
+#include "EdgeTests.h"
+
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
@@ -19,15 +21,7 @@ namespace {
 
 typedef GeoSpatialCaculation G;
 
-// True when the boxes of AB and CD are apart; touching boxes pass.
-bool boxesApart(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c,
-                const Geometries::Point& d)
-{
-    return std::min(c.getX(), d.getX()) > std::max(a.getX(), b.getX())
-        || std::min(a.getX(), b.getX()) > std::max(c.getX(), d.getX())
-        || std::min(c.getY(), d.getY()) > std::max(a.getY(), b.getY())
-        || std::min(a.getY(), b.getY()) > std::max(c.getY(), d.getY());
-}
+using EdgeTests::boxesApart;
 
 // P on one of the ring's edges, by the point-on-segment test.
 bool onRingEdge(const Geometries::Point& p, const Geometries::LinearRing* ring)
@@ -111,19 +105,9 @@ bool GeoSpatialCaculation::IsLinesIntersect(const Point& a, const Point& b, cons
 
 bool GeoSpatialCaculation::IsLinesIntersect(const Point& a, const Point& b, const PointVector& points)
 {
-    for (std::uint64_t i = 1; i < points.size(); ++i) {
-        const Point& e0 = points[i - 1];
-        const Point& e1 = points[i];
-        if (boxesApart(a, b, e0, e1))
-            continue;
-        // The argument order differs from the segment form; inside the
-        // doubtful band of PointsCross it can matter.
-        if (PointsCross(b, e1, a) * PointsCross(e0, b, a) < 0)
-            continue;
-        if (PointsCross(a, e1, e0) * PointsCross(e1, b, e0) < 0)
-            continue;
-        return true;
-    }
+    for (std::uint64_t i = 1; i < points.size(); ++i)
+        if (EdgeTests::segmentMeetsEdge(a, b, points[i - 1], points[i]))
+            return true;
     return false;
 }
 
