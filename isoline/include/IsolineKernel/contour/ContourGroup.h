@@ -35,6 +35,9 @@
 #include <vector>
 
 namespace Vel {
+namespace Algorithm {
+class PreparedGeometryContain;
+}
 namespace StoreCore {
 class DataStore;
 }
@@ -173,6 +176,7 @@ private:
     NeighborNode* newNode(ContourLine* record);
     NeighborNode* searchLocation(const Geometries::LineString& ring, NeighborNode* start);
     const Geometries::Polygon* cachedPolygon(const ContourLine* record);
+    const Geometries::Envelope& cachedEnvelope(const ContourLine* record);
     OpenContourLine* openRecord(int lineID) const;
 
     // Polygons.
@@ -204,8 +208,14 @@ private:
     std::map<int, NeighborNode*> m_contourNodes;
     double m_contourInterval = 0.0;
     std::map<int, PolygonPtr> m_polygonCache;
+    // Their envelopes, which a polygon recomputes on every request.
+    std::map<int, Geometries::Envelope> m_envelopeCache;
     // Nodes made by the tree build that is running, in creation order.
     std::vector<NeighborNode*> m_builtNodes;
+    // Point tests against the cached polygons over segment indexes: a cap
+    // of a contour across the map has thousands of vertices and is asked
+    // once for every closed contour that passes it.
+    std::unique_ptr<Algorithm::PreparedGeometryContain> m_preparedPolygons;
 };
 
 } // namespace IsolineKernel

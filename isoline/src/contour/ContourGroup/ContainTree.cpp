@@ -42,7 +42,14 @@ const Geometries::Polygon* ContourGroup::cachedPolygon(const ContourLine* record
         : getContourPolygon(record, false);
     if (polygon == nullptr)
         return nullptr;
+    m_envelopeCache[record->getLineID()] = polygon->getEnvelope();
     return (m_polygonCache[record->getLineID()] = PolygonPtr(polygon)).get();
+}
+
+const Geometries::Envelope& ContourGroup::cachedEnvelope(const ContourLine* record)
+{
+    cachedPolygon(record);
+    return m_envelopeCache[record->getLineID()];
 }
 
 NeighborNode* ContourGroup::newNode(ContourLine* record)
@@ -62,7 +69,7 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
     for (int id : m_closedContourIDs) {
         ContourLine* record = getContour(id);
         const Geometries::Polygon* polygon = cachedPolygon(record);
-        const Geometries::Envelope envelope = polygon->getEnvelope();
+        const Geometries::Envelope& envelope = cachedEnvelope(record);
         candidates.push_back({record, polygon, envelope, envelope.getWidth(), envelope.getHeight()});
     }
     // Processing from narrow to wide records every child before its parent

@@ -3,6 +3,8 @@
 
 #include <IsolineKernel/contour/ContourGroup.h>
 
+#include <Algorithm/locate/PreparedGeometryContain.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -256,7 +258,10 @@ NeighborNode* ContourGroup::searchLocation(const Geometries::LineString& ring, N
         for (std::size_t k = 0; k < node->getChildrenSize() && next == nullptr; ++k) {
             NeighborNode* child = node->getChild(k);
             const Geometries::Polygon* polygon = child->getData() != nullptr ? cachedPolygon(child->getData()) : nullptr;
-            if (polygon != nullptr && polygon->getEnvelope().contain(envelope) && polygon->containPoint(probe))
+            if (polygon == nullptr || !cachedEnvelope(child->getData()).contain(envelope))
+                continue;
+            m_preparedPolygons->addGeometry(polygon);
+            if (m_preparedPolygons->contain(polygon, probe))
                 next = child;
         }
         if (next == nullptr)
@@ -269,7 +274,12 @@ void ContourGroup::buildNeighborTree()
 {
     m_neighborTree.reset();
     m_contourNodes.clear();
+    m_preparedPolygons = std::make_unique<Algorithm::PreparedGeometryContain>();
+    // Inside by the crossing rule or on a vertex, as Polygon::containPoint.
+    m_preparedPolygons->setPointInGeometryStyle(Algorithm::PreparedGeometryContain::StyleCrossingTest
+                                                | Algorithm::PreparedGeometryContain::StyleVertexHit);
     m_polygonCache.clear();
+    m_envelopeCache.clear();
     m_builtNodes.clear();
 
     std::unique_ptr<NeighborTree> closedTree = buildClosedContainTree();

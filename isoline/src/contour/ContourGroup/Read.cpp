@@ -4,6 +4,7 @@
 #include <IsolineKernel/contour/ElevationReader.h>
 
 #include <Algorithm/geom/Distance.h>
+#include <Algorithm/locate/PreparedGeometryContain.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Line.h>
 #include <StoreCore/DataStore.h>
@@ -42,8 +43,10 @@ ContourGroup::ContourGroup() = default;
 
 ContourGroup::~ContourGroup()
 {
-    // The tree first: its nodes point to the records.
+    // The tree first: its nodes point to the records; the point index
+    // before the polygons it refers to.
     m_neighborTree.reset();
+    m_preparedPolygons.reset();
 }
 
 void ContourGroup::Dispose(ContourGroup* group) { delete group; }
