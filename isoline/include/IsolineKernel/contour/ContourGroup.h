@@ -174,6 +174,7 @@ private:
     void resetIntersectNodesFlag();
     std::size_t flaggedCount() const;
     NeighborNode* newNode(ContourLine* record);
+    bool containsPoint(const Geometries::Polygon& polygon, const Geometries::Point& point);
     NeighborNode* searchLocation(const Geometries::LineString& ring, NeighborNode* start);
     const Geometries::Polygon* cachedPolygon(const ContourLine* record);
     const Geometries::Envelope& cachedEnvelope(const ContourLine* record);

@@ -17,6 +17,9 @@ namespace {
 // it lies within this share of the interval: 0.3 - 0.1 is not 0.2 in binary.
 constexpr double kIntervalTolerance = 1e-6;
 
+// Rings of at least this many vertices are tested over a segment index.
+constexpr std::uint64_t kIndexedRingSize = 512;
+
 struct CrossingRef {
     bool present = false;
     int lineID = -1;
@@ -245,6 +248,17 @@ std::unique_ptr<NeighborTree> ContourGroup::buildUnclosedNeighborTree()
     return std::make_unique<NeighborTree>(root);
 }
 
+bool ContourGroup::containsPoint(const Geometries::Polygon& polygon, const Geometries::Point& point)
+{
+    // Indexing a ring's segments pays off only for long rings: a contour
+    // across the map, asked once for each closed contour it passes.
+    const Geometries::LinearRing* ring = polygon.getExteriorRing();
+    if (ring == nullptr || ring->getPointsCount() < kIndexedRingSize)
+        return polygon.containPoint(point);
+    m_preparedPolygons->addGeometry(&polygon);
+    return m_preparedPolygons->contain(&polygon, point);
+}
+
 NeighborNode* ContourGroup::searchLocation(const Geometries::LineString& ring, NeighborNode* start)
 {
     if (start == nullptr || ring.isEmpty())
@@ -260,8 +274,7 @@ NeighborNode* ContourGroup::searchLocation(const Geometries::LineString& ring, N
             const Geometries::Polygon* polygon = child->getData() != nullptr ? cachedPolygon(child->getData()) : nullptr;
             if (polygon == nullptr || !cachedEnvelope(child->getData()).contain(envelope))
                 continue;
-            m_preparedPolygons->addGeometry(polygon);
-            if (m_preparedPolygons->contain(polygon, probe))
+            if (containsPoint(*polygon, probe))
                 next = child;
         }
         if (next == nullptr)
