@@ -73,6 +73,8 @@ struct Sheet {
     StoreCore::DataStore* store = nullptr;
     bool same = false;
     std::size_t mismatches = 0;
+    // Probes beside a contour that GEOS placed in no face.
+    std::size_t unplaced = 0;
     std::string firstMismatch;
 };
 
@@ -165,7 +167,7 @@ bool makeLayer(const std::string& drawn, const std::string& path, Sheet& sheet)
 }
 
 // The GEOS neighbour sets by input position.
-std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t* faceCount)
+std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t* faceCount, std::size_t* unplaced = nullptr)
 {
     GEOSContextHandle_t h = GEOS_init_r();
     auto lineOf = [&](const std::vector<Point>& points) {
@@ -226,6 +228,8 @@ std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t
                 },
                 &query);
             GEOSGeom_destroy_r(h, probe);
+            if (query.found < 0 && unplaced != nullptr)
+                ++*unplaced;
             if (query.found >= 0) {
                 facesOf[c].push_back(query.found);
                 boundedBy[static_cast<std::size_t>(query.found)].insert(c);
@@ -291,7 +295,7 @@ Sheet* sheet(int tiles)
         auto made = std::make_unique<Sheet>();
         if (makeLayer(dir + "/" + name + "_drawn.shp", dir + "/" + name + ".shp", *made)) {
             std::size_t faces = 0;
-            const auto expected = geosNeighbors(*made, &faces);
+            const auto expected = geosNeighbors(*made, &faces, &made->unplaced);
             auto group = loadedGroup(*made);
             const std::vector<int> ids = group->getContourIDs();
             made->same = ids.size() == made->lines.size();
@@ -322,6 +326,7 @@ void report(benchmark::State& state, const Sheet& s)
     state.counters["vertices"] = static_cast<double>(s.vertices);
     state.counters["same"] = s.same ? 1 : 0;
     state.counters["mismatches"] = static_cast<double>(s.mismatches);
+    state.counters["unplaced"] = static_cast<double>(s.unplaced);
     if (!s.firstMismatch.empty())
         state.SetLabel(s.firstMismatch);
 }
