@@ -1,0 +1,421 @@
+// The contour group beside GEOS on the same work, in the same process.
+//
+// Sheets: the 10 m contours (gdal_contour) of a 450 x 450 cell window of
+// srtm1.tif and of a 900 x 450 window over both tiles merged, in UTM 33N,
+// each written as a shapefile layer with the four frame sides last (open
+// contour ends put exactly onto the frame).
+//
+// - Initialize: ContourGroup::initialize (records, crossings) on the layer.
+// - BuildNeighborTree: the containment tree and the neighbour tree.
+// - AllNeighbors: one type-4 query per contour.
+// - GeosFaces: the same relation from GEOS: unary union of the contours and
+//   the frame sides, GEOSPolygonize, and for each contour the faces beside
+//   it (an STR tree over the faces, prepared point tests), contours that
+//   share a face being neighbours.
+//
+// The sheets are made once per process in a private folder, removed at
+// exit; each benchmark reports the contours and vertices, and the setup
+// checks that both sides find the same neighbour sets ("same" = 1).
+
+#include <IsolineKernel/contour/ContourGroup.h>
+
+#include <StoreTools/DataStoreImport.h>
+#include <StoreTools/DataStoreSetup.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureAccessManager.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/RegistryUtility.h>
+#include <StoreCore/Variant.h>
+
+#include <Geometries/GeometryFactory.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using Geometries::Point;
+
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "isoline-bench-XXXXXX").string();
+        if (mkdtemp(&pattern[0]) != nullptr)
+            path = pattern;
+    }
+    ~Folder()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all(path);
+    }
+};
+
+struct Sheet {
+    std::vector<std::vector<Point>> lines;
+    std::vector<double> elevations;
+    Geometries::Envelope frame;
+    std::size_t vertices = 0;
+    StoreCore::DataStore* store = nullptr;
+    bool same = false;
+    std::size_t mismatches = 0;
+    // Probes beside a contour that GEOS placed in no face.
+    std::size_t unplaced = 0;
+    std::string firstMismatch;
+};
+
+Folder& folder()
+{
+    static Folder instance;
+    return instance;
+}
+
+bool run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+void snap(Point& p, const Geometries::Envelope& f)
+{
+    const double d[4] = {std::fabs(p.getX() - f.getMinX()), std::fabs(p.getX() - f.getMaxX()),
+                         std::fabs(p.getY() - f.getMinY()), std::fabs(p.getY() - f.getMaxY())};
+    int k = 0;
+    for (int i = 1; i < 4; ++i)
+        k = d[i] < d[k] ? i : k;
+    if (k == 0)
+        p.setX(f.getMinX());
+    else if (k == 1)
+        p.setX(f.getMaxX());
+    else if (k == 2)
+        p.setY(f.getMinY());
+    else
+        p.setY(f.getMaxY());
+}
+
+// Reads the drawn contours and writes them with the frame sides as a
+// shapefile layer with a Real ELEV field.
+bool makeLayer(const std::string& drawn, const std::string& path, Sheet& sheet)
+{
+    StoreCore::SpatialDataStore* spatial = StoreTools::DataStoreImport::importSpatialDataStore(
+        drawn.c_str(), nullptr, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8, false);
+    auto* source = dynamic_cast<StoreCore::DataStore*>(spatial);
+    if (source == nullptr)
+        return false;
+    const int key = source->GetFeatureSchema()->GetFieldIndex("ELEV");
+    source->ResetReading();
+    while (StoreCore::Feature* feature = source->GetNextFeature()) {
+        if (const auto* line = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())) {
+            sheet.lines.emplace_back(line->begin(), line->end());
+            sheet.elevations.push_back(feature->Attributemap().at(key).toDouble());
+            for (const Point& p : sheet.lines.back())
+                sheet.frame.expandToInclude(p);
+        }
+        StoreCore::Feature::DestroyFeature(feature);
+    }
+    StoreTools::DataStoreImport::releaseSpatialDataStoreAndConnection(spatial, true);
+    for (auto& line : sheet.lines) {
+        sheet.vertices += line.size();
+        if (!(line.front() == line.back())) {
+            snap(line.front(), sheet.frame);
+            snap(line.back(), sheet.frame);
+        }
+    }
+
+    using namespace StoreCore;
+    std::unique_ptr<FeatureSchema> schema(FeatureSchema::CreateFeatureSchema(""));
+    schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+    schema->SetFIDColumn("FEA_UID");
+    schema->AddField(1, Field::CreateField("ELEV", "", DataType_Double, 18, 6, ""), true);
+    schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+    schema->SetGeometryColumn("GEOMETRY");
+    schema->SetGeomType(Geometries::GeometryType_LineString);
+    DataStore* store = StoreTools::DataStoreSetup::createConnectionAndDataStore(DatastoreType_SHP, path.c_str(),
+        std::filesystem::path(path).stem().c_str(), schema.get(), "", SpatialReferenceType_Uknown, true, false);
+    if (store == nullptr)
+        return false;
+    auto insert = [&](const std::vector<Point>& points, double elevation) {
+        Feature feature(-1, "", store->GetFeatureSchema());
+        feature.AddAttribute(1, Variant(elevation));
+        Geometries::GeoVectorT<Point> vertices;
+        for (const Point& p : points)
+            vertices.push_back(p);
+        feature.SetGeometry(Geometries::GeometryFactory::createLineString(vertices), true);
+        store->InsertFeature(&feature);
+    };
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i)
+        insert(sheet.lines[i], sheet.elevations[i]);
+    const Geometries::Envelope& f = sheet.frame;
+    const Point c0(f.getMinX(), f.getMinY()), c1(f.getMaxX(), f.getMinY()), c2(f.getMaxX(), f.getMaxY()),
+        c3(f.getMinX(), f.getMaxY());
+    for (const auto& side : {std::vector<Point>{c0, c1}, {c1, c2}, {c2, c3}, {c3, c0}})
+        insert(side, 0.0);
+    store->GetExtent(true);
+    store->ResetReading();
+    sheet.store = store;
+    return true;
+}
+
+// The GEOS neighbour sets by input position.
+std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t* faceCount, std::size_t* unplaced = nullptr)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    auto lineOf = [&](const std::vector<Point>& points) {
+        GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(points.size()), 2);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(i), points[i].getX(), points[i].getY());
+        return GEOSGeom_createLineString_r(h, s);
+    };
+    std::vector<GEOSGeometry*> lines;
+    for (const auto& line : sheet.lines)
+        lines.push_back(lineOf(line));
+    const Geometries::Envelope& f = sheet.frame;
+    lines.push_back(lineOf({{f.getMinX(), f.getMinY()}, {f.getMaxX(), f.getMinY()}, {f.getMaxX(), f.getMaxY()},
+                            {f.getMinX(), f.getMaxY()}, {f.getMinX(), f.getMinY()}}));
+    GEOSGeometry* linework =
+        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
+    GEOSGeometry* noded = GEOSUnaryUnion_r(h, linework);
+    const GEOSGeometry* parts[1] = {noded};
+    GEOSGeometry* faces = GEOSPolygonize_r(h, parts, 1);
+    const int count = GEOSGetNumGeometries_r(h, faces);
+    *faceCount = static_cast<std::size_t>(count);
+    std::vector<const GEOSPreparedGeometry*> prepared;
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+    std::vector<int> index(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const GEOSGeometry* face = GEOSGetGeometryN_r(h, faces, i);
+        prepared.push_back(GEOSPrepare_r(h, face));
+        index[static_cast<std::size_t>(i)] = i;
+        GEOSSTRtree_insert_r(h, tree, face, &index[static_cast<std::size_t>(i)]);
+    }
+    std::vector<std::set<std::size_t>> boundedBy(static_cast<std::size_t>(count));
+    std::vector<std::vector<int>> facesOf(sheet.lines.size());
+    struct Query {
+        GEOSContextHandle_t h;
+        const std::vector<const GEOSPreparedGeometry*>* prepared;
+        const GEOSGeometry* probe;
+        int found;
+    };
+    for (std::size_t c = 0; c < sheet.lines.size(); ++c) {
+        const auto& p = sheet.lines[c];
+        std::size_t k = 0;
+        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+            if (Point::Distance(p[i], p[i + 1], false) > Point::Distance(p[k], p[k + 1], false))
+                k = i;
+        }
+        const double mx = (p[k].getX() + p[k + 1].getX()) / 2, my = (p[k].getY() + p[k + 1].getY()) / 2;
+        const double dx = p[k + 1].getX() - p[k].getX(), dy = p[k + 1].getY() - p[k].getY();
+        const double scale = 1e-5 / std::hypot(dx, dy);
+        for (int side : {1, -1}) {
+            GEOSGeometry* probe = GEOSGeom_createPointFromXY_r(h, mx - side * dy * scale, my + side * dx * scale);
+            Query query{h, &prepared, probe, -1};
+            GEOSSTRtree_query_r(h, tree, probe,
+                [](void* item, void* data) {
+                    auto* q = static_cast<Query*>(data);
+                    const int i = *static_cast<int*>(item);
+                    if (q->found < 0 && GEOSPreparedContains_r(q->h, (*q->prepared)[static_cast<std::size_t>(i)], q->probe) == 1)
+                        q->found = i;
+                },
+                &query);
+            GEOSGeom_destroy_r(h, probe);
+            if (query.found < 0 && unplaced != nullptr)
+                ++*unplaced;
+            if (query.found >= 0) {
+                facesOf[c].push_back(query.found);
+                boundedBy[static_cast<std::size_t>(query.found)].insert(c);
+            }
+        }
+    }
+    std::vector<std::set<std::size_t>> neighbors(sheet.lines.size());
+    for (std::size_t c = 0; c < sheet.lines.size(); ++c) {
+        for (int face : facesOf[c]) {
+            for (std::size_t other : boundedBy[static_cast<std::size_t>(face)]) {
+                if (other != c)
+                    neighbors[c].insert(other);
+            }
+        }
+    }
+    GEOSSTRtree_destroy_r(h, tree);
+    for (const GEOSPreparedGeometry* p : prepared)
+        GEOSPreparedGeom_destroy_r(h, p);
+    GEOSGeom_destroy_r(h, faces);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, linework);
+    GEOS_finish_r(h);
+    return neighbors;
+}
+
+std::unique_ptr<IsolineKernel::ContourGroup> loadedGroup(const Sheet& sheet)
+{
+    auto group = std::make_unique<IsolineKernel::ContourGroup>();
+    group->setDataStore(sheet.store);
+    group->setElevationFieldName("ELEV");
+    group->setContourInterval(10.0);
+    group->initialize();
+    return group;
+}
+
+// Sheet 1: one tile; sheet 2: both tiles.
+Sheet* sheet(int tiles)
+{
+    static std::map<int, std::unique_ptr<Sheet>> sheets;
+    auto found = sheets.find(tiles);
+    if (found != sheets.end())
+        return found->second.get();
+    Sheet* result = nullptr;
+    const std::string dir = folder().path;
+    if (sheets.empty()) {
+        std::ofstream(dir + "/dataproviders.xml")
+            << "<FeatureProviderRegistry>\n\t<FeatureProvider>\n\t\t<Name>StoreCore.SHP.1.0</Name>\n\t\t<LibraryPath>"
+            << VEL_SHAPESTORE_PATH << "</LibraryPath>\n\t</FeatureProvider>\n</FeatureProviderRegistry>\n";
+        StoreCore::RegistryUtility::SetFileName((dir + "/dataproviders.xml").c_str());
+        const std::string data = VEL_SHARED_DATA_DIR "/dem/";
+        std::filesystem::copy_file(data + "srtm1.tif", dir + "/srtm1.tif");
+        std::filesystem::copy_file(data + "srtm2.tif", dir + "/srtm2.tif");
+        if (!run(std::string(VEL_GDALBUILDVRT) + " -q " + dir + "/both.vrt " + dir + "/srtm1.tif " + dir + "/srtm2.tif")
+            || !run(std::string(VEL_GDALWARP) + " -q -s_srs EPSG:4326 -t_srs EPSG:32633 -r bilinear " + dir
+                    + "/both.vrt " + dir + "/utm.tif"))
+            return nullptr;
+    }
+    const std::string name = "tiles" + std::to_string(tiles);
+    const std::string window = tiles == 1 ? "100 150 450 450" : "100 150 900 450";
+    if (run(std::string(VEL_GDAL_TRANSLATE) + " -q -srcwin " + window + " " + dir + "/utm.tif " + dir + "/" + name + ".tif")
+        && run(std::string(VEL_GDAL_CONTOUR) + " -q -i 10 -a ELEV " + dir + "/" + name + ".tif " + dir + "/" + name
+               + "_drawn.shp")) {
+        auto made = std::make_unique<Sheet>();
+        if (makeLayer(dir + "/" + name + "_drawn.shp", dir + "/" + name + ".shp", *made)) {
+            std::size_t faces = 0;
+            const auto expected = geosNeighbors(*made, &faces, &made->unplaced);
+            auto group = loadedGroup(*made);
+            const std::vector<int> ids = group->getContourIDs();
+            made->same = ids.size() == made->lines.size();
+            for (std::size_t c = 0; made->same && c < ids.size(); ++c) {
+                std::set<std::size_t> found;
+                for (int id : group->getNeighborContour(ids[c], IsolineKernel::ContourGroup::kAllNeighbors))
+                    found.insert(static_cast<std::size_t>(id - ids[0]));
+                if (found != expected[c] && made->mismatches++ == 0) {
+                    made->firstMismatch = "contour " + std::to_string(c) + (made->lines[c].front() == made->lines[c].back() ? " closed:" : " open:");
+                    for (std::size_t x : found)
+                        made->firstMismatch += " " + std::to_string(x);
+                    made->firstMismatch += " | GEOS";
+                    for (std::size_t x : expected[c])
+                        made->firstMismatch += " " + std::to_string(x);
+                }
+            }
+            made->same = made->same && made->mismatches == 0;
+            result = made.get();
+        }
+        sheets[tiles] = std::move(made);
+    }
+    return result;
+}
+
+void report(benchmark::State& state, const Sheet& s)
+{
+    state.counters["contours"] = static_cast<double>(s.lines.size());
+    state.counters["vertices"] = static_cast<double>(s.vertices);
+    state.counters["same"] = s.same ? 1 : 0;
+    state.counters["mismatches"] = static_cast<double>(s.mismatches);
+    state.counters["unplaced"] = static_cast<double>(s.unplaced);
+    if (!s.firstMismatch.empty())
+        state.SetLabel(s.firstMismatch);
+}
+
+void BM_Initialize(benchmark::State& state)
+{
+    Sheet* s = sheet(static_cast<int>(state.range(0)));
+    if (s == nullptr) {
+        state.SkipWithError("no contour sheet");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadedGroup(*s));
+    report(state, *s);
+}
+
+void BM_BuildNeighborTree(benchmark::State& state)
+{
+    Sheet* s = sheet(static_cast<int>(state.range(0)));
+    if (s == nullptr) {
+        state.SkipWithError("no contour sheet");
+        return;
+    }
+    auto group = loadedGroup(*s);
+    for (auto _ : state) {
+        group->buildNeighborTree();
+        benchmark::DoNotOptimize(group->getNeighborTree());
+    }
+    report(state, *s);
+}
+
+void BM_AllNeighbors(benchmark::State& state)
+{
+    Sheet* s = sheet(static_cast<int>(state.range(0)));
+    if (s == nullptr) {
+        state.SkipWithError("no contour sheet");
+        return;
+    }
+    auto group = loadedGroup(*s);
+    group->buildNeighborTree();
+    const std::vector<int> ids = group->getContourIDs();
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (int id : ids)
+            total += group->getNeighborContour(id, IsolineKernel::ContourGroup::kAllNeighbors).size();
+        benchmark::DoNotOptimize(total);
+    }
+    report(state, *s);
+}
+
+// All three steps of the group in one run: the figure to set beside GEOS.
+void BM_GroupTotal(benchmark::State& state)
+{
+    Sheet* s = sheet(static_cast<int>(state.range(0)));
+    if (s == nullptr) {
+        state.SkipWithError("no contour sheet");
+        return;
+    }
+    for (auto _ : state) {
+        auto group = loadedGroup(*s);
+        group->buildNeighborTree();
+        std::size_t total = 0;
+        for (int id : group->getContourIDs())
+            total += group->getNeighborContour(id, IsolineKernel::ContourGroup::kAllNeighbors).size();
+        benchmark::DoNotOptimize(total);
+    }
+    report(state, *s);
+}
+
+void BM_GeosFaces(benchmark::State& state)
+{
+    Sheet* s = sheet(static_cast<int>(state.range(0)));
+    if (s == nullptr) {
+        state.SkipWithError("no contour sheet");
+        return;
+    }
+    std::size_t faces = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geosNeighbors(*s, &faces));
+    state.counters["faces"] = static_cast<double>(faces);
+    report(state, *s);
+}
+
+BENCHMARK(BM_Initialize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildNeighborTree)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllNeighbors)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupTotal)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosFaces)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
