@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Vel {
 namespace OrnamentKernel {
@@ -251,6 +252,10 @@ void ScarpGeneration::locateTeeth(LineWalker& bases, LineWalker& carriers, doubl
     std::int64_t count, double length, Points& baseOut, Points& endOut)
 {
     const double lineLength = bases.length();
+    if (count > 0) {
+        baseOut.reserve(baseOut.size() + static_cast<std::size_t>(count));
+        endOut.reserve(endOut.size() + static_cast<std::size_t>(count));
+    }
     for (std::int64_t i = 0; i < count; ++i) {
         const double s = start + static_cast<double>(i) * step;
         const Point base = bases.pointAtRatio(s / lineLength);
@@ -501,17 +506,15 @@ void ScarpGeneration::symbolizeLongLine()
     }
 }
 
-void ScarpGeneration::appendDot(const Point& centre)
+void ScarpGeneration::appendDot(const Point& centre, const std::vector<std::pair<double, double>>& circle)
 {
     const double r = m_p.radius;
-    const std::int32_t k = m_p.pointCount;
-    if (!(r > 0.0) || k < 3)
+    if (circle.empty())
         return;
     Geometries::GeoVectorT<Point> ring;
-    for (std::int32_t i = 0; i < k; ++i) {
-        const double angle = 2.0 * Math::PI * i / k;
-        ring.push_back(Point(centre.getX() + r * Math::Cos(angle), centre.getY() + r * Math::Sin(angle)));
-    }
+    ring.reserve(circle.size() + 1);
+    for (const auto& unit : circle)
+        ring.push_back(Point(centre.getX() + r * unit.first, centre.getY() + r * unit.second));
     ring.push_back(ring[0]);
     m_results.push_back(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(ring)), true));
 }
@@ -521,6 +524,17 @@ void ScarpGeneration::appendTickSet(const Points& bases, const Points& ends)
     const double l = m_p.shortLineSymbolLength;
     const double c = m_p.centerToShortExtremityLength;
     const std::size_t count = bases.size() < ends.size() ? bases.size() : ends.size();
+    // The cosines and sines of the dot's vertex angles, shared by every dot;
+    // none when no dot is drawn.
+    std::vector<std::pair<double, double>> circle;
+    const std::int32_t k = m_p.pointCount;
+    if (m_p.radius > 0.0 && k >= 3 && count > 0) {
+        circle.reserve(static_cast<std::size_t>(k));
+        for (std::int32_t i = 0; i < k; ++i) {
+            const double angle = 2.0 * Math::PI * i / k;
+            circle.emplace_back(Math::Cos(angle), Math::Sin(angle));
+        }
+    }
     // A NaN length counts as set, as "!= 0" reads it.
     if (l != 0.0) {
         for (std::size_t i = 0; i < count; ++i)
@@ -529,11 +543,12 @@ void ScarpGeneration::appendTickSet(const Points& bases, const Points& ends)
             const double f = (l + c) / l;
             for (std::size_t i = 0; i < count; ++i)
                 appendDot(Point(bases[i].getX() + (ends[i].getX() - bases[i].getX()) * f,
-                    bases[i].getY() + (ends[i].getY() - bases[i].getY()) * f));
+                    bases[i].getY() + (ends[i].getY() - bases[i].getY()) * f),
+                    circle);
         }
     } else if (c != 0.0) {
         for (std::size_t i = 0; i < count; ++i)
-            appendDot(ends[i]);
+            appendDot(ends[i], circle);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <Geometries/Point.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -149,7 +150,8 @@ private:
     double shortLength() const;
     void appendLine(const Geometries::Point& a, const Geometries::Point& b);
     void appendTickSet(const Points& bases, const Points& ends);
-    void appendDot(const Geometries::Point& centre);
+    // A dot of the radius around the centre, its vertices at the given unit offsets.
+    void appendDot(const Geometries::Point& centre, const std::vector<std::pair<double, double>>& circle);
 
     Geometries::LineString* m_upLine = nullptr;
     Geometries::LineString* m_downLine = nullptr;
