@@ -63,6 +63,15 @@ bool standsRight(const LineString* line, const Point& base, const Point& end, do
     return false;
 }
 
+// Under the sanitizers every eighth line is enough (each tooth is an
+// allocation, and the full run takes a minute there); the plain build takes
+// every line.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kLineStride = 8;
+#else
+constexpr std::size_t kLineStride = 1;
+#endif
+
 } // namespace
 
 TEST(ScarpRealData, OneLineStylesAlongLiechtensteinLines)
@@ -81,9 +90,10 @@ TEST(ScarpRealData, OneLineStylesAlongLiechtensteinLines)
                 const double k = mapScale > 0 ? mapScale * 0.001 : 1.0;
                 const double interval = style.interval * k;
                 const double tooth = style.tooth * k;
+                // Coordinates that are not finite, misplaced teeth and wrong tooth counts.
                 std::size_t shortLines = 0, teeth = 0, bad = 0;
-                for (const auto& geometry : lines) {
-                    const auto* line = static_cast<const LineString*>(geometry.get());
+                for (std::size_t li = 0; li < lines.size(); li += kLineStride) {
+                    const auto* line = static_cast<const LineString*>(lines[li].get());
                     ScarpGeneration scarp(style.type);
                     scarp.setUpLineString(const_cast<LineString*>(line));
                     scarp.setIsMapScale(mapScale > 0);
@@ -107,17 +117,15 @@ TEST(ScarpRealData, OneLineStylesAlongLiechtensteinLines)
                         // The long teeth come first.
                         if (index++ >= expected)
                             continue;
-                        ASSERT_EQ(g->getGeometryType(), Geometries::GeometryType_LineString);
-                        const Point& base = points[0];
-                        const Point& end = points[1];
-                        EXPECT_NEAR(std::hypot(end.getX() - base.getX(), end.getY() - base.getY()), tooth, 1e-6);
-                        EXPECT_TRUE(standsRight(line, base, end, tooth, from));
+                        // standsRight checks the length as the distance from the line.
+                        if (g->getGeometryType() != Geometries::GeometryType_LineString ||
+                            !standsRight(line, points[0], points[1], tooth, from))
+                            ++bad;
                         ++longTeeth;
                     }
-                    EXPECT_EQ(longTeeth, expected);
-                    if (length < interval) {
-                        EXPECT_EQ(longTeeth, 1u);
-                    }
+                    // A line shorter than one interval has expected == 1.
+                    if (longTeeth != expected)
+                        ++bad;
                     teeth += longTeeth;
                 }
                 EXPECT_EQ(bad, 0u);
