@@ -163,6 +163,10 @@ TEST(LineLocationSymbol, RunningClonesLeavesLibrarySymbolUnconverted)
         LineLocationSymbol copy(*clone);
         EXPECT_TRUE(copy.getScarpSymbolize().empty());
         EXPECT_EQ(copy.getLocationPoints().size(), 4u);
+        copy.symbolizeLines();
+        EXPECT_EQ(copy.getScarpSymbolize().size(), 4u);
+        copy = *clone;  // releases the copy's own results
+        EXPECT_TRUE(copy.getScarpSymbolize().empty());
         LineLocationSymbol::destroy(clone);
     }
     EXPECT_EQ(library.getSymbolInterval(), 5);

@@ -343,9 +343,17 @@ TEST(ScarpGeneration, CloneRunsAlikeAndResetZeroesTheParameters)
         EXPECT_TRUE(a.lines[i].base == b.lines[i].base);
         EXPECT_TRUE(a.lines[i].end == b.lines[i].end);
     }
-    // A copy shares no results.
+    // A copy shares no results; assignment releases the target's own first.
     ScarpGeneration copy(*clone);
     EXPECT_TRUE(copy.getScarpSymbolize().empty());
+    ScarpGeneration assigned(10);
+    assigned.setUpLineString(up.get());
+    assigned.symbolizeScarpLines();
+    ASSERT_FALSE(assigned.getScarpSymbolize().empty());
+    assigned = *clone;
+    EXPECT_TRUE(assigned.getScarpSymbolize().empty());
+    EXPECT_EQ(assigned.getScarpSymbolType(), 4);
+    EXPECT_EQ(assigned.getLongLineStartOffset(), clone->getLongLineStartOffset());
     ScarpGeneration::destroy(clone);
     EXPECT_EQ(clone, nullptr);
 
