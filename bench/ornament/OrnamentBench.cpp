@@ -3,7 +3,7 @@
 // GEOSInterpolate computing the same tooth base points at the same distances
 // along each line; and the location points of plain line symbols (interval
 // 20 m, no offsets) on the same lines beside the same GEOS interpolation.
-// Counters: ms_per_1k_lines, and max_base_diff, the largest distance
+// Counters: per_1k_lines (time per 1,000 lines), and max_base_diff, the largest distance
 // between a base of ours and GEOS's point at the same distance (checked once
 // when the data are made).
 
@@ -134,9 +134,9 @@ void report(benchmark::State& state, const LineSet& set)
 {
     state.counters["lines"] = static_cast<double>(set.lines.size());
     state.counters["max_base_diff"] = set.maxBaseDiff;
-    // time / (lines * 1e-6) = microseconds per line = milliseconds per 1,000 lines.
-    state.counters["ms_per_1k_lines"] =
-        benchmark::Counter(static_cast<double>(set.lines.size()) * 1e-6 * state.iterations(),
+    // Seconds per 1,000 lines, printed with its prefix (5.8ms).
+    state.counters["per_1k_lines"] =
+        benchmark::Counter(static_cast<double>(set.lines.size()) * 1e-3 * state.iterations(),
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -177,6 +177,25 @@ TEST(ScarpGeneration, ToothCases)
                  }
              }
          }},
+        {"style 5 turns long and short teeth of both lines away from each other",
+         [] {
+             auto up = makeLine({{0, 0}, {12, 0}});
+             auto down = makeLine({{0, -4}, {12, -4}});
+             ScarpGeneration s(5);
+             s.setUpLineString(up.get());
+             s.setDownLineString(down.get());
+             s.symbolizeScarpLines();
+             const Drawn d = drawn(s);
+             ASSERT_EQ(d.lines.size(), 14u);  // 4 + 4 long, 3 + 3 short (offset 2 > rem 0)
+             for (std::size_t i = 0; i < 4; ++i) {
+                 expectTooth(d.lines[i], 4.0 * i, -4, 4.0 * i, -5.5);
+                 expectTooth(d.lines[4 + i], 4.0 * i, 0, 4.0 * i, 1.5);
+             }
+             for (std::size_t i = 0; i < 3; ++i) {
+                 expectTooth(d.lines[8 + i], 2 + 4.0 * i, 0, 2 + 4.0 * i, 0.75);
+                 expectTooth(d.lines[11 + i], 2 + 4.0 * i, -4, 2 + 4.0 * i, -4.75);
+             }
+         }},
         {"short length 0 with a centre distance gives dots only",
          [] {
              auto line = makeLine({{0, 0}, {10, 0}});
