@@ -196,6 +196,26 @@ TEST(ScarpGeneration, ToothCases)
                  expectTooth(d.lines[11 + i], 2 + 4.0 * i, -4, 2 + 4.0 * i, -4.75);
              }
          }},
+        {"end teeth of facing lines: up start, down start, up end, down end, towards each other",
+         [] {
+             auto up = makeLine({{0, 0}, {10, 0}});
+             auto down = makeLine({{10, -4}, {0, -4}});
+             ScarpGeneration s;
+             s.setUpLineString(up.get());
+             s.setDownLineString(down.get());
+             s.setFlag(2);
+             s.setOppositeDirection(true);
+             s.setMode(3);
+             s.setLongLineInterval(10);
+             s.setLongLineSymbolLength(1);
+             s.symbolizeScarpLines();
+             const Drawn d = drawn(s);
+             ASSERT_EQ(d.lines.size(), 8u);
+             expectTooth(d.lines[4], 0, 0, 0, -1);
+             expectTooth(d.lines[5], 0, -4, 0, -3);
+             expectTooth(d.lines[6], 10, 0, 10, -1);
+             expectTooth(d.lines[7], 10, -4, 10, -3);
+         }},
         {"short length 0 with a centre distance gives dots only",
          [] {
              auto line = makeLine({{0, 0}, {10, 0}});
