@@ -14,6 +14,8 @@
 
 #include "support/ShapeLayerReader.h"
 
+#include "../common/GeosPolygon.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -52,14 +54,7 @@ struct Rings {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
 };
 
-GEOSGeometry* toGeos(const LinearRing* ring)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(ring->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), ring->getPoint(i).getX(),
-                             ring->getPoint(i).getY());
-    return GEOSGeom_createLinearRing_r(geos(), sequence);
-}
+GEOSGeometry* toGeos(const LinearRing* ring) { return BenchGeos::ring(geos(), ring); }
 
 // The pairs within the search distance (GEOS distance), found by a sweep
 // over the envelopes sorted by their left side.

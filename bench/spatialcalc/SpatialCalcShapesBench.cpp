@@ -20,6 +20,8 @@
 #include "ConvexHullCgal.h"
 #include "support/ShapeLayerReader.h"
 
+#include "../common/GeosPolygon.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -47,23 +49,7 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-GEOSGeometry* toGeos(const LinearRing* ring)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(ring->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), ring->getPoint(i).getX(),
-                             ring->getPoint(i).getY());
-    return GEOSGeom_createLinearRing_r(geos(), sequence);
-}
-
-GEOSGeometry* toGeos(const Polygon* polygon)
-{
-    std::vector<GEOSGeometry*> holes;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        holes.push_back(toGeos(polygon->getInteriorRing(i)));
-    return GEOSGeom_createPolygon_r(geos(), toGeos(polygon->getExteriorRing()), holes.data(),
-                                    static_cast<unsigned>(holes.size()));
-}
+GEOSGeometry* toGeos(const Polygon* polygon) { return BenchGeos::polygon(geos(), polygon); }
 
 // ---- Hulls ------------------------------------------------------------------
 

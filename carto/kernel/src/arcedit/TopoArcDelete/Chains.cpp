@@ -19,18 +19,10 @@ namespace CartoKernel {
 using Algorithm::AlgorithmVectorT;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
+using ArcDeleteDetail::degree;
+using ArcDeleteDetail::lengthOf;
 
 namespace {
-
-std::size_t degree(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
-double lengthOf(const TopoArc* arc)
-{
-    return arc == nullptr || arc->getLineString() == nullptr ? 0.0 : arc->getLineString()->getLength();
-}
 
 // The spoke of a pseudo node other than the arc (the arc itself when the
 // node carries nothing else).

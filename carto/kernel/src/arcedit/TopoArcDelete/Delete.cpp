@@ -31,15 +31,6 @@ using Algorithm::TopoUpdateInfo;
 
 namespace ArcDeleteDetail {
 
-namespace {
-
-std::size_t degree(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
-} // namespace
-
 void collectDangleArcs(const AlgorithmVectorT<TopoArc*>& arcs, std::vector<TopoArc*>& out,
                        const RestrictionContext& context, std::uint64_t style)
 {

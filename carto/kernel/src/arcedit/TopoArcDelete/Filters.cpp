@@ -15,16 +15,6 @@ using Algorithm::AlgorithmVectorT;
 
 namespace {
 
-std::size_t degree(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
-double lengthOf(const TopoArc* arc)
-{
-    return arc == nullptr || arc->getLineString() == nullptr ? 0.0 : arc->getLineString()->getLength();
-}
-
 bool pointHit(PointIndex* index, const TopoNode* node)
 {
     if (index == nullptr || node == nullptr)

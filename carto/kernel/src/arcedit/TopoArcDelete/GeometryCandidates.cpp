@@ -16,14 +16,6 @@ namespace Vel {
 namespace CartoKernel {
 namespace ArcDeleteDetail {
 
-namespace {
-
-struct BySerial {
-    bool operator()(const TopoArc* a, const TopoArc* b) const { return a->getSerial() < b->getSerial(); }
-};
-
-} // namespace
-
 void collectDangleArcsByGeometries(Topology* topology, std::vector<TopoArc*>& out,
                                    const RestrictionContext& context,
                                    const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, int relation)
@@ -38,7 +30,7 @@ void collectDangleArcsByGeometries(Topology* topology, std::vector<TopoArc*>& ou
     out.clear();
     // Ordered by creation serial so that the candidates (and the choice
     // among equal lengths) do not depend on where arcs live in memory.
-    std::set<TopoArc*, BySerial> found;
+    ArcSet found;
     for (const Geometries::Geometry* geometry : geometries) {
         if (geometry == nullptr)
             continue;

@@ -24,16 +24,6 @@ using Algorithm::AlgorithmVectorT;
 
 namespace {
 
-std::size_t degree(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
-double lengthOf(const TopoArc* arc)
-{
-    return arc == nullptr || arc->getLineString() == nullptr ? 0.0 : arc->getLineString()->getLength();
-}
-
 // A branch at a junction: its first arc (the spoke), its length, and for a
 // dangling branch the arc that carries its free end.
 struct Branch {

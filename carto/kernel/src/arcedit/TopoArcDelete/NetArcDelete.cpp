@@ -39,21 +39,6 @@ namespace ArcDeleteDetail {
 
 namespace {
 
-std::size_t degree(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
-double lengthOf(const TopoArc* arc)
-{
-    return arc == nullptr || arc->getLineString() == nullptr ? 0.0 : arc->getLineString()->getLength();
-}
-
-struct BySerial {
-    bool operator()(const TopoArc* a, const TopoArc* b) const { return a->getSerial() < b->getSerial(); }
-};
-typedef std::set<TopoArc*, BySerial> ArcSet;
-
 double faceArea(const NetPolygon* face)
 {
     const Geometries::Polygon* polygon = face->getPolygon();

@@ -6,6 +6,8 @@
 #include <CartoKernel/arcedit/TopoArcDelete.h>
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
 
 #include <map>
@@ -30,6 +32,16 @@ using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Algorithm::Topology;
 typedef TopoArcDelete::PointIndex PointIndex;
+
+// Arcs in creation order, so that every pass over them repeats exactly.
+typedef std::set<TopoArc*, Algorithm::TopoSerialLess> ArcSet;
+
+inline std::size_t degree(const TopoNode* node) { return node == nullptr ? 0 : node->getArcSpokeSize(); }
+
+inline double lengthOf(const TopoArc* arc)
+{
+    return arc == nullptr || arc->getLineString() == nullptr ? 0.0 : arc->getLineString()->getLength();
+}
 
 // The restrict layers of one deletion call and, per layer, its feature
 // whitelist (a layer without an entry has none; an empty set admits all).

@@ -1,0 +1,33 @@
+#pragma once
+
+// Polygons of the geometry model as GEOS polygons, for the benchmarks that
+// run GEOS beside our operators on the same shapes.
+
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <geos_c.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace BenchGeos {
+
+inline GEOSGeometry* ring(GEOSContextHandle_t h, const Vel::Geometries::LinearRing* ring)
+{
+    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring->getPointsCount()), 2);
+    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+        GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), ring->getPoint(i).getX(), ring->getPoint(i).getY());
+    return GEOSGeom_createLinearRing_r(h, sequence);
+}
+
+inline GEOSGeometry* polygon(GEOSContextHandle_t h, const Vel::Geometries::Polygon* polygon)
+{
+    std::vector<GEOSGeometry*> holes;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        holes.push_back(ring(h, polygon->getInteriorRing(i)));
+    return GEOSGeom_createPolygon_r(h, ring(h, polygon->getExteriorRing()), holes.data(),
+        static_cast<unsigned>(holes.size()));
+}
+
+} // namespace BenchGeos
