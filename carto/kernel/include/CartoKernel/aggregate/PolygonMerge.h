@@ -155,6 +155,17 @@ public:
     // else a new multipolygon.
     static Geometries::Geometry* extractPurePolygon(const GeometryList& geometries);
 
+    // Clusters triangle groups by the sources they touch, visiting the
+    // groups in order: a group joins every cluster sharing a source with
+    // it, all of them merged into the one of smallest position. clusters
+    // receives the source sets, groupClusters each group's cluster position.
+    static void clusterSourceSets(const std::vector<std::set<std::uint64_t>>& groupSources,
+                                  std::vector<std::set<std::uint64_t>>& clusters, std::vector<int>& groupClusters);
+    // One entry from the erased corner pieces of a group (taken over): null
+    // for none or for two that meet, the piece for one, a multipolygon of
+    // two apart, the union of three or more.
+    static Geometries::Geometry* combineErasedPieces(GeometryList& pieces);
+
 private:
     struct GenerateDeleter {
         void operator()(TriangleGenerate* generate) const;
@@ -163,7 +174,6 @@ private:
         void operator()(TriangleFilter* filter) const;
     };
 
-    void clusterGroups(const std::vector<std::set<std::uint64_t>>& attributes);
     void cacResultGeos();
     Geometries::Geometry* mergeSingleSource(std::uint64_t index);
 
@@ -178,7 +188,7 @@ private:
     GeometryList m_rectlizeErasedGeometries;
     GeometryList m_bridgeGeometries;
     Algorithm::AlgorithmVectorT<TriangleList> m_triangleGroups;
-    Algorithm::AlgorithmVectorT<int> m_groupClusterIndices;
+    std::vector<int> m_groupClusterIndices;
     GeometryList m_oneAttriBridgeGeometries;
     Algorithm::AlgorithmVectorT<std::uint64_t> m_oneAttriBridgeSources;
     Algorithm::AlgorithmVectorT<std::uint64_t> m_oneAttriErasedSources;

@@ -183,21 +183,23 @@ bool PolygonMerge::dealDelaunayTopology(bool fullFilter)
     if (m_filter->getResultTriangles().empty())
         return false;
     m_triangleGroups = m_filter->getResultTriangleGroups();
-    clusterGroups(m_filter->getTriangleGroupsAttributes());
+    std::vector<std::set<std::uint64_t>> attributes = m_filter->getTriangleGroupsAttributes();
+    attributes.resize(m_triangleGroups.size());
+    clusterSourceSets(attributes, m_mergedIndices, m_groupClusterIndices);
     return true;
 }
 
-void PolygonMerge::clusterGroups(const std::vector<std::set<std::uint64_t>>& attributes)
+void PolygonMerge::clusterSourceSets(const std::vector<std::set<std::uint64_t>>& groupSources,
+                                     std::vector<std::set<std::uint64_t>>& clusterSources,
+                                     std::vector<int>& groupClusters)
 {
     struct Cluster {
         std::set<std::size_t> groups;
         std::set<std::uint64_t> sources;
     };
     std::vector<Cluster> clusters;
-    const std::size_t groupCount = std::min(attributes.size(), m_triangleGroups.size());
-    m_groupClusterIndices.assign(m_triangleGroups.size(), -1);
-    for (std::size_t g = 0; g < groupCount; ++g) {
-        const std::set<std::uint64_t>& sources = attributes[g];
+    for (std::size_t g = 0; g < groupSources.size(); ++g) {
+        const std::set<std::uint64_t>& sources = groupSources[g];
         std::vector<std::size_t> touched;
         for (std::size_t k = 0; k < clusters.size(); ++k) {
             for (std::uint64_t index : sources) {
@@ -221,12 +223,40 @@ void PolygonMerge::clusterGroups(const std::vector<std::set<std::uint64_t>>& att
             clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(touched[t]));
         }
     }
-    m_mergedIndices.clear();
+    clusterSources.clear();
+    groupClusters.assign(groupSources.size(), -1);
     for (std::size_t k = 0; k < clusters.size(); ++k) {
-        m_mergedIndices.push_back(clusters[k].sources);
+        clusterSources.push_back(clusters[k].sources);
         for (std::size_t g : clusters[k].groups)
-            m_groupClusterIndices[g] = static_cast<int>(k);
+            groupClusters[g] = static_cast<int>(k);
     }
+}
+
+Geometry* PolygonMerge::combineErasedPieces(GeometryList& pieces)
+{
+    Geometry* entry = nullptr;
+    if (pieces.size() == 1) {
+        entry = pieces[0];
+    } else if (pieces.size() == 2) {
+        if (pieces[0]->getEnvelope().intersect(pieces[1]->getEnvelope()) &&
+            GeosBridge::GeometryAlgo::intersects(pieces[0], pieces[1])) {
+            releaseAll(pieces);
+        } else if (pieces[0]->getGeometryType() == Geometries::GeometryType_Polygon &&
+                   pieces[1]->getGeometryType() == Geometries::GeometryType_Polygon) {
+            Geometries::GeoVectorT<Polygon*> both;
+            both.push_back(static_cast<Polygon*>(pieces[0]));
+            both.push_back(static_cast<Polygon*>(pieces[1]));
+            entry = GeometryFactory::createMultiPolygon(both, true);
+        } else {
+            entry = mergePolygons(pieces);
+            releaseAll(pieces);
+        }
+    } else if (pieces.size() > 2) {
+        entry = mergePolygons(pieces);
+        releaseAll(pieces);
+    }
+    pieces.clear();
+    return entry;
 }
 
 void PolygonMerge::cacBridgeGeometry()
@@ -245,23 +275,7 @@ void PolygonMerge::cacRectlizeErasedGeo()
         for (const TriTopoPolygon* triangle : group)
             if (Polygon* piece = TriangleFilter::calcErasedPolygon(triangle))
                 pieces.push_back(piece);
-        Geometry* entry = nullptr;
-        if (pieces.size() == 1) {
-            entry = pieces[0];
-        } else if (pieces.size() == 2) {
-            if (pieces[0]->getEnvelope().intersect(pieces[1]->getEnvelope()) &&
-                GeosBridge::GeometryAlgo::intersects(pieces[0], pieces[1])) {
-                releaseAll(pieces);
-            } else {
-                Geometries::GeoVectorT<Polygon*> both;
-                both.push_back(static_cast<Polygon*>(pieces[0]));
-                both.push_back(static_cast<Polygon*>(pieces[1]));
-                entry = GeometryFactory::createMultiPolygon(both, true);
-            }
-        } else if (pieces.size() > 2) {
-            entry = mergePolygons(pieces);
-            releaseAll(pieces);
-        }
+        Geometry* entry = combineErasedPieces(pieces);
         m_rectlizeErasedGeometries.push_back(entry);
     }
 }

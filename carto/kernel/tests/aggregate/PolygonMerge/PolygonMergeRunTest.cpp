@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +194,73 @@ TEST(PolygonMergeRunTest, ResetKeepsSettings)
     run.merge->mergePolygons();
     // The densification set before the reset still bridges the gap.
     EXPECT_EQ(run.indices(), (Indices{{0, 1}}));
+}
+
+TEST(PolygonMergeRunTest, ClusteringOfGroups)
+{
+    typedef std::vector<std::set<std::uint64_t>> Sets;
+    struct Case {
+        const char* name;
+        Sets groups;
+        Sets clusters;
+        std::vector<int> groupClusters;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, {}},
+        {"apart", {{0, 1}, {2, 3}}, {{0, 1}, {2, 3}}, {0, 1}},
+        {"a group of three sources", {{0, 1, 2}}, {{0, 1, 2}}, {0}},
+        {"a later group joins two clusters into the first",
+         {{0, 1}, {4, 5}, {2, 3}, {5, 2}},
+         {{0, 1}, {2, 3, 4, 5}},
+         {0, 1, 1, 1}},
+        {"clusters behind a removed one move up",
+         {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {1, 4}},
+         {{0, 1, 4, 5}, {2, 3}, {6, 7}},
+         {0, 1, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sets clusters{{99}};
+        std::vector<int> groupClusters;
+        PolygonMerge::clusterSourceSets(c.groups, clusters, groupClusters);
+        EXPECT_EQ(clusters, c.clusters);
+        EXPECT_EQ(groupClusters, c.groupClusters);
+    }
+}
+
+TEST(PolygonMergeRunTest, ErasedCornerPieces)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> pieces;
+        Geometries::GeometryType type; // GeometryType_Unknow for null
+        double area;
+    };
+    const Case cases[] = {
+        {"none", {}, Geometries::GeometryType_Unknow, 0},
+        {"one", {"POLYGON ((0 0, 1 0, 0 1, 0 0))"}, Geometries::GeometryType_Polygon, 0.5},
+        {"two meeting", {"POLYGON ((0 0, 1 0, 0 1, 0 0))", "POLYGON ((0 0, 1 1, 0 1, 0 0))"},
+         Geometries::GeometryType_Unknow, 0},
+        {"two apart", {"POLYGON ((0 0, 1 0, 0 1, 0 0))", "POLYGON ((5 5, 6 5, 5 6, 5 5))"},
+         Geometries::GeometryType_MultiPolygon, 1.0},
+        {"three", {"POLYGON ((0 0, 1 0, 0 1, 0 0))", "POLYGON ((5 5, 6 5, 5 6, 5 5))", "POLYGON ((0 0, 1 1, 0 1, 0 0))"},
+         Geometries::GeometryType_MultiPolygon, 1.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolygonMerge::GeometryList pieces;
+        for (const char* text : c.pieces)
+            pieces.push_back(wkt(text).release());
+        GeometryPtr entry(PolygonMerge::combineErasedPieces(pieces));
+        EXPECT_TRUE(pieces.empty());
+        if (c.type == Geometries::GeometryType_Unknow) {
+            EXPECT_FALSE(entry);
+            continue;
+        }
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->getGeometryType(), c.type);
+        EXPECT_NEAR(RepairTest::area(entry.get()), c.area, 1e-12);
+    }
 }
 
 } // namespace
