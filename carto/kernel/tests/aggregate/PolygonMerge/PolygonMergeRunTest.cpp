@@ -196,6 +196,19 @@ TEST(PolygonMergeRunTest, ResetKeepsSettings)
     EXPECT_EQ(run.indices(), (Indices{{0, 1}}));
 }
 
+TEST(PolygonMergeRunTest, DegenerateResultIsANullEntry)
+{
+    // A triangle with an angle far below 1e-5 rad.
+    MergeRun run;
+    run.source("POLYGON ((0 0, 100 0, 50 0.0000001, 0 0))");
+    run.source(square(200, 0, 10));
+    run.merge->mergePolygons();
+    EXPECT_EQ(run.indices(), (Indices{{0}, {1}}));
+    ASSERT_EQ(run.merge->getMergedPolygon().size(), 2u);
+    EXPECT_EQ(run.merge->getMergedPolygon()[0], nullptr);
+    EXPECT_NE(run.merge->getMergedPolygon()[1], nullptr);
+}
+
 TEST(PolygonMergeRunTest, ClusteringOfGroups)
 {
     typedef std::vector<std::set<std::uint64_t>> Sets;
