@@ -129,6 +129,8 @@ TEST(AggregateGeosTest, ZeroDistanceHandsInputsOnThenUnites)
     EXPECT_NEAR(RepairTest::area(aggregate->getResult()[0]), 175.0, 1e-9);
 }
 
+// The points here are handed over (add passes ownership): each is released
+// once replaced by its circle, which the sanitizer build checks.
 TEST(AggregateGeosTest, PointsBecomeCircles)
 {
     {
