@@ -171,6 +171,11 @@ public:
     // Groups in the order of the list's positions.
     static void classifyTriangles(const TriangleList& triangles, TriangleGroups& groups);
     static void classifyTriangles(TriangleSet& triangles, TriangleGroups& groups);
+    // As above (the set is consumed), also appending for each group the set
+    // of its triangles that lie on its edge: those with an arc lacking a
+    // side, or with a flagged neighbour outside the set.
+    static void classifyTriangles(TriangleSet& triangles, TriangleGroups& groups,
+                                  std::vector<TriangleSet>& boundarySets);
     static void getTriangleGroupAttributes(const TriangleGroups& groups,
                                            std::vector<std::set<std::uint64_t>>& attributes);
     static Geometries::Polygon* calcErasedPolygon(const Algorithm::TriTopoPolygon* triangle);

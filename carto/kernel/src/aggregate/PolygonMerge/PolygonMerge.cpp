@@ -14,7 +14,7 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
-#include "../repair/OwnedGeometry.h"
+#include "../../repair/OwnedGeometry.h"
 
 #include <memory>
 #include <set>

@@ -6,7 +6,7 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
-#include "../repair/RepairTestSupport.h"
+#include "../../repair/RepairTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,177 @@
+// Closing of building footprints through AggregateGeos beside GEOS (buffer
+// out, unary union, buffer back), and the merge over bridge triangles
+// beside the GEOS closing at half the gap. Each run reports its part count.
+
+#include <CartoKernel/aggregate/AggregateGeos.h>
+#include <CartoKernel/aggregate/PolygonMerge.h>
+
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using CartoKernel::AggregateGeos;
+using CartoKernel::PolygonMerge;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::Polygon;
+using KernelTest::OwnedGeometry;
+using KernelTest::OwnedPolygon;
+
+constexpr double kClosing = 5.0;
+constexpr int kGeosMitre = 2;
+constexpr int kGeosFlatCap = 2;
+constexpr double kMitreLimit = 2.0;
+
+const std::vector<OwnedPolygon>& buildings()
+{
+    static std::vector<OwnedPolygon> loaded = [] {
+        std::vector<OwnedPolygon> out;
+        KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein/buildings"));
+        for (auto& part : layer.polygons())
+            out.push_back(std::move(part.second));
+        return out;
+    }();
+    return loaded;
+}
+
+Polygon* shiftedCopy(const Polygon* p, double dx, double dy)
+{
+    Polygon* copy = p->clone();
+    auto shift = [&](Geometries::LinearRing* ring) {
+        for (std::uint64_t k = 0; k < ring->getPointsCount(); ++k) {
+            Geometries::Point& q = ring->getPoint(k);
+            q = Geometries::Point(q.getX() + dx, q.getY() + dy);
+        }
+    };
+    shift(copy->getExteriorRing());
+    for (std::uint64_t h = 0; h < copy->getInteriorRingsCount(); ++h)
+        shift(copy->getInteriorRing(h));
+    return copy;
+}
+
+// The layer repeated on a side x side grid of shifted copies.
+const std::vector<OwnedPolygon>& tiled(int side)
+{
+    static std::vector<std::vector<OwnedPolygon>> made(11);
+    std::vector<OwnedPolygon>& out = made[side];
+    if (!out.empty())
+        return out;
+    Geometries::Envelope box = buildings().front()->getEnvelope();
+    for (const OwnedPolygon& b : buildings())
+        box.expandToInclude(b->getEnvelope());
+    for (int tx = 0; tx < side; ++tx)
+        for (int ty = 0; ty < side; ++ty)
+            for (const OwnedPolygon& b : buildings())
+                out.emplace_back(shiftedCopy(b.get(), tx * (box.getWidth() + 100), ty * (box.getHeight() + 100)));
+    return out;
+}
+
+std::size_t polygonCount(const std::vector<Geometry*>& parts)
+{
+    std::size_t count = 0;
+    for (const Geometry* part : parts)
+        count += part == nullptr                                                   ? 0
+                 : part->getGeometryType() == Geometries::GeometryType_MultiPolygon
+                     ? static_cast<const Geometries::GeometryCollection*>(part)->getCount()
+                     : 1;
+    return count;
+}
+
+void BM_AggregateClosing(benchmark::State& state)
+{
+    const std::vector<OwnedPolygon>& input = tiled(static_cast<int>(state.range(0)));
+    std::size_t parts = 0;
+    for (auto _ : state) {
+        AggregateGeos aggregate;
+        aggregate.setGeographic(false);
+        aggregate.setDeltaDistance(kClosing);
+        aggregate.setJoinType(1);
+        for (const OwnedPolygon& b : input)
+            aggregate.addGeometry(b.get(), false);
+        aggregate.expandShrink();
+        parts = polygonCount(std::vector<Geometry*>(aggregate.getResult().begin(), aggregate.getResult().end()));
+    }
+    state.counters["buildings"] = static_cast<double>(input.size());
+    state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(BM_AggregateClosing)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// GEOS: mitre buffer of each building, unary union, mitre buffer back.
+std::size_t geosClosing(const std::vector<OwnedPolygon>& input, double distance)
+{
+    OwnedGeometry bundle(GeometryFactory::createMultiPolygon());
+    auto* multi = static_cast<Geometries::MultiPolygon*>(bundle.get());
+    for (const OwnedPolygon& b : input) {
+        Geometry* grown = GeosBridge::GeometryAlgo::buffer(b.get(), distance, 8, kGeosFlatCap, kGeosMitre, kMitreLimit);
+        if (grown != nullptr && grown->getGeometryType() == Geometries::GeometryType_Polygon)
+            multi->addPolygon(static_cast<Polygon*>(grown), true);
+        else
+            GeometryFactory::destoryGeometry(grown);
+    }
+    OwnedGeometry united(GeosBridge::GeometryAlgo::unaryUnion(bundle.get()));
+    OwnedGeometry back(GeosBridge::GeometryAlgo::buffer(united.get(), -distance, 8, kGeosFlatCap, kGeosMitre,
+                                                        kMitreLimit));
+    return polygonCount(std::vector<Geometry*>{back.get()});
+}
+
+void BM_GeosClosing(benchmark::State& state)
+{
+    const std::vector<OwnedPolygon>& input = tiled(static_cast<int>(state.range(0)));
+    std::size_t parts = 0;
+    for (auto _ : state)
+        parts = geosClosing(input, kClosing);
+    state.counters["buildings"] = static_cast<double>(input.size());
+    state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(BM_GeosClosing)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void runMerge(benchmark::State& state, bool mergeSelf)
+{
+    std::size_t results = 0;
+    for (auto _ : state) {
+        PolygonMerge merge;
+        merge.setDistanceFilterEpsilon(kClosing);
+        merge.setDensityScale(-1);
+        merge.setDensityLength(0.5);
+        merge.setMergeSelfFlag(mergeSelf);
+        for (const OwnedPolygon& b : buildings())
+            merge.addSourceGeometry(b.get());
+        merge.mergePolygons();
+        results = merge.getMergedPolygon().size();
+    }
+    state.counters["results"] = static_cast<double>(results);
+}
+
+void BM_PolygonMerge(benchmark::State& state) { runMerge(state, false); }
+BENCHMARK(BM_PolygonMerge)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PolygonMergeSelf(benchmark::State& state) { runMerge(state, true); }
+BENCHMARK(BM_PolygonMergeSelf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GeosClosingHalfGap(benchmark::State& state)
+{
+    std::size_t parts = 0;
+    for (auto _ : state)
+        parts = geosClosing(buildings(), kClosing / 2);
+    state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(BM_GeosClosingHalfGap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,279 @@
+// The merge run of PolygonMerge: bridges across narrow gaps, clusters of
+// sources, result order and clean-up.
+
+#include <CartoKernel/aggregate/PolygonMerge.h>
+
+#include <Geometries/Polygon.h>
+
+#include "../../repair/RepairTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using CartoKernel::PolygonMerge;
+using Geometries::Geometry;
+using RepairTest::GeometryPtr;
+using RepairTest::wkt;
+
+struct MergeDeleter {
+    void operator()(PolygonMerge* merge) const { PolygonMerge::destroy(merge); }
+};
+typedef std::unique_ptr<PolygonMerge, MergeDeleter> MergePtr;
+typedef std::vector<std::vector<unsigned long long>> Indices;
+
+std::string square(double x, double y, double side)
+{
+    const std::string x0 = std::to_string(x), y0 = std::to_string(y);
+    const std::string x1 = std::to_string(x + side), y1 = std::to_string(y + side);
+    return "POLYGON ((" + x0 + " " + y0 + ", " + x1 + " " + y0 + ", " + x1 + " " + y1 + ", " + x0 + " " + y1 + ", " +
+           x0 + " " + y0 + "))";
+}
+
+struct MergeRun {
+    MergePtr merge{PolygonMerge::create()};
+    std::vector<GeometryPtr> keep;
+
+    void densify(double length)
+    {
+        merge->setDensityScale(-1);
+        merge->setDensityLength(length);
+    }
+    void source(const std::string& text)
+    {
+        keep.push_back(wkt(text));
+        merge->addSourceGeometry(keep.back().get());
+    }
+    void obstacle(const std::string& text)
+    {
+        keep.push_back(wkt(text));
+        merge->addObstacleGeometry(keep.back().get());
+    }
+    Indices indices() const
+    {
+        std::unique_ptr<PolygonMerge::IndexLists> lists(merge->getMergedPolygonIndices());
+        Indices out;
+        for (const auto& list : *lists)
+            out.emplace_back(list.begin(), list.end());
+        return out;
+    }
+};
+
+TEST(PolygonMergeRunTest, NoSourceAndOneSource)
+{
+    {
+        MergeRun run;
+        run.merge->mergePolygons();
+        EXPECT_TRUE(run.merge->getMergedPolygon().empty());
+        EXPECT_TRUE(run.indices().empty());
+    }
+    {
+        MergeRun run;
+        run.source("POLYGON ((0 0, 30 0, 30 30, 0 30, 0 0), (10 10, 20 10, 20 20, 10 20, 10 10))");
+        run.merge->mergePolygons();
+        ASSERT_EQ(run.merge->getMergedPolygon().size(), 1u);
+        EXPECT_EQ(run.indices(), (Indices{{0}}));
+        const Geometry* result = run.merge->getMergedPolygon()[0];
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(RepairTest::sameShape(result, wkt(square(0, 0, 30)).get())) << RepairTest::toWkt(result);
+    }
+}
+
+TEST(PolygonMergeRunTest, TwoSquaresAcrossAGap)
+{
+    struct Case {
+        const char* name;
+        bool densify;
+        double distance;
+        bool obstacle;
+        Indices expected;
+    };
+    const Case cases[] = {
+        {"coarse: isolated two-triangle bridge dropped", false, 0, false, {{0}, {1}}},
+        {"densified", true, 0, false, {{0, 1}}},
+        {"densified, distance above the gap", true, 3, false, {{0, 1}}},
+        {"densified, distance below the gap", true, 1, false, {{0}, {1}}},
+        {"densified, obstacle across the gap", true, 0, true, {{0}, {1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRun run;
+        if (c.densify)
+            run.densify(1.0);
+        run.merge->setDistanceFilterEpsilon(c.distance);
+        run.source(square(0, 0, 10));
+        run.source(square(12, 0, 10));
+        if (c.obstacle)
+            run.obstacle("LINESTRING (11 -5, 11 15)");
+        run.merge->mergePolygons();
+        EXPECT_EQ(run.indices(), c.expected);
+        ASSERT_EQ(run.merge->getMergedPolygon().size(), c.expected.size());
+        for (const Geometry* result : run.merge->getMergedPolygon())
+            EXPECT_TRUE(RepairTest::isValid(result));
+        if (c.expected.size() == 1) {
+            const Geometry* merged = run.merge->getMergedPolygon()[0];
+            EXPECT_EQ(merged->getGeometryType(), Geometries::GeometryType_Polygon);
+            // The gap is filled: more than the two squares.
+            EXPECT_GT(RepairTest::area(merged), 215.0);
+            EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(merged, run.keep[0].get()));
+            EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(merged, run.keep[1].get()));
+            EXPECT_EQ(run.merge->getBridgeGeometry().size(), run.merge->getTriangleGroups().size());
+        }
+    }
+}
+
+TEST(PolygonMergeRunTest, ClustersAndLoneSources)
+{
+    // Source 0 lies far off; 1, 2 and 3 form an L across narrow gaps. The
+    // cluster comes first, the lone source after it.
+    MergeRun run;
+    run.densify(1.0);
+    run.merge->setDistanceFilterEpsilon(3);
+    run.source(square(100, 100, 10));
+    run.source(square(0, 0, 10));
+    run.source(square(12, 0, 10));
+    run.source(square(0, 12, 10));
+    run.merge->mergePolygons();
+    EXPECT_EQ(run.indices(), (Indices{{1, 2, 3}, {0}}));
+    ASSERT_EQ(run.merge->getMergedPolygon().size(), 2u);
+    EXPECT_TRUE(RepairTest::sameShape(run.merge->getMergedPolygon()[1], run.keep[0].get()));
+}
+
+TEST(PolygonMergeRunTest, IndicesBeforeAndAfterAssembly)
+{
+    MergeRun run;
+    run.densify(1.0);
+    run.merge->setDistanceFilterEpsilon(3);
+    run.source(square(0, 0, 10));
+    run.source(square(100, 0, 10));
+    run.source(square(12, 0, 10));
+    ASSERT_TRUE(run.merge->initializeDelaunayTopology());
+    ASSERT_TRUE(run.merge->dealDelaunayTopology(true));
+    EXPECT_EQ(run.indices(), (Indices{{0, 2}}));
+    run.merge->reset();
+    run.source(square(0, 0, 10));
+    run.source(square(100, 0, 10));
+    run.source(square(12, 0, 10));
+    run.merge->mergePolygons();
+    EXPECT_EQ(run.indices(), (Indices{{0, 2}, {1}}));
+}
+
+TEST(PolygonMergeRunTest, RectlizeKeepsOneEntryPerGroup)
+{
+    MergeRun run;
+    run.densify(1.0);
+    run.merge->setRectlizeTriangleFlag(true);
+    run.source(square(0, 0, 10));
+    run.source(square(12, 5, 10));
+    run.merge->mergePolygons();
+    EXPECT_EQ(run.indices(), (Indices{{0, 1}}));
+    EXPECT_EQ(run.merge->getRectlizeErasedGeometry().size(), run.merge->getTriangleGroups().size());
+    ASSERT_EQ(run.merge->getMergedPolygon().size(), 1u);
+    EXPECT_TRUE(RepairTest::isValid(run.merge->getMergedPolygon()[0]));
+}
+
+TEST(PolygonMergeRunTest, ResetKeepsSettings)
+{
+    MergeRun run;
+    run.densify(1.0);
+    run.source(square(0, 0, 10));
+    run.source(square(12, 0, 10));
+    run.merge->mergePolygons();
+    run.merge->reset();
+    EXPECT_TRUE(run.merge->getMergedPolygon().empty());
+    EXPECT_TRUE(run.merge->getBridgeGeometry().empty());
+    run.source(square(0, 0, 10));
+    run.source(square(12, 0, 10));
+    run.merge->mergePolygons();
+    // The densification set before the reset still bridges the gap.
+    EXPECT_EQ(run.indices(), (Indices{{0, 1}}));
+}
+
+TEST(PolygonMergeRunTest, DegenerateResultIsANullEntry)
+{
+    // A triangle with an angle far below 1e-5 rad.
+    MergeRun run;
+    run.source("POLYGON ((0 0, 100 0, 50 0.0000001, 0 0))");
+    run.source(square(200, 0, 10));
+    run.merge->mergePolygons();
+    EXPECT_EQ(run.indices(), (Indices{{0}, {1}}));
+    ASSERT_EQ(run.merge->getMergedPolygon().size(), 2u);
+    EXPECT_EQ(run.merge->getMergedPolygon()[0], nullptr);
+    EXPECT_NE(run.merge->getMergedPolygon()[1], nullptr);
+}
+
+TEST(PolygonMergeRunTest, ClusteringOfGroups)
+{
+    typedef std::vector<std::set<std::uint64_t>> Sets;
+    struct Case {
+        const char* name;
+        Sets groups;
+        Sets clusters;
+        std::vector<int> groupClusters;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, {}},
+        {"apart", {{0, 1}, {2, 3}}, {{0, 1}, {2, 3}}, {0, 1}},
+        {"a group of three sources", {{0, 1, 2}}, {{0, 1, 2}}, {0}},
+        {"a later group joins two clusters into the first",
+         {{0, 1}, {4, 5}, {2, 3}, {5, 2}},
+         {{0, 1}, {2, 3, 4, 5}},
+         {0, 1, 1, 1}},
+        {"clusters behind a removed one move up",
+         {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {1, 4}},
+         {{0, 1, 4, 5}, {2, 3}, {6, 7}},
+         {0, 1, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sets clusters{{99}};
+        std::vector<int> groupClusters;
+        PolygonMerge::clusterSourceSets(c.groups, clusters, groupClusters);
+        EXPECT_EQ(clusters, c.clusters);
+        EXPECT_EQ(groupClusters, c.groupClusters);
+    }
+}
+
+TEST(PolygonMergeRunTest, ErasedCornerPieces)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> pieces;
+        Geometries::GeometryType type; // GeometryType_Unknow for null
+        double area;
+    };
+    const Case cases[] = {
+        {"none", {}, Geometries::GeometryType_Unknow, 0},
+        {"one", {"POLYGON ((0 0, 1 0, 0 1, 0 0))"}, Geometries::GeometryType_Polygon, 0.5},
+        {"two meeting", {"POLYGON ((0 0, 1 0, 0 1, 0 0))", "POLYGON ((0 0, 1 1, 0 1, 0 0))"},
+         Geometries::GeometryType_Unknow, 0},
+        {"two apart", {"POLYGON ((0 0, 1 0, 0 1, 0 0))", "POLYGON ((5 5, 6 5, 5 6, 5 5))"},
+         Geometries::GeometryType_MultiPolygon, 1.0},
+        {"three", {"POLYGON ((0 0, 1 0, 0 1, 0 0))", "POLYGON ((5 5, 6 5, 5 6, 5 5))", "POLYGON ((0 0, 1 1, 0 1, 0 0))"},
+         Geometries::GeometryType_MultiPolygon, 1.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolygonMerge::GeometryList pieces;
+        for (const char* text : c.pieces)
+            pieces.push_back(wkt(text).release());
+        GeometryPtr entry(PolygonMerge::combineErasedPieces(pieces));
+        EXPECT_TRUE(pieces.empty());
+        if (c.type == Geometries::GeometryType_Unknow) {
+            EXPECT_FALSE(entry);
+            continue;
+        }
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->getGeometryType(), c.type);
+        EXPECT_NEAR(RepairTest::area(entry.get()), c.area, 1e-12);
+    }
+}
+
+} // namespace
