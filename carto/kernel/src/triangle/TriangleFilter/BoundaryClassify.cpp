@@ -49,18 +49,13 @@ void floodWithBoundary(TriTopoPolygon* start, TriTopoArc* startArc, TriangleSet&
         }
         candidates.erase(found);
         group.push_back(next);
-        int first = 1;
-        int second = 2;
-        if (arc == next->getArc(1)) {
-            first = 0;
-        } else if (arc != next->getArc(0)) {
-            first = 0;
-            second = 1;
-        }
-        if (TriTopoArc* a = next->getArc(first))
-            stack.emplace_back(next, a);
-        if (TriTopoArc* b = next->getArc(second))
-            stack.emplace_back(next, b);
+        TriTopoArc* first = nullptr;
+        TriTopoArc* second = nullptr;
+        TriangleFilter::getOtherTwoArcs(next, arc, first, second);
+        if (first != nullptr)
+            stack.emplace_back(next, first);
+        if (second != nullptr)
+            stack.emplace_back(next, second);
     }
 }
 

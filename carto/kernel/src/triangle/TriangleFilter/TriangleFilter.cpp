@@ -136,11 +136,16 @@ bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygo
 
 // ---- Grouping --------------------------------------------------------------
 
-void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleSet& candidates, TriangleList& group)
+typedef std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> WalkStack;
+
+// Depth-first from the triangle through the arc into the flagged triangles
+// beyond; claim(next) answers whether next was still free (and takes it),
+// and the walk goes on from each triangle claimed. stack is scratch space.
+template <class Claim>
+void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleList& group, WalkStack& stack,
+                           Claim claim)
 {
-    if (arc == nullptr)
-        return;
-    std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> stack;
+    stack.clear();
     stack.emplace_back(triangle, arc);
     while (!stack.empty()) {
         auto [p, b] = stack.back();
@@ -152,12 +157,8 @@ void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleS
             next = b->getRightPolygon();
         else if (b->getRightPolygon() == p && flaggedTrue(b->getLeftPolygon()))
             next = b->getLeftPolygon();
-        if (next == nullptr)
+        if (next == nullptr || !claim(next))
             continue;
-        auto found = candidates.find(next);
-        if (found == candidates.end())
-            continue;
-        candidates.erase(found);
         group.push_back(next);
         TriTopoArc* x = nullptr;
         TriTopoArc* y = nullptr;
@@ -167,6 +168,18 @@ void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleS
         if (y != nullptr)
             stack.emplace_back(next, y);
     }
+}
+
+void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleSet& candidates, TriangleList& group)
+{
+    WalkStack stack;
+    walkFlaggedThroughArc(triangle, arc, group, stack, [&](TriTopoPolygon* next) {
+        auto found = candidates.find(next);
+        if (found == candidates.end())
+            return false;
+        candidates.erase(found);
+        return true;
+    });
 }
 
 void collectGroupAroundTriangle(TriTopoPolygon* triangle, TriangleSet& candidates, TriangleList& group)
@@ -914,7 +927,7 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
         ordered.push_back(t);
     }
     triangles.clear();
-    std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> stack;
+    WalkStack stack;
     for (TriTopoPolygon* t : ordered) {
         char& first = member[order->serial(t)];
         if (first == 0)
@@ -922,36 +935,14 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
         first = 0;
         TriangleList group;
         group.push_back(t);
-        for (unsigned long long i = 0; i < 3; ++i) {
-            if (t->getArc(i) == nullptr)
-                continue;
-            stack.emplace_back(t, t->getArc(i));
-            while (!stack.empty()) {
-                auto [p, b] = stack.back();
-                stack.pop_back();
-                if (p == nullptr || b == nullptr)
-                    continue;
-                TriTopoPolygon* next = nullptr;
-                if (b->getLeftPolygon() == p && flaggedTrue(b->getRightPolygon()))
-                    next = b->getRightPolygon();
-                else if (b->getRightPolygon() == p && flaggedTrue(b->getLeftPolygon()))
-                    next = b->getLeftPolygon();
-                if (next == nullptr)
-                    continue;
+        for (unsigned long long i = 0; i < 3; ++i)
+            walkFlaggedThroughArc(t, t->getArc(i), group, stack, [&](TriTopoPolygon* next) {
                 const std::uint64_t key = order->serial(next);
                 if (key >= member.size() || member[key] == 0)
-                    continue;
+                    return false;
                 member[key] = 0;
-                group.push_back(next);
-                TriTopoArc* x = nullptr;
-                TriTopoArc* y = nullptr;
-                TriangleFilter::getOtherTwoArcs(next, b, x, y);
-                if (x != nullptr)
-                    stack.emplace_back(next, x);
-                if (y != nullptr)
-                    stack.emplace_back(next, y);
-            }
-        }
+                return true;
+            });
         groups.push_back(group);
     }
     return true;
