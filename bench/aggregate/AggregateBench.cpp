@@ -2,6 +2,8 @@
 // out, unary union, buffer back), and the merge over bridge triangles
 // beside the GEOS closing at half the gap. Each run reports its part count.
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Mathematics/Matrix3T.h>
 #include <CartoKernel/aggregate/AggregateGeos.h>
 #include <CartoKernel/aggregate/PolygonMerge.h>
 
@@ -52,15 +54,7 @@ const std::vector<OwnedPolygon>& buildings()
 Polygon* shiftedCopy(const Polygon* p, double dx, double dy)
 {
     Polygon* copy = p->clone();
-    auto shift = [&](Geometries::LinearRing* ring) {
-        for (std::uint64_t k = 0; k < ring->getPointsCount(); ++k) {
-            Geometries::Point& q = ring->getPoint(k);
-            q = Geometries::Point(q.getX() + dx, q.getY() + dy);
-        }
-    };
-    shift(copy->getExteriorRing());
-    for (std::uint64_t h = 0; h < copy->getInteriorRingsCount(); ++h)
-        shift(copy->getInteriorRing(h));
+    Vel::Algorithm::GeometryAlgorithm::transformGeometry(Vel::Mathematics::Matrix3T<double>::Translation(dx, dy), copy);
     return copy;
 }
 

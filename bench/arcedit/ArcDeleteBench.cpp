@@ -21,6 +21,8 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
+#include "../common/TiledRoads.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -41,38 +43,13 @@ using Vel::Geometries::Point;
 using Vel::KernelTest::ShapeLayerReader;
 using Vel::KernelTest::sharedDataFolder;
 
-typedef std::vector<Point> Path;
+using BenchRoads::Path;
+using BenchRoads::tiledRoads;
 
 struct TopologyRelease {
     void operator()(Topology* t) const { Topology::destroyTopology(t); }
 };
 typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
-
-// ---- Lines -----------------------------------------------------------------
-
-std::vector<Path> tiledRoads(int side)
-{
-    static std::vector<Path> tile;
-    static Vel::Geometries::Envelope extent;
-    if (tile.empty()) {
-        ShapeLayerReader reader(sharedDataFolder("liechtenstein"), "roads");
-        for (const auto& line : reader.lines()) {
-            const auto* road = static_cast<const Vel::Geometries::LineString*>(line.get());
-            tile.emplace_back(road->getPoints().begin(), road->getPoints().end());
-            extent.expandToInclude(road->getEnvelope());
-        }
-    }
-    std::vector<Path> out;
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i)
-            for (const Path& path : tile) {
-                Path moved;
-                for (const Point& p : path)
-                    moved.emplace_back(p.getX() + i * extent.getWidth() * 1.1, p.getY() + j * extent.getHeight() * 1.1);
-                out.push_back(moved);
-            }
-    return out;
-}
 
 // Spines 1 km apart, each with 100 teeth 10 m apart on alternate sides.
 std::vector<Path> comb(int teeth)

@@ -15,6 +15,8 @@
 //  - EntityMesh/n, GeosPolygonizeMesh/n: the same over a square mesh of
 //    n unit sides (each side one line; 9,940 lines at n = 9940).
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Mathematics/Matrix3T.h>
 #include <CartoKernel/arcedit/TopoEntityBuilder.h>
 #include <CartoKernel/arcedit/TopoPolygonFilter.h>
 
@@ -106,16 +108,9 @@ GEOSGeometry* geosLine(const LineString* line)
 
 Polygon* shiftedPolygon(const Polygon* polygon, double dx, double dy)
 {
-    auto ringOf = [dx, dy](const LinearRing* ring) {
-        GeoVectorT<Point> points;
-        for (const Point& p : ring->getPoints())
-            points.push_back(Point(p.getX() + dx, p.getY() + dy));
-        return GeometryFactory::createLinearRing(points);
-    };
-    Polygon* shifted = GeometryFactory::createPolygon(ringOf(polygon->getExteriorRing()), true);
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        shifted->addInteriorRing(ringOf(polygon->getInteriorRing(i)), true);
-    return shifted;
+    Polygon* copy = polygon->clone();
+    Vel::Algorithm::GeometryAlgorithm::transformGeometry(Vel::Mathematics::Matrix3T<double>::Translation(dx, dy), copy);
+    return copy;
 }
 
 // ---- Cadastre ----------------------------------------------------------------

@@ -6,6 +6,8 @@
 //   beside GEOSConcaveHull (ratio 0.3) of each group's union (the unions are
 //   made outside the timed loop).
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Mathematics/Matrix3T.h>
 #include <CartoKernel/building/BuildingMerge.h>
 #include <CartoKernel/building/BuildingSimplifier.h>
 
@@ -50,15 +52,7 @@ const std::vector<OwnedPolygon>& buildings()
 Polygon* shiftedCopy(const Polygon* p, double dx, double dy)
 {
     Polygon* copy = p->clone();
-    auto shift = [&](Geometries::LinearRing* ring) {
-        for (std::uint64_t k = 0; k < ring->getPointsCount(); ++k) {
-            Geometries::Point& q = ring->getPoint(k);
-            q = Geometries::Point(q.getX() + dx, q.getY() + dy);
-        }
-    };
-    shift(copy->getExteriorRing());
-    for (std::uint64_t h = 0; h < copy->getInteriorRingsCount(); ++h)
-        shift(copy->getInteriorRing(h));
+    Vel::Algorithm::GeometryAlgorithm::transformGeometry(Vel::Mathematics::Matrix3T<double>::Translation(dx, dy), copy);
     return copy;
 }
 

@@ -30,6 +30,8 @@
 #include <Geometries/LineString.h>
 #include <Geometries/PointID.h>
 
+#include "../common/TiledRoads.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -51,7 +53,8 @@ using Vel::Geometries::Point;
 using Vel::KernelTest::ShapeLayerReader;
 using Vel::KernelTest::sharedDataFolder;
 
-typedef std::vector<Point> Path;
+using BenchRoads::Path;
+using BenchRoads::tiledRoads;
 
 struct TopologyRelease {
     void operator()(Topology* t) const { Topology::destroyTopology(t); }
@@ -100,29 +103,6 @@ std::vector<Path> streetGrid(int n, bool extras, int diagonal = 3)
     return out;
 }
 
-std::vector<Path> tiledRoads(int side)
-{
-    static std::vector<Path> tile;
-    static Vel::Geometries::Envelope extent;
-    if (tile.empty()) {
-        ShapeLayerReader reader(sharedDataFolder("liechtenstein"), "roads");
-        for (const auto& line : reader.lines()) {
-            const auto* road = static_cast<const Vel::Geometries::LineString*>(line.get());
-            tile.emplace_back(road->getPoints().begin(), road->getPoints().end());
-            extent.expandToInclude(road->getEnvelope());
-        }
-    }
-    std::vector<Path> out;
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i)
-            for (const Path& path : tile) {
-                Path moved;
-                for (const Point& p : path)
-                    moved.emplace_back(p.getX() + i * extent.getWidth() * 1.1, p.getY() + j * extent.getHeight() * 1.1);
-                out.push_back(moved);
-            }
-    return out;
-}
 
 TopologyPtr build(const std::vector<Path>& lines, bool faces)
 {

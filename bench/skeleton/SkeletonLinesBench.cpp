@@ -74,16 +74,6 @@ const std::vector<OwnedPolygon>& layer(const char* relative)
 const char* kLandUse = "liechtenstein/landuse";
 const char* kParcels = "cadastre-cz/parcely";
 
-std::vector<double> coordinates(const Geometries::LineString* ring)
-{
-    std::vector<double> xy;
-    for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
-        xy.push_back(ring->getPoint(i).getX());
-        xy.push_back(ring->getPoint(i).getY());
-    }
-    return xy;
-}
-
 void kernelLines(benchmark::State& state, const char* relative)
 {
     const auto& polygons = layer(relative);
@@ -120,13 +110,8 @@ void cgalStraightSkeleton(benchmark::State& state, const char* relative)
         return;
     }
     std::vector<std::vector<std::vector<double> > > rings;
-    for (const OwnedPolygon& polygon : polygons) {
-        std::vector<std::vector<double> > parts;
-        parts.push_back(coordinates(polygon->getExteriorRing()));
-        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-            parts.push_back(coordinates(polygon->getInteriorRing(i)));
-        rings.push_back(std::move(parts));
-    }
+    for (const OwnedPolygon& polygon : polygons)
+        rings.push_back(StraightSkeletonCgal::ringsOf(polygon.get()));
     std::size_t edges = 0;
     for (auto _ : state) {
         edges = 0;

@@ -43,16 +43,6 @@ Algorithm::Topology* topologyOf(const char* relative)
     return topology.get();
 }
 
-std::vector<double> coordinates(const Geometries::LineString* ring)
-{
-    std::vector<double> xy;
-    for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
-        xy.push_back(ring->getPoint(i).getX());
-        xy.push_back(ring->getPoint(i).getY());
-    }
-    return xy;
-}
-
 void splitSkeletons(benchmark::State& state, const char* relative)
 {
     Algorithm::Topology* topology = topologyOf(relative);
@@ -93,11 +83,7 @@ void cgalStraightSkeleton(benchmark::State& state, const char* relative)
         const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
         if (shape == nullptr)
             continue;
-        std::vector<std::vector<double> > parts;
-        parts.push_back(coordinates(shape->getExteriorRing()));
-        for (std::uint64_t i = 0; i < shape->getInteriorRingsCount(); ++i)
-            parts.push_back(coordinates(shape->getInteriorRing(i)));
-        rings.push_back(std::move(parts));
+        rings.push_back(StraightSkeletonCgal::ringsOf(shape));
     }
     std::size_t edges = 0;
     for (auto _ : state) {
