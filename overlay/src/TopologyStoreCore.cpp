@@ -13,6 +13,7 @@
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
+#include <StoreCore/DBConnection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
@@ -265,6 +266,76 @@ bool stageTopologyLayers(StoreTools::StagedOutput& staging, const std::string& s
     return true;
 }
 
+// Creates the layer through a connection the caller holds and opens it on
+// that connection; the store takes a reference of its own, given back when
+// it is released.
+DataStore* createInConnection(StoreCore::Connection* held, const std::string& name, FeatureSchema* schema,
+                              const char* spatialRef, SpatialReferenceType spatialRefType)
+{
+    if (!held->CreateDataStore(nullptr, name.c_str(), schema, spatialRef, spatialRefType))
+        return nullptr;
+    DataStore* store = StoreCore::DataDriverManager::createDataStore(held, name.c_str());
+    if (store != nullptr)
+        held->Reference();
+    return store;
+}
+
+// A database connection held over a whole export: the layers are created
+// and written in one transaction, committed once every store has been
+// released (their last writes, the spatial indexes, go into it too).
+// Anything not committed is rolled back.
+class HeldTransaction {
+public:
+    HeldTransaction(DatastoreType type, const std::string& database)
+    {
+        char* provider = StoreCore::DataDriverManager::getProvider(type);
+        const std::string name = provider != nullptr ? provider : "";
+        StoreCore::DataDriverManager::freeString(provider);
+        if (!name.empty())
+            m_connection = StoreCore::DataDriverManager::createConnection(name.c_str(), database.c_str(), true);
+        if (m_connection != nullptr && !(m_connection->IsDB()
+                                         && static_cast<StoreCore::DBConnection*>(m_connection)->BeginTransaction()))
+            release();
+        m_open = m_connection != nullptr;
+    }
+    ~HeldTransaction()
+    {
+        if (m_open)
+            static_cast<StoreCore::DBConnection*>(m_connection)->RollbackTransaction();
+        release();
+    }
+    HeldTransaction(const HeldTransaction&) = delete;
+    HeldTransaction& operator=(const HeldTransaction&) = delete;
+
+    // Null when the database could not be opened for one transaction: the
+    // layers then take a connection each, as without it.
+    StoreCore::Connection* connection() const { return m_connection; }
+    // Commits and lets the connection go; false with the database's reason.
+    bool commit(std::string& reason)
+    {
+        if (!m_open)
+            return true;
+        m_open = false;
+        auto* database = static_cast<StoreCore::DBConnection*>(m_connection);
+        const bool committed = database->CommitTransaction();
+        if (!committed)
+            reason = StoreCore::LastError::text();
+        release();
+        return committed;
+    }
+
+private:
+    void release()
+    {
+        if (m_connection != nullptr)
+            StoreCore::DataDriverManager::releaseConnection(m_connection);
+        m_connection = nullptr;
+    }
+
+    StoreCore::Connection* m_connection = nullptr;
+    bool m_open = false;
+};
+
 } // namespace
 
 // ---- Static form -----------------------------------------------------------------------------
@@ -285,6 +356,17 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
                                                 DataStore*& simpleNode, unsigned char layerSet,
                                                 const Overflow& overflow)
+{
+    return createTopologyDataStore(connection, layerName, type, encoding, update, shared, spatialRef, spatialRefType,
+                                   node, arc, netPolygon, islandPolygon, simpleNode, layerSet, overflow, nullptr);
+}
+
+bool TopologyStoreCore::createTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
+                                                Encoding encoding, bool update, bool shared, const char* spatialRef,
+                                                SpatialReferenceType spatialRefType, DataStore*& node,
+                                                DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
+                                                DataStore*& simpleNode, unsigned char layerSet,
+                                                const Overflow& overflow, StoreCore::Connection* held)
 {
     setFailure(std::string());
     if (layerSet < 3)
@@ -325,8 +407,10 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
         const std::string name = base + slot.suffix;
         const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
         SchemaPtr schema = std::move(schemas[i]);
-        *slot.out = DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(), schema.get(),
-                                                                 spatialRef, spatialRefType, update, shared);
+        *slot.out = held != nullptr ? createInConnection(held, name, schema.get(), spatialRef, spatialRefType)
+                                    : DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(),
+                                                                                   schema.get(), spatialRef,
+                                                                                   spatialRefType, update, shared);
         if (*slot.out == nullptr) {
             // A topology without one of its layers cannot be written whole.
             setFailure(name + ": the layer could not be created");
@@ -444,6 +528,11 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
         setFailure(staging.lastError());
         return false;
     }
+    // A database gets its layers in one transaction: one commit (and one
+    // round of syncs to disk) instead of one per layer created and written.
+    std::unique_ptr<HeldTransaction> held;
+    if (!TopologyStoreFormat::isFolderStore(type))
+        held = std::make_unique<HeldTransaction>(type, storeConnection);
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool ok = exportCreatingLayers(
         topology, type, exportNetPolygonWithIsland, exportZeroPolygon,
@@ -451,7 +540,7 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
             const bool made = createTopologyDataStore(
                 storeConnection.c_str(), staging.temporaryName(layerName).c_str(), type, encoding, true, false,
                 spatialRef, spatialRefType, created[0], created[1], created[2], created[3], created[4], layerSet,
-                columns);
+                columns, held != nullptr ? held->connection() : nullptr);
             for (int i = 0; i < 5; ++i)
                 stores[i] = created[i];
             return made;
@@ -464,6 +553,14 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
             ok = false;
             setFailure("the layers cannot be saved: " + StoreCore::LastError::text());
         }
+    }
+    if (held != nullptr) {
+        std::string reason;
+        if (ok && !held->commit(reason)) {
+            ok = false;
+            setFailure("the layers cannot be saved: " + reason);
+        }
+        held.reset();
     }
     if (!ok)
         return false;

@@ -12,6 +12,7 @@ namespace Algorithm {
 class Topology;
 }
 namespace StoreCore {
+class Connection;
 class DataStore;
 }
 
@@ -180,6 +181,16 @@ private:
                                      bool exportNetPolygonWithIsland, bool exportZeroPolygon,
                                      const CreateLayers& createLayers);
     static void setFailure(const std::string& reason);
+    // The layers made through held (a database connection the caller keeps
+    // open) instead of a connection of their own each, when held is given.
+    static bool createTopologyDataStore(const char* connection, const char* layerName,
+                                        StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
+                                        bool shared, const char* spatialRef,
+                                        StoreCore::SpatialReferenceType spatialRefType, StoreCore::DataStore*& node,
+                                        StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon,
+                                        StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
+                                        unsigned char layerSet, const TopologyStoreFormat::OverflowColumns& overflow,
+                                        StoreCore::Connection* held);
     bool createTopologyDataStore();
     bool importTopologyDataStore();
     bool releaseStores();

@@ -527,7 +527,7 @@ bool GeoPackageCatalog::markRing(sqlite3* db, const std::string& table, int fid,
         return !ring;
     PreparedSql stmt;
     if (!stmt.prepare(db,
-            ring ? "INSERT OR IGNORE INTO FEATURE_RING_META VALUES (?1, ?2)"
+            ring ? ringInsertSql()
                  : "DELETE FROM FEATURE_RING_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE AND FID = ?2",
             &error))
         return false;
@@ -535,6 +535,8 @@ bool GeoPackageCatalog::markRing(sqlite3* db, const std::string& table, int fid,
     sqlite3_bind_int(stmt.get(), 2, fid);
     return step(db, stmt, error);
 }
+
+const char* GeoPackageCatalog::ringInsertSql() { return "INSERT OR IGNORE INTO FEATURE_RING_META VALUES (?1, ?2)"; }
 
 bool GeoPackageCatalog::forgetRings(sqlite3* db, const std::string& table, std::string& error)
 {

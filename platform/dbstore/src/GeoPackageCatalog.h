@@ -86,6 +86,9 @@ public:
     // The ring features of a layer; entering and forgetting one.
     static bool readRings(sqlite3* db, const std::string& table, std::set<int>& fids);
     static bool markRing(sqlite3* db, const std::string& table, int fid, bool ring, std::string& error);
+    // The statement that records one ring (?1 the table, ?2 the feature id)
+    // once the ring table exists.
+    static const char* ringInsertSql();
     static bool forgetRings(sqlite3* db, const std::string& table, std::string& error);
     // The column type of a field in a GeoPackage ("MEDIUMINT", "TEXT", ...).
     static std::string columnType(const StoreCore::Field& field);

@@ -189,6 +189,7 @@ void LayerTable::dropStatements()
     m_write.finalize();
     m_writeSignature.clear();
     m_delete.finalize();
+    m_ringInsert.finalize();
     m_index.release();
 }
 
@@ -1006,9 +1007,27 @@ bool LayerTable::markRing(int fid, const Geometries::Geometry* geometry)
             || geometry->getGeometryType() == Geometries::GeometryType_LinearRingZ);
     if (ring == (m_rings.count(fid) != 0))
         return true;
+    sqlite3* db = m_connection->Handle();
     std::string error;
-    if (!GeoPackageCatalog::markRing(m_connection->Handle(), m_name, fid, ring, error))
-        return fail("the ring cannot be recorded: " + error);
+    // A layer of rings records one row per feature: once the catalogue call
+    // has made the table, later rows go through one kept statement instead
+    // of a table lookup and a fresh statement each.
+    bool recorded = false;
+    if (ring && m_ringInsert.ready()) {
+        m_ringInsert.rewind();
+        sqlite3_bind_text(m_ringInsert.get(), 1, m_name.c_str(), static_cast<int>(m_name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(m_ringInsert.get(), 2, fid);
+        recorded = sqlite3_step(m_ringInsert.get()) == SQLITE_DONE;
+        sqlite3_reset(m_ringInsert.get());
+        if (!recorded)
+            m_ringInsert.finalize();
+    }
+    if (!recorded) {
+        if (!GeoPackageCatalog::markRing(db, m_name, fid, ring, error))
+            return fail("the ring cannot be recorded: " + error);
+        if (ring && !m_ringInsert.ready())
+            m_ringInsert.prepare(db, GeoPackageCatalog::ringInsertSql());
+    }
     if (ring)
         m_rings.insert(fid);
     else

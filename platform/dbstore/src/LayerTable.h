@@ -233,6 +233,7 @@ private:
     std::vector<std::pair<size_t, const StoreCore::Variant*>> m_rowValues;
     std::vector<int64_t> m_rowSignature;
     PreparedSql m_delete;
+    PreparedSql m_ringInsert;
 
     std::string m_lastError;
     bool m_failed;

@@ -371,7 +371,17 @@ bool SQLiteDBConnection::CommitTransaction()
         return false;
     m_explicitTransaction = false;
     trustSchema(false);
-    return exec("COMMIT");
+    if (exec("COMMIT"))
+        return true;
+    // SQLite may have rolled back by itself (a full disk); otherwise the
+    // transaction is rolled back here, so that nothing half-written stays
+    // pending on the connection.
+    const std::string reason = m_lastError;
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+    m_lastError = reason;
+    StoreCore::LastError::set("SQLite database " + DatabasePath(), "the transaction cannot be committed: " + reason);
+    return false;
 }
 
 bool SQLiteDBConnection::RollbackTransaction()
