@@ -1,6 +1,9 @@
 #include "polygonset/PolygonTreeBuilder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 #include <utility>
 
 #include <Algorithm/polygonset/PolygonSetOperator.h>
@@ -66,6 +69,60 @@ bool repeatsVertex(const LineString* line)
         xy.emplace_back(line->getPoint(i).getX(), line->getPoint(i).getY());
     std::sort(xy.begin(), xy.end());
     return std::adjacent_find(xy.begin(), xy.end()) != xy.end();
+}
+
+// Moves onto one another the vertices of a polygon's rings that lie within
+// tolerance of each other without being neighbours on their ring. Clipper
+// rounds its own intersections to whole units, so a ring it gives back can
+// pass within a unit of one of its vertices, or cross itself there, where
+// it should touch: snapped, such a place becomes an exact repeated vertex,
+// which the normalisation then splits. True when a vertex moved.
+bool snapNearVertices(Polygon* polygon, double tolerance)
+{
+    struct Vertex {
+        double x, y;
+        std::uint64_t ring, index;
+    };
+    std::vector<LineString*> rings;
+    rings.push_back(polygon->getExteriorRing());
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        rings.push_back(polygon->getInteriorRing(i));
+    std::vector<Vertex> vertices;
+    for (std::uint64_t r = 0; r < rings.size(); ++r) {
+        const LineString* ring = rings[r];
+        if (ring == nullptr || ring->getPointsCount() < 4)
+            continue;
+        // The closing vertex follows its first one.
+        for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i)
+            vertices.push_back({ring->getPoint(i).getX(), ring->getPoint(i).getY(), r, i});
+    }
+    std::sort(vertices.begin(), vertices.end(), [](const Vertex& a, const Vertex& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    bool moved = false;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        for (std::size_t j = i + 1; j < vertices.size() && vertices[j].x - vertices[i].x <= tolerance; ++j) {
+            Vertex& a = vertices[i];
+            Vertex& b = vertices[j];
+            if ((a.x == b.x && a.y == b.y) || std::abs(a.y - b.y) > tolerance)
+                continue;
+            if (a.ring == b.ring) {
+                const std::uint64_t n = rings[a.ring]->getPointsCount() - 1;
+                const std::uint64_t gap = a.index > b.index ? a.index - b.index : b.index - a.index;
+                if (gap == 1 || gap == n - 1)
+                    continue;
+            }
+            LineString* ring = rings[b.ring];
+            const Point target(a.x, a.y);
+            ring->getPoint(b.index) = target;
+            if (b.index == 0)
+                ring->getPoint(ring->getPointsCount() - 1) = target;
+            b.x = a.x;
+            b.y = a.y;
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 }  // namespace
@@ -199,8 +256,10 @@ void PolygonTreeBuilder::clean(GeometryList& out, std::size_t first, IndexLists*
         Geometry* geometry = out[i];
         // A line comes back from the normalisation as a copy of itself, so
         // only polygons are worth the run.
-        if (!geometry || geometry->getGeometryType() != Geometries::GeometryType_Polygon
-            || !hasRepeatedVertex(geometry))
+        if (!geometry || geometry->getGeometryType() != Geometries::GeometryType_Polygon)
+            continue;
+        const bool snapped = scale > 0 && snapNearVertices(static_cast<Polygon*>(geometry), 2.5 / scale);
+        if (!snapped && !hasRepeatedVertex(geometry))
             continue;
         Geometry* replacement
             = PolygonSetOperator::normalizePolygon(geometry, PolygonSetOperator::NonZero, scale);

@@ -104,11 +104,12 @@ TEST(AggregateRealDataTest, BuildingsClosedAtFiveMetres)
         double countTolerance;
         bool keepsBuildings;
     };
-    // The clipper's offsets leave one self-touching part and about 4 % fewer
-    // parts than GEOS: a sharp corner it mitres fuses a few more neighbours.
+    // The clipper's offsets give valid parts (one used to cross itself within
+    // a clipper unit where its ring should touch) and about 4 % fewer parts
+    // than GEOS: a sharp corner it mitres fuses a few more neighbours.
     // GEOS's mitres cut more off sharp corners: a few buildings keep less
     // than 95 % of their area, and one is split between two parts.
-    const Case cases[] = {{"clipper", 1, 1, 0.05, true}, {"GEOS", AggregateGeos::kModeGeos, 0, 0.01, false}};
+    const Case cases[] = {{"clipper", 1, 0, 0.05, true}, {"GEOS", AggregateGeos::kModeGeos, 0, 0.01, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AggregateGeos aggregate;
