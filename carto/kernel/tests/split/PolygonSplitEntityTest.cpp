@@ -3,6 +3,7 @@
 
 #include "split/PolygonSplitTestSupport.h"
 #include "split/PolygonSplit/EntityPairs.h"
+#include "split/PolygonSplitProbe.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -12,27 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace Vel {
-namespace CartoKernel {
-
-// Puts given lines into the skeleton topology, as the skeleton step would.
-class PolygonSplitProbe {
-public:
-    static void setSkeleton(PolygonSplit& split, const std::vector<std::vector<ArcEditTest::XY> >& lines)
-    {
-        split.prepareSkeletonTopology();
-        for (const auto& points : lines) {
-            Geometries::LineString* line = ArcEditTest::makeLine(points);
-            split.m_skeletonTopology->addGeometry(line, -1, -1, 0, -1);
-            split.m_skeletonLines.push_back(line);
-        }
-        split.m_skeletonTopology->dealArcsIntersection();
-    }
-};
-
-} // namespace CartoKernel
-} // namespace Vel
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "split/PolygonSplitTestSupport.h"
 #include "split/PolygonSplit/SkeletonJoining.h"
+#include "split/PolygonSplitProbe.h"
 
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,88 @@ const Vel::Geometries::Polygon* shapeOf(Vel::Algorithm::Topology& topology, XY i
 {
     NetPolygon* face = faceAt(topology, inside);
     return face != nullptr ? face->getPolygonWithIsland() : nullptr;
+}
+
+const TopoNode* nodeAt(Vel::Algorithm::Topology& topology, XY p)
+{
+    for (const TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && node->getPoint() == Point(p.x, p.y))
+            return node;
+    return nullptr;
+}
+
+// The end points of every arc of the skeleton topology, each pair sorted.
+std::vector<std::pair<Point, Point> > arcEnds(const PolygonSplit& split)
+{
+    std::vector<std::pair<Point, Point> > ends;
+    for (const Vel::Algorithm::TopoArc* arc : split.getTopology()->getTopoArcs()) {
+        Point a = arc->getStartPoint();
+        Point b = arc->getEndPoint();
+        if (b.getX() < a.getX() || (b.getX() == a.getX() && b.getY() < a.getY()))
+            std::swap(a, b);
+        ends.push_back(std::make_pair(a, b));
+    }
+    std::sort(ends.begin(), ends.end(), [](const std::pair<Point, Point>& l, const std::pair<Point, Point>& r) {
+        return std::make_tuple(l.first.getX(), l.first.getY(), l.second.getX(), l.second.getY()) <
+            std::make_tuple(r.first.getX(), r.first.getY(), r.second.getX(), r.second.getY());
+    });
+    return ends;
+}
+
+// A triangle triangulates into one flagged triangle: the joining makes the
+// three lines from its corners to its centroid, whichever node is
+// unreached, and the pruning drops the extracted stub.
+TEST(PolygonSplitJoiningTest, SingleTriangleGetsCornerToCentroidLines)
+{
+    TopologyPtr topology = build({{{{0, 0}, {6, 0}, {0, 6}, {0, 0}}, 1, 0},
+                                  {{{0, 0}, {-1, -1}}, 2, 0},
+                                  {{{6, 0}, {7, -1}}, 3, 0},
+                                  {{{0, 6}, {-1, 7}}, 4, 0}});
+    const std::vector<const TopoNode*> corners = {nodeAt(*topology, {0, 0}), nodeAt(*topology, {6, 0}),
+                                                  nodeAt(*topology, {0, 6})};
+    for (const TopoNode* unreached : corners) {
+        ASSERT_NE(unreached, nullptr);
+        SCOPED_TRACE(unreached->getPoint().getX() + unreached->getPoint().getY() * 10);
+        PolygonSplit split;
+        split.setSourcePolygon(faceAt(*topology, {1, 1}));
+        Vel::CartoKernel::PolygonSplitProbe::setSkeleton(split, {{{1, 1}, {2, 1}}});
+        Vel::CartoKernel::PolygonSplitProbe::prepareJoin(split, corners);
+        Vel::CartoKernel::PolygonSplitProbe::join(split, {unreached});
+        const Point c(2, 2);
+        EXPECT_EQ(arcEnds(split), (std::vector<std::pair<Point, Point> >{
+                                      {Point(0, 0), c}, {Point(0, 6), c}, {c, Point(6, 0)}}));
+    }
+}
+
+// A square with its diagonal as skeleton: a split node on the skeleton
+// gets no line; one off it is joined straight to its nearest point.
+TEST(PolygonSplitJoiningTest, SplitNodeOnTheSkeletonGetsNoLine)
+{
+    TopologyPtr topology = build({{{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 1, 0},
+                                  {{{0, 0}, {-1, -1}}, 2, 0},
+                                  {{{4, 0}, {5, -1}}, 3, 0},
+                                  {{{4, 4}, {5, 5}}, 4, 0},
+                                  {{{0, 4}, {-1, 5}}, 5, 0}});
+    const std::vector<const TopoNode*> corners = {nodeAt(*topology, {0, 0}), nodeAt(*topology, {4, 0}),
+                                                  nodeAt(*topology, {4, 4}), nodeAt(*topology, {0, 4})};
+    struct Case {
+        XY unreached;
+        std::vector<std::pair<Point, Point> > arcs;
+    };
+    const Point c(2, 2);
+    const Case cases[] = {
+        {{0, 0}, {{Point(0, 0), Point(4, 4)}}},
+        {{4, 0}, {{Point(0, 0), c}, {c, Point(4, 0)}, {c, Point(4, 4)}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.unreached.x);
+        PolygonSplit split;
+        split.setSourcePolygon(faceAt(*topology, {1, 2}));
+        Vel::CartoKernel::PolygonSplitProbe::setSkeleton(split, {{{0, 0}, {4, 4}}});
+        Vel::CartoKernel::PolygonSplitProbe::prepareJoin(split, corners);
+        Vel::CartoKernel::PolygonSplitProbe::join(split, {nodeAt(*topology, k.unreached)});
+        EXPECT_EQ(arcEnds(split), k.arcs);
+    }
 }
 
 TEST(PolygonSplitJoiningTest, SegmentsTooCloseTable)
