@@ -128,6 +128,25 @@ TEST(PolygonSplitEntityTest, TwoPiecesBetweenTwoNeighbours)
     EXPECT_EQ(plain(lineIds), Lists{Flat({0, 1, 0, 3})});
 }
 
+// In polyline-split mode the line between the lens's two split nodes takes
+// its entity from the outside arcs at those nodes: one of the neighbours,
+// never the lens itself, and the boundary is not handed out.
+TEST(PolygonSplitEntityTest, PolylineSplitLineTakesANeighbourAroundIt)
+{
+    TopologyPtr topology = lensBetweenTwo();
+    PolygonSplit split;
+    split.setPolylineSplitPolygon(true);
+    split.setSourcePolygon(faceAt(*topology, {2, 2}));
+    split.calcSkeletonLines();
+    ASSERT_TRUE(split.getNeedSplit());
+    Ids ids;
+    const PolygonSplit::GeometryList& lines = split.getSkeletonLines(ids);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(ids.size(), 1u);
+    const Flat set = plain(ids)[0];
+    EXPECT_TRUE(set == Flat({0, 1}) || set == Flat({0, 3})) << ::testing::PrintToString(set);
+}
+
 // A second getter call after the first hands out the same sets without
 // computing them again (the boundary is added to the skeleton topology
 // once).
