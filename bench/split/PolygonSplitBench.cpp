@@ -2,6 +2,9 @@
 // the Czech cadastral parcels and of the Liechtenstein land use, with one
 // object reset between polygons (its triangulation and angle repairer are
 // reused), beside CGAL's interior straight skeleton of the same polygons.
+// The whole split (skeleton with the joins, pieces, entity lists of lines
+// and pieces) runs over the same polygons; its counter entity_share is the
+// part of its time spent in the entity lists.
 // CGAL on the parcels runs only with VEL_BENCH_CGAL_PARCELS=1: it has been
 // seen not to finish within 10 minutes there. Counters give the polygons
 // and the skeleton lines or edges.
@@ -9,6 +12,7 @@
 #include <CartoKernel/split/PolygonSplit.h>
 
 #include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
@@ -17,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -67,6 +72,48 @@ void splitSkeletons(benchmark::State& state, const char* relative)
     state.counters["lines"] = static_cast<double>(lines);
 }
 
+void wholeSplit(benchmark::State& state, const char* relative)
+{
+    Algorithm::Topology* topology = topologyOf(relative);
+    if (topology == nullptr) {
+        state.SkipWithError("no shared data");
+        return;
+    }
+    typedef std::chrono::steady_clock Clock;
+    std::size_t lines = 0;
+    std::size_t pieces = 0;
+    double entitySeconds = 0;
+    double totalSeconds = 0;
+    for (auto _ : state) {
+        lines = 0;
+        pieces = 0;
+        entitySeconds = 0;
+        const Clock::time_point start = Clock::now();
+        PolygonSplit split;
+        for (Algorithm::NetPolygon* polygon : topology->getNetPolygons()) {
+            int feature = -1;
+            int layer = -1;
+            Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, feature, layer);
+            split.reset();
+            split.setSplitEntityInfo(layer, feature);
+            split.setSourcePolygon(polygon);
+            split.calcSplitedPolygons();
+            const Clock::time_point entityStart = Clock::now();
+            PolygonSplit::EntityLists pieceIds;
+            pieces += split.getSplitedPolygons(pieceIds).size();
+            PolygonSplit::EntityLists lineIds;
+            lines += split.getSkeletonLines(lineIds).size();
+            entitySeconds += std::chrono::duration<double>(Clock::now() - entityStart).count();
+        }
+        totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["polygons"] = static_cast<double>(topology->getNetPolygonsSize());
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["entity_share"] = totalSeconds > 0 ? entitySeconds / totalSeconds : 0;
+}
+
 void cgalStraightSkeleton(benchmark::State& state, const char* relative)
 {
     Algorithm::Topology* topology = topologyOf(relative);
@@ -97,6 +144,8 @@ void cgalStraightSkeleton(benchmark::State& state, const char* relative)
 }
 
 void BM_SplitSkeletonLandUse(benchmark::State& state) { splitSkeletons(state, kLandUse); }
+void BM_WholeSplitLandUse(benchmark::State& state) { wholeSplit(state, kLandUse); }
+void BM_WholeSplitParcels(benchmark::State& state) { wholeSplit(state, kParcels); }
 void BM_CgalStraightSkeletonLandUse(benchmark::State& state) { cgalStraightSkeleton(state, kLandUse); }
 void BM_SplitSkeletonParcels(benchmark::State& state) { splitSkeletons(state, kParcels); }
 void BM_CgalStraightSkeletonParcels(benchmark::State& state) { cgalStraightSkeleton(state, kParcels); }
@@ -104,6 +153,8 @@ void BM_CgalStraightSkeletonParcels(benchmark::State& state) { cgalStraightSkele
 } // namespace
 
 BENCHMARK(BM_SplitSkeletonLandUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeSplitLandUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeSplitParcels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalStraightSkeletonLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitSkeletonParcels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalStraightSkeletonParcels)->Unit(benchmark::kMillisecond);

@@ -195,9 +195,10 @@ TEST(PolygonSplitSkeletonTest, BranchesEndingInsideArePrunedAndSameArcTrianglesT
     }
 }
 
-// The middle of three squares: the trimmed skeleton misses split nodes, so
-// the message is left and the untrimmed skeleton is the result.
-TEST(PolygonSplitSkeletonTest, TrimmedSkeletonMissingASplitNodeIsRedoneUntrimmed)
+// The middle of three squares: the trimmed skeleton misses split nodes,
+// which the joining step connects to it, so no retry is needed and the
+// result is the untrimmed skeleton, reaching all four corners.
+TEST(PolygonSplitSkeletonTest, TrimmedSkeletonMissingASplitNodeIsJoined)
 {
     TopologyPtr squares = threeSquares();
     NetPolygon* middle = faceAt(*squares, {1.5, 0.5});
@@ -209,8 +210,11 @@ TEST(PolygonSplitSkeletonTest, TrimmedSkeletonMissingASplitNodeIsRedoneUntrimmed
     trimmed.setTrimSameArcTriangle(true);
     trimmed.setSourcePolygon(middle);
     trimmed.calcSkeletonLines();
-    EXPECT_EQ(trimmed.messages(), std::vector<std::string>{PolygonSplit::kRetryMessage});
+    EXPECT_TRUE(trimmed.messages().empty());
     EXPECT_TRUE(trimmed.getTrimSameArcTriangle());
+    for (const Point& corner : {Point(1, 0), Point(2, 0), Point(2, 1), Point(1, 1)})
+        EXPECT_TRUE(touches(trimmed, corner)) << corner.getX() << " " << corner.getY();
+    EXPECT_EQ(looseEnds(trimmed), 0u);
     ASSERT_EQ(trimmed.getSkeletonLines().size(), plain.getSkeletonLines().size());
     for (std::size_t i = 0; i < plain.getSkeletonLines().size(); ++i) {
         const auto& a = lineAt(trimmed, i)->getPoints();
@@ -384,10 +388,11 @@ TEST(PolygonSplitSkeletonTest, WeightedSkeletonMovesTowardTheLighterNeighbour)
 
 
 // The middle of three squares with split nodes on its right side only: the
-// one skeleton arc runs from a split node to a loose end, so the pruning
-// removes it and its split-node end goes with it (the merge afterwards must
-// not visit that deleted node).
-TEST(PolygonSplitSkeletonTest, PruningTheLastArcLeavesAnEmptySkeleton)
+// one extracted arc runs from a split node to a loose end; the joining
+// step connects the other split node to it, and the pruning then leaves
+// one line from split node to split node (the merge afterwards must not
+// visit a deleted node).
+TEST(PolygonSplitSkeletonTest, PrunedSkeletonRunsBetweenTheTwoSplitNodes)
 {
     TopologyPtr squares = threeSquares(5, 1, 5);
     PolygonSplit split;
@@ -396,12 +401,13 @@ TEST(PolygonSplitSkeletonTest, PruningTheLastArcLeavesAnEmptySkeleton)
     split.calcSkeletonLines();
     EXPECT_EQ(splitNodePoints(split).size(), 2u);
     EXPECT_TRUE(split.getNeedSplit());
-    EXPECT_TRUE(split.getSkeletonLines().empty());
+    ASSERT_EQ(split.getSkeletonLines().size(), 1u);
+    EXPECT_TRUE(touches(split, Point(2, 0)));
+    EXPECT_TRUE(touches(split, Point(2, 1)));
     ASSERT_NE(split.getTopology(), nullptr);
-    EXPECT_EQ(split.getTopology()->getTopoArcsSize(), 0u);
-    EXPECT_EQ(split.getTopology()->getTopoNodesSize(), 0u);
+    EXPECT_EQ(split.getTopology()->getTopoArcsSize(), 1u);
+    EXPECT_EQ(looseEnds(split), 0u);
 }
-
 
 // A three-armed polygon with split nodes at its tips (2,-2), (6,-1.5) and
 // (-1,2). The skeleton arm to (6,-1.5) runs through (3,1.5), a vertex that

@@ -59,6 +59,13 @@ public:
     // Arcs keyed in creation order.
     typedef std::map<Algorithm::TopoArc*, double, Algorithm::TopoSerialLess> ArcValueMap;
     typedef std::map<Algorithm::TopoArc*, Algorithm::TopoArc*, Algorithm::TopoSerialLess> ArcCopyMap;
+    // A split node with the lines that already leave it; the first is the
+    // reference line of the node's division. The lines are not owned.
+    typedef std::pair<const Algorithm::TopoNode*, std::vector<Geometries::LineString*> > JunctionEntry;
+    typedef std::vector<JunctionEntry> JunctionList;
+    // Entity lists handed out next to geometries: one flat list of
+    // (layer id, feature id) pairs per geometry, [-1, -1] for an unknown one.
+    typedef Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int> > EntityLists;
 
     // Node-count conditions: the number n of split nodes against the count k.
     static constexpr unsigned char kCountLess = 0;         // n < k
@@ -156,6 +163,18 @@ public:
     const GeometryList& getSkeletonLines() const { return m_skeletonLines; }
     const GeometryList& getSplitedPolygons() const { return m_splitedPolygons; }
 
+    // The skeleton lines with the entities each belongs to, appended to
+    // ids. The entities are computed once between two resets; when there
+    // are none (a polygon that needs no split), the skeleton lines are
+    // dropped, an empty list is returned and ids are left alone.
+    const GeometryList& getSkeletonLines(EntityLists& ids);
+    // The pieces with the entities of the features each borders, appended
+    // to ids; ids stay untouched when no entity could be computed.
+    const GeometryList& getSplitedPolygons(EntityLists& ids);
+    // The boundary lines kept apart from the skeleton lines, with their
+    // entities appended to ids.
+    const GeometryList& getCommonBoudaryLines(EntityLists& ids);
+
     // The node-count condition over the current split nodes.
     bool isSplitInNodeCountCondition() const;
     // Appends the split nodes, in creation order; the list is not cleared.
@@ -181,6 +200,8 @@ protected:
     std::vector<EntitySet>& getPolygonMatchIDs() { return m_polygonMatchIDs; }
 
 private:
+    // Test access to the working state of one split.
+    friend class PolygonSplitProbe;
     typedef Algorithm::RTree<const Algorithm::TopoNode*, double, 2, double, 8, 4> NodeTree;
 
     // Split nodes.
@@ -211,6 +232,19 @@ private:
     bool repairArcInSameTriTopoPolygon();
     void calcTriangleSkeletonLines(
         const std::vector<std::pair<const Algorithm::NetPolygon*, std::vector<Algorithm::TopoArc*> > >& groups);
+
+    // Joining split nodes to the skeleton.
+    void joinSplitNodes();
+    void getDiffPoint(NodeList& unreached, JunctionList& rays);
+    void calcNewSkeleton(Algorithm::DelaunayTopology* triangulation, const NodeList& unreached, JunctionList& rays,
+                         Geometries::MultiLineString* skeleton);
+    double rayLength() const;
+
+    // Entity sets of the lines and pieces.
+    bool cacLineMatchIDsVector();
+    bool cacLineMatchIDsVector2();
+    bool cacPolygonMatchIDsVector2();
+    bool cacPolygonMatchIDsVector() { return cacPolygonMatchIDsVector2(); }
 
     const Algorithm::TopoPolygon* m_sourcePolygon;
     Algorithm::Topology* m_skeletonTopology;

@@ -405,8 +405,7 @@ void PolygonSplit::calcMultiArcPolygonSkeleton()
     }
     buildSketelonTopology(result);
     GeometryFactory::destoryGeometry(result);
-    // Split nodes that the skeleton misses are joined to it by the joining
-    // step; with every split node reached it has nothing to do.
+    joinSplitNodes();
     m_delaunayTopology->setTriangleSkeletonMode(mode);
     if (!m_trimSameArcTriangle)
         removeNotPolygonNodeRelateArc();

@@ -1,0 +1,379 @@
+// Joining split nodes to the skeleton: straight connections against the
+// polygon boundary, the shortest-interior-edge fallback, junction tests and
+// the division lines at junctions.
+
+#include "split/PolygonSplitTestSupport.h"
+#include "split/PolygonSplit/SkeletonJoining.h"
+#include "split/PolygonSplitProbe.h"
+
+#include <CartoKernel/triangle/TriangleGenerate.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace SplitTest;
+namespace Join = Vel::CartoKernel::SplitJoin;
+using Vel::Algorithm::DelaunayTopology;
+using Vel::Algorithm::GeometryAlgorithm;
+using Vel::Algorithm::TopoNode;
+using Vel::Algorithm::TriTopoPolygon;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::LineSegment;
+using Vel::Geometries::LineString;
+using Vel::Geometries::Point;
+
+const double kPi = 3.14159265358979323846;
+const double kTolerance = 1e-6;
+const double kEpsilon = 1e-9;
+const double kT = kTolerance * kTolerance;
+
+std::vector<Point> pointsOf(const LineString* line)
+{
+    if (line == nullptr)
+        return {};
+    return std::vector<Point>(line->getPoints().begin(), line->getPoints().end());
+}
+
+// The flagged triangulation of a polygon, as the skeleton step makes it.
+struct Triangulated {
+    explicit Triangulated(const Vel::Geometries::Polygon* shape)
+    {
+        triangulation.addGeometry(shape, -1, true, false);
+        triangulation.buildDelaunayTopology(Vel::Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
+        Vel::CartoKernel::TriangleGenerate::setTriangleFlagInGeometry(&triangulation, shape, true);
+    }
+    DelaunayTopology triangulation;
+};
+
+TopologyPtr ring(const std::vector<XY>& points, int id = 1, int layer = 0) { return build({{points, id, layer}}); }
+
+const Vel::Geometries::Polygon* shapeOf(Vel::Algorithm::Topology& topology, XY inside)
+{
+    NetPolygon* face = faceAt(topology, inside);
+    return face != nullptr ? face->getPolygonWithIsland() : nullptr;
+}
+
+const TopoNode* nodeAt(Vel::Algorithm::Topology& topology, XY p)
+{
+    for (const TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && node->getPoint() == Point(p.x, p.y))
+            return node;
+    return nullptr;
+}
+
+// The end points of every arc of the skeleton topology, each pair sorted.
+std::vector<std::pair<Point, Point> > arcEnds(const PolygonSplit& split)
+{
+    std::vector<std::pair<Point, Point> > ends;
+    for (const Vel::Algorithm::TopoArc* arc : split.getTopology()->getTopoArcs()) {
+        Point a = arc->getStartPoint();
+        Point b = arc->getEndPoint();
+        if (b.getX() < a.getX() || (b.getX() == a.getX() && b.getY() < a.getY()))
+            std::swap(a, b);
+        ends.push_back(std::make_pair(a, b));
+    }
+    std::sort(ends.begin(), ends.end(), [](const std::pair<Point, Point>& l, const std::pair<Point, Point>& r) {
+        return std::make_tuple(l.first.getX(), l.first.getY(), l.second.getX(), l.second.getY()) <
+            std::make_tuple(r.first.getX(), r.first.getY(), r.second.getX(), r.second.getY());
+    });
+    return ends;
+}
+
+// A triangle triangulates into one flagged triangle: the joining makes the
+// three lines from its corners to its centroid, whichever node is
+// unreached, and the pruning drops the extracted stub.
+TEST(PolygonSplitJoiningTest, SingleTriangleGetsCornerToCentroidLines)
+{
+    TopologyPtr topology = build({{{{0, 0}, {6, 0}, {0, 6}, {0, 0}}, 1, 0},
+                                  {{{0, 0}, {-1, -1}}, 2, 0},
+                                  {{{6, 0}, {7, -1}}, 3, 0},
+                                  {{{0, 6}, {-1, 7}}, 4, 0}});
+    const std::vector<const TopoNode*> corners = {nodeAt(*topology, {0, 0}), nodeAt(*topology, {6, 0}),
+                                                  nodeAt(*topology, {0, 6})};
+    for (const TopoNode* unreached : corners) {
+        ASSERT_NE(unreached, nullptr);
+        SCOPED_TRACE(unreached->getPoint().getX() + unreached->getPoint().getY() * 10);
+        PolygonSplit split;
+        split.setSourcePolygon(faceAt(*topology, {1, 1}));
+        Vel::CartoKernel::PolygonSplitProbe::setSkeleton(split, {{{1, 1}, {2, 1}}});
+        Vel::CartoKernel::PolygonSplitProbe::prepareJoin(split, corners);
+        Vel::CartoKernel::PolygonSplitProbe::join(split, {unreached});
+        const Point c(2, 2);
+        EXPECT_EQ(arcEnds(split), (std::vector<std::pair<Point, Point> >{
+                                      {Point(0, 0), c}, {Point(0, 6), c}, {c, Point(6, 0)}}));
+    }
+}
+
+// A square with its diagonal as skeleton: a split node on the skeleton
+// gets no line; one off it is joined straight to its nearest point.
+TEST(PolygonSplitJoiningTest, SplitNodeOnTheSkeletonGetsNoLine)
+{
+    TopologyPtr topology = build({{{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 1, 0},
+                                  {{{0, 0}, {-1, -1}}, 2, 0},
+                                  {{{4, 0}, {5, -1}}, 3, 0},
+                                  {{{4, 4}, {5, 5}}, 4, 0},
+                                  {{{0, 4}, {-1, 5}}, 5, 0}});
+    const std::vector<const TopoNode*> corners = {nodeAt(*topology, {0, 0}), nodeAt(*topology, {4, 0}),
+                                                  nodeAt(*topology, {4, 4}), nodeAt(*topology, {0, 4})};
+    struct Case {
+        XY unreached;
+        std::vector<std::pair<Point, Point> > arcs;
+    };
+    const Point c(2, 2);
+    const Case cases[] = {
+        {{0, 0}, {{Point(0, 0), Point(4, 4)}}},
+        {{4, 0}, {{Point(0, 0), c}, {c, Point(4, 0)}, {c, Point(4, 4)}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.unreached.x);
+        PolygonSplit split;
+        split.setSourcePolygon(faceAt(*topology, {1, 2}));
+        Vel::CartoKernel::PolygonSplitProbe::setSkeleton(split, {{{0, 0}, {4, 4}}});
+        Vel::CartoKernel::PolygonSplitProbe::prepareJoin(split, corners);
+        Vel::CartoKernel::PolygonSplitProbe::join(split, {nodeAt(*topology, k.unreached)});
+        EXPECT_EQ(arcEnds(split), k.arcs);
+    }
+}
+
+TEST(PolygonSplitJoiningTest, SegmentsTooCloseTable)
+{
+    struct Case {
+        const char* name;
+        int location;
+        LineSegment s;
+        LineSegment g;
+        bool close;
+    };
+    const LineSegment s(Point(0, 0), Point(10, 0));
+    const Case cases[] = {
+        {"crossing, end of g grazes s", 1, s, LineSegment(Point(5, 5e-7), Point(5, 5)), true},
+        {"crossing, ends far apart", 1, s, LineSegment(Point(5, 1), Point(5, 5)), false},
+        {"shared end, short one runs along", 0, s, LineSegment(Point(0, 0), Point(3, 1e-7)), true},
+        {"shared end, short one leaves", 0, s, LineSegment(Point(0, 0), Point(3, 1)), false},
+        {"shared end, longer g is tested", 0, LineSegment(Point(10, 0), Point(7, 1e-7)), s, true},
+        {"end contact without shared end", 0, s, LineSegment(Point(5, 1e-7), Point(5, 5)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Join::segmentsTooClose(c.location, c.s, c.g, kTolerance, kT), c.close) << c.name;
+}
+
+// A U: a bar along the bottom with two arms; the notch between the arms is
+// outside.
+TEST(PolygonSplitJoiningTest, StraightConnectionOrShortestInteriorEdge)
+{
+    TopologyPtr u = ring({{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}});
+    const Vel::Geometries::Polygon* shape = shapeOf(*u, {1, 1});
+    ASSERT_NE(shape, nullptr);
+    Triangulated tri(shape);
+    const Join::BoundarySegments boundary(shape);
+    ASSERT_EQ(boundary.size(), 8u);
+
+    struct Case {
+        const char* name;
+        Point a;
+        Point b;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"inside the bar", Point(0, 0), Point(3, 1), true},
+        {"across the notch", Point(0, 0), Point(5, 4), false},
+        {"within the tolerance of the bottom", Point(0, 0), Point(5, 4e-7), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineString* line = Join::connectNodeToSkeleton(LineSegment(c.a, c.b), boundary, &tri.triangulation,
+                                                       kTolerance, kEpsilon, kT, Join::kNoWindow, Join::kNoWindow);
+        ASSERT_NE(line, nullptr);
+        if (c.straight) {
+            EXPECT_EQ(pointsOf(line), (std::vector<Point>{c.a, c.b}));
+        } else {
+            // The fallback: from the node to the midpoint of the shortest
+            // edge there with inside triangles on both sides.
+            LineString* fallback =
+                Join::lineToShortestEdgeMidpoint(&tri.triangulation, c.a, Join::kNoWindow, Join::kNoWindow);
+            ASSERT_NE(fallback, nullptr);
+            EXPECT_EQ(pointsOf(line), pointsOf(fallback));
+            EXPECT_NE(pointsOf(line).back(), c.b);
+            EXPECT_TRUE(shape->containPoint(fallback->getPoint(1)));
+            GeometryFactory::destoryGeometry(fallback);
+        }
+        GeometryFactory::destoryGeometry(line);
+    }
+}
+
+// The straight line is accepted when its midpoint lies in a triangle that
+// the same-arc trimming removed, not in one that is merely outside.
+TEST(PolygonSplitJoiningTest, MidpointInATrimmedTriangleIsAccepted)
+{
+    TopologyPtr u = ring({{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}});
+    const Vel::Geometries::Polygon* shape = shapeOf(*u, {1, 1});
+    ASSERT_NE(shape, nullptr);
+    Triangulated tri(shape);
+    const Join::BoundarySegments boundary(shape);
+    const LineSegment segment(Point(0, 0), Point(3, 1));
+    TriTopoPolygon* holder = nullptr;
+    for (TriTopoPolygon* triangle : tri.triangulation.getTriTopoPolygons())
+        if (triangle != nullptr && triangle->isInteriorPoint(Point(1.5, 0.5)))
+            holder = triangle;
+    ASSERT_NE(holder, nullptr);
+    holder->setFlag(false);
+    for (bool trimmed : {true, false}) {
+        SCOPED_TRACE(trimmed ? "trimmed" : "outside");
+        if (trimmed)
+            TriTopoPolygon::setBitFlag(holder, 2);
+        else
+            TriTopoPolygon::clearBitFlag(holder, 2);
+        LineString* line = Join::connectNodeToSkeleton(segment, boundary, &tri.triangulation, kTolerance, kEpsilon,
+                                                       kT, Join::kNoWindow, Join::kNoWindow);
+        const bool straight = line != nullptr && pointsOf(line) == std::vector<Point>{Point(0, 0), Point(3, 1)};
+        EXPECT_EQ(straight, trimmed);
+        GeometryFactory::destoryGeometry(line);
+    }
+}
+
+// The junction test over small stars and figure eights at the origin.
+TEST(PolygonSplitJoiningTest, EntityJunctionNodeTable)
+{
+    const XY o{0, 0};
+    const std::vector<XY> upLoop = {o, {4, 8}, {-4, 8}, o};
+    const std::vector<XY> downLoop = {o, {-4, -8}, {4, -8}, o};
+    const std::vector<XY> leftLoop = {o, {-8, 4}, {-8, -4}, o};
+    struct Case {
+        const char* name;
+        std::vector<LineSpec> lines;
+        int layer;
+        int feature;
+        bool junction;
+    };
+    const Case cases[] = {
+        {"no entity, four spokes sharing the first's feature",
+         {{{o, {5, 0}}, 3, 0}, {{o, {0, 5}}, 3, 0}, {{o, {-5, 0}}, 3, 0}, {{o, {0, -5}}, 3, 0}}, -1, -1, true},
+        {"no entity, four spokes, one sharing nothing",
+         {{{o, {5, 0}}, 3, 0}, {{o, {0, 5}}, 3, 0}, {{o, {-5, 0}}, 3, 0}, {{o, {0, -5}}, 4, 0}}, -1, -1, false},
+        {"no entity, three spokes sharing the feature",
+         {{{o, {5, 0}}, 3, 0}, {{o, {0, 5}}, 3, 0}, {{o, {-5, 0}}, 3, 0}}, -1, -1, false},
+        {"entity, two closed arcs of it meet", {{upLoop, 7, 0}, {downLoop, 7, 0}}, 0, 7, true},
+        {"entity, one arc of it ends here",
+         {{{o, {5, 0}}, 7, 0}, {{o, {0, 5}}, 8, 0}, {{o, {-5, 0}}, 9, 0}}, 0, 7, false},
+        {"entity, two open arcs of it", {{{o, {5, 0}}, 7, 0}, {{o, {0, 5}}, 7, 0}, {{o, {-5, 0}}, 9, 0}}, 0, 7, false},
+        {"entity, three arcs, one closed", {{upLoop, 7, 0}, {{o, {5, -5}}, 7, 0}, {{o, {-5, -5}}, 7, 0}}, 0, 7, true},
+        {"entity, three open arcs",
+         {{{o, {5, 0}}, 7, 0}, {{o, {0, 5}}, 7, 0}, {{o, {-5, 0}}, 7, 0}}, 0, 7, false},
+        {"entity, three closed arcs", {{upLoop, 7, 0}, {downLoop, 7, 0}, {leftLoop, 7, 0}}, 0, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopologyPtr topology = build(c.lines);
+        const TopoNode* node = nullptr;
+        for (const TopoNode* n : topology->getTopoNodes())
+            if (n != nullptr && n->getPoint() == Point(0, 0))
+                node = n;
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Join::isEntityJunctionNode(node, c.layer, c.feature), c.junction);
+    }
+}
+
+// Division lines at a junction at the origin: the skeleton is a square
+// ring of half-side 5 around it inside a large square polygon, so every
+// ray finds it and every straight division is accepted.
+TEST(PolygonSplitJoiningTest, JunctionsGetOneDivisionLinePerMissingSector)
+{
+    TopologyPtr frame = ring({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}, {-20, -20}});
+    const Vel::Geometries::Polygon* shape = shapeOf(*frame, {0, 0});
+    ASSERT_NE(shape, nullptr);
+    Triangulated tri(shape);
+    const Join::BoundarySegments boundary(shape);
+
+    auto direction = [](double degrees) {
+        const double a = degrees * kPi / 180;
+        return XY{10 * std::cos(a), 10 * std::sin(a)};
+    };
+    auto star = [&](std::initializer_list<double> degrees) {
+        std::vector<LineSpec> lines;
+        for (double d : degrees)
+            lines.push_back({{{0, 0}, direction(d)}, 7, 0});
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::vector<LineSpec> arcs;
+        std::vector<double> lines; // directions of the lines already there, the first the reference
+        std::size_t made;
+        double low; // sector of the new line's end, degrees
+        double high;
+    };
+    const XY o{0, 0};
+    const Case cases[] = {
+        // Four arcs, one line: w = 1; the reference at 45 degrees is nearest
+        // the north arc and left of it, so the sector after the next one
+        // (west to south) gets the line.
+        {"four arcs, one line", star({0, 90, 180, 270}), {45}, 1, 180, 270},
+        {"four arcs, two lines", star({0, 90, 180, 270}), {45, 200}, 0, 0, 0},
+        // Two closed arcs count twice each: w = 2 - 1.
+        {"two closed arcs, one line",
+         {{{o, {4, 8}, {-4, 8}, o}, 7, 0}, {{o, {-4, -8}, {4, -8}, o}, 7, 0}},
+         {0},
+         1,
+         -360,
+         360},
+        // Eight arcs, two lines: w = 2. The first sector visited (north to
+        // north-west) already holds the second line: no line there, and the
+        // next sector (west to south-west) gets the only new one.
+        {"eight arcs, a sector holding a line", star({0, 45, 90, 135, 180, 225, 270, 315}), {20, 110}, 1, 180, 225},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopologyPtr topology = build(c.arcs);
+        const TopoNode* node = nullptr;
+        for (const TopoNode* n : topology->getTopoNodes())
+            if (n != nullptr && n->getPoint() == Point(0, 0))
+                node = n;
+        ASSERT_NE(node, nullptr);
+        std::vector<LineString*> existing;
+        for (double d : c.lines)
+            existing.push_back(ArcEditTest::makeLine({{0, 0}, {direction(d).x / 2, direction(d).y / 2}}));
+        PolygonSplit::JunctionList entries{PolygonSplit::JunctionEntry(node, existing)};
+        Vel::Geometries::MultiLineString* skeleton = GeometryFactory::createMultiLineString();
+        LineString* square = ArcEditTest::makeLine({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, -5}});
+        skeleton->addLineString(square, true);
+        std::vector<LineString*> made;
+        Join::splitJunctionNodes(entries, skeleton, made, boundary, &tri.triangulation, kTolerance, kEpsilon, kT, 0,
+                                 7, 4000);
+        skeleton->clear(false);
+        GeometryFactory::destoryGeometry(skeleton);
+        GeometryFactory::destoryGeometry(square);
+        ASSERT_EQ(made.size(), c.made);
+        for (LineString* line : made) {
+            ASSERT_EQ(line->getPointsCount(), 2u);
+            EXPECT_EQ(line->getPoint(0), Point(0, 0));
+            const Point& end = line->getPoint(1);
+            EXPECT_NEAR(std::max(std::fabs(end.getX()), std::fabs(end.getY())), 5, 1e-9);
+            const double degrees = GeometryAlgorithm::cacOrientationAngle(Point(0, 0), end, 0) * 180 / kPi;
+            EXPECT_GT(degrees, c.low);
+            EXPECT_LT(degrees, c.high);
+            GeometryFactory::destoryGeometry(line);
+        }
+        for (LineString* line : existing)
+            GeometryFactory::destoryGeometry(line);
+    }
+}
+
+} // namespace
