@@ -9,6 +9,7 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,25 @@ TEST(PolygonNeckProcessorTest, ShapesWithoutANeck)
         ASSERT_NE(processor.getResultGeometry(), nullptr);
         EXPECT_NEAR(area(processor.getResultGeometry()), area(c.geometry), 1e-9);
     }
+}
+
+TEST(PolygonNeckProcessorTest, FailedCutKeepsTheLastResult)
+{
+    // The dumbbell beside a self-crossing ring: the neck is found, but no
+    // difference with this source succeeds. The source must not be lost.
+    GeometryPtr shape = dumbbell();
+    GeometryPtr bowtie = makePolygon({{100, 0}, {110, 10}, {110, 0}, {100, 10}});
+    Geometries::GeoVectorT<Geometries::Polygon*> members;
+    members.push_back(static_cast<Geometries::Polygon*>(shape.release()));
+    members.push_back(static_cast<Geometries::Polygon*>(bowtie.release()));
+    const GeometryPtr source(GeometryFactory::createMultiPolygon(members, true));
+    PolygonNeckProcessor processor;
+    configure(processor);
+    processor.setSourceGeometry(source.get());
+    processor.calcResultGeometry();
+    EXPECT_EQ(processor.getNeckGeometry().size(), 1u);
+    ASSERT_NE(processor.getResultGeometry(), nullptr);
+    EXPECT_NEAR(area(processor.getResultGeometry()), area(source.get()), 1e-9);
 }
 
 TEST(PolygonNeckProcessorTest, ResultOnlyAfterItsComputationAndResetEmptiesEverything)

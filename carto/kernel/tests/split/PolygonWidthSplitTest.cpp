@@ -182,6 +182,22 @@ TEST(PolygonWidthSplitTest, SliverJoinsTheWidePartWhenItsSharedBoundaryIsLong)
     }
 }
 
+TEST(PolygonWidthSplitTest, WithoutSkeletonThePiecesKeepTheSidesOfTheOpening)
+{
+    // A triangle whose top edge runs back over itself to a 3 x 30 corridor:
+    // no skeleton can be extracted from that ring. The opening's pieces
+    // must still reach the outcome: the triangle wide, the corridor thin,
+    // and nothing counted twice.
+    const GeometryPtr shape =
+        makePolygon({{0, 0}, {60, 0}, {0, 60}, {30, 60}, {30, 90}, {27, 90}, {27, 60}, {0, 60}});
+    PolygonWidthSplit splitter;
+    splitter.setWidthEpsilon(4);
+    splitter.setSourcePolygon(asPolygon(shape));
+    splitter.split();
+    EXPECT_NEAR(area(splitter.getThinPart()), 90, 1e-6);
+    EXPECT_NEAR(area(splitter.getWidePart()), 1800, 1e-6);
+}
+
 TEST(PolygonWidthSplitTest, NarrownessIndex)
 {
     const GeometryPtr square = makePolygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
