@@ -78,7 +78,6 @@ private:
     struct FilterDeleter {
         void operator()(TriangleFilter* filter) const;
     };
-    class NeckSearch;
 
     void destroyResults();
 
