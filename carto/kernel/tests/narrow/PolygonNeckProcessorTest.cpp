@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -85,6 +86,32 @@ TEST(PolygonNeckProcessorTest, CorridorBetweenTwoSquaresIsOneNeckCutFromTheSourc
     processor.calcResultGeometry();
     ASSERT_NE(processor.getResultGeometry(), nullptr);
     EXPECT_NEAR(area(processor.getResultGeometry()) + area(necks[0]), area(shape.get()), 1e-6);
+}
+
+TEST(PolygonNeckProcessorTest, EachConnectedSetOfNeckTrianglesIsOneNeck)
+{
+    // Three squares in a row joined by two corridors: two necks, each one
+    // polygon over its own corridor.
+    const GeometryPtr shape =
+        makePolygon({{0, 0}, {20, 0}, {20, 9}, {40, 9}, {40, 0}, {60, 0}, {60, 9}, {80, 9}, {80, 0}, {100, 0},
+                     {100, 20}, {80, 20}, {80, 11}, {60, 11}, {60, 20}, {40, 20}, {40, 11}, {20, 11}, {20, 20},
+                     {0, 20}});
+    PolygonNeckProcessor processor;
+    configure(processor);
+    processor.setSourceGeometry(shape.get());
+    const PolygonNeckProcessor::GeometryList& necks = processor.getNeckGeometry();
+    ASSERT_EQ(necks.size(), 2u);
+    double left = 1e300;
+    double right = -1e300;
+    for (const Geometry* neck : necks) {
+        EXPECT_EQ(neck->getGeometryType(), Geometries::GeometryType_Polygon);
+        const Geometries::Envelope box = neck->getEnvelope();
+        EXPECT_LE(box.getWidth(), 22);
+        left = std::min(left, box.getMinX());
+        right = std::max(right, box.getMaxX());
+    }
+    EXPECT_GE(left, 19);
+    EXPECT_LE(right, 81);
 }
 
 TEST(PolygonNeckProcessorTest, ShapesWithoutANeck)
