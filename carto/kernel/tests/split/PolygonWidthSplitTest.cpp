@@ -162,6 +162,33 @@ TEST(PolygonWidthSplitTest, DumbbellCorridorIsThinOnlyWhenItsSkeletonIsLongEnoug
     }
 }
 
+TEST(PolygonWidthSplitTest, SharpJointOfTheCommonBoundaryIsSmoothed)
+{
+    // A slanted corridor leaves the left square at (20, 8) in a sharp
+    // corner between the corridor's side and the cut across its mouth. The
+    // smoothing moves that corner onto the corridor's side; with the angle
+    // epsilon at 0 it stays. Either way the sides add up to the source.
+    const GeometryPtr shape = makePolygon({{0, 0}, {20, 0}, {20, 8}, {50, 18}, {50, 0}, {70, 0}, {70, 20}, {50, 20},
+                                           {50, 21}, {20, 11}, {20, 20}, {0, 20}});
+    const GeometryPtr corner(GeometryFactory::createPoint(20, 8));
+    struct Case {
+        double epsilon;
+        bool cornerOnThin;
+    } cases[] = {{PolygonWidthSplit::kDefaultSharpAngleEpsilon, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.epsilon);
+        PolygonWidthSplit splitter;
+        splitter.setWidthEpsilon(4);
+        splitter.setSharpAngleEpsilon(c.epsilon);
+        splitter.setSharpAngleDistanceScale(0.5);
+        splitter.setSourcePolygon(asPolygon(shape));
+        splitter.split();
+        ASSERT_NE(splitter.getThinPart(), nullptr);
+        EXPECT_NEAR(area(splitter.getWidePart()) + area(splitter.getThinPart()), area(shape.get()), 1e-6);
+        EXPECT_EQ(GeosBridge::GeometryAlgo::intersects(splitter.getThinPart(), corner.get()), c.cornerOnThin);
+    }
+}
+
 TEST(PolygonWidthSplitTest, SliverJoinsTheWidePartWhenItsSharedBoundaryIsLong)
 {
     // A 1 x 3 spike on an L of arms 20 wide is a sliver at w = 4 (area 3 <=
