@@ -74,7 +74,11 @@ TEST(PolygonNeckRealDataTest, BuildingsAndTheirNecksAddUp)
         EXPECT_NEAR(total, source, kRelativeTolerance * source);
         processor.reset();
     }
-    EXPECT_GT(withNeck, 0u);
+    // Only a handful of buildings have a neck: the sampled eighth under the
+    // sanitizers may hold none of them.
+    if (kSampleStride == 1) {
+        EXPECT_GT(withNeck, 0u);
+    }
 }
 
 } // namespace
