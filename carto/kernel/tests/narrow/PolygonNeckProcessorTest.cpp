@@ -60,12 +60,12 @@ GeometryPtr peninsula()
     return makePolygon({{0, 0}, {20, 0}, {20, 9}, {40, 9}, {40, 11}, {20, 11}, {20, 20}, {0, 20}});
 }
 
-void configure(PolygonNeckProcessor& processor, double threshold = 3)
+void configure(PolygonNeckProcessor& processor, double averageLength = 3, double singleHeight = 3)
 {
     processor.setDensityScal(-1);
     processor.setDensityThreshold(1);
-    processor.setAverageLengthThreshold(threshold);
-    processor.setSingleHeightThreshold(threshold);
+    processor.setAverageLengthThreshold(averageLength);
+    processor.setSingleHeightThreshold(singleHeight);
 }
 
 TEST(PolygonNeckProcessorTest, CorridorBetweenTwoSquaresIsOneNeckCutFromTheSource)
@@ -123,17 +123,19 @@ TEST(PolygonNeckProcessorTest, ShapesWithoutANeck)
     struct Case {
         const char* name;
         const Geometry* geometry;
-        double threshold;
+        double averageLength;
+        double singleHeight;
     } cases[] = {
-        {"square", square.get(), 3},
-        {"strip narrow everywhere", strip.get(), 3},
-        {"dead-end corridor", deadEnd.get(), 3},
-        {"dumbbell with zero thresholds", shape.get(), 0},
+        {"square", square.get(), 3, 3},
+        {"strip narrow everywhere", strip.get(), 3, 3},
+        {"dead-end corridor", deadEnd.get(), 3, 3},
+        {"dumbbell with average length threshold 0", shape.get(), 0, 3},
+        {"dumbbell with single height threshold 0", shape.get(), 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PolygonNeckProcessor processor;
-        configure(processor, c.threshold);
+        configure(processor, c.averageLength, c.singleHeight);
         processor.setSourceGeometry(c.geometry);
         processor.calcResultGeometry();
         EXPECT_TRUE(processor.getNeckGeometry().empty());
