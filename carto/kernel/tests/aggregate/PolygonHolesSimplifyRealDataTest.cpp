@@ -120,7 +120,11 @@ TEST(PolygonHolesSimplifyRealDataTest, ContourBandHolesMerged)
         }
     }
     EXPECT_GT(bands, 0u);
-    EXPECT_LT(holesAfter, holesBefore);
+    // The few bands taken under the sanitizers may have no holes close
+    // enough to merge.
+    if (kSampleStride < 8) {
+        EXPECT_LT(holesAfter, holesBefore);
+    }
     std::printf("%zu bands: %zu holes merged into %zu\n", bands, holesBefore, holesAfter);
 }
 
