@@ -1,0 +1,119 @@
+#include "../simplify/SimplifyTestSupport.h"
+
+#include <CartoOps/building/BuildingProcessor.h>
+
+#include <StoreCore/LastError.h>
+
+namespace CartoOpsTests {
+namespace {
+
+using CartoKernel::BuildingProcessor;
+using CartoKernel::BuildingSimplifyCounts;
+using StoreCore::StoreCoreVectorT;
+
+using BuildingProcessorTest = SimplifyFolderTest;
+
+// A 40 x 20 building with a step of 2 on its top edge (7 ring points): a
+// length threshold above 2 removes the step (5 ring points), one below
+// keeps it.
+Geometries::Polygon* steppedBuilding(double x)
+{
+    return Geometries::GeometryFactory::createPolygon(
+        ring({{x, 0}, {x + 40, 0}, {x + 40, 20}, {x + 20, 20}, {x + 20, 22}, {x, 22}, {x, 0}}), true);
+}
+
+TEST_F(BuildingProcessorTest, LengthThresholdFromScaleAndLengthValue)
+{
+    struct Case {
+        const char* name;
+        double scale;
+        double lengthValue;
+        int points;
+    };
+    const std::vector<Case> cases{
+        {"a length value of 0 at 1:1000 gives 3", 1000, 0, 5},
+        {"1:1000 x 0.001 gives 1", 1000, 0.001, 7},
+        {"scale 0 takes the length value: 3", 0, 3, 5},
+        {"scale 0 takes the length value: 1", 0, 1, 7},
+        {"scale 0 and no length value gives 0.003", 0, 0, 7},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = "source" + std::to_string(run);
+        const std::string result = "result" + std::to_string(run++);
+        StorePtr input = layer(source, Geometries::GeometryType_Polygon);
+        addFeature(input.get(), {7}, steppedBuilding(0));
+        StorePtr output = resultLike(input.get(), result);
+        StoreCoreVectorT<int> fids;
+        ASSERT_TRUE(BuildingProcessor::processBuildingSimplify(input.get(), fids, output.get(), c.scale,
+            c.lengthValue, 0, false, false, false));
+        EXPECT_EQ(fids.size(), 1u);
+        const std::vector<ReadFeature> features = finish(output, result);
+        ASSERT_EQ(features.size(), 1u);
+        EXPECT_EQ(features[0].value, 7);
+        EXPECT_EQ(features[0].points, c.points);
+    }
+}
+
+TEST_F(BuildingProcessorTest, WritesOnlyListedBuildingsItCouldSimplify)
+{
+    StorePtr input = layer("source", Geometries::GeometryType_Polygon);
+    addFeature(input.get(), {1}, steppedBuilding(0));
+    addFeature(input.get(), {2}, square(100, 0, 1));  // below the area threshold: every ring dropped
+    addFeature(input.get(), {3}, nullptr);            // no geometry
+    addFeature(input.get(), {4}, steppedBuilding(200));
+    // A bow tie of unequal lobes: its simplified outline crosses itself, so
+    // the source outline is written in its place.
+    addFeature(input.get(), {5},
+        Geometries::GeometryFactory::createPolygon(ring({{300, 0}, {340, 20}, {340, 0}, {300, 10}, {300, 0}}), true));
+
+    {
+        StorePtr output = resultLike(input.get(), "every");
+        BuildingSimplifyCounts counts;
+        ASSERT_TRUE(BuildingProcessor::processBuildingSimplify(input.get(), output.get(), 0, 3, 10, false, false,
+            false, &counts));
+        EXPECT_EQ(counts.written, 3);
+        EXPECT_EQ(counts.dropped, 2);
+        EXPECT_EQ(counts.keptSource, 1);
+        const std::vector<ReadFeature> features = finish(output, "every");
+        ASSERT_EQ(features.size(), 3u);
+        EXPECT_EQ(features[0].value, 1);
+        EXPECT_EQ(features[0].points, 5);
+        EXPECT_EQ(features[1].value, 4);
+        EXPECT_EQ(features[2].value, 5);
+        EXPECT_EQ(features[2].points, 5);
+        EXPECT_DOUBLE_EQ(features[2].area, 200.0);  // the bow tie as it came, its lobes cancelling in part
+    }
+    {
+        // The list restricts the run to its features, in its order.
+        StorePtr output = resultLike(input.get(), "listed");
+        StoreCoreVectorT<int> fids;
+        fids.push_back(3);
+        fids.push_back(0);
+        ASSERT_TRUE(BuildingProcessor::processBuildingSimplify(input.get(), fids, output.get(), 0, 3, 10, false,
+            false, false));
+        const std::vector<ReadFeature> features = finish(output, "listed");
+        ASSERT_EQ(features.size(), 2u);
+        EXPECT_EQ(features[0].value, 4);
+        EXPECT_EQ(features[1].value, 1);
+    }
+}
+
+TEST_F(BuildingProcessorTest, RefusesBeforeWriting)
+{
+    StorePtr input = layer("source", Geometries::GeometryType_Polygon);
+    StorePtr output = resultLike(input.get(), "result");
+    StoreCoreVectorT<int> fids;
+    // No features at all.
+    StoreCore::LastError::clear();
+    EXPECT_FALSE(BuildingProcessor::processBuildingSimplify(input.get(), fids, output.get(), 0, 3, 0, false, false,
+        false));
+    EXPECT_FALSE(StoreCore::LastError::text().empty());
+    EXPECT_FALSE(BuildingProcessor::processBuildingSimplify(nullptr, output.get(), 0, 3, 0, false, false, false));
+    EXPECT_FALSE(BuildingProcessor::processBuildingSimplify(input.get(), nullptr, 0, 3, 0, false, false, false));
+    EXPECT_TRUE(finish(output, "result").empty());
+}
+
+} // namespace
+} // namespace CartoOpsTests
