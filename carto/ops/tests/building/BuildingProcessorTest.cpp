@@ -115,5 +115,68 @@ TEST_F(BuildingProcessorTest, RefusesBeforeWriting)
     EXPECT_TRUE(finish(output, "result").empty());
 }
 
+TEST_F(BuildingProcessorTest, ClassMergeWritesOnlyPolygons)
+{
+    StorePtr input = layer("source", Geometries::GeometryType_Polygon);
+    addFeature(input.get(), {1}, square(0, 0, 10));
+    addFeature(input.get(), {2}, square(12, 0, 12));
+    // Footprints flat along one line: their triangulation has no hull.
+    addFeature(input.get(), {3},
+        Geometries::GeometryFactory::createPolygon(ring({{100, 0}, {110, 0}, {105, 0}, {100, 0}}), true));
+    addFeature(input.get(), {4},
+        Geometries::GeometryFactory::createPolygon(ring({{120, 0}, {130, 0}, {125, 0}, {120, 0}}), true));
+    addFeature(input.get(), {5}, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<int> fids;
+        CartoKernel::ClassMergeOutcome outcome;
+        std::vector<double> written;
+    };
+    const std::vector<Case> cases{
+        {"two squares: one outline with the larger's attributes", {0, 1}, CartoKernel::ClassMergeOutcome::Written, {2}},
+        {"a building and a feature without geometry: the building copied", {4, 0},
+            CartoKernel::ClassMergeOutcome::Written, {1}},
+        {"no geometry at all", {4}, CartoKernel::ClassMergeOutcome::NoGeometry, {}},
+        {"flat footprints leave no polygon: nothing written", {2, 3}, CartoKernel::ClassMergeOutcome::Failed, {}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "merged" + std::to_string(run++);
+        StorePtr output = resultLike(input.get(), name);
+        EXPECT_EQ(BuildingProcessor::mergeBuildingClass(input.get(), c.fids, 0, 0, output.get()), c.outcome);
+        const std::vector<ReadFeature> features = finish(output, name);
+        std::vector<double> written;
+        for (const ReadFeature& feature : features) {
+            written.push_back(feature.value);
+            EXPECT_GT(feature.area, 0.0);
+        }
+        EXPECT_EQ(written, c.written);
+        if (c.fids == std::vector<int>{0, 1}) {
+            ASSERT_EQ(features.size(), 1u);
+            EXPECT_GE(features[0].area, 244.0);
+        }
+    }
+}
+
+TEST_F(BuildingProcessorTest, PolygonMergeTakesEveryListedPolygon)
+{
+    StorePtr input = layer("source", Geometries::GeometryType_Polygon);
+    for (int i = 0; i < 6; ++i)
+        addFeature(input.get(), {static_cast<double>(i + 1)}, square(11.0 * i, 0, i == 5 ? 12 : 10));
+    CartoKernel::PolygonClassMergeOptions options;
+    options.distanceFilterEpsilon = 5;
+    StorePtr output = resultLike(input.get(), "merged");
+    ASSERT_TRUE(BuildingProcessor::mergePolygonClasses(input.get(), {{0, 1, 2}, {3, 4, 5}}, options, output.get()));
+    const std::vector<ReadFeature> features = finish(output, "merged");
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0].value, 6);
+    EXPECT_GE(features[0].area, 5 * 100.0 + 144.0 - 1e-6);
+    // Nothing with a geometry: nothing written.
+    StorePtr empty = resultLike(input.get(), "empty");
+    EXPECT_FALSE(BuildingProcessor::mergePolygonClasses(input.get(), {{}, {}}, options, empty.get()));
+    EXPECT_TRUE(finish(empty, "empty").empty());
+}
+
 } // namespace
 } // namespace CartoOpsTests
