@@ -105,7 +105,8 @@ std::vector<std::string> fieldNamesForStore(const std::vector<std::string>& name
     return converted;
 }
 
-bool checkBuildingMission(int id, const MissionElement* paraIn, const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs)
+bool checkBuildingMission(int id, const MissionElement* paraIn,
+    const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs)
 {
     if (id != kBuildingOutlineMission && id != kPolygonMergeMission && id != kBuildingSimplifyMission)
         return true;

@@ -84,7 +84,8 @@ protected:
     {
         writeFile(path("job.xml"),
             "<CartoJobFile><Mission id=\"" + std::to_string(id) + "\" note=\"building\"><ParaIn><FilePath>" + input
-                + "</FilePath>" + settings + "</ParaIn><ParaOut><FilePath>out</FilePath></ParaOut></Mission></CartoJobFile>");
+                + "</FilePath>" + settings
+                + "</ParaIn><ParaOut><FilePath>out</FilePath></ParaOut></Mission></CartoJobFile>");
         TaskRunner::RunSummary summary;
         TaskRunner::FunctionsProcessing::DoXMLFile(path("job.xml").c_str(), database_.c_str(), false, &summary);
         return summary.missionsRun == 1 && summary.missionsFailed == 0;

@@ -291,7 +291,8 @@ TEST_F(BuildingRealDataTest, Mission55MergesEachGroupBesideTheConcaveHull)
         GEOSGeometry* collection = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, group.second.data(),
             static_cast<unsigned>(group.second.size()));
         GEOSGeometry* united = GEOSUnaryUnion_r(h, collection);
-        GEOSGeometry* hull = group.second.size() == 1 ? GEOSGeom_clone_r(h, united) : GEOSConcaveHull_r(h, united, 0.3, 0);
+        GEOSGeometry* hull
+            = group.second.size() == 1 ? GEOSGeom_clone_r(h, united) : GEOSConcaveHull_r(h, united, 0.3, 0);
         double area = 0.0;
         GEOSArea_r(h, hull, &area);
         hullArea += area;
@@ -312,8 +313,8 @@ TEST_F(BuildingRealDataTest, Mission62KeepsValidBuildingsValid)
     if (!m_ready)
         GTEST_SKIP() << "shared data missing";
     const std::string parameter = "<Parameter><ResultScale>10000</ResultScale><Epsilon>0.0005</Epsilon></Parameter>";
-    ASSERT_EQ(runMissions(mission(62, "buildings", "buildings5", parameter) + mission(62, "budovy", "budovy5", parameter)),
-        0)
+    ASSERT_EQ(
+        runMissions(mission(62, "buildings", "buildings5", parameter) + mission(62, "budovy", "budovy5", parameter)), 0)
         << log();
     auto ours = sql("SELECT COUNT(*) AS c, SUM(ST_IsValid(geometry)) AS v, SUM(ST_NPoints(geometry)) AS n "
                     "FROM buildings5");

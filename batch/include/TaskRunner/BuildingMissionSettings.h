@@ -67,7 +67,8 @@ double missionDegreesToRadians(double degrees);
 // a Parameter child and, for 55 and 56, a non-empty Field list naming
 // fields that every opened input has. False, with the reason in LastError,
 // when one fails; true for every other id.
-bool checkBuildingMission(int id, const MissionElement* paraIn, const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs);
+bool checkBuildingMission(int id, const MissionElement* paraIn,
+    const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs);
 
 // The field names in the code page of the store's texts (mission texts are
 // UTF-8).
