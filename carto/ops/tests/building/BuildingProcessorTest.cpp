@@ -2,6 +2,8 @@
 
 #include <CartoOps/building/BuildingProcessor.h>
 
+#include <GeosBridge/GeometryAlgo.h>
+#include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
 
 namespace CartoOpsTests {
@@ -157,6 +159,44 @@ TEST_F(BuildingProcessorTest, ClassMergeWritesOnlyPolygons)
             EXPECT_GE(features[0].area, 244.0);
         }
     }
+}
+
+TEST_F(BuildingProcessorTest, ClassOutlineCoversEveryBuilding)
+{
+    // Two buildings whose merged hull has a squared notch cut over the gap
+    // that bites 57 m2 out of the first one.
+    StorePtr input = layer("source", Geometries::GeometryType_Polygon);
+    addFeature(input.get(), {1},
+        Geometries::GeometryFactory::createPolygon(ring({{538181.2873909034533426, 5227831.8725390359759331},
+            {538188.7298756985692307, 5227833.4764798097312450}, {538195.8835085737518966, 5227829.3773573637008667},
+            {538206.3063738322816789, 5227831.5673573622480035}, {538211.8969249381916597, 5227806.8093398204073310},
+            {538188.0487741311080754, 5227801.7209163922816515}, {538181.2873909034533426, 5227831.8725390359759331}}),
+            true));
+    addFeature(input.get(), {2},
+        Geometries::GeometryFactory::createPolygon(ring({{538178.3110843059839681, 5227801.3246402116492391},
+            {538186.8946610962739214, 5227803.3360295435413718}, {538188.0316443605115637, 5227798.5090149194002151},
+            {538193.5372987198643386, 5227799.7892776159569621}, {538195.0093620744301006, 5227793.5085646733641624},
+            {538192.3094769592862576, 5227792.8798874029889703}, {538192.9325309178093448, 5227790.2277935026213527},
+            {538181.5507328697713092, 5227787.5648614838719368}, {538178.3110843059839681, 5227801.3246402116492391}}),
+            true));
+    StorePtr output = resultLike(input.get(), "merged");
+    ASSERT_EQ(BuildingProcessor::mergeBuildingClass(input.get(), {0, 1}, 0, 0, output.get()),
+        CartoKernel::ClassMergeOutcome::Written);
+    output->ResetReading();
+    StoreCore::Feature* merged = output->GetNextFeature();
+    ASSERT_NE(merged, nullptr);
+    ASSERT_NE(merged->GetGeometry(), nullptr);
+    EXPECT_EQ(GeosBridge::GeometryAlgo::isValid(merged->GetGeometry()), 1);
+    for (int fid : {0, 1}) {
+        StoreCore::Feature* building = input->GetFeature(fid);
+        ASSERT_NE(building, nullptr);
+        Geometries::Geometry* outside =
+            GeosBridge::GeometryAlgo::difference(building->GetGeometry(), merged->GetGeometry());
+        EXPECT_LT(outside != nullptr ? GeosBridge::GeometryAlgo::getArea(outside) : 0.0, 1e-6) << fid;
+        Geometries::GeometryFactory::destoryGeometry(outside);
+        StoreCore::Feature::DestroyFeature(building);
+    }
+    StoreCore::Feature::DestroyFeature(merged);
 }
 
 TEST_F(BuildingProcessorTest, PolygonMergeTakesEveryListedPolygon)
