@@ -4,6 +4,7 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/BuildingMissionSettings.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
@@ -23,6 +24,9 @@ namespace {
 constexpr int kLineSimplifyMission = 6;
 constexpr int kPolygonSimplifyMission = 7;
 constexpr int kMergeIntoInputMission = 30;
+constexpr int kBuildingOutlineMission = 55;
+constexpr int kPolygonMergeMission = 56;
+constexpr int kBuildingSimplifyMission = 62;
 constexpr int kFieldClassMission = 88;
 constexpr int kShortContourMission = 96;
 
@@ -109,7 +113,8 @@ bool createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
 bool FunctionsProcessing::hasDefaultMissionBody(int id)
 {
     return id == kFieldClassMission || id == kShortContourMission || id == kLineSimplifyMission
-        || id == kPolygonSimplifyMission;
+        || id == kPolygonSimplifyMission || id == kBuildingOutlineMission || id == kPolygonMergeMission
+        || id == kBuildingSimplifyMission;
 }
 
 bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id, const std::string& base)
@@ -136,6 +141,10 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     openInputs(paraIn, base, stores);
     if (!stores.anyInput() && id != kMergeIntoInputMission)
         return StoreCore::LastError::fail("没有可打开的输入图层", "");
+    // Settings a body cannot run without are checked before any output is
+    // created: a mission that cannot run creates and replaces nothing.
+    if (!checkBuildingMission(id, paraIn, stores.inputs()))
+        return false;
     const bool anyOutput = createOutputs(id, paraIn, paraOut, base, stores);
 
     bool result = false;
@@ -155,6 +164,15 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         case kLineSimplifyMission:
         case kPolygonSimplifyMission:
             succeeded = simplifyLinesOrPolygons(id, paraIn, input, output);
+            break;
+        case kBuildingOutlineMission:
+            succeeded = mergeBuildingsByClass(paraIn, input, output);
+            break;
+        case kPolygonMergeMission:
+            succeeded = mergePolygonsByClass(paraIn, input, output);
+            break;
+        case kBuildingSimplifyMission:
+            succeeded = simplifyBuildings(paraIn, input, output);
             break;
         default:
             break;

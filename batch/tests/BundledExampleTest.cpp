@@ -85,7 +85,8 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     for (const char* line : {"道路与土地利用拓扑构建：任务执行成功!", "土地利用面拓扑构建：任务执行成功!",
              "道路按等级选取：任务执行成功!", "建筑物按类别抽稀：任务执行成功!", "水系线化简：任务执行成功!",
-             "土地利用面化简：任务执行成功!", "面积与长度选取：任务执行成功!"})
+             "土地利用面化简：任务执行成功!", "面积与长度选取：任务执行成功!", "建筑物按街区合并：任务执行成功!",
+             "建筑物化简：任务执行成功!", "土地利用面合并：任务执行成功!"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     struct Expected {
@@ -115,6 +116,12 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
         // ST_Length >= 100).
         {"landuse_large", "Polygon", 35, {"osm_way_id", "landuse", "natural"}},
         {"roads_long", "Line String", 288, {"osm_id", "name", "highway"}},
+        // One outline per 100 m block (307 blocks).
+        {"building_blocks", "Polygon", 307, {"osm_way_id", "building", "block"}},
+        // Every building simplified at 5 m, none dropped.
+        {"buildings_simplified", "Polygon", 1632, {"osm_way_id", "building"}},
+        // Every land-use area of every class merged into one feature.
+        {"landuse_merged", "Polygon", 1, {"osm_way_id", "landuse", "natural"}},
     };
     for (const Expected& e : expected) {
         const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
@@ -133,6 +140,13 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
         + (dir / "out" / "waterways_simplified.shp").string() + "'");
     EXPECT_NE(vertices.find("n (Integer) = 338"), std::string::npos) << vertices;
     EXPECT_NE(vertices.find("v (Integer) = 17"), std::string::npos) << vertices;
+    // The merged and simplified polygons are all valid.
+    for (const char* layer : {"building_blocks", "buildings_simplified", "landuse_merged"}) {
+        const std::string valid = capture("ogrinfo -ro -q -dialect sqlite -sql \"SELECT SUM(NOT ST_IsValid(geometry)) "
+                                          "AS bad FROM " + std::string(layer) + "\" '"
+            + (dir / "out" / (std::string(layer) + ".shp")).string() + "'");
+        EXPECT_NE(valid.find("bad (Integer) = 0"), std::string::npos) << layer << valid;
+    }
 
     std::error_code error;
     fs::remove_all(dir, error);

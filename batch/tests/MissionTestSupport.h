@@ -47,10 +47,14 @@ struct Shape {
     std::string aux = "";
     double size = 0.0;
     std::vector<std::pair<double, double>> line = {};
+    // A feature without a geometry.
+    bool noGeometry = false;
 };
 
 inline Geometries::Geometry* makeGeometry(const Shape& shape)
 {
+    if (shape.noGeometry)
+        return nullptr;
     if (!shape.line.empty()) {
         Geometries::GeoVectorT<Geometries::Point> points;
         points.push_back(Geometries::Point(shape.x, shape.y));

@@ -92,6 +92,21 @@ private:
     // Method 5 runs the polygon bend simplification instead.
     static bool simplifyLinesOrPolygons(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The body of mission 55: the buildings of each class of the Field
+    // values merged into one right-angled outline with the attributes of
+    // the class's largest building; true when every class with a building
+    // was written.
+    static bool mergeBuildingsByClass(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    // The body of mission 56: the polygons of every class merged across
+    // narrow gaps into one polygon with the attributes of the largest one;
+    // true when it was written.
+    static bool mergePolygonsByClass(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    // The body of mission 62: building outlines (all, or those of
+    // SelectionFeatures) squared and simplified for a target scale.
+    static bool simplifyBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);
