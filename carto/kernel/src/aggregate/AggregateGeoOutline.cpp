@@ -4,6 +4,7 @@
 
 #include "../repair/OwnedGeometry.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -13,6 +14,7 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -59,16 +61,33 @@ void collectParts(const Geometry* geometry, std::vector<const Geometry*>& parts)
         collectParts(collection->getGeometry(k), parts);
 }
 
-bool shortEdges(const TriTopoPolygon* triangle, double limit)
+// A flat triangle (area below this share of its longest edge squared)
+// adds no area, but its union with the rest can leave a sliver shell inside
+// the outline, which makes the outline invalid. It still links the parts it
+// touches.
+constexpr double kFlatAreaRatio = 1e-9;
+
+// None of the three edges is longer than the limit; flat tells whether the
+// triangle has next to no area.
+bool qualifies(const TriTopoPolygon* triangle, double limit, bool& flat)
 {
     if (triangle->getNodesSize() < 3)
         return false;
+    double longest = 0;
     for (unsigned long long k = 0; k < 3; ++k) {
         const Geometries::Point& a = triangle->getNode(k)->getPoint();
         const Geometries::Point& b = triangle->getNode((k + 1) % 3)->getPoint();
-        if (std::hypot(a.getX() - b.getX(), a.getY() - b.getY()) > limit)
+        const double length = std::hypot(a.getX() - b.getX(), a.getY() - b.getY());
+        if (length > limit)
             return false;
+        longest = std::max(longest, length);
     }
+    const Geometries::Point& a = triangle->getNode(0)->getPoint();
+    const Geometries::Point& b = triangle->getNode(1)->getPoint();
+    const Geometries::Point& c = triangle->getNode(2)->getPoint();
+    const double area =
+        std::fabs((b.getX() - a.getX()) * (c.getY() - a.getY()) - (c.getX() - a.getX()) * (b.getY() - a.getY())) / 2;
+    flat = !(area > kFlatAreaRatio * longest * longest);
     return true;
 }
 
@@ -132,14 +151,18 @@ bool AggregateGeoOutline::cacOutline()
 
     OwnedGeometry<Geometries::MultiPolygon> pieces(GeometryFactory::createMultiPolygon());
     std::set<long long> touched;
+    bool selected = false;
     for (const TriTopoPolygon* triangle : topology->getTriTopoPolygons()) {
-        if (triangle->getFlag() || !shortEdges(triangle, m_bufferDistance))
+        bool flat = false;
+        if (triangle->getFlag() || !qualifies(triangle, m_bufferDistance, flat))
             continue;
-        pieces->addGeometry(triangle->toPolygon(), true);
+        selected = true;
+        if (!flat)
+            pieces->addGeometry(triangle->toPolygon(), true);
         for (unsigned long long k = 0; k < 3; ++k)
             touched.insert(static_cast<long long>(std::floor(triangle->getNode(k)->getAttribute() + 0.5)));
     }
-    if (pieces->getCount() == 0)
+    if (!selected)
         return false;
 
     const TriangleGenerate::GeometryList& parts = m_triangulation->getSourceGeometries();
@@ -150,11 +173,13 @@ bool AggregateGeoOutline::cacOutline()
         if (part != nullptr && part->getGeometryType() == Geometries::GeometryType_Polygon)
             pieces->addGeometry(part->clone(), true);
     }
-    Geometry* united = GeosBridge::GeometryAlgo::unaryUnion(pieces.get());
-    if (united == nullptr)
+    // A union without area (nothing but flat triangles and no polygon, or a
+    // failed union) is no outline.
+    OwnedGeometry<> united(pieces->getCount() == 0 ? nullptr : GeosBridge::GeometryAlgo::unaryUnion(pieces.get()));
+    if (!united || !(Algorithm::GeometryAlgorithm::cacGeometryArea(united.get()) > 0))
         return false;
     GeometryFactory::destoryGeometry(m_result);
-    m_result = united;
+    m_result = united.release();
     return true;
 }
 

@@ -40,6 +40,8 @@ TEST(AggregateGeoOutlineTest, OutlineFollowsTheBufferDistance)
         {"point wedge", {kSquare, "POINT (5 11)"}, 2, true, 100 + 0.5, 100 + 2},
         {"zero distance", {kSquare, kSquareTwoRight}, 0, false, 0, 0},
         {"negative distance", {kSquare, kSquareTwoRight}, -3, false, 0, 0},
+        // The only gap triangle is flat: its union has no area.
+        {"nothing but a flat triangle", {"MULTIPOINT ((0 0), (2 0), (1 0.000000000001))"}, 3, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
