@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -115,6 +116,10 @@ void BM_BridgesOfGroups(benchmark::State& state)
         for (const auto& group : input) {
             PolygonBufferBridge bridge;
             bridge.setBufferWidth(kHalfGap);
+            // The projected tolerance set.
+            bridge.setFuzzyTolerance(1e-6);
+            bridge.setIntersectionEpsilon(1e-9);
+            bridge.setRedundancyVertexTolerance(1e-6);
             for (std::uint64_t index : group)
                 bridge.addSourcePolygon(buildings()[index].get(), false);
             bridge.cacOutLinePolygon();
@@ -192,14 +197,26 @@ void BM_NeighborCluster(benchmark::State& state)
     const int side = static_cast<int>(state.range(0));
     const auto& input = clusterInput(side);
     PolygonNeighborCluster::IndexLists lists;
+    double addSeconds = 0, clusterSeconds = 0, listSeconds = 0;
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         PolygonNeighborCluster cluster;
         cluster.setNeighborMode(side == 0 ? PolygonNeighborCluster::kEdgeOrOverlap
                                           : PolygonNeighborCluster::kIntersects);
         for (const OwnedPolygon& polygon : input)
             cluster.addGeometry(polygon.get());
+        auto t1 = std::chrono::steady_clock::now();
+        cluster.clusterPolygons();
+        auto t2 = std::chrono::steady_clock::now();
         cluster.getClusterIndices(lists);
+        auto t3 = std::chrono::steady_clock::now();
+        addSeconds = std::chrono::duration<double>(t1 - t0).count();
+        clusterSeconds = std::chrono::duration<double>(t2 - t1).count();
+        listSeconds = std::chrono::duration<double>(t3 - t2).count();
     }
+    state.counters["add_s"] = addSeconds;
+    state.counters["cluster_s"] = clusterSeconds;
+    state.counters["list_s"] = listSeconds;
     std::vector<std::size_t>& first = partition(side, true);
     first.assign(input.size(), 0);
     for (const auto& list : lists)

@@ -2,14 +2,15 @@
 
 #include <CartoKernel/aggregate/PolygonMerge.h>
 
+#include "PolygonIntersects.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/index/RTree.h>
 #include <GeosBridge/GeometryAlgo.h>
-#include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 
-#include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace Vel {
@@ -18,8 +19,6 @@ namespace CartoKernel {
 using Geometries::Envelope;
 using Geometries::Geometry;
 using GeosBridge::GeometryAlgo;
-using GeosBridge::GeometryPreparedAlgo;
-using GeosBridge::PreparedGeometry;
 
 namespace {
 
@@ -64,10 +63,6 @@ bool relateMatches(const Geometry* a, const Geometry* b, const char* const* patt
     return match;
 }
 
-struct PreparedRelease {
-    void operator()(PreparedGeometry* prepared) const { GeometryPreparedAlgo::destroy(prepared); }
-};
-
 void boxOf(const Envelope& envelope, double min[2], double max[2])
 {
     min[0] = envelope.getMinX();
@@ -84,7 +79,8 @@ bool PolygonNeighborCluster::isNeighbor(const Geometry* a, const Geometry* b, Ne
         return false;
     switch (mode) {
     case kIntersects:
-        return GeometryAlgo::intersects(a, b);
+        // Decided on the coordinates; GEOS answers what doubles cannot.
+        return polygonsIntersect(a, b);
     case kEdgeTouch:
         return relateMatches(a, b, &kEdgeTouchPattern, 1);
     case kPointTouch:
@@ -98,19 +94,23 @@ bool PolygonNeighborCluster::isNeighbor(const Geometry* a, const Geometry* b, Ne
 void PolygonNeighborCluster::clusterPolygons()
 {
     const std::uint64_t count = m_geometries.size();
-    std::vector<Envelope> envelopes(count);
+    std::vector<Algorithm::RTreeRect> boxes(count);
     std::vector<bool> taken(count, false);
     {
         IndexTree tree;
-        double min[2];
-        double max[2];
+        // Packed in one go: much faster than one insertion after another.
+        std::vector<Algorithm::RTreeRect> rects;
+        std::vector<std::uint64_t> ids;
+        rects.reserve(count);
+        ids.reserve(count);
         for (std::uint64_t i = 0; i < count; ++i) {
             if (m_geometries[i] == nullptr)
                 continue;
-            envelopes[i] = m_geometries[i]->getEnvelope();
-            boxOf(envelopes[i], min, max);
-            tree.insertRect(min, max, i);
+            boxOf(m_geometries[i]->getEnvelope(), boxes[i].m_min, boxes[i].m_max);
+            rects.push_back(boxes[i]);
+            ids.push_back(i);
         }
+        tree.bulkLoad(rects, ids);
 
         // Each geometry joins a cluster once: it is marked taken when it is
         // found, and later searches skip it, so no pair is tested twice
@@ -120,8 +120,7 @@ void PolygonNeighborCluster::clusterPolygons()
         for (std::uint64_t i = 0; i < count; ++i) {
             if (taken[i])
                 continue;
-            std::set<std::uint64_t> cluster;
-            cluster.insert(i);
+            std::vector<std::uint64_t> cluster(1, i);
             taken[i] = true;
             if (m_geometries[i] != nullptr)
                 stack.push_back(i);
@@ -130,28 +129,16 @@ void PolygonNeighborCluster::clusterPolygons()
                 stack.pop_back();
                 const Geometry* geometry = m_geometries[g];
                 candidates.clear();
-                boxOf(envelopes[g], min, max);
-                tree.searchRect(min, max, candidates);
-                std::unique_ptr<PreparedGeometry, PreparedRelease> prepared;
+                tree.searchRect(boxes[g].m_min, boxes[g].m_max, candidates);
                 for (std::uint64_t c : candidates) {
-                    if (taken[c])
-                        continue;
-                    bool neighbour = false;
-                    if (m_mode == kIntersects) {
-                        if (!prepared)
-                            prepared.reset(GeometryPreparedAlgo::create(geometry));
-                        neighbour = prepared ? GeometryPreparedAlgo::preparedintersects(prepared.get(), m_geometries[c])
-                                             : GeometryAlgo::intersects(geometry, m_geometries[c]);
-                    } else {
-                        neighbour = isNeighbor(geometry, m_geometries[c], m_mode);
-                    }
-                    if (!neighbour)
+                    if (taken[c] || !isNeighbor(geometry, m_geometries[c], m_mode))
                         continue;
                     taken[c] = true;
-                    cluster.insert(c);
+                    cluster.push_back(c);
                     stack.push_back(c);
                 }
             }
+            std::sort(cluster.begin(), cluster.end());
             m_clusters.push_back(std::move(cluster));
         }
     }
@@ -162,7 +149,7 @@ void PolygonNeighborCluster::getClusterIndices(IndexLists& out)
     out.clear();
     if (m_clusters.empty())
         clusterPolygons();
-    for (const std::set<std::uint64_t>& cluster : m_clusters) {
+    for (const std::vector<std::uint64_t>& cluster : m_clusters) {
         IndexList members;
         for (std::uint64_t index : cluster)
             members.push_back(index);
@@ -198,7 +185,7 @@ void PolygonNeighborCluster::getClusterMainIDs(IndexList& out)
 void PolygonNeighborCluster::getClusterGeometries(GeometryList& out)
 {
     out.clear();
-    for (const std::set<std::uint64_t>& cluster : m_clusters) {
+    for (const std::vector<std::uint64_t>& cluster : m_clusters) {
         GeometryList members;
         for (std::uint64_t index : cluster)
             if (m_geometries[index] != nullptr)

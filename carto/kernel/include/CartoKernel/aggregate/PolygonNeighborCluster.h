@@ -13,7 +13,6 @@
 #include <Geometries/GeoVectorT.h>
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 namespace Vel {
@@ -72,7 +71,8 @@ public:
 
 private:
     GeometryList m_geometries;
-    std::vector<std::set<std::uint64_t>> m_clusters;
+    // Each cluster's indices, ascending.
+    std::vector<std::vector<std::uint64_t>> m_clusters;
     NeighborMode m_mode = kEdgeOrOverlap;
 };
 
