@@ -81,6 +81,12 @@ void PolygonAggregate::aggregatePolygons(double factor)
     const std::size_t count = m_sources.size();
     if (count == 0)
         return;
+    // A second run triangulates afresh instead of adding to the last one.
+    if (m_topology->getTriTopoPolygonSize() != 0) {
+        m_topology->clear(true);
+        for (std::size_t i = 0; i < count; ++i)
+            m_topology->addGeometry(m_sources[i], static_cast<double>(i), true, false);
+    }
     const Algorithm::AlgorithmVectorT<TriTopoPolygon*> kept =
         selectGapTriangles(*m_topology, m_sources, gapLengthLimit(m_regionThreshold, factor));
 

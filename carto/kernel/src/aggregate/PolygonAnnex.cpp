@@ -9,6 +9,7 @@
 #include <Algorithm/topology/TopologyEntityBuild.h>
 
 #include <map>
+#include <set>
 
 namespace Vel {
 namespace CartoKernel {

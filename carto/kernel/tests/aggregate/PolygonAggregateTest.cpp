@@ -80,7 +80,11 @@ TEST(PolygonAggregateTest, GroupsOutliveResetUntilTheNextRun)
     for (double x : {0.0, 1.4})
         aggregate.addGeometry(wkt(unitSquare(x, 0)).get());
     aggregate.addGeometry(nullptr);
+    aggregate.aggregatePolygons(1);
+    EXPECT_EQ(result(aggregate), (Groups{{0}, {1}}));
+    // A second run on the same polygons starts from a fresh triangulation.
     aggregate.aggregatePolygons(3);
+    EXPECT_EQ(result(aggregate), (Groups{{0, 1}}));
     aggregate.reset();
     EXPECT_EQ(result(aggregate), (Groups{{0, 1}}));
 
