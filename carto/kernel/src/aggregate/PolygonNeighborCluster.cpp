@@ -120,7 +120,9 @@ void PolygonNeighborCluster::clusterPolygons()
         for (std::uint64_t i = 0; i < count; ++i) {
             if (taken[i])
                 continue;
-            std::vector<std::uint64_t> cluster(1, i);
+            // The cluster grows at the end of the flat member list.
+            const std::size_t start = m_members.size();
+            m_members.push_back(i);
             taken[i] = true;
             if (m_geometries[i] != nullptr)
                 stack.push_back(i);
@@ -134,25 +136,36 @@ void PolygonNeighborCluster::clusterPolygons()
                     if (taken[c] || !isNeighbor(geometry, m_geometries[c], m_mode))
                         continue;
                     taken[c] = true;
-                    cluster.push_back(c);
+                    m_members.push_back(c);
                     stack.push_back(c);
                 }
             }
-            std::sort(cluster.begin(), cluster.end());
-            m_clusters.push_back(std::move(cluster));
+            std::sort(m_members.begin() + static_cast<std::ptrdiff_t>(start), m_members.end());
+            m_clusterStarts.push_back(start);
         }
     }
+}
+
+void PolygonNeighborCluster::reset()
+{
+    m_members.clear();
+    m_clusterStarts.clear();
+}
+
+std::size_t PolygonNeighborCluster::clusterEnd(std::size_t cluster) const
+{
+    return cluster + 1 < m_clusterStarts.size() ? m_clusterStarts[cluster + 1] : m_members.size();
 }
 
 void PolygonNeighborCluster::getClusterIndices(IndexLists& out)
 {
     out.clear();
-    if (m_clusters.empty())
+    if (m_clusterStarts.empty())
         clusterPolygons();
-    for (const std::vector<std::uint64_t>& cluster : m_clusters) {
+    for (std::size_t c = 0; c < m_clusterStarts.size(); ++c) {
         IndexList members;
-        for (std::uint64_t index : cluster)
-            members.push_back(index);
+        for (std::size_t k = m_clusterStarts[c]; k < clusterEnd(c); ++k)
+            members.push_back(m_members[k]);
         out.push_back(members);
     }
 }
@@ -185,11 +198,11 @@ void PolygonNeighborCluster::getClusterMainIDs(IndexList& out)
 void PolygonNeighborCluster::getClusterGeometries(GeometryList& out)
 {
     out.clear();
-    for (const std::vector<std::uint64_t>& cluster : m_clusters) {
+    for (std::size_t c = 0; c < m_clusterStarts.size(); ++c) {
         GeometryList members;
-        for (std::uint64_t index : cluster)
-            if (m_geometries[index] != nullptr)
-                members.push_back(m_geometries[index]);
+        for (std::size_t k = m_clusterStarts[c]; k < clusterEnd(c); ++k)
+            if (m_geometries[m_members[k]] != nullptr)
+                members.push_back(m_geometries[m_members[k]]);
         if (members.empty()) {
             out.push_back(nullptr);
         } else if (members.size() == 1) {

@@ -28,7 +28,9 @@ public:
     typedef Algorithm::AlgorithmVectorT<std::uint64_t> IndexList;
     typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
 
-    enum NeighborMode {
+    // A fixed underlying type: any other value is a valid mode that makes no
+    // neighbours.
+    enum NeighborMode : int {
         // The geometries intersect.
         kIntersects = 0,
         // "F***1****": interiors disjoint, boundaries share a line.
@@ -63,7 +65,8 @@ public:
     // the polygon parts of the members; null when that fails. Does not
     // cluster by itself.
     void getClusterGeometries(GeometryList& out);
-    void reset() { m_clusters.clear(); }
+    // Empties the cluster list; the geometries and the mode stay.
+    void reset();
 
     // Whether a and b are neighbours under the mode; false when GEOS cannot
     // tell.
@@ -71,8 +74,12 @@ public:
 
 private:
     GeometryList m_geometries;
-    // Each cluster's indices, ascending.
-    std::vector<std::vector<std::uint64_t>> m_clusters;
+    std::size_t clusterEnd(std::size_t cluster) const;
+
+    // The clusters one after another in one list, each ascending, and where
+    // each begins: one allocation for all instead of one a cluster.
+    std::vector<std::uint64_t> m_members;
+    std::vector<std::size_t> m_clusterStarts;
     NeighborMode m_mode = kEdgeOrOverlap;
 };
 
