@@ -138,6 +138,11 @@ TEST(PolygonBufferBridgeTest, ClosingBecomesTheOutline)
     EXPECT_NEAR(RepairTest::area(bridge->getOutLinePolygon()), 220, 1e-6);
     ASSERT_TRUE(bridge->cacGapPolygon());
     EXPECT_EQ(areas(bridge->getResPolygons()), std::vector<double>{20});
+    // A given outline replaces (and releases) the computed one.
+    bridge->setOutLinePolygon(wkt("POLYGON ((0 0, 22 0, 22 12, 0 12, 0 0))").release(), true);
+    EXPECT_NEAR(RepairTest::area(bridge->getOutLinePolygon()), 264, 1e-6);
+    EXPECT_TRUE(bridge->cacOutLinePolygon()) << "an outline is there";
+    EXPECT_NEAR(RepairTest::area(bridge->getOutLinePolygon()), 264, 1e-6);
 
     // Too narrow a closing leaves the squares apart: two outline parts.
     BridgePtr narrow = makeBridge({kLeft, kRight}, nullptr);
