@@ -5,12 +5,12 @@
 #include "PolygonIntersects.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
-#include <Algorithm/index/RTree.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -21,8 +21,6 @@ using Geometries::Geometry;
 using GeosBridge::GeometryAlgo;
 
 namespace {
-
-typedef Algorithm::RTree<std::uint64_t> IndexTree;
 
 constexpr const char* kEdgeTouchPattern = "F***1****";
 constexpr const char* kPointTouchPattern = "F***0****";
@@ -63,13 +61,44 @@ bool relateMatches(const Geometry* a, const Geometry* b, const char* const* patt
     return match;
 }
 
-void boxOf(const Envelope& envelope, double min[2], double max[2])
-{
-    min[0] = envelope.getMinX();
-    min[1] = envelope.getMinY();
-    max[0] = envelope.getMaxX();
-    max[1] = envelope.getMaxY();
-}
+struct Box {
+    double minX;
+    double minY;
+    double maxX;
+    double maxY;
+};
+
+// Union-find over the indices; the root of a set is its smallest index.
+class IndexSets {
+public:
+    explicit IndexSets(std::size_t count) : m_parent(count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_parent[i] = i;
+    }
+
+    std::size_t find(std::size_t i)
+    {
+        while (m_parent[i] != i) {
+            m_parent[i] = m_parent[m_parent[i]];
+            i = m_parent[i];
+        }
+        return i;
+    }
+
+    void unite(std::size_t a, std::size_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a < b)
+            m_parent[b] = a;
+        else if (b < a)
+            m_parent[a] = b;
+    }
+
+private:
+    std::vector<std::size_t> m_parent;
+};
 
 } // namespace
 
@@ -93,57 +122,66 @@ bool PolygonNeighborCluster::isNeighbor(const Geometry* a, const Geometry* b, Ne
 
 void PolygonNeighborCluster::clusterPolygons()
 {
-    const std::uint64_t count = m_geometries.size();
-    std::vector<Algorithm::RTreeRect> boxes(count);
-    std::vector<bool> taken(count, false);
-    {
-        IndexTree tree;
-        // Packed in one go: much faster than one insertion after another.
-        std::vector<Algorithm::RTreeRect> rects;
-        std::vector<std::uint64_t> ids;
-        rects.reserve(count);
-        ids.reserve(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (m_geometries[i] == nullptr)
-                continue;
-            boxOf(m_geometries[i]->getEnvelope(), boxes[i].m_min, boxes[i].m_max);
-            rects.push_back(boxes[i]);
-            ids.push_back(i);
+    const std::size_t count = m_geometries.size();
+    std::vector<Box> boxes(count);
+    std::vector<std::size_t> order;
+    order.reserve(count);
+    Envelope extent;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_geometries[i] == nullptr)
+            continue;
+        const Envelope envelope = m_geometries[i]->getEnvelope();
+        boxes[i] = Box{envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()};
+        extent.expandToInclude(envelope);
+        order.push_back(i);
+    }
+    // Candidates are the pairs whose envelopes meet, found by one sweep
+    // over the envelopes sorted by their lower side along the longer axis
+    // of the data: every envelope that starts before another one ends is
+    // seen from it, and no index has to be built or searched.
+    if (!order.empty() && extent.getMaxY() - extent.getMinY() > extent.getMaxX() - extent.getMinX())
+        for (Box& box : boxes) {
+            std::swap(box.minX, box.minY);
+            std::swap(box.maxX, box.maxY);
         }
-        tree.bulkLoad(rects, ids);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
 
-        // Each geometry joins a cluster once: it is marked taken when it is
-        // found, and later searches skip it, so no pair is tested twice
-        // from the same side and the walk needs no recursion.
-        std::vector<std::uint64_t> stack;
-        std::vector<std::uint64_t> candidates;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (taken[i])
+    // A pair already in one cluster is not tested again. The root of a set
+    // is its smallest index, so the clusters come out by their smallest
+    // member.
+    IndexSets sets(count);
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const std::size_t i = order[p];
+        const Box& a = boxes[i];
+        for (std::size_t q = p + 1; q < order.size() && boxes[order[q]].minX <= a.maxX; ++q) {
+            const std::size_t j = order[q];
+            const Box& b = boxes[j];
+            if (b.minY > a.maxY || a.minY > b.maxY || sets.find(i) == sets.find(j))
                 continue;
-            // The cluster grows at the end of the flat member list.
-            const std::size_t start = m_members.size();
-            m_members.push_back(i);
-            taken[i] = true;
-            if (m_geometries[i] != nullptr)
-                stack.push_back(i);
-            while (!stack.empty()) {
-                const std::uint64_t g = stack.back();
-                stack.pop_back();
-                const Geometry* geometry = m_geometries[g];
-                candidates.clear();
-                tree.searchRect(boxes[g].m_min, boxes[g].m_max, candidates);
-                for (std::uint64_t c : candidates) {
-                    if (taken[c] || !isNeighbor(geometry, m_geometries[c], m_mode))
-                        continue;
-                    taken[c] = true;
-                    m_members.push_back(c);
-                    stack.push_back(c);
-                }
-            }
-            std::sort(m_members.begin() + static_cast<std::ptrdiff_t>(start), m_members.end());
-            m_clusterStarts.push_back(start);
+            if (isNeighbor(m_geometries[std::min(i, j)], m_geometries[std::max(i, j)], m_mode))
+                sets.unite(i, j);
         }
     }
+
+    // Members grouped by cluster in one flat list, the clusters in the order
+    // of their smallest member and each ascending.
+    std::vector<std::size_t> sizes(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++sizes[sets.find(i)];
+    std::vector<std::size_t> position(count, 0);
+    const std::size_t base = m_members.size();
+    std::size_t next = base;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (sizes[i] == 0)
+            continue;
+        position[i] = next;
+        m_clusterStarts.push_back(next);
+        next += sizes[i];
+    }
+    m_members.resize(next);
+    for (std::size_t i = 0; i < count; ++i)
+        m_members[position[sets.find(i)]++] = i;
 }
 
 void PolygonNeighborCluster::reset()

@@ -49,35 +49,59 @@ TEST(PolygonNeighborClusterTest, ModesSeparateEdgePointAndOverlapContacts)
                                                     "POLYGON ((2 1, 3 1, 3 2, 2 2, 2 1))"});
     const std::vector<GeometryPtr> overlapping =
         load({"POLYGON ((0 0, 2 0, 2 2, 0 2, 0 0))", "POLYGON ((1 1, 3 1, 3 3, 1 3, 1 1))"});
+    // 1 lies in the hole of 0 without touching it, 2 inside 0's ring of
+    // area: no boundaries meet in either case.
+    const std::vector<GeometryPtr> nested = load({"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 8 2, 8 8, 2 8, 2 2))",
+                                                  "POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))",
+                                                  "POLYGON ((0.5 0.5, 1.5 0.5, 1.5 1.5, 0.5 1.5, 0.5 0.5))"});
     struct Case {
         PolygonNeighborCluster::NeighborMode mode;
         Groups touching;
         Groups overlapping;
+        Groups nested;
     };
     const Case cases[] = {
-        {PolygonNeighborCluster::kEdgeOrOverlap, {{0, 1}, {2}}, {{0, 1}}},
-        {PolygonNeighborCluster::kIntersects, {{0, 1, 2}}, {{0, 1}}},
-        {PolygonNeighborCluster::kPointTouch, {{0}, {1, 2}}, {{0}, {1}}},
-        {PolygonNeighborCluster::kEdgeTouch, {{0, 1}, {2}}, {{0}, {1}}},
-        {static_cast<PolygonNeighborCluster::NeighborMode>(7), {{0}, {1}, {2}}, {{0}, {1}}},
+        {PolygonNeighborCluster::kEdgeOrOverlap, {{0, 1}, {2}}, {{0, 1}}, {{0, 2}, {1}}},
+        {PolygonNeighborCluster::kIntersects, {{0, 1, 2}}, {{0, 1}}, {{0, 2}, {1}}},
+        {PolygonNeighborCluster::kPointTouch, {{0}, {1, 2}}, {{0}, {1}}, {{0}, {1}, {2}}},
+        {PolygonNeighborCluster::kEdgeTouch, {{0, 1}, {2}}, {{0}, {1}}, {{0}, {1}, {2}}},
+        {static_cast<PolygonNeighborCluster::NeighborMode>(7), {{0}, {1}, {2}}, {{0}, {1}}, {{0}, {1}, {2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         EXPECT_EQ(clusters(touching, c.mode), c.touching);
         EXPECT_EQ(clusters(overlapping, c.mode), c.overlapping);
+        EXPECT_EQ(clusters(nested, c.mode), c.nested);
     }
 }
 
 TEST(PolygonNeighborClusterTest, ChainsReachFarMembersAndClustersListBySmallestIndex)
 {
-    // 3 links 0 and 1 only through a chain 0-3-1 found late in the walk; 2
-    // stands alone; a null member is a cluster of its own.
-    std::vector<GeometryPtr> geometries = load({"POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))",
-                                                "POLYGON ((2 0, 3 0, 3 1, 2 1, 2 0))",
-                                                "POLYGON ((10 0, 11 0, 11 1, 10 1, 10 0))",
-                                                "POLYGON ((0.5 0.5, 2.5 0.5, 2.5 0.8, 0.5 0.8, 0.5 0.5))"});
-    geometries.push_back(GeometryPtr());
-    EXPECT_EQ(clusters(geometries, PolygonNeighborCluster::kEdgeOrOverlap), (Groups{{0, 1, 3}, {2}, {4}}));
+    // 3 links 0 and 1 only through a chain 0-3-1; 2 stands alone; a null
+    // member is a cluster of its own. The same shapes laid out along y
+    // (swapped coordinates) cluster alike.
+    struct Case {
+        const char* name;
+        std::vector<const char*> shapes;
+    };
+    const Case cases[] = {
+        {"along x",
+         {"POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))", "POLYGON ((2 0, 3 0, 3 1, 2 1, 2 0))",
+          "POLYGON ((10 0, 11 0, 11 1, 10 1, 10 0))", "POLYGON ((0.5 0.5, 2.5 0.5, 2.5 0.8, 0.5 0.8, 0.5 0.5))"}},
+        {"along y",
+         {"POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))", "POLYGON ((0 2, 0 3, 1 3, 1 2, 0 2))",
+          "POLYGON ((0 10, 0 11, 1 11, 1 10, 0 10))", "POLYGON ((0.5 0.5, 0.5 2.5, 0.8 2.5, 0.8 0.5, 0.5 0.5))"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GeometryPtr> geometries;
+        for (const char* shape : c.shapes)
+            geometries.push_back(wkt(shape));
+        geometries.push_back(GeometryPtr());
+        for (PolygonNeighborCluster::NeighborMode mode :
+             {PolygonNeighborCluster::kEdgeOrOverlap, PolygonNeighborCluster::kIntersects})
+            EXPECT_EQ(clusters(geometries, mode), (Groups{{0, 1, 3}, {2}, {4}}));
+    }
 }
 
 TEST(PolygonNeighborClusterTest, MainIdsAndClusterGeometries)
