@@ -2,8 +2,10 @@
 
 // Clustering of polygons by a neighbour relation: two polygons are
 // neighbours when the predicate of the neighbour mode holds between them
-// (evaluated by GEOS), and a cluster is a connected component of that
-// relation. Clusters come out in ascending order of their smallest index;
+// (DE-9IM patterns evaluated by GEOS; intersection decided on the
+// coordinates, with GEOS where double arithmetic cannot tell), and a
+// cluster is a connected component of that relation. Only pairs whose
+// envelopes meet are tested, each at most once. Clusters come out in ascending order of their smallest index;
 // every input index lies in exactly one cluster.
 //
 // The geometries are borrowed: the caller keeps them alive while the object
