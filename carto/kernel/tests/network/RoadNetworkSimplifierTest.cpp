@@ -355,38 +355,57 @@ TEST(RoadNetworkSimplifier, TwoArcMeshLosesTheArcThatContinuesLess)
     }
 }
 
-TEST(RoadNetworkSimplifier, StrokeThinningPreconditions)
+template <class T> AlgorithmVectorT<T> vectorOf(const std::vector<T>& values)
+{
+    AlgorithmVectorT<T> out;
+    for (const T& v : values)
+        out.push_back(v);
+    return out;
+}
+
+// The grid of four meshes with a short dead end of feature 40 at a corner.
+TEST(RoadNetworkSimplifier, StrokeThinningPreconditionsAndRegions)
 {
     struct Case {
         const char* name;
         std::vector<int> flags;
         std::vector<double> values;
         std::vector<char> switches;
+        std::vector<std::vector<int> > regionFIDs;
+        std::vector<double> regionValues;
+        std::vector<char> regionSwitches;
         bool changes;
     };
     const std::vector<Case> cases = {
-        {"thinned", {1}, {5, 5, 1000}, {1, 1, 1}, true},
-        {"layer without flag", {}, {5, 5, 1000}, {1, 1, 1}, false},
-        {"meshes without thinned layer", {0}, {5, 5, 1000}, {0, 0, 1}, false},
-        {"short values", {1}, {5, 5}, {1, 1, 1}, false},
+        {"thinned", {1}, {5, 5, 1000}, {1, 1, 1}, {}, {}, {}, true},
+        {"layer without flag", {}, {5, 5, 1000}, {1, 1, 1}, {}, {}, {}, false},
+        {"meshes without thinned layer", {0}, {5, 5, 1000}, {0, 0, 1}, {}, {}, {}, false},
+        {"short values", {1}, {5, 5}, {1, 1, 1}, {}, {}, {}, false},
+        {"region of every feature", {1}, {0, 0, 0}, {0, 0, 0}, {{0, 1, 2, 3, 4, 5, 40}}, {5, 5, 1000}, {1, 1, 1},
+         true},
+        {"region of no feature, meshes only", {1}, {0, 0, 0}, {0, 0, 0}, {{999}}, {5, 5, 1000}, {0, 0, 1}, false},
+        {"two regions, one triple", {1}, {0, 0, 0}, {0, 0, 0}, {{1}, {2}}, {5, 5, 1000}, {1, 1, 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<LineSpec> lines = grid(kXs, kYs, 0, false);
         lines.push_back(LineSpec{{{25, 30}, {27, 32}}, 40, 0});
         TopologyPtr topology = buildTopology(lines, kStepsWithFaces);
-        const std::vector<TopoArc*> before = liveArcs(*topology);
-        AlgorithmVectorT<int> flags;
-        for (int f : c.flags)
-            flags.push_back(f);
-        AlgorithmVectorT<double> values;
-        for (double v : c.values)
-            values.push_back(v);
-        AlgorithmVectorT<char> switches;
-        for (char s : c.switches)
-            switches.push_back(s);
-        RoadNetworkSimplifier::simplifyNew(*topology, flags, values, switches, {}, {}, {}, 1e9, true);
-        EXPECT_EQ(liveArcs(*topology) != before, c.changes);
+        const std::set<TopoArc*> before = arcSet(*topology);
+        AlgorithmVectorT<AlgorithmVectorT<int> > regionFIDs;
+        for (const std::vector<int>& list : c.regionFIDs)
+            regionFIDs.push_back(vectorOf(list));
+        RoadNetworkSimplifier::simplifyNew(*topology, vectorOf(c.flags), vectorOf(c.values), vectorOf(c.switches),
+                                           regionFIDs, vectorOf(c.regionValues), vectorOf(c.regionSwitches), 1e9,
+                                           true);
+        EXPECT_EQ(arcSet(*topology) != before, c.changes);
+        if (c.changes) {
+            EXPECT_LT(topology->getNetPolygonsSize(), 4u);
+        }
+        // The region pass spares the stub by its angle at the corner.
+        if (c.changes && c.regionValues.empty()) {
+            EXPECT_TRUE(arcsOf(*topology, 0, 40).empty());
+        }
         expectFacesConsistent(*topology);
     }
 }
