@@ -225,18 +225,23 @@ TEST(RoadNetworkSimplifier, SimilarityWithLengthLimitZero)
     expectFacesConsistent(*topology);
 }
 
-// After the island's arcs go, the meshes still waiting (the one around the
-// island among them) are closed without touching a released polygon; this
+// A ring inside the island's interior: deleting the ring's arcs replaces
+// the island interior around it, which still waits in the queue. The
+// meshes waiting are then closed without touching a released polygon; this
 // is what the sanitizer build watches.
 TEST(RoadNetworkSimplifier, IslandDeletionKeepsTheQueueCurrent)
 {
     for (bool merge : {false, true}) {
         SCOPED_TRACE(merge);
-        TopologyPtr topology = buildTopology(gridWithIsland(), kStepsWithFaces);
+        std::vector<LineSpec> lines = gridWithIsland();
+        lines.push_back(LineSpec{{{16, 16}, {18, 16}, {18, 18}}, 62, 0});
+        lines.push_back(LineSpec{{{18, 18}, {16, 18}, {16, 16}}, 63, 0});
+        TopologyPtr topology = buildTopology(lines, kStepsWithFaces);
+        ASSERT_EQ(topology->getNetPolygonsSize(), 6u);
         RoadNetworkSimplifier::simplifyByTopoSimilar(*topology, {}, 1e9, 1e9, merge);
-        EXPECT_EQ(arcOf(*topology, 0, 60), nullptr);
-        EXPECT_EQ(arcOf(*topology, 1, 61), nullptr);
-        EXPECT_LE(topology->getIslandPolygonsSize(), 1u);
+        for (int id : {60, 62, 63})
+            EXPECT_TRUE(arcsOf(*topology, 0, id).empty()) << id;
+        EXPECT_TRUE(arcsOf(*topology, 1, 61).empty());
         EXPECT_LT(topology->getNetPolygonsSize(), 4u);
         expectFacesConsistent(*topology);
     }
