@@ -39,6 +39,8 @@ void CriticMethodWeight::addSourceScores(const Scores& scores, bool positive)
 {
     if (scores.empty())
         return;
+    if (m_sourceScores.size() == m_sourceScores.capacity())
+        m_sourceScores.reserve(2 * m_sourceScores.size() + 4);
     m_sourceScores.push_back(scores);
     m_positiveFlags.push_back(positive);
 }
@@ -47,10 +49,12 @@ bool CriticMethodWeight::process()
 {
     if (m_sourceScores.empty())
         return false;
+    // Reserved ahead: the score vectors are large and a reallocation of the
+    // outer list would copy them.
+    m_normalizedScores.reserve(m_normalizedScores.size() + m_sourceScores.size());
     for (std::size_t i = 0; i < m_sourceScores.size(); ++i) {
-        Scores normalized;
-        normalizeScores(m_sourceScores[i], normalized, m_positiveFlags[i]);
-        m_normalizedScores.push_back(normalized);
+        m_normalizedScores.emplace_back();
+        normalizeScores(m_sourceScores[i], m_normalizedScores.back(), m_positiveFlags[i]);
     }
     cacCriticWeight(m_normalizedScores, m_weights);
     return true;
@@ -61,6 +65,7 @@ void CriticMethodWeight::normalizeScores(const Scores& input, Scores& output, bo
     output.clear();
     if (input.empty())
         return;
+    output.reserve(input.size());
     // The first smallest and the first largest value.
     double mn = input[0];
     double mx = input[0];
