@@ -23,6 +23,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace Vel {
