@@ -5,6 +5,9 @@
 // The whole split (skeleton with the joins, pieces, entity lists of lines
 // and pieces) runs over the same polygons; its counter entity_share is the
 // part of its time spent in the entity lists.
+// WholeSplitGrowth/k splits one 1000 x 100 corridor whose long sides are
+// shared with k neighbours each (about 2k + 4 arcs): the time per arc shows
+// whether the joining and the entity lists grow faster than the arcs.
 // CGAL on the parcels runs only with VEL_BENCH_CGAL_PARCELS=1: it has been
 // seen not to finish within 10 minutes there. Counters give the polygons
 // and the skeleton lines or edges.
@@ -13,6 +16,7 @@
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
@@ -143,6 +147,75 @@ void cgalStraightSkeleton(benchmark::State& state, const char* relative)
     state.counters["edges"] = static_cast<double>(edges);
 }
 
+// The corridor and its 2k neighbours as a built topology; the corridor is
+// feature 0.
+SplitTest::OwnedTopology corridorTopology(int k)
+{
+    SplitTest::OwnedTopology topology(Algorithm::Topology::createTopology());
+    auto addBox = [&](double x0, double y0, double x1, double y1, int id) {
+        Geometries::GeoVectorT<Geometries::Point> points;
+        points.push_back(Geometries::Point(x0, y0));
+        points.push_back(Geometries::Point(x1, y0));
+        points.push_back(Geometries::Point(x1, y1));
+        points.push_back(Geometries::Point(x0, y1));
+        points.push_back(Geometries::Point(x0, y0));
+        Geometries::LinearRing* ring = Geometries::GeometryFactory::createLinearRing(points);
+        topology->addGeometry(ring, id, 0, 0, -1);
+        Geometries::GeometryFactory::destoryGeometry(ring);
+    };
+    const double length = 1000;
+    addBox(0, 0, length, 100, 0);
+    const double step = length / k;
+    for (int i = 0; i < k; ++i) {
+        addBox(i * step, 100, (i + 1) * step, 100 + step, 1 + 2 * i);
+        addBox(i * step, -step, (i + 1) * step, 0, 2 + 2 * i);
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
+    return topology;
+}
+
+void BM_WholeSplitGrowth(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    SplitTest::OwnedTopology topology = corridorTopology(k);
+    Algorithm::NetPolygon* corridor = nullptr;
+    for (Algorithm::NetPolygon* polygon : topology->getNetPolygons()) {
+        int feature = -1;
+        int layer = -1;
+        Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, feature, layer);
+        if (feature == 0)
+            corridor = polygon;
+    }
+    if (corridor == nullptr) {
+        state.SkipWithError("no corridor face");
+        return;
+    }
+    typedef std::chrono::steady_clock Clock;
+    double entitySeconds = 0;
+    double totalSeconds = 0;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        PolygonSplit split;
+        split.setSplitEntityInfo(0, 0);
+        split.setSourcePolygon(corridor);
+        split.calcSplitedPolygons();
+        const Clock::time_point entityStart = Clock::now();
+        PolygonSplit::EntityLists pieceIds;
+        split.getSplitedPolygons(pieceIds);
+        PolygonSplit::EntityLists lineIds;
+        lines = split.getSkeletonLines(lineIds).size();
+        const Clock::time_point end = Clock::now();
+        entitySeconds += std::chrono::duration<double>(end - entityStart).count();
+        totalSeconds += std::chrono::duration<double>(end - start).count();
+    }
+    const double arcs = static_cast<double>(corridor->getArcsSize());
+    state.counters["arcs"] = arcs;
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["us_per_arc"] = totalSeconds / state.iterations() / arcs * 1e6;
+    state.counters["entity_share"] = totalSeconds > 0 ? entitySeconds / totalSeconds : 0;
+}
+
 void BM_SplitSkeletonLandUse(benchmark::State& state) { splitSkeletons(state, kLandUse); }
 void BM_WholeSplitLandUse(benchmark::State& state) { wholeSplit(state, kLandUse); }
 void BM_WholeSplitParcels(benchmark::State& state) { wholeSplit(state, kParcels); }
@@ -152,6 +225,7 @@ void BM_CgalStraightSkeletonParcels(benchmark::State& state) { cgalStraightSkele
 
 } // namespace
 
+BENCHMARK(BM_WholeSplitGrowth)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitSkeletonLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeSplitLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeSplitParcels)->Unit(benchmark::kMillisecond);

@@ -49,6 +49,99 @@ using Geometries::Point;
 
 namespace {
 
+// The nearest point of the skeleton to a point, as GEOS gives it for the
+// whole skeleton, without handing GEOS the whole skeleton for every point:
+// the segments are indexed by envelope, a first window gives a bound on the
+// distance, and GEOS answers for the segments whose envelopes come within
+// that bound, in their order in the skeleton (line by line, vertex by
+// vertex). Every segment at the least distance is among them and keeps its
+// place, and GEOS measures a segment alike alone or within its line, so
+// ties go where GEOS sends them.
+class SkeletonNearest {
+public:
+    explicit SkeletonNearest(const MultiLineString* skeleton)
+    {
+        for (std::uint64_t i = 0; skeleton != nullptr && i < skeleton->getCount(); ++i) {
+            const LineString* line = static_cast<const LineString*>(skeleton->getGeometry(i));
+            if (line == nullptr)
+                continue;
+            const auto& points = line->getPoints();
+            for (std::size_t k = 0; k + 1 < points.size(); ++k)
+                add(points[k], points[k + 1]);
+        }
+    }
+
+    // What GeometryAlgo::nearestPoints(point, skeleton) gives; null for an
+    // empty skeleton.
+    Geometry* nearestPoints(const Point& p) const
+    {
+        if (m_segments.empty())
+            return nullptr;
+        // A window that holds a segment gives a bound: the distance to the
+        // nearest end of the segments it holds.
+        double radius = std::max(m_extent.getWidth(), m_extent.getHeight()) / 256 + 1e-9;
+        const double reach = 4 * (m_extent.getWidth() + m_extent.getHeight()) + 1;
+        std::vector<std::size_t> found;
+        for (;;) {
+            search(p, radius, found);
+            if (!found.empty() || radius > reach)
+                break;
+            radius *= 4;
+        }
+        double bound = HUGE_VAL;
+        for (std::size_t index : found)
+            for (const Point* end : {&m_segments[index].a, &m_segments[index].b})
+                bound = std::min(bound, std::hypot(end->getX() - p.getX(), end->getY() - p.getY()));
+        if (bound < HUGE_VAL) {
+            search(p, bound * (1 + 1e-9) + 1e-9, found);
+        } else {
+            found.resize(m_segments.size());
+            for (std::size_t i = 0; i < found.size(); ++i)
+                found[i] = i;
+        }
+        std::sort(found.begin(), found.end());
+        MultiLineString* near = GeometryFactory::createMultiLineString();
+        for (std::size_t index : found) {
+            Geometries::GeoVectorT<Point> points;
+            points.push_back(m_segments[index].a);
+            points.push_back(m_segments[index].b);
+            near->addLineString(GeometryFactory::createLineString(std::move(points)), true);
+        }
+        Point origin(p.getX(), p.getY());
+        Geometry* answer = GeosBridge::GeometryAlgo::nearestPoints(&origin, near);
+        GeometryFactory::destoryGeometry(near);
+        return answer;
+    }
+
+private:
+    struct Segment {
+        Point a, b;
+    };
+
+    void add(const Point& a, const Point& b)
+    {
+        const double lo[2] = {std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())};
+        const double hi[2] = {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
+        // Ids follow the skeleton's order: line by line, segment by segment.
+        m_tree.insertRect(lo, hi, m_segments.size());
+        m_segments.push_back({a, b});
+        m_extent.expandToInclude(a);
+        m_extent.expandToInclude(b);
+    }
+
+    void search(const Point& p, double radius, std::vector<std::size_t>& found) const
+    {
+        found.clear();
+        const double lo[2] = {p.getX() - radius, p.getY() - radius};
+        const double hi[2] = {p.getX() + radius, p.getY() + radius};
+        m_tree.searchRect(lo, hi, found);
+    }
+
+    std::vector<Segment> m_segments;
+    Algorithm::RTree<std::size_t, double, 2, double, 8, 4> m_tree;
+    Envelope m_extent;
+};
+
 const double kPi = 3.14159265358979323846;
 // Bit of a triangle removed by the same-arc trimming.
 const int kTrimmedBit = 2;
@@ -521,12 +614,12 @@ void PolygonSplit::calcNewSkeleton(DelaunayTopology* triangulation, const NodeLi
         const SplitJoin::BoundarySegments boundary(m_sourcePolygon->getPolygonWithIsland());
         const double t = m_fuzzyTolerance * m_fuzzyTolerance;
         JunctionList junctions;
+        const SkeletonNearest nearestOnSkeleton(skeleton);
         for (const TopoNode* d : unreached) {
             const Point& p = d->getPoint();
             std::vector<Point> candidates;
             {
-                Point origin(p.getX(), p.getY());
-                OwnedGeometry nearest(GeosBridge::GeometryAlgo::nearestPoints(&origin, skeleton));
+                OwnedGeometry nearest(nearestOnSkeleton.nearestPoints(p));
                 if (nearest != nullptr) {
                     if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
                         candidates.push_back(*static_cast<const Point*>(nearest.get()));
