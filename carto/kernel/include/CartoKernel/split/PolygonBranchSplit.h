@@ -224,7 +224,8 @@ private:
     bool splitWithNodeTri();
     void cacNameIDInfo(std::map<const Algorithm::TopoArc*, double>& arcLengths, ArcsByNameID& arcsByName,
                        std::map<int, double>& strokeLengths) const;
-    bool cacCrossTrianglesWithStroke(TriangleGroupList& junctionGroups, const TriangleGroupList& branchGroups,
+    // Branch group j has the number nA + j behind the nA junction groups.
+    bool cacCrossTrianglesWithStroke(const TriangleGroupList& junctionGroups, const TriangleGroupList& branchGroups,
                                      TriangleGroupList& out) const;
     // The name id entered for a group whose neighbour triangle the arcs
     // cross (records: their name ids and stroke lengths, in hit order): at

@@ -136,13 +136,17 @@ void PolygonBranchSplit::cacNameIDInfo(std::map<const TopoArc*, double>& arcLeng
     }
 }
 
-bool PolygonBranchSplit::cacCrossTrianglesWithStroke(TriangleGroupList& junctionGroups,
+bool PolygonBranchSplit::cacCrossTrianglesWithStroke(const TriangleGroupList& junctionGroups,
                                                      const TriangleGroupList& branchGroups,
                                                      TriangleGroupList& out) const
 {
+    // Numbers below nA are junction groups, nA + j branch group j; the
+    // branch groups are read in place rather than copied behind them.
     const std::size_t nA = junctionGroups.size();
-    junctionGroups.insert(junctionGroups.end(), branchGroups.begin(), branchGroups.end());
-    const std::size_t total = junctionGroups.size();
+    const std::size_t total = nA + branchGroups.size();
+    auto combined = [&](std::size_t k) -> const TriangleGroup& {
+        return k < nA ? junctionGroups[k] : branchGroups[k - nA];
+    };
 
     BoundaryMap boundary(TriangleSerialLess{m_order.get()});
     std::vector<TriangleGroup> boundaries;
@@ -150,10 +154,10 @@ bool PolygonBranchSplit::cacCrossTrianglesWithStroke(TriangleGroupList& junction
     std::set<std::size_t> singles;
     for (std::size_t k = 0; k < total; ++k) {
         boundaries.push_back(makeGroup());
-        cacOneGroupBoudary(junctionGroups[k], boundaries.back(), kJunctionBit);
+        cacOneGroupBoudary(combined(k), boundaries.back(), kJunctionBit);
         for (TriTopoPolygon* triangle : boundaries.back())
             boundary.emplace(triangle, k);
-        if (k >= nA && junctionGroups[k].size() == 1)
+        if (k >= nA && combined(k).size() == 1)
             singles.insert(k);
     }
 
@@ -246,17 +250,28 @@ bool PolygonBranchSplit::cacCrossTrianglesWithStroke(TriangleGroupList& junction
         for (std::size_t number : entry.second)
             components.unite(entry.first, number);
     std::vector<std::size_t> outOfRoot(total, total);
+    std::vector<std::vector<std::size_t> > members;
     for (const auto& entry : assignment) {
         const std::size_t root = components.find(entry.first);
         if (outOfRoot[root] == total) {
-            outOfRoot[root] = out.size();
-            out.push_back(makeGroup());
+            outOfRoot[root] = members.size();
+            members.emplace_back();
         }
     }
     for (std::size_t k = 0; k < total; ++k) {
         const std::size_t root = components.find(k);
         if (outOfRoot[root] != total)
-            out[outOfRoot[root]].insert(junctionGroups[k].begin(), junctionGroups[k].end());
+            members[outOfRoot[root]].push_back(k);
+    }
+    for (const std::vector<std::size_t>& numbers : members) {
+        // A group on its own is copied whole, without comparisons.
+        if (numbers.size() == 1) {
+            out.push_back(combined(numbers.front()));
+            continue;
+        }
+        out.push_back(makeGroup());
+        for (std::size_t k : numbers)
+            out.back().insert(combined(k).begin(), combined(k).end());
     }
     return true;
 }
