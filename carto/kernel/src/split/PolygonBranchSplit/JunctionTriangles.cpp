@@ -365,10 +365,18 @@ void PolygonBranchSplit::cacCrossTrisRelateTris(TriangleGroupList& junctionGroup
             junctionGroups[k].insert(branchGroups[number - nA].begin(), branchGroups[number - nA].end());
             erased.push_back(number - nA);
         }
-    std::sort(erased.begin(), erased.end());
-    erased.erase(std::unique(erased.begin(), erased.end()), erased.end());
-    for (std::size_t i = erased.size(); i-- > 0;)
-        branchGroups.erase(branchGroups.begin() + static_cast<std::ptrdiff_t>(erased[i]));
+    // One compaction pass keeps the others in order.
+    std::vector<bool> gone(branchGroups.size(), false);
+    for (std::size_t j : erased)
+        gone[j] = true;
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < branchGroups.size(); ++j)
+        if (!gone[j]) {
+            if (kept != j)
+                branchGroups[kept] = std::move(branchGroups[j]);
+            ++kept;
+        }
+    branchGroups.erase(branchGroups.begin() + static_cast<std::ptrdiff_t>(kept), branchGroups.end());
 }
 
 } // namespace CartoKernel
