@@ -12,6 +12,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 
 #include "split/BranchSplitData.h"
@@ -25,9 +26,11 @@ using Algorithm::GeometryAlgorithm;
 using CartoKernel::PolygonBranchSplit;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kSampleStride = 8;
+// Under the sanitizers the Rhine (over 5000 vertices, most of the run's
+// triangles) is left out.
+constexpr std::uint64_t kMaxVertices = 5000;
 #else
-constexpr std::size_t kSampleStride = 1;
+constexpr std::uint64_t kMaxVertices = ~static_cast<std::uint64_t>(0);
 #endif
 
 constexpr double kRelativeTolerance = 1e-9;
@@ -47,8 +50,10 @@ TEST(BranchSplitRealDataTest, BufferedWaterways)
     split.setRedundancyVertexTolerance(1e-6);
     split.setBufferDistance(10);
     std::size_t branched = 0;
-    for (std::size_t i = 0; i < polygons.size(); i += kSampleStride) {
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
         const Geometries::Polygon* source = polygons[i].get();
+        if (source->getExteriorRing()->getPointsCount() >= kMaxVertices)
+            continue;
         const double sourceArea = GeometryAlgorithm::cacGeometryArea(source);
         BranchSplitData::OwnedTopology topology(BranchSplitData::skeletonFor(lines, source));
         split.setSkeletonLineTopology(topology.get());
