@@ -379,8 +379,11 @@ bool PolygonBranchSplit::removePartDangleArc()
     if (dangles.empty())
         return true;
 
+    // The part of a dangle inside the polygon lies in the inside triangles
+    // it crosses (a dangle crossing none is no candidate): clipping by them
+    // costs what the dangle reaches, not the whole polygon's outline.
     Algorithm::PolygonSetOperator clipper;
-    clipper.addGeometry(m_sourcePolygon.get(), Algorithm::PolygonSetOperator::Clip, 0);
+    clipper.setPolyFillType(Algorithm::PolygonSetOperator::NonZero);
     GeometryHolder scratch(GeometryFactory::createLineString());
     LineString& outline = *static_cast<LineString*>(scratch.get());
     ArcSet candidates;
@@ -388,7 +391,11 @@ bool PolygonBranchSplit::removePartDangleArc()
         TriangleList crossed;
         if (cacDangleArcTriangles(outline, arc, crossed) == nullptr)
             continue;
-        clipper.clearPolygon(Algorithm::PolygonSetOperator::Subject);
+        clipper.clear();
+        for (const TriTopoPolygon* triangle : crossed) {
+            GeometryHolder piece(triangle->toPolygon());
+            clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
+        }
         clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
         GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
         const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
