@@ -1,0 +1,29 @@
+#pragma once
+
+// Triangle helpers shared by the steps of the branch split.
+
+#include <CartoKernel/triangle/TriangleFilter.h>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+} // namespace Geometries
+namespace Algorithm {
+class TriTopoPolygon;
+} // namespace Algorithm
+
+namespace CartoKernel {
+namespace BranchSplitDetail {
+
+// Empties the line and fills it with the corners in node order, the first
+// one again at the end.
+void cacTriangleOutline(const Algorithm::TriTopoPolygon* triangle, Geometries::LineString& outline);
+// The triangle across edge i (0 to 2), or null.
+Algorithm::TriTopoPolygon* acrossEdge(const Algorithm::TriTopoPolygon* triangle, unsigned long long edge);
+TriangleList toList(const TriangleSet& triangles);
+// An inside triangle with exactly three inside neighbours.
+bool isThreeNeighbour(const Algorithm::TriTopoPolygon* triangle);
+
+} // namespace BranchSplitDetail
+} // namespace CartoKernel
+} // namespace Vel
