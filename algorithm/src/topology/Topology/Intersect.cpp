@@ -430,12 +430,20 @@ void Topology::createArcsFromPoints(const SplitPointSequence& sequence, Algorith
             return;
         // A piece that runs out and straight back keeps its outward leg.
         const std::size_t kept = count == 3 && sequence[begin + 2].first == head ? 2 : count;
-        GeoVectorT<Point> points;
+        // Filled in place: a vector built apart and moved in would cost one
+        // more allocation and free for every piece.
+        LineString* line = GeometryFactory::createLineString();
+        GeoVectorT<Point>& points = line->getPoints();
         points.reserve(kept);
         for (std::size_t i = begin; i < begin + kept; ++i)
             points.push_back(sequence[i].first);
-        arcs.push_back(new TopoArc(GeometryFactory::createLineString(std::move(points)), true));
+        arcs.push_back(new TopoArc(line, true));
     };
+    // One piece more than there are split points, at most.
+    std::size_t splits = 0;
+    for (const auto& entry : sequence)
+        splits += entry.second ? 1 : 0;
+    arcs.reserve(arcs.size() + splits + 1);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         if (sequence[i].second) {

@@ -30,6 +30,9 @@ namespace {
 const double kFrameScale = 1000000.0;
 const double kFrameBackScale = 0.000001;
 
+// The spokes a node made for a split point is given room for.
+const std::size_t kSplitNodeSpokes = 4;
+
 bool contains(const SegmentBoxIndex::Box& box, const Point& p)
 {
     return p.getX() >= box.minX && p.getX() <= box.maxX && p.getY() >= box.minY && p.getY() <= box.maxY;
@@ -297,6 +300,10 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     TopoNode* node = nullptr;
     if (m_allNodesRemembered) {
         node = TopoNode::createTopoNode(Point(x, y), -1);
+        // A split point is where two arcs at least meet, and each arc
+        // through it leaves two pieces there: room for them at once saves
+        // the list growing spoke by spoke.
+        node->getArcSpokes().reserve(kSplitNodeSpokes);
         m_topology.addTopoNodeDirectly(node);
     } else {
         node = m_topology.findOrCreateEndNode(point, -1);
