@@ -1,14 +1,21 @@
 #pragma once
 
 // Fixtures of the repair and aggregate tests: geometries from WKT, owned
-// through unique_ptr, with GEOS validity and areas.
+// through unique_ptr, with GEOS validity and areas, and the polygons and
+// rings of results.
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace RepairTest {
@@ -48,6 +55,40 @@ inline double area(const Geometries::Geometry* geometry)
 inline bool sameShape(const Geometries::Geometry* a, const Geometries::Geometry* b)
 {
     return a != nullptr && b != nullptr && GeosBridge::GeometryAlgo::equals(a, b);
+}
+
+// The polygons of a polygon or a multipolygon, in order; none for anything
+// else.
+inline std::vector<const Geometries::Polygon*> polygonsOf(const Geometries::Geometry* geometry)
+{
+    std::vector<const Geometries::Polygon*> out;
+    if (geometry == nullptr)
+        return out;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        out.push_back(static_cast<const Geometries::Polygon*>(geometry));
+    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            out.push_back(multi->getPolygon(i));
+    }
+    return out;
+}
+
+// Whether the two lines have the same vertices in the same order.
+inline bool samePoints(const Geometries::LineString* a, const Geometries::LineString* b)
+{
+    if (a->getPointsCount() != b->getPointsCount())
+        return false;
+    for (std::uint64_t i = 0; i < a->getPointsCount(); ++i)
+        if (!(a->getPoint(i) == b->getPoint(i)))
+            return false;
+    return true;
+}
+
+// The area the ring bounds, as a polygon that does not own the ring.
+inline GeometryPtr ringArea(const Geometries::LinearRing* ring)
+{
+    return GeometryPtr(Geometries::GeometryFactory::createPolygon(ring, false));
 }
 
 } // namespace RepairTest
