@@ -30,9 +30,9 @@ using namespace Vel;
 using CartoKernel::PolygonHolesSimplify;
 using Geometries::Geometry;
 using Geometries::Polygon;
+using KernelTest::polygonsOf;
 using KernelTest::ShapeLayerReader;
 using RepairTest::GeometryPtr;
-using RepairTest::polygonsOf;
 using RepairTest::ringArea;
 using RepairTest::samePoints;
 

@@ -10,6 +10,7 @@
 #include <Geometries/Polygon.h>
 
 #include "../repair/RepairTestSupport.h"
+#include "support/OwnedGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ using namespace Vel;
 using CartoKernel::PolygonHolesSimplify;
 using Geometries::Geometry;
 using Geometries::Polygon;
+using KernelTest::polygonsOf;
 using RepairTest::GeometryPtr;
-using RepairTest::polygonsOf;
 using RepairTest::ringArea;
 using RepairTest::samePoints;
 using RepairTest::wkt;

@@ -1,21 +1,19 @@
 #pragma once
 
 // Fixtures of the repair and aggregate tests: geometries from WKT, owned
-// through unique_ptr, with GEOS validity and areas, and the polygons and
-// rings of results.
+// through unique_ptr, with GEOS validity and areas, and the rings of
+// results.
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
-#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Vel {
 namespace RepairTest {
@@ -55,23 +53,6 @@ inline double area(const Geometries::Geometry* geometry)
 inline bool sameShape(const Geometries::Geometry* a, const Geometries::Geometry* b)
 {
     return a != nullptr && b != nullptr && GeosBridge::GeometryAlgo::equals(a, b);
-}
-
-// The polygons of a polygon or a multipolygon, in order; none for anything
-// else.
-inline std::vector<const Geometries::Polygon*> polygonsOf(const Geometries::Geometry* geometry)
-{
-    std::vector<const Geometries::Polygon*> out;
-    if (geometry == nullptr)
-        return out;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        out.push_back(static_cast<const Geometries::Polygon*>(geometry));
-    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-            out.push_back(multi->getPolygon(i));
-    }
-    return out;
 }
 
 // Whether the two lines have the same vertices in the same order.

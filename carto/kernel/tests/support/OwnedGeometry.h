@@ -1,17 +1,20 @@
 #pragma once
 
-// Geometries of the kernel tests owned through unique_ptr, and small
-// polygons made from their corners.
+// Geometries of the kernel tests owned through unique_ptr, small polygons
+// made from their corners, and the polygons of a result.
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Vel {
 namespace KernelTest {
@@ -37,6 +40,23 @@ inline Geometries::LinearRing* makeRing(std::initializer_list<std::pair<double, 
 inline OwnedPolygon makePolygon(std::initializer_list<std::pair<double, double>> corners)
 {
     return OwnedPolygon(Geometries::GeometryFactory::createPolygon(makeRing(corners), true));
+}
+
+// The polygons of a polygon or a multipolygon, in order; none for anything
+// else.
+inline std::vector<const Geometries::Polygon*> polygonsOf(const Geometries::Geometry* geometry)
+{
+    std::vector<const Geometries::Polygon*> out;
+    if (geometry == nullptr)
+        return out;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        out.push_back(static_cast<const Geometries::Polygon*>(geometry));
+    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            out.push_back(multi->getPolygon(i));
+    }
+    return out;
 }
 
 } // namespace KernelTest
