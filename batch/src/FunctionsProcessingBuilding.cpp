@@ -18,6 +18,8 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
+#include "FieldClassTexts.h"
+
 #include <string>
 #include <vector>
 
@@ -28,20 +30,6 @@ using StoreCore::DataStore;
 using StoreCore::StoreCoreVectorT;
 
 namespace {
-
-// Texts made by DataStoreExtract, released through it when the list goes.
-struct ExtractTexts {
-    StoreCoreVectorT<char*> texts;
-
-    ExtractTexts() = default;
-    ExtractTexts(const ExtractTexts&) = delete;
-    ExtractTexts& operator=(const ExtractTexts&) = delete;
-    ~ExtractTexts()
-    {
-        for (char* text : texts)
-            OverlayOps::DataStoreExtract::freeString(text);
-    }
-};
 
 std::string layerName(DataStore* store)
 {
@@ -72,18 +60,17 @@ bool classifyByFields(DataStore* input, const std::vector<std::string>& fields, 
     return true;
 }
 
-std::vector<int> classIds(const char* text)
+// Checks the settings of a merge by classes (a Parameter element and at
+// least one class field) and classifies the input by their fields; false,
+// with the reason in LastError, when either fails.
+template <class Settings>
+bool classifyForMerge(const Settings& settings, DataStore* input, ExtractTexts& idTexts)
 {
-    std::vector<int> ids;
-    if (text == nullptr)
-        return ids;
-    for (const std::string& item : splitByComma(text)) {
-        bool accepted = false;
-        const int id = stringToInt(trimString(item), &accepted);
-        if (accepted)
-            ids.push_back(id);
-    }
-    return ids;
+    if (!settings.hasParameter)
+        return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
+    if (settings.fields.empty())
+        return StoreCore::LastError::fail("ParaIn/Field", "未给出分类字段");
+    return classifyByFields(input, settings.fields, idTexts);
 }
 
 } // namespace
@@ -94,12 +81,8 @@ bool FunctionsProcessing::mergeBuildingsByClass(const MissionElement* paraIn, Da
         return false;
     BuildingOutlineSettings settings;
     readBuildingOutlineSettings(paraIn, settings);
-    if (!settings.hasParameter)
-        return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
-    if (settings.fields.empty())
-        return StoreCore::LastError::fail("ParaIn/Field", "未给出分类字段");
     ExtractTexts idTexts;
-    if (!classifyByFields(input, settings.fields, idTexts))
+    if (!classifyForMerge(settings, input, idTexts))
         return false;
     bool everyClassWritten = true;
     output->SetUpdateSpatialIndex(false);
@@ -123,12 +106,8 @@ bool FunctionsProcessing::mergePolygonsByClass(const MissionElement* paraIn, Dat
         return false;
     PolygonMergeSettings settings;
     readPolygonMergeSettings(paraIn, settings);
-    if (!settings.hasParameter)
-        return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
-    if (settings.fields.empty())
-        return StoreCore::LastError::fail("ParaIn/Field", "未给出分类字段");
     ExtractTexts idTexts;
-    if (!classifyByFields(input, settings.fields, idTexts))
+    if (!classifyForMerge(settings, input, idTexts))
         return false;
 
     CartoKernel::PolygonClassMergeOptions options;

@@ -17,6 +17,8 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
+#include "FieldClassTexts.h"
+
 #include <string>
 #include <vector>
 
@@ -74,20 +76,6 @@ AuxiliaryFilter readAuxiliaryFilter(const MissionElement* paraIn, DataStore* inp
     return filter;
 }
 
-std::vector<int> classIds(const char* text)
-{
-    std::vector<int> ids;
-    if (text == nullptr)
-        return ids;
-    for (const std::string& item : splitByComma(text)) {
-        bool accepted = false;
-        const int id = stringToInt(item, &accepted);
-        if (accepted)
-            ids.push_back(id);
-    }
-    return ids;
-}
-
 // The features of one class, in the order of its ids, that lie farther than
 // distance (a square window) from every point of a feature taken before them.
 void thinClass(DataStore* input, const std::vector<int>& ids, double distance, const AuxiliaryFilter& filter,
@@ -126,20 +114,6 @@ void thinClass(DataStore* input, const std::vector<int>& ids, double distance, c
     for (Feature* feature : features)
         Feature::DestroyFeature(feature);
 }
-
-// Texts made by DataStoreExtract, released through it when the list goes.
-struct ExtractTexts {
-    StoreCoreVectorT<char*> texts;
-
-    ExtractTexts() = default;
-    ExtractTexts(const ExtractTexts&) = delete;
-    ExtractTexts& operator=(const ExtractTexts&) = delete;
-    ~ExtractTexts()
-    {
-        for (char* text : texts)
-            OverlayOps::DataStoreExtract::freeString(text);
-    }
-};
 
 } // namespace
 

@@ -21,24 +21,6 @@ using TaskRunner::BuildingOutlineSettings;
 using TaskRunner::BuildingSimplifySettings;
 using TaskRunner::PolygonMergeSettings;
 
-class ParsedMission {
-public:
-    explicit ParsedMission(const std::string& text) : m_text(text.begin(), text.end())
-    {
-        m_text.push_back('\0');
-        std::string reason;
-        EXPECT_TRUE(TaskRunner::parseMissionText(m_document, m_text, &reason)) << reason;
-    }
-    const TaskRunner::MissionElement* paraIn() const
-    {
-        return TaskRunner::firstChildElement(m_document.first_node(), "ParaIn");
-    }
-
-private:
-    std::vector<char> m_text;
-    rapidxml::xml_document<char> m_document;
-};
-
 // One written feature: "class/aux", its area, ring points and bounds.
 struct Written {
     std::string text;

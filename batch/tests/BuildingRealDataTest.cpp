@@ -127,17 +127,6 @@ protected:
         m_ready = exists(path("data/buildings.shp")) && exists(path("data/budovy.shp"));
     }
 
-    int command(const std::string& text)
-    {
-        return std::system((text + " > '" + path("command.out") + "' 2>&1").c_str());
-    }
-
-    int runMissions(const std::string& missions)
-    {
-        writeFile(path("job.xml"), "<CartoJobFile>" + missions + "</CartoJobFile>");
-        return command(std::string(VEL_TASKRUNNER_PROGRAM) + " '" + path("job.xml") + "'");
-    }
-
     std::string log() const { return readFile(path(TaskRunner::kBatchLogFileName)); }
 
     // The numbers the SQLite dialect's query over the data folder gives under
@@ -148,19 +137,7 @@ protected:
                       + path("data") + "'"),
             0)
             << readFile(path("command.out"));
-        std::map<std::string, double> values;
-        std::istringstream lines(readFile(path("command.out")));
-        std::string line;
-        while (std::getline(lines, line)) {
-            const size_t open = line.find(" (");
-            const size_t equals = line.find(") = ");
-            if (open == std::string::npos || equals == std::string::npos)
-                continue;
-            const size_t start = line.find_first_not_of(' ');
-            const std::string text = line.substr(equals + 4);
-            values[line.substr(start, open - start)] = text == "(null)" ? -1.0 : std::atof(text.c_str());
-        }
-        return values;
+        return ogrInfoNumbers(readFile(path("command.out")));
     }
 
     static std::string mission(int id, const std::string& input, const std::string& output,

@@ -21,23 +21,6 @@ namespace {
 using TaskRunner::ContourFromDemSettings;
 using TaskRunner::ContourSelectSettings;
 
-// A parsed mission element for the settings readers.
-class ParsedMission {
-public:
-    explicit ParsedMission(const std::string& text) : m_text(text.begin(), text.end())
-    {
-        m_text.push_back('\0');
-        std::string reason;
-        EXPECT_TRUE(TaskRunner::parseMissionText(m_document, m_text, &reason)) << reason;
-    }
-    const TaskRunner::MissionElement* mission() const { return m_document.first_node(); }
-    const TaskRunner::MissionElement* paraIn() const { return TaskRunner::firstChildElement(mission(), "ParaIn"); }
-
-private:
-    std::vector<char> m_text;
-    rapidxml::xml_document<char> m_document;
-};
-
 // A 12 x 12 Int16 DEM of one round hill (heights 0 ... 300 m, 30 m cells)
 // whose foot lies inside the grid.
 void writeHill(const std::string& file)

@@ -117,15 +117,6 @@ protected:
         return path(name);
     }
 
-    // Runs the mission file through the taskrunner program; its status.
-    int runMissions(const std::string& missions)
-    {
-        writeFile(path("job.xml"), "<CartoJobFile>" + missions + "</CartoJobFile>");
-        return command(std::string(VEL_TASKRUNNER_PROGRAM) + " '" + path("job.xml") + "'");
-    }
-
-    int command(const std::string& text) { return std::system((text + " > '" + path("command.out") + "' 2>&1").c_str()); }
-
     // The integers that the SQLite dialect's query gives as "n" and "m"
     // (-1 for one it does not give); the layer opens in ogrinfo or the test
     // fails.

@@ -1,10 +1,13 @@
 #pragma once
 
 // A private working folder for mission tests (the batch log goes there),
-// small SQLite layers built from points or rectangles, and a way to run one
-// mission element through the runner with the handlers of this build.
+// small SQLite layers built from points or rectangles, a way to run one
+// mission element through the runner with the handlers of this build or a
+// mission file through the taskrunner program, parsed mission elements for
+// the settings readers, and the numbers of an ogrinfo query.
 
 #include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/MissionStores.h>
 
 #include <OverlayOps/DataStoreImport.h>
@@ -50,6 +53,42 @@ struct Shape {
     // A feature without a geometry.
     bool noGeometry = false;
 };
+
+// A parsed mission element for the settings readers.
+class ParsedMission {
+public:
+    explicit ParsedMission(const std::string& text) : m_text(text.begin(), text.end())
+    {
+        m_text.push_back('\0');
+        std::string reason;
+        EXPECT_TRUE(TaskRunner::parseMissionText(m_document, m_text, &reason)) << reason;
+    }
+    const TaskRunner::MissionElement* mission() const { return m_document.first_node(); }
+    const TaskRunner::MissionElement* paraIn() const { return TaskRunner::firstChildElement(mission(), "ParaIn"); }
+
+private:
+    std::vector<char> m_text;
+    rapidxml::xml_document<char> m_document;
+};
+
+// The numbers ogrinfo lists for a query's row ("  name (Type) = value")
+// under their names; -1 for a null.
+inline std::map<std::string, double> ogrInfoNumbers(const std::string& text)
+{
+    std::map<std::string, double> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t open = line.find(" (");
+        const size_t equals = line.find(") = ");
+        if (open == std::string::npos || equals == std::string::npos)
+            continue;
+        const size_t start = line.find_first_not_of(' ');
+        const std::string value = line.substr(equals + 4);
+        values[line.substr(start, open - start)] = value == "(null)" ? -1.0 : std::atof(value.c_str());
+    }
+    return values;
+}
 
 inline Geometries::Geometry* makeGeometry(const Shape& shape)
 {
@@ -163,6 +202,21 @@ protected:
     static bool run(const std::string& mission, const std::string& base)
     {
         return TaskRunner::FunctionsProcessing::DoXMLNode(mission.c_str(), base.c_str(), false);
+    }
+
+    // Runs a shell command with its output and errors caught in command.out;
+    // its status.
+    int command(const std::string& text)
+    {
+        return std::system((text + " > '" + path("command.out") + "' 2>&1").c_str());
+    }
+
+    // Runs the missions as one mission file through the taskrunner program;
+    // its status.
+    int runMissions(const std::string& missions)
+    {
+        writeFile(path("job.xml"), "<CartoJobFile>" + missions + "</CartoJobFile>");
+        return command(std::string(VEL_TASKRUNNER_PROGRAM) + " '" + path("job.xml") + "'");
     }
 
     static bool exists(const std::string& file) { return std::filesystem::exists(file); }

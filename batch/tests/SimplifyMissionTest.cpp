@@ -16,22 +16,6 @@ namespace {
 using TaskRunner::GeometrySimplifySettings;
 using TaskRunner::LineSimplifySettings;
 
-class ParsedMission {
-public:
-    explicit ParsedMission(const std::string& text) : m_text(text.begin(), text.end())
-    {
-        m_text.push_back('\0');
-        std::string reason;
-        EXPECT_TRUE(TaskRunner::parseMissionText(m_document, m_text, &reason)) << reason;
-    }
-    const TaskRunner::MissionElement* mission() const { return m_document.first_node(); }
-    const TaskRunner::MissionElement* paraIn() const { return TaskRunner::firstChildElement(mission(), "ParaIn"); }
-
-private:
-    std::vector<char> m_text;
-    rapidxml::xml_document<char> m_document;
-};
-
 class SimplifyMissionTest : public MissionFixture {
 protected:
     std::string log() const { return readFile(path(TaskRunner::kBatchLogFileName)); }

@@ -36,34 +36,13 @@ protected:
             == 0;
     }
 
-    int command(const std::string& text) { return std::system((text + " > '" + path("command.out") + "' 2>&1").c_str()); }
-
-    int runMissions(const std::string& missions)
-    {
-        writeFile(path("job.xml"), "<CartoJobFile>" + missions + "</CartoJobFile>");
-        return command(std::string(VEL_TASKRUNNER_PROGRAM) + " '" + path("job.xml") + "'");
-    }
-
     // The numbers the SQLite dialect's query gives under the names ("n",
     // "v", ...); -1 for a name it does not give.
     std::map<std::string, double> sql(const std::string& file, const std::string& query)
     {
         EXPECT_EQ(command(std::string(VEL_OGRINFO) + " -ro -q -dialect SQLite -sql \"" + query + "\" '" + file + "'"),
             0);
-        const std::string out = readFile(path("command.out"));
-        std::map<std::string, double> values;
-        std::istringstream lines(out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            const size_t open = line.find(" (");
-            const size_t equals = line.find(") = ");
-            if (open == std::string::npos || equals == std::string::npos)
-                continue;
-            const std::string name = line.substr(line.find_first_not_of(' '), open - line.find_first_not_of(' '));
-            const std::string text = line.substr(equals + 4);
-            values[name] = text == "(null)" ? -1.0 : std::atof(text.c_str());
-        }
-        return values;
+        return ogrInfoNumbers(readFile(path("command.out")));
     }
 
     static std::string mission(int id, const std::string& input, const std::string& output,

@@ -32,6 +32,7 @@ using Geometries::GeometryFactory;
 using Geometries::Polygon;
 using KernelTest::OwnedGeometry;
 using KernelTest::OwnedPolygon;
+using KernelTest::polygonsOf;
 
 constexpr double kClosing = 2.5;
 constexpr int kQuadrantSegments = 8;
@@ -64,17 +65,6 @@ void addRing(const Geometries::LinearRing* ring, Courtyard& courtyard)
         courtyard.segments.push_back(first + i);
         courtyard.segments.push_back(first + (i + 1) % count);
     }
-}
-
-std::vector<const Polygon*> polygonsOf(const Geometry* geometry)
-{
-    std::vector<const Polygon*> out;
-    if (geometry != nullptr && geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        out.push_back(static_cast<const Polygon*>(geometry));
-    if (geometry != nullptr && geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon)
-        for (std::uint64_t i = 0; i < static_cast<const Geometries::MultiPolygon*>(geometry)->getCount(); ++i)
-            out.push_back(static_cast<const Geometries::MultiPolygon*>(geometry)->getPolygon(i));
-    return out;
 }
 
 const Input& input()

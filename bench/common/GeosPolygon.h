@@ -8,10 +8,18 @@
 
 #include <geos_c.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace BenchGeos {
+
+// A GEOS context for the whole run, made on first use.
+inline GEOSContextHandle_t context()
+{
+    static GEOSContextHandle_t made = GEOS_init_r();
+    return made;
+}
 
 inline GEOSGeometry* ring(GEOSContextHandle_t h, const Vel::Geometries::LinearRing* ring)
 {
@@ -28,6 +36,21 @@ inline GEOSGeometry* polygon(GEOSContextHandle_t h, const Vel::Geometries::Polyg
         holes.push_back(ring(h, polygon->getInteriorRing(i)));
     return GEOSGeom_createPolygon_r(h, ring(h, polygon->getExteriorRing()), holes.data(),
         static_cast<unsigned>(holes.size()));
+}
+
+// The members of positive area of a GEOS geometry; 0 for null or empty.
+inline std::size_t areaMembers(GEOSContextHandle_t h, const GEOSGeometry* geometry)
+{
+    if (geometry == nullptr || GEOSisEmpty_r(h, geometry) == 1)
+        return 0;
+    std::size_t count = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, geometry); ++i) {
+        double area = 0;
+        GEOSArea_r(h, GEOSGetGeometryN_r(h, geometry, i), &area);
+        if (area > 0)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace BenchGeos

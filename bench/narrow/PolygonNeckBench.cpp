@@ -7,28 +7,21 @@
 
 #include <CartoKernel/narrow/PolygonNeckProcessor.h>
 
-#include <Geometries/GeometryFactory.h>
-#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
-#include "support/ShapeLayerReader.h"
-
 #include "../common/GeosPolygon.h"
+#include "../common/RealPolygons.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
-#include <algorithm>
-#include <map>
 #include <vector>
 
 namespace {
 
 using namespace Vel;
 using CartoKernel::PolygonNeckProcessor;
-using Geometries::LinearRing;
-using Geometries::Polygon;
-using KernelTest::OwnedPolygon;
+using BenchRealPolygons::OwnedPolygon;
 
 constexpr double kOpening = 1.5;
 constexpr int kQuadrantSegments = 8;
@@ -39,55 +32,15 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-const std::vector<OwnedPolygon>& buildings()
+// The buildings in as many shifted copies as the benchmark's argument.
+const std::vector<OwnedPolygon>& copies(const benchmark::State& state)
 {
-    static std::vector<OwnedPolygon> loaded = [] {
-        std::vector<OwnedPolygon> out;
-        KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder("liechtenstein"), "buildings");
-        if (reader.isOpen())
-            for (auto& entry : reader.polygons())
-                out.push_back(std::move(entry.second));
-        return out;
-    }();
-    return loaded;
-}
-
-LinearRing* shifted(const LinearRing* ring, double dx)
-{
-    LinearRing* copy = static_cast<LinearRing*>(ring->clone());
-    for (std::uint64_t i = 0; i < copy->getPointsCount(); ++i)
-        copy->getPoint(i).setX(copy->getPoint(i).getX() + dx);
-    return copy;
-}
-
-// The copies of the layer, made once per count.
-const std::vector<OwnedPolygon>& copies(int count)
-{
-    static std::map<int, std::vector<OwnedPolygon>> made;
-    std::vector<OwnedPolygon>& out = made[count];
-    if (!out.empty())
-        return out;
-    double minX = 1e300;
-    double maxX = -1e300;
-    for (const OwnedPolygon& polygon : buildings()) {
-        minX = std::min(minX, polygon->getEnvelope().getMin().getX());
-        maxX = std::max(maxX, polygon->getEnvelope().getMax().getX());
-    }
-    for (int c = 0; c < count; ++c) {
-        const double dx = c * (maxX - minX + 100);
-        for (const OwnedPolygon& polygon : buildings()) {
-            Polygon* copy = Geometries::GeometryFactory::createPolygon(shifted(polygon->getExteriorRing(), dx), true);
-            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-                copy->addInteriorRing(shifted(polygon->getInteriorRing(h), dx), true);
-            out.emplace_back(copy);
-        }
-    }
-    return out;
+    return BenchRealPolygons::shiftedCopies("buildings", static_cast<int>(state.range(0)));
 }
 
 void BM_PolygonNeckProcessor(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& polygons = copies(static_cast<int>(state.range(0)));
+    const std::vector<OwnedPolygon>& polygons = copies(state);
     std::size_t necks = 0;
     for (auto _ : state) {
         necks = 0;
@@ -110,7 +63,7 @@ void BM_PolygonNeckProcessor(benchmark::State& state)
 
 void BM_GeosNeckCut(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& polygons = copies(static_cast<int>(state.range(0)));
+    const std::vector<OwnedPolygon>& polygons = copies(state);
     std::vector<GEOSGeometry*> inputs;
     for (const OwnedPolygon& polygon : polygons)
         inputs.push_back(BenchGeos::polygon(geos(), polygon.get()));

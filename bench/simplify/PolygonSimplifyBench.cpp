@@ -8,9 +8,8 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
-#include "support/ShapeLayerReader.h"
-
 #include "../common/GeosPolygon.h"
+#include "../common/RealPolygons.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -34,19 +33,6 @@ GEOSContextHandle_t geos()
 {
     static GEOSContextHandle_t context = GEOS_init_r();
     return context;
-}
-
-const std::vector<OwnedPolygon>& landuse()
-{
-    static std::vector<OwnedPolygon> loaded = [] {
-        std::vector<OwnedPolygon> out;
-        KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder("liechtenstein"), "landuse");
-        if (reader.isOpen())
-            for (auto& entry : reader.polygons())
-                out.push_back(std::move(entry.second));
-        return out;
-    }();
-    return loaded;
 }
 
 GEOSGeometry* toGeos(const Polygon* polygon) { return BenchGeos::polygon(geos(), polygon); }
@@ -86,7 +72,7 @@ struct Figures {
 
 void BM_PolygonSimplifierBends(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& polygons = landuse();
+    const std::vector<OwnedPolygon>& polygons = BenchRealPolygons::layer("landuse");
     std::vector<OwnedGeometry> results(polygons.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < polygons.size(); ++i)
@@ -110,7 +96,7 @@ void BM_PolygonSimplifierBends(benchmark::State& state)
 
 void BM_GeosTopologyPreserveSimplify(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& polygons = landuse();
+    const std::vector<OwnedPolygon>& polygons = BenchRealPolygons::layer("landuse");
     std::vector<GEOSGeometry*> sources;
     for (const OwnedPolygon& polygon : polygons)
         sources.push_back(toGeos(polygon.get()));

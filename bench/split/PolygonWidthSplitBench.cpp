@@ -8,15 +8,12 @@
 #include <CartoKernel/split/PolygonWidthSplit.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
-#include <Geometries/GeometryCollection.h>
 #include <Geometries/Polygon.h>
 
-#include "support/ShapeLayerReader.h"
-
-#include "../common/GeosPolygon.h"
+#include "../common/GeosOpening.h"
+#include "../common/RealPolygons.h"
 
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
 
 #include <cmath>
 #include <vector>
@@ -27,57 +24,14 @@ using namespace Vel;
 using Algorithm::GeometryAlgorithm;
 using CartoKernel::PolygonWidthSplit;
 using Geometries::Geometry;
-using KernelTest::OwnedPolygon;
+using BenchRealPolygons::OwnedPolygon;
 
 constexpr double kWidth = 20;
 constexpr double kAreaTolerance = 1e-9;
-constexpr int kQuadrantSegments = 8;
-
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
-}
-
-const std::vector<OwnedPolygon>& landUse()
-{
-    static std::vector<OwnedPolygon> loaded = [] {
-        std::vector<OwnedPolygon> out;
-        KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder("liechtenstein"), "landuse");
-        if (reader.isOpen())
-            for (auto& entry : reader.polygons())
-                out.push_back(std::move(entry.second));
-        return out;
-    }();
-    return loaded;
-}
-
-std::size_t pieces(const Geometry* geometry)
-{
-    if (geometry == nullptr)
-        return 0;
-    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon)
-        return static_cast<std::size_t>(static_cast<const Geometries::GeometryCollection*>(geometry)->getCount());
-    return 1;
-}
-
-std::size_t geosPieces(const GEOSGeometry* geometry)
-{
-    if (geometry == nullptr || GEOSisEmpty_r(geos(), geometry) == 1)
-        return 0;
-    std::size_t count = 0;
-    for (int i = 0; i < GEOSGetNumGeometries_r(geos(), geometry); ++i) {
-        double area = 0;
-        GEOSArea_r(geos(), GEOSGetGeometryN_r(geos(), geometry, i), &area);
-        if (area > 0)
-            ++count;
-    }
-    return count;
-}
 
 void BM_PolygonWidthSplit(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& polygons = landUse();
+    const std::vector<OwnedPolygon>& polygons = BenchRealPolygons::layer("landuse");
     std::size_t thin = 0;
     std::size_t wide = 0;
     std::size_t unbalanced = 0;
@@ -91,8 +45,8 @@ void BM_PolygonWidthSplit(benchmark::State& state)
         for (const OwnedPolygon& polygon : polygons) {
             splitter.setSourcePolygon(polygon.get());
             splitter.split();
-            thin += pieces(splitter.getThinPart());
-            wide += pieces(splitter.getWidePart());
+            thin += BenchRealPolygons::polygonCount(splitter.getThinPart());
+            wide += BenchRealPolygons::polygonCount(splitter.getWidePart());
             const double source = GeometryAlgorithm::cacGeometryArea(polygon.get());
             double sum = 0;
             for (const Geometry* part : {splitter.getThinPart(), splitter.getWidePart()})
@@ -110,30 +64,7 @@ void BM_PolygonWidthSplit(benchmark::State& state)
 
 void BM_GeosOpening(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& polygons = landUse();
-    std::vector<GEOSGeometry*> inputs;
-    for (const OwnedPolygon& polygon : polygons)
-        inputs.push_back(BenchGeos::polygon(geos(), polygon.get()));
-    std::size_t thin = 0;
-    std::size_t wide = 0;
-    for (auto _ : state) {
-        thin = wide = 0;
-        for (GEOSGeometry* input : inputs) {
-            GEOSGeometry* shrunk = GEOSBuffer_r(geos(), input, -kWidth / 2, kQuadrantSegments);
-            GEOSGeometry* opened = GEOSBuffer_r(geos(), shrunk, kWidth / 2, kQuadrantSegments);
-            GEOSGeometry* widePart = GEOSIntersection_r(geos(), opened, input);
-            GEOSGeometry* thinPart = GEOSDifference_r(geos(), input, widePart);
-            wide += geosPieces(widePart);
-            thin += geosPieces(thinPart);
-            for (GEOSGeometry* made : {shrunk, opened, widePart, thinPart})
-                GEOSGeom_destroy_r(geos(), made);
-        }
-    }
-    for (GEOSGeometry* input : inputs)
-        GEOSGeom_destroy_r(geos(), input);
-    state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["thin"] = static_cast<double>(thin);
-    state.counters["wide"] = static_cast<double>(wide);
+    BenchGeosOpening::run(state, BenchRealPolygons::layer("landuse"), kWidth);
 }
 
 BENCHMARK(BM_PolygonWidthSplit)->Iterations(1)->Unit(benchmark::kSecond);

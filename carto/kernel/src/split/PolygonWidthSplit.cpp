@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <vector>
@@ -156,6 +157,35 @@ bool joinsWide(const Polygon* piece, const TopoArc* arc, double minLength)
     const double ring = piece->getExteriorRing() == nullptr ? 0 : piece->getExteriorRing()->getLength();
     const double shared = arcLength(arc);
     return (ring - 2 * minLength) / shared < 2;
+}
+
+// Polygons added to a topology as one layer, their ids counted from firstId.
+struct PolygonGroup {
+    const PolygonWidthSplit::PolygonList& polygons;
+    int layer;
+    int firstId;
+};
+
+// Adds the groups to the topology in order: in tesselation mode as the arcs
+// PolygonCovertTopoArc cuts their rings into, otherwise as the polygons.
+void addGroups(Topology& topology, bool tesselation, double fuzzyTolerance, std::initializer_list<PolygonGroup> groups)
+{
+    if (!tesselation) {
+        for (const PolygonGroup& group : groups)
+            for (std::size_t i = 0; i < group.polygons.size(); ++i)
+                topology.addGeometry(group.polygons[i], group.firstId + static_cast<int>(i), group.layer, 0, -1);
+        return;
+    }
+    Algorithm::PolygonCovertTopoArc converter;
+    converter.setFuzzyTolerance(fuzzyTolerance);
+    for (const PolygonGroup& group : groups)
+        for (std::size_t i = 0; i < group.polygons.size(); ++i)
+            converter.addGeometry(group.polygons[i], group.firstId + static_cast<int>(i), group.layer, 0, -1);
+    converter.split();
+    Algorithm::AlgorithmVectorT<TopoArc*>& arcs = converter.getResult();
+    for (TopoArc* arc : arcs)
+        topology.addTopoArc(arc, false, -1, -1);
+    arcs.clear();
 }
 
 } // namespace
@@ -509,12 +539,6 @@ void PolygonWidthSplit::filterBySkeletonLength(PolygonList& wide, PolygonList& t
     releaseParts();
 }
 
-void PolygonWidthSplit::addPieces(Topology& topology, const PolygonList& pieces, int layer, int firstId) const
-{
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        topology.addGeometry(pieces[i], firstId + static_cast<int>(i), layer, 0, -1);
-}
-
 void PolygonWidthSplit::reAssignErasedParts(Topology& topology, PolygonList& wide, PolygonList& thin)
 {
     topology.setFuzzyTolerance(m_fuzzyTolerance);
@@ -523,25 +547,8 @@ void PolygonWidthSplit::reAssignErasedParts(Topology& topology, PolygonList& wid
     const int erasedCount = static_cast<int>(m_erasedParts.size());
     const int wideFirst = erasedCount;
     const int thinFirst = erasedCount + static_cast<int>(wide.size());
-    if (m_tesselationMode) {
-        Algorithm::PolygonCovertTopoArc converter;
-        converter.setFuzzyTolerance(m_fuzzyTolerance);
-        for (std::size_t i = 0; i < wide.size(); ++i)
-            converter.addGeometry(wide[i], wideFirst + static_cast<int>(i), kWideLayer, 0, -1);
-        for (std::size_t i = 0; i < thin.size(); ++i)
-            converter.addGeometry(thin[i], thinFirst + static_cast<int>(i), kThinLayer, 0, -1);
-        for (std::size_t i = 0; i < m_erasedParts.size(); ++i)
-            converter.addGeometry(m_erasedParts[i], static_cast<int>(i), kErasedLayer, 0, -1);
-        converter.split();
-        Algorithm::AlgorithmVectorT<TopoArc*>& arcs = converter.getResult();
-        for (TopoArc* arc : arcs)
-            topology.addTopoArc(arc, false, -1, -1);
-        arcs.clear();
-    } else {
-        addPieces(topology, wide, kWideLayer, wideFirst);
-        addPieces(topology, thin, kThinLayer, thinFirst);
-        addPieces(topology, m_erasedParts, kErasedLayer, 0);
-    }
+    addGroups(topology, m_tesselationMode, m_fuzzyTolerance,
+              {{wide, kWideLayer, wideFirst}, {thin, kThinLayer, thinFirst}, {m_erasedParts, kErasedLayer, 0}});
     topology.dealNodeArcTopology(kPieceArcSteps);
     topology.dealDuplicateArcs();
     topology.dealPsudoNode();
@@ -644,22 +651,7 @@ void PolygonWidthSplit::adjustConnectParts(Topology& topology, const PolygonList
     topology.setFuzzyTolerance(m_fuzzyTolerance);
     topology.setIntersectionEpsilon(m_intersectionEpsilon);
     topology.setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-    if (m_tesselationMode) {
-        Algorithm::PolygonCovertTopoArc converter;
-        converter.setFuzzyTolerance(m_fuzzyTolerance);
-        for (std::size_t i = 0; i < wide.size(); ++i)
-            converter.addGeometry(wide[i], static_cast<int>(i), kWideLayer, 0, -1);
-        for (std::size_t i = 0; i < thin.size(); ++i)
-            converter.addGeometry(thin[i], static_cast<int>(i), kThinLayer, 0, -1);
-        converter.split();
-        Algorithm::AlgorithmVectorT<TopoArc*>& arcs = converter.getResult();
-        for (TopoArc* arc : arcs)
-            topology.addTopoArc(arc, false, -1, -1);
-        arcs.clear();
-    } else {
-        addPieces(topology, wide, kWideLayer, 0);
-        addPieces(topology, thin, kThinLayer, 0);
-    }
+    addGroups(topology, m_tesselationMode, m_fuzzyTolerance, {{wide, kWideLayer, 0}, {thin, kThinLayer, 0}});
     topology.dealNodeArcTopology(kConnectArcSteps);
     TopoSharpAngleProcess sharp;
     sharp.setTopology(&topology);

@@ -30,8 +30,11 @@ using namespace Vel;
 using CartoKernel::PolygonHolesSimplify;
 using Geometries::Geometry;
 using Geometries::Polygon;
+using KernelTest::polygonsOf;
 using KernelTest::ShapeLayerReader;
 using RepairTest::GeometryPtr;
+using RepairTest::ringArea;
+using RepairTest::samePoints;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSampleStride = 24;
@@ -42,32 +45,6 @@ constexpr int kSampleStride = 3;
 // The DEM is in degrees, its cells 1/1200 degree wide: strips up to two
 // cells wide are bridged.
 constexpr double kGapLimit = 2.0 / 1200;
-
-std::vector<const Polygon*> polygonsOf(const Geometry* geometry)
-{
-    std::vector<const Polygon*> out;
-    if (geometry != nullptr && geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        out.push_back(static_cast<const Polygon*>(geometry));
-    if (geometry != nullptr && geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon)
-        for (std::uint64_t i = 0; i < static_cast<const Geometries::MultiPolygon*>(geometry)->getCount(); ++i)
-            out.push_back(static_cast<const Geometries::MultiPolygon*>(geometry)->getPolygon(i));
-    return out;
-}
-
-bool samePoints(const Geometries::LineString* a, const Geometries::LineString* b)
-{
-    if (a->getPointsCount() != b->getPointsCount())
-        return false;
-    for (std::uint64_t i = 0; i < a->getPointsCount(); ++i)
-        if (!(a->getPoint(i) == b->getPoint(i)))
-            return false;
-    return true;
-}
-
-GeometryPtr ringArea(const Geometries::LinearRing* ring)
-{
-    return GeometryPtr(Geometries::GeometryFactory::createPolygon(ring, false));
-}
 
 TEST(PolygonHolesSimplifyRealDataTest, ContourBandHolesMerged)
 {

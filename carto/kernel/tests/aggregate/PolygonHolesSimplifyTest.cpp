@@ -10,6 +10,7 @@
 #include <Geometries/Polygon.h>
 
 #include "../repair/RepairTestSupport.h"
+#include "support/OwnedGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -22,38 +23,11 @@ using namespace Vel;
 using CartoKernel::PolygonHolesSimplify;
 using Geometries::Geometry;
 using Geometries::Polygon;
+using KernelTest::polygonsOf;
 using RepairTest::GeometryPtr;
+using RepairTest::ringArea;
+using RepairTest::samePoints;
 using RepairTest::wkt;
-
-std::vector<const Polygon*> polygonsOf(const Geometry* geometry)
-{
-    std::vector<const Polygon*> out;
-    if (geometry == nullptr)
-        return out;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        out.push_back(static_cast<const Polygon*>(geometry));
-    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-            out.push_back(multi->getPolygon(i));
-    }
-    return out;
-}
-
-bool samePoints(const Geometries::LineString* a, const Geometries::LineString* b)
-{
-    if (a->getPointsCount() != b->getPointsCount())
-        return false;
-    for (std::uint64_t i = 0; i < a->getPointsCount(); ++i)
-        if (!(a->getPoint(i) == b->getPoint(i)))
-            return false;
-    return true;
-}
-
-GeometryPtr ringArea(const Geometries::LinearRing* ring)
-{
-    return GeometryPtr(Geometries::GeometryFactory::createPolygon(ring, false));
-}
 
 // Whether one hole of the polygon covers the ring.
 bool insideOneHole(const Polygon* polygon, const Geometries::LinearRing* ring)

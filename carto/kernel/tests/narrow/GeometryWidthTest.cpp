@@ -10,6 +10,8 @@
 
 #include "narrow/WidthStatistic.h"
 
+#include "support/OwnedGeometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,23 +24,10 @@ namespace {
 
 using namespace Vel;
 using CartoKernel::GeometryWidth;
-using Geometries::GeometryFactory;
-using Geometries::Point;
 using Geometries::Polygon;
+using KernelTest::makePolygon;
 
-struct PolygonRelease {
-    void operator()(Polygon* polygon) const { GeometryFactory::destoryGeometry(polygon); }
-};
-typedef std::unique_ptr<Polygon, PolygonRelease> PolygonPtr;
-
-PolygonPtr makePolygon(std::initializer_list<std::pair<double, double> > corners)
-{
-    Geometries::GeoVectorT<Point> points;
-    for (const auto& corner : corners)
-        points.push_back(Point(corner.first, corner.second));
-    points.push_back(points.front());
-    return PolygonPtr(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true));
-}
+typedef KernelTest::OwnedPolygon PolygonPtr;
 
 PolygonPtr rectangle(double w, double h)
 {

@@ -11,6 +11,8 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
+#include "support/OwnedGeometry.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -24,34 +26,22 @@ using Algorithm::GeometryAlgorithm;
 using CartoKernel::NarrowGeometryProcess;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
-using Geometries::LinearRing;
 using Geometries::Point;
 using Geometries::Polygon;
+using KernelTest::makeRing;
 
-struct GeometryRelease {
-    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometry, GeometryRelease> GeometryPtr;
-
-LinearRing* ring(std::initializer_list<std::pair<double, double> > corners)
-{
-    Geometries::GeoVectorT<Point> points;
-    for (const auto& corner : corners)
-        points.push_back(Point(corner.first, corner.second));
-    points.push_back(points.front());
-    return GeometryFactory::createLinearRing(points);
-}
+typedef KernelTest::OwnedGeometry GeometryPtr;
 
 Polygon* box(double x0, double y0, double x1, double y1)
 {
-    return GeometryFactory::createPolygon(ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}), true);
+    return GeometryFactory::createPolygon(makeRing({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}), true);
 }
 
 // A 100 m square with an 80 x 2 slit-shaped hole.
 Polygon* squareWithSlit()
 {
     Polygon* polygon = box(0, 0, 100, 100);
-    polygon->addInteriorRing(ring({{10, 49}, {10, 51}, {90, 51}, {90, 49}}), true);
+    polygon->addInteriorRing(makeRing({{10, 49}, {10, 51}, {90, 51}, {90, 49}}), true);
     return polygon;
 }
 
@@ -144,7 +134,7 @@ TEST(NarrowGeometryProcessTest, MultipolygonsKeepTheirSurvivors)
 TEST(NarrowGeometryProcessTest, RingWithoutInsideTrianglesFails)
 {
     // A sliver whose only triangle is flat: no width to divide the length by.
-    GeometryPtr sliver(GeometryFactory::createPolygon(ring({{0, 0}, {100, 0}, {50, 1e-7}}), true));
+    GeometryPtr sliver(GeometryFactory::createPolygon(makeRing({{0, 0}, {100, 0}, {50, 1e-7}}), true));
     EXPECT_EQ(filter(sliver.get(), -1, 3), nullptr);
     EXPECT_EQ(filter(sliver.get(), 10, -1), nullptr);
     // Without a test it passes as every ring does.

@@ -12,6 +12,8 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
+#include "support/OwnedGeometry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,21 +28,9 @@ using Algorithm::GeometryAlgorithm;
 using CartoKernel::PolygonNeckProcessor;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
-using Geometries::Point;
+using KernelTest::makePolygon;
 
-struct GeometryRelease {
-    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometry, GeometryRelease> GeometryPtr;
-
-GeometryPtr makePolygon(std::initializer_list<std::pair<double, double>> corners)
-{
-    Geometries::GeoVectorT<Point> points;
-    for (const auto& corner : corners)
-        points.push_back(Point(corner.first, corner.second));
-    points.push_back(points.front());
-    return GeometryPtr(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true));
-}
+typedef KernelTest::OwnedGeometry GeometryPtr;
 
 double area(const Geometry* geometry)
 {

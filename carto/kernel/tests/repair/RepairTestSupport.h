@@ -1,12 +1,17 @@
 #pragma once
 
 // Fixtures of the repair and aggregate tests: geometries from WKT, owned
-// through unique_ptr, with GEOS validity and areas.
+// through unique_ptr, with GEOS validity and areas, and the rings of
+// results.
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,6 +53,23 @@ inline double area(const Geometries::Geometry* geometry)
 inline bool sameShape(const Geometries::Geometry* a, const Geometries::Geometry* b)
 {
     return a != nullptr && b != nullptr && GeosBridge::GeometryAlgo::equals(a, b);
+}
+
+// Whether the two lines have the same vertices in the same order.
+inline bool samePoints(const Geometries::LineString* a, const Geometries::LineString* b)
+{
+    if (a->getPointsCount() != b->getPointsCount())
+        return false;
+    for (std::uint64_t i = 0; i < a->getPointsCount(); ++i)
+        if (!(a->getPoint(i) == b->getPoint(i)))
+            return false;
+    return true;
+}
+
+// The area the ring bounds, as a polygon that does not own the ring.
+inline GeometryPtr ringArea(const Geometries::LinearRing* ring)
+{
+    return GeometryPtr(Geometries::GeometryFactory::createPolygon(ring, false));
 }
 
 } // namespace RepairTest

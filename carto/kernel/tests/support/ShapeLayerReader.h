@@ -7,6 +7,8 @@
 // holes of the polygon before them). Also reads numeric fields. The tests
 // that use it are built only with shapelib (VEL_TEST_HAVE_SHAPELIB).
 
+#include "OwnedGeometry.h"
+
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -24,13 +26,6 @@
 
 namespace Vel {
 namespace KernelTest {
-
-struct GeometryRelease {
-    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometries::Geometry, GeometryRelease> OwnedGeometry;
-typedef std::unique_ptr<Geometries::Polygon, GeometryRelease> OwnedPolygon;
-typedef std::unique_ptr<Geometries::LineString, GeometryRelease> OwnedLine;
 
 // A folder of the shared real data.
 inline std::string sharedDataFolder(const char* name)

@@ -112,7 +112,6 @@ private:
     void reAssignErasedParts(Algorithm::Topology& topology, PolygonList& wide, PolygonList& thin);
     void adjustConnectParts(Algorithm::Topology& topology, const PolygonList& wide, const PolygonList& thin) const;
     void restructWideAndThin(Algorithm::Topology& topology, PolygonList& wide, PolygonList& thin) const;
-    void addPieces(Algorithm::Topology& topology, const PolygonList& pieces, int layer, int firstId) const;
     bool insideContainment(const Geometries::Geometry* polygon) const;
     void releaseParts();
     void releaseErased();

@@ -4,6 +4,7 @@
 
 #include <CartoKernel/split/PolygonSplit.h>
 
+#include "BoundaryArcs.h"
 #include "EntityPairs.h"
 
 #include <CartoKernel/arcedit/TopoArcSemanticShift.h>
@@ -40,6 +41,8 @@ using Algorithm::TopologyEntityBuild;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
 using Geometries::LineString;
+using SplitArcs::boundaryArcs;
+using SplitArcs::isNetPolygon;
 
 namespace {
 
@@ -51,24 +54,6 @@ enum ArcClass { kPureSkeleton, kOwnBoundary, kEntityBoundary, kMixed };
 // intersections, arc intersections, redundant vertices, node fitting and
 // duplicate arcs, without building faces.
 const std::uint16_t kCleaningSteps = 0x1F;
-
-bool isNetPolygon(const TopoPolygon* polygon)
-{
-    return polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_NetPolygon;
-}
-
-// The arcs of the polygon's ring, then those of its islands (net polygons).
-AlgorithmVectorT<TopoArc*> polygonArcs(const TopoPolygon* polygon)
-{
-    AlgorithmVectorT<TopoArc*> arcs = polygon->getTopoArcs();
-    if (isNetPolygon(polygon)) {
-        const NetPolygon* net = static_cast<const NetPolygon*>(polygon);
-        for (const Algorithm::IslandPolygon* island : net->getIslandPolygons())
-            if (island != nullptr)
-                arcs.insert(arcs.end(), island->getTopoArcs().begin(), island->getTopoArcs().end());
-    }
-    return arcs;
-}
 
 // The arc's own pair with those of its common and linked feature lists.
 PolygonSplit::EntitySet entitySet(const TopoArc* arc)
@@ -132,7 +117,7 @@ ArcClass classify(const TopoArc* arc)
 bool isBoundaryClass(ArcClass c) { return c == kEntityBoundary || c == kOwnBoundary; }
 
 // The arcs of a piece, ring first, then its islands.
-AlgorithmVectorT<TopoArc*> pieceArcs(const NetPolygon* piece) { return polygonArcs(piece); }
+AlgorithmVectorT<TopoArc*> pieceArcs(const NetPolygon* piece) { return boundaryArcs(piece); }
 
 void destroyGeometries(PolygonSplit::GeometryList& list)
 {
@@ -255,7 +240,7 @@ bool PolygonSplit::cacLineMatchIDsVector()
 
     // A. The source boundary joins the skeleton: numbered arcs first (their
     // name id is their number), then the arcs shared with other features.
-    const AlgorithmVectorT<TopoArc*> sources = polygonArcs(m_sourcePolygon);
+    const AlgorithmVectorT<TopoArc*> sources = boundaryArcs(m_sourcePolygon);
     std::vector<const TopoArc*> numbered;
     std::vector<const TopoArc*> shared;
     for (const TopoArc* arc : sources) {
@@ -499,7 +484,7 @@ bool PolygonSplit::cacLineMatchIDsVector2()
 
     // 1. The outside arcs: spokes of the split nodes that are not arcs of
     // the source polygon.
-    const AlgorithmVectorT<TopoArc*> sourceList = polygonArcs(m_sourcePolygon);
+    const AlgorithmVectorT<TopoArc*> sourceList = boundaryArcs(m_sourcePolygon);
     const std::set<const TopoArc*> sources(sourceList.begin(), sourceList.end());
     Algorithm::TopoSerialSet<TopoArc> outside;
     for (const TopoNode* node : m_splitNodes)

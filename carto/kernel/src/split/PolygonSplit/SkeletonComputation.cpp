@@ -34,6 +34,8 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "BoundaryArcs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -62,6 +64,8 @@ using Geometries::LineString;
 using Geometries::MultiLineString;
 using Geometries::Point;
 using Geometries::Polygon;
+using SplitArcs::boundaryArcs;
+using SplitArcs::isNetPolygon;
 
 namespace {
 
@@ -80,11 +84,6 @@ const double kInLineAngle = kPi / 6;
 const std::size_t kMaxPruneRounds = 100000;
 const std::size_t kMaxThinRounds = 100000;
 
-bool isNetPolygon(const TopoPolygon* polygon)
-{
-    return polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_NetPolygon;
-}
-
 Envelope pointBox(const Point& point, double grow)
 {
     return Envelope(point.getX() - grow, point.getY() - grow, point.getX() + grow, point.getY() + grow);
@@ -98,19 +97,6 @@ const Point& vertexNextTo(const TopoArc* arc, const TopoNode* node)
     if (arc->getEndNode() == node)
         return arc->getPoint(count - 2);
     return arc->getPoint(1);
-}
-
-// The arcs of the polygon's ring, then those of its islands (net polygons).
-AlgorithmVectorT<TopoArc*> boundaryArcs(const TopoPolygon* polygon)
-{
-    AlgorithmVectorT<TopoArc*> arcs = polygon->getTopoArcs();
-    if (isNetPolygon(polygon)) {
-        const NetPolygon* net = static_cast<const NetPolygon*>(polygon);
-        for (const Algorithm::IslandPolygon* island : net->getIslandPolygons())
-            if (island != nullptr)
-                arcs.insert(arcs.end(), island->getTopoArcs().begin(), island->getTopoArcs().end());
-    }
-    return arcs;
 }
 
 // Copies the arcs with their end nodes into a new topology. Each copied
