@@ -284,26 +284,45 @@ void BuildingSimplify::computeCornerAngles()
 {
     const std::size_t n = m_workPoints.size();
     m_cornerAngles.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point& p = m_workPoints[(i + n - 1) % n];
-        const Point& c = m_workPoints[i];
-        const Point& q = m_workPoints[(i + 1) % n];
-        const double ux = p.getX() - c.getX(), uy = p.getY() - c.getY();
-        const double wx = q.getX() - c.getX(), wy = q.getY() - c.getY();
-        const double uu = ux * ux + uy * uy, ww = wx * wx + wy * wy;
-        if (uu == 0 || ww == 0) {
-            m_cornerAngles[i] = 0;
-            continue;
-        }
-        const double cosine = std::max(-1.0, std::min(1.0, (ux * wx + uy * wy) / std::sqrt(uu * ww)));
-        m_cornerAngles[i] = std::acos(cosine);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        m_cornerAngles[i] = cornerAngle(i);
 }
 
 void BuildingSimplify::recompute()
 {
     computeCornerAngles();
     computeEdgeLengths();
+}
+
+void BuildingSimplify::recomputeAround(std::size_t vertex)
+{
+    const std::size_t n = m_workPoints.size();
+    if (n == 0)
+        return;
+    if (m_edgeLengths.size() != n || m_cornerAngles.size() != n) {
+        recompute();
+        return;
+    }
+    for (std::size_t j = n - 1; j <= n; ++j) {
+        const std::size_t e = (vertex + j) % n;
+        m_edgeLengths[e] = distance(m_workPoints[e], m_workPoints[(e + 1) % n]);
+    }
+    for (std::size_t j = n - 1; j <= n + 1; ++j)
+        m_cornerAngles[(vertex + j) % n] = cornerAngle((vertex + j) % n);
+}
+
+double BuildingSimplify::cornerAngle(std::size_t i) const
+{
+    const std::size_t n = m_workPoints.size();
+    const Point& p = m_workPoints[(i + n - 1) % n];
+    const Point& c = m_workPoints[i];
+    const Point& q = m_workPoints[(i + 1) % n];
+    const double ux = p.getX() - c.getX(), uy = p.getY() - c.getY();
+    const double wx = q.getX() - c.getX(), wy = q.getY() - c.getY();
+    const double uu = ux * ux + uy * uy, ww = wx * wx + wy * wy;
+    if (uu == 0 || ww == 0)
+        return 0;
+    return std::acos(std::max(-1.0, std::min(1.0, (ux * wx + uy * wy) / std::sqrt(uu * ww))));
 }
 
 double BuildingSimplify::directionAngleBetween(const Point& a, const Point& b, const Point& c, const Point& d)
@@ -394,6 +413,8 @@ int BuildingSimplify::deleteCollinearNode()
 void BuildingSimplify::adjustPerpendicularLines()
 {
     m_axisFlags.assign(m_workPoints.size(), 0);
+    if (m_edgeLengths.size() != m_workPoints.size() || m_cornerAngles.size() != m_workPoints.size())
+        recompute();
     const double z = m_zeroLocation;
     for (std::size_t i = 0; i < m_workPoints.size(); ++i) {
         const std::size_t n = m_workPoints.size();
@@ -432,7 +453,10 @@ void BuildingSimplify::adjustPerpendicularLines()
                 m_axisFlags[prev] = 1;
             }
         }
-        recompute();
+        // Only p[i] and p[i+1] moved: their edges and corners are measured
+        // again, as a whole recomputation would.
+        recomputeAround(i);
+        recomputeAround(next);
     }
 }
 

@@ -114,6 +114,9 @@ protected:
     void computeEdgeLengths();
     void computeCornerAngles();
     void recompute();
+    // Measures the edges and corners at one vertex and its neighbours again.
+    void recomputeAround(std::size_t vertex);
+    double cornerAngle(std::size_t i) const;
     static double directionAngleBetween(const Geometries::Point& a, const Geometries::Point& b,
                                         const Geometries::Point& c, const Geometries::Point& d);
     // Rotates the working ring to its longest edge: returns the angle and
