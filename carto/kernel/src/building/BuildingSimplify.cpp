@@ -41,7 +41,12 @@ const std::size_t kIndexedRing = 48;
 
 double zero() { return GeometryAlgorithm::GeoALG_ZERO; }
 
-double distance(const Point& a, const Point& b) { return std::hypot(b.getX() - a.getX(), b.getY() - a.getY()); }
+double distance(const Point& a, const Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 Point pointAt(const Point& from, const Point& to, double t)
 {
@@ -423,6 +428,7 @@ void BuildingSimplify::adjustPerpendicularLines()
         const Point p = m_workPoints[prev];
         const Point c = m_workPoints[i];
         const Point q = m_workPoints[next];
+        const Point nextBefore = m_workPoints[next];
         // Snapped coordinates are copied from the current points, so a
         // snapped edge is exactly axis-parallel.
         if (std::fabs(p.getX() - c.getX()) < z || std::fabs(p.getY() - c.getY()) < z) {
@@ -453,10 +459,14 @@ void BuildingSimplify::adjustPerpendicularLines()
                 m_axisFlags[prev] = 1;
             }
         }
-        // Only p[i] and p[i+1] moved: their edges and corners are measured
-        // again, as a whole recomputation would.
-        recomputeAround(i);
-        recomputeAround(next);
+        // Only p[i] and p[i+1] may have moved: their edges and corners are
+        // measured again, as a whole recomputation would.
+        const bool movedHere = !(m_workPoints[i] == c);
+        const bool movedNext = !(m_workPoints[next] == nextBefore);
+        if (movedHere)
+            recomputeAround(i);
+        if (movedNext)
+            recomputeAround(next);
     }
 }
 
