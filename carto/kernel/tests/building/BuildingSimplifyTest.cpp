@@ -110,6 +110,7 @@ public:
     using BuildingSimplify::m_workPoints;
     using BuildingSimplify::recompute;
     using BuildingSimplify::runCaseLoop;
+    using BuildingSimplify::updatePointSet;
     using BuildingSimplify::Run;
 
     explicit Probe(double resolution = 1.0)
@@ -483,6 +484,43 @@ TEST(BuildingSimplifyTest, NextCandidateSkipsRejectedEdges)
     Probe::getLastMinLine({3, 1, 2, 2}, length, edge, candidates);
     EXPECT_EQ(-1, edge);
     EXPECT_EQ(-1.0, length);
+}
+
+TEST(BuildingSimplifyTest, ReplacementsWrapPastTheEnd)
+{
+    // Vertex k of the ten-vertex ring is (k, 0); new points are (-1, j).
+    struct Case {
+        int type, e, start, count, made;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {1, 4, -1, -1, 2, {0, 1, 2, -1, -1, 7, 8, 9}},     // e-1 .. e+2 by two points in place
+        {1, 0, -1, -1, 2, {3, 4, 5, 6, 7, 8, -1, -1}},     // from the last vertex on: appended
+        {2, 3, -1, -1, 1, {0, 1, 2, -1, 5, 6, 7, 8, 9}},
+        {3, 9, -1, -1, 1, {1, 2, 3, 4, 5, 6, 7, 8, -1}},
+        {4, 0, 7, 6, 3, {4, 5, 6, -1, -1, -1}},            // a run of six over the end
+        {4, 0, 2, 8, 4, {0, 1, -1, -1, -1, -1}},           // eight edges keep their end vertex
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        for (int k = 0; k < 10; ++k)
+            p.m_workPoints.push_back(Point(k, 0));
+        std::vector<Point> list;
+        for (int j = 0; j < c.made; ++j)
+            list.push_back(Point(-1, j));
+        p.updatePointSet(list, c.type, c.e, c.start, c.count);
+        std::vector<int> got;
+        for (const Point& q : p.m_workPoints)
+            got.push_back(static_cast<int>(q.getX()));
+        EXPECT_EQ(c.kept, got) << "type " << c.type << " e " << c.e << " start " << c.start;
+        int next = 0;
+        for (const Point& q : p.m_workPoints) {
+            if (q.getX() == -1) {
+                EXPECT_EQ(next, q.getY()) << "new points keep their order";
+                ++next;
+            }
+        }
+    }
 }
 
 TEST(BuildingSimplifyTest, SixEqualStepsBecomeThreePoints)
