@@ -109,6 +109,7 @@ public:
     using BuildingSimplify::m_axisFlags;
     using BuildingSimplify::m_workPoints;
     using BuildingSimplify::recompute;
+    using BuildingSimplify::generalizeCaseContinous;
     using BuildingSimplify::runCaseLoop;
     using BuildingSimplify::updatePointSet;
     using BuildingSimplify::Run;
@@ -519,6 +520,39 @@ TEST(BuildingSimplifyTest, ReplacementsWrapPastTheEnd)
                 EXPECT_EQ(next, q.getY()) << "new points keep their order";
                 ++next;
             }
+        }
+    }
+}
+
+TEST(BuildingSimplifyTest, StaircasesHalveTheirSteps)
+{
+    // Unit steps down to the left from (10, 10), starting vertical or
+    // horizontal; the new staircase ends on the line of the edge after it.
+    struct Case {
+        bool vertical;
+        int count;
+        std::vector<Point> made;
+    };
+    const Case cases[] = {
+        {true, 6, {{9.5, 10}, {9.5, 8}, {7, 8}}},
+        {true, 9, {{9.5, 10}, {9.5, 8}, {7.5, 8}, {7.5, 5}}},
+        {false, 6, {{10, 9.5}, {8, 9.5}, {8, 7}}},
+        {true, 10, {{9.5, 10}, {9.5, 8}, {7.5, 8}, {7.5, 6}, {5, 6}}},
+    };
+    for (const Case& c : cases) {
+        Probe p;
+        Point q(10, 10);
+        for (int j = 0; j <= c.count; ++j) {
+            p.m_workPoints.push_back(q);
+            q = (j % 2 == 0) == c.vertical ? Point(q.getX(), q.getY() - 1) : Point(q.getX() - 1, q.getY());
+        }
+        p.m_workPoints.push_back(Point(0, 0));
+        std::vector<Point> made;
+        p.generalizeCaseContinous(0, c.count, made);
+        ASSERT_EQ(c.made.size(), made.size()) << c.count;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(c.made[i].getX(), made[i].getX()) << c.count << " point " << i;
+            EXPECT_EQ(c.made[i].getY(), made[i].getY()) << c.count << " point " << i;
         }
     }
 }
