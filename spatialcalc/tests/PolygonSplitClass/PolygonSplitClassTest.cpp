@@ -89,6 +89,15 @@ TEST(PolygonSplitClassTest, JunctionsGetLinesAcrossTheSideBranches)
     cases.push_back({"T", polygon({{-10, -1}, {10, -1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -1}}),
                      centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, 10}}}),
                      {"(-10,10)(10,10)"}});
+    // A small hole across the straight cut: the line from the left corner is
+    // cut back where it reaches the hole, to the hole vertex nearest the
+    // middle of the part before the hole.
+    Owned<Geometries::Polygon> holed =
+        polygon({{-10, -1}, {10, -1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -1}});
+    holed->addInteriorRing(
+        GeometryFactory::createLinearRing(points({{0.3, 0.9}, {0.6, 0.9}, {0.6, 1.3}, {0.3, 1.3}, {0.3, 0.9}})), true);
+    cases.push_back({"T with a hole across the cut", std::move(holed),
+                     centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, 10}}}), {"(-10,10)(3,9)"}});
     // The node lies ten times nearer the bottom edge than the corners.
     cases.push_back({"T near an edge",
                      polygon({{-10, -0.1}, {10, -0.1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -0.1}}),
