@@ -189,7 +189,8 @@ std::vector<Algorithm::TopoNode*> PolygonSplitClass::getProcessNodes()
         if (!node || node->getArcSpokeSize() < 3)
             continue;
         // Strictly inside: a node on the boundary has no room for split lines.
-        if (m_sourcePolygon->containPoint(node->getPoint()) && G::PointInPolygon(node->getPoint(), m_sourcePolygon) == 1)
+        const Point& p = node->getPoint();
+        if (m_sourcePolygon->containPoint(p) && G::PointInPolygon(p, m_sourcePolygon) == 1)
             nodes.push_back(node);
     }
     return nodes;

@@ -134,7 +134,8 @@ TEST(SelfIntersectionRemovalTest, SmallAndDegenerateInputsEnd)
     const Points three = points({{0, 0}, {0, 0}, {1, 1}});
     EXPECT_SAME(three, E::RemoveSelfIntersect_P(three, 1));
     // A repeated point is cleaned first, so nothing is left to open.
-    EXPECT_SAME(points({{0, 0}, {1, 0}, {1, 1}}), E::RemoveSelfIntersect_P(points({{0, 0}, {1, 0}, {1, 0}, {1, 1}}), 1));
+    EXPECT_SAME(points({{0, 0}, {1, 0}, {1, 1}}),
+                E::RemoveSelfIntersect_P(points({{0, 0}, {1, 0}, {1, 0}, {1, 1}}), 1));
     // Without an opening distance the line is only cleaned of equal points.
     const Points eight = points({{0, 0}, {2, 2}, {2, 2}, {2, 0}, {0, 2}});
     EXPECT_SAME(points({{0, 0}, {2, 2}, {2, 0}, {0, 2}}), E::RemoveSelfIntersect_P(eight, 0));

@@ -41,7 +41,8 @@ OwnedTopology centreLines(std::initializer_list<Coordinates> lines)
 
 Owned<Geometries::Polygon> polygon(Coordinates xy)
 {
-    return Owned<Geometries::Polygon>(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points(xy)), true));
+    return Owned<Geometries::Polygon>(
+        GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points(xy)), true));
 }
 
 // A plus: centre square [-h, h] x [-v, v], arms to +-10; the north and south
@@ -86,7 +87,8 @@ TEST(PolygonSplitClassTest, JunctionsGetLinesAcrossTheSideBranches)
     std::vector<Case> cases;
     // T: a bar along x with a stem up; the straight bar stays whole and the
     // stem is cut at the bar's top edge.
-    cases.push_back({"T", polygon({{-10, -1}, {10, -1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -1}}),
+    cases.push_back({"T",
+                     polygon({{-10, -1}, {10, -1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -1}}),
                      centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, 10}}}),
                      {"(-10,10)(10,10)"}});
     // A small hole across the straight cut: the line from the left corner is
@@ -100,7 +102,8 @@ TEST(PolygonSplitClassTest, JunctionsGetLinesAcrossTheSideBranches)
                      centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, 10}}}), {"(-10,10)(3,9)"}});
     // The node lies ten times nearer the bottom edge than the corners.
     cases.push_back({"T near an edge",
-                     polygon({{-10, -0.1}, {10, -0.1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -0.1}}),
+                     polygon({{-10, -0.1}, {10, -0.1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1},
+                              {-10, -0.1}}),
                      centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, 10}}}), {}});
     // Equal widths: means and ratios tie, corridor west-east stays whole and
     // the north and south arms are cut.

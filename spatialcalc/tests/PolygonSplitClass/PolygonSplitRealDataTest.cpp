@@ -54,10 +54,12 @@ GEOSGeometry* geosPolygon(GEOSContextHandle_t context, const Geometries::Polygon
 {
     std::vector<GEOSGeometry*> holes;
     for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-        holes.push_back(GEOSGeom_createLinearRing_r(context, sequence(context, polygon->getInteriorRing(h)->getPoints())));
-    return GEOSGeom_createPolygon_r(context,
-                                    GEOSGeom_createLinearRing_r(context, sequence(context, polygon->getExteriorRing()->getPoints())),
-                                    holes.empty() ? nullptr : holes.data(), static_cast<unsigned>(holes.size()));
+        holes.push_back(
+            GEOSGeom_createLinearRing_r(context, sequence(context, polygon->getInteriorRing(h)->getPoints())));
+    GEOSGeometry* shell =
+        GEOSGeom_createLinearRing_r(context, sequence(context, polygon->getExteriorRing()->getPoints()));
+    return GEOSGeom_createPolygon_r(context, shell, holes.empty() ? nullptr : holes.data(),
+                                    static_cast<unsigned>(holes.size()));
 }
 
 TEST(PolygonSplitRealDataTest, LandUseSplitLinesLieWithinTheirPolygons)
