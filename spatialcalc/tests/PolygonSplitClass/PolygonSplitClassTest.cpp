@@ -116,6 +116,14 @@ TEST(PolygonSplitClassTest, JunctionsGetLinesAcrossTheSideBranches)
     // A short spur reaching the boundary is dropped; two branches remain.
     cases.push_back({"spur", polygon({{-10, -1}, {10, -1}, {10, 1}, {-10, 1}, {-10, -1}}),
                      centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, -0.9}}}), {}});
+    // The same spur on a T: it is dropped and the T keeps its one line.
+    cases.push_back({"T with a spur",
+                     polygon({{-10, -1}, {10, -1}, {10, 1}, {1, 1}, {1, 10}, {-1, 10}, {-1, 1}, {-10, 1}, {-10, -1}}),
+                     centreLines({{{-10, 0}, {10, 0}}, {{0, 0}, {0, 10}}, {{0, 0}, {0, -0.9}}}),
+                     {"(-10,10)(10,10)"}});
+    // The junction lies outside the polygon.
+    cases.push_back({"junction outside", polygon({{-10, -1}, {10, -1}, {10, 1}, {-10, 1}, {-10, -1}}),
+                     centreLines({{{-10, 0}, {30, 0}}, {{20, 0}, {20, 5}}}), {}});
     // No junction at all.
     cases.push_back({"no junction", polygon({{-10, -1}, {10, -1}, {10, 1}, {-10, 1}, {-10, -1}}),
                      centreLines({{{-10, 0}, {10, 0}}}), {}});
