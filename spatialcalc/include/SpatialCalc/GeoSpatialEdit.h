@@ -125,8 +125,9 @@ public:
     // Segment pairs (i, j) with j >= i + 2 and segment i not shorter than ZERO
     // in x and y; the last segment touching the first one's start exactly
     // (the closing point of a ring) is no crossing. The first crossing is the
-    // one of least i, then least j. Candidate pairs come from a sweep over
-    // the segment boxes, so long lines do not test every pair.
+    // one of least i, then least j. Candidate pairs come from a grid of the
+    // segment boxes (a sweep when many segments are long), so long lines do
+    // not test every pair.
 
     // Touching counts; parallel pairs only when one's end lies on the other.
     // False for null and below four points.

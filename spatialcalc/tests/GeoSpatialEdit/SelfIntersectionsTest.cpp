@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace Vel {
 namespace SpatialCalcTest {
@@ -76,12 +77,29 @@ bool bruteFirst(const Points& p, int& fi, int& fj, Point& x)
     return false;
 }
 
+// The all-pairs list of crossing points, in pair order.
+Points bruteAll(const Points& p)
+{
+    Points all, cut;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        if (std::fabs(p[i].getX() - p[i + 1].getX()) < ConstValue::ZERO
+            && std::fabs(p[i].getY() - p[i + 1].getY()) < ConstValue::ZERO)
+            continue;
+        for (std::size_t j = i + 2; j + 1 < p.size(); ++j)
+            if (!(j == p.size() - 2 && p[j + 1] == p[i]) && G::GetIntersectPoint(p[i], p[i + 1], p[j], p[j + 1], cut))
+                for (const Point& x : cut)
+                    all.push_back(x);
+    }
+    return all;
+}
+
 TEST(SelfIntersectionTest, IndexedSearchKeepsTheAllPairsOrder)
 {
     // Random walks cross themselves many times; the first crossing and the
     // full list must be those of the plain double loop.
     std::mt19937 random(7);
     std::uniform_real_distribution<double> step(-1.0, 1.0);
+    std::vector<Points> lines;
     for (int trial = 0; trial < 20; ++trial) {
         Points walk;
         Point at(0, 0);
@@ -89,12 +107,27 @@ TEST(SelfIntersectionTest, IndexedSearchKeepsTheAllPairsOrder)
             walk.push_back(at);
             at = Point(at.getX() + step(random) + 0.2, at.getY() + step(random));
         }
+        lines.push_back(walk);
+    }
+    // A zigzag of long segments across the whole extent (each would fill a
+    // row of grid cells), and one whose first crossing comes late.
+    Points zigzag, late;
+    for (int k = 0; k < 400; ++k)
+        zigzag.push_back(Point(k % 2 ? 100.0 : 0.0, 0.1 * k + (k % 3) * 0.01));
+    for (int k = 0; k < 300; ++k)
+        late.push_back(Point(k, (k % 2) * 1.0));
+    late.push_back(Point(150.5, -5));
+    lines.push_back(zigzag);
+    lines.push_back(late);
+    for (std::size_t trial = 0; trial < lines.size(); ++trial) {
+        const Points& walk = lines[trial];
         int bi = -1, bj = -1;
         Point bx;
         const bool crosses = bruteFirst(walk, bi, bj, bx);
         int i = 0, j = 0;
         const Point x = E::FirstSelfIntersection(walk, i, j);
         EXPECT_EQ(crosses, E::ExistSelfIntersect(walk)) << trial;
+        EXPECT_SAME(bruteAll(walk), E::SelfIntersectPoints(walk)) << trial;
         if (crosses) {
             EXPECT_EQ(bi, i) << trial;
             EXPECT_EQ(bj, j) << trial;
