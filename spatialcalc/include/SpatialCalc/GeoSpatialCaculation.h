@@ -399,6 +399,46 @@ public:
     // no centre inside, the inner point and its distance to the rings.
     static Point PolygonMaxInnerCircle(const Polygon* polygon, double& radius, int levels);
     static Point LinearRingMaxInnerCircle(const LinearRing* ring, double& radius, int levels);
+
+    // ---- Parallel lines and line buffers --------------------------------------
+
+    // A positive distance lies left of the direction of travel. The
+    // sharp-angle limit (radians) is compared with the inner angle at a vertex
+    // (0 a full reversal, PI straight on): a sharper corner is cut by the two
+    // extended offset pieces instead of a far mitre point.
+    static void ParrallLine(const Point& p1, const Point& p2, Point& out1, Point& out2, double d);
+    static void GradientParrallLine(const Point& p1, const Point& p2, Point& out1, Point& out2, double d1,
+                                    double d2);
+    // The offset runs linearly by length from the start to the end distance.
+    // Fewer than two distinct points (or a null line) give an empty list; the
+    // _L forms give null then.
+    static PointVector GradientParrallLine_P(const PointVector& points, double startD, double endD, double limit);
+    static PointVector GradientParrallLine_P(const LineString* line, double startD, double endD, double limit);
+    static LineString* GradientParrallLine_L(const PointVector& points, double startD, double endD, double limit);
+    static LineString* GradientParrallLine_L(const LineString* line, double startD, double endD, double limit);
+    static PointVector ParrallLine_P(const PointVector& points, double d, double limit);
+    static PointVector ParrallLine_P(const LineString* line, double d, double limit);
+    static LineString* ParrallLine_L(const PointVector& points, double d, double limit);
+    static LineString* ParrallLine_L(const LineString* line, double d, double limit);
+    // The ring of the two parallel lines at d and -d with square ends reaching
+    // d beyond the line's ends, clockwise for positive d. Not cleaned: tight
+    // bends leave self-intersections in the ring. Null for a null line or
+    // fewer than two distinct points.
+    static Polygon* BufferLineString(const LineString* line, double d);
+
+    // ---- Narrowness and hole removal ------------------------------------------
+
+    // The squared longer side of the envelope over the area: 1 for a square,
+    // larger for thin shapes. MAXVALUE for null; +inf for zero area (NaN when
+    // the envelope is a point too).
+    static double LinearRingNarrow(const LinearRing* ring);
+    static double LinearRingNarrow(const PointVector& points);
+    static double PolygonNarrow(const Polygon* polygon);
+    static double MultiPolygonNarrow(const MultiPolygon* polygons);
+    // New copies keeping only the holes of area strictly above the limit.
+    // Null for a polygon without exterior ring, or when no member remains.
+    static Polygon* PolygonNoHole(const Polygon* polygon, double holeAreaLimit);
+    static MultiPolygon* MultiPolygonNoHole(const MultiPolygon* polygons, double holeAreaLimit);
 };
 
 } // namespace SpatialCalc

@@ -120,6 +120,39 @@ public:
     static PointVector RemoveSmoothCornerPoint_P(const LineString* line, double angle, double length, double area);
     static LineString* RemoveSmoothCornerPoint_N(const LineString* line, double angle, double length, double area);
     static Polygon* RemoveSmoothCornerPoint_N(const Polygon* polygon, double angle, double length, double area);
+
+    // ---- Self-intersections ----------------------------------------------------
+    // Segment pairs (i, j) with j >= i + 2 and segment i not shorter than ZERO
+    // in x and y; the last segment touching the first one's start exactly
+    // (the closing point of a ring) is no crossing. The first crossing is the
+    // one of least i, then least j. Candidate pairs come from a grid of the
+    // segment boxes (a sweep when many segments are long), so long lines do
+    // not test every pair.
+
+    // Touching counts; parallel pairs only when one's end lies on the other.
+    // False for null and below four points.
+    static bool ExistSelfIntersect(const PointVector& points);
+    static bool ExistSelfIntersect(const LineString* line);
+    static bool ExistSelfIntersect(const Polygon* polygon);
+    // Every crossing point, once per crossing pair, in pair order.
+    static PointVector SelfIntersectPoints(const PointVector& points);
+    // The first crossing point and its segment indexes; (MAXVALUE, MAXVALUE)
+    // and -1, -1 when the list has none.
+    static Point FirstSelfIntersection(const PointVector& points, int& i, int& j);
+    // Opens crossings one at a time, first crossing first: the loop between
+    // the two segments is reversed and the line leaves segment i at d before
+    // the crossing point (the middle of the piece when d does not fit). Equal
+    // points and doubled-back segments are removed before each search.
+    // Three points or fewer come back unchanged; with d <= 0 nothing can be
+    // opened and the equal-point-cleaned input comes back. The passes end when
+    // no crossing is left, when a crossing cannot be opened (its crossing
+    // point is its segment's start) or after a bound of passes.
+    static void RemoveSelfIntersect(LineString*& line, double d);
+    static void RemoveSelfIntersect(Polygon*& polygon, double d);
+    static PointVector RemoveSelfIntersect_P(const PointVector& points, double d);
+    static PointVector RemoveSelfIntersect_P(const LineString* line, double d);
+    static LineString* RemoveSelfIntersect_N(const LineString* line, double d);
+    static Polygon* RemoveSelfIntersect_N(const Polygon* polygon, double d);
 };
 
 // The corner families on a point list: sharp selects the sharp test

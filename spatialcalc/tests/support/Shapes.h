@@ -41,6 +41,25 @@ inline Points points(Coordinates xy)
     return out;
 }
 
+inline Points pointsOf(std::initializer_list<Point> list)
+{
+    Points out;
+    for (const Point& p : list)
+        out.push_back(p);
+    return out;
+}
+
+// Exact equality of two vertex lists (the list type has no operator==).
+inline bool samePoints(const Points& a, const Points& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (!(a[k] == b[k]))
+            return false;
+    return true;
+}
+
 inline Owned<Geometries::LineString> line(Coordinates xy)
 {
     return Owned<Geometries::LineString>(GeometryFactory::createLineString(points(xy)));
