@@ -1,0 +1,352 @@
+// Split aggregation: the skeleton lines of a polygon become arcs of the
+// caller's topology, immediately or after the last polygon of a layer.
+
+#include <CartoKernel/split/PolygonSplitAggregate.h>
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoPolygon.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::AlgorithmVectorT;
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::TopoPolygon;
+using Algorithm::Topology;
+using Algorithm::TopologyUtil;
+using Algorithm::TopoUpdateInfo;
+using Geometries::Geometry;
+using Geometries::LineString;
+
+namespace {
+
+bool isSharedArc(const TopoArc* arc)
+{
+    return arc != nullptr && arc->getLeftPolygon() != nullptr && arc->getRightPolygon() != nullptr &&
+           !arc->getCommonFIDs().empty();
+}
+
+// Removes the arcs and hands the record to the post-process at once.
+void removeArcs(Topology* topology, PolygonSplitAggregate::ArcList& arcs, bool mergePseudoNodes)
+{
+    if (arcs.empty())
+        return;
+    TopoUpdateInfo info = topology->updateRemoveArc(arcs, mergePseudoNodes);
+    topology->updateArcPostProcess(info);
+}
+
+// Saves the topology's precision, sets -1 while arcs go in and restores it.
+class PrecisionOff {
+public:
+    explicit PrecisionOff(Topology* topology) : m_topology(topology), m_saved(topology->getPrecision())
+    {
+        m_topology->setPrecision(-1);
+    }
+    ~PrecisionOff() { m_topology->setPrecision(m_saved); }
+    PrecisionOff(const PrecisionOff&) = delete;
+    PrecisionOff& operator=(const PrecisionOff&) = delete;
+
+private:
+    Topology* m_topology;
+    int m_saved;
+};
+
+} // namespace
+
+PolygonSplitAggregate::PolygonSplitAggregate()
+    : m_topology(nullptr), m_removeSourceArc(true), m_insertPrepared(true), m_insertArcAttribute(0),
+      m_boundaryLayerID(-1)
+{
+}
+
+PolygonSplitAggregate::~PolygonSplitAggregate()
+{
+    PolygonSplit::reset();
+    m_sourceArcs.clear();
+    clearSplitNodesRTree();
+}
+
+PolygonSplitAggregate* PolygonSplitAggregate::create()
+{
+    return new PolygonSplitAggregate();
+}
+
+void PolygonSplitAggregate::destroy(PolygonSplitAggregate*& split)
+{
+    delete split;
+    split = nullptr;
+}
+
+void PolygonSplitAggregate::reset()
+{
+    PolygonSplit::reset();
+    m_sourceArcs.clear();
+}
+
+void PolygonSplitAggregate::setTopology(Topology* topology)
+{
+    m_topology = topology;
+    if (topology == nullptr)
+        return;
+    setFuzzyTolerance(topology->getFuzzyTolerance());
+    setIntersectionEpsilon(topology->getIntersectionEpsilon());
+    setRedundancyVertexTolerance(topology->getRedundancyVertexTolerance());
+}
+
+void PolygonSplitAggregate::clearArcs()
+{
+    m_sourceArcs.clear();
+    m_removeArcs.clear();
+    m_insertArcs.clear();
+}
+
+void PolygonSplitAggregate::clearSplitNodesRTree()
+{
+    m_splitNodesRTree.removeAll();
+    for (Geometry*& copy : m_untrueSplitPolygons)
+        Geometries::GeometryFactory::destoryGeometry(copy);
+    m_untrueSplitPolygons.clear();
+}
+
+bool PolygonSplitAggregate::getSourceTopoPolygonArcs()
+{
+    m_sourceArcs.clear();
+    const TopoPolygon* source = getSourceTopoPolygon();
+    if (source == nullptr || source->getTopoArcs().empty())
+        return false;
+    for (TopoArc* arc : source->getTopoArcs())
+        m_sourceArcs.push_back(arc);
+    if (source->getTopoPolygonType() == TopoPolygon::TopoPolygonType_NetPolygon) {
+        const NetPolygon* net = static_cast<const NetPolygon*>(source);
+        for (const Algorithm::IslandPolygon* island : net->getIslandPolygons()) {
+            if (island == nullptr)
+                continue;
+            for (TopoArc* arc : island->getTopoArcs())
+                m_sourceArcs.push_back(arc);
+        }
+    }
+    return true;
+}
+
+bool PolygonSplitAggregate::cacSplitTopoArcs(ArcList& out)
+{
+    out.clear();
+    calcSkeletonLines();
+    // A polygon that needs no split is only aggregated; this is asked
+    // before the lines, which a polygon with one split node may keep.
+    if (!getNeedSplit())
+        return true;
+    if (PolygonSplit::getSkeletonLines().empty())
+        return false;
+    EntityLists ids;
+    const GeometryList& lines = getSkeletonLines(ids);
+    const std::uint64_t originStart = getOriginBoudaryStartIndex();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Geometry* geometry = lines[i];
+        if (geometry == nullptr)
+            continue;
+        const Geometries::GeometryType type = geometry->getGeometryType();
+        if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
+            continue;
+        const LineString* line = static_cast<const LineString*>(geometry);
+        if (line->getPoints().size() < 2)
+            continue;
+        TopoArc* arc = TopoArc::createArc(const_cast<LineString*>(line), false);
+        if (arc == nullptr)
+            continue;
+        if (i < ids.size() && ids[i].size() >= 2) {
+            const AlgorithmVectorT<int>& pairs = ids[i];
+            arc->setLayerID(pairs[0]);
+            arc->setID(pairs[1]);
+            for (std::size_t k = 2; k + 1 < pairs.size(); k += 2) {
+                arc->getCommonFIDs().push_back(pairs[k]);
+                arc->getCommonFIDs().push_back(pairs[k + 1]);
+            }
+        }
+        if (m_insertArcAttribute != 0 && (i < originStart || getPolylineSplitPolygon()))
+            arc->setAttribute(m_insertArcAttribute);
+        out.push_back(arc);
+    }
+    return !out.empty();
+}
+
+void PolygonSplitAggregate::cacBoundaryTopoArcs(const ArcList& arcs, ArcList& shared, ArcList& others)
+{
+    for (TopoArc* arc : arcs) {
+        if (isSharedArc(arc))
+            shared.push_back(arc);
+        else
+            others.push_back(arc);
+    }
+}
+
+bool PolygonSplitAggregate::removeSourceTopoPolygonArcs(bool mergePseudoNodes, bool removeAll)
+{
+    if (!m_removeSourceArc)
+        return true;
+    if (removeAll) {
+        ArcList arcs = m_sourceArcs;
+        removeArcs(m_topology, arcs, mergePseudoNodes);
+        return true;
+    }
+    ArcList shared;
+    ArcList others;
+    cacBoundaryTopoArcs(m_sourceArcs, shared, others);
+    if (shared.empty())
+        return false;
+    removeArcs(m_topology, shared, mergePseudoNodes);
+    return true;
+}
+
+void PolygonSplitAggregate::insertArcsIntoTopology(ArcList& arcs, ArcList* removeFirst)
+{
+    if (arcs.size() >= kRebuildArcCount) {
+        m_topology->clearNodeArcPolygons(false, false, true);
+        if (removeFirst != nullptr)
+            removeArcs(m_topology, *removeFirst, false);
+        if (m_insertPrepared) {
+            for (TopoArc* arc : m_topology->getTopoArcs())
+                TopologyUtil::setLeftRightPolygon(arc, nullptr);
+            for (TopoArc* arc : arcs)
+                m_topology->addTopoArc(arc, true, -1, -1);
+        } else {
+            if (removeFirst == nullptr)
+                m_topology->setTopoBuilded(false);
+            TopoUpdateInfo info = m_topology->updateInsertArc(arcs, true, kInsertRebuildRatio);
+            m_topology->updateArcPostProcess(info);
+        }
+        m_topology->buildTopoPolygon();
+        return;
+    }
+    if (m_insertPrepared) {
+        ArcList added;
+        for (TopoArc* arc : arcs) {
+            TopoArc* kept = arc;
+            m_topology->addTopoArc(kept, true, -1, -1);
+            if (kept != nullptr)
+                added.push_back(kept);
+        }
+        AlgorithmVectorT<TopoNode*> nodes = TopologyUtil::getNodesFromArcs(added);
+        TopoUpdateInfo info;
+        m_topology->updateInsertPreparedArc(added, nodes, info);
+        m_topology->updateArcPostProcess(info);
+    } else {
+        TopoUpdateInfo info = m_topology->updateInsertArc(arcs, true, kInsertRebuildRatio);
+        m_topology->updateArcPostProcess(info);
+    }
+}
+
+bool PolygonSplitAggregate::insertSplitTopoArcs(ArcList& arcs)
+{
+    if (arcs.empty())
+        return false;
+    PrecisionOff precision(m_topology);
+    insertArcsIntoTopology(arcs, nullptr);
+    return true;
+}
+
+void PolygonSplitAggregate::insertToSplitNodesRTree()
+{
+    if (!getDistinguishTrueSplitArc())
+        return;
+    NodeList nodes;
+    getSplitNodes(nodes);
+    for (const TopoNode* node : nodes) {
+        const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
+        m_splitNodesRTree.insertRect(xy, xy, node);
+    }
+    if (!getTrueSplitSkeletonEnable() && getSourceTopoPolygon() != nullptr) {
+        const Geometries::Polygon* polygon = getSourceTopoPolygon()->getPolygonWithIsland();
+        if (polygon != nullptr)
+            m_untrueSplitPolygons.push_back(polygon->clone());
+    }
+}
+
+bool PolygonSplitAggregate::splitAggregate(bool removeAll)
+{
+    if (m_topology == nullptr || !getSourceTopoPolygonArcs())
+        return false;
+    ArcList arcs;
+    if (!cacSplitTopoArcs(arcs)) {
+        for (TopoArc*& arc : arcs)
+            TopoArc::destroyArc(arc);
+        return false;
+    }
+    if (!removeSourceTopoPolygonArcs(false, removeAll)) {
+        // The arcs made from the skeleton lines belong to no topology yet.
+        for (TopoArc*& arc : arcs)
+            TopoArc::destroyArc(arc);
+        return false;
+    }
+    if (!getNeedSplit())
+        return true;
+    const bool inserted = insertSplitTopoArcs(arcs);
+    insertToSplitNodesRTree();
+    return inserted;
+}
+
+bool PolygonSplitAggregate::preSplitAggregate(bool removeAll)
+{
+    if (m_topology == nullptr || !getSourceTopoPolygonArcs())
+        return false;
+    ArcList arcs;
+    if (!cacSplitTopoArcs(arcs)) {
+        for (TopoArc*& arc : arcs)
+            TopoArc::destroyArc(arc);
+        return false;
+    }
+    if (getNeedSplit()) {
+        for (TopoArc* arc : arcs)
+            m_insertArcs.push_back(arc);
+        insertToSplitNodesRTree();
+    }
+    if (!m_removeSourceArc)
+        return true;
+    if (removeAll) {
+        for (TopoArc* arc : m_sourceArcs)
+            m_removeArcs.push_back(arc);
+    } else {
+        ArcList others;
+        cacBoundaryTopoArcs(m_sourceArcs, m_removeArcs, others);
+    }
+    return true;
+}
+
+bool PolygonSplitAggregate::postSplitAggregate()
+{
+    if (m_topology == nullptr)
+        return false;
+    // The same arc may come from both polygons it bounds.
+    const ArcSet unique(m_removeArcs.begin(), m_removeArcs.end());
+    m_removeArcs.clear();
+    for (TopoArc* arc : unique)
+        if (arc != nullptr)
+            m_removeArcs.push_back(arc);
+
+    if (m_insertArcs.size() < kRebuildArcCount) {
+        removeArcs(m_topology, m_removeArcs, false);
+        m_removeArcs.clear();
+    }
+    if (m_insertArcs.empty())
+        return false;
+    {
+        PrecisionOff precision(m_topology);
+        insertArcsIntoTopology(m_insertArcs, &m_removeArcs);
+    }
+    clearArcs();
+    return true;
+}
+
+} // namespace CartoKernel
+} // namespace Vel
