@@ -14,7 +14,9 @@
 // information of the arcs and pick the true split arcs.
 //
 // Every incremental update's record is handed to updateArcPostProcess at
-// once. From kRebuildArcCount arcs to insert on, the polygons are dropped
+// once. The prepared insertion route links the new arcs as they are; when
+// one of them does not end on a node of the topology they go in by the
+// route that nodes them against the topology instead. From kRebuildArcCount arcs to insert on, the polygons are dropped
 // and rebuilt wholesale instead of updated arc by arc.
 
 #include <CartoKernel/split/PolygonSplit.h>
@@ -136,6 +138,7 @@ private:
     // rebuilds every face from kRebuildArcCount arcs on; removeFirst goes
     // out before the rebuild.
     void insertArcsIntoTopology(ArcList& arcs, ArcList* removeFirst);
+    bool endOnNodes(const ArcList& arcs) const;
 
     void repairNodeArcNotInNetPolygon(Algorithm::NetPolygon* polygon, const ArcSet& chain, ArcSet& inserted,
                                       ArcSet& removed, std::uint64_t maxOpenNodes);

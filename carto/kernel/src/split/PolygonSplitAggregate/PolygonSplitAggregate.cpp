@@ -11,9 +11,15 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
 
 namespace Vel {
 namespace CartoKernel {
@@ -30,6 +36,16 @@ using Geometries::Geometry;
 using Geometries::LineString;
 
 namespace {
+
+double distanceToSegment(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& p)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    return std::hypot(a.getX() + t * dx - p.getX(), a.getY() + t * dy - p.getY());
+}
 
 bool isSharedArc(const TopoArc* arc)
 {
@@ -209,13 +225,63 @@ bool PolygonSplitAggregate::removeSourceTopoPolygonArcs(bool mergePseudoNodes, b
     return true;
 }
 
+// The prepared route links the arcs as they are, without cutting the arcs
+// of the topology or merging duplicates: an arc ending inside an existing
+// arc, or running twice (over an existing arc or another new one), would
+// leave overlapping faces behind. Such a list takes the other route.
+bool PolygonSplitAggregate::endOnNodes(const ArcList& arcs) const
+{
+    const double tolerance = std::max(m_topology->getFuzzyTolerance(), 1e-12);
+    auto same = [](const LineString* a, const LineString* b) {
+        const auto& pa = a->getPoints();
+        const auto& pb = b->getPoints();
+        if (pa.size() != pb.size())
+            return false;
+        return (pa.front() == pb.front() && pa.back() == pb.back()) ||
+               (pa.front() == pb.back() && pa.back() == pb.front());
+    };
+    auto clean = [&](const TopoArc* arc, const Geometries::Point& point) {
+        const Geometries::Envelope box(point.getX() - tolerance, point.getY() - tolerance,
+                                       point.getX() + tolerance, point.getY() + tolerance);
+        const bool onNode = !m_topology->findTopoNode(point, tolerance).empty();
+        for (TopoArc* other : m_topology->searchTopoArcs(box)) {
+            if (same(other->getLineString(), arc->getLineString()))
+                return false;
+            if (onNode)
+                continue;
+            const auto& points = other->getLineString()->getPoints();
+            for (std::size_t i = 0; i + 1 < points.size(); ++i)
+                if (distanceToSegment(points[i], points[i + 1], point) <= tolerance)
+                    return false;
+        }
+        return true;
+    };
+    std::multimap<std::pair<double, double>, const LineString*> starts;
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr || arc->getLineString() == nullptr || arc->getLineString()->getPoints().empty())
+            continue;
+        if (!clean(arc, arc->getStartPoint()) || !clean(arc, arc->getEndPoint()))
+            return false;
+        const LineString* line = arc->getLineString();
+        for (const Geometries::Point* end : {&line->getPoints().front(), &line->getPoints().back()}) {
+            auto range = starts.equal_range(std::make_pair(end->getX(), end->getY()));
+            for (auto it = range.first; it != range.second; ++it)
+                if (same(it->second, line))
+                    return false;
+        }
+        starts.insert(std::make_pair(std::make_pair(line->getPoints().front().getX(),
+                                                    line->getPoints().front().getY()), line));
+    }
+    return true;
+}
+
 void PolygonSplitAggregate::insertArcsIntoTopology(ArcList& arcs, ArcList* removeFirst)
 {
     if (arcs.size() >= kRebuildArcCount) {
         m_topology->clearNodeArcPolygons(false, false, true);
         if (removeFirst != nullptr)
             removeArcs(m_topology, *removeFirst, false);
-        if (m_insertPrepared) {
+        if (m_insertPrepared && endOnNodes(arcs)) {
             for (TopoArc* arc : m_topology->getTopoArcs())
                 TopologyUtil::setLeftRightPolygon(arc, nullptr);
             for (TopoArc* arc : arcs)
@@ -229,7 +295,7 @@ void PolygonSplitAggregate::insertArcsIntoTopology(ArcList& arcs, ArcList* remov
         m_topology->buildTopoPolygon();
         return;
     }
-    if (m_insertPrepared) {
+    if (m_insertPrepared && endOnNodes(arcs)) {
         ArcList added;
         for (TopoArc* arc : arcs) {
             TopoArc* kept = arc;
