@@ -324,3 +324,41 @@ TEST(SplitAggregateRepairsTest, PolygonCopyYieldsItsTwoLongestSplitArcs)
 }
 
 } // namespace
+
+namespace {
+
+// The lens A between B and C (whole rings of layer 1): the lens's two arcs
+// are shared. Leftover shared arcs go unless they meet an arc of the list;
+// with source removal on and no removal asked, nothing runs.
+TEST(SplitAggregateRepairsTest, LeftoverSharedArcsGoUnlessNextToTheGivenArcs)
+{
+    struct Case {
+        const char* name;
+        bool removeShared;
+        bool giveNeighbour;
+        bool result;
+        std::size_t faces;
+    };
+    const Case cases[] = {{"removed", true, false, true, 1},
+                          {"next to a given arc", true, true, true, 3},
+                          {"removal on, nothing asked", false, false, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopologyPtr topology = build({{{{0, 0}, {2, 0}, {1, 2}, {2, 4}, {0, 4}, {0, 0}}, 1, kSplitLayer},
+                                      {{{2, 0}, {3, 2}, {2, 4}, {1, 2}, {2, 0}}, 2, kSplitLayer},
+                                      {{{2, 0}, {4, 0}, {4, 4}, {2, 4}, {3, 2}, {2, 0}}, 3, kSplitLayer}});
+        ASSERT_EQ(topology->getNetPolygonsSize(), 3u);
+        Repair repair(*topology);
+        PolygonSplitAggregate::ArcList given;
+        // The outer arc of C, through (4,0), meets both lens arcs.
+        for (TopoArc* arc : topology->getTopoArcs())
+            for (const Point& point : arc->getLineString()->getPoints())
+                if (c.giveNeighbour && point == Point(4, 0))
+                    given.push_back(arc);
+        ASSERT_EQ(given.size(), c.giveNeighbour ? 1u : 0u);
+        EXPECT_EQ(repair.split->removeSplitPolyArcsEntityInfo(given, c.removeShared), c.result);
+        EXPECT_EQ(topology->getNetPolygonsSize(), c.faces);
+    }
+}
+
+} // namespace
