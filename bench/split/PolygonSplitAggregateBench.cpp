@@ -47,6 +47,7 @@ constexpr std::uint64_t kStamp = 7;
 
 SplitTest::OwnedTopology mosaicTopology(long polygons)
 {
+    GDALAllRegister();
     SplitTest::OwnedTopology topology(Topology::createTopology());
     const std::vector<BenchMosaic::PolygonRings> mosaic = BenchMosaic::cachedPolygonRings(polygons);
     int id = 0;
