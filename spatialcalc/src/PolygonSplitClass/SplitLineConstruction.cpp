@@ -179,6 +179,20 @@ PolygonSplitClass::LineString* PolygonSplitClass::adjustSplitLines(const Point& 
     const auto crossesCenterLine = [this](const Point& p, const Point& q) {
         return countCenterLineCrossings(p, q) > 0;
     };
+    // The last leg runs from m, inside, to an end of the crossed boundary
+    // segment: the nearer end as a rule, but a concave boundary can put it
+    // out of sight, and a leg that crosses the boundary would leave the
+    // polygon. Then the other end when it can be seen, else the crossing
+    // point itself, which lies on m's side of the boundary.
+    const auto visibleSegmentEnd = [this](const Point& m, const Crossing& x) {
+        const Point nearer = nearerSegmentEnd(m, x.segment);
+        if (findBoundaryCrossings(m, nearer).empty())
+            return nearer;
+        const Point other = Point::Equal(nearer, x.segment.getStart(), 0) ? x.segment.getEnd() : x.segment.getStart();
+        if (findBoundaryCrossings(m, other).empty())
+            return other;
+        return x.point;
+    };
     if (crossings.empty()) {
         if (G::PointInPolygon(G::PointCenter(a, b), m_sourcePolygon) == 1) {
             points.push_back(a);
@@ -188,10 +202,10 @@ PolygonSplitClass::LineString* PolygonSplitClass::adjustSplitLines(const Point& 
         const Crossing& x = crossings[0];
         if (crossesCenterLine(a, x.point)) {
             const Point m = G::PointCenter(a, x.point);
-            points = pointList(a, m, nearerSegmentEnd(m, x.segment));
+            points = pointList(a, m, visibleSegmentEnd(m, x));
         } else if (crossesCenterLine(b, x.point)) {
             const Point m = G::PointCenter(b, x.point);
-            points = pointList(b, m, nearerSegmentEnd(m, x.segment));
+            points = pointList(b, m, visibleSegmentEnd(m, x));
         }
     } else {
         std::stable_sort(crossings.begin(), crossings.end(), [&a](const Crossing& p, const Crossing& q) {
@@ -204,17 +218,17 @@ PolygonSplitClass::LineString* PolygonSplitClass::adjustSplitLines(const Point& 
             made = true;
             if (t == 0) {
                 const Point m = G::PointCenter(a, crossings[0].point);
-                points = pointList(a, m, nearerSegmentEnd(m, crossings[0].segment));
+                points = pointList(a, m, visibleSegmentEnd(m, crossings[0]));
             } else {
                 const Point m = G::PointCenter(crossings[t - 1].point, crossings[t].point);
-                points = pointList(nearerSegmentEnd(m, crossings[t].segment), m,
-                                                       nearerSegmentEnd(m, crossings[t - 1].segment));
+                points = pointList(visibleSegmentEnd(m, crossings[t]), m,
+                                                       visibleSegmentEnd(m, crossings[t - 1]));
             }
         }
         if (!made) {
             const Crossing& x = crossings.back();
             const Point m = G::PointCenter(x.point, b);
-            points = pointList(b, m, nearerSegmentEnd(m, x.segment));
+            points = pointList(b, m, visibleSegmentEnd(m, x));
         }
     }
     if (points.empty())

@@ -1,7 +1,7 @@
 // Split lines of the Liechtenstein land-use polygons at the junctions of
 // their skeleton lines (noded into a topology as centre lines): every split
-// line lies within its polygon (GEOS covers), except where the last leg of a
-// line cut back at the boundary runs to a boundary vertex out of sight.
+// line lies within its polygon (GEOS covers), cut-back lines included: their
+// last leg runs to a boundary vertex in sight.
 
 #if defined(VEL_TEST_HAVE_SHAPELIB_GEOS)
 
@@ -93,10 +93,10 @@ TEST(PolygonSplitRealDataTest, LandUseSplitLinesLieWithinTheirPolygons)
                 const Points& p = static_cast<const Geometries::LineString*>(g)->getPoints();
                 ASSERT_GE(p.size(), 2u);
                 // The straight line between the flag points, or the first leg
-                // of a cut-back line, stays inside; the last leg of a cut-back
-                // line runs from the middle of the crossing part to the nearer
-                // end of the crossed boundary segment, which a concave
-                // boundary can put out of sight.
+                // of a cut-back line, stays inside; so does the last leg of a
+                // cut-back line, which runs from the middle of the crossing
+                // part to an end of the crossed boundary segment in sight (a
+                // concave boundary can hide the nearer one).
                 Points first;
                 first.push_back(p[0]);
                 first.push_back(p[1]);
@@ -107,9 +107,8 @@ TEST(PolygonSplitRealDataTest, LandUseSplitLinesLieWithinTheirPolygons)
                 const bool covered = GEOSCovers_r(context, area, line) == 1;
                 GEOSGeom_destroy_r(context, line);
                 ++lines;
-                if (p.size() == 2)
-                    EXPECT_TRUE(covered) << "polygon " << polygons[k].first;
-                else
+                EXPECT_TRUE(covered) << "polygon " << polygons[k].first;
+                if (p.size() > 2)
                     ++cutBack;
                 uncovered += covered ? 0 : 1;
             }
@@ -122,8 +121,8 @@ TEST(PolygonSplitRealDataTest, LandUseSplitLinesLieWithinTheirPolygons)
     GEOS_finish_r(context);
     EXPECT_GT(split, 0u);
     EXPECT_GT(lines, split);
-    // Most lines lie wholly within; the exceptions are cut-back lines.
-    EXPECT_LE(uncovered * 20, lines) << uncovered << " of " << lines << " lines (" << cutBack << " cut back)";
+    EXPECT_EQ(0u, uncovered) << uncovered << " of " << lines << " lines (" << cutBack << " cut back)";
+    EXPECT_GT(cutBack, 0u);
     RecordProperty("lines", static_cast<int>(lines));
     RecordProperty("cutBack", static_cast<int>(cutBack));
     RecordProperty("uncovered", static_cast<int>(uncovered));
