@@ -18,7 +18,6 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
 #include "../common/RoadTopology.h"
@@ -37,8 +36,6 @@ using Vel::Algorithm::AlgorithmVectorT;
 using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::Topology;
 using Vel::CartoKernel::TopoArcDelete;
-using Vel::Geometries::GeometryFactory;
-using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 using Vel::KernelTest::ShapeLayerReader;
 using Vel::KernelTest::sharedDataFolder;

@@ -26,7 +26,6 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/PointID.h>
 
@@ -47,7 +46,6 @@ using Vel::Algorithm::Topology;
 using Vel::CartoKernel::RoadNetSimplifier;
 using Vel::CartoKernel::RoadNetSimplifyPara;
 using Vel::CartoKernel::TopoArcDelete;
-using Vel::Geometries::GeometryFactory;
 using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 using Vel::KernelTest::ShapeLayerReader;

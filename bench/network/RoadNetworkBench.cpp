@@ -20,7 +20,6 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
 #include "../common/RoadTopology.h"
@@ -39,8 +38,6 @@ using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::Topology;
 using Vel::CartoKernel::CriticMethodWeight;
 using Vel::CartoKernel::RoadNetworkSimplifier;
-using Vel::Geometries::GeometryFactory;
-using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 
 using BenchRoads::liveArcs;
