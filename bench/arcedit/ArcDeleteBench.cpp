@@ -18,10 +18,9 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
-#include "../common/TiledRoads.h"
+#include "../common/RoadTopology.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -37,19 +36,15 @@ using Vel::Algorithm::AlgorithmVectorT;
 using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::Topology;
 using Vel::CartoKernel::TopoArcDelete;
-using Vel::Geometries::GeometryFactory;
-using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 using Vel::KernelTest::ShapeLayerReader;
 using Vel::KernelTest::sharedDataFolder;
 
+using BenchRoads::liveArcs;
 using BenchRoads::Path;
 using BenchRoads::tiledRoads;
-
-struct TopologyRelease {
-    void operator()(Topology* t) const { Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+using BenchRoads::buildTopology;
+using BenchRoads::TopologyPtr;
 
 // Spines 1 km apart, each with 100 teeth 10 m apart on alternate sides.
 std::vector<Path> comb(int teeth)
@@ -70,28 +65,6 @@ std::vector<Path> comb(int teeth)
     return out;
 }
 
-TopologyPtr build(const std::vector<Path>& lines)
-{
-    TopologyPtr topology(Topology::createTopology());
-    int id = 0;
-    for (const Path& path : lines) {
-        GeoVectorT<Point> points;
-        for (const Point& p : path)
-            points.push_back(p);
-        topology->addLineString(GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
-    }
-    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup | Vel::Algorithm::kStepFaces);
-    return topology;
-}
-
-std::size_t liveArcs(Topology& topology)
-{
-    std::size_t count = 0;
-    for (const TopoArc* arc : topology.getTopoArcs())
-        count += arc != nullptr;
-    return count;
-}
-
 // One deletion per iteration on a fresh topology (built untimed).
 void runDeletion(benchmark::State& state, const std::vector<Path>& lines, bool restricted)
 {
@@ -99,7 +72,7 @@ void runDeletion(benchmark::State& state, const std::vector<Path>& lines, bool r
     std::size_t after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TopologyPtr topology = build(lines);
+        TopologyPtr topology = buildTopology(lines);
         before = liveArcs(*topology);
         AlgorithmVectorT<int> layers;
         layers.push_back(0);
@@ -133,33 +106,11 @@ void BM_DangleDeleteRoadsRestricted(benchmark::State& state)
 }
 BENCHMARK(BM_DangleDeleteRoadsRestricted)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void geosMessage(const char*, ...) {}
-
 void BM_GeosNodeRoads(benchmark::State& state)
 {
     const std::vector<Path> lines = tiledRoads(static_cast<int>(state.range(0)));
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geosMessage);
-    GEOSContext_setErrorHandler_r(h, geosMessage);
-    std::vector<GEOSGeometry*> parts;
-    for (const Path& path : lines) {
-        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
-        for (unsigned i = 0; i < path.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
-        parts.push_back(GEOSGeom_createLineString_r(h, sequence));
-    }
-    GEOSGeometry* collection =
-        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
-    int noded = 0;
-    for (auto _ : state) {
-        GEOSGeometry* result = GEOSNode_r(h, collection);
-        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
-        GEOSGeom_destroy_r(h, result);
-    }
+    BenchRoads::runGeosNode(state, lines);
     state.counters["lines"] = static_cast<double>(lines.size());
-    state.counters["nodedLines"] = noded;
-    GEOSGeom_destroy_r(h, collection);
-    GEOS_finish_r(h);
 }
 BENCHMARK(BM_GeosNodeRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 

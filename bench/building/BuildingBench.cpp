@@ -17,6 +17,8 @@
 
 #include "support/ShapeLayerReader.h"
 
+#include "../common/GeosPolygon.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -78,30 +80,6 @@ const std::vector<OwnedPolygon>& tiled()
     return made;
 }
 
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
-}
-
-GEOSGeometry* toGeos(const LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
-                             line->getPoint(i).getY());
-    return GEOSGeom_createLinearRing_r(geos(), sequence);
-}
-
-GEOSGeometry* toGeos(const Polygon* polygon)
-{
-    std::vector<GEOSGeometry*> holes;
-    for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-        holes.push_back(toGeos(polygon->getInteriorRing(h)));
-    return GEOSGeom_createPolygon_r(geos(), toGeos(polygon->getExteriorRing()), holes.data(),
-                                    static_cast<unsigned>(holes.size()));
-}
-
 void BM_BuildingSimplifierTiled(benchmark::State& state)
 {
     const std::vector<OwnedPolygon>& outlines = tiled();
@@ -125,13 +103,13 @@ void BM_GeosTopologyPreserveSimplifyTiled(benchmark::State& state)
 {
     std::vector<GEOSGeometry*> outlines;
     for (const OwnedPolygon& p : tiled())
-        outlines.push_back(toGeos(p.get()));
+        outlines.push_back(BenchGeos::polygon(BenchGeos::context(), p.get()));
     for (auto _ : state)
         for (GEOSGeometry* g : outlines)
-            GEOSGeom_destroy_r(geos(), GEOSTopologyPreserveSimplify_r(geos(), g, kLength));
+            GEOSGeom_destroy_r(BenchGeos::context(), GEOSTopologyPreserveSimplify_r(BenchGeos::context(), g, kLength));
     state.counters["outlines"] = static_cast<double>(outlines.size());
     for (GEOSGeometry* g : outlines)
-        GEOSGeom_destroy_r(geos(), g);
+        GEOSGeom_destroy_r(BenchGeos::context(), g);
 }
 BENCHMARK(BM_GeosTopologyPreserveSimplifyTiled)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -199,20 +177,20 @@ void BM_GeosConcaveHullGroups(benchmark::State& state)
     for (const auto& group : groups()) {
         std::vector<GEOSGeometry*> members;
         for (std::size_t i : group)
-            members.push_back(toGeos(b[i].get()));
-        GEOSGeometry* collection = GEOSGeom_createCollection_r(geos(), GEOS_MULTIPOLYGON, members.data(),
+            members.push_back(BenchGeos::polygon(BenchGeos::context(), b[i].get()));
+        GEOSGeometry* collection = GEOSGeom_createCollection_r(BenchGeos::context(), GEOS_MULTIPOLYGON, members.data(),
                                                                static_cast<unsigned>(members.size()));
-        unions.push_back(GEOSUnaryUnion_r(geos(), collection));
-        GEOSGeom_destroy_r(geos(), collection);
+        unions.push_back(GEOSUnaryUnion_r(BenchGeos::context(), collection));
+        GEOSGeom_destroy_r(BenchGeos::context(), collection);
     }
     for (auto _ : state)
         for (GEOSGeometry* u : unions)
             if (u != nullptr)
-                GEOSGeom_destroy_r(geos(), GEOSConcaveHull_r(geos(), u, 0.3, 0));
+                GEOSGeom_destroy_r(BenchGeos::context(), GEOSConcaveHull_r(BenchGeos::context(), u, 0.3, 0));
     state.counters["groups"] = static_cast<double>(unions.size());
     for (GEOSGeometry* u : unions)
         if (u != nullptr)
-            GEOSGeom_destroy_r(geos(), u);
+            GEOSGeom_destroy_r(BenchGeos::context(), u);
 }
 BENCHMARK(BM_GeosConcaveHullGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -14,6 +14,8 @@
 
 #include "support/ShapeLayerReader.h"
 
+#include "../common/GeosPolygon.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -58,30 +60,6 @@ const std::vector<OwnedPolygon>& tiled()
     return made;
 }
 
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
-}
-
-GEOSGeometry* toGeos(const LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
-                             line->getPoint(i).getY());
-    return GEOSGeom_createLinearRing_r(geos(), sequence);
-}
-
-GEOSGeometry* toGeos(const Polygon* polygon)
-{
-    std::vector<GEOSGeometry*> holes;
-    for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-        holes.push_back(toGeos(polygon->getInteriorRing(h)));
-    return GEOSGeom_createPolygon_r(geos(), toGeos(polygon->getExteriorRing()), holes.data(),
-                                    static_cast<unsigned>(holes.size()));
-}
-
 void run(benchmark::State& state, bool generalize)
 {
     const std::vector<OwnedPolygon>& outlines = tiled();
@@ -116,20 +94,20 @@ void BM_GeosTopologyPreserveSimplifyTiled(benchmark::State& state)
 {
     std::vector<GEOSGeometry*> outlines;
     for (const OwnedPolygon& p : tiled())
-        outlines.push_back(toGeos(p.get()));
+        outlines.push_back(BenchGeos::polygon(BenchGeos::context(), p.get()));
     double vertices = 0;
     for (auto _ : state) {
         vertices = 0;
         for (GEOSGeometry* g : outlines) {
-            GEOSGeometry* simplified = GEOSTopologyPreserveSimplify_r(geos(), g, kLength);
-            vertices += GEOSGetNumCoordinates_r(geos(), simplified);
-            GEOSGeom_destroy_r(geos(), simplified);
+            GEOSGeometry* simplified = GEOSTopologyPreserveSimplify_r(BenchGeos::context(), g, kLength);
+            vertices += GEOSGetNumCoordinates_r(BenchGeos::context(), simplified);
+            GEOSGeom_destroy_r(BenchGeos::context(), simplified);
         }
     }
     state.counters["outlines"] = static_cast<double>(outlines.size());
     state.counters["vertices_after"] = vertices;
     for (GEOSGeometry* g : outlines)
-        GEOSGeom_destroy_r(geos(), g);
+        GEOSGeom_destroy_r(BenchGeos::context(), g);
 }
 BENCHMARK(BM_GeosTopologyPreserveSimplifyTiled)->Unit(benchmark::kMillisecond)->Iterations(1);
 

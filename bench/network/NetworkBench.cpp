@@ -26,11 +26,10 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/PointID.h>
 
-#include "../common/TiledRoads.h"
+#include "../common/RoadTopology.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -47,19 +46,17 @@ using Vel::Algorithm::Topology;
 using Vel::CartoKernel::RoadNetSimplifier;
 using Vel::CartoKernel::RoadNetSimplifyPara;
 using Vel::CartoKernel::TopoArcDelete;
-using Vel::Geometries::GeometryFactory;
 using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 using Vel::KernelTest::ShapeLayerReader;
 using Vel::KernelTest::sharedDataFolder;
 
+using BenchRoads::liveArcs;
+using BenchRoads::runGeosNode;
 using BenchRoads::Path;
 using BenchRoads::tiledRoads;
-
-struct TopologyRelease {
-    void operator()(Topology* t) const { Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+using BenchRoads::buildTopology;
+using BenchRoads::TopologyPtr;
 
 // Streets of n x n blocks of 100 m, each a polyline with a vertex per block
 // moved sideways by up to 10 m; every `diagonal`-th block is cut by a
@@ -104,29 +101,6 @@ std::vector<Path> streetGrid(int n, bool extras, int diagonal = 3)
 }
 
 
-TopologyPtr build(const std::vector<Path>& lines, bool faces)
-{
-    TopologyPtr topology(Topology::createTopology());
-    int id = 0;
-    for (const Path& path : lines) {
-        GeoVectorT<Point> points;
-        for (const Point& p : path)
-            points.push_back(p);
-        topology->addLineString(GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
-    }
-    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup |
-                                  (faces ? Vel::Algorithm::kStepFaces : std::uint16_t(0)));
-    return topology;
-}
-
-std::size_t liveArcs(Topology& topology)
-{
-    std::size_t count = 0;
-    for (const TopoArc* arc : topology.getTopoArcs())
-        count += arc != nullptr;
-    return count;
-}
-
 RoadNetSimplifyPara* fullRecord()
 {
     RoadNetSimplifyPara* r = RoadNetSimplifyPara::create();
@@ -148,7 +122,7 @@ void runRoadNet(benchmark::State& state, const std::vector<Path>& lines)
     std::size_t after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TopologyPtr topology = build(lines, false);
+        TopologyPtr topology = buildTopology(lines, false);
         before = liveArcs(*topology);
         RoadNetSimplifier simplifier;
         simplifier.setTopology(topology.get());
@@ -170,7 +144,7 @@ void BM_BuildGrid(benchmark::State& state)
     const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), true);
     std::size_t arcs = 0;
     for (auto _ : state) {
-        TopologyPtr topology = build(lines, false);
+        TopologyPtr topology = buildTopology(lines, false);
         arcs = liveArcs(*topology);
     }
     state.counters["arcs"] = static_cast<double>(arcs);
@@ -188,7 +162,7 @@ void BM_BuildRoads(benchmark::State& state)
     const std::vector<Path> lines = tiledRoads(static_cast<int>(state.range(0)));
     std::size_t arcs = 0;
     for (auto _ : state) {
-        TopologyPtr topology = build(lines, false);
+        TopologyPtr topology = buildTopology(lines, false);
         arcs = liveArcs(*topology);
     }
     state.counters["arcs"] = static_cast<double>(arcs);
@@ -208,7 +182,7 @@ void BM_NetArcDeleteGrid(benchmark::State& state)
     std::size_t after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TopologyPtr topology = build(lines, true);
+        TopologyPtr topology = buildTopology(lines, true);
         before = topology->getNetPolygonsSize();
         AlgorithmVectorT<int> layers;
         AlgorithmVectorT<AlgorithmVectorT<int> > lists;
@@ -231,7 +205,7 @@ void BM_PointGroups(benchmark::State& state)
 {
     const int n = 100;
     const std::vector<Path> lines = streetGrid(n, true);
-    TopologyPtr topology = build(lines, false);
+    TopologyPtr topology = buildTopology(lines, false);
     std::mt19937 random(5);
     std::uniform_real_distribution<double> coordinate(0.0, 100.0 * n);
     std::vector<std::unique_ptr<Vel::Geometries::PointID> > points;
@@ -270,33 +244,6 @@ void BM_PointGroups(benchmark::State& state)
     state.counters["selected"] = static_cast<double>(selected);
 }
 BENCHMARK(BM_PointGroups)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void geosMessage(const char*, ...) {}
-
-void runGeosNode(benchmark::State& state, const std::vector<Path>& lines)
-{
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geosMessage);
-    GEOSContext_setErrorHandler_r(h, geosMessage);
-    std::vector<GEOSGeometry*> parts;
-    for (const Path& path : lines) {
-        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
-        for (unsigned i = 0; i < path.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
-        parts.push_back(GEOSGeom_createLineString_r(h, sequence));
-    }
-    GEOSGeometry* collection =
-        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
-    int noded = 0;
-    for (auto _ : state) {
-        GEOSGeometry* result = GEOSNode_r(h, collection);
-        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
-        GEOSGeom_destroy_r(h, result);
-    }
-    state.counters["nodedLines"] = noded;
-    GEOSGeom_destroy_r(h, collection);
-    GEOS_finish_r(h);
-}
 
 void BM_GeosNodeGrid(benchmark::State& state)
 {

@@ -20,10 +20,9 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
-#include "../common/TiledRoads.h"
+#include "../common/RoadTopology.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -39,17 +38,14 @@ using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::Topology;
 using Vel::CartoKernel::CriticMethodWeight;
 using Vel::CartoKernel::RoadNetworkSimplifier;
-using Vel::Geometries::GeometryFactory;
-using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 
+using BenchRoads::liveArcs;
+using BenchRoads::runGeosNode;
 using BenchRoads::Path;
 using BenchRoads::tiledRoads;
-
-struct TopologyRelease {
-    void operator()(Topology* t) const { Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+using BenchRoads::buildTopology;
+using BenchRoads::TopologyPtr;
 
 std::vector<Path> streetGrid(int n, bool extras)
 {
@@ -80,33 +76,11 @@ std::vector<Path> streetGrid(int n, bool extras)
     return out;
 }
 
-TopologyPtr build(const std::vector<Path>& lines)
-{
-    TopologyPtr topology(Topology::createTopology());
-    int id = 0;
-    for (const Path& path : lines) {
-        GeoVectorT<Point> points;
-        for (const Point& p : path)
-            points.push_back(p);
-        topology->addLineString(GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
-    }
-    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup | Vel::Algorithm::kStepFaces);
-    return topology;
-}
-
-std::size_t liveArcs(Topology& topology)
-{
-    std::size_t count = 0;
-    for (const TopoArc* arc : topology.getTopoArcs())
-        count += arc != nullptr;
-    return count;
-}
-
 void runBuild(benchmark::State& state, const std::vector<Path>& lines)
 {
     std::size_t arcs = 0;
     for (auto _ : state) {
-        TopologyPtr topology = build(lines);
+        TopologyPtr topology = buildTopology(lines);
         arcs = liveArcs(*topology);
     }
     state.counters["arcs"] = static_cast<double>(arcs);
@@ -133,7 +107,7 @@ void runThinning(benchmark::State& state, const std::vector<Path>& lines, void (
     std::size_t after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TopologyPtr topology = build(lines);
+        TopologyPtr topology = buildTopology(lines);
         before = liveArcs(*topology);
         state.ResumeTiming();
         thin(*topology);
@@ -195,33 +169,6 @@ void BM_Critic(benchmark::State& state)
     state.counters["importance0"] = importance;
 }
 BENCHMARK(BM_Critic)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void geosMessage(const char*, ...) {}
-
-void runGeosNode(benchmark::State& state, const std::vector<Path>& lines)
-{
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geosMessage);
-    GEOSContext_setErrorHandler_r(h, geosMessage);
-    std::vector<GEOSGeometry*> parts;
-    for (const Path& path : lines) {
-        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
-        for (unsigned i = 0; i < path.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
-        parts.push_back(GEOSGeom_createLineString_r(h, sequence));
-    }
-    GEOSGeometry* collection =
-        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
-    int noded = 0;
-    for (auto _ : state) {
-        GEOSGeometry* result = GEOSNode_r(h, collection);
-        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
-        GEOSGeom_destroy_r(h, result);
-    }
-    state.counters["nodedLines"] = noded;
-    GEOSGeom_destroy_r(h, collection);
-    GEOS_finish_r(h);
-}
 
 void BM_GeosNodeGrid(benchmark::State& state)
 {

@@ -13,6 +13,8 @@
 
 #include "support/ShapeLayerReader.h"
 
+#include "../common/GeosPolygon.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -51,30 +53,17 @@ const Layers& layers()
     return loaded;
 }
 
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
-}
-
+// An open line as a GEOS line string, a ring as a GEOS ring.
 GEOSGeometry* toGeos(const LineString* line)
 {
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
+    if (line->getGeometryType() == Geometries::GeometryType_LinearRing)
+        return BenchGeos::ring(BenchGeos::context(), static_cast<const Geometries::LinearRing*>(line));
+    GEOSCoordSequence* sequence =
+        GEOSCoordSeq_create_r(BenchGeos::context(), static_cast<unsigned>(line->getPointsCount()), 2);
     for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
+        GEOSCoordSeq_setXY_r(BenchGeos::context(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
                              line->getPoint(i).getY());
-    return line->getGeometryType() == Geometries::GeometryType_LinearRing
-        ? GEOSGeom_createLinearRing_r(geos(), sequence)
-        : GEOSGeom_createLineString_r(geos(), sequence);
-}
-
-GEOSGeometry* toGeos(const Geometries::Polygon* polygon)
-{
-    std::vector<GEOSGeometry*> holes;
-    for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-        holes.push_back(toGeos(polygon->getInteriorRing(h)));
-    return GEOSGeom_createPolygon_r(geos(), toGeos(polygon->getExteriorRing()), holes.data(),
-                                    static_cast<unsigned>(holes.size()));
+    return GEOSGeom_createLineString_r(BenchGeos::context(), sequence);
 }
 
 std::vector<GEOSGeometry*> geosRoads()
@@ -88,7 +77,7 @@ std::vector<GEOSGeometry*> geosRoads()
 void release(std::vector<GEOSGeometry*>& geometries)
 {
     for (GEOSGeometry* g : geometries)
-        GEOSGeom_destroy_r(geos(), g);
+        GEOSGeom_destroy_r(BenchGeos::context(), g);
     geometries.clear();
 }
 
@@ -111,8 +100,8 @@ void BM_ParallelLineRoads(benchmark::State& state)
             continue;
         ++made;
         GEOSGeometry* g = toGeos(offset);
-        simple += GEOSisSimple_r(geos(), g) == 1 ? 1 : 0;
-        GEOSGeom_destroy_r(geos(), g);
+        simple += GEOSisSimple_r(BenchGeos::context(), g) == 1 ? 1 : 0;
+        GEOSGeom_destroy_r(BenchGeos::context(), g);
         Geometries::GeometryFactory::destoryGeometry(offset);
     }
     state.counters["offsets"] = static_cast<double>(made);
@@ -128,15 +117,15 @@ void BM_GeosOffsetCurveRoads(benchmark::State& state)
     const int join = state.range(0) == 2 ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND;
     for (auto _ : state)
         for (GEOSGeometry* road : roads)
-            GEOSGeom_destroy_r(geos(), GEOSOffsetCurve_r(geos(), road, kOffset, 8, join, 5.0));
+            GEOSGeom_destroy_r(BenchGeos::context(), GEOSOffsetCurve_r(BenchGeos::context(), road, kOffset, 8, join, 5.0));
     std::size_t simple = 0, made = 0;
     for (GEOSGeometry* road : roads) {
-        GEOSGeometry* offset = GEOSOffsetCurve_r(geos(), road, kOffset, 8, join, 5.0);
+        GEOSGeometry* offset = GEOSOffsetCurve_r(BenchGeos::context(), road, kOffset, 8, join, 5.0);
         if (offset == nullptr)
             continue;
         ++made;
-        simple += GEOSisSimple_r(geos(), offset) == 1 ? 1 : 0;
-        GEOSGeom_destroy_r(geos(), offset);
+        simple += GEOSisSimple_r(BenchGeos::context(), offset) == 1 ? 1 : 0;
+        GEOSGeom_destroy_r(BenchGeos::context(), offset);
     }
     release(roads);
     state.counters["offsets"] = static_cast<double>(made);
@@ -165,18 +154,18 @@ void BM_GeosLineMergeRoads(benchmark::State& state)
 {
     const bool node = state.range(0) == 1;
     std::vector<GEOSGeometry*> roads = geosRoads();
-    GEOSGeometry* collection = GEOSGeom_createCollection_r(geos(), GEOS_MULTILINESTRING, roads.data(),
+    GEOSGeometry* collection = GEOSGeom_createCollection_r(BenchGeos::context(), GEOS_MULTILINESTRING, roads.data(),
                                                            static_cast<unsigned>(roads.size()));
     int joined = 0;
     for (auto _ : state) {
-        GEOSGeometry* noded = node ? GEOSUnaryUnion_r(geos(), collection) : nullptr;
-        GEOSGeometry* merged = GEOSLineMerge_r(geos(), node ? noded : collection);
+        GEOSGeometry* noded = node ? GEOSUnaryUnion_r(BenchGeos::context(), collection) : nullptr;
+        GEOSGeometry* merged = GEOSLineMerge_r(BenchGeos::context(), node ? noded : collection);
         if (noded != nullptr)
-            GEOSGeom_destroy_r(geos(), noded);
-        joined = merged == nullptr ? 0 : GEOSGetNumGeometries_r(geos(), merged);
-        GEOSGeom_destroy_r(geos(), merged);
+            GEOSGeom_destroy_r(BenchGeos::context(), noded);
+        joined = merged == nullptr ? 0 : GEOSGetNumGeometries_r(BenchGeos::context(), merged);
+        GEOSGeom_destroy_r(BenchGeos::context(), merged);
     }
-    GEOSGeom_destroy_r(geos(), collection);
+    GEOSGeom_destroy_r(BenchGeos::context(), collection);
     state.counters["lines"] = joined;
 }
 BENCHMARK(BM_GeosLineMergeRoads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -210,36 +199,36 @@ void BM_GeosPolygonizeLandUseByRoads(benchmark::State& state)
         lines.push_back(toGeos(polygon->getExteriorRing()));
         for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
             lines.push_back(toGeos(polygon->getInteriorRing(h)));
-        polygons.push_back(toGeos(polygon));
+        polygons.push_back(BenchGeos::polygon(BenchGeos::context(), polygon));
     }
     std::vector<const GEOSPreparedGeometry*> prepared;
     for (GEOSGeometry* polygon : polygons)
-        prepared.push_back(GEOSPrepare_r(geos(), polygon));
-    GEOSGeometry* linework = GEOSGeom_createCollection_r(geos(), GEOS_MULTILINESTRING, lines.data(),
+        prepared.push_back(GEOSPrepare_r(BenchGeos::context(), polygon));
+    GEOSGeometry* linework = GEOSGeom_createCollection_r(BenchGeos::context(), GEOS_MULTILINESTRING, lines.data(),
                                                          static_cast<unsigned>(lines.size()));
     std::size_t kept = 0;
     for (auto _ : state) {
-        GEOSGeometry* noded = GEOSUnaryUnion_r(geos(), linework);
+        GEOSGeometry* noded = GEOSUnaryUnion_r(BenchGeos::context(), linework);
         const GEOSGeometry* input[] = {noded};
-        GEOSGeometry* faces = GEOSPolygonize_r(geos(), input, 1);
+        GEOSGeometry* faces = GEOSPolygonize_r(BenchGeos::context(), input, 1);
         kept = 0;
-        const int count = GEOSGetNumGeometries_r(geos(), faces);
+        const int count = GEOSGetNumGeometries_r(BenchGeos::context(), faces);
         for (int i = 0; i < count; ++i) {
-            GEOSGeometry* point = GEOSPointOnSurface_r(geos(), GEOSGetGeometryN_r(geos(), faces, i));
+            GEOSGeometry* point = GEOSPointOnSurface_r(BenchGeos::context(), GEOSGetGeometryN_r(BenchGeos::context(), faces, i));
             for (const GEOSPreparedGeometry* polygon : prepared)
-                if (GEOSPreparedContains_r(geos(), polygon, point) == 1) {
+                if (GEOSPreparedContains_r(BenchGeos::context(), polygon, point) == 1) {
                     ++kept;
                     break;
                 }
-            GEOSGeom_destroy_r(geos(), point);
+            GEOSGeom_destroy_r(BenchGeos::context(), point);
         }
-        GEOSGeom_destroy_r(geos(), faces);
-        GEOSGeom_destroy_r(geos(), noded);
+        GEOSGeom_destroy_r(BenchGeos::context(), faces);
+        GEOSGeom_destroy_r(BenchGeos::context(), noded);
     }
     for (const GEOSPreparedGeometry* p : prepared)
-        GEOSPreparedGeom_destroy_r(geos(), p);
+        GEOSPreparedGeom_destroy_r(BenchGeos::context(), p);
     release(polygons);
-    GEOSGeom_destroy_r(geos(), linework);
+    GEOSGeom_destroy_r(BenchGeos::context(), linework);
     state.counters["faces"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_GeosPolygonizeLandUseByRoads)->Unit(benchmark::kMillisecond);

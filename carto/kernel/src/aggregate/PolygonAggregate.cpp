@@ -2,11 +2,10 @@
 
 #include "../repair/OwnedGeometry.h"
 #include "GapTriangles.h"
+#include "IndexSets.h"
 
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
-
-#include <numeric>
 
 namespace Vel {
 namespace CartoKernel {
@@ -14,39 +13,6 @@ namespace CartoKernel {
 using Algorithm::DelaunayTopology;
 using Algorithm::TriTopoPolygon;
 using Geometries::Geometry;
-
-namespace {
-
-// Union-find over the polygon indices; the root of a set is its smallest
-// index, so the groups can be listed by their smallest member directly.
-class IndexSets {
-public:
-    explicit IndexSets(std::size_t count) : m_parent(count) { std::iota(m_parent.begin(), m_parent.end(), 0); }
-
-    std::size_t find(std::size_t i)
-    {
-        while (m_parent[i] != i) {
-            m_parent[i] = m_parent[m_parent[i]];
-            i = m_parent[i];
-        }
-        return i;
-    }
-
-    void unite(std::size_t a, std::size_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a < b)
-            m_parent[b] = a;
-        else if (b < a)
-            m_parent[a] = b;
-    }
-
-private:
-    std::vector<std::size_t> m_parent;
-};
-
-} // namespace
 
 void PolygonAggregate::TopologyDeleter::operator()(DelaunayTopology* topology) const
 {

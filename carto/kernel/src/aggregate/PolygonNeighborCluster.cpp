@@ -2,6 +2,7 @@
 
 #include <CartoKernel/aggregate/PolygonMerge.h>
 
+#include "IndexSets.h"
 #include "PolygonIntersects.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -66,38 +67,6 @@ struct Box {
     double minY;
     double maxX;
     double maxY;
-};
-
-// Union-find over the indices; the root of a set is its smallest index.
-class IndexSets {
-public:
-    explicit IndexSets(std::size_t count) : m_parent(count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            m_parent[i] = i;
-    }
-
-    std::size_t find(std::size_t i)
-    {
-        while (m_parent[i] != i) {
-            m_parent[i] = m_parent[m_parent[i]];
-            i = m_parent[i];
-        }
-        return i;
-    }
-
-    void unite(std::size_t a, std::size_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a < b)
-            m_parent[b] = a;
-        else if (b < a)
-            m_parent[a] = b;
-    }
-
-private:
-    std::vector<std::size_t> m_parent;
 };
 
 } // namespace

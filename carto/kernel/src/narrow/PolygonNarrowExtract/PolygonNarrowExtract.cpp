@@ -19,7 +19,7 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
-#include "UnionFind.h"
+#include "InsideTriangles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +35,7 @@ using Algorithm::Topology;
 using Algorithm::TriTopoArc;
 using Algorithm::TriTopoNode;
 using Algorithm::TriTopoPolygon;
+using InsideTriangles::isInside;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
 using Geometries::LineString;
@@ -65,11 +66,6 @@ struct TopologyRelease {
     void operator()(DelaunayTopology* topology) const { DelaunayTopology::destroy(topology); }
 };
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> GeometryHolder;
-
-bool isInside(const TriTopoPolygon* triangle)
-{
-    return triangle != nullptr && triangle->getFlag();
-}
 
 Point midpoint(const TriTopoArc* arc)
 {
@@ -405,17 +401,7 @@ bool PolygonNarrowExtract::groupSmallTriangles(const TriangleList& triangles, Tr
         if (triangle != nullptr && position.emplace(triangle, members.size()).second)
             members.push_back(triangle);
     UnionFind sets(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const TriTopoPolygon* triangle = members[i];
-        for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
-            const TriTopoPolygon* neighbour = triangle->getNeighborPolygon(k);
-            if (!isInside(neighbour))
-                continue;
-            auto found = position.find(neighbour);
-            if (found != position.end())
-                sets.unite(i, found->second);
-        }
-    }
+    InsideTriangles::uniteNeighbours(members, position, sets);
     // One group per set, in the order of its lowest triangle.
     std::vector<std::size_t> groupOfRoot(members.size(), members.size());
     std::vector<std::pair<std::uint64_t, std::vector<TriTopoPolygon*> > > made;
@@ -678,21 +664,7 @@ void PolygonNarrowExtract::cacNarrowPolygons(const TriangleGroupList& thin, std:
 {
     for (const TriangleGroup& group : thin) {
         GeometryHolder united(uniteTriangles(toList(group)));
-        if (!united)
-            continue;
-        if (united->getGeometryType() == Geometries::GeometryType_Polygon) {
-            polygons.push_back(static_cast<Polygon*>(united.release()));
-            continue;
-        }
-        // Triangles that meet only at corners unite into several polygons:
-        // every one of them stays thin, so that no area is lost.
-        if (united->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-            MultiPolygon* multi = static_cast<MultiPolygon*>(united.get());
-            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-                if (multi->getPolygon(i) != nullptr)
-                    polygons.push_back(multi->getPolygon(i));
-            multi->clear(false);
-        }
+        InsideTriangles::takeUnitedPolygons(united, polygons);
     }
 }
 

@@ -23,7 +23,7 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
-#include "../../narrow/PolygonNarrowExtract/UnionFind.h"
+#include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
 #include "BranchSplitDetail.h"
 
 #include <algorithm>
@@ -40,6 +40,7 @@ using Algorithm::TopoNode;
 using Algorithm::Topology;
 using Algorithm::TriTopoArc;
 using Algorithm::TriTopoPolygon;
+using InsideTriangles::isInside;
 using GeosBridge::GeometryPreparedAlgo;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
@@ -59,11 +60,6 @@ constexpr unsigned char kFlatTypeBits = 2;
 constexpr std::uint16_t kSkeletonTopologySteps = Algorithm::kStepsArcs;
 
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> GeometryHolder;
-
-bool isInside(const TriTopoPolygon* triangle)
-{
-    return triangle != nullptr && triangle->getFlag();
-}
 
 } // namespace
 
@@ -523,17 +519,7 @@ bool PolygonBranchSplit::groupTriangles(const TriangleList& triangles, TriangleG
     for (std::size_t i = 0; i < members.size(); ++i)
         position.emplace(members[i], i);
     UnionFind sets(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const TriTopoPolygon* triangle = members[i];
-        for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
-            const TriTopoPolygon* neighbour = triangle->getNeighborPolygon(k);
-            if (!isInside(neighbour))
-                continue;
-            auto found = position.find(neighbour);
-            if (found != position.end())
-                sets.unite(i, found->second);
-        }
-    }
+    InsideTriangles::uniteNeighbours(members, position, sets);
     std::vector<std::size_t> groupOfRoot(members.size(), members.size());
     std::vector<std::vector<TriTopoPolygon*> > made;
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -613,21 +599,7 @@ bool PolygonBranchSplit::cacGroupPolygons(const TriangleGroupList& groups, Polyg
             continue;
         GeometryHolder members(GeometryFactory::createMultiPolygon(parts, true));
         GeometryHolder united(GeosBridge::GeometryAlgo::unaryUnion(members.get()));
-        if (!united)
-            continue;
-        if (united->getGeometryType() == Geometries::GeometryType_Polygon) {
-            polygons.push_back(static_cast<Polygon*>(united.release()));
-            continue;
-        }
-        // Triangles that meet only at corners unite into several polygons:
-        // each is an output, so that no area is lost.
-        if (united->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-            MultiPolygon* multi = static_cast<MultiPolygon*>(united.get());
-            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-                if (multi->getPolygon(i) != nullptr)
-                    polygons.push_back(multi->getPolygon(i));
-            multi->clear(false);
-        }
+        InsideTriangles::takeUnitedPolygons(united, polygons);
     }
     return !polygons.empty();
 }

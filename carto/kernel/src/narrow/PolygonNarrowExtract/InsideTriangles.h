@@ -1,0 +1,71 @@
+#pragma once
+
+// Steps shared by the splitters that work on the inside triangles of a
+// polygon's triangulation: which triangles are inside, the sets of inside
+// triangles joined by an edge, and the polygons of a set's union.
+
+#include "UnionFind.h"
+
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+namespace InsideTriangles {
+
+// Triangles inside the polygon carry the flag.
+inline bool isInside(const Algorithm::TriTopoPolygon* triangle)
+{
+    return triangle != nullptr && triangle->getFlag();
+}
+
+// Joins each member with every inside neighbour that is a member too;
+// `position` maps a member to its index in `members` and in `sets`.
+inline void uniteNeighbours(const std::vector<Algorithm::TriTopoPolygon*>& members,
+                            const std::unordered_map<const Algorithm::TriTopoPolygon*, std::size_t>& position,
+                            UnionFind& sets)
+{
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Algorithm::TriTopoPolygon* triangle = members[i];
+        for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
+            const Algorithm::TriTopoPolygon* neighbour = triangle->getNeighborPolygon(k);
+            if (!isInside(neighbour))
+                continue;
+            auto found = position.find(neighbour);
+            if (found != position.end())
+                sets.unite(i, found->second);
+        }
+    }
+}
+
+// Moves the polygons of a union into `polygons`. Triangles that meet only at
+// corners unite into several polygons: each is taken on its own, so that no
+// area is lost. Any other result stays with `united`.
+template <class Holder, class PolygonList>
+void takeUnitedPolygons(Holder& united, PolygonList& polygons)
+{
+    if (!united)
+        return;
+    if (united->getGeometryType() == Geometries::GeometryType_Polygon) {
+        polygons.push_back(static_cast<Geometries::Polygon*>(united.release()));
+        return;
+    }
+    if (united->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        Geometries::MultiPolygon* multi = static_cast<Geometries::MultiPolygon*>(united.get());
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            if (multi->getPolygon(i) != nullptr)
+                polygons.push_back(multi->getPolygon(i));
+        multi->clear(false);
+    }
+}
+
+} // namespace InsideTriangles
+} // namespace CartoKernel
+} // namespace Vel
