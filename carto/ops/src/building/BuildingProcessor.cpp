@@ -7,6 +7,7 @@
 #include <CartoKernel/building/BuildingMerge.h>
 #include <CartoKernel/building/BuildingSimplifier.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/Connection.h>
@@ -30,10 +31,7 @@ struct FeatureDeleter {
 };
 using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
 
-struct GeometryDeleter {
-    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-using GeometryPtr = std::unique_ptr<Geometries::Geometry, GeometryDeleter>;
+using GeometryPtr = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
 
 std::string layerName(StoreCore::DataStore* store)
 {

@@ -32,7 +32,9 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/GeometryDestroyer.h>
 
 #include <cstdint>
 #include <map>
@@ -73,14 +75,8 @@ public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> NodeList;
 
-    // Skeleton arcs and nodes in the order they were created.
-    struct ArcSerialLess {
-        bool operator()(const Algorithm::TopoArc* a, const Algorithm::TopoArc* b) const;
-    };
-    struct NodeSerialLess {
-        bool operator()(const Algorithm::TopoNode* a, const Algorithm::TopoNode* b) const;
-    };
-    typedef std::set<Algorithm::TopoArc*, ArcSerialLess> ArcSet;
+    // Skeleton arcs in the order they were created.
+    typedef std::set<Algorithm::TopoArc*, Algorithm::TopoSerialLess> ArcSet;
     // Triangle to group number; the first insertion stays.
     typedef std::map<Algorithm::TriTopoPolygon*, std::size_t, TriangleSerialLess> BoundaryMap;
     // Triangle to the numbers of the branch groups it relates to.
@@ -176,9 +172,6 @@ public:
 private:
     friend class PolygonBranchSplitProbe;
 
-    struct GeometryDeleter {
-        void operator()(const Geometries::Geometry* geometry) const;
-    };
     struct GeneratorDeleter {
         void operator()(TriangleGenerate* generate) const;
     };
@@ -237,8 +230,8 @@ private:
     static Algorithm::TopoNode* cacCommonNode(const Algorithm::TopoArc* a, const Algorithm::TopoArc* b);
     static void cacArcsByNameID(const ArcList& arcs, ArcsByNameID& byName);
 
-    std::unique_ptr<Geometries::Polygon, GeometryDeleter> m_sourcePolygon;
-    std::unique_ptr<Geometries::Geometry, GeometryDeleter> m_skeletonLine;
+    std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> m_sourcePolygon;
+    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> m_skeletonLine;
     Algorithm::Topology* m_skeletonTopology = nullptr;
     // Whether m_skeletonTopology was built here from the skeleton line.
     bool m_builtTopology = false;

@@ -206,7 +206,7 @@ bool PolygonBranchSplit::cacCrossNodeRelateTriangles(const TriangleGroupList& br
         tree.insertRect(low, high, triangle);
     }
     TriangleGroup claimed = makeGroup();
-    std::map<const TopoNode*, TriangleGroup, NodeSerialLess> byNode;
+    std::map<const TopoNode*, TriangleGroup, Algorithm::TopoSerialLess> byNode;
     for (const TopoNode* node : crossNodes) {
         TriangleGroup near = makeGroup();
         if (!cacCrossNodeRelateTriangles(node, tree, claimed, near))

@@ -107,21 +107,6 @@ using BranchSplitDetail::isThreeNeighbour;
 
 // ---- Lifecycle ------------------------------------------------------------------
 
-bool PolygonBranchSplit::ArcSerialLess::operator()(const TopoArc* a, const TopoArc* b) const
-{
-    return a->getSerial() < b->getSerial();
-}
-
-bool PolygonBranchSplit::NodeSerialLess::operator()(const TopoNode* a, const TopoNode* b) const
-{
-    return a->getSerial() < b->getSerial();
-}
-
-void PolygonBranchSplit::GeometryDeleter::operator()(const Geometry* geometry) const
-{
-    GeometryFactory::destoryGeometry(geometry);
-}
-
 void PolygonBranchSplit::GeneratorDeleter::operator()(TriangleGenerate* generate) const
 {
     if (generate != nullptr)
