@@ -76,7 +76,9 @@ bool repeatsVertex(const LineString* line)
 // rounds its own intersections to whole units, so a ring it gives back can
 // pass within a unit of one of its vertices, or cross itself there, where
 // it should touch: snapped, such a place becomes an exact repeated vertex,
-// which the normalisation then splits. True when a vertex moved.
+// which the normalisation then splits. True when a vertex moved or a ring
+// already repeats a vertex (what hasRepeatedVertex tells), found in the
+// same sorted pass.
 bool snapNearVertices(Polygon* polygon, double tolerance)
 {
     struct Vertex {
@@ -90,21 +92,32 @@ bool snapNearVertices(Polygon* polygon, double tolerance)
     std::vector<Vertex> vertices;
     for (std::uint64_t r = 0; r < rings.size(); ++r) {
         const LineString* ring = rings[r];
-        if (ring == nullptr || ring->getPointsCount() < 4)
+        if (ring == nullptr)
             continue;
-        // The closing vertex follows its first one.
-        for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i)
+        std::uint64_t count = ring->getPointsCount();
+        // The closing vertex repeats the first one.
+        if (count > 1 && ring->isClosed())
+            --count;
+        for (std::uint64_t i = 0; i < count; ++i)
             vertices.push_back({ring->getPoint(i).getX(), ring->getPoint(i).getY(), r, i});
     }
     std::sort(vertices.begin(), vertices.end(), [](const Vertex& a, const Vertex& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     });
-    bool moved = false;
+    // Short or open rings are only searched for repeats, never snapped.
+    const auto snappable = [&rings](const Vertex& v) {
+        return rings[v.ring]->getPointsCount() >= 4 && rings[v.ring]->isClosed();
+    };
+    bool changed = false;
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         for (std::size_t j = i + 1; j < vertices.size() && vertices[j].x - vertices[i].x <= tolerance; ++j) {
             Vertex& a = vertices[i];
             Vertex& b = vertices[j];
-            if ((a.x == b.x && a.y == b.y) || std::abs(a.y - b.y) > tolerance)
+            if (a.x == b.x && a.y == b.y) {
+                changed = changed || a.ring == b.ring;
+                continue;
+            }
+            if (std::abs(a.y - b.y) > tolerance || !snappable(a) || !snappable(b))
                 continue;
             if (a.ring == b.ring) {
                 const std::uint64_t n = rings[a.ring]->getPointsCount() - 1;
@@ -119,10 +132,10 @@ bool snapNearVertices(Polygon* polygon, double tolerance)
                 ring->getPoint(ring->getPointsCount() - 1) = target;
             b.x = a.x;
             b.y = a.y;
-            moved = true;
+            changed = true;
         }
     }
-    return moved;
+    return changed;
 }
 
 }  // namespace
@@ -258,8 +271,9 @@ void PolygonTreeBuilder::clean(GeometryList& out, std::size_t first, IndexLists*
         // only polygons are worth the run.
         if (!geometry || geometry->getGeometryType() != Geometries::GeometryType_Polygon)
             continue;
-        const bool snapped = scale > 0 && snapNearVertices(static_cast<Polygon*>(geometry), 2.5 / scale);
-        if (!snapped && !hasRepeatedVertex(geometry))
+        const bool repeats = scale > 0 ? snapNearVertices(static_cast<Polygon*>(geometry), 2.5 / scale)
+                                       : hasRepeatedVertex(geometry);
+        if (!repeats)
             continue;
         Geometry* replacement
             = PolygonSetOperator::normalizePolygon(geometry, PolygonSetOperator::NonZero, scale);
