@@ -1,0 +1,121 @@
+// The seam round trip of the Czech cadastral parcels cut by a 4 x 4 grid
+// into one layer per cell: the topology of the pieces built and the seam
+// split run with the grid lines (buffered by 1 cm) as boundary zone, beside
+// GEOS unary union of the pieces of each parcel. The GEOS inputs are
+// converted before the timing. Counters: the polygons of the result and
+// their area in m². One iteration each.
+
+#include <CartoKernel/split/BoundarySplitSeam.h>
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/Polygon.h>
+
+#include "split/GriddedParcels.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+
+constexpr int kCells = 4;
+constexpr double kSeamWidth = 0.01;
+
+const SplitTest::GriddedParcels& grid()
+{
+    static SplitTest::GriddedParcels made = SplitTest::griddedParcels(kCells, kSeamWidth);
+    return made;
+}
+
+void BM_BoundarySplitSeam(benchmark::State& state)
+{
+    const SplitTest::GriddedParcels& data = grid();
+    std::size_t polygons = 0;
+    double area = 0;
+    for (auto _ : state) {
+        Algorithm::Topology* topology = Algorithm::Topology::createTopology();
+        for (const SplitTest::GridPiece& piece : data.pieces)
+            SplitTest::addPolygons(*topology, piece.geometry.get(), piece.id, piece.layer);
+        topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
+        CartoKernel::BoundarySplitSeam seam;
+        seam.setTopology(topology);
+        seam.setBoudaryBuffer(data.zone.get());
+        CartoKernel::BoundarySplitSeam::ArcList pulled;
+        seam.preProcess(pulled);
+        seam.postProcess();
+        polygons = 0;
+        area = 0;
+        for (Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+            const double faceArea = face->getPolygonWithIsland()->getAera();
+            if (faceArea > 0) {
+                ++polygons;
+                area += faceArea;
+            }
+        }
+        Algorithm::Topology::destroyTopology(topology);
+    }
+    state.counters["polygons"] = static_cast<double>(polygons);
+    state.counters["m2"] = area;
+}
+
+GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry)
+{
+    std::size_t size = 0;
+    unsigned char* wkb = GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
+    GEOSGeometry* out = GEOSGeomFromWKB_buf_r(h, wkb, size);
+    GeosBridge::GeometryAlgo::freeBuffer(wkb);
+    return out;
+}
+
+void BM_GeosUnionPerParcel(benchmark::State& state)
+{
+    const SplitTest::GriddedParcels& data = grid();
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::map<int, std::vector<GEOSGeometry*>> pieces;
+    for (const SplitTest::GridPiece& piece : data.pieces)
+        pieces[piece.id].push_back(toGeos(h, piece.geometry.get()));
+    std::size_t polygons = 0;
+    double area = 0;
+    for (auto _ : state) {
+        polygons = 0;
+        area = 0;
+        for (auto& entry : pieces) {
+            std::vector<GEOSGeometry*> copies;
+            for (GEOSGeometry* g : entry.second)
+                copies.push_back(GEOSGeom_clone_r(h, g));
+            GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, copies.data(),
+                                                            static_cast<unsigned>(copies.size()));
+            GEOSGeometry* joined = GEOSUnaryUnion_r(h, all);
+            for (int i = 0; i < GEOSGetNumGeometries_r(h, joined); ++i) {
+                double partArea = 0;
+                GEOSArea_r(h, GEOSGetGeometryN_r(h, joined, i), &partArea);
+                if (partArea > 0) {
+                    ++polygons;
+                    area += partArea;
+                }
+            }
+            GEOSGeom_destroy_r(h, joined);
+            GEOSGeom_destroy_r(h, all);
+        }
+    }
+    for (auto& entry : pieces)
+        for (GEOSGeometry* g : entry.second)
+            GEOSGeom_destroy_r(h, g);
+    GEOS_finish_r(h);
+    state.counters["polygons"] = static_cast<double>(polygons);
+    state.counters["m2"] = area;
+}
+
+BENCHMARK(BM_BoundarySplitSeam)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosUnionPerParcel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
