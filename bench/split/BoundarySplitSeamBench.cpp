@@ -2,8 +2,9 @@
 // into one layer per cell: the topology of the pieces built and the seam
 // split run with the grid lines (buffered by 1 cm) as boundary zone, beside
 // GEOS unary union of the pieces of each parcel. The GEOS inputs are
-// converted before the timing. Counters: the polygons of the result and
-// their area in m². One iteration each.
+// converted before the timing. Counters: the polygons of the result, their
+// area in m², and the part of our time spent building the topology. One
+// iteration each.
 
 #include <CartoKernel/split/BoundarySplitSeam.h>
 
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -39,11 +41,14 @@ void BM_BoundarySplitSeam(benchmark::State& state)
     const SplitTest::GriddedParcels& data = grid();
     std::size_t polygons = 0;
     double area = 0;
+    double buildSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Algorithm::Topology* topology = Algorithm::Topology::createTopology();
         for (const SplitTest::GridPiece& piece : data.pieces)
             SplitTest::addPolygons(*topology, piece.geometry.get(), piece.id, piece.layer);
         topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
+        buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         CartoKernel::BoundarySplitSeam seam;
         seam.setTopology(topology);
         seam.setBoudaryBuffer(data.zone.get());
@@ -63,6 +68,7 @@ void BM_BoundarySplitSeam(benchmark::State& state)
     }
     state.counters["polygons"] = static_cast<double>(polygons);
     state.counters["m2"] = area;
+    state.counters["build_ms"] = buildSeconds * 1e3;
 }
 
 GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry)

@@ -1,8 +1,9 @@
 // The polyline split of the Liechtenstein land use by its roads beside GEOS:
 // the unary union of the land-use boundaries and the roads, GEOSPolygonize,
 // and the faces whose interior point lies in exactly one land-use polygon.
-// The GEOS inputs are converted before the timing. Counters: the kept faces
-// and their area in km². One iteration each.
+// The GEOS inputs are converted before the timing. Counters: the kept faces,
+// their area in km², and the part of our time spent building the topology.
+// One iteration each.
 
 #include <CartoKernel/split/PolylineSplitPolygon.h>
 
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -49,12 +51,16 @@ void BM_PolylineSplitPolygon(benchmark::State& state)
     const Inputs& data = inputs();
     std::size_t faces = 0;
     double area = 0;
+    double buildSeconds = 0;
     for (auto _ : state) {
         CartoKernel::PolylineSplitPolygon split;
         for (std::size_t i = 0; i < data.landUse.size(); ++i)
             split.addSourceGeometry(data.landUse[i].get(), false, static_cast<int>(i), 0);
         for (const OwnedGeometry& road : data.roads)
             split.addSplitGeometry(road.get(), false);
+        const auto start = std::chrono::steady_clock::now();
+        split.buildTopology();
+        buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         split.split();
         faces = split.getResultGeos().size();
         area = 0;
@@ -63,6 +69,7 @@ void BM_PolylineSplitPolygon(benchmark::State& state)
     }
     state.counters["faces"] = static_cast<double>(faces);
     state.counters["km2"] = area / 1e6;
+    state.counters["build_ms"] = buildSeconds * 1e3;
 }
 
 GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry)

@@ -211,6 +211,41 @@ TEST(BoundarySplitSeam, StraightTrianglesBecomeTheLineThroughTheirCorners)
     EXPECT_FALSE(hasVertex(*topology, 10, 10));
 }
 
+TEST(BoundarySplitSeam, ThinPiecesBesideASeamAreDissolved)
+{
+    // A left piece of two arcs (the seam and its outline) against a right
+    // piece whose outline dangles split into one, two or three arcs.
+    struct Case {
+        const char* name;
+        std::vector<double> dangleYs;  // dangles leave the right side x = 20 here
+        bool danglesKept;
+    };
+    const Case cases[] = {
+        {"two against two", {}, false},
+        {"two against three: the arcs at its far nodes go too", {5}, false},
+        {"two against four: only the arcs at the seam's nodes go", {3, 7}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Feature> features;
+        add(features, box(-20, -20, 40, 30).release(), 9, 2);
+        add(features, box(0, 0, 10, 10).release(), 1, 0);
+        add(features, box(10, 0, 20, 10).release(), 2, 1);
+        for (std::size_t i = 0; i < c.dangleYs.size(); ++i)
+            add(features, line({{20, c.dangleYs[i]}, {25, c.dangleYs[i]}}).release(), 3 + static_cast<int>(i), 3);
+        TopologyPtr topology = topologyOf(features);
+        ASSERT_EQ(3u, topology->getNetPolygonsSize());
+        Owned<Polygon> zone = box(9, -1, 11, 11);
+        SeamPtr seam(BoundarySplitSeam::create());
+        run(*seam, topology.get(), zone.get(), zone.get());
+        EXPECT_EQ(std::vector<double>{3000}, areas(*topology));
+        EXPECT_FALSE(hasVertex(*topology, 0, 0));
+        EXPECT_FALSE(hasVertex(*topology, 10, 0));
+        for (double y : c.dangleYs)
+            EXPECT_EQ(c.danglesKept, hasVertex(*topology, 25, y));
+    }
+}
+
 TEST(BoundarySplitSeam, PiecesWithoutANewLineKeepTheirBorders)
 {
     // P and Q meet at the seam x = 10; P's outer arc is a road arc too, with
