@@ -296,7 +296,14 @@ TEST(BoundarySplitSeam, PostProcessKeepsThePrecision)
 TEST(BoundarySplitSeam, ManyNewArcsRebuildAllPolygons)
 {
     const std::size_t threshold = BoundarySplitSeam::kRebuildArcCount;
-    for (std::size_t pairs : {threshold - 1, threshold}) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The incremental path is run by the other tests; the sanitizers check
+    // the rebuild path only, which keeps the run short.
+    const std::vector<std::size_t> counts = {threshold};
+#else
+    const std::vector<std::size_t> counts = {threshold - 1, threshold};
+#endif
+    for (std::size_t pairs : counts) {
         SCOPED_TRACE(pairs);
         std::vector<Feature> features;
         for (std::size_t k = 0; k < pairs; ++k)
