@@ -19,6 +19,23 @@
 #include <memory>
 #include <vector>
 
+namespace Vel {
+namespace CartoKernel {
+
+// Runs the straight-triangle case on polygons of the caller's choice.
+class BoundarySplitSeamProbe {
+public:
+    static void case4(BoundarySplitSeam& seam, Algorithm::TopoArc* arc, Algorithm::NetPolygon* left,
+                      Algorithm::NetPolygon* right, BoundarySplitSeam::ArcList& removals,
+                      BoundarySplitSeam::ArcList& newArcs)
+    {
+        seam.case4(arc, left, right, removals, newArcs);
+    }
+};
+
+} // namespace CartoKernel
+} // namespace Vel
+
 namespace {
 
 using namespace Vel;
@@ -209,6 +226,38 @@ TEST(BoundarySplitSeam, StraightTrianglesBecomeTheLineThroughTheirCorners)
     EXPECT_TRUE(hasVertex(*topology, 20, 5));
     EXPECT_FALSE(hasVertex(*topology, 10, 0));
     EXPECT_FALSE(hasVertex(*topology, 10, 10));
+}
+
+TEST(BoundarySplitSeam, TrianglesWithOneFarCornerFallBackToTheGeneralCase)
+{
+    // The same triangle on both sides of its seam has a single far corner.
+    std::vector<Feature> features;
+    add(features, box(-20, -20, 40, 30).release(), 9, 2);
+    addTrianglePair(features, 0, 1);
+    TopologyPtr topology = topologyOf(features);
+    TopoArc* seamArc = arcBetween(*topology, 10, 0, 10, 10);
+    ASSERT_NE(nullptr, seamArc);
+    NetPolygon* triangle = seamArc->getLeftPolygon();
+    ASSERT_EQ(3u, triangle->getArcsSize());
+    TopoArc* earlier = arcBetween(*topology, 0, 5, -5, 5);
+    ASSERT_NE(nullptr, earlier);
+
+    SeamPtr seam(BoundarySplitSeam::create());
+    seam->setTopology(topology.get());
+    BoundarySplitSeam::ArcList removals;
+    removals.push_back(earlier);
+    BoundarySplitSeam::ArcList newArcs;
+    CartoKernel::BoundarySplitSeamProbe::case4(*seam, seamArc, triangle, triangle, removals, newArcs);
+    // The earlier case's removal stays; the triangle's arcs are listed once
+    // (by the general case, when it adds lines), never the seam arc.
+    ASSERT_FALSE(removals.empty());
+    EXPECT_EQ(earlier, removals[0]);
+    for (TopoArc* arc : triangle->getTopoArcs())
+        EXPECT_GE(1, std::count(removals.begin(), removals.end(), arc));
+    EXPECT_EQ(0, std::count(removals.begin(), removals.end(), seamArc));
+    EXPECT_EQ(newArcs.empty() ? 1u : 3u, removals.size());
+    for (TopoArc*& arc : newArcs)
+        TopoArc::destroyArc(arc);
 }
 
 TEST(BoundarySplitSeam, ThinPiecesBesideASeamAreDissolved)
