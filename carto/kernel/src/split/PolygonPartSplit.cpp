@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace Vel {
 namespace CartoKernel {
@@ -132,6 +131,7 @@ void PolygonPartSplit::setOutPolygonLine(const LineString* line)
         return;
     m_outPolygonLine = line;
     m_splitPolygon.reset();
+    m_lastMessage.clear();
     m_outLineEnds.clear();
     if (line->getPointsCount() > 0) {
         m_outLineEnds.push_back(line->getPoint(0));
@@ -323,7 +323,7 @@ bool PolygonPartSplit::calcSplitLines(std::vector<LineString*>& lines)
     c0.reset();
     c1.reset();
     if (r0 != r1) {
-        std::fputs("ringIndex1 != ringIndex2\n", stdout);
+        m_lastMessage = "ringIndex1 != ringIndex2";
         return false;
     }
     const Geometries::LineSegment cut0(p0, q0);
@@ -372,6 +372,7 @@ NetPolygon* PolygonPartSplit::isNeighborNetSplit(const NetPolygon* polygon, cons
 
 bool PolygonPartSplit::split()
 {
+    m_lastMessage.clear();
     if (!m_sourcePolygon || m_outPolygonLine == nullptr || m_outLineEnds.size() < 2 || !initialize())
         return false;
     std::vector<LineString*> lines;
@@ -410,7 +411,7 @@ bool PolygonPartSplit::split()
     NetPolygon* right = outLine->getRightPolygon();
     NetPolygon* part = nullptr;
     if (left != nullptr && right != nullptr) {
-        std::fputs("outline In interiorRing!\n", stdout);
+        m_lastMessage = "outline In interiorRing!";
         NetPolygon* fromLeft = isNeighborNetSplit(left, cuts, outLine);
         NetPolygon* fromRight = isNeighborNetSplit(right, cuts, outLine);
         if (fromLeft != nullptr && fromRight != nullptr)

@@ -179,8 +179,8 @@ TEST(PolygonPartSplit, HolesAndTheirMessages)
         bool found;
     };
     const Case cases[] = {
-        {"cuts on two rings", twoRings.get(), below.get(), "ringIndex1 != ringIndex2\n", false},
-        {"line inside a hole", holed.get(), inHole.get(), "outline In interiorRing!\n", true},
+        {"cuts on two rings", twoRings.get(), below.get(), "ringIndex1 != ringIndex2", false},
+        {"line inside a hole", holed.get(), inHole.get(), "outline In interiorRing!", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +189,9 @@ TEST(PolygonPartSplit, HolesAndTheirMessages)
         split->setOutPolygonLine(c.line);
         testing::internal::CaptureStdout();
         const bool found = split->split();
-        EXPECT_EQ(c.message, testing::internal::GetCapturedStdout());
+        EXPECT_EQ(c.message, split->getLastMessage());
+        // The library leaves the note to its caller and prints nothing.
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());
         EXPECT_EQ(c.found, found);
     }
 }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,11 @@ public:
     bool split();
     // The part, owned by the object; null before a successful split.
     const Geometries::Polygon* getSplitPolygon() const { return m_splitPolygon.get(); }
+    // The note the last split left: "ringIndex1 != ringIndex2" when the cuts
+    // end on different rings (no part), "outline In interiorRing!" when the
+    // out-polygon line runs inside a hole; empty otherwise. The library does
+    // not print, so the caller's log decides where the note goes.
+    const std::string& getLastMessage() const { return m_lastMessage; }
 
     // Forgets the inputs and the result and empties the topology; the mode,
     // the maximum length and the tolerances stay.
@@ -140,6 +146,7 @@ private:
     std::vector<const Geometries::LinearRing*> m_rings;
     GeosBridge::PreparedGeometry* m_preparedSourcePolygon = nullptr;
     double m_maxSplitLineLength = -1;
+    std::string m_lastMessage;
     SegmentTree m_segmentRTree;
     std::vector<Segment> m_segments;
 };
