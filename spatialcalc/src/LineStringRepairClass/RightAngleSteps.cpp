@@ -1,0 +1,186 @@
+// Right-angle staircases (corners near the nominal right angle, alternating
+// convex and concave, along edges of similar length) replaced by one
+// straight edge between a corner near each end of the run.
+
+#include <SpatialCalc/LineStringRepairClass.h>
+
+#include "RepairSteps.h"
+
+#include <SpatialCalc/ConstValue.h>
+#include <SpatialCalc/GeoSpatialCaculation.h>
+
+#include <vector>
+
+namespace Vel {
+namespace SpatialCalc {
+
+namespace {
+
+using Repair::Point;
+using Repair::PointVector;
+typedef GeoSpatialCaculation G;
+
+// Five degrees, with PI taken as 3.14.
+constexpr double kStepTolerance = 5 * 3.14 / 180;
+
+double dist(const Point& a, const Point& b) { return G::PtDist(a, b, true); }
+
+struct StepRun {
+    std::vector<int> index;
+    std::vector<int> convexity;
+
+    std::size_t size() const { return index.size(); }
+    bool empty() const { return index.empty(); }
+    void clear()
+    {
+        index.clear();
+        convexity.clear();
+    }
+    void add(int k, int c)
+    {
+        index.push_back(k);
+        convexity.push_back(c);
+    }
+};
+
+class StepScan {
+public:
+    StepScan(PointVector& v, bool ring, double limit, double ratioLimit)
+        : m_v(v), m_ring(ring), m_lo(limit - kStepTolerance), m_hi(limit + kStepTolerance), m_ratio(ratioLimit)
+    {
+    }
+
+    // One scan from vertex 1; true when it removed a run (scan again).
+    bool removeOneRun()
+    {
+        const Repair::VertexConvexity convexity(m_v, m_ring);
+        const int count = static_cast<int>(m_v.size());
+        StepRun run;
+        // With four corners or more the run is replaced; else it is dropped.
+        const auto flush = [&]() {
+            if (run.size() >= 4 && removeStepRun(run, convexity))
+                return true;
+            run.clear();
+            return false;
+        };
+        for (int k = 1; k <= count - 2; ++k) {
+            const double angle = G::LinesAngle(m_v[k], m_v[k - 1], m_v[k + 1]);
+            if (angle <= ConstValue::ZERO)
+                continue;
+            if (!isStepAngle(angle)) {
+                if (flush())
+                    return true;
+                continue;
+            }
+            const int c = convexity(k);
+            if (k == 1) {
+                run.add(1, c);
+                continue;
+            }
+            if (c == 0) {
+                if (flush())
+                    return true;
+                continue;
+            }
+            if (run.empty()) {
+                run.add(k, c);
+                continue;
+            }
+            const double r = Repair::lengthRatio(dist(m_v[k - 2], m_v[k - 1]), dist(m_v[k], m_v[k - 1]));
+            const int lastC = run.convexity.back();
+            if (r < m_ratio && c != lastC) {
+                run.add(k, c);
+                if (k == count - 2)
+                    return run.size() >= 4 && removeStepRun(run, convexity);
+                continue;
+            }
+            if (r > m_ratio || c == lastC) {
+                if (run.size() >= 4) {
+                    if (flush())
+                        return true;
+                } else {
+                    run.clear();
+                    run.add(k, c);
+                }
+            }
+            // A ratio of exactly the limit with alternating convexity: the
+            // run goes on without this corner.
+        }
+        return false;
+    }
+
+private:
+    bool isStepAngle(double angle) const { return angle > m_lo && angle < m_hi; }
+
+    bool removeStepRun(const StepRun& run, const Repair::VertexConvexity& convexity)
+    {
+        const int n = static_cast<int>(m_v.size());
+        const std::size_t m = run.size() - 1;
+        const int s0 = run.index[0];
+        const int last = run.index[m];
+        const Point& p0 = m_v[s0];
+        const Point& p1 = m_v[run.index[1]];
+        const Point& pm = m_v[last];
+        const Point& pm1 = m_v[run.index[m - 1]];
+        const int a = s0 - 1;
+        const int b = last + 1;
+
+        int start = s0 + 1;
+        if (Repair::lengthRatio(dist(m_v[a], p0), dist(p0, p1)) < m_ratio) {
+            const bool corner = a >= 1 ? isStepAngle(G::LinesAngle(m_v[a], m_v[s0], m_v[a - 1]))
+                                       : isStepAngle(G::LinesAngle(m_v[s0], m_v[0], m_v[s0 + 1]));
+            if (corner && convexity(a) != convexity(s0))
+                start = s0;
+        }
+
+        int end = last;
+        if (Repair::lengthRatio(dist(m_v[b], pm), dist(pm, pm1)) < m_ratio) {
+            if (b != n - 1 && isStepAngle(G::LinesAngle(m_v[b], m_v[last], m_v[b + 1]))
+                && Repair::lengthRatio(dist(m_v[b], m_v[last]), dist(m_v[b], m_v[b + 1])) < m_ratio
+                && convexity(last) != convexity(b))
+                end = b;
+        } else if (!(isStepAngle(G::LinesAngle(m_v[last], m_v[last - 1], m_v[b]))
+                     && convexity(last - 1) != convexity(last))) {
+            end = last - 1;
+        }
+
+        // Ends of equal convexity are joined directly; otherwise the start
+        // corner stays and joins the end.
+        int from = start;
+        if (convexity(start - 1) != convexity(end))
+            from = start + 1;
+        if (end - from <= 2)
+            return false;
+        m_v.erase(m_v.begin() + from, m_v.begin() + end);
+        return true;
+    }
+
+    PointVector& m_v;
+    bool m_ring;
+    double m_lo;
+    double m_hi;
+    double m_ratio;
+};
+
+} // namespace
+
+bool LineStringRepairClass::DealRightAngleStep(LineString*& line) const
+{
+    if (line == nullptr || line->getPointsCount() < 6 || rightAngleLimit <= 0 || ratioRightAngle <= 0)
+        return false;
+    const Geometries::GeometryType type = line->getGeometryType();
+    if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
+        return true;
+    PointVector v = line->getPoints();
+    StepScan scan(v, Repair::isRing(line), rightAngleLimit, ratioRightAngle);
+    bool changed = false;
+    // Every removal erases three vertices or more, so this ends.
+    while (scan.removeOneRun())
+        changed = true;
+    if (changed)
+        Repair::writeBack(line, v);
+    return true;
+}
+
+} // namespace SpatialCalc
+} // namespace Vel
