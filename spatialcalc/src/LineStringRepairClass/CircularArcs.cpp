@@ -40,7 +40,9 @@ Point sideNearer(const Point& p, const Point& a, const Point& b, double h, const
 
 // Replaces one run (vertex indexes in increasing order, at least three) in
 // v. Only vertices strictly between the arc's end vertices are removed.
-void replaceArcRun(PointVector& v, const std::vector<int>& run, double ratio)
+// Returns the first index whose vertex may have changed, or -1 when the
+// line is unchanged.
+int replaceArcRun(PointVector& v, const std::vector<int>& run, double ratio)
 {
     const int n = static_cast<int>(v.size());
     const int q = static_cast<int>(run.size());
@@ -73,8 +75,6 @@ void replaceArcRun(PointVector& v, const std::vector<int>& run, double ratio)
         G::PointPrj2Line(mPoint, a, b, foot);
     const double h = dist(foot, mPoint);
 
-    // The interior s .. e - 1, with the offsets from s that stay.
-    std::vector<int> keep;
     if (h > kRectangleLow * chord && h < kRectangleHigh * chord) {
         const Point c = sideNearer(b, a, b, h, mPoint);
         const Point d = sideNearer(a, a, b, h, mPoint);
@@ -82,101 +82,136 @@ void replaceArcRun(PointVector& v, const std::vector<int>& run, double ratio)
             v.erase(v.begin() + s, v.begin() + e);
         v.insert(v.begin() + s, c);
         v.insert(v.begin() + s, d);
-        return;
+        return s;
     }
+    // The offsets from s of the interior vertices s .. e - 1 that stay.
+    std::vector<int> keep;
     if (h > kRectangleHigh * chord) {
         const int r = q / 4;
         keep = {r, 2 * r + 1, 3 * r + 2};
     } else if (q > n / 3) {
         keep = {q / 2};
     }
-    if (e <= s)
-        return;
-    PointVector out;
-    out.reserve(v.size());
-    for (int k = 0; k < s; ++k)
-        out.push_back(v[k]);
+    int kept = 0;
+    for (int offset : keep)
+        kept += offset < e - s;
+    if (e - s <= kept)
+        return -1;
+    int to = s;
     for (int k = s; k < e; ++k)
         for (int offset : keep)
             if (k - s == offset)
-                out.push_back(v[k]);
-    for (int k = e; k < n; ++k)
-        out.push_back(v[k]);
-    v = std::move(out);
+                v[to++] = v[k];
+    v.erase(v.begin() + to, v.begin() + e);
+    return s;
 }
 
-struct ArcScan {
-    const PointVector& v;
-    double angleLimit;
-    double ratio;
-    double difference;
+// The scan of one line. A replacement changes the line from one vertex on;
+// the decisions at vertices whose angles and edges lie before it stand, so
+// the scan resumes after the last of them at which the run was empty.
+class ArcScan {
+public:
+    ArcScan(PointVector& v, double angleLimit, double ratio, double difference)
+        : m_v(v), m_angleLimit(angleLimit), m_ratio(ratio), m_difference(difference)
+    {
+    }
 
-    double angleAt(int k) const { return G::LinesAngle(v[k], v[k - 1], v[k + 1]); }
-};
-
-enum class ScanEnd { Replace, Done };
-
-// One scan from vertex 1; Replace leaves the complete run in run.
-ScanEnd scanForRun(const ArcScan& scan, std::vector<int>& run)
-{
-    const PointVector& v = scan.v;
-    const int count = static_cast<int>(v.size());
-    run.clear();
-    // Whether a broken run of three or more vertices is to be replaced.
-    const auto broken = [&run]() {
-        if (run.size() >= 3)
-            return true;
-        run.clear();
-        return false;
-    };
-    for (int k = 1; k <= count - 2; ++k) {
-        const double angle = scan.angleAt(k);
-        const double seg = dist(v[k], v[k - 1]);
-        // A repeated point neither breaks nor joins the run.
-        if (angle <= ConstValue::ZERO)
-            continue;
-        if (angle <= scan.angleLimit) {
-            if (broken())
-                return ScanEnd::Replace;
-            continue;
-        }
-        if (k == 1) {
-            run.assign(1, 1);
-            continue;
-        }
-        const std::size_t before = run.size();
-        const double mean = (dist(v[k - 2], v[k - 1]) + seg + dist(v[k], v[k + 1])) / 3.0;
-        const double diff = std::fabs(angle - scan.angleAt(k - 1));
-        if (diff < scan.difference && before > 0) {
-            if (mean * scan.ratio > seg) {
-                run.push_back(k);
-            } else {
-                if (broken())
-                    return ScanEnd::Replace;
-                continue;
-            }
-        } else if (diff < scan.difference) {
-            run.push_back(k);
-        } else if (diff > scan.difference) {
-            if (before == 0) {
-                run.push_back(k);
-                continue;
-            }
-            if (broken())
-                return ScanEnd::Replace;
-            continue;
-        }
-        // Appended, or an angle difference of exactly the limit: the run
-        // goes on. A run reaching the last inner vertex is complete.
-        if (k == count - 2 && run.size() >= 3) {
-            // One arc from end to end stays as it is.
-            if (run.front() == 1)
-                return ScanEnd::Done;
-            return ScanEnd::Replace;
+    // Scans and replaces until no complete run is left.
+    void run()
+    {
+        Repair::ProgressGuard guard(m_v.size());
+        int from = 1;
+        for (;;) {
+            if (!scanFrom(from))
+                return;
+            const std::size_t before = m_v.size();
+            const int changedFrom = replaceArcRun(m_v, m_run, m_ratio);
+            if (changedFrom < 0 || !guard.goOn(before, m_v.size()))
+                return;
+            // Vertex k is decided from vertices k - 2 .. k + 1.
+            while (!m_emptyAfter.empty() && m_emptyAfter.back() > changedFrom - 2)
+                m_emptyAfter.pop_back();
+            from = m_emptyAfter.empty() ? 1 : m_emptyAfter.back() + 1;
         }
     }
-    return ScanEnd::Done;
-}
+
+private:
+    double angleAt(int k) const { return G::LinesAngle(m_v[k], m_v[k - 1], m_v[k + 1]); }
+
+    // Scans from vertex `from` with an empty run; true when m_run is to be
+    // replaced.
+    bool scanFrom(int from)
+    {
+        const int count = static_cast<int>(m_v.size());
+        m_run.clear();
+        for (int k = from; k <= count - 2; ++k) {
+            const int outcome = decide(k, count);
+            if (outcome > 0)
+                return true;
+            if (outcome < 0)
+                return false;
+            if (m_run.empty())
+                m_emptyAfter.push_back(k);
+        }
+        return false;
+    }
+
+    // 1: replace the run, -1: the pass ends, 0: next vertex.
+    int decide(int k, int count)
+    {
+        const double angle = angleAt(k);
+        // A repeated point neither breaks nor joins the run.
+        if (angle <= ConstValue::ZERO)
+            return 0;
+        if (angle <= m_angleLimit)
+            return broken();
+        if (k == 1) {
+            m_run.assign(1, 1);
+            return 0;
+        }
+        const std::size_t before = m_run.size();
+        const double seg = dist(m_v[k], m_v[k - 1]);
+        const double mean = (dist(m_v[k - 2], m_v[k - 1]) + seg + dist(m_v[k], m_v[k + 1])) / 3.0;
+        const double diff = std::fabs(angle - angleAt(k - 1));
+        if (diff < m_difference && before > 0) {
+            if (!(mean * m_ratio > seg))
+                return broken();
+            m_run.push_back(k);
+        } else if (diff < m_difference) {
+            m_run.push_back(k);
+        } else if (diff > m_difference) {
+            if (before == 0) {
+                m_run.push_back(k);
+                return 0;
+            }
+            return broken();
+        }
+        // Appended, or an angle difference of exactly the limit: the run
+        // goes on. A run reaching the last inner vertex is complete; one arc
+        // from end to end stays as it is.
+        if (k == count - 2 && m_run.size() >= 3)
+            return m_run.front() == 1 ? -1 : 1;
+        return 0;
+    }
+
+    // A broken run of three or more vertices is replaced; a shorter one
+    // is dropped.
+    int broken()
+    {
+        if (m_run.size() >= 3)
+            return 1;
+        m_run.clear();
+        return 0;
+    }
+
+    PointVector& m_v;
+    double m_angleLimit;
+    double m_ratio;
+    double m_difference;
+    std::vector<int> m_run;
+    // The vertices after which the run was empty, in scan order.
+    std::vector<int> m_emptyAfter;
+};
 
 } // namespace
 
@@ -188,22 +223,9 @@ bool LineStringRepairClass::DealCircularArcChazhi(LineString*& line) const
     if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
         return true;
     PointVector v = line->getPoints();
-    Repair::ProgressGuard guard(v.size());
-    std::vector<int> run;
-    bool changed = false;
-    for (;;) {
-        const ArcScan scan = {v, arcAngleLimit, ratio, difference};
-        if (scanForRun(scan, run) == ScanEnd::Done)
-            break;
-        PointVector after = v;
-        replaceArcRun(after, run, ratio);
-        const bool goOn = guard.goOn(v, after);
-        changed = changed || !Repair::samePoints(v, after);
-        v = std::move(after);
-        if (!goOn)
-            break;
-    }
-    if (changed)
+    const std::size_t before = v.size();
+    ArcScan(v, arcAngleLimit, ratio, difference).run();
+    if (v.size() != before || !Repair::samePoints(v, line->getPoints()))
         Repair::writeBack(line, v);
     return true;
 }

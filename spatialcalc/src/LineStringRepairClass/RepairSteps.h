@@ -89,12 +89,17 @@ public:
     // Whether the pass may go on after a replacement from before to after.
     bool goOn(const PointVector& before, const PointVector& after)
     {
-        if (after.size() < before.size()) {
+        if (after.size() >= before.size() && samePoints(before, after))
+            return false;
+        return goOn(before.size(), after.size());
+    }
+    // The same for a replacement known to have changed the line.
+    bool goOn(std::size_t before, std::size_t after)
+    {
+        if (after < before) {
             m_unshortened = 0;
             return true;
         }
-        if (samePoints(before, after))
-            return false;
         return ++m_unshortened <= m_allowance;
     }
 
