@@ -39,17 +39,17 @@ constexpr std::size_t kStride = 1;
 
 // Building outlines in metres: right-angle stairs, pockets and bumps of a
 // few square metres, slivers of acute corners.
-Repair buildingSettings()
+Repair buildingSettings(double bendArea = 5, double cut = 0.5)
 {
     Repair repair;
     repair.nearPointDistanceLimit = 0.05;
     repair.smoothAngleLimit = 0.03;
-    repair.uSunkunLimitArea = 5;
-    repair.uConvaxLimitArea = 5;
-    repair.vSunkunLimitArea = 2;
-    repair.vConvaxLimitArea = 2;
+    repair.uSunkunLimitArea = bendArea;
+    repair.uConvaxLimitArea = bendArea;
+    repair.vSunkunLimitArea = bendArea;
+    repair.vConvaxLimitArea = bendArea;
     repair.acuteAngleLimit = 0.3;
-    repair.acuteCutLenLimit = 0.5;
+    repair.acuteCutLenLimit = cut;
     repair.arcAngleLimit = 2.5;
     repair.ratio = 2;
     repair.difference = 0.2;
@@ -75,6 +75,16 @@ std::pair<std::size_t, std::size_t> repairOpen(const Repair& repair, const Point
     repair.PreDealLineString(cleaned.line);
     repair.DealAll(all.line, false);
     return {cleaned.line->getPointsCount(), all.line->getPointsCount()};
+}
+
+bool sameList(const Points& a, const Points& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (!(a[k] == b[k]))
+            return false;
+    return true;
 }
 
 class Geos {
@@ -159,26 +169,38 @@ TEST(RepairRealDataTest, BuildingRingsEndAndInvalidOnesAreCounted)
         GTEST_SKIP() << "no shared data";
     const std::vector<Points> rings = RealLines::readParts(buildings);
     ASSERT_GE(rings.size(), 3723u);
-    const Repair repair = buildingSettings();
     Geos geos;
+    // The check itself tells a crossing ring.
+    Points bowtie;
+    for (const Geometries::Point& p : {Geometries::Point(0, 0), Geometries::Point(10, 10), Geometries::Point(10, 0),
+                                       Geometries::Point(0, 10), Geometries::Point(0, 0)})
+        bowtie.push_back(p);
+    ASSERT_EQ("Self-intersection", geos.invalidReason(bowtie));
     std::map<std::string, int> before, after;
     std::size_t changed = 0, tested = 0;
-    for (std::size_t k = 0; k < rings.size(); k += kStride) {
-        const Points& p = rings[k];
-        ++tested;
-        // Shapefile holes run counter-clockwise.
-        const bool hole = Geometries::LinearRing::isCounterclockwise(p);
-        Owned ring(Geometries::GeometryFactory::createLinearRing(p));
-        repair.DealAll(ring.line, hole);
-        ASSERT_EQ(Geometries::GeometryType_LinearRing, ring.line->getGeometryType());
-        const Points& result = ring.line->getPoints();
-        changed += result.size() != p.size();
-        const std::string was = geos.invalidReason(p);
-        const std::string is = geos.invalidReason(result);
-        if (!was.empty())
-            ++before[was];
-        if (!is.empty() && was.empty())
-            ++after[is];
+    // The building settings, and bend limits far above a building's own
+    // area with a long cut: the bends can cut a building down to a sliver
+    // triangle whose tip the cut then erases, leaving a ring of 3 points.
+    const std::pair<double, double> settings[] = {{2, 0.5}, {5, 0.5}, {500, 5}};
+    for (const std::pair<double, double>& bendAndCut : settings) {
+        const Repair repair = buildingSettings(bendAndCut.first, bendAndCut.second);
+        for (std::size_t k = 0; k < rings.size(); k += kStride) {
+            const Points& p = rings[k];
+            ++tested;
+            // Shapefile holes run counter-clockwise.
+            const bool hole = Geometries::LinearRing::isCounterclockwise(p);
+            Owned ring(Geometries::GeometryFactory::createLinearRing(p));
+            repair.DealAll(ring.line, hole);
+            ASSERT_EQ(Geometries::GeometryType_LinearRing, ring.line->getGeometryType());
+            const Points& result = ring.line->getPoints();
+            changed += !sameList(result, p);
+            const std::string was = geos.invalidReason(p);
+            const std::string is = geos.invalidReason(result);
+            if (!was.empty())
+                ++before[was];
+            if (!is.empty() && was.empty())
+                ++after[is];
+        }
     }
     EXPECT_GT(changed, 0u);
     int invalid = 0;
@@ -191,8 +213,9 @@ TEST(RepairRealDataTest, BuildingRingsEndAndInvalidOnesAreCounted)
     RecordProperty("rings", static_cast<int>(tested));
     RecordProperty("changed", static_cast<int>(changed));
     RecordProperty("made invalid", invalid);
-    // Made invalid: a small share of the rings (see the kinds recorded).
-    EXPECT_LT(invalid, static_cast<int>(tested / 20));
+    // Only slivers collapse, and only under the oversized limits.
+    EXPECT_EQ(invalid, after["fewer than 4 points"]);
+    EXPECT_LT(invalid, 10);
 }
 
 } // namespace
