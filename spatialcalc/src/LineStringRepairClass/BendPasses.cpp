@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace SpatialCalc {
@@ -19,9 +21,11 @@ namespace SpatialCalc {
 namespace {
 
 using Repair::PointVector;
+using Repair::BendKind;
 using Repair::Point;
 typedef GeoSpatialCaculation G;
 typedef Geometries::LinearRing LinearRing;
+typedef Geometries::LineString LineString;
 
 // How far a neighbouring edge is prolonged to find where two edges meet.
 constexpr double kRayLength = 999999.0;
@@ -35,8 +39,6 @@ constexpr double kVFootHigh = 0.9;
 // the crossing lies outside its triangle.
 constexpr double kRightApexTolerance = 0.1;
 constexpr int kInnerCircleLevels = 5;
-
-enum class BendKind { USunken, VSunken, UConvax, VConvax };
 
 struct BendLimits {
     double angle;
@@ -72,22 +74,25 @@ BendLimits limitsFor(const LineStringRepairClass& r, BendKind kind, bool isInner
     return sunken ? vSunken : vConvex;
 }
 
-PointVector closedList(std::initializer_list<Point> corners)
+// The corners as a closed list, in a buffer reused from candidate to
+// candidate.
+const PointVector& closedList(PointVector& out, std::initializer_list<Point> corners)
 {
-    PointVector out;
+    out.clear();
     for (const Point& p : corners)
         out.push_back(p);
     out.push_back(*corners.begin());
     return out;
 }
 
-// A ring kept for the tests that need one (containment, inner circles),
-// refilled for every candidate instead of made anew.
+// A ring for the tests that need one (containment, inner circles), made on
+// first use and refilled for every candidate.
 class ScratchRing {
 public:
-    ScratchRing() : m_ring(Geometries::GeometryFactory::createLinearRing()) {}
     const LinearRing* with(const PointVector& points)
     {
+        if (!m_ring)
+            m_ring.reset(Geometries::GeometryFactory::createLinearRing());
         Repair::writeBack(m_ring.get(), points);
         return m_ring.get();
     }
@@ -99,12 +104,26 @@ private:
     std::unique_ptr<LinearRing, Release> m_ring;
 };
 
+// Working storage of one pass, kept from iteration to iteration.
+struct Buffers {
+    std::vector<int> convexity;
+    std::pair<PointVector, PointVector> shapes;
+    PointVector crossing;
+    ScratchRing scratch;
+};
+
 class ShapeFinder {
 public:
-    ShapeFinder(const PointVector& points, bool ring, const BendLimits& limits, bool concave)
+    ShapeFinder(const PointVector& points, bool ring, const BendLimits& limits, bool concave, Buffers& buffers)
         : m_v(points), m_ring(ring), m_n(static_cast<int>(points.size())), m_limits(limits),
-          m_want(concave ? -1 : 1), m_convexity(points, ring)
+          m_want(concave ? -1 : 1), m_convexity(buffers.convexity), m_buffers(buffers.shapes),
+          m_crossing(buffers.crossing), m_scratch(buffers.scratch)
     {
+        // Every vertex is looked at several times: once for all.
+        const Repair::VertexConvexity convexity(points, ring);
+        m_convexity.resize(points.size());
+        for (int i = 0; i < m_n; ++i)
+            m_convexity[i] = convexity(i);
     }
 
     // Two neighbouring vertices i - 1 and i that jut out (or in) together.
@@ -114,7 +133,7 @@ public:
         if (m_n < 4)
             return best;
         for (int i = m_n - 1; i >= 1; --i) {
-            if (m_convexity(i) != m_want || m_convexity(i - 1) != m_want)
+            if (m_convexity[i] != m_want || m_convexity[i - 1] != m_want)
                 continue;
             int next = i + 1;
             int prev = i - 2;
@@ -131,26 +150,26 @@ public:
                 continue;
             // A protrusion must stand on the outline: one outer neighbour
             // bends the other way.
-            if (m_want == 1 && !(m_convexity(prev) < 0 || m_convexity(next) < 0))
+            if (m_want == 1 && !(m_convexity[prev] < 0 || m_convexity[next] < 0))
                 continue;
             Shape found;
             found.a = prev;
             found.b = next;
-            PointVector shape;
+            PointVector& shape = m_buffers.first;
             Point q;
             const double t1 = G::PointPrj2Line(m_v[prev], m_v[next], m_v[i], q);
             if (t1 >= kUFootLow && t1 <= kUFootHigh) {
-                shape = closedList({m_v[prev], m_v[i - 1], m_v[i], q});
+                closedList(shape, {m_v[prev], m_v[i - 1], m_v[i], q});
                 found.hasPoint = true;
                 found.point = q;
             } else {
                 const double t2 = G::PointPrj2Line(m_v[next], m_v[prev], m_v[i - 1], q);
                 if (t2 >= kUFootLow && t2 <= kUFootHigh) {
-                    shape = closedList({q, m_v[i - 1], m_v[i], m_v[next]});
+                    closedList(shape, {q, m_v[i - 1], m_v[i], m_v[next]});
                     found.hasPoint = true;
                     found.point = q;
                 } else {
-                    shape = closedList({m_v[prev], m_v[i - 1], m_v[i], m_v[next]});
+                    closedList(shape, {m_v[prev], m_v[i - 1], m_v[i], m_v[next]});
                 }
             }
             found.area = G::PointVecAera(shape);
@@ -190,13 +209,11 @@ public:
             }
             if (prev < 0)
                 continue;
-            const int c = m_convexity(apex);
-            if (c != m_want)
+            const int c = m_convexity[apex];
+            if (c != m_want || m_convexity[prev] == c || m_convexity[i] == c)
                 continue;
             const double apexAngle = G::LinesAngle(m_v[apex], m_v[i], m_v[prev]);
             if (apexAngle > m_limits.angle)
-                continue;
-            if (m_convexity(prev) == c || m_convexity(i) == c)
                 continue;
             int pp = prev - 1;
             if (m_ring && pp < 0)
@@ -208,8 +225,7 @@ public:
             Shape found;
             found.a = prev;
             found.b = i;
-            const PointVector shape = vShape(apex, i, prev, next2, pp, apexAngle, found);
-            found.area = G::PointVecAera(shape);
+            found.area = G::PointVecAera(vShape(apex, i, prev, next2, pp, apexAngle, found));
             if (found.area >= m_limits.area || found.area == 0)
                 continue;
             if (found.area < best.area)
@@ -219,35 +235,35 @@ public:
     }
 
 private:
-    PointVector vShape(int apex, int i, int prev, int next2, int pp, double apexAngle, Shape& found)
+    const PointVector& vShape(int apex, int i, int prev, int next2, int pp, double apexAngle, Shape& found)
     {
+        PointVector& shape = m_buffers.first;
         const Point& vi = m_v[i];
         const Point& va = m_v[apex];
         const Point& vp = m_v[prev];
         // The neighbouring edges carried on past the V's legs.
         const Point e1 = G::PointExtend(m_v[next2], vi, kRayLength);
         const Point e2 = G::PointExtend(m_v[pp], vp, kRayLength);
-        const PointVector triangle = closedList({vi, va, vp});
-        PointVector crossing;
+        PointVector& crossing = m_crossing;
         if (G::GetIntersectPoint(vi, e1, vp, e2, crossing) && !crossing.empty()) {
             const Point x = crossing[0];
-            if (m_scratch.with(triangle)->containPoint(x)
-                || std::fabs(apexAngle - ConstValue::PI * 0.5) < kRightApexTolerance) {
+            if (std::fabs(apexAngle - ConstValue::PI * 0.5) < kRightApexTolerance
+                || m_scratch.with(closedList(shape, {vi, va, vp}))->containPoint(x)) {
                 found.hasPoint = true;
                 found.point = x;
-                return closedList({vi, va, vp, x});
+                return closedList(shape, {vi, va, vp, x});
             }
-            return triangle;
+            return closedList(shape, {vi, va, vp});
         }
         if (G::GetIntersectPoint(vi, e1, va, vp, crossing) && !crossing.empty()) {
             found.hasPoint = true;
             found.point = crossing[0];
-            return closedList({vi, va, crossing[0]});
+            return closedList(shape, {vi, va, crossing[0]});
         }
         if (G::GetIntersectPoint(vp, e2, va, vi, crossing) && !crossing.empty()) {
             found.hasPoint = true;
             found.point = crossing[0];
-            return closedList({crossing[0], va, vp});
+            return closedList(shape, {crossing[0], va, vp});
         }
         Point q1, q2;
         const double t1 = G::PointPrj2Line(vp, vi, va, q1);
@@ -255,13 +271,14 @@ private:
         const bool useA = t1 > kVFootLow && t1 < kVFootHigh;
         const bool useB = t2 > kVFootLow && t2 < kVFootHigh;
         if (!useA && !useB)
-            return triangle;
-        const PointVector a = closedList({vp, va, q1});
-        const PointVector b = closedList({vi, va, q2});
-        const bool takeA = useA && (!useB || !(G::PointVecAera(b) < G::PointVecAera(a)));
+            return closedList(shape, {vi, va, vp});
+        PointVector& other = m_buffers.second;
+        closedList(shape, {vp, va, q1});
+        closedList(other, {vi, va, q2});
+        const bool takeA = useA && (!useB || !(G::PointVecAera(other) < G::PointVecAera(shape)));
         found.hasPoint = true;
         found.point = takeA ? q1 : q2;
-        return takeA ? a : b;
+        return takeA ? shape : other;
     }
 
     const PointVector& m_v;
@@ -269,8 +286,10 @@ private:
     int m_n;
     BendLimits m_limits;
     int m_want;
-    Repair::VertexConvexity m_convexity;
-    ScratchRing m_scratch;
+    std::vector<int>& m_convexity;
+    std::pair<PointVector, PointVector>& m_buffers;
+    PointVector& m_crossing;
+    ScratchRing& m_scratch;
 };
 
 // Vertices 0..A, the new point, B..last; or, when the shape straddles a
@@ -297,8 +316,11 @@ PointVector replaceBendPoints(const PointVector& v, const Shape& shape)
     return out;
 }
 
-void dealBends(const LineStringRepairClass& r, LineStringRepairClass::LineString* line, BendKind kind,
-               bool isInnerRing)
+} // namespace
+
+namespace Repair {
+
+void dealBends(const LineStringRepairClass& r, LineString* line, BendKind kind, bool isInnerRing, bool* cleaned)
 {
     if (line == nullptr)
         return;
@@ -309,10 +331,15 @@ void dealBends(const LineStringRepairClass& r, LineStringRepairClass::LineString
     if (limits.area <= 0)
         return;
     Repair::ProgressGuard guard(line->getPointsCount());
+    Buffers buffers;
     for (;;) {
-        Repair::cleanLinePoints(line, near, r.smoothAngleLimit, r.smoothLengthLimit, r.smoothAreaLimit);
-        const PointVector& v = line->getPoints();
-        ShapeFinder finder(v, ring, limits, isSunken(kind));
+        if (cleaned == nullptr || !*cleaned) {
+            const bool changed = cleanLinePoints(line, near, r.smoothAngleLimit, r.smoothLengthLimit, r.smoothAreaLimit);
+            if (cleaned != nullptr)
+                *cleaned = !changed;
+        }
+        const PointVector& v = static_cast<const LineString*>(line)->getPoints();
+        ShapeFinder finder(v, ring, limits, isSunken(kind), buffers);
         Shape shape = isUShape(kind) ? finder.findU() : finder.findV();
         if (shape.area > limits.area)
             return;
@@ -333,34 +360,39 @@ void dealBends(const LineStringRepairClass& r, LineStringRepairClass::LineString
             if (onEnd || tooNear)
                 shape.hasPoint = false;
         }
-        const PointVector before = v;
-        const PointVector after = replaceBendPoints(before, shape);
-        Repair::writeBack(line, after);
-        if (!guard.goOn(before, after))
+        const PointVector after = replaceBendPoints(v, shape);
+        // A moved apex that lands on itself would be found again at once.
+        if (after.size() == v.size() && Repair::samePoints(v, after))
+            return;
+        const bool goOn = guard.goOn(v.size(), after.size());
+        writeBack(line, after);
+        if (cleaned != nullptr)
+            *cleaned = false;
+        if (!goOn)
             return;
     }
 }
 
-} // namespace
+} // namespace Repair
 
 void LineStringRepairClass::DealUSunken(LineString*& line, bool isInnerRing) const
 {
-    dealBends(*this, line, BendKind::USunken, isInnerRing);
+    Repair::dealBends(*this, line, BendKind::USunken, isInnerRing, nullptr);
 }
 
 void LineStringRepairClass::DealVSunken(LineString*& line, bool isInnerRing) const
 {
-    dealBends(*this, line, BendKind::VSunken, isInnerRing);
+    Repair::dealBends(*this, line, BendKind::VSunken, isInnerRing, nullptr);
 }
 
 void LineStringRepairClass::DealUConvax(LineString*& line, bool isInnerRing) const
 {
-    dealBends(*this, line, BendKind::UConvax, isInnerRing);
+    Repair::dealBends(*this, line, BendKind::UConvax, isInnerRing, nullptr);
 }
 
 void LineStringRepairClass::DealVConvax(LineString*& line, bool isInnerRing) const
 {
-    dealBends(*this, line, BendKind::VConvax, isInnerRing);
+    Repair::dealBends(*this, line, BendKind::VConvax, isInnerRing, nullptr);
 }
 
 } // namespace SpatialCalc

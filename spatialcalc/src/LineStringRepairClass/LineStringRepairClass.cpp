@@ -23,15 +23,17 @@ constexpr double kSpikeDeflection = 3.0;
 
 // Repeats a removal while its test holds and it still removes points: a
 // removal that keeps the count (the near-point removal keeps both ends of a
-// line however near they are) would be repeated forever.
+// line however near they are) would be repeated forever. The points are
+// copied into work only once something is removed.
 template <class Exists, class Remove>
-void removeWhileShrinking(PointVector& points, Exists exists, Remove remove)
+void removeWhileShrinking(const PointVector*& current, PointVector& work, Exists exists, Remove remove)
 {
-    while (exists(points)) {
-        PointVector fewer = remove(points);
-        if (fewer.size() >= points.size())
+    while (exists(*current)) {
+        PointVector fewer = remove(*current);
+        if (fewer.size() >= current->size())
             return;
-        points = std::move(fewer);
+        work = std::move(fewer);
+        current = &work;
     }
 }
 
@@ -45,25 +47,28 @@ double lengthRatio(double a, double b)
     return std::max(a, b) / small;
 }
 
-void cleanLinePoints(LineString* line, double near, double angle, double length, double area)
+bool cleanLinePoints(LineString* line, double near, double angle, double length, double area)
 {
     if (line == nullptr || line->getPointsCount() < 2)
-        return;
+        return false;
     const bool ring = isRing(line);
-    if (ring && !line->isClosed())
+    const bool closing = ring && !line->isClosed();
+    if (closing)
         line->appendPoint(Point(line->getStart()));
     if (length < 0)
         length = ConstValue::MAXVALUE;
     if (area < 0)
         area = ConstValue::MAXVALUE;
 
-    PointVector points = line->getPoints();
+    const PointVector& original = static_cast<const LineString*>(line)->getPoints();
+    const PointVector* current = &original;
+    PointVector work;
     if (near >= 0)
         removeWhileShrinking(
-            points, [near](const PointVector& p) { return GeoSpatialEdit::ExistNearPoint(p, near); },
+            current, work, [near](const PointVector& p) { return GeoSpatialEdit::ExistNearPoint(p, near); },
             [near](const PointVector& p) { return GeoSpatialEdit::RemoveNearPoint_P(p, near); });
     removeWhileShrinking(
-        points,
+        current, work,
         [](const PointVector& p) {
             return GeoSpatialEdit::ExistSharpCornerPoint(p, kSpikeDeflection, ConstValue::MAXVALUE,
                                                          ConstValue::MAXVALUE);
@@ -76,27 +81,33 @@ void cleanLinePoints(LineString* line, double near, double angle, double length,
     // would make every vertex a smooth corner and empty every line.
     if (angle >= 0)
         removeWhileShrinking(
-            points,
+            current, work,
             [=](const PointVector& p) { return GeoSpatialEdit::ExistSmoothCornerPoint(p, angle, length, area); },
             [=](const PointVector& p) { return GeoSpatialEdit::RemoveSmoothCornerPoint_P(p, angle, length, area); });
 
-    if (points.size() > 2) {
-        writeBack(line, points);
-        return;
+    if (current->size() > 2) {
+        if (current == &original)
+            return closing;
+        writeBack(line, *current);
+        return true;
     }
     if (ring) {
         line->clear(true);
-        return;
+        return true;
     }
     // An open line keeps its end points: a two-point line is still a line.
-    if (points.size() < 2) {
+    if (current->size() < 2) {
         const Point first = line->getStart();
         const Point last = line->getEnd();
-        points.clear();
-        points.push_back(first);
-        points.push_back(last);
+        work.clear();
+        work.push_back(first);
+        work.push_back(last);
+        current = &work;
     }
-    writeBack(line, points);
+    if (current == &original)
+        return closing;
+    writeBack(line, *current);
+    return true;
 }
 
 } // namespace Repair
@@ -151,12 +162,13 @@ bool LineStringRepairClass::DealAll(LineString*& line, bool isInnerRing) const
 {
     PreDealLineString(line);
     DealCircularArcChazhi(line);
-    for (int round = 0; round < 2; ++round) {
-        DealUSunken(line, isInnerRing);
-        DealUConvax(line, isInnerRing);
-        DealVSunken(line, isInnerRing);
-        DealVConvax(line, isInnerRing);
-    }
+    // The bend passes share what they know of the clean-up: a line it left
+    // unchanged and no pass touched since would be left unchanged again.
+    bool cleaned = false;
+    for (int round = 0; round < 2; ++round)
+        for (Repair::BendKind kind : {Repair::BendKind::USunken, Repair::BendKind::UConvax, Repair::BendKind::VSunken,
+                                      Repair::BendKind::VConvax})
+            Repair::dealBends(*this, line, kind, isInnerRing, &cleaned);
     // Cuts can make new acute vertices; a line cannot need more rounds than
     // it has points.
     const std::uint64_t rounds = line == nullptr ? 0 : line->getPointsCount();

@@ -5,6 +5,7 @@
 // guard that ends a pass whose replacements stop making progress.
 
 #include <SpatialCalc/GeoSpatialCaculation.h>
+#include <SpatialCalc/LineStringRepairClass.h>
 
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/LineString.h>
@@ -48,8 +49,16 @@ double lengthRatio(double a, double b);
 // Near points (near >= 0), spikes (deflection 3.0 or more) and, for an angle
 // of 0 or more, smooth corners. Negative length and area limits mean none.
 // A ring is closed first and emptied when two points or fewer remain; an
-// open line keeps at least its two end points.
-void cleanLinePoints(LineString* line, double near, double angle, double length, double area);
+// open line keeps at least its two end points. True when the line changed.
+bool cleanLinePoints(LineString* line, double near, double angle, double length, double area);
+
+enum class BendKind { USunken, VSunken, UConvax, VConvax };
+
+// One bend pass. cleaned, when given, carries between passes whether the
+// line is known to be left as it is by the clean-up (it was cleaned without
+// change and not touched since), so that the clean-up is not repeated.
+void dealBends(const LineStringRepairClass& repair, LineString* line, BendKind kind, bool isInnerRing,
+               bool* cleaned);
 
 // GeoSpatialCaculation::PointConvexity of a vertex of a point list, with the
 // ring orientation taken once instead of at every call.
