@@ -66,20 +66,22 @@ bool LineStringRepairClass::DealAcute(LineString*& line) const
 {
     if (line == nullptr || line->getPointsCount() < 3 || acuteAngleLimit <= 0 || acuteCutLenLimit <= 0)
         return false;
-    PointVector v = line->getPoints();
+    Repair::CopyOnWrite points(static_cast<const LineString*>(line)->getPoints());
     const int first = line->getGeometryType() == Geometries::GeometryType_LineString ? 1 : 0;
     const double cut2 = acuteCutLenLimit * acuteCutLenLimit;
-    const int count = static_cast<int>(v.size());
+    const int count = static_cast<int>(points.read().size());
     bool met = false;
     // Downwards: a change at k shifts only the vertices above it.
     for (int k = count - 2; k >= first; --k) {
-        const Point cur = v[k];
-        const Point next = v[k + 1];
-        const Point prev = k == 0 ? v[v.size() - 2] : v[k - 1];
+        const PointVector& r = points.read();
+        const Point cur = r[k];
+        const Point next = r[k + 1];
+        const Point prev = k == 0 ? r[r.size() - 2] : r[k - 1];
         const double angle = G::LinesAngle(cur, next, prev);
         if (!(angle > ConstValue::ZERO && angle < acuteAngleLimit))
             continue;
         met = true;
+        PointVector& v = points.write();
         if (G::PtDist(next, prev, false) <= cut2) {
             v.erase(v.begin() + k);
         } else {
@@ -93,7 +95,7 @@ bool LineStringRepairClass::DealAcute(LineString*& line) const
             v.back() = v.front();
     }
     if (met)
-        Repair::writeBack(line, v);
+        Repair::writeBack(line, points.read());
     return met;
 }
 

@@ -334,7 +334,8 @@ void dealBends(const LineStringRepairClass& r, LineString* line, BendKind kind, 
     Buffers buffers;
     for (;;) {
         if (cleaned == nullptr || !*cleaned) {
-            const bool changed = cleanLinePoints(line, near, r.smoothAngleLimit, r.smoothLengthLimit, r.smoothAreaLimit);
+            const bool changed =
+                cleanLinePoints(line, near, r.smoothAngleLimit, r.smoothLengthLimit, r.smoothAreaLimit);
             if (cleaned != nullptr)
                 *cleaned = !changed;
         }

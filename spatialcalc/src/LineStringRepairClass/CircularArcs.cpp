@@ -111,22 +111,22 @@ int replaceArcRun(PointVector& v, const std::vector<int>& run, double ratio)
 // the scan resumes after the last of them at which the run was empty.
 class ArcScan {
 public:
-    ArcScan(PointVector& v, double angleLimit, double ratio, double difference)
-        : m_v(v), m_angleLimit(angleLimit), m_ratio(ratio), m_difference(difference)
+    ArcScan(Repair::CopyOnWrite& points, double angleLimit, double ratio, double difference)
+        : m_points(points), m_angleLimit(angleLimit), m_ratio(ratio), m_difference(difference)
     {
     }
 
     // Scans and replaces until no complete run is left.
     void run()
     {
-        Repair::ProgressGuard guard(m_v.size());
+        Repair::ProgressGuard guard(v().size());
         int from = 1;
         for (;;) {
             if (!scanFrom(from))
                 return;
-            const std::size_t before = m_v.size();
-            const int changedFrom = replaceArcRun(m_v, m_run, m_ratio);
-            if (changedFrom < 0 || !guard.goOn(before, m_v.size()))
+            const std::size_t before = v().size();
+            const int changedFrom = replaceArcRun(m_points.write(), m_run, m_ratio);
+            if (changedFrom < 0 || !guard.goOn(before, v().size()))
                 return;
             // Vertex k is decided from vertices k - 2 .. k + 1.
             while (!m_emptyAfter.empty() && m_emptyAfter.back() > changedFrom - 2)
@@ -136,13 +136,14 @@ public:
     }
 
 private:
-    double angleAt(int k) const { return G::LinesAngle(m_v[k], m_v[k - 1], m_v[k + 1]); }
+    const PointVector& v() const { return m_points.read(); }
+    double angleAt(int k) const { return G::LinesAngle(v()[k], v()[k - 1], v()[k + 1]); }
 
     // Scans from vertex `from` with an empty run; true when m_run is to be
     // replaced.
     bool scanFrom(int from)
     {
-        const int count = static_cast<int>(m_v.size());
+        const int count = static_cast<int>(v().size());
         m_run.clear();
         for (int k = from; k <= count - 2; ++k) {
             const int outcome = decide(k, count);
@@ -170,8 +171,9 @@ private:
             return 0;
         }
         const std::size_t before = m_run.size();
-        const double seg = dist(m_v[k], m_v[k - 1]);
-        const double mean = (dist(m_v[k - 2], m_v[k - 1]) + seg + dist(m_v[k], m_v[k + 1])) / 3.0;
+        const PointVector& p = v();
+        const double seg = dist(p[k], p[k - 1]);
+        const double mean = (dist(p[k - 2], p[k - 1]) + seg + dist(p[k], p[k + 1])) / 3.0;
         const double diff = std::fabs(angle - angleAt(k - 1));
         if (diff < m_difference && before > 0) {
             if (!(mean * m_ratio > seg))
@@ -204,7 +206,7 @@ private:
         return 0;
     }
 
-    PointVector& m_v;
+    Repair::CopyOnWrite& m_points;
     double m_angleLimit;
     double m_ratio;
     double m_difference;
@@ -222,11 +224,11 @@ bool LineStringRepairClass::DealCircularArcChazhi(LineString*& line) const
     const Geometries::GeometryType type = line->getGeometryType();
     if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
         return true;
-    PointVector v = line->getPoints();
-    const std::size_t before = v.size();
-    ArcScan(v, arcAngleLimit, ratio, difference).run();
-    if (v.size() != before || !Repair::samePoints(v, line->getPoints()))
-        Repair::writeBack(line, v);
+    const PointVector& original = static_cast<const LineString*>(line)->getPoints();
+    Repair::CopyOnWrite points(original);
+    ArcScan(points, arcAngleLimit, ratio, difference).run();
+    if (points.copied() && !Repair::samePoints(points.read(), original))
+        Repair::writeBack(line, points.read());
     return true;
 }
 

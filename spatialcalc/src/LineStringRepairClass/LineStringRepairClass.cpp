@@ -160,11 +160,14 @@ void LineStringRepairClass::PreDealLineString(LineString*& line) const
 
 bool LineStringRepairClass::DealAll(LineString*& line, bool isInnerRing) const
 {
-    PreDealLineString(line);
-    DealCircularArcChazhi(line);
-    // The bend passes share what they know of the clean-up: a line it left
+    // The passes share what they know of the clean-up: a line it left
     // unchanged and no pass touched since would be left unchanged again.
-    bool cleaned = false;
+    bool cleaned = !Repair::cleanLinePoints(line, nearPointDistanceLimit, smoothAngleLimit, smoothLengthLimit,
+                                            smoothAreaLimit);
+    const std::uint64_t stamp = line == nullptr ? 0 : line->getChangeStamp();
+    DealCircularArcChazhi(line);
+    if (line != nullptr && line->getChangeStamp() != stamp)
+        cleaned = false;
     for (int round = 0; round < 2; ++round)
         for (Repair::BendKind kind : {Repair::BendKind::USunken, Repair::BendKind::UConvax, Repair::BendKind::VSunken,
                                       Repair::BendKind::VConvax})

@@ -88,6 +88,31 @@ private:
     bool m_clockwise;
 };
 
+// The points of a line, read in place and copied on the first change.
+class CopyOnWrite {
+public:
+    explicit CopyOnWrite(const PointVector& original) : m_read(&original) {}
+    CopyOnWrite(const CopyOnWrite&) = delete;
+    CopyOnWrite& operator=(const CopyOnWrite&) = delete;
+
+    const PointVector& read() const { return *m_read; }
+    PointVector& write()
+    {
+        if (!m_copied) {
+            m_copy = *m_read;
+            m_read = &m_copy;
+            m_copied = true;
+        }
+        return m_copy;
+    }
+    bool copied() const { return m_copied; }
+
+private:
+    const PointVector* m_read;
+    PointVector m_copy;
+    bool m_copied = false;
+};
+
 // Ends a pass whose replacements stop shortening the line: a replacement
 // that changes nothing would be found again at once, and replacements that
 // keep or grow the point count (a moved apex, an arc turned into a

@@ -45,16 +45,17 @@ struct StepRun {
 
 class StepScan {
 public:
-    StepScan(PointVector& v, bool ring, double limit, double ratioLimit)
-        : m_v(v), m_ring(ring), m_lo(limit - kStepTolerance), m_hi(limit + kStepTolerance), m_ratio(ratioLimit)
+    StepScan(Repair::CopyOnWrite& points, bool ring, double limit, double ratioLimit)
+        : m_points(points), m_ring(ring), m_lo(limit - kStepTolerance), m_hi(limit + kStepTolerance), m_ratio(ratioLimit)
     {
     }
 
     // One scan from vertex 1; true when it removed a run (scan again).
     bool removeOneRun()
     {
-        const Repair::VertexConvexity convexity(m_v, m_ring);
-        const int count = static_cast<int>(m_v.size());
+        const PointVector& v = m_points.read();
+        const Repair::VertexConvexity convexity(v, m_ring);
+        const int count = static_cast<int>(v.size());
         StepRun run;
         // With four corners or more the run is replaced; else it is dropped.
         const auto flush = [&]() {
@@ -64,7 +65,7 @@ public:
             return false;
         };
         for (int k = 1; k <= count - 2; ++k) {
-            const double angle = G::LinesAngle(m_v[k], m_v[k - 1], m_v[k + 1]);
+            const double angle = G::LinesAngle(v[k], v[k - 1], v[k + 1]);
             if (angle <= ConstValue::ZERO)
                 continue;
             if (!isStepAngle(angle)) {
@@ -86,7 +87,7 @@ public:
                 run.add(k, c);
                 continue;
             }
-            const double r = Repair::lengthRatio(dist(m_v[k - 2], m_v[k - 1]), dist(m_v[k], m_v[k - 1]));
+            const double r = Repair::lengthRatio(dist(v[k - 2], v[k - 1]), dist(v[k], v[k - 1]));
             const int lastC = run.convexity.back();
             if (r < m_ratio && c != lastC) {
                 run.add(k, c);
@@ -114,32 +115,33 @@ private:
 
     bool removeStepRun(const StepRun& run, const Repair::VertexConvexity& convexity)
     {
-        const int n = static_cast<int>(m_v.size());
+        const PointVector& v = m_points.read();
+        const int n = static_cast<int>(v.size());
         const std::size_t m = run.size() - 1;
         const int s0 = run.index[0];
         const int last = run.index[m];
-        const Point& p0 = m_v[s0];
-        const Point& p1 = m_v[run.index[1]];
-        const Point& pm = m_v[last];
-        const Point& pm1 = m_v[run.index[m - 1]];
+        const Point& p0 = v[s0];
+        const Point& p1 = v[run.index[1]];
+        const Point& pm = v[last];
+        const Point& pm1 = v[run.index[m - 1]];
         const int a = s0 - 1;
         const int b = last + 1;
 
         int start = s0 + 1;
-        if (Repair::lengthRatio(dist(m_v[a], p0), dist(p0, p1)) < m_ratio) {
-            const bool corner = a >= 1 ? isStepAngle(G::LinesAngle(m_v[a], m_v[s0], m_v[a - 1]))
-                                       : isStepAngle(G::LinesAngle(m_v[s0], m_v[0], m_v[s0 + 1]));
+        if (Repair::lengthRatio(dist(v[a], p0), dist(p0, p1)) < m_ratio) {
+            const bool corner = a >= 1 ? isStepAngle(G::LinesAngle(v[a], v[s0], v[a - 1]))
+                                       : isStepAngle(G::LinesAngle(v[s0], v[0], v[s0 + 1]));
             if (corner && convexity(a) != convexity(s0))
                 start = s0;
         }
 
         int end = last;
-        if (Repair::lengthRatio(dist(m_v[b], pm), dist(pm, pm1)) < m_ratio) {
-            if (b != n - 1 && isStepAngle(G::LinesAngle(m_v[b], m_v[last], m_v[b + 1]))
-                && Repair::lengthRatio(dist(m_v[b], m_v[last]), dist(m_v[b], m_v[b + 1])) < m_ratio
+        if (Repair::lengthRatio(dist(v[b], pm), dist(pm, pm1)) < m_ratio) {
+            if (b != n - 1 && isStepAngle(G::LinesAngle(v[b], v[last], v[b + 1]))
+                && Repair::lengthRatio(dist(v[b], v[last]), dist(v[b], v[b + 1])) < m_ratio
                 && convexity(last) != convexity(b))
                 end = b;
-        } else if (!(isStepAngle(G::LinesAngle(m_v[last], m_v[last - 1], m_v[b]))
+        } else if (!(isStepAngle(G::LinesAngle(v[last], v[last - 1], v[b]))
                      && convexity(last - 1) != convexity(last))) {
             end = last - 1;
         }
@@ -151,11 +153,12 @@ private:
             from = start + 1;
         if (end - from <= 2)
             return false;
-        m_v.erase(m_v.begin() + from, m_v.begin() + end);
+        PointVector& w = m_points.write();
+        w.erase(w.begin() + from, w.begin() + end);
         return true;
     }
 
-    PointVector& m_v;
+    Repair::CopyOnWrite& m_points;
     bool m_ring;
     double m_lo;
     double m_hi;
@@ -171,14 +174,13 @@ bool LineStringRepairClass::DealRightAngleStep(LineString*& line) const
     const Geometries::GeometryType type = line->getGeometryType();
     if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
         return true;
-    PointVector v = line->getPoints();
-    StepScan scan(v, Repair::isRing(line), rightAngleLimit, ratioRightAngle);
-    bool changed = false;
+    Repair::CopyOnWrite points(static_cast<const LineString*>(line)->getPoints());
+    StepScan scan(points, Repair::isRing(line), rightAngleLimit, ratioRightAngle);
     // Every removal erases three vertices or more, so this ends.
-    while (scan.removeOneRun())
-        changed = true;
-    if (changed)
-        Repair::writeBack(line, v);
+    while (scan.removeOneRun()) {
+    }
+    if (points.copied())
+        Repair::writeBack(line, points.read());
     return true;
 }
 
