@@ -140,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Repair& r) { r.uConvaxLimitArea = 10; }, kNotched}),
     [](const ::testing::TestParamInfo<BendCase>& info) { return std::string(info.param.name); });
 
+TEST(BendPassesTest, OfTwoEqualShapesTheOneNearerTheEndGoes)
+{
+    // A dent of three concave vertices holds two U shapes of area 6 that
+    // share the middle vertex; removing either leaves no other. Read in
+    // either direction, the pair nearer the end of the list goes.
+    Repair repair;
+    repair.uSunkunLimitArea = 7;
+    const Points forward =
+        points({{0, 0}, {2, 0}, {3, 2}, {5, 3}, {7, 2}, {9, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    Points backward;
+    for (std::size_t k = forward.size(); k-- > 0;)
+        backward.push_back(forward[k]);
+    EXPECT_TRUE(nearPoints(run(repair, &Repair::DealUSunken, true, forward, false),
+                           points({{0, 0}, {2, 0}, {3, 2}, {9, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})));
+    EXPECT_TRUE(nearPoints(run(repair, &Repair::DealUSunken, true, backward, false),
+                           points({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {9, 0}, {7, 2}, {2, 0}, {0, 0}})));
+}
+
 TEST(BendPassesTest, OpenLineStopsAtTheFirstShapeAfterItsCleanUp)
 {
     // The notch of an open line is a protrusion for the line's convention
