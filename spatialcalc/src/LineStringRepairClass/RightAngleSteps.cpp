@@ -9,6 +9,8 @@
 #include <SpatialCalc/ConstValue.h>
 #include <SpatialCalc/GeoSpatialCaculation.h>
 
+#include <Geometries/LinearRing.h>
+
 #include <vector>
 
 namespace Vel {
@@ -46,14 +48,34 @@ struct StepRun {
 class StepScan {
 public:
     StepScan(Repair::CopyOnWrite& points, bool ring, double limit, double ratioLimit)
-        : m_points(points), m_ring(ring), m_lo(limit - kStepTolerance), m_hi(limit + kStepTolerance), m_ratio(ratioLimit)
+        : m_points(points), m_ring(ring), m_lo(limit - kStepTolerance), m_hi(limit + kStepTolerance),
+          m_ratio(ratioLimit)
     {
     }
 
-    // One scan from vertex 1; true when it removed a run (scan again).
-    bool removeOneRun()
+    // Scans and removes runs until a scan removes none. A removal changes
+    // the line from one vertex on; the decisions at vertices whose angles,
+    // edges and convexity lie before it stand (unless the ring's orientation
+    // turned), so the next scan resumes after the last of them at which the
+    // run was empty.
+    void run()
+    {
+        int from = 1;
+        while (scanFrom(from)) {
+            const bool turned = m_ring && Geometries::LinearRing::isCounterclockwise(m_points.read()) != m_counter;
+            while (!m_emptyAfter.empty() && (turned || m_emptyAfter.back() > m_erasedFrom - 2))
+                m_emptyAfter.pop_back();
+            from = m_emptyAfter.empty() ? 1 : m_emptyAfter.back() + 1;
+        }
+    }
+
+private:
+    // One scan from vertex `from` with an empty run; true when it removed a
+    // run (scan again).
+    bool scanFrom(int from)
     {
         const PointVector& v = m_points.read();
+        m_counter = m_ring && Geometries::LinearRing::isCounterclockwise(v);
         const Repair::VertexConvexity convexity(v, m_ring);
         const int count = static_cast<int>(v.size());
         StepRun run;
@@ -64,7 +86,9 @@ public:
             run.clear();
             return false;
         };
-        for (int k = 1; k <= count - 2; ++k) {
+        for (int k = from; k <= count - 2; ++k) {
+            if (run.empty() && k > from)
+                m_emptyAfter.push_back(k - 1);
             const double angle = G::LinesAngle(v[k], v[k - 1], v[k + 1]);
             if (angle <= ConstValue::ZERO)
                 continue;
@@ -110,7 +134,6 @@ public:
         return false;
     }
 
-private:
     bool isStepAngle(double angle) const { return angle > m_lo && angle < m_hi; }
 
     bool removeStepRun(const StepRun& run, const Repair::VertexConvexity& convexity)
@@ -155,6 +178,7 @@ private:
             return false;
         PointVector& w = m_points.write();
         w.erase(w.begin() + from, w.begin() + end);
+        m_erasedFrom = from;
         return true;
     }
 
@@ -163,6 +187,11 @@ private:
     double m_lo;
     double m_hi;
     double m_ratio;
+    // The ring's orientation during the last scan.
+    bool m_counter = false;
+    // The vertices after which the run was empty, in scan order.
+    std::vector<int> m_emptyAfter;
+    int m_erasedFrom = 0;
 };
 
 } // namespace
@@ -175,10 +204,8 @@ bool LineStringRepairClass::DealRightAngleStep(LineString*& line) const
     if (type != Geometries::GeometryType_LineString && type != Geometries::GeometryType_LinearRing)
         return true;
     Repair::CopyOnWrite points(static_cast<const LineString*>(line)->getPoints());
-    StepScan scan(points, Repair::isRing(line), rightAngleLimit, ratioRightAngle);
     // Every removal erases three vertices or more, so this ends.
-    while (scan.removeOneRun()) {
-    }
+    StepScan(points, Repair::isRing(line), rightAngleLimit, ratioRightAngle).run();
     if (points.copied())
         Repair::writeBack(line, points.read());
     return true;
