@@ -1,5 +1,9 @@
 #include <CartoKernel/line/LineStringDistance.h>
 
+#include "SegmentNearest.h"
+
+#include <CartoKernel/index/LineSegmentRTree.h>
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/GeometryFactory.h>
@@ -24,16 +28,282 @@ using Geometries::LineString;
 using Geometries::LinearRing;
 using Geometries::Point;
 
+using detail::squaredDistance;
+
+struct LineStringDistance::Nearest {
+    std::uint64_t segment = 0;
+    double squared = 0;
+    bool onSegment = false;
+    Point point;
+};
+
 namespace {
 
-double squaredDistance(const Point& a, const Point& b)
+// The first smallest candidate of the line among the index items.
+bool bestCandidate(LineSegmentRTree& index, const LineSegmentRTree::ItemList& items, const LineString* line,
+                   const Point& point, double limit, std::uint64_t& segment, double& squared, bool& onSegment,
+                   Point& foot)
 {
-    const double dx = a.getX() - b.getX();
-    const double dy = a.getY() - b.getY();
-    return dx * dx + dy * dy;
+    bool found = false;
+    for (LineSegmentRTree::ItemId id : items) {
+        LineString* owner = nullptr;
+        std::uint64_t vertex = 0;
+        if (!index.getSearchInfo(id, owner, vertex) || owner != line)
+            continue;
+        Point candidate;
+        double d = 0;
+        bool on = false;
+        if (!detail::nearestOnSegment(point, line->getPoint(vertex), line->getPoint(vertex + 1), limit, candidate,
+                                      d, on))
+            continue;
+        if (!found || d < squared) {
+            found = true;
+            segment = vertex;
+            squared = d;
+            onSegment = on;
+            foot = candidate;
+        }
+    }
+    return found;
 }
 
 } // namespace
+
+LineStringDistance::LineStringDistance() : m_index(nullptr), m_externalIndex(false) {}
+
+LineStringDistance::~LineStringDistance()
+{
+    releaseIndex();
+}
+
+LineStringDistance::LineStringDistance(const LineStringDistance& other) : m_index(nullptr), m_externalIndex(false)
+{
+    *this = other;
+}
+
+LineStringDistance& LineStringDistance::operator=(const LineStringDistance& other)
+{
+    if (this == &other)
+        return *this;
+    releaseIndex();
+    if (other.m_index == nullptr)
+        return *this;
+    if (other.m_externalIndex) {
+        m_index = other.m_index;
+        m_externalIndex = true;
+        return *this;
+    }
+    m_index = LineSegmentRTree::create();
+    for (LineString* line : other.m_ownedLines)
+        m_index->insertLineString(line);
+    m_ownedLines = other.m_ownedLines;
+    return *this;
+}
+
+LineStringDistance* LineStringDistance::create()
+{
+    return new LineStringDistance();
+}
+
+void LineStringDistance::destroy(LineStringDistance*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+void LineStringDistance::releaseIndex()
+{
+    if (m_index != nullptr && !m_externalIndex)
+        LineSegmentRTree::destroy(m_index);
+    m_index = nullptr;
+    m_externalIndex = false;
+    m_ownedLines.clear();
+}
+
+void LineStringDistance::reset()
+{
+    if (m_index == nullptr)
+        return;
+    if (m_externalIndex) {
+        m_index = nullptr;
+        m_externalIndex = false;
+        return;
+    }
+    m_index->clear();
+    m_ownedLines.clear();
+}
+
+void LineStringDistance::addLine(LineString* line)
+{
+    if (m_index == nullptr) {
+        m_index = LineSegmentRTree::create();
+        m_externalIndex = false;
+    }
+    if (line == nullptr)
+        return;
+    m_index->insertLineString(line);
+    if (!m_externalIndex)
+        m_ownedLines.push_back(line);
+}
+
+void LineStringDistance::setLineSegmentRTree(LineSegmentRTree* index)
+{
+    releaseIndex();
+    m_index = index;
+    m_externalIndex = index != nullptr;
+}
+
+// Without a limit the search square grows from the hint (or from the
+// distance to the line's box) until it meets a segment of the line; the
+// nearest of those bounds the true distance, and a square of that size holds
+// the nearest segment. Without a box check the winner is the one a search
+// up to the nearest vertex would give.
+bool LineStringDistance::nearestOnLine(const Point& point, const LineString* line, double limit, double hint,
+                                       Nearest& out)
+{
+    if (line == nullptr || m_index == nullptr)
+        return false;
+    LineSegmentRTree::ItemList items;
+    if (limit >= 0) {
+        m_index->search(detail::squareAround(point, limit), items);
+        return bestCandidate(*m_index, items, line, point, limit, out.segment, out.squared, out.onSegment,
+                             out.point);
+    }
+    if (line->getPointsCount() < 2)
+        return false;
+    const Geometries::Envelope box = line->getEnvelope();
+    const double px = point.getX();
+    const double py = point.getY();
+    const double farthest = std::max(std::max(std::fabs(px - box.getMinX()), std::fabs(px - box.getMaxX())),
+                                     std::max(std::fabs(py - box.getMinY()), std::fabs(py - box.getMaxY())));
+    if (!(farthest >= 0))
+        return false;
+    double radius = hint;
+    if (!(radius >= 0)) {
+        const double outside = std::max(std::max(box.getMinX() - px, px - box.getMaxX()),
+                                        std::max(box.getMinY() - py, py - box.getMaxY()));
+        const double size = std::max(box.getMaxX() - box.getMinX(), box.getMaxY() - box.getMinY());
+        radius = std::max(outside, 0.0) + size / 64;
+    }
+    for (;;) {
+        radius = std::min(radius, farthest);
+        m_index->search(detail::squareAround(point, radius), items);
+        if (bestCandidate(*m_index, items, line, point, -1, out.segment, out.squared, out.onSegment, out.point)) {
+            const double reach = std::sqrt(out.squared);
+            if (reach <= radius)
+                return true;
+            m_index->search(detail::squareAround(point, reach), items);
+            return bestCandidate(*m_index, items, line, point, -1, out.segment, out.squared, out.onSegment,
+                                 out.point);
+        }
+        if (radius >= farthest)
+            return false;
+        radius = radius > 0 ? radius * 4 : farthest / 64;
+    }
+}
+
+bool LineStringDistance::calcMinDisToLineString(const Point& point, const LineString* line,
+                                                std::uint64_t& segmentIndex, double& distance, bool& onSegment,
+                                                Point* nearest, double limit)
+{
+    Nearest found;
+    if (!nearestOnLine(point, line, limit, -1, found))
+        return false;
+    segmentIndex = found.segment;
+    distance = std::sqrt(found.squared);
+    onSegment = found.onSegment;
+    if (nearest != nullptr)
+        *nearest = found.point;
+    return true;
+}
+
+double LineStringDistance::directed(const LineString* a, const LineString* b, Point* pa, Point* pb, double limit,
+                                    bool largest)
+{
+    if (a == nullptr || b == nullptr || a->getPointsCount() == 0)
+        return -1;
+    bool chosen = false;
+    double best = 0;
+    std::uint64_t bestVertex = 0;
+    Point bestPoint;
+    double hint = -1;
+    const std::uint64_t count = a->getPointsCount();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Nearest found;
+        if (!nearestOnLine(a->getPoint(i), b, limit, hint, found))
+            return -1;
+        if (!chosen || (largest ? found.squared > best : found.squared < best)) {
+            chosen = true;
+            best = found.squared;
+            bestVertex = i;
+            bestPoint = found.point;
+        }
+        // The next vertex is at most one step farther from b.
+        if (i + 1 < count)
+            hint = std::sqrt(found.squared) + std::sqrt(squaredDistance(a->getPoint(i), a->getPoint(i + 1)));
+    }
+    if (pa != nullptr)
+        *pa = a->getPoint(bestVertex);
+    if (pb != nullptr)
+        *pb = bestPoint;
+    return std::sqrt(best);
+}
+
+double LineStringDistance::calcMinDis12(const LineString* a, const LineString* b, Point* pa, Point* pb,
+                                        double limit)
+{
+    return directed(a, b, pa, pb, limit, false);
+}
+
+double LineStringDistance::calcMaxMinDis12(const LineString* a, const LineString* b, Point* pa, Point* pb,
+                                           double limit)
+{
+    return directed(a, b, pa, pb, limit, true);
+}
+
+double LineStringDistance::calcMaxMinDis(const LineString* a, const LineString* b, Point* pa, Point* pb,
+                                         double limit)
+{
+    if (a == nullptr || b == nullptr)
+        return -1;
+    const double d1 = directed(a, b, pa, pb, limit, true);
+    if (d1 < 0)
+        return -1;
+    Point ta;
+    Point tb;
+    const double d2 = directed(b, a, &tb, &ta, limit, true);
+    if (d2 < 0)
+        return -1;
+    if (d2 > d1) {
+        if (pa != nullptr)
+            *pa = ta;
+        if (pb != nullptr)
+            *pb = tb;
+        return d2;
+    }
+    return d1;
+}
+
+double LineStringDistance::calcMinDis(const LineString* a, const LineString* b, Point* pa, Point* pb,
+                                      double limit)
+{
+    if (a == nullptr || b == nullptr)
+        return -1;
+    const double c = directed(a, b, pa, pb, limit, false);
+    Point ta;
+    Point tb;
+    const double e = directed(b, a, &tb, &ta, limit, false);
+    if (e < 0)
+        return c;
+    if (c < 0 || e < c) {
+        if (pa != nullptr)
+            *pa = ta;
+        if (pb != nullptr)
+            *pb = tb;
+        return e;
+    }
+    return c;
+}
 
 bool LineStringDistance::cacGeoNearestPoint(const Point& point, const Geometry* geometry, Point& nearest,
                                             bool strict)
@@ -142,26 +412,38 @@ bool LineStringDistance::cacNearestPoint(const Point& point, const Geometries::P
     return cacNearestPoint(point, const_cast<Geometries::Polygon*>(polygon), nearest, ring, strict);
 }
 
-bool LineStringDistance::sortPointsOnLineString(const LineString* line, Geometries::GeoVectorT<Point>& points,
-                                                double tolerance, bool alongLine)
+namespace {
+
+const Point& pointOf(const Point& p)
+{
+    return p;
+}
+
+const Point& pointOf(const Point* p)
+{
+    return *p;
+}
+
+template <class Item>
+bool sortAlong(const LineString* line, Geometries::GeoVectorT<Item>& points, double tolerance, bool alongLine)
 {
     if (line == nullptr || points.empty())
         return false;
     std::vector<std::pair<double, std::size_t> > keys;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point& point = pointOf(points[i]);
         double key = 0;
         if (alongLine) {
             int segment = -1;
-            if (!Algorithm::GeometryAlgorithm::hitOutline(line, points[i], tolerance, nullptr, &segment, nullptr,
-                                                          false, true, true,
-                                                          Algorithm::GeometryAlgorithm::GeoALG_ZERO) ||
+            if (!Algorithm::GeometryAlgorithm::hitOutline(line, point, tolerance, nullptr, &segment, nullptr, false,
+                                                          true, true, Algorithm::GeometryAlgorithm::GeoALG_ZERO) ||
                 segment < 0)
                 return false;
             for (int k = 0; k < segment; ++k)
                 key += std::sqrt(squaredDistance(line->getPoint(k), line->getPoint(k + 1)));
-            key += std::sqrt(squaredDistance(line->getPoint(segment), points[i]));
+            key += std::sqrt(squaredDistance(line->getPoint(segment), point));
         } else {
-            key = squaredDistance(line->getStart(), points[i]);
+            key = squaredDistance(line->getStart(), point);
         }
         keys.push_back(std::make_pair(key, i));
     }
@@ -169,11 +451,25 @@ bool LineStringDistance::sortPointsOnLineString(const LineString* line, Geometri
                      [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
                          return a.first < b.first;
                      });
-    Geometries::GeoVectorT<Point> sorted;
+    Geometries::GeoVectorT<Item> sorted;
     for (const auto& entry : keys)
         sorted.push_back(points[entry.second]);
     points = sorted;
     return true;
+}
+
+} // namespace
+
+bool LineStringDistance::sortPointsOnLineString(const LineString* line, Geometries::GeoVectorT<Point>& points,
+                                                double tolerance, bool alongLine)
+{
+    return sortAlong(line, points, tolerance, alongLine);
+}
+
+bool LineStringDistance::sortPointsOnLineString(const LineString* line, Geometries::GeoVectorT<Point*>& points,
+                                                double tolerance, bool alongLine)
+{
+    return sortAlong(line, points, tolerance, alongLine);
 }
 
 } // namespace CartoKernel
