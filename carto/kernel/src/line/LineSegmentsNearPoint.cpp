@@ -3,9 +3,9 @@
 #include "SegmentNearest.h"
 
 #include <CartoKernel/index/LineSegmentRTree.h>
-#include <CartoKernel/line/LineStringDistance.h>
 #include <Geometries/LineString.h>
 
+#include <cmath>
 #include <memory>
 
 namespace Vel {
@@ -39,12 +39,10 @@ bool findLineSegmentsNearPoint(LineSegmentRTree& index, const Point& point, cons
     if (line == nullptr)
         return false;
     if (distance < 0) {
-        LineStringDistance measure;
-        measure.setLineSegmentRTree(&index);
-        std::uint64_t segment = 0;
-        bool on = false;
-        if (!measure.calcMinDisToLineString(point, line, segment, distance, on, nullptr, -1))
+        detail::SegmentHit nearest;
+        if (!detail::nearestInIndex(index, point, line, -1, -1, nearest))
             return false;
+        distance = std::sqrt(nearest.squared);
     }
     LineSegmentRTree::ItemList items;
     index.search(detail::squareAround(point, distance), items);

@@ -30,19 +30,12 @@ using Geometries::Point;
 
 using detail::squaredDistance;
 
-struct LineStringDistance::Nearest {
-    std::uint64_t segment = 0;
-    double squared = 0;
-    bool onSegment = false;
-    Point point;
-};
+namespace detail {
 
 namespace {
 
-// The first smallest candidate of the line among the index items.
 bool bestCandidate(LineSegmentRTree& index, const LineSegmentRTree::ItemList& items, const LineString* line,
-                   const Point& point, double limit, std::uint64_t& segment, double& squared, bool& onSegment,
-                   Point& foot)
+                   const Point& point, double limit, SegmentHit& out)
 {
     bool found = false;
     for (LineSegmentRTree::ItemId id : items) {
@@ -53,21 +46,69 @@ bool bestCandidate(LineSegmentRTree& index, const LineSegmentRTree::ItemList& it
         Point candidate;
         double d = 0;
         bool on = false;
-        if (!detail::nearestOnSegment(point, line->getPoint(vertex), line->getPoint(vertex + 1), limit, candidate,
-                                      d, on))
+        if (!nearestOnSegment(point, line->getPoint(vertex), line->getPoint(vertex + 1), limit, candidate, d, on))
             continue;
-        if (!found || d < squared) {
+        if (!found || d < out.squared || (d == out.squared && vertex < out.segment)) {
             found = true;
-            segment = vertex;
-            squared = d;
-            onSegment = on;
-            foot = candidate;
+            out.segment = vertex;
+            out.squared = d;
+            out.onSegment = on;
+            out.foot = candidate;
         }
     }
     return found;
 }
 
 } // namespace
+
+bool nearestInIndex(LineSegmentRTree& index, const Point& point, const LineString* line, double limit, double hint,
+                    SegmentHit& out)
+{
+    if (line == nullptr)
+        return false;
+    LineSegmentRTree::ItemList items;
+    if (limit >= 0) {
+        index.search(squareAround(point, limit), items);
+        return bestCandidate(index, items, line, point, limit, out);
+    }
+    if (line->getPointsCount() < 2)
+        return false;
+    const Geometries::Envelope box = line->getEnvelope();
+    const double px = point.getX();
+    const double py = point.getY();
+    const double farthest = std::max(std::max(std::fabs(px - box.getMinX()), std::fabs(px - box.getMaxX())),
+                                     std::max(std::fabs(py - box.getMinY()), std::fabs(py - box.getMaxY())));
+    if (!(farthest >= 0))
+        return false;
+    double radius = hint;
+    if (!(radius >= 0)) {
+        const double outside = std::max(std::max(box.getMinX() - px, px - box.getMaxX()),
+                                        std::max(box.getMinY() - py, py - box.getMaxY()));
+        const double size = std::max(box.getMaxX() - box.getMinX(), box.getMaxY() - box.getMinY());
+        radius = std::max(outside, 0.0) + size / 64;
+    }
+    for (;;) {
+        radius = std::min(radius, farthest);
+        index.search(squareAround(point, radius), items);
+        if (bestCandidate(index, items, line, point, -1, out)) {
+            const double reach = std::sqrt(out.squared);
+            if (reach <= radius)
+                return true;
+            // The square of the distance found holds the nearest segment.
+            index.search(squareAround(point, reach), items);
+            return bestCandidate(index, items, line, point, -1, out);
+        }
+        if (radius >= farthest)
+            return false;
+        radius = radius > 0 ? radius * 4 : farthest / 64;
+    }
+}
+
+} // namespace detail
+
+struct LineStringDistance::LineIndexDeleter {
+    void operator()(LineSegmentRTree* index) const { LineSegmentRTree::destroy(index); }
+};
 
 LineStringDistance::LineStringDistance() : m_index(nullptr), m_externalIndex(false) {}
 
@@ -118,12 +159,14 @@ void LineStringDistance::releaseIndex()
     m_index = nullptr;
     m_externalIndex = false;
     m_ownedLines.clear();
+    m_lineIndexes.clear();
 }
 
 void LineStringDistance::reset()
 {
     if (m_index == nullptr)
         return;
+    m_lineIndexes.clear();
     if (m_externalIndex) {
         m_index = nullptr;
         m_externalIndex = false;
@@ -144,6 +187,8 @@ void LineStringDistance::addLine(LineString* line)
     m_index->insertLineString(line);
     if (!m_externalIndex)
         m_ownedLines.push_back(line);
+    // A line added again gets its index rebuilt on its next query.
+    m_lineIndexes.erase(line);
 }
 
 void LineStringDistance::setLineSegmentRTree(LineSegmentRTree* index)
@@ -153,53 +198,50 @@ void LineStringDistance::setLineSegmentRTree(LineSegmentRTree* index)
     m_externalIndex = index != nullptr;
 }
 
-// Without a limit the search square grows from the hint (or from the
-// distance to the line's box) until it meets a segment of the line; the
-// nearest of those bounds the true distance, and a square of that size holds
-// the nearest segment. Without a box check the winner is the one a search
-// up to the nearest vertex would give.
+// Queries go to an index of the line's own segments, made on the line's
+// first query once the line is known to be in the object's index: a search
+// square then meets only that line's segments, however many other lines the
+// shared index holds.
+LineSegmentRTree* LineStringDistance::lineIndex(const LineString* line)
+{
+    if (line == nullptr || m_index == nullptr)
+        return nullptr;
+    const auto known = m_lineIndexes.find(line);
+    if (known != m_lineIndexes.end())
+        return known->second.get();
+    bool indexed = false;
+    if (!m_externalIndex) {
+        indexed = std::find(m_ownedLines.begin(), m_ownedLines.end(), line) != m_ownedLines.end();
+    } else if (line->getPointsCount() >= 2) {
+        LineSegmentRTree::ItemList items;
+        const Point& v = line->getPoint(0);
+        const Point& w = line->getPoint(1);
+        m_index->search(Geometries::Envelope(std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()),
+                                             std::max(v.getX(), w.getX()), std::max(v.getY(), w.getY())),
+                        items);
+        for (LineSegmentRTree::ItemId id : items) {
+            LineString* owner = nullptr;
+            std::uint64_t vertex = 0;
+            if (m_index->getSearchInfo(id, owner, vertex) && owner == line) {
+                indexed = true;
+                break;
+            }
+        }
+    }
+    if (!indexed)
+        return nullptr;
+    std::unique_ptr<LineSegmentRTree, LineIndexDeleter> own(LineSegmentRTree::create());
+    own->insertLineString(const_cast<LineString*>(line));
+    LineSegmentRTree* result = own.get();
+    m_lineIndexes.emplace(line, std::move(own));
+    return result;
+}
+
 bool LineStringDistance::nearestOnLine(const Point& point, const LineString* line, double limit, double hint,
                                        Nearest& out)
 {
-    if (line == nullptr || m_index == nullptr)
-        return false;
-    LineSegmentRTree::ItemList items;
-    if (limit >= 0) {
-        m_index->search(detail::squareAround(point, limit), items);
-        return bestCandidate(*m_index, items, line, point, limit, out.segment, out.squared, out.onSegment,
-                             out.point);
-    }
-    if (line->getPointsCount() < 2)
-        return false;
-    const Geometries::Envelope box = line->getEnvelope();
-    const double px = point.getX();
-    const double py = point.getY();
-    const double farthest = std::max(std::max(std::fabs(px - box.getMinX()), std::fabs(px - box.getMaxX())),
-                                     std::max(std::fabs(py - box.getMinY()), std::fabs(py - box.getMaxY())));
-    if (!(farthest >= 0))
-        return false;
-    double radius = hint;
-    if (!(radius >= 0)) {
-        const double outside = std::max(std::max(box.getMinX() - px, px - box.getMaxX()),
-                                        std::max(box.getMinY() - py, py - box.getMaxY()));
-        const double size = std::max(box.getMaxX() - box.getMinX(), box.getMaxY() - box.getMinY());
-        radius = std::max(outside, 0.0) + size / 64;
-    }
-    for (;;) {
-        radius = std::min(radius, farthest);
-        m_index->search(detail::squareAround(point, radius), items);
-        if (bestCandidate(*m_index, items, line, point, -1, out.segment, out.squared, out.onSegment, out.point)) {
-            const double reach = std::sqrt(out.squared);
-            if (reach <= radius)
-                return true;
-            m_index->search(detail::squareAround(point, reach), items);
-            return bestCandidate(*m_index, items, line, point, -1, out.segment, out.squared, out.onSegment,
-                                 out.point);
-        }
-        if (radius >= farthest)
-            return false;
-        radius = radius > 0 ? radius * 4 : farthest / 64;
-    }
+    LineSegmentRTree* index = lineIndex(line);
+    return index != nullptr && detail::nearestInIndex(*index, point, line, limit, hint, out);
 }
 
 bool LineStringDistance::calcMinDisToLineString(const Point& point, const LineString* line,
@@ -213,7 +255,7 @@ bool LineStringDistance::calcMinDisToLineString(const Point& point, const LineSt
     distance = std::sqrt(found.squared);
     onSegment = found.onSegment;
     if (nearest != nullptr)
-        *nearest = found.point;
+        *nearest = found.foot;
     return true;
 }
 
@@ -236,7 +278,7 @@ double LineStringDistance::directed(const LineString* a, const LineString* b, Po
             chosen = true;
             best = found.squared;
             bestVertex = i;
-            bestPoint = found.point;
+            bestPoint = found.foot;
         }
         // The next vertex is at most one step farther from b.
         if (i + 1 < count)

@@ -8,10 +8,35 @@
 #include <Geometries/Point.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Vel {
+namespace Geometries {
+class LineString;
+} // namespace Geometries
+
 namespace CartoKernel {
+
+class LineSegmentRTree;
+
 namespace detail {
+
+struct SegmentHit {
+    std::uint64_t segment = 0;
+    double squared = 0;
+    bool onSegment = false;
+    Geometries::Point foot;
+};
+
+// The nearest segment of the line among the index items near the point
+// (segments of other lines in the index are skipped); ties go to the lower
+// segment. A limit of 0 or more is the search radius (a positive one also
+// skips segments whose boxes grown by it miss the point). A negative limit
+// searches without bound: the square grows from the hint (a radius, or
+// negative for none) until it meets the line, then shrinks to the nearest
+// distance found, which holds the nearest segment.
+bool nearestInIndex(LineSegmentRTree& index, const Geometries::Point& point, const Geometries::LineString* line,
+                    double limit, double hint, SegmentHit& out);
 
 inline double squaredDistance(const Geometries::Point& a, const Geometries::Point& b)
 {
@@ -38,6 +63,17 @@ inline bool nearestOnSegment(const Geometries::Point& p, const Geometries::Point
     if (d1 >= 0 && d2 >= 0) {
         Algorithm::GeometryAlgorithm::cacPrjPoint2Line(v, w, p, foot, Algorithm::GeometryAlgorithm::GeoALG_ZERO);
         onSegment = true;
+        // The distance from the cross product of the short difference
+        // vectors: the foot's coordinates are rounded at the data's
+        // magnitude, which would cost the distance digits far from the origin.
+        const double ux = w.getX() - v.getX();
+        const double uy = w.getY() - v.getY();
+        const double length2 = ux * ux + uy * uy;
+        if (length2 > 0) {
+            const double cross = (p.getX() - v.getX()) * uy - (p.getY() - v.getY()) * ux;
+            squared = cross * cross / length2;
+            return true;
+        }
     } else if (d1 < 0) {
         foot = v;
         onSegment = false;

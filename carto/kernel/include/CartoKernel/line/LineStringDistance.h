@@ -10,6 +10,8 @@
 #include <Geometries/Point.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -24,6 +26,9 @@ class Polygon;
 namespace CartoKernel {
 
 class LineSegmentRTree;
+namespace detail {
+struct SegmentHit;
+} // namespace detail
 
 class LineStringDistance {
 public:
@@ -100,7 +105,9 @@ public:
                                        bool alongLine);
 
 private:
-    struct Nearest;
+    struct LineIndexDeleter;
+    typedef detail::SegmentHit Nearest;
+    LineSegmentRTree* lineIndex(const Geometries::LineString* line);
     bool nearestOnLine(const Geometries::Point& point, const Geometries::LineString* line, double limit, double hint,
                        Nearest& out);
     double directed(const Geometries::LineString* a, const Geometries::LineString* b, Geometries::Point* pa,
@@ -111,6 +118,8 @@ private:
     bool m_externalIndex;
     // The lines added to an owned index, so that a copy can rebuild it.
     std::vector<Geometries::LineString*> m_ownedLines;
+    // Per indexed line, an index of its own segments for the queries.
+    std::map<const Geometries::LineString*, std::unique_ptr<LineSegmentRTree, LineIndexDeleter> > m_lineIndexes;
 };
 
 } // namespace CartoKernel
