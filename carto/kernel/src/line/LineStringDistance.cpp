@@ -30,6 +30,11 @@ using Geometries::Point;
 
 using detail::squaredDistance;
 
+namespace {
+// Lines of at most this many vertices are scanned instead of indexed.
+constexpr std::uint64_t kScanLimit = 32;
+} // namespace
+
 namespace detail {
 
 namespace {
@@ -62,7 +67,7 @@ bool bestCandidate(LineSegmentRTree& index, const LineSegmentRTree::ItemList& it
 } // namespace
 
 bool nearestInIndex(LineSegmentRTree& index, const Point& point, const LineString* line, double limit, double hint,
-                    SegmentHit& out)
+                    SegmentHit& out, const Geometries::Envelope* lineBox)
 {
     if (line == nullptr)
         return false;
@@ -73,22 +78,26 @@ bool nearestInIndex(LineSegmentRTree& index, const Point& point, const LineStrin
     }
     if (line->getPointsCount() < 2)
         return false;
-    const Geometries::Envelope box = line->getEnvelope();
+    Geometries::Envelope box;
+    bool haveBox = false;
+    auto lineEnvelope = [&]() -> const Geometries::Envelope& {
+        if (!haveBox) {
+            box = lineBox != nullptr ? *lineBox : line->getEnvelope();
+            haveBox = true;
+        }
+        return box;
+    };
     const double px = point.getX();
     const double py = point.getY();
-    const double farthest = std::max(std::max(std::fabs(px - box.getMinX()), std::fabs(px - box.getMaxX())),
-                                     std::max(std::fabs(py - box.getMinY()), std::fabs(py - box.getMaxY())));
-    if (!(farthest >= 0))
-        return false;
     double radius = hint;
     if (!(radius >= 0)) {
-        const double outside = std::max(std::max(box.getMinX() - px, px - box.getMaxX()),
-                                        std::max(box.getMinY() - py, py - box.getMaxY()));
-        const double size = std::max(box.getMaxX() - box.getMinX(), box.getMaxY() - box.getMinY());
+        const Geometries::Envelope& e = lineEnvelope();
+        const double outside =
+            std::max(std::max(e.getMinX() - px, px - e.getMaxX()), std::max(e.getMinY() - py, py - e.getMaxY()));
+        const double size = std::max(e.getMaxX() - e.getMinX(), e.getMaxY() - e.getMinY());
         radius = std::max(outside, 0.0) + size / 64;
     }
     for (;;) {
-        radius = std::min(radius, farthest);
         index.search(squareAround(point, radius), items);
         if (bestCandidate(index, items, line, point, -1, out)) {
             const double reach = std::sqrt(out.squared);
@@ -98,17 +107,52 @@ bool nearestInIndex(LineSegmentRTree& index, const Point& point, const LineStrin
             index.search(squareAround(point, reach), items);
             return bestCandidate(index, items, line, point, -1, out);
         }
-        if (radius >= farthest)
+        // Nothing yet: grow until the square holds the whole line.
+        const Geometries::Envelope& e = lineEnvelope();
+        const double farthest = std::max(std::max(std::fabs(px - e.getMinX()), std::fabs(px - e.getMaxX())),
+                                         std::max(std::fabs(py - e.getMinY()), std::fabs(py - e.getMaxY())));
+        if (!(farthest >= 0) || radius >= farthest)
             return false;
-        radius = radius > 0 ? radius * 4 : farthest / 64;
+        radius = std::min(radius > 0 ? radius * 4 : farthest / 64, farthest);
     }
+}
+
+bool nearestByScan(const Point& point, const LineString* line, double limit, SegmentHit& out)
+{
+    if (line == nullptr)
+        return false;
+    const std::uint64_t count = line->getPointsCount();
+    const double px = point.getX();
+    const double py = point.getY();
+    bool found = false;
+    for (std::uint64_t k = 0; k + 1 < count; ++k) {
+        const Point& v = line->getPoint(k);
+        const Point& w = line->getPoint(k + 1);
+        if (limit >= 0 && (std::min(v.getX(), w.getX()) > px + limit || std::max(v.getX(), w.getX()) < px - limit ||
+                           std::min(v.getY(), w.getY()) > py + limit || std::max(v.getY(), w.getY()) < py - limit))
+            continue;
+        Point candidate;
+        double d = 0;
+        bool on = false;
+        if (!nearestOnSegment(point, v, w, limit, candidate, d, on))
+            continue;
+        if (!found || d < out.squared) {
+            found = true;
+            out.segment = k;
+            out.squared = d;
+            out.onSegment = on;
+            out.foot = candidate;
+        }
+    }
+    return found;
 }
 
 } // namespace detail
 
-struct LineStringDistance::LineIndexDeleter {
-    void operator()(LineSegmentRTree* index) const { LineSegmentRTree::destroy(index); }
-};
+void LineStringDistance::LineIndexDeleter::operator()(LineSegmentRTree* index) const
+{
+    LineSegmentRTree::destroy(index);
+}
 
 LineStringDistance::LineStringDistance() : m_index(nullptr), m_externalIndex(false) {}
 
@@ -202,13 +246,13 @@ void LineStringDistance::setLineSegmentRTree(LineSegmentRTree* index)
 // first query once the line is known to be in the object's index: a search
 // square then meets only that line's segments, however many other lines the
 // shared index holds.
-LineSegmentRTree* LineStringDistance::lineIndex(const LineString* line)
+LineStringDistance::LineEntry* LineStringDistance::lineIndex(const LineString* line)
 {
     if (line == nullptr || m_index == nullptr)
         return nullptr;
     const auto known = m_lineIndexes.find(line);
     if (known != m_lineIndexes.end())
-        return known->second.get();
+        return &known->second;
     bool indexed = false;
     if (!m_externalIndex) {
         indexed = std::find(m_ownedLines.begin(), m_ownedLines.end(), line) != m_ownedLines.end();
@@ -230,18 +274,24 @@ LineSegmentRTree* LineStringDistance::lineIndex(const LineString* line)
     }
     if (!indexed)
         return nullptr;
-    std::unique_ptr<LineSegmentRTree, LineIndexDeleter> own(LineSegmentRTree::create());
-    own->insertLineString(const_cast<LineString*>(line));
-    LineSegmentRTree* result = own.get();
-    m_lineIndexes.emplace(line, std::move(own));
-    return result;
+    LineEntry entry;
+    if (line->getPointsCount() > kScanLimit) {
+        entry.index.reset(LineSegmentRTree::create());
+        entry.index->insertLineString(const_cast<LineString*>(line));
+        entry.box = line->getEnvelope();
+    }
+    return &m_lineIndexes.emplace(line, std::move(entry)).first->second;
 }
 
 bool LineStringDistance::nearestOnLine(const Point& point, const LineString* line, double limit, double hint,
                                        Nearest& out)
 {
-    LineSegmentRTree* index = lineIndex(line);
-    return index != nullptr && detail::nearestInIndex(*index, point, line, limit, hint, out);
+    LineEntry* entry = lineIndex(line);
+    if (entry == nullptr)
+        return false;
+    if (!entry->index)
+        return detail::nearestByScan(point, line, limit, out);
+    return detail::nearestInIndex(*entry->index, point, line, limit, hint, out, &entry->box);
 }
 
 bool LineStringDistance::calcMinDisToLineString(const Point& point, const LineString* line,

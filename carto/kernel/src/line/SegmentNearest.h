@@ -34,9 +34,15 @@ struct SegmentHit {
 // skips segments whose boxes grown by it miss the point). A negative limit
 // searches without bound: the square grows from the hint (a radius, or
 // negative for none) until it meets the line, then shrinks to the nearest
-// distance found, which holds the nearest segment.
+// distance found, which holds the nearest segment. lineBox, the line's
+// envelope, may be given to spare a pass over its vertices.
+// The same over every segment of the line, for lines too short to gain from
+// an index: a segment takes part when its box meets the search square (the
+// index's candidates), the square being unbounded without a limit.
+bool nearestByScan(const Geometries::Point& point, const Geometries::LineString* line, double limit,
+                   SegmentHit& out);
 bool nearestInIndex(LineSegmentRTree& index, const Geometries::Point& point, const Geometries::LineString* line,
-                    double limit, double hint, SegmentHit& out);
+                    double limit, double hint, SegmentHit& out, const Geometries::Envelope* lineBox = nullptr);
 
 inline double squaredDistance(const Geometries::Point& a, const Geometries::Point& b)
 {

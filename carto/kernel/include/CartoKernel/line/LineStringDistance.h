@@ -6,6 +6,7 @@
 //
 // Distances are Euclidean in data units; -1 means no result.
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
@@ -105,9 +106,17 @@ public:
                                        bool alongLine);
 
 private:
-    struct LineIndexDeleter;
+    struct LineIndexDeleter {
+        void operator()(LineSegmentRTree* index) const;
+    };
+    // An index of one line's own segments and the line's envelope; short
+    // lines have none and are scanned.
+    struct LineEntry {
+        std::unique_ptr<LineSegmentRTree, LineIndexDeleter> index;
+        Geometries::Envelope box;
+    };
     typedef detail::SegmentHit Nearest;
-    LineSegmentRTree* lineIndex(const Geometries::LineString* line);
+    LineEntry* lineIndex(const Geometries::LineString* line);
     bool nearestOnLine(const Geometries::Point& point, const Geometries::LineString* line, double limit, double hint,
                        Nearest& out);
     double directed(const Geometries::LineString* a, const Geometries::LineString* b, Geometries::Point* pa,
@@ -119,7 +128,7 @@ private:
     // The lines added to an owned index, so that a copy can rebuild it.
     std::vector<Geometries::LineString*> m_ownedLines;
     // Per indexed line, an index of its own segments for the queries.
-    std::map<const Geometries::LineString*, std::unique_ptr<LineSegmentRTree, LineIndexDeleter> > m_lineIndexes;
+    std::map<const Geometries::LineString*, LineEntry> m_lineIndexes;
 };
 
 } // namespace CartoKernel
