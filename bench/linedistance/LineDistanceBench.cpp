@@ -10,6 +10,8 @@
 #include <CartoKernel/line/LineStringNeighbour.h>
 #include <CartoKernel/line/PartLineParallel.h>
 
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
@@ -234,6 +236,23 @@ void BM_RoadAdjacency_LineStringNeighbour(benchmark::State& state)
     state.counters["lines_with_neighbours"] = static_cast<double>(adjacent);
 }
 BENCHMARK(BM_RoadAdjacency_LineStringNeighbour)->Unit(benchmark::kMillisecond);
+
+// The triangle topology that LineStringNeighbour reads, built alone.
+void BM_RoadAdjacency_DelaunayTopologyAlone(benchmark::State& state)
+{
+    const LineSet& set = roads();
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        Algorithm::DelaunayTopology* topology = Algorithm::DelaunayTopology::create();
+        for (std::size_t i = 0; i < set.lines.size(); ++i)
+            topology->addGeometry(set.lines[i].get(), static_cast<double>(i), true, false);
+        topology->buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, true, nullptr);
+        triangles = topology->getTriTopoPolygonSize();
+        Algorithm::DelaunayTopology::destroy(topology);
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_RoadAdjacency_DelaunayTopologyAlone)->Unit(benchmark::kMillisecond);
 
 void BM_RoadAdjacency_CgalTriangulationAlone(benchmark::State& state)
 {

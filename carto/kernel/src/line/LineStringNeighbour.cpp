@@ -9,7 +9,9 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace Vel {
 namespace CartoKernel {
@@ -34,7 +36,7 @@ void LineStringNeighbour::TriangulationDeleter::operator()(DelaunayTopology* top
     DelaunayTopology::destroy(topology);
 }
 
-LineStringNeighbour::LineStringNeighbour() : m_triangulation(DelaunayTopology::create()) {}
+LineStringNeighbour::LineStringNeighbour() : m_triangulation(DelaunayTopology::create()), m_hasJunctions(false) {}
 
 LineStringNeighbour::~LineStringNeighbour()
 {
@@ -43,7 +45,7 @@ LineStringNeighbour::~LineStringNeighbour()
 
 LineStringNeighbour::LineStringNeighbour(const LineStringNeighbour& other)
     : m_triangulation(DelaunayTopology::create()), m_lines(other.m_lines), m_adjacency(other.m_adjacency),
-      m_pointLists(other.m_pointLists), m_pointListLines(other.m_pointListLines)
+      m_pointLists(other.m_pointLists), m_pointListLines(other.m_pointListLines), m_hasJunctions(false)
 {
 }
 
@@ -55,6 +57,7 @@ LineStringNeighbour& LineStringNeighbour::operator=(const LineStringNeighbour& o
         m_triangulation->clear(true);
     else
         m_triangulation.reset(DelaunayTopology::create());
+    m_hasJunctions = false;
     m_lines = other.m_lines;
     m_adjacency = other.m_adjacency;
     m_pointLists = other.m_pointLists;
@@ -77,6 +80,7 @@ void LineStringNeighbour::reset()
 {
     if (m_triangulation)
         m_triangulation->clear(true);
+    m_hasJunctions = false;
     m_lines.clear();
     m_adjacency.clear();
     m_pointLists.clear();
@@ -137,6 +141,7 @@ void LineStringNeighbour::buildDelaunayTopo()
                 if (indices.size() < 2)
                     continue;
                 if (owner != nullptr) {
+                    m_hasJunctions = true;
                     Algorithm::AlgorithmVectorT<double> values;
                     for (int index : indices)
                         values.push_back(static_cast<double>(index));
@@ -154,33 +159,41 @@ void LineStringNeighbour::cacAdjacentInfo()
 {
     if (!m_triangulation)
         return;
+    // Pairs are gathered first and entered once each: a pair of lines is met
+    // on many triangles.
+    std::vector<std::pair<int, int> > pairs;
     Algorithm::AlgorithmVectorT<double> values;
+    std::vector<int> lines;
     for (Algorithm::TriTopoPolygon* triangle : m_triangulation->getTriTopoPolygons()) {
         if (triangle == nullptr || !triangle->getFlag())
             continue;
         triangle->cacNodeAttributeSize();
         if (triangle->getNodeAttributeSize() < 2)
             continue;
-        std::set<int> lines;
+        lines.clear();
         for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k) {
             const Algorithm::TriTopoNode* node = triangle->getNode(k);
             if (node == nullptr)
                 continue;
             values.clear();
-            if (m_triangulation->searchNodeAttributes(node->getPoint(), values, kLookupTolerance)) {
+            if (m_hasJunctions && m_triangulation->searchNodeAttributes(node->getPoint(), values, kLookupTolerance)) {
                 for (double value : values)
-                    lines.insert(static_cast<int>(value));
+                    lines.push_back(static_cast<int>(value));
             } else {
-                lines.insert(static_cast<int>(node->getAttribute()));
+                lines.push_back(static_cast<int>(node->getAttribute()));
             }
         }
-        for (int a : lines) {
-            std::set<int>& adjacent = m_adjacency[a];
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        for (int a : lines)
             for (int b : lines)
                 if (b != a)
-                    adjacent.insert(b);
-        }
+                    pairs.emplace_back(a, b);
     }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& pair : pairs)
+        m_adjacency[pair.first].insert(m_adjacency[pair.first].end(), pair.second);
 }
 
 void LineStringNeighbour::getLineStringAdjacentInfo(const LineString* line,

@@ -81,6 +81,8 @@ protected:
     AdjacencyMap m_adjacency;
     std::vector<Geometries::GeoVectorT<Geometries::Point*> > m_pointLists;
     Geometries::GeoVectorT<const Geometries::LineString*> m_pointListLines;
+    // Whether buildDelaunayTopo registered junction points.
+    bool m_hasJunctions;
 };
 
 } // namespace CartoKernel
