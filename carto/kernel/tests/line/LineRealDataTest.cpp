@@ -33,12 +33,13 @@ using KernelTest::OwnedGeometry;
 using KernelTest::ShapeLayerReader;
 
 #if defined(__SANITIZE_ADDRESS__)
-// Under the sanitizers every eighth road keeps the run to seconds.
+// Under the sanitizers an eighth of the pairs and of the roads keeps the
+// run to seconds.
 constexpr std::size_t kStride = 8;
 #else
 constexpr std::size_t kStride = 1;
 #endif
-constexpr std::size_t kPairs = 10000;
+constexpr std::size_t kPairs = 10000 / kStride;
 constexpr double kNeighbourReach = 50;
 
 std::string roadsPath()
@@ -46,10 +47,10 @@ std::string roadsPath()
     return KernelTest::sharedDataFolder("liechtenstein") + "/roads";
 }
 
-std::vector<LineString*> usableLines(const std::vector<OwnedGeometry>& roads)
+std::vector<LineString*> usableLines(const std::vector<OwnedGeometry>& roads, std::size_t stride)
 {
     std::vector<LineString*> lines;
-    for (std::size_t i = 0; i < roads.size(); i += kStride) {
+    for (std::size_t i = 0; i < roads.size(); i += stride) {
         auto* line = static_cast<LineString*>(roads[i].get());
         if (line->getPointsCount() >= 2)
             lines.push_back(line);
@@ -74,8 +75,8 @@ TEST(LineRealData, RoadPairDistancesAgreeWithGeos)
         GTEST_SKIP() << "no Liechtenstein roads";
     ShapeLayerReader layer(roadsPath());
     const std::vector<OwnedGeometry> roads = layer.lines();
-    const std::vector<LineString*> lines = usableLines(roads);
-    ASSERT_GT(lines.size(), 300u);
+    const std::vector<LineString*> lines = usableLines(roads, 1);
+    ASSERT_GT(lines.size(), 2000u);
 
     // Pairs of roads whose boxes come within the reach of each other.
     std::vector<Geometries::Envelope> boxes;
@@ -89,7 +90,7 @@ TEST(LineRealData, RoadPairDistancesAgreeWithGeos)
         for (std::size_t j = i + 1; j < lines.size() && pairs.size() < kPairs; ++j)
             if (boxes[i].intersect(boxes[j]))
                 pairs.emplace_back(i, j);
-    ASSERT_GT(pairs.size(), kPairs / kStride / 2);
+    ASSERT_EQ(pairs.size(), kPairs);
 
     LineStringDistance measure;
     for (LineString* line : lines)
@@ -128,7 +129,7 @@ TEST(LineRealData, RoadAdjacencyIsSymmetric)
         GTEST_SKIP() << "no Liechtenstein roads";
     ShapeLayerReader layer(roadsPath());
     const std::vector<OwnedGeometry> roads = layer.lines();
-    const std::vector<LineString*> lines = usableLines(roads);
+    const std::vector<LineString*> lines = usableLines(roads, kStride);
     LineStringNeighbour finder;
     for (const LineString* line : lines)
         finder.addLineString(line);
