@@ -516,11 +516,24 @@ const Point& pointOf(const Point* p)
     return *p;
 }
 
+bool isNull(const Point&)
+{
+    return false;
+}
+
+bool isNull(const Point* p)
+{
+    return p == nullptr;
+}
+
 template <class Item>
 bool sortAlong(const LineString* line, Geometries::GeoVectorT<Item>& points, double tolerance, bool alongLine)
 {
-    if (line == nullptr || points.empty())
+    if (line == nullptr || points.empty() || line->getPointsCount() == 0)
         return false;
+    for (const Item& item : points)
+        if (isNull(item))
+            return false;
     std::vector<std::pair<double, std::size_t> > keys;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point& point = pointOf(points[i]);
