@@ -76,17 +76,26 @@ struct TopologyDeleter {
 
 } // namespace
 
+void LineDirChangeRefPoly::IndexDeleter::operator()(GeometryPointRTree* index) const
+{
+    GeometryPointRTree::destroy(index);
+}
+
+void LineDirChangeRefPoly::IndexDeleter::operator()(LineSegmentRTree* index) const
+{
+    LineSegmentRTree::destroy(index);
+}
+
 LineDirChangeRefPoly::LineDirChangeRefPoly()
     : m_line(nullptr), m_ring(nullptr), m_vertexIndex(GeometryPointRTree::create()), m_geometryClone(false),
       m_catchBuffer(0), m_fuzzyTolerance(1e-5), m_intersectionEpsilon(1e-8), m_redundancyVertexTolerance(1e-5),
-      m_ownsLine(false), m_ringSegments(nullptr)
+      m_ownsLine(false)
 {
 }
 
 LineDirChangeRefPoly::~LineDirChangeRefPoly()
 {
     reset(true);
-    GeometryPointRTree::destroy(m_vertexIndex);
 }
 
 LineDirChangeRefPoly::LineDirChangeRefPoly(const LineDirChangeRefPoly& other) : LineDirChangeRefPoly()
@@ -151,8 +160,7 @@ void LineDirChangeRefPoly::setLinearRing(LinearRing* ring)
     m_ownedRings.push_back(m_geometryClone);
     m_vertexIndex->insertLineString(stored);
     m_ring = stored;
-    if (m_ringSegments != nullptr)
-        LineSegmentRTree::destroy(m_ringSegments);
+    m_ringSegments.reset();
 }
 
 void LineDirChangeRefPoly::releaseLine()
@@ -166,8 +174,7 @@ void LineDirChangeRefPoly::releaseLine()
 void LineDirChangeRefPoly::releaseRings()
 {
     m_vertexIndex->clear();
-    if (m_ringSegments != nullptr)
-        LineSegmentRTree::destroy(m_ringSegments);
+    m_ringSegments.reset();
     for (std::size_t i = 0; i < m_indexedRings.size(); ++i) {
         if (m_ownedRings[i]) {
             LinearRing* ring = m_indexedRings[i];
@@ -417,8 +424,8 @@ bool LineDirChangeRefPoly::locateOnRing(const Point& point, Located& located, Po
 {
     if (m_ring == nullptr)
         return false;
-    if (m_ringSegments == nullptr) {
-        m_ringSegments = LineSegmentRTree::create();
+    if (!m_ringSegments) {
+        m_ringSegments.reset(LineSegmentRTree::create());
         m_ringSegments->insertLineString(m_ring);
     }
     return findLineSegmentsNearPoint(*m_ringSegments, point, m_ring, located.segment, located.squared, foot,
@@ -470,8 +477,11 @@ bool LineDirChangeRefPoly::isArcAgainstLine(const LineString* arc, const LineStr
     Point f1;
     Point f2;
     bool on = false;
-    if (!findLineSegmentsNearPoint(arc->getStart(), line, s1, d1, f1, on, m_catchBuffer) ||
-        !findLineSegmentsNearPoint(arc->getEnd(), line, s2, d2, f2, on, m_catchBuffer))
+    // One segment index of the line serves both ends.
+    std::unique_ptr<LineSegmentRTree, IndexDeleter> index(LineSegmentRTree::create());
+    index->insertLineString(const_cast<LineString*>(line));
+    if (!findLineSegmentsNearPoint(*index, arc->getStart(), line, s1, d1, f1, on, m_catchBuffer) ||
+        !findLineSegmentsNearPoint(*index, arc->getEnd(), line, s2, d2, f2, on, m_catchBuffer))
         return false;
     if (s1 == s2) {
         const Point& first = line->getPoint(s1);

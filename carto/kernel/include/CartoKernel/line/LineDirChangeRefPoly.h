@@ -80,9 +80,14 @@ private:
     void releaseLine();
     void releaseRings();
 
+    struct IndexDeleter {
+        void operator()(GeometryPointRTree* index) const;
+        void operator()(LineSegmentRTree* index) const;
+    };
+
     Geometries::LineString* m_line;
     Geometries::LinearRing* m_ring;
-    GeometryPointRTree* m_vertexIndex;
+    std::unique_ptr<GeometryPointRTree, IndexDeleter> m_vertexIndex;
     bool m_geometryClone;
     double m_catchBuffer;
     double m_fuzzyTolerance;
@@ -95,7 +100,7 @@ private:
     std::vector<Geometries::LinearRing*> m_indexedRings;
     std::vector<bool> m_ownedRings;
     // Segment index of the current ring, built once for its point locations.
-    LineSegmentRTree* m_ringSegments;
+    std::unique_ptr<LineSegmentRTree, IndexDeleter> m_ringSegments;
 };
 
 } // namespace CartoKernel
