@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,7 +38,7 @@ constexpr double kDensityMinFactor = 1.2;
 constexpr double kDensityMaxFactor = 2;
 constexpr double kHausdorffStart = 1e33;
 constexpr double kBandLimit = 2147483647.0;
-const char* const kInsertFailure = "insertPointNotOnLine failure!\n";
+const char* const kInsertFailure = "insertPointNotOnLine failure!";
 
 struct LineDeleter {
     void operator()(LineString* line) const { GeometryFactory::destoryGeometry(line); }
@@ -442,7 +441,6 @@ bool PartLineParallel::process()
         runA = static_cast<const LineString*>(m_first)->getPoints();
         runB = static_cast<const LineString*>(m_second)->getPoints();
         m_message = kInsertFailure;
-        std::fputs(kInsertFailure, stdout);
     }
 
     double mean = 0;

@@ -105,8 +105,9 @@ TEST(PartLineParallelTest, HitPointsThatMissFallBackToWholeLines)
     test.addSourceLineString(a2.get(), b2.get());
     testing::internal::CaptureStdout();
     EXPECT_TRUE(test.process());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "insertPointNotOnLine failure!\n");
-    EXPECT_EQ(test.getMessage(), "insertPointNotOnLine failure!\n");
+    // The note is left for the caller; the library prints nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(test.getMessage(), "insertPointNotOnLine failure!");
 }
 
 TEST(PartLineParallelTest, HitRatios)
