@@ -370,14 +370,14 @@ void PointCluster::GeometryDeleter::operator()(Geometries::Geometry* geometry) c
 }
 
 PointCluster::PointCluster()
-    : m_topology(DelaunayTopology::create()), m_radiationFactor(1.0), m_pointCounter(0), m_built(false)
+    : m_topology(DelaunayTopology::create()), m_radiationFactor(1.0), m_pointCounter(0), m_topologyStale(false)
 {
 }
 
 PointCluster::~PointCluster() = default;
 
 PointCluster::PointCluster(const PointCluster& other)
-    : m_topology(DelaunayTopology::create()), m_radiationFactor(1.0), m_pointCounter(0), m_built(false)
+    : m_topology(DelaunayTopology::create()), m_radiationFactor(1.0), m_pointCounter(0), m_topologyStale(false)
 {
     copyFrom(other);
 }
@@ -399,16 +399,16 @@ void PointCluster::copyFrom(const PointCluster& other)
     m_pointCounter = other.m_pointCounter;
     m_points = other.m_points;
     m_pointAttributes = other.m_pointAttributes;
+    m_arcTypes = other.m_arcTypes;
     m_topology->clear(true);
-    m_built = false;
-    if (!other.m_built)
-        return;
-    // The same points give the same triangulation, entity for entity; only
-    // what the runs changed since is carried over.
-    buildDelaunayTopo();
-    const DelaunayTopology& source = *other.m_topology;
-    for (unsigned long long a = 0; a < source.getTriTopoArcSize() && a < m_topology->getTriTopoArcSize(); ++a)
-        m_topology->getTriTopoArc(a)->setType(source.getTriTopoArc(a)->getType());
+    // The same points give the same triangulation, entity for entity: the
+    // copy builds its own when it is asked for.
+    m_topologyStale = other.m_topologyStale || other.m_topology->getTriTopoNodeSize() > 0;
+    if (m_topologyStale && other.m_arcTypes.empty()) {
+        const DelaunayTopology& source = *other.m_topology;
+        for (unsigned long long a = 0; a < source.getTriTopoArcSize(); ++a)
+            m_arcTypes.push_back(source.getTriTopoArc(a)->getType());
+    }
 }
 
 // ---- Input ------------------------------------------------------------------
@@ -450,19 +450,52 @@ void PointCluster::reset(bool clearObstacles)
     m_points.clear();
     m_pointAttributes.clear();
     m_topology->clear(true);
-    m_built = false;
+    m_topologyStale = false;
+    m_arcTypes.clear();
     if (clearObstacles)
         m_obstacles.clear();
 }
 
 void PointCluster::buildDelaunayTopo()
 {
+    m_arcTypes.clear();
+    materializeTopology();
+}
+
+// Builds the triangle topology of the points and gives its arcs the types
+// of the last run.
+void PointCluster::materializeTopology() const
+{
     m_topology->clear(true);
-    m_built = true;
+    m_topologyStale = false;
     for (std::size_t i = 0; i < m_points.size(); ++i)
         m_topology->addGeometry(&m_points[i], m_pointAttributes[i], true, false);
     m_topology->buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_Points, true, nullptr);
     PointClusterDetail::restoreCoincidentNodes(*m_topology, m_points, m_pointAttributes);
+    const DelaunayTopology::TriTopoArcList& arcs = m_topology->getTriTopoArcs();
+    for (std::size_t a = 0; a < arcs.size(); ++a)
+        arcs[a]->setID(static_cast<int>(a));
+    if (m_arcTypes.size() == arcs.size()) {
+        for (std::size_t a = 0; a < arcs.size(); ++a)
+            arcs[a]->setType(m_arcTypes[a]);
+    }
+}
+
+DelaunayTopology* PointCluster::getDelaunayTopology() const
+{
+    if (m_topologyStale)
+        materializeTopology();
+    return m_topology.get();
+}
+
+// The runs work on the graph read straight off the triangulation; the
+// triangle topology follows when it is asked for.
+PointClusterDetail::Graph PointCluster::triangulate()
+{
+    m_topology->clear(true);
+    m_topologyStale = true;
+    m_arcTypes.clear();
+    return Graph(m_points, m_pointAttributes);
 }
 
 void PointCluster::getClusterResult(Algorithm::AlgorithmVectorT<Cluster>& out) const
@@ -476,8 +509,7 @@ void PointCluster::getClusterResult(Algorithm::AlgorithmVectorT<Cluster>& out) c
 
 void PointCluster::fieldTheoryCluster()
 {
-    buildDelaunayTopo();
-    const Graph graph(*m_topology);
+    const Graph graph = triangulate();
     const std::uint32_t nodeCount = graph.nodeCount();
 
     std::vector<double> strength(nodeCount, 0.0);
@@ -579,8 +611,7 @@ void PointCluster::fieldTheoryCluster()
 
 void PointCluster::delaunayTriangulationCluster(bool useObstacles)
 {
-    buildDelaunayTopo();
-    const Graph graph(*m_topology);
+    const Graph graph = triangulate();
     // A triangulation of points marks no arc; the cut starts from all.
     std::vector<char> kept(graph.arcCount(), 1);
 
@@ -596,10 +627,9 @@ void PointCluster::delaunayTriangulationCluster(bool useObstacles)
     cutChainArcs(graph, kept);
     cutUnlinkedArcs(graph, pieces, kept);
 
-    for (std::uint32_t arc = 0; arc < graph.arcCount(); ++arc) {
-        TriTopoArc* entity = m_topology->getTriTopoArc(arc);
-        entity->setType(kept[arc] ? static_cast<unsigned char>(entity->getType() | kKeptBit) : 0);
-    }
+    m_arcTypes.assign(graph.arcCount(), 0);
+    for (std::uint32_t arc = 0; arc < graph.arcCount(); ++arc)
+        m_arcTypes[arc] = kept[arc] ? kKeptBit : 0;
     for (const NodeList& piece : components(graph, kept)) {
         Cluster cluster;
         for (std::uint32_t node : piece)

@@ -2,7 +2,10 @@
 
 // The graph of a triangulation of points in flat arrays, for the clustering
 // steps that walk it many times: arcs by their position in the arc list,
-// nodes by their ID, and each node's spokes in its own spoke order.
+// nodes by their ID, and each node's spokes in its own spoke order. It is
+// read straight off the triangulation record and numbers nodes, arcs and
+// spokes exactly as the triangle topology built from the same points does,
+// so that results carry over to that topology by position.
 
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
@@ -22,9 +25,10 @@ typedef std::vector<std::uint32_t> NodeList;
 
 class Graph {
 public:
-    // Numbers the arcs by their list position (their IDs become those
-    // positions); node IDs must already be list positions.
-    explicit Graph(Algorithm::DelaunayTopology& topology);
+    // Triangulates the points (attributed with the values given) as the
+    // triangle topology does; a point that coincides with an earlier one
+    // is a node without arcs.
+    Graph(const Geometries::GeoVectorT<Geometries::Point>& points, const std::vector<double>& attributes);
 
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(points.size()); }
     std::uint32_t arcCount() const { return static_cast<std::uint32_t>(arcLength.size()); }

@@ -2,6 +2,7 @@
 
 #include <CartoKernel/point/PointCluster.h>
 
+#include "point/TriangulationGraph.h"
 #include "support/OwnedGeometry.h"
 
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <set>
@@ -163,13 +165,49 @@ TEST(PointCluster, WellSeparatedGroupsGiveTwoEdgeCuttingClusters)
         EXPECT_EQ(partitionOf(clustering), Partition({range(0, count), range(count, count)})) << count;
         // The kept arcs are marked in the triangulation: none joins the groups.
         const Vel::Algorithm::DelaunayTopology* topology = clustering.getDelaunayTopology();
+        std::size_t kept = 0;
         for (unsigned long long a = 0; a < topology->getTriTopoArcSize(); ++a) {
             const Vel::Algorithm::TriTopoArc* arc = topology->getTriTopoArc(a);
             if ((arc->getType() & 1) != 0) {
+                ++kept;
                 EXPECT_EQ(arc->getStartNode()->getID() < count, arc->getEndNode()->getID() < count);
             }
         }
+        EXPECT_GE(kept, static_cast<std::size_t>(2 * count - 2));
     }
+}
+
+// The runs read the graph straight off the triangulation and hand their
+// arc types to the triangle topology by position: both must number nodes,
+// arcs and spokes alike, coincident points included.
+TEST(PointCluster, GraphNumbersLikeTheTriangleTopology)
+{
+    GeoVectorT<Point> points = scatter(0, 0, 10, 200, 5);
+    points.push_back(points[7]);
+    points.push_back(points[100]);
+    std::vector<double> attributes;
+    PointCluster clustering;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        clustering.addPoint(&points[i]);
+        attributes.push_back(static_cast<double>(i));
+    }
+    clustering.buildDelaunayTopo();
+    const Vel::Algorithm::DelaunayTopology& topology = *clustering.getDelaunayTopology();
+    const Vel::CartoKernel::PointClusterDetail::Graph graph(points, attributes);
+    ASSERT_EQ(graph.nodeCount(), topology.getTriTopoNodeSize());
+    ASSERT_EQ(graph.arcCount(), topology.getTriTopoArcSize());
+    for (std::uint32_t a = 0; a < graph.arcCount(); ++a) {
+        const Vel::Algorithm::TriTopoArc* arc = topology.getTriTopoArc(a);
+        ASSERT_EQ(static_cast<int>(graph.arcStart[a]), arc->getStartNode()->getID());
+        ASSERT_EQ(static_cast<int>(graph.arcEnd[a]), arc->getEndNode()->getID());
+    }
+    for (std::uint32_t n = 0; n < graph.nodeCount(); ++n) {
+        const Vel::Algorithm::TriTopoNode* node = topology.getTriTopoNode(n);
+        ASSERT_EQ(graph.spokeEnd(n) - graph.spokeBegin(n), node->getArcSpokeSize());
+        for (std::uint32_t s = graph.spokeBegin(n); s < graph.spokeEnd(n); ++s)
+            EXPECT_EQ(topology.getTriTopoArc(graph.spokeArc[s]), node->getSpoke(s - graph.spokeBegin(n)));
+    }
+    EXPECT_EQ(graph.spokeEnd(201), graph.spokeBegin(201));
 }
 
 TEST(PointCluster, ResultsAccumulateAndTheTriangulationIsNeverDoubled)

@@ -37,6 +37,10 @@ class DelaunayTopology;
 
 namespace CartoKernel {
 
+namespace PointClusterDetail {
+class Graph;
+} // namespace PointClusterDetail
+
 class PointCluster {
 public:
     typedef Algorithm::AlgorithmVectorT<unsigned long long> Cluster;
@@ -77,8 +81,8 @@ public:
     unsigned long long getClusterSize() const { return m_clusters.size(); }
     // Clears out, then copies every cluster in result order.
     void getClusterResult(Algorithm::AlgorithmVectorT<Cluster>& out) const;
-    // Owned by this object.
-    Algorithm::DelaunayTopology* getDelaunayTopology() const { return m_topology.get(); }
+    // Owned by this object; after a run, its arcs carry the run's kept bit.
+    Algorithm::DelaunayTopology* getDelaunayTopology() const;
 
 private:
     struct TopologyDeleter {
@@ -90,6 +94,8 @@ private:
     typedef std::unique_ptr<Geometries::Geometry, GeometryDeleter> OwnedGeometry;
 
     void copyFrom(const PointCluster& other);
+    void materializeTopology() const;
+    PointClusterDetail::Graph triangulate();
 
     std::unique_ptr<Algorithm::DelaunayTopology, TopologyDeleter> m_topology;
     std::vector<Cluster> m_clusters;
@@ -99,7 +105,10 @@ private:
     // The points handed in since the last reset with their counter values.
     Geometries::GeoVectorT<Geometries::Point> m_points;
     std::vector<double> m_pointAttributes;
-    bool m_built;
+    // Arc types of the last run by arc position (empty: all 0), and whether
+    // the triangle topology still has to be built to show them.
+    std::vector<unsigned char> m_arcTypes;
+    mutable bool m_topologyStale;
 };
 
 } // namespace CartoKernel
