@@ -115,6 +115,61 @@ GeoVectorT<Point> withoutLeftOut(const GeoVectorT<Point>& points, const GeoVecto
     return kept;
 }
 
+// The contour of points when no triangle side can be longer than the
+// contour length (the length reaches across the points' envelope): nothing
+// is eroded, so the contour is the outline of their triangulation, the
+// convex hull with every point on it, and no point is left out. Null when
+// the length is shorter or the points do not triangulate; the general
+// contour extraction then answers.
+MultiPolygon* hullContour(const GeoVectorT<Point>& points, double contourLength)
+{
+    double minX = points[0].getX();
+    double maxX = minX;
+    double minY = points[0].getY();
+    double maxY = minY;
+    for (const Point& p : points) {
+        minX = std::min(minX, p.getX());
+        maxX = std::max(maxX, p.getX());
+        minY = std::min(minY, p.getY());
+        maxY = std::max(maxY, p.getY());
+    }
+    if (!(contourLength >= std::hypot(maxX - minX, maxY - minY)))
+        return nullptr;
+    Delaunay delaunay(points);
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
+    const std::size_t triangles = std::min<std::size_t>(
+        record.triangles.size(), record.triangleCount > 0 ? static_cast<std::size_t>(record.triangleCount) : 0);
+    if (triangles == 0 || record.neighbors.size() < triangles)
+        return nullptr;
+    // Sides without a triangle across, counter-clockwise round the hull.
+    std::unordered_map<unsigned long long, unsigned long long> next;
+    for (std::size_t t = 0; t < triangles; ++t)
+        for (std::size_t e = 0; e < 3; ++e)
+            if (record.neighbors[t][(e + 2) % 3] == Delaunay::NO_NEIGHBOR)
+                next[record.triangles[t][e]] = record.triangles[t][(e + 1) % 3];
+    if (next.size() < 3)
+        return nullptr;
+    unsigned long long start = next.begin()->first;
+    for (const auto& side : next)
+        start = std::min(start, side.first);
+    GeoVectorT<Point> ring;
+    unsigned long long at = start;
+    do {
+        ring.push_back(record.points[at]);
+        const auto found = next.find(at);
+        if (found == next.end())
+            return nullptr;
+        at = found->second;
+    } while (at != start && ring.size() <= next.size());
+    if (at != start)
+        return nullptr;
+    ring.push_back(ring.front());
+    MultiPolygon* contour = GeometryFactory::createMultiPolygon();
+    contour->addPolygon(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true), true);
+    return contour;
+}
+
 // One deletion pass: triangulates the interior set with the contour rings
 // as constraints, then deletes, lightest first, the points none of whose
 // neighbours was deleted. False when no point could be deleted.
@@ -230,8 +285,9 @@ GeoVectorT<Point> PointGroupPasses::simplify(const GeoVectorT<Point>& points, do
         return result;
 
     GeoVectorT<Point> leftOut;
-    const std::unique_ptr<MultiPolygon, MultiPolygonDeleter> polygons(
-        Algorithm::PointGroupContour::extractContour(points, contourLength, leftOut));
+    std::unique_ptr<MultiPolygon, MultiPolygonDeleter> polygons(hullContour(points, contourLength));
+    if (!polygons)
+        polygons.reset(Algorithm::PointGroupContour::extractContour(points, contourLength, leftOut));
     const Contour contour = contourOf(polygons.get());
     GeoVectorT<Point> interior = withoutLeftOut(points, leftOut);
 

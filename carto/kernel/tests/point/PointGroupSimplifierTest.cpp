@@ -100,6 +100,9 @@ TEST(PointGroupSimplifier, HullVerticesSurviveAndTheInteriorThins)
         const std::size_t target = static_cast<std::size_t>(300 * (1.0 - ratio));
         EXPECT_LE(result.size(), std::max(target, hullPlaces.size()));
         EXPECT_GT(result.size(), hullPlaces.size());
+        // A contour length just short of the envelope's diagonal, still
+        // above every triangle side, erodes nothing either: the same points.
+        EXPECT_EQ(placesOf(PointGroupSimplifier::simplify(points, ratio, 140.0)), kept) << "ratio " << ratio;
     }
 }
 
