@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -128,13 +128,14 @@ void BM_PointGroupSimplifyHundredThousand(benchmark::State& state)
     double cgalSeconds = 0.0;
     for (std::size_t size : passes) {
         const std::vector<double> xy = flat(hundredThousandPoints(), size);
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time, to be read beside the CPU column on a busy machine.
+        const std::clock_t start = std::clock();
         DirectCgal::Result result;
         DirectCgal::delaunay(xy, result);
-        cgalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cgalSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     state.counters["passes"] = static_cast<double>(passes.size());
-    state.counters["cgal_ms_of_passes"] = 1000.0 * cgalSeconds;
+    state.counters["cgal_cpu_ms_of_passes"] = 1000.0 * cgalSeconds;
 }
 BENCHMARK(BM_PointGroupSimplifyHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(2);
 

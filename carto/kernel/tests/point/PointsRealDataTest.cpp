@@ -75,12 +75,13 @@ TEST(PointsRealData, BuildingCentroidsInRoadFaces)
 
     std::unique_ptr<Topology, TopologyRelease> topology(Topology::createTopology());
     const std::vector<OwnedGeometry> lines = roads.lines();
-    for (std::size_t i = 0; i < lines.size(); i += kStride)
+    for (std::size_t i = 0; i < lines.size(); ++i)
         topology->addGeometry(lines[i].get(), static_cast<int>(i), 0, 0, -1);
     topology->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
     ASSERT_GT(topology->getNetPolygonsSize(), 10u);
 
-    // Each centroid goes to the face (islands cut out) that holds it.
+    // Sanitizer builds take every kStride-th building. Each centroid goes
+    // to the face (islands cut out) that holds it.
     typedef Vel::Algorithm::RTree<std::size_t, double, 2, double, 8, 4> FaceTree;
     FaceTree faces;
     for (std::size_t f = 0; f < topology->getNetPolygonsSize(); ++f) {
@@ -102,7 +103,7 @@ TEST(PointsRealData, BuildingCentroidsInRoadFaces)
             }
         }
     }
-    ASSERT_GT(pointsOf.size(), 10u);
+    ASSERT_GT(pointsOf.size(), 10u / kStride);
 
     std::size_t selected = 0;
     std::size_t border = 0;
