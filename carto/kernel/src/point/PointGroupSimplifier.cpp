@@ -96,6 +96,8 @@ Contour contourOf(const MultiPolygon* polygons)
 // one still there at its place).
 GeoVectorT<Point> withoutLeftOut(const GeoVectorT<Point>& points, const GeoVectorT<Point>& leftOut)
 {
+    if (leftOut.empty())
+        return points;
     std::unordered_map<Place, std::vector<std::size_t>, PlaceHash> at;
     for (std::size_t i = points.size(); i-- > 0;)
         at[placeOf(points[i])].push_back(i);
