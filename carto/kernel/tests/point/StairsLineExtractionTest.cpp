@@ -117,6 +117,34 @@ TEST_F(StairsLines, SharesAndPlacements)
                 kept == std::set<unsigned long long>({0, 2, 4, 6, 8}));
 }
 
+// A T-shaped polygon with two steps in each arm: each arm's outer step
+// ends a flight (three turns), and each flight is thinned on its own from
+// its outer end inwards.
+TEST(StairsLineFlights, EachArmIsThinnedOnItsOwn)
+{
+    const OwnedPolygon polygon =
+        makePolygon({{0, 100}, {140, 100}, {140, 0}, {160, 0}, {160, 100}, {300, 100}, {300, 120}, {0, 120}});
+    std::vector<OwnedGeometry> owned;
+    owned.push_back(segment(20, 99, 20, 121));
+    owned.push_back(segment(40, 99, 40, 121));
+    owned.push_back(segment(260, 99, 260, 121));
+    owned.push_back(segment(280, 99, 280, 121));
+    owned.push_back(segment(139, 20, 161, 20));
+    owned.push_back(segment(139, 40, 161, 40));
+    GeoVectorT<Geometry*> lines;
+    for (const OwnedGeometry& line : owned)
+        lines.push_back(line.get());
+    StairsLineExtraction extraction;
+    extraction.setSelectPercentage(0.5);
+    extraction.setStairsLines(lines);
+    extraction.setStairsPolygon(polygon.get());
+    ASSERT_TRUE(extraction.selectStairsLines());
+    AlgorithmVectorT<unsigned long long> result;
+    extraction.getSelectResult(result);
+    EXPECT_EQ(std::set<unsigned long long>(result.begin(), result.end()), std::set<unsigned long long>({1, 2, 5}));
+    EXPECT_EQ(result.size(), 3u);
+}
+
 TEST_F(StairsLines, MissingInputFails)
 {
     StairsLineExtraction extraction;
