@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cmath>
 #include <cstddef>
@@ -113,29 +114,37 @@ void BM_CgalDelaunayHundredThousand(benchmark::State& state)
 }
 BENCHMARK(BM_CgalDelaunayHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The thinning, with the CGAL time of the triangulations its passes stand
-// for (the first n points, n as many as a pass triangulated) as a counter.
+// The thinning, with the processor time of each pass beside that of CGAL
+// triangulating as many points (the first n of the same set); the worst
+// pass ratio is the counter to read.
 void BM_PointGroupSimplifyHundredThousand(benchmark::State& state)
 {
-    std::vector<std::size_t> passes;
+    Vel::CartoKernel::PointGroupPasses::PassRecord passes;
     for (auto _ : state) {
-        passes.clear();
+        passes = Vel::CartoKernel::PointGroupPasses::PassRecord();
         const GeoVectorT<Point> kept = Vel::CartoKernel::PointGroupPasses::simplify(
             hundredThousandPoints(), 0.5, Vel::Mathematics::MathT<double>::MAX_REAL, &passes);
         benchmark::DoNotOptimize(kept.data());
         state.counters["kept"] = static_cast<double>(kept.size());
     }
+    double passSeconds = 0.0;
     double cgalSeconds = 0.0;
-    for (std::size_t size : passes) {
-        const std::vector<double> xy = flat(hundredThousandPoints(), size);
-        // Processor time, to be read beside the CPU column on a busy machine.
+    double worst = 0.0;
+    for (std::size_t p = 0; p < passes.sizes.size() && p < passes.seconds.size(); ++p) {
+        const std::vector<double> xy = flat(hundredThousandPoints(), passes.sizes[p]);
         const std::clock_t start = std::clock();
         DirectCgal::Result result;
         DirectCgal::delaunay(xy, result);
-        cgalSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        const double cgal = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        cgalSeconds += cgal;
+        passSeconds += passes.seconds[p];
+        if (cgal > 0.0)
+            worst = std::max(worst, passes.seconds[p] / cgal);
     }
-    state.counters["passes"] = static_cast<double>(passes.size());
-    state.counters["cgal_cpu_ms_of_passes"] = 1000.0 * cgalSeconds;
+    state.counters["passes"] = static_cast<double>(passes.sizes.size());
+    state.counters["pass_cpu_ms"] = 1000.0 * passSeconds;
+    state.counters["cgal_cpu_ms"] = 1000.0 * cgalSeconds;
+    state.counters["worst_pass_ratio"] = worst;
 }
 BENCHMARK(BM_PointGroupSimplifyHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The point-group thinning with a record of its passes: the number of
-// points each deletion pass triangulated, in pass order (for measuring the
-// passes against a plain triangulation of as many points).
+// The point-group thinning with a record of its passes, in pass order: the
+// number of points each deletion pass triangulated and the processor time
+// the pass took (for measuring the passes against a plain triangulation of
+// as many points).
 
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
@@ -14,9 +15,13 @@ namespace Vel {
 namespace CartoKernel {
 namespace PointGroupPasses {
 
+struct PassRecord {
+    std::vector<std::size_t> sizes;
+    std::vector<double> seconds;
+};
+
 Geometries::GeoVectorT<Geometries::Point> simplify(const Geometries::GeoVectorT<Geometries::Point>& points,
-                                                   double removeRatio, double contourLength,
-                                                   std::vector<std::size_t>* passSizes);
+                                                   double removeRatio, double contourLength, PassRecord* passes);
 
 } // namespace PointGroupPasses
 } // namespace CartoKernel

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -175,7 +176,7 @@ MultiPolygon* hullContour(const GeoVectorT<Point>& points, double contourLength)
 // One deletion pass: triangulates the interior set with the contour rings
 // as constraints, then deletes, lightest first, the points none of whose
 // neighbours was deleted. False when no point could be deleted.
-bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, std::vector<std::size_t>* passSizes)
+bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, PointGroupPasses::PassRecord* passes)
 {
     // Coincident points share one node: the first of them.
     std::unordered_map<Place, unsigned long long, PlaceHash> nodeAt;
@@ -198,8 +199,8 @@ bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, std::vect
         rings.push_back(line);
     }
 
-    if (passSizes != nullptr)
-        passSizes->push_back(nodes.size());
+    if (passes != nullptr)
+        passes->sizes.push_back(nodes.size());
     Delaunay delaunay(nodes, rings);
     delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
@@ -278,7 +279,7 @@ GeoVectorT<Point> PointGroupSimplifier::simplify(const GeoVectorT<Point>& points
 }
 
 GeoVectorT<Point> PointGroupPasses::simplify(const GeoVectorT<Point>& points, double removeRatio,
-                                             double contourLength, std::vector<std::size_t>* passSizes)
+                                             double contourLength, PassRecord* passes)
 {
     if (removeRatio <= 0.0)
         return points;
@@ -297,7 +298,11 @@ GeoVectorT<Point> PointGroupPasses::simplify(const GeoVectorT<Point>& points, do
     if (target == 0)
         return result;
     while (interior.size() + leftOut.size() > target) {
-        if (!deletionPass(interior, contour, passSizes))
+        const std::clock_t start = std::clock();
+        const bool deleted = deletionPass(interior, contour, passes);
+        if (passes != nullptr && passes->seconds.size() < passes->sizes.size())
+            passes->seconds.push_back(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+        if (!deleted)
             break;
     }
 
