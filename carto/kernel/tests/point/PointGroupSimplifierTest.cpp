@@ -1,0 +1,109 @@
+// Thinning a point group from the inside while its contour stays.
+
+#include <CartoKernel/point/PointGroupSimplifier.h>
+
+#include <Algorithm/geom/GeoConvexHull.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Vel::CartoKernel::PointGroupSimplifier;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::Point;
+using Vel::Geometries::Polygon;
+
+typedef std::set<std::pair<double, double> > PlaceSet;
+
+PlaceSet placesOf(const GeoVectorT<Point>& points)
+{
+    PlaceSet places;
+    for (const Point& p : points)
+        places.emplace(p.getX(), p.getY());
+    return places;
+}
+
+GeoVectorT<Point> cloud(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 100.0);
+    GeoVectorT<Point> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(Point(unit(random), unit(random)));
+    return points;
+}
+
+TEST(PointGroupSimplifier, RatiosAndTargetsAtTheLimits)
+{
+    const GeoVectorT<Point> points = cloud(20, 1);
+    GeoVectorT<Point> triangle;
+    triangle.push_back(Point(0, 0));
+    triangle.push_back(Point(10, 0));
+    triangle.push_back(Point(4, 7));
+    struct Case {
+        const GeoVectorT<Point>* points;
+        double ratio;
+        double contourLength;
+        std::size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {&points, 0.0, 1e9, 20},
+        {&points, -0.5, 1e9, 20},
+        {&points, 1.0, 1e9, 0},
+        {&points, 1.5, 1e9, 0},
+        // Fewer points than 1 / (1 - ratio): the target is 0.
+        {&points, 0.96, 1e9, 0},
+        {&triangle, 0.7, 1e9, 0},
+        // A triangle is all contour: it comes back whole.
+        {&triangle, 0.5, 1e9, 3},
+        {&triangle, 0.6, DBL_MAX, 3},
+    };
+    for (const Case& c : cases) {
+        const GeoVectorT<Point> result = PointGroupSimplifier::simplify(*c.points, c.ratio, c.contourLength);
+        EXPECT_EQ(result.size(), c.expected) << "ratio " << c.ratio << " of " << c.points->size();
+        if (c.expected == c.points->size()) {
+            EXPECT_EQ(placesOf(result), placesOf(*c.points));
+        }
+    }
+}
+
+// With a contour length above every edge the contour is the convex hull:
+// its vertices survive, and the interior is thinned towards the target.
+TEST(PointGroupSimplifier, HullVerticesSurviveAndTheInteriorThins)
+{
+    const GeoVectorT<Point> points = cloud(300, 2);
+    std::unique_ptr<Polygon, void (*)(Polygon*)> hull(Vel::Algorithm::GeoConvexHull::PointsConvexHull(points),
+                                                     [](Polygon* p) { GeometryFactory::destoryGeometry(p); });
+    ASSERT_TRUE(hull);
+    const PlaceSet hullPlaces = placesOf(hull->getExteriorRing()->getPoints());
+    const PlaceSet input = placesOf(points);
+    for (double ratio : {0.2, 0.5, 0.8}) {
+        const GeoVectorT<Point> result = PointGroupSimplifier::simplify(points, ratio, 1e9);
+        const PlaceSet kept = placesOf(result);
+        EXPECT_EQ(kept.size(), result.size()) << "no point twice";
+        for (const auto& place : kept)
+            EXPECT_EQ(input.count(place), 1u);
+        for (const auto& place : hullPlaces)
+            EXPECT_EQ(kept.count(place), 1u) << "hull vertex " << place.first << " " << place.second;
+        const std::size_t target = static_cast<std::size_t>(300 * (1.0 - ratio));
+        EXPECT_LE(result.size(), std::max(target, hullPlaces.size()));
+        EXPECT_GT(result.size(), hullPlaces.size());
+        // A contour length just short of the envelope's diagonal, still
+        // above every triangle side, erodes nothing either: the same points.
+        EXPECT_EQ(placesOf(PointGroupSimplifier::simplify(points, ratio, 140.0)), kept) << "ratio " << ratio;
+    }
+}
+
+} // namespace
