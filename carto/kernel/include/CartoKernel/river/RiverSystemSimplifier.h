@@ -72,6 +72,8 @@ public:
 
         // True while the arc is in no topology: the reach then releases it.
         bool ownsArc = false;
+        // A reach that leaves a split beside the main one: a river ends there.
+        bool splitSide = false;
         // Work fields of the graph walks: the walk that entered the reach
         // last, and the memoised longest upstream path (negative: unknown).
         std::uint64_t walkMark = 0;

@@ -268,8 +268,10 @@ void RiverSystemSimplifier::calculateDepthDegree()
 {
     buildReachesRelation();
     calculateAzimuth();
-    for (Reach* reach : m_reaches)
+    for (Reach* reach : m_reaches) {
         reach->depthDegree = reach->upReaches.empty() ? 1 : 0;
+        reach->splitSide = false;
+    }
     auto unset = [](const Reach* reach) { return reach->depthDegree == 0; };
     for (Reach* reach : m_reaches) {
         if (reach->startBrothers.empty() || reach->depthDegree != 0 ||
@@ -279,8 +281,10 @@ void RiverSystemSimplifier::calculateDepthDegree()
         group.push_back(reach);
         const Reach* main = findMainReachBetweenBrothers(group, reach->upReaches);
         for (Reach* member : group)
-            if (member != main)
+            if (member != main) {
                 member->depthDegree = 1;
+                member->splitSide = true;
+            }
     }
     for (Reach* reach : m_reaches)
         if (reach->depthDegree == 0)

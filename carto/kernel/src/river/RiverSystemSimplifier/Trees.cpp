@@ -131,24 +131,24 @@ RiverSystemSimplifier::River* RiverSystemSimplifier::buildRiver(Reach* reach, Ri
         for (Reach* up : at->upReaches) {
             if (members.count(up) > 0 || up->visited)
                 continue;
-            if (up->startBrothers.empty()) {
-                River* branch = buildRiver(up, river);
-                if (isLeftBranch(at, mainUp, up))
-                    river->relation.leftBranches.push_back(branch);
-                else
-                    river->relation.rightBranches.push_back(branch);
+            // A side channel: it starts where a reach of this river starts.
+            const bool channel = std::any_of(up->startBrothers.begin(), up->startBrothers.end(),
+                                             [&](const Reach* brother) { return members.count(brother) > 0; });
+            if (channel) {
+                River* parallel = makeRiver();
+                parallel->reaches.push_back(up);
+                parallel->relation.parent = river;
+                up->visited = true;
+                river->relation.parallelBranches.push_back(parallel);
                 continue;
             }
-            // A side channel: it starts where a reach of this river starts.
-            for (const Reach* brother : up->startBrothers)
-                if (members.count(brother) > 0) {
-                    River* channel = makeRiver();
-                    channel->reaches.push_back(up);
-                    channel->relation.parent = river;
-                    up->visited = true;
-                    river->relation.parallelBranches.push_back(channel);
-                    break;
-                }
+            // A tributary. Water split off another river joins like one too:
+            // left out, its reaches would lie in no river.
+            River* branch = buildRiver(up, river);
+            if (isLeftBranch(at, mainUp, up))
+                river->relation.leftBranches.push_back(branch);
+            else
+                river->relation.rightBranches.push_back(branch);
         }
     }
     return river;
@@ -196,15 +196,26 @@ void RiverSystemSimplifier::extendRiver(River* river)
     std::unordered_set<const Reach*> members(river->reaches.begin(), river->reaches.end());
     for (;;) {
         const Reach* last = river->reaches.back();
-        if (last->depthDegree == 1 || last->upReaches.empty())
+        // Depth degree 1 marks a source or the side of a split, where the
+        // stem ends. A reach of depth 1 with up reaches that is no split
+        // side lies below a single source whose water splits further down:
+        // the stem climbs on to that source, through reaches no river holds
+        // yet, so that they join one river.
+        if (last->depthDegree == 1 && last->splitSide)
+            return;
+        std::vector<Reach*> ups;
+        for (Reach* up : last->upReaches)
+            if (last->depthDegree != 1 || !up->visited)
+                ups.push_back(up);
+        if (ups.empty())
             return;
         std::vector<Reach*> candidates;
-        for (Reach* up : last->upReaches)
+        for (Reach* up : ups)
             if (up->name == last->name)
                 candidates.push_back(up);
         Reach* chosen = candidates.size() == 1 ? candidates.front() : nullptr;
         if (chosen == nullptr && candidates.empty()) {
-            candidates = last->upReaches;
+            candidates = ups;
             if (candidates.size() == 1)
                 chosen = candidates.front();
         }
