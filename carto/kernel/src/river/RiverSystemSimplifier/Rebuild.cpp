@@ -112,16 +112,22 @@ RiverSystemSimplifier::River* RiverSystemSimplifier::buildMainRiver(const std::v
     River* river = makeRiver();
     if (mouth != nullptr)
         buildUpstreamChain(mouth, nullptr, river);
+    bool lost = false;
     for (Reach* reach : river->reaches) {
         reach->ownsArc = false;
         m_reachTopology->addTopoArc(reach->arc, true, -1, -1);
         if (reach->arc != nullptr)
             river->length += reach->arc->getLineString()->getLength();
+        else
+            lost = true;
     }
     // An arc the reach topology found degenerate leaves its reach out.
-    auto arcless = [](const Reach* reach) { return reach->arc == nullptr; };
-    river->reaches.erase(std::remove_if(river->reaches.begin(), river->reaches.end(), arcless), river->reaches.end());
-    m_reaches.erase(std::remove_if(m_reaches.begin(), m_reaches.end(), arcless), m_reaches.end());
+    if (lost) {
+        auto arcless = [](const Reach* reach) { return reach->arc == nullptr; };
+        river->reaches.erase(std::remove_if(river->reaches.begin(), river->reaches.end(), arcless),
+                             river->reaches.end());
+        m_reaches.erase(std::remove_if(m_reaches.begin(), m_reaches.end(), arcless), m_reaches.end());
+    }
     return river;
 }
 
