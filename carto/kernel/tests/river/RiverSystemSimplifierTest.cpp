@@ -265,6 +265,35 @@ TEST(RiverSystemTrees, WithoutANameMatchTheLongerSourceContinuesTheStem)
     }
 }
 
+TEST(RiverSystemTrees, WhenStraightnessAndDepthDisagreeTheLongestUpstreamPathDecides)
+{
+    // C is continued straight by U1 (two sources) and bent by the deeper U2
+    // (three sources); the sources' lengths decide.
+    struct Case {
+        double u1Sources;
+        double u2Sources;
+        int stem;
+    } cases[] = {
+        {1.0, 50.0, 2},
+        {50.0, 1.0, 1},
+    };
+    for (const Case& c : cases) {
+        RiverSystemSimplifier rivers;
+        addReaches(rivers, {{{{0, 0}, {0, -10}}, "c", 3},
+                            {{{0, 10}, {0, 0}}, "u1", 1},
+                            {{{10, 10}, {0, 0}}, "u2", 2},
+                            {{{-1, 10 + c.u1Sources}, {0, 10}}, "", 11},
+                            {{{1, 10 + c.u1Sources}, {0, 10}}, "", 12},
+                            {{{9, 10 + c.u2Sources}, {10, 10}}, "", 21},
+                            {{{10, 10 + c.u2Sources}, {10, 10}}, "", 22},
+                            {{{11, 10 + c.u2Sources}, {10, 10}}, "", 23}});
+        rivers.structureOut();
+        const std::map<int, Row> rows = rowsById(rivers);
+        EXPECT_EQ(std::get<1>(rows.at(c.stem)), 1) << "stem " << c.stem;
+        EXPECT_NE(std::get<1>(rows.at(3 - c.stem)), 1) << "stem " << c.stem;
+    }
+}
+
 TEST(RiverSystemTrees, ReachesAboveASplitLieInOneRiver)
 {
     // The source S splits into A, which runs on straight to the outlet O1,
