@@ -92,10 +92,11 @@ const std::vector<double>& centres()
 
 void BM_ClusterPolygonsTiled(benchmark::State& state)
 {
+    const std::vector<OwnedPolygon>& buildings = tiled(); // made outside the timed loop
     std::size_t clusters = 0;
     for (auto _ : state) {
         CartoKernel::BuildingHierarchicalCluster cluster;
-        for (const OwnedPolygon& b : tiled())
+        for (const OwnedPolygon& b : buildings)
             cluster.addGeometry(b.get());
         cluster.clusterPolygons(CartoKernel::BuildingHierarchicalCluster::kWeightLength, kClusterCount);
         Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<std::uint64_t>> out;
@@ -111,9 +112,10 @@ BENCHMARK(BM_ClusterPolygonsTiled)->Unit(benchmark::kMillisecond)->Iterations(1)
 // triangle topology and the edge lengths.
 void BM_ClusterStepsBeforeTreeTiled(benchmark::State& state)
 {
+    const std::vector<OwnedPolygon>& buildings = tiled();
     for (auto _ : state) {
         std::vector<Geometries::Geometry*> copies;
-        for (const OwnedPolygon& b : tiled())
+        for (const OwnedPolygon& b : buildings)
             copies.push_back(b->clone());
         Algorithm::DelaunayTopology tin;
         for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -151,6 +153,7 @@ BENCHMARK(BM_CgalDelaunayOfCentresTiled)->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_MergeGeometryTiled(benchmark::State& state)
 {
+    const std::vector<OwnedPolygon>& buildings = tiled();
     std::size_t results = 0;
     // The progress lines of the merge would flood the report: standard
     // output goes to /dev/null while it runs.
@@ -163,7 +166,7 @@ void BM_MergeGeometryTiled(benchmark::State& state)
         merge.setMergeThreshold(kMergeThreshold);
         merge.setDensityScale(0.0);
         merge.setRectlizeTriangleFlag(false);
-        for (const OwnedPolygon& b : tiled())
+        for (const OwnedPolygon& b : buildings)
             merge.addGeometry(b.get());
         merge.mergeGeometry();
         CartoKernel::BuildingHierarchicalMerge::GeometryList out;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <queue>
@@ -145,7 +146,7 @@ void BuildingHierarchicalCluster::getClusterResult(
     Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<std::uint64_t>>& clusters) const
 {
     clusters.clear();
-    for (const std::set<std::uint64_t>& cluster : m_clusters) {
+    for (const std::vector<std::uint64_t>& cluster : m_clusters) {
         Algorithm::AlgorithmVectorT<std::uint64_t> list;
         for (std::uint64_t index : cluster)
             list.push_back(index);
@@ -182,8 +183,8 @@ void BuildingHierarchicalCluster::aggregatePolygons(double distanceScale)
     }
 
     m_clusters.clear();
-    for (const SourceGroups::Group& group : groups.groups())
-        m_clusters.emplace_back(group.sources.begin(), group.sources.end());
+    for (SourceGroups::Group& group : groups.groups())
+        m_clusters.push_back(std::move(group.sources));
     for (std::uint64_t i = 0; i < count; ++i)
         if (!groups.hasGroup(i))
             m_clusters.push_back({i});
@@ -276,92 +277,107 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
     DelaunayTopology& tin = *m_delaunayTopology;
     const std::size_t arcCount = static_cast<std::size_t>(tin.getTriTopoArcSize());
     const std::size_t nodeCount = static_cast<std::size_t>(tin.getTriTopoNodeSize());
-    for (std::size_t e = 0; e < arcCount; ++e)
-        tin.getTriTopoArc(e)->setType(kOtherEdge);
+    const std::size_t sourceCount = m_sourceGeometries.size();
+
+    // The edges read once into flat arrays: weight and the slots of the two
+    // nodes, a node's slot being its ID (its source index) or, for a node
+    // without one, a slot after the sources.
+    std::vector<double> weight(arcCount);
+    std::vector<std::size_t> ends(2 * arcCount);
+    std::unordered_map<const TriTopoNode*, std::size_t> otherSlots;
+    auto slotOf = [&](const TriTopoNode* node) {
+        const int id = node == nullptr ? -1 : node->getID();
+        if (id >= 0 && static_cast<std::size_t>(id) < sourceCount)
+            return static_cast<std::size_t>(id);
+        return otherSlots.emplace(node, sourceCount + otherSlots.size()).first->second;
+    };
+    for (std::size_t e = 0; e < arcCount; ++e) {
+        TriTopoArc* arc = tin.getTriTopoArc(e);
+        arc->setType(kOtherEdge);
+        weight[e] = arc->getAttribute();
+        ends[2 * e] = slotOf(arc->getStartNode());
+        ends[2 * e + 1] = slotOf(arc->getEndNode());
+    }
 
     // The tree grows from the lightest edge, each time by the lightest edge
-    // (earliest in the sorted list) with exactly one node in the tree: a
-    // heap of the edges around the tree keyed by their sorted position.
-    std::vector<TriTopoArc*> tree;
+    // with exactly one node in the tree, ties going to the earlier edge in
+    // the edge list (the order of a stable sort by weight): a heap of the
+    // edges around the tree keyed by their position in that order.
+    std::vector<std::size_t> treeArcs;
     if (arcCount > 0) {
-        std::vector<std::size_t> sorted(arcCount);
+        const std::size_t slots = sourceCount + otherSlots.size();
+        std::vector<std::size_t> offsets(slots + 1, 0);
+        for (std::size_t k = 0; k < 2 * arcCount; ++k)
+            ++offsets[ends[k] + 1];
+        for (std::size_t s = 0; s < slots; ++s)
+            offsets[s + 1] += offsets[s];
+        std::vector<std::size_t> spokes(2 * arcCount);
+        {
+            std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
+            for (std::size_t k = 0; k < 2 * arcCount; ++k)
+                spokes[fill[ends[k]]++] = k / 2;
+        }
+        // Positions in the stable order by weight key the heap.
+        std::vector<std::uint32_t> byWeight(arcCount);
         for (std::size_t e = 0; e < arcCount; ++e)
-            sorted[e] = e;
-        std::stable_sort(sorted.begin(), sorted.end(), [&tin](std::size_t a, std::size_t b) {
-            return tin.getTriTopoArc(a)->getAttribute() < tin.getTriTopoArc(b)->getAttribute();
-        });
-        std::unordered_map<const TriTopoArc*, std::size_t> rank;
-        rank.reserve(arcCount);
+            byWeight[e] = static_cast<std::uint32_t>(e);
+        std::stable_sort(byWeight.begin(), byWeight.end(),
+                         [&weight](std::uint32_t a, std::uint32_t b) { return weight[a] < weight[b]; });
+        std::vector<std::uint32_t> rank(arcCount);
         for (std::size_t r = 0; r < arcCount; ++r)
-            rank[tin.getTriTopoArc(sorted[r])] = r;
-        std::unordered_map<const TriTopoNode*, std::size_t> nodeIndex;
-        nodeIndex.reserve(nodeCount);
-        for (std::size_t k = 0; k < nodeCount; ++k)
-            nodeIndex[tin.getTriTopoNode(k)] = k;
-        std::vector<char> inTree(nodeCount, 0);
-        std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<std::size_t>> around;
+            rank[byWeight[r]] = static_cast<std::uint32_t>(r);
+
+        std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> around;
+        std::vector<char> inTree(slots, 0);
         std::size_t treeNodes = 0;
-        auto addNode = [&](const TriTopoNode* node) {
-            const auto found = nodeIndex.find(node);
-            if (found == nodeIndex.end() || inTree[found->second])
+        auto addNode = [&](std::size_t slot) {
+            if (inTree[slot] != 0)
                 return;
-            inTree[found->second] = 1;
+            inTree[slot] = 1;
             ++treeNodes;
-            for (const TriTopoArc* spoke : node->getArcSpokes()) {
-                const auto r = rank.find(spoke);
-                if (r != rank.end())
-                    around.push(r->second);
-            }
+            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k)
+                if (inTree[ends[2 * spokes[k]]] == 0 || inTree[ends[2 * spokes[k] + 1]] == 0)
+                    around.push(rank[spokes[k]]);
         };
-        auto isIn = [&](const TriTopoNode* node) {
-            const auto found = nodeIndex.find(node);
-            return found != nodeIndex.end() && inTree[found->second] != 0;
-        };
-        TriTopoArc* first = tin.getTriTopoArc(sorted[0]);
-        first->setType(kTreeEdge);
-        tree.push_back(first);
-        addNode(first->getStartNode());
-        addNode(first->getEndNode());
+        const std::size_t first = byWeight[0];
+        treeArcs.push_back(first);
+        addNode(ends[2 * first]);
+        addNode(ends[2 * first + 1]);
         while (treeNodes < nodeCount && !around.empty()) {
-            TriTopoArc* arc = tin.getTriTopoArc(sorted[around.top()]);
+            const std::size_t e = byWeight[around.top()];
             around.pop();
-            const bool startIn = isIn(arc->getStartNode());
-            const bool endIn = isIn(arc->getEndNode());
+            const bool startIn = inTree[ends[2 * e]] != 0;
+            const bool endIn = inTree[ends[2 * e + 1]] != 0;
             if (startIn == endIn)
                 continue;
-            arc->setType(kTreeEdge);
-            tree.push_back(arc);
-            addNode(startIn ? arc->getEndNode() : arc->getStartNode());
+            treeArcs.push_back(e);
+            addNode(startIn ? ends[2 * e + 1] : ends[2 * e]);
         }
     }
 
     if (clusterCount > 1) {
-        std::stable_sort(tree.begin(), tree.end(), [](const TriTopoArc* a, const TriTopoArc* b) {
-            return a->getAttribute() < b->getAttribute();
-        });
-        const std::size_t cut = std::min(tree.size(), static_cast<std::size_t>(clusterCount - 1));
-        for (std::size_t k = tree.size() - cut; k < tree.size(); ++k)
-            tree[k]->setType(kOtherEdge);
-        tree.resize(tree.size() - cut);
+        std::stable_sort(treeArcs.begin(), treeArcs.end(),
+                         [&weight](std::size_t a, std::size_t b) { return weight[a] < weight[b]; });
+        treeArcs.resize(treeArcs.size() - std::min(treeArcs.size(), static_cast<std::size_t>(clusterCount - 1)));
     }
+    for (std::size_t e : treeArcs)
+        tin.getTriTopoArc(e)->setType(kTreeEdge);
 
-    const std::size_t count = m_sourceGeometries.size();
+    const std::size_t count = sourceCount;
     SourceGroups groups(count);
-    for (std::size_t k = 0; k < tree.size(); ++k) {
-        const TriTopoArc* arc = tree[k];
-        std::vector<std::uint64_t> ends;
-        for (const TriTopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-            std::uint64_t index = 0;
-            if (node != nullptr && sourceIndexOf(static_cast<double>(node->getID()), count, index))
-                ends.push_back(index);
-        }
-        std::sort(ends.begin(), ends.end());
-        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        groups.join(ends, SourceGroups::Receiver::kEarliestGroup, k);
+    std::vector<std::uint64_t> pair;
+    for (std::size_t k = 0; k < treeArcs.size(); ++k) {
+        pair.clear();
+        for (std::size_t slot : {ends[2 * treeArcs[k]], ends[2 * treeArcs[k] + 1]})
+            if (slot < count)
+                pair.push_back(slot);
+        std::sort(pair.begin(), pair.end());
+        pair.erase(std::unique(pair.begin(), pair.end()), pair.end());
+        groups.join(pair, SourceGroups::Receiver::kEarliestGroup, k);
     }
     m_clusters.clear();
-    for (const SourceGroups::Group& group : groups.groups())
-        m_clusters.emplace_back(group.sources.begin(), group.sources.end());
+    for (SourceGroups::Group& group : groups.groups())
+        m_clusters.push_back(std::move(group.sources));
     for (std::uint64_t i = 0; i < count; ++i)
         if (!groups.hasGroup(i))
             m_clusters.push_back({i});

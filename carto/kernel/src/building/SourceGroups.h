@@ -37,7 +37,8 @@ public:
     {
         if (members.empty())
             return;
-        std::vector<std::size_t> touched;
+        std::vector<std::size_t>& touched = m_touched;
+        touched.clear();
         for (std::uint64_t member : members) {
             const std::size_t group = m_sourceGroup[member];
             if (group == kNone)
@@ -133,6 +134,7 @@ private:
 
     std::vector<std::size_t> m_sourceGroup; // any group id of the source's group
     std::vector<Node> m_nodes;
+    std::vector<std::size_t> m_touched; // scratch of join
 };
 
 } // namespace CartoKernel

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace Vel {
@@ -61,7 +60,8 @@ public:
     // Clears the list and appends each cluster's indices in ascending order.
     void getClusterResult(Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<std::uint64_t>>& clusters) const;
     // The triangulation of the last run (edge weights in the arc
-    // attributes, tree edges typed 1); null before the first run.
+    // attributes, tree edges typed 1, node IDs source indices); null before
+    // the first run.
     Algorithm::DelaunayTopology* getDelaunayTopology() const { return m_delaunayTopology.get(); }
     const Geometries::GeoVectorT<Geometries::Geometry*>& getSourceGeometries() const { return m_sourceGeometries; }
     // Clears the triangulation and the footprints; clusters and the region
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<Algorithm::DelaunayTopology, TopologyRelease> m_delaunayTopology;
     double m_regionThreshold = 0.0;
     Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
-    std::vector<std::set<std::uint64_t>> m_clusters;
+    std::vector<std::vector<std::uint64_t>> m_clusters; // each ascending
 };
 
 } // namespace CartoKernel
