@@ -7,6 +7,7 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
@@ -401,10 +402,17 @@ void cacConvexPartWeights(DelaunayTopology& buildingTopology, const Geometries::
     std::vector<int> partBuilding;
     for (std::size_t b = 0; b < buildings.size(); ++b) {
         const Geometry* building = buildings[b];
-        if (building == nullptr || building->getGeometryType() != Geometries::GeometryType_Polygon)
+        if (building == nullptr)
             continue;
+        // The parts of a multipolygon are those of its members.
         std::vector<Polygon*> split;
-        splitConvexParts(static_cast<const Polygon*>(building), split);
+        if (building->getGeometryType() == Geometries::GeometryType_Polygon) {
+            splitConvexParts(static_cast<const Polygon*>(building), split);
+        } else if (building->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+            const auto* multi = static_cast<const Geometries::MultiPolygon*>(building);
+            for (std::uint64_t k = 0; k < multi->getCount(); ++k)
+                splitConvexParts(multi->getPolygon(k), split);
+        }
         for (Polygon* part : split) {
             parts.emplace_back(part);
             partBuilding.push_back(static_cast<int>(b));
