@@ -6,7 +6,8 @@
 //   timed on their own as well, so that the spanning-tree step is the
 //   difference of the two;
 // - mergeGeometry (merge threshold 5 m, no densification) beside the GEOS
-//   aggregation by buffer +5 m, unary union and buffer -5 m.
+//   aggregation by buffer +5 m, unary union and buffer -5 m, over the
+//   buildings tiled 2 x 2 and 10 x 10 (the argument).
 
 #include <CartoKernel/building/BuildingHierarchicalCluster.h>
 #include <CartoKernel/building/BuildingHierarchicalMerge.h>
@@ -28,6 +29,7 @@
 #include <geos_c.h>
 
 #include <cstdio>
+#include <map>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -42,9 +44,14 @@ constexpr int kClusterCount = 1000;
 constexpr double kMergeThreshold = 5.0;
 constexpr int kQuadrantSegments = 8;
 
-const std::vector<OwnedPolygon>& tiled()
+// The buildings tiled tiles x tiles, made once per count.
+const std::vector<OwnedPolygon>& tiled(int tiles = kTiles)
 {
-    static std::vector<OwnedPolygon> made = [] {
+    static std::map<int, std::vector<OwnedPolygon>> cache;
+    std::vector<OwnedPolygon>& made = cache[tiles];
+    if (!made.empty())
+        return made;
+    made = [tiles] {
         std::vector<OwnedPolygon> source;
         KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein/buildings"));
         for (auto& part : layer.polygons())
@@ -55,8 +62,8 @@ const std::vector<OwnedPolygon>& tiled()
         Geometries::Envelope box = source[0]->getEnvelope();
         for (const OwnedPolygon& b : source)
             box.expandToInclude(b->getEnvelope());
-        for (int tx = 0; tx < kTiles; ++tx) {
-            for (int ty = 0; ty < kTiles; ++ty) {
+        for (int tx = 0; tx < tiles; ++tx) {
+            for (int ty = 0; ty < tiles; ++ty) {
                 const auto shift = Mathematics::Matrix3T<double>::Translation(tx * box.getWidth(), ty * box.getHeight());
                 for (const OwnedPolygon& b : source) {
                     Geometries::Polygon* copy = b->clone();
@@ -153,7 +160,7 @@ BENCHMARK(BM_CgalDelaunayOfCentresTiled)->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_MergeGeometryTiled(benchmark::State& state)
 {
-    const std::vector<OwnedPolygon>& buildings = tiled();
+    const std::vector<OwnedPolygon>& buildings = tiled(static_cast<int>(state.range(0)));
     std::size_t results = 0;
     // The progress lines of the merge would flood the report: standard
     // output goes to /dev/null while it runs.
@@ -177,16 +184,16 @@ void BM_MergeGeometryTiled(benchmark::State& state)
     dup2(saved, STDOUT_FILENO);
     close(sink);
     close(saved);
-    state.counters["buildings"] = static_cast<double>(tiled().size());
+    state.counters["buildings"] = static_cast<double>(buildings.size());
     state.counters["results"] = static_cast<double>(results);
 }
-BENCHMARK(BM_MergeGeometryTiled)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MergeGeometryTiled)->Arg(2)->Arg(kTiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeosBufferAggregationTiled(benchmark::State& state)
 {
     GEOSContextHandle_t h = BenchGeos::context();
     std::vector<GEOSGeometry*> outlines;
-    for (const OwnedPolygon& b : tiled())
+    for (const OwnedPolygon& b : tiled(static_cast<int>(state.range(0))))
         outlines.push_back(BenchGeos::polygon(h, b.get()));
     std::size_t parts = 0;
     for (auto _ : state) {
@@ -209,7 +216,7 @@ void BM_GeosBufferAggregationTiled(benchmark::State& state)
     for (GEOSGeometry* g : outlines)
         GEOSGeom_destroy_r(h, g);
 }
-BENCHMARK(BM_GeosBufferAggregationTiled)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GeosBufferAggregationTiled)->Arg(2)->Arg(kTiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
