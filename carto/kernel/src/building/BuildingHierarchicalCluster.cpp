@@ -1,0 +1,387 @@
+#include <CartoKernel/building/BuildingHierarchicalCluster.h>
+
+#include <CartoKernel/building/ConvexPartSeparation.h>
+
+#include "SourceGroups.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::DelaunayTopology;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
+using Algorithm::TriTopoPolygon;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::Polygon;
+
+namespace {
+
+const double kDensityMinFactor = 1.2;
+const double kDensityMaxFactor = 2.0;
+const char kDensityStepAsGiven = 127;
+const double kInteriorBalance = 0.65;
+const double kInteriorConvexity = 0.85;
+const double kMissingWidthOffset = 10.0;
+const unsigned char kTreeEdge = 1;
+const unsigned char kOtherEdge = 0;
+
+// The source index a node attribute names, or false (an added node, NaN, a
+// negative value or one past the sources).
+bool sourceIndexOf(double attribute, std::size_t sourceCount, std::uint64_t& index)
+{
+    if (!(attribute >= 0.0) || attribute >= static_cast<double>(sourceCount))
+        return false;
+    index = static_cast<std::uint64_t>(attribute);
+    return true;
+}
+
+// The distinct source indices at the corners of a triangle, ascending.
+std::vector<std::uint64_t> cornerSources(const TriTopoPolygon* triangle, std::size_t sourceCount)
+{
+    std::vector<std::uint64_t> out;
+    for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k) {
+        const TriTopoNode* node = triangle->getNode(k);
+        std::uint64_t index = 0;
+        if (node != nullptr && sourceIndexOf(node->getAttribute(), sourceCount, index))
+            out.push_back(index);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// An interior point of a polygon, or of the largest polygon of a
+// multipolygon; null for anything else or when none can be found.
+Geometries::Point* buildingPoint(const Geometry* geometry)
+{
+    const Polygon* polygon = nullptr;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        polygon = static_cast<const Polygon*>(geometry);
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+        double best = -1.0;
+        for (std::uint64_t k = 0; k < multi->getCount(); ++k) {
+            const Polygon* member = multi->getPolygon(k);
+            const double area = member == nullptr ? -1.0 : std::fabs(member->getAera());
+            if (area > best) {
+                best = area;
+                polygon = member;
+            }
+        }
+    }
+    if (polygon == nullptr)
+        return nullptr;
+    double noAngle = -1.0;
+    return Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(polygon, noAngle,
+                                                                                   kInteriorBalance,
+                                                                                   kInteriorConvexity);
+}
+
+std::pair<int, int> orderedPair(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+
+} // namespace
+
+void BuildingHierarchicalCluster::TopologyRelease::operator()(DelaunayTopology* topology) const
+{
+    DelaunayTopology::destroy(topology);
+}
+
+BuildingHierarchicalCluster::BuildingHierarchicalCluster() = default;
+
+BuildingHierarchicalCluster::~BuildingHierarchicalCluster()
+{
+    reset();
+}
+
+DelaunayTopology& BuildingHierarchicalCluster::topology()
+{
+    if (!m_delaunayTopology)
+        m_delaunayTopology.reset(DelaunayTopology::create());
+    return *m_delaunayTopology;
+}
+
+void BuildingHierarchicalCluster::reset()
+{
+    if (m_delaunayTopology)
+        m_delaunayTopology->clear(true);
+    for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
+        GeometryFactory::destoryGeometry(m_sourceGeometries[k]);
+    m_sourceGeometries.clear();
+}
+
+void BuildingHierarchicalCluster::addGeometry(const Geometry* geometry)
+{
+    if (geometry == nullptr)
+        return;
+    Geometry* copy = m_regionThreshold > 0.0
+                         ? Algorithm::GeometryAlgorithm::densityGeometry(geometry, m_regionThreshold,
+                                                                        kDensityMinFactor, kDensityMaxFactor,
+                                                                        kDensityStepAsGiven)
+                         : geometry->clone();
+    if (copy != nullptr)
+        m_sourceGeometries.push_back(copy);
+}
+
+void BuildingHierarchicalCluster::getClusterResult(
+    Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<std::uint64_t>>& clusters) const
+{
+    clusters.clear();
+    for (const std::vector<std::uint64_t>& cluster : m_clusters) {
+        Algorithm::AlgorithmVectorT<std::uint64_t> list;
+        for (std::uint64_t index : cluster)
+            list.push_back(index);
+        clusters.push_back(list);
+    }
+}
+
+void BuildingHierarchicalCluster::aggregatePolygons(double distanceScale)
+{
+    double distance = m_regionThreshold * distanceScale;
+    if (distance == 0.0)
+        distance = m_regionThreshold;
+    DelaunayTopology& tin = topology();
+    const std::size_t count = m_sourceGeometries.size();
+    for (std::size_t i = 0; i < count; ++i)
+        tin.addGeometry(m_sourceGeometries[i], static_cast<double>(i), true, false);
+    tin.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, true, nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        tin.setTriangleFlagInGeometry(m_sourceGeometries[i], false, false);
+
+    SourceGroups groups(count);
+    const DelaunayTopology::TriTopoPolygonList& triangles = tin.getTriTopoPolygons();
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        TriTopoPolygon* triangle = triangles[t];
+        if (!triangle->getFlag())
+            continue;
+        if (distance > 0.0 && triangle->getAverageLength() > distance) {
+            triangle->setFlag(false);
+            continue;
+        }
+        const std::vector<std::uint64_t> sources = cornerSources(triangle, count);
+        if (sources.size() >= 2)
+            groups.join(sources, SourceGroups::Receiver::kEarliestGroup, t);
+    }
+
+    m_clusters.clear();
+    for (SourceGroups::Group& group : groups.groups())
+        m_clusters.push_back(std::move(group.sources));
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (!groups.hasGroup(i))
+            m_clusters.push_back({i});
+}
+
+void BuildingHierarchicalCluster::clusterPolygons(int weightMode, int clusterCount)
+{
+    DelaunayTopology& tin = topology();
+    const std::size_t nodeBase = static_cast<std::size_t>(tin.getTriTopoNodeSize());
+    // A source without an interior point adds no node: nodes are mapped
+    // back to their sources so that node IDs stay source indices.
+    std::vector<int> nodeSource;
+    for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
+        Geometries::Point* point = m_sourceGeometries[i] == nullptr ? nullptr : buildingPoint(m_sourceGeometries[i]);
+        if (point == nullptr)
+            continue;
+        tin.addGeometry(point, static_cast<double>(i), true, false);
+        GeometryFactory::destoryGeometry(point);
+        nodeSource.push_back(static_cast<int>(i));
+    }
+    tin.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, true, nullptr);
+    for (std::size_t k = 0; k < nodeSource.size() && nodeBase + k < tin.getTriTopoNodeSize(); ++k)
+        tin.getTriTopoNode(nodeBase + k)->setID(nodeSource[k]);
+
+    if (weightMode == kWeightLength) {
+        for (std::size_t e = 0; e < tin.getTriTopoArcSize(); ++e)
+            tin.getTriTopoArc(e)->setAttribute(tin.getTriTopoArc(e)->getArcLength());
+    } else if (weightMode == kWeightConvexSeparation) {
+        cacConvexPartWeights(tin, m_sourceGeometries);
+    } else if (weightMode == kWeightBridgeWidth) {
+        weighByBridgeWidth();
+    }
+    getTinMST(clusterCount);
+}
+
+void BuildingHierarchicalCluster::weighByBridgeWidth()
+{
+    const std::size_t count = m_sourceGeometries.size();
+    DelaunayTopology outlines;
+    for (std::size_t i = 0; i < count; ++i)
+        outlines.addGeometry(m_sourceGeometries[i], static_cast<double>(i), true, false);
+    outlines.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, true, nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        outlines.setTriangleFlagInGeometry(m_sourceGeometries[i], false, false);
+
+    // The width of the gap between a pair is the mean length of the edges
+    // of the gap triangles spanning it (each edge counted once).
+    std::map<std::pair<int, int>, std::vector<const TriTopoPolygon*>> pairTriangles;
+    for (const TriTopoPolygon* triangle : outlines.getTriTopoPolygons()) {
+        if (!triangle->getFlag())
+            continue;
+        const std::vector<std::uint64_t> sources = cornerSources(triangle, count);
+        if (sources.size() == 2)
+            pairTriangles[orderedPair(static_cast<int>(sources[0]), static_cast<int>(sources[1]))].push_back(
+                triangle);
+    }
+    std::map<std::pair<int, int>, double> widths;
+    double largest = 0.0;
+    for (const auto& entry : pairTriangles) {
+        std::vector<const TriTopoArc*> arcs;
+        for (const TriTopoPolygon* triangle : entry.second)
+            for (unsigned long long k = 0; k < triangle->getArcsSize(); ++k)
+                if (triangle->getArc(k) != nullptr)
+                    arcs.push_back(triangle->getArc(k));
+        std::sort(arcs.begin(), arcs.end(), std::less<const TriTopoArc*>());
+        arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+        double sum = 0.0;
+        for (const TriTopoArc* arc : arcs)
+            sum += arc->getArcLength();
+        const double width = arcs.empty() ? 0.0 : sum / static_cast<double>(arcs.size());
+        widths[entry.first] = width;
+        largest = std::max(largest, width);
+    }
+
+    DelaunayTopology& tin = *m_delaunayTopology;
+    for (std::size_t e = 0; e < tin.getTriTopoArcSize(); ++e) {
+        TriTopoArc* arc = tin.getTriTopoArc(e);
+        double weight = largest + kMissingWidthOffset;
+        if (arc->getStartNode() != nullptr && arc->getEndNode() != nullptr) {
+            const auto found = widths.find(orderedPair(arc->getStartNode()->getID(), arc->getEndNode()->getID()));
+            if (found != widths.end())
+                weight = found->second;
+        }
+        arc->setAttribute(weight);
+    }
+}
+
+void BuildingHierarchicalCluster::getTinMST(int clusterCount)
+{
+    DelaunayTopology& tin = *m_delaunayTopology;
+    const std::size_t arcCount = static_cast<std::size_t>(tin.getTriTopoArcSize());
+    const std::size_t nodeCount = static_cast<std::size_t>(tin.getTriTopoNodeSize());
+    const std::size_t sourceCount = m_sourceGeometries.size();
+
+    // The edges read once into flat arrays: weight and the slots of the two
+    // nodes, a node's slot being its ID (its source index) or, for a node
+    // without one, a slot after the sources.
+    std::vector<double> weight(arcCount);
+    std::vector<std::size_t> ends(2 * arcCount);
+    std::unordered_map<const TriTopoNode*, std::size_t> otherSlots;
+    auto slotOf = [&](const TriTopoNode* node) {
+        const int id = node == nullptr ? -1 : node->getID();
+        if (id >= 0 && static_cast<std::size_t>(id) < sourceCount)
+            return static_cast<std::size_t>(id);
+        return otherSlots.emplace(node, sourceCount + otherSlots.size()).first->second;
+    };
+    for (std::size_t e = 0; e < arcCount; ++e) {
+        TriTopoArc* arc = tin.getTriTopoArc(e);
+        arc->setType(kOtherEdge);
+        weight[e] = arc->getAttribute();
+        ends[2 * e] = slotOf(arc->getStartNode());
+        ends[2 * e + 1] = slotOf(arc->getEndNode());
+    }
+
+    // The tree grows from the lightest edge, each time by the lightest edge
+    // with exactly one node in the tree, ties going to the earlier edge in
+    // the edge list (the order of a stable sort by weight): a heap of the
+    // edges around the tree keyed by their position in that order.
+    std::vector<std::size_t> treeArcs;
+    if (arcCount > 0) {
+        const std::size_t slots = sourceCount + otherSlots.size();
+        std::vector<std::size_t> offsets(slots + 1, 0);
+        for (std::size_t k = 0; k < 2 * arcCount; ++k)
+            ++offsets[ends[k] + 1];
+        for (std::size_t s = 0; s < slots; ++s)
+            offsets[s + 1] += offsets[s];
+        std::vector<std::size_t> spokes(2 * arcCount);
+        {
+            std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
+            for (std::size_t k = 0; k < 2 * arcCount; ++k)
+                spokes[fill[ends[k]]++] = k / 2;
+        }
+        // Positions in the stable order by weight key the heap.
+        std::vector<std::uint32_t> byWeight(arcCount);
+        for (std::size_t e = 0; e < arcCount; ++e)
+            byWeight[e] = static_cast<std::uint32_t>(e);
+        std::stable_sort(byWeight.begin(), byWeight.end(),
+                         [&weight](std::uint32_t a, std::uint32_t b) { return weight[a] < weight[b]; });
+        std::vector<std::uint32_t> rank(arcCount);
+        for (std::size_t r = 0; r < arcCount; ++r)
+            rank[byWeight[r]] = static_cast<std::uint32_t>(r);
+
+        std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> around;
+        std::vector<char> inTree(slots, 0);
+        std::size_t treeNodes = 0;
+        auto addNode = [&](std::size_t slot) {
+            if (inTree[slot] != 0)
+                return;
+            inTree[slot] = 1;
+            ++treeNodes;
+            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k)
+                if (inTree[ends[2 * spokes[k]]] == 0 || inTree[ends[2 * spokes[k] + 1]] == 0)
+                    around.push(rank[spokes[k]]);
+        };
+        const std::size_t first = byWeight[0];
+        treeArcs.push_back(first);
+        addNode(ends[2 * first]);
+        addNode(ends[2 * first + 1]);
+        while (treeNodes < nodeCount && !around.empty()) {
+            const std::size_t e = byWeight[around.top()];
+            around.pop();
+            const bool startIn = inTree[ends[2 * e]] != 0;
+            const bool endIn = inTree[ends[2 * e + 1]] != 0;
+            if (startIn == endIn)
+                continue;
+            treeArcs.push_back(e);
+            addNode(startIn ? ends[2 * e + 1] : ends[2 * e]);
+        }
+    }
+
+    if (clusterCount > 1) {
+        std::stable_sort(treeArcs.begin(), treeArcs.end(),
+                         [&weight](std::size_t a, std::size_t b) { return weight[a] < weight[b]; });
+        treeArcs.resize(treeArcs.size() - std::min(treeArcs.size(), static_cast<std::size_t>(clusterCount - 1)));
+    }
+    for (std::size_t e : treeArcs)
+        tin.getTriTopoArc(e)->setType(kTreeEdge);
+
+    const std::size_t count = sourceCount;
+    SourceGroups groups(count);
+    std::vector<std::uint64_t> pair;
+    for (std::size_t k = 0; k < treeArcs.size(); ++k) {
+        pair.clear();
+        for (std::size_t slot : {ends[2 * treeArcs[k]], ends[2 * treeArcs[k] + 1]})
+            if (slot < count)
+                pair.push_back(slot);
+        std::sort(pair.begin(), pair.end());
+        pair.erase(std::unique(pair.begin(), pair.end()), pair.end());
+        groups.join(pair, SourceGroups::Receiver::kEarliestGroup, k);
+    }
+    m_clusters.clear();
+    for (SourceGroups::Group& group : groups.groups())
+        m_clusters.push_back(std::move(group.sources));
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (!groups.hasGroup(i))
+            m_clusters.push_back({i});
+}
+
+} // namespace CartoKernel
+} // namespace Vel
