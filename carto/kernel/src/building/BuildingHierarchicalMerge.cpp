@@ -20,7 +20,6 @@
 #include <GeosBridge/GeometryAlgo.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Vel {
 namespace CartoKernel {
@@ -122,8 +121,6 @@ Geometry* erasedEntry(const TriangleList& triangles)
     if (pieces.size() == kMaxErasedPieces)
         apart = !(pieces[0]->getEnvelope().intersect(pieces[1]->getEnvelope()) &&
                   GeosBridge::GeometryAlgo::intersects(pieces[0], pieces[1]));
-    else
-        std::printf("erased polygons size is %d\n", static_cast<int>(pieces.size()));
     if (apart)
         return GeometryFactory::createMultiPolygon(pieces, true);
     for (std::size_t k = 0; k < pieces.size(); ++k)
@@ -258,22 +255,13 @@ void BuildingHierarchicalMerge::mergeGeometry()
     TriangleFilter filter;
     filter.setDelaunayTopology(&topology);
     filter.setTriangleHeightEpsilon(m_mergeThreshold);
-    std::printf("initialFilterTriangle\n");
     filter.initialFilterTriangle();
-    std::printf("filterClassTriangle\n");
     filter.filterClassTriangle(kTwoAttributes);
-    std::printf("filterAngleTriangle\n");
     filter.filterAngleTriangle();
-    std::printf("repairObtuseTriangle\n");
     filter.repairObtuseTriangle();
-    std::printf("filterHeightTriangle\n");
     filter.filterHeightTriangle();
-    std::printf("flagDelaunayTopology\n");
-    std::printf("repairThreeAttriTriangle\n");
     filter.repairThreeAttriTriangle(kTwoAttributes);
-    std::printf("repairSpecialTwoAttriTriangle\n");
     filter.repairSpecialTwoAttriTriangle(kTwoAttributes);
-    std::printf("filterCommonNodeGroupTriangles\n");
     filter.filterCommonNodeGroupTriangles();
 
     const TriangleList kept = filter.getResultTriangles();
@@ -309,7 +297,6 @@ void BuildingHierarchicalMerge::mergeGeometry()
     const std::vector<SourceGroups::Group> groups = sourceGroups.groups();
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const SourceGroups::Group& group = groups[k];
-        std::printf("merge index is %d\n", static_cast<int>(k));
         GeometryList united;
         GeometryList cut;
         for (std::uint64_t source : group.sources) {
@@ -324,7 +311,6 @@ void BuildingHierarchicalMerge::mergeGeometry()
                 cut.push_back(erased[group.tags[t]]);
         }
         Geometry* merged = PolygonMerge::mergePolygons(united);
-        std::printf("mergePolygons");
         Geometry* cutOff = m_rectlizeTriangleFlag ? PolygonMerge::mergePolygons(cut) : nullptr;
         Geometry* result = merged;
         if (merged != nullptr && cutOff != nullptr) {

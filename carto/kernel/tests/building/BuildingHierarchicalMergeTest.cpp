@@ -107,7 +107,10 @@ TEST(BuildingHierarchicalMergeTest, MergesAcrossGapsWithinTheThreshold)
             buildings.push_back(rectangle(x, 0, 10, 10));
             merge.addGeometry(buildings.back().get());
         }
+        testing::internal::CaptureStdout();
         merge.mergeGeometry();
+        // The merge reports through its results only; a library never prints.
+        EXPECT_EQ("", testing::internal::GetCapturedStdout()) << c.name;
         const Result r = resultOf(merge);
         EXPECT_EQ(c.groups, r.groups) << c.name;
         ASSERT_EQ(r.groups.size(), r.geometries.size()) << c.name;
