@@ -1,0 +1,141 @@
+#include "ProtectedSegments.h"
+
+#include <CartoKernel/line/LineStringDistance.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+
+#include <algorithm>
+
+namespace Vel {
+namespace CartoKernel {
+namespace RefSimplify {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::Geometry;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+int lastIndex(const LineString* line)
+{
+    return static_cast<int>(line->getPointsCount()) - 1;
+}
+
+} // namespace
+
+// The segment of the line nearest to the point: the index of the start
+// vertex of the segment the point's nearest point hits, moved to the next
+// vertex when the point lies nearer to it. False when the hit fails.
+bool nearestVertex(const LineString* line, const Point& point, double tolerance, int& index)
+{
+    index = 0;
+    Point nearest;
+    if (LineStringDistance::cacNearestPoint(point, line, nearest, false)) {
+        Point hit;
+        int segment = -1;
+        double distance = 0;
+        if (!GeometryAlgorithm::hitOutline(line, nearest, tolerance, &hit, &segment, &distance, false, false, false,
+                                           0) ||
+            segment < 0)
+            return false;
+        index = segment;
+    }
+    if (index + 1 <= lastIndex(line) &&
+        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
+            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
+        ++index;
+    return true;
+}
+
+// The strip ring between a reference line and its offset curve: the line,
+// then the offset run back from the line's end.
+Geometries::LinearRing* buildStripRing(const LineString* reference, const Geometry* offset)
+{
+    if (offset == nullptr || (offset->getGeometryType() != Geometries::GeometryType_LineString &&
+                              offset->getGeometryType() != Geometries::GeometryType_LinearRing))
+        return nullptr;
+    const auto* curve = static_cast<const LineString*>(offset);
+    if (curve->getGeometryType() == Geometries::GeometryType_LinearRing)
+        return static_cast<Geometries::LinearRing*>(curve->clone());
+    if (curve->getPointsCount() < 2)
+        return nullptr;
+    if (curve->isClosed())
+        return GeometryFactory::createLinearRing(curve->getPoints());
+    GeoVectorT<Point> points = reference->getPoints();
+    const GeoVectorT<Point>& o = curve->getPoints();
+    const bool reverse = GeometryAlgorithm::cacPtDist(o.front(), reference->getStart(), false) <
+                         GeometryAlgorithm::cacPtDist(o.back(), reference->getStart(), false);
+    if (reverse)
+        points.insert(points.end(), o.rbegin(), o.rend());
+    else
+        points.insert(points.end(), o.begin(), o.end());
+    points.push_back(points.front());
+    return GeometryFactory::createLinearRing(std::move(points));
+}
+
+// The pair becomes one range, or two ranges over the closing vertex of a
+// ring, depending on which way round the offending part runs.
+void cacClosedLineSegment(const LineString* line, const LineString* part, double tolerance, int a, int b,
+                          SegmentList& out)
+{
+    const int low = std::min(a, b);
+    const int high = std::max(a, b);
+    if (high - low <= 2) {
+        out.emplace_back(low, high);
+        return;
+    }
+    GeoVectorT<Point> middles;
+    Algorithm::GeometryInteriorPointExtractor::extractMiddlePoint(part, middles);
+    // The middle of the part lies on the simplified line: its nearest point
+    // on the input line tells the segment it runs beside.
+    Point nearest;
+    Point hit;
+    int g = -1;
+    double distance = 0;
+    if (middles.empty() || !LineStringDistance::cacNearestPoint(middles.front(), line, nearest, false) ||
+        !GeometryAlgorithm::hitOutline(line, nearest, tolerance, &hit, &g, &distance, false, false, false, 0) ||
+        g < 0) {
+        out.emplace_back(a, b);
+        return;
+    }
+    if (g > low && g < high) {
+        out.emplace_back(low, high);
+        return;
+    }
+    out.emplace_back(high, lastIndex(line));
+    out.emplace_back(0, low);
+}
+
+// Sorted by (first, last); an entry that starts within its predecessor and
+// ends at or after its end is joined to it. True when anything was joined.
+bool mergeNoSimplifySegment(SegmentList& segments)
+{
+    if (segments.size() < 2)
+        return false;
+    std::sort(segments.begin(), segments.end());
+    bool joined = false;
+    for (std::size_t i = 1; i < segments.size();) {
+        const auto& previous = segments[i - 1];
+        const auto& own = segments[i];
+        if (own.first <= previous.second && previous.second <= own.second) {
+            segments[i - 1].second = own.second;
+            segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
+            joined = true;
+        } else {
+            ++i;
+        }
+    }
+    return joined;
+}
+
+
+} // namespace RefSimplify
+} // namespace CartoKernel
+} // namespace Vel
