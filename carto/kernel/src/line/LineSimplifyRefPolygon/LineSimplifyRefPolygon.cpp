@@ -2,7 +2,6 @@
 
 #include "ProtectedSegments.h"
 
-#include <CartoKernel/line/LineStringDistance.h>
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 
@@ -10,6 +9,7 @@
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -37,6 +37,7 @@ using Geometries::Polygon;
 using RefSimplify::buildStripRing;
 using RefSimplify::cacClosedLineSegment;
 using RefSimplify::mergeNoSimplifySegment;
+using RefSimplify::nearestOnLine;
 using RefSimplify::nearestVertex;
 
 namespace {
@@ -65,6 +66,16 @@ bool isLine(const Geometry* geometry)
 {
     return geometry != nullptr && (geometry->getGeometryType() == Geometries::GeometryType_LineString ||
                                    geometry->getGeometryType() == Geometries::GeometryType_LinearRing);
+}
+
+// Pulls the ends of an open line in; a ring has no free ends, and moving
+// its closing vertex would shift the two segments around it, so that a
+// crossing near them could pass unseen.
+void shrinkEnds(LineString* line)
+{
+    if (!line->isClosed())
+        SkeletonLineRepairAngle::shrinkLineStringNode(
+            line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd, kShrinkFraction);
 }
 
 LineString* makeLineLike(const LineString* model, GeoVectorT<Point>&& points)
@@ -96,6 +107,7 @@ struct LineSimplifyRefPolygon::References {
             case Geometries::GeometryType_LineString:
             case Geometries::GeometryType_LinearRing:
                 lines.push_back(static_cast<LineString*>(single));
+                boxes.push_back(single->getEnvelope());
                 break;
             case Geometries::GeometryType_Polygon:
                 polygons.push_back(static_cast<Polygon*>(single));
@@ -106,6 +118,9 @@ struct LineSimplifyRefPolygon::References {
         }
     }
     bool any() const { return !points.empty() || !lines.empty() || !polygons.empty(); }
+
+    // The boxes of the lines.
+    std::vector<Geometries::Envelope> boxes;
 };
 
 LineSimplifyRefPolygon::LineSimplifyRefPolygon()
@@ -286,7 +301,10 @@ LineString* LineSimplifyRefPolygon::processLineInPolygon(const LineString* line)
     SegmentList segments;
     if (cacNoSimplifySegment(line, offendingInPolygon(simplified), segments))
         return retry(line, simplified, segments);
-    return simplified;
+    // Nothing to protect (the offending part is no line, or cannot be
+    // placed on the input line): the relation stays broken otherwise.
+    release(simplified);
+    return line->clone();
 }
 
 LineString* LineSimplifyRefPolygon::processLineLine(const LineString* line, const References& references)
@@ -296,8 +314,14 @@ LineString* LineSimplifyRefPolygon::processLineLine(const LineString* line, cons
         return nullptr;
     if (isContainShrinkLine(simplified) || crossesItself(simplified)) {
         SegmentList segments;
-        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references), segments))
+        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references), segments)) {
             simplified = retry(line, simplified, segments);
+        } else {
+            // No strip part to protect (crossings at a reference vertex or
+            // at the line's ends): the crossing would stay otherwise.
+            release(simplified);
+            simplified = line->clone();
+        }
     }
     return simplified;
 }
@@ -378,15 +402,14 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
             continue;
         int a = 0;
         int b = 0;
-        if (!nearestVertex(line, part->getStart(), m_fuzzyTolerance, a) ||
-            !nearestVertex(line, part->getEnd(), m_fuzzyTolerance, b))
+        if (!nearestVertex(line, part->getStart(), a) || !nearestVertex(line, part->getEnd(), b))
             continue;
         if (b == a && a + 1 <= lastIndex(line))
             b = a + 1;
         if (!closed) {
             segments.emplace_back(std::min(a, b), std::max(a, b));
         } else {
-            cacClosedLineSegment(line, part, m_fuzzyTolerance, a, b, segments);
+            cacClosedLineSegment(line, part, a, b, segments);
         }
         appended = true;
     }
@@ -398,48 +421,74 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
 Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const LineString* simplified,
                                                    const References& references)
 {
-    Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, m_reference));
-    if (!crossing)
+    if (simplified == nullptr || references.lines.empty())
         return nullptr;
-    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
-    GeoVectorT<Geometry*> singles;
-    GeometryUtil::getSingleGeometry(crossing.get(), singles);
-    std::vector<Point> points;
-    for (Geometry* single : singles) {
-        if (single->getGeometryType() != Geometries::GeometryType_Point)
-            continue;
-        const Point& q = *static_cast<Point*>(single);
-        if (Point::Equal2(q, line->getStart(), fuzzy2) || Point::Equal2(q, line->getEnd(), fuzzy2))
-            continue;
-        points.push_back(q);
+    // The crossings of the simplified line with the reference: met line by
+    // line, only for the reference lines whose boxes meet it, so that a
+    // large reference is not overlaid as a whole on every round.
+    Geometries::Envelope box = simplified->getEnvelope();
+    box.expandBy(m_fuzzyTolerance);
+    std::vector<std::size_t> meeting;
+    {
+        GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(simplified);
+        for (std::size_t j = 0; j < references.lines.size(); ++j)
+            if (references.boxes[j].intersect(box) &&
+                GeometryPreparedAlgo::preparedintersects(prepared, references.lines[j]))
+                meeting.push_back(j);
+        GeometryPreparedAlgo::destroy(prepared);
     }
-    if (points.empty() || references.lines.empty())
+    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
+    std::vector<Point> points;
+    for (std::size_t j : meeting) {
+        Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
+        if (!crossing)
+            continue;
+        GeoVectorT<Geometry*> singles;
+        GeometryUtil::getSingleGeometry(crossing.get(), singles);
+        for (Geometry* single : singles) {
+            if (single->getGeometryType() != Geometries::GeometryType_Point)
+                continue;
+            const Point& q = *static_cast<Point*>(single);
+            if (Point::Equal2(q, line->getStart(), fuzzy2) || Point::Equal2(q, line->getEnd(), fuzzy2))
+                continue;
+            points.push_back(q);
+        }
+    }
+    if (points.empty())
         return nullptr;
 
     // Offsets by position in the reference list, so strips are cut in a
     // stable order.
     std::vector<double> offsets(references.lines.size(), 0);
     std::vector<char> hasOffset(references.lines.size(), 0);
-    GeoVectorT<LineString*> referenceLines = references.lines;
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
     for (const Point& q : points) {
         Point onLine;
-        Point onReference;
-        LineString* nearestLine = nullptr;
-        if (!LineStringDistance::cacNearestPoint(q, line, onLine, false) ||
-            !LineStringDistance::cacNearestPoint(q, referenceLines, onReference, nearestLine, false) ||
-            nearestLine == nullptr)
+        int onLineSegment = -1;
+        if (!nearestOnLine(line, q, onLine, onLineSegment))
             return nullptr;
-        const auto found = std::find(referenceLines.begin(), referenceLines.end(), nearestLine);
-        const std::size_t r = static_cast<std::size_t>(found - referenceLines.begin());
-        if (r >= referenceLines.size() || hasOffset[r])
-            continue;
-        Point hit;
+        // The reference line nearest to the crossing (the first on ties); a
+        // crossing lies on one of the lines met.
+        std::size_t r = referenceLines.size();
         int k = -1;
-        double distance = 0;
-        if (!GeometryAlgorithm::hitOutline(nearestLine, q, m_fuzzyTolerance, &hit, &k, &distance, false, false, false,
-                                           0) ||
-            k < 0 || k + 1 > lastIndex(nearestLine))
+        double best = 0;
+        for (std::size_t j : meeting) {
+            Point foot;
+            int segment = -1;
+            if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                continue;
+            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+            if (r == referenceLines.size() || d < best) {
+                best = d;
+                r = j;
+                k = segment;
+            }
+        }
+        if (r == referenceLines.size())
+            return nullptr;
+        if (hasOffset[r])
             continue;
+        const LineString* nearestLine = referenceLines[r];
         const int side = GeometryAlgorithm::cacLeftRightOn(nearestLine->getPoint(k), nearestLine->getPoint(k + 1),
                                                            onLine, kZero);
         offsets[r] = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
@@ -493,18 +542,9 @@ bool LineSimplifyRefPolygon::cacPointSwitchSegment(const LineString* line, const
         const Point& point = *references.points[c];
         Point onLine;
         Point onSimplified;
-        if (!LineStringDistance::cacNearestPoint(point, line, onLine, false) ||
-            !LineStringDistance::cacNearestPoint(point, simplified, onSimplified, false))
-            continue;
-        Point hit;
         int i = -1;
         int j = -1;
-        double distance = 0;
-        if (!GeometryAlgorithm::hitOutline(line, onLine, m_fuzzyTolerance, &hit, &i, &distance, false, false, false,
-                                           0) ||
-            !GeometryAlgorithm::hitOutline(simplified, onSimplified, m_fuzzyTolerance, &hit, &j, &distance, false,
-                                           false, false, 0) ||
-            i < 0 || j < 0 || i + 1 > lastIndex(line) || j + 1 > lastIndex(simplified))
+        if (!nearestOnLine(line, point, onLine, i) || !nearestOnLine(simplified, point, onSimplified, j))
             continue;
         const int before = GeometryAlgorithm::cacLeftRightOn(line->getPoint(i), line->getPoint(i + 1), point, kZero);
         const int after =
@@ -632,8 +672,7 @@ bool LineSimplifyRefPolygon::crossesItself(LineString* line) const
         return false;
     const Point start = line->getStart();
     const Point end = line->getEnd();
-    SkeletonLineRepairAngle::shrinkLineStringNode(line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd,
-                                                  kShrinkFraction);
+    shrinkEnds(line);
     const bool crosses =
         GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon, kSelfIntersectMode,
                                                      kZero);
@@ -648,8 +687,7 @@ bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
         return false;
     const Point start = line->getStart();
     const Point end = line->getEnd();
-    SkeletonLineRepairAngle::shrinkLineStringNode(line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd,
-                                                  kShrinkFraction);
+    shrinkEnds(line);
     bool result = false;
     if (!GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon,
                                                       kSelfIntersectMode, kZero)) {

@@ -1,7 +1,5 @@
 #include "ProtectedSegments.h"
 
-#include <CartoKernel/line/LineStringDistance.h>
-
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Geometries/GeometryFactory.h>
@@ -33,20 +31,37 @@ int lastIndex(const LineString* line)
 // The segment of the line nearest to the point: the index of the start
 // vertex of the segment the point's nearest point hits, moved to the next
 // vertex when the point lies nearer to it. False when the hit fails.
-bool nearestVertex(const LineString* line, const Point& point, double tolerance, int& index)
+bool nearestOnLine(const LineString* line, const Point& point, Point& nearest, int& segment)
 {
-    index = 0;
-    Point nearest;
-    if (LineStringDistance::cacNearestPoint(point, line, nearest, false)) {
-        Point hit;
-        int segment = -1;
-        double distance = 0;
-        if (!GeometryAlgorithm::hitOutline(line, nearest, tolerance, &hit, &segment, &distance, false, false, false,
-                                           0) ||
-            segment < 0)
-            return false;
-        index = segment;
+    const GeoVectorT<Point>& v = line->getPoints();
+    if (v.size() < 2)
+        return false;
+    double best = 0;
+    segment = -1;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const double dx = v[i + 1].getX() - v[i].getX();
+        const double dy = v[i + 1].getY() - v[i].getY();
+        const double length2 = dx * dx + dy * dy;
+        double t = 0;
+        if (length2 > 0)
+            t = std::min(1.0, std::max(0.0, ((point.getX() - v[i].getX()) * dx + (point.getY() - v[i].getY()) * dy) /
+                                                length2));
+        const Point foot = t <= 0 ? v[i] : (t >= 1 ? v[i + 1] : Point(v[i].getX() + t * dx, v[i].getY() + t * dy));
+        const double d = GeometryAlgorithm::cacPtDist(point, foot, false);
+        if (segment < 0 || d <= best) {
+            best = d;
+            nearest = foot;
+            segment = static_cast<int>(i);
+        }
     }
+    return true;
+}
+
+bool nearestVertex(const LineString* line, const Point& point, int& index)
+{
+    Point nearest;
+    if (!nearestOnLine(line, point, nearest, index))
+        return false;
     if (index + 1 <= lastIndex(line) &&
         GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
             GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
@@ -82,7 +97,7 @@ Geometries::LinearRing* buildStripRing(const LineString* reference, const Geomet
 
 // The pair becomes one range, or two ranges over the closing vertex of a
 // ring, depending on which way round the offending part runs.
-void cacClosedLineSegment(const LineString* line, const LineString* part, double tolerance, int a, int b,
+void cacClosedLineSegment(const LineString* line, const LineString* part, int a, int b,
                           SegmentList& out)
 {
     const int low = std::min(a, b);
@@ -96,12 +111,8 @@ void cacClosedLineSegment(const LineString* line, const LineString* part, double
     // The middle of the part lies on the simplified line: its nearest point
     // on the input line tells the segment it runs beside.
     Point nearest;
-    Point hit;
     int g = -1;
-    double distance = 0;
-    if (middles.empty() || !LineStringDistance::cacNearestPoint(middles.front(), line, nearest, false) ||
-        !GeometryAlgorithm::hitOutline(line, nearest, tolerance, &hit, &g, &distance, false, false, false, 0) ||
-        g < 0) {
+    if (middles.empty() || !nearestOnLine(line, middles.front(), nearest, g)) {
         out.emplace_back(a, b);
         return;
     }

@@ -20,19 +20,24 @@ namespace RefSimplify {
 
 typedef LineSimplifyRefPolygon::SegmentList SegmentList;
 
+// The point of the line nearest to the point, with the index of the
+// segment that holds it (the later segment on ties, so a vertex belongs to
+// the segment it starts). False for a line of fewer than two vertices.
+bool nearestOnLine(const Geometries::LineString* line, const Geometries::Point& point, Geometries::Point& nearest,
+                   int& segment);
+
 // The vertex of the input line that a point of an offending part stands
-// for: the start vertex of the segment its nearest point hits, or the end
-// vertex when the point lies nearer to that. False when the hit fails.
-bool nearestVertex(const Geometries::LineString* line, const Geometries::Point& point, double tolerance,
-                   int& index);
+// for: the start vertex of the segment nearest to it, or that segment's end
+// vertex when the point lies nearer to that.
+bool nearestVertex(const Geometries::LineString* line, const Geometries::Point& point, int& index);
 
 // Appends the range of an offending part with end vertices a and b on a
 // closed line: (low, high) when the part runs beside the segments between
 // them, else the two ranges (high, last) and (0, low) over the closing
 // vertex. Close indexes (at most 2 apart) give (low, high); a part whose
 // middle cannot be placed keeps (a, b).
-void cacClosedLineSegment(const Geometries::LineString* line, const Geometries::LineString* part, double tolerance,
-                          int a, int b, SegmentList& out);
+void cacClosedLineSegment(const Geometries::LineString* line, const Geometries::LineString* part, int a, int b,
+                          SegmentList& out);
 
 // Sorts the ranges and joins each range that starts within its predecessor
 // and ends at or after its end (a range wholly inside its predecessor stays

@@ -71,10 +71,10 @@ TEST(ProtectedSegmentsTest, ClosedLineRanges)
         const auto* offending = static_cast<const LineString*>(part.get());
         int a = -1;
         int b = -1;
-        ASSERT_TRUE(CartoKernel::RefSimplify::nearestVertex(line, offending->getStart(), 1e-9, a));
-        ASSERT_TRUE(CartoKernel::RefSimplify::nearestVertex(line, offending->getEnd(), 1e-9, b));
+        ASSERT_TRUE(CartoKernel::RefSimplify::nearestVertex(line, offending->getStart(), a));
+        ASSERT_TRUE(CartoKernel::RefSimplify::nearestVertex(line, offending->getEnd(), b));
         SegmentList segments;
-        CartoKernel::RefSimplify::cacClosedLineSegment(line, offending, 1e-9, a, b, segments);
+        CartoKernel::RefSimplify::cacClosedLineSegment(line, offending, a, b, segments);
         EXPECT_EQ(segments, c.expected);
     }
 }
