@@ -4,12 +4,11 @@
 // contours from crossing; the crossings between the simplified contours
 // are counted once for each side.
 
+#include "NearLines.h"
 #include "RealLines.h"
 
 #include <CartoKernel/line/LineSimplifyRefPolygon.h>
 
-#include <Algorithm/index/RTree.h>
-#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
@@ -18,7 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,46 +83,13 @@ const Inputs& inputs()
     return in;
 }
 
-typedef Algorithm::RTree<std::size_t, double, 2, double, 8, 4> BoxTree;
-
-// For every line, the other lines whose boxes come within the distance.
+// For every line, the other lines within the distance of it.
 std::vector<std::vector<std::size_t>> neighbours(const std::vector<Owned>& lines, double distance)
 {
-    BoxTree tree;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Geometries::Envelope e = lines[i]->getEnvelope();
-        const double lo[2] = {e.getMinX(), e.getMinY()};
-        const double hi[2] = {e.getMaxX(), e.getMaxY()};
-        tree.insertRect(lo, hi, i);
-    }
-    std::vector<std::vector<std::size_t>> out(lines.size());
-    std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Geometries::Envelope e = lines[i]->getEnvelope();
-        const double lo[2] = {e.getMinX() - distance, e.getMinY() - distance};
-        const double hi[2] = {e.getMaxX() + distance, e.getMaxY() + distance};
-        found.clear();
-        tree.searchRect(lo, hi, found);
-        for (std::size_t j : found)
-            if (j != i)
-                out[i].push_back(j);
-    }
-    return out;
-}
-
-// Pairs of simplified contours that meet.
-std::size_t crossingPairs(const std::vector<Owned>& lines)
-{
-    const auto near = neighbours(lines, 0);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(lines[i].get());
-        for (std::size_t j : near[i])
-            if (j > i && GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, lines[j].get()))
-                ++count;
-        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
-    }
-    return count;
+    std::vector<const LineString*> plain;
+    for (const Owned& line : lines)
+        plain.push_back(static_cast<const LineString*>(line.get()));
+    return NearLines::nearLines(plain, distance);
 }
 
 std::vector<Owned> ownLines()
@@ -130,6 +98,33 @@ std::vector<Owned> ownLines()
     for (const Points& p : inputs().lines)
         out.emplace_back(GeometryFactory::createLineString(p));
     return out;
+}
+
+// Pairs of contours that meet (the input has some: same heights touching
+// at saddles and across the seam of the two tiles).
+std::vector<std::pair<std::size_t, std::size_t>> meetingPairs(const std::vector<Owned>& lines)
+{
+    const auto near = neighbours(lines, 0);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(lines[i].get());
+        for (std::size_t j : near[i])
+            if (j > i && GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, lines[j].get()))
+                pairs.emplace_back(i, j);
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+    return pairs;
+}
+
+// Pairs of simplified contours that meet where their inputs do not.
+std::size_t crossingPairs(const std::vector<Owned>& simplified)
+{
+    static const std::vector<std::pair<std::size_t, std::size_t>> input = meetingPairs(ownLines());
+    std::size_t count = 0;
+    for (const auto& pair : meetingPairs(simplified))
+        if (!std::binary_search(input.begin(), input.end(), pair))
+            ++count;
+    return count;
 }
 
 std::vector<Owned> simplifyAgainstNeighbours(const std::vector<Owned>& lines)

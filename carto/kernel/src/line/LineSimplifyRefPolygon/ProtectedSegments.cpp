@@ -38,7 +38,18 @@ bool nearestOnLine(const LineString* line, const Point& point, Point& nearest, i
         return false;
     double best = 0;
     segment = -1;
+    const double px = point.getX();
+    const double py = point.getY();
     for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        // A segment whose box lies farther than the best so far cannot win.
+        if (segment >= 0) {
+            const double bx = std::max(0.0, std::max(std::min(v[i].getX(), v[i + 1].getX()) - px,
+                                                     px - std::max(v[i].getX(), v[i + 1].getX())));
+            const double by = std::max(0.0, std::max(std::min(v[i].getY(), v[i + 1].getY()) - py,
+                                                     py - std::max(v[i].getY(), v[i + 1].getY())));
+            if (bx * bx + by * by > best)
+                continue;
+        }
         const double dx = v[i + 1].getX() - v[i].getX();
         const double dy = v[i + 1].getY() - v[i].getY();
         const double length2 = dx * dx + dy * dy;
