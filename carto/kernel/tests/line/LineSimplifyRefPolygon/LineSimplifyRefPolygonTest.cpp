@@ -98,6 +98,12 @@ TEST(LineSimplifyRefPolygonTest, ModesKeepTheirRelation)
         // The crossing of the reference line at x = 45 is taken back.
         {"lines", 0x04, kAroundCorner, "", "LINESTRING (45 0, 45 40)", 15,
          "LINESTRING (0 10, 38 10, 38 -2, 50 -2, 62 -2, 62 10, 70 10, 100 10)"},
+        // The simplification only touches the reference: there is no part
+        // to protect, and the line comes back unchanged.
+        {"touches polygon", 0x02, "LINESTRING (0 0, 10 -1, 20 0)", "", "POLYGON ((10 0, 15 5, 5 5, 10 0))", 2,
+         "LINESTRING (0 0, 10 -1, 20 0)"},
+        {"touches line", 0x04, "LINESTRING (0 0, 10 -1, 20 0)", "", "LINESTRING (5 5, 10 0, 15 5)", 2,
+         "LINESTRING (0 0, 10 -1, 20 0)"},
         {"all, polygon", 0x12, kAroundCorner, "", kBlock, 15,
          "LINESTRING (0 10, 38 10, 38 -2, 50 -2, 62 -2, 62 10, 100 10)"},
     };
