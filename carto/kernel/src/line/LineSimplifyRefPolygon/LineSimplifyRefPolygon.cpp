@@ -20,6 +20,7 @@
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Vel {
 namespace CartoKernel {
@@ -503,25 +504,54 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         if (!hasOffset[r])
             continue;
         const LineString* reference = referenceLines[r];
-        Geometries::LinearRing* ring = nullptr;
+        std::vector<Algorithm::OwnedGeometry<Geometries::LinearRing>> rings;
         if (reference->isClosed()) {
-            ring = GeometryFactory::createLinearRing(reference->getPoints());
+            rings.emplace_back(GeometryFactory::createLinearRing(reference->getPoints()));
         } else {
-            Algorithm::OwnedGeometry<Geometry> curve(GeometryAlgo::offsetCurve(reference, -offsets[r], 4, 1, 0.0));
-            ring = buildStripRing(reference, curve.get());
+            // Only the stretches of the reference near the simplified line
+            // matter: their strips end (and close) beyond its reach.
+            Geometries::Envelope reach = simplified->getEnvelope();
+            reach.expandBy(3 * std::fabs(offsets[r]) + m_fuzzyTolerance);
+            const GeoVectorT<Point>& v = reference->getPoints();
+            std::size_t k = 0;
+            while (k + 1 < v.size()) {
+                auto meets = [&](std::size_t i) {
+                    Geometries::Envelope box;
+                    box.setMin(std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()));
+                    box.setMax(std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY()));
+                    return box.intersect(reach);
+                };
+                if (!meets(k)) {
+                    ++k;
+                    continue;
+                }
+                const std::size_t first = k;
+                while (k + 1 < v.size() && meets(k))
+                    ++k;
+                GeoVectorT<Point> stretch;
+                stretch.assign(v.begin() + static_cast<std::ptrdiff_t>(first),
+                               v.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                Algorithm::OwnedGeometry<LineString> piece(GeometryFactory::createLineString(std::move(stretch)));
+                Algorithm::OwnedGeometry<Geometry> curve(
+                    GeometryAlgo::offsetCurve(piece.get(), -offsets[r], 4, 1, 0.0));
+                rings.emplace_back(buildStripRing(piece.get(), curve.get()));
+            }
         }
-        if (ring == nullptr)
-            continue;
-        Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring, true));
-        m_setOperator->clear();
-        m_setOperator->addGeometry(simplified, Algorithm::PolygonSetOperator::Subject, 0);
-        m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
-        Algorithm::OwnedGeometry<Geometry> inside(m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
-        GeoVectorT<LineString*> parts;
-        if (inside)
-            GeometryUtil::getLineString(inside.get(), parts);
-        for (const LineString* part : parts)
-            collected.push_back(part->clone());
+        for (auto& ring : rings) {
+            if (!ring)
+                continue;
+            Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
+            m_setOperator->clear();
+            m_setOperator->addGeometry(simplified, Algorithm::PolygonSetOperator::Subject, 0);
+            m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
+            Algorithm::OwnedGeometry<Geometry> inside(
+                m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
+            GeoVectorT<LineString*> parts;
+            if (inside)
+                GeometryUtil::getLineString(inside.get(), parts);
+            for (const LineString* part : parts)
+                collected.push_back(part->clone());
+        }
     }
     m_setOperator->clear();
     if (collected.empty())
