@@ -1,0 +1,228 @@
+// 10 m contours of both SRTM tiles (in UTM 32N), simplified at 30 m: each
+// contour against its neighbouring contours as reference lines, beside
+// GEOSTopologyPreserveSimplify of all contours as one multi-line. Both keep
+// contours from crossing; the crossings between the simplified contours
+// are counted once for each side.
+
+#include "NearLines.h"
+#include "RealLines.h"
+
+#include <CartoKernel/line/LineSimplifyRefPolygon.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using CartoKernel::LineSimplifyRefPolygon;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+using RealLines::Points;
+
+constexpr double kTolerance = 30;
+
+struct Release {
+    void operator()(Geometry* g) const { GeometryFactory::destoryGeometry(g); }
+};
+typedef std::unique_ptr<Geometry, Release> Owned;
+
+GEOSContextHandle_t geos()
+{
+    static GEOSContextHandle_t context = GEOS_init_r();
+    return context;
+}
+
+// 10 m contours of a tile warped to UTM 32N; the layer path or "".
+std::string makeContours(const std::string& tile, const std::string& into)
+{
+    namespace fs = std::filesystem;
+    const fs::path dem = fs::path(RealLines::dataDir()) / "dem" / (tile + ".tif");
+    if (into.empty() || !fs::exists(dem))
+        return std::string();
+    const std::string utm = (fs::path(into) / (tile + "-utm.tif")).string();
+    const std::string contours = (fs::path(into) / (tile + "-contours")).string();
+    const std::string warp = "gdalwarp -q -s_srs EPSG:4326 -t_srs EPSG:32632 -r bilinear '" + dem.string() + "' '" +
+                             utm + "' >/dev/null 2>&1";
+    const std::string contour = "gdal_contour -q -i 10 '" + utm + "' '" + contours + ".shp' >/dev/null 2>&1";
+    if (std::system(warp.c_str()) != 0 || std::system(contour.c_str()) != 0 || !fs::exists(contours + ".shp"))
+        return std::string();
+    return contours;
+}
+
+struct Inputs {
+    Inputs()
+    {
+        for (const char* tile : {"srtm1", "srtm2"})
+            for (const Points& p : RealLines::readParts(makeContours(tile, folder.path)))
+                if (p.size() >= 2)
+                    lines.push_back(p);
+    }
+    RealLines::TempDir folder;
+    std::vector<Points> lines;
+};
+
+const Inputs& inputs()
+{
+    static Inputs in;
+    return in;
+}
+
+// For every line, the other lines within the distance of it.
+std::vector<std::vector<std::size_t>> neighbours(const std::vector<Owned>& lines, double distance)
+{
+    std::vector<const LineString*> plain;
+    for (const Owned& line : lines)
+        plain.push_back(static_cast<const LineString*>(line.get()));
+    return NearLines::nearLines(plain, distance);
+}
+
+std::vector<Owned> ownLines()
+{
+    std::vector<Owned> out;
+    for (const Points& p : inputs().lines)
+        out.emplace_back(GeometryFactory::createLineString(p));
+    return out;
+}
+
+// Pairs of contours that meet (the input has some: same heights touching
+// at saddles and across the seam of the two tiles).
+std::vector<std::pair<std::size_t, std::size_t>> meetingPairs(const std::vector<Owned>& lines)
+{
+    const auto near = neighbours(lines, 0);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(lines[i].get());
+        for (std::size_t j : near[i])
+            if (j > i && GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, lines[j].get()))
+                pairs.emplace_back(i, j);
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+    return pairs;
+}
+
+// Pairs of simplified contours that meet where their inputs do not.
+std::size_t crossingPairs(const std::vector<Owned>& simplified)
+{
+    static const std::vector<std::pair<std::size_t, std::size_t>> input = meetingPairs(ownLines());
+    std::size_t count = 0;
+    for (const auto& pair : meetingPairs(simplified))
+        if (!std::binary_search(input.begin(), input.end(), pair))
+            ++count;
+    return count;
+}
+
+std::vector<Owned> simplifyAgainstNeighbours(const std::vector<Owned>& lines)
+{
+    const auto near = neighbours(lines, kTolerance);
+    std::vector<Owned> out(lines.size());
+    LineSimplifyRefPolygon object;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        object.reset();
+        object.setSimplifyMode(LineSimplifyRefPolygon::kLines);
+        object.setSimplifyType(3);
+        object.setSimplifyEpsilon(kTolerance);
+        object.addOriginalLine(lines[i]->clone(), static_cast<int>(i), 0);
+        Geometries::GeoVectorT<LineString*> references;
+        for (std::size_t j : near[i])
+            references.push_back(static_cast<LineString*>(lines[j]->clone()));
+        object.setOriginalPolygon(GeometryFactory::createMultiLineString(references, true));
+        if (object.process() && object.getResultLine().size() == 1)
+            out[i].reset(object.getResultLine()[0]->clone());
+        else
+            out[i].reset(lines[i]->clone());
+    }
+    return out;
+}
+
+GEOSGeometry* geosMultiLine()
+{
+    std::vector<GEOSGeometry*> members;
+    for (const Points& p : inputs().lines) {
+        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(p.size()), 2);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), p[i].getX(), p[i].getY());
+        members.push_back(GEOSGeom_createLineString_r(geos(), sequence));
+    }
+    return GEOSGeom_createCollection_r(geos(), GEOS_MULTILINESTRING, members.data(),
+                                       static_cast<unsigned>(members.size()));
+}
+
+std::vector<Owned> fromGeos(const GEOSGeometry* multi)
+{
+    std::vector<Owned> out;
+    const int count = GEOSGetNumGeometries_r(geos(), multi);
+    for (int k = 0; k < count; ++k) {
+        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(geos(), GEOSGetGeometryN_r(geos(), multi, k));
+        unsigned size = 0;
+        GEOSCoordSeq_getSize_r(geos(), sequence, &size);
+        Points points;
+        for (unsigned i = 0; i < size; ++i) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(geos(), sequence, i, &x, &y);
+            points.push_back(Point(x, y));
+        }
+        if (points.size() >= 2)
+            out.emplace_back(GeometryFactory::createLineString(points));
+    }
+    return out;
+}
+
+void BM_KeptOffNeighbours(benchmark::State& state)
+{
+    if (inputs().lines.empty()) {
+        state.SkipWithError("no SRTM tiles or GDAL tools");
+        return;
+    }
+    const std::vector<Owned> lines = ownLines();
+    std::vector<Owned> result;
+    for (auto _ : state) {
+        result = simplifyAgainstNeighbours(lines);
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["contours"] = static_cast<double>(lines.size());
+    state.counters["crossingPairs"] = static_cast<double>(crossingPairs(result));
+}
+BENCHMARK(BM_KeptOffNeighbours)->Unit(benchmark::kMillisecond);
+
+void BM_GeosTopologyPreserveSimplify(benchmark::State& state)
+{
+    if (inputs().lines.empty()) {
+        state.SkipWithError("no SRTM tiles or GDAL tools");
+        return;
+    }
+    GEOSGeometry* simplified = nullptr;
+    for (auto _ : state) {
+        GEOSGeometry* multi = geosMultiLine();
+        if (simplified != nullptr)
+            GEOSGeom_destroy_r(geos(), simplified);
+        simplified = GEOSTopologyPreserveSimplify_r(geos(), multi, kTolerance);
+        GEOSGeom_destroy_r(geos(), multi);
+        benchmark::DoNotOptimize(simplified);
+    }
+    state.counters["contours"] = static_cast<double>(inputs().lines.size());
+    if (simplified != nullptr) {
+        state.counters["crossingPairs"] = static_cast<double>(crossingPairs(fromGeos(simplified)));
+        GEOSGeom_destroy_r(geos(), simplified);
+    }
+}
+BENCHMARK(BM_GeosTopologyPreserveSimplify)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

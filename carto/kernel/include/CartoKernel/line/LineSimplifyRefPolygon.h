@@ -1,0 +1,151 @@
+#pragma once
+
+// Line simplification that keeps the lines' relation to reference
+// geometries. By mode, a line stays inside a polygon (kInPolygon), off the
+// polygons of the reference (kOffPolygon), on its side of the reference
+// lines (kLines) or keeps the reference points on their sides (kPoints);
+// kAll keeps every relation whose bit is set with it. A line is simplified
+// with LineStringSimplifier's method; where the result breaks the relation,
+// the input vertices of the offending stretches are kept (protected
+// segments) and only the stretches between them are simplified again, at the
+// tolerance and then at half of it. A simplification that crosses itself is
+// never accepted. A line that passes neither comes back unchanged (a copy).
+//
+// The object owns the lines it is given, both reference geometries and its
+// results; reset() releases them all. It is not copied.
+
+#include <Geometries/GeoVectorT.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class LineString;
+class Point;
+class Polygon;
+} // namespace Geometries
+namespace GeosBridge {
+struct PreparedGeometry;
+} // namespace GeosBridge
+namespace Algorithm {
+class PolygonSetOperator;
+} // namespace Algorithm
+
+namespace CartoKernel {
+
+class LineSimplifyRefPolygon {
+public:
+    static constexpr unsigned char kInPolygon = 0x01;
+    static constexpr unsigned char kOffPolygon = 0x02;
+    static constexpr unsigned char kLines = 0x04;
+    static constexpr unsigned char kPoints = 0x08;
+    static constexpr unsigned char kAll = 0x10;
+
+    // Vertex index range first..last of an input line kept unchanged.
+    typedef std::pair<int, int> Segment;
+    typedef std::vector<Segment> SegmentList;
+
+    LineSimplifyRefPolygon();
+    ~LineSimplifyRefPolygon();
+    LineSimplifyRefPolygon(const LineSimplifyRefPolygon&) = delete;
+    LineSimplifyRefPolygon& operator=(const LineSimplifyRefPolygon&) = delete;
+
+    static LineSimplifyRefPolygon* create();
+    static void destroy(LineSimplifyRefPolygon*& object);
+
+    // Releases the lines, the results, the reference geometries and their
+    // prepared forms; empties the infos and the per-line settings. The
+    // settings stay.
+    void reset();
+
+    // Takes the geometry over (null is ignored). An info (first, second) is
+    // kept when first is not -1; either every line carries one or none does.
+    void addOriginalLine(Geometries::Geometry* line, int first, int second);
+    // Take the geometry over; a previous one is not released.
+    void setOriginalInPolygon(Geometries::Geometry* polygon) { m_inPolygon = polygon; }
+    void setOriginalPolygon(Geometries::Geometry* reference) { m_reference = reference; }
+    // Method and tolerance of one added line; the first value given wins.
+    void addSimplifyType(Geometries::Geometry* line, unsigned char type);
+    void addSimplifyEpsilon(Geometries::Geometry* line, double epsilon);
+
+    void setSimplifyMode(unsigned char mode) { m_mode = mode; }
+    unsigned char getSimplifyMode() const { return m_mode; }
+    void setSimplifyType(unsigned char type) { m_type = type; }
+    void setSimplifyEpsilon(double epsilon) { m_epsilon = epsilon; }
+    void setFuzzyTolerance(double tolerance) { m_fuzzyTolerance = tolerance; }
+    void setIntersectionEpsilon(double epsilon) { m_intersectionEpsilon = epsilon; }
+    void setRedundancyVertexTolerance(double tolerance) { m_redundancyVertexTolerance = tolerance; }
+
+    // Simplifies every added line. False without lines, when the infos do
+    // not match the lines one to one, or when no line has a line part.
+    // Results (one per input line that gave any, with that line's info, or
+    // (-1, -1) without infos) are appended; run reset() before a new batch.
+    bool process();
+
+    Geometries::GeoVectorT<Geometries::Geometry*>& getResultLine() { return m_results; }
+    // False, leaving the outputs untouched, for an index beyond the results.
+    bool getResultLineInfo(std::uint64_t index, int& first, int& second) const;
+
+private:
+    struct References;
+
+    Geometries::LineString* simplifyLine(const Geometries::LineString* line, double tolerance) const;
+    Geometries::LineString* simplifyLine2(const Geometries::LineString* line, double tolerance,
+                                          const SegmentList& segments) const;
+    Geometries::LineString* simplifyStretch(const Geometries::LineString* line, int first, int last,
+                                            double tolerance) const;
+    bool crossesItself(Geometries::LineString* line) const;
+    bool isContainShrinkLine(Geometries::LineString* line) const;
+    bool accepted(Geometries::LineString* line) const;
+    bool simplifyLineOnce2(const Geometries::LineString* line, Geometries::LineString*& simplified,
+                           const SegmentList& segments, double tolerance) const;
+    Geometries::LineString* retry(const Geometries::LineString* line, Geometries::LineString* simplified,
+                                  SegmentList& segments) const;
+
+    Geometries::LineString* processLineInPolygon(const Geometries::LineString* line);
+    Geometries::LineString* processLineLine(const Geometries::LineString* line, const References& references);
+    Geometries::LineString* processLinePoint(const Geometries::LineString* line, const References& references);
+    Geometries::LineString* processLineRefAllGeometry(const Geometries::LineString* line,
+                                                      const References& references);
+
+    Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
+    Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
+                                           const Geometries::LineString* simplified, const References& references);
+    bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
+                              SegmentList& segments) const;
+    bool cacPointSwitchSegment(const Geometries::LineString* line, const Geometries::LineString* simplified,
+                               const References& references, std::vector<char>& handled,
+                               SegmentList& segments) const;
+    Geometries::LineString* collectSegments(const Geometries::LineString* line, Geometries::LineString* simplified,
+                                            unsigned char bit, const References& references, SegmentList& segments);
+
+    bool prepare(bool inPolygon, bool reference);
+
+    Geometries::GeoVectorT<Geometries::Geometry*> m_lines;
+    std::vector<std::pair<int, int>> m_lineInfos;
+    // Looked up by pointer only, never walked.
+    std::map<const Geometries::Geometry*, unsigned char> m_types;
+    std::map<const Geometries::Geometry*, double> m_epsilons;
+    std::vector<std::pair<unsigned char, double>> m_lineTypeEpsilons;
+    Geometries::Geometry* m_inPolygon;
+    Geometries::Geometry* m_reference;
+    GeosBridge::PreparedGeometry* m_preparedInPolygon;
+    GeosBridge::PreparedGeometry* m_preparedReference;
+    Geometries::GeoVectorT<Geometries::Geometry*> m_results;
+    std::vector<std::pair<int, int>> m_resultInfos;
+    unsigned char m_mode;
+    unsigned char m_type;
+    double m_epsilon;
+    double m_fuzzyTolerance;
+    double m_intersectionEpsilon;
+    double m_redundancyVertexTolerance;
+    Algorithm::PolygonSetOperator* m_setOperator;
+};
+
+} // namespace CartoKernel
+} // namespace Vel

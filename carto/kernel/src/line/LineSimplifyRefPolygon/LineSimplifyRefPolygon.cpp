@@ -1,0 +1,773 @@
+#include <CartoKernel/line/LineSimplifyRefPolygon.h>
+
+#include "ProtectedSegments.h"
+
+#include <CartoKernel/line/LineStringSimplifier.h>
+#include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiLineString.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::GeometryAlgorithm;
+using Algorithm::GeometryUtil;
+using GeosBridge::GeometryAlgo;
+using GeosBridge::GeometryPreparedAlgo;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::Geometry;
+using Geometries::LineString;
+using Geometries::Point;
+using Geometries::Polygon;
+using RefSimplify::buildStripRing;
+using RefSimplify::cacClosedLineSegment;
+using RefSimplify::mergeNoSimplifySegment;
+using RefSimplify::nearestOnLine;
+using RefSimplify::nearestVertex;
+
+namespace {
+
+constexpr double kZero = 1e-9;
+// Line ends move this fraction of their end segment inward before the
+// relation tests, so that a line meeting a reference only at its fixed ends
+// (or a ring at its closing vertex) does not count as touching it.
+constexpr double kShrinkFraction = 0.01;
+// Self-intersection test mode: segments crossing or touching.
+constexpr unsigned char kSelfIntersectMode = 4;
+// Douglas-Peucker, simplified over vertex indexes around protected segments.
+constexpr unsigned char kDouglasPeucker = 3;
+
+void release(Geometry* geometry)
+{
+    GeometryFactory::destoryGeometry(geometry);
+}
+
+int lastIndex(const LineString* line)
+{
+    return static_cast<int>(line->getPointsCount()) - 1;
+}
+
+bool isLine(const Geometry* geometry)
+{
+    return geometry != nullptr && (geometry->getGeometryType() == Geometries::GeometryType_LineString ||
+                                   geometry->getGeometryType() == Geometries::GeometryType_LinearRing);
+}
+
+// Pulls the ends of an open line in; a ring has no free ends, and moving
+// its closing vertex would shift the two segments around it, so that a
+// crossing near them could pass unseen.
+void shrinkEnds(LineString* line)
+{
+    if (!line->isClosed())
+        SkeletonLineRepairAngle::shrinkLineStringNode(
+            line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd, kShrinkFraction);
+}
+
+LineString* makeLineLike(const LineString* model, GeoVectorT<Point>&& points)
+{
+    if (model->getGeometryType() == Geometries::GeometryType_LinearRing)
+        return GeometryFactory::createLinearRing(std::move(points));
+    return GeometryFactory::createLineString(std::move(points));
+}
+
+} // namespace
+
+// The reference geometry taken apart: its points, lines and polygons.
+struct LineSimplifyRefPolygon::References {
+    GeoVectorT<Point*> points;
+    GeoVectorT<LineString*> lines;
+    GeoVectorT<Polygon*> polygons;
+
+    explicit References(Geometry* geometry)
+    {
+        if (geometry == nullptr)
+            return;
+        GeoVectorT<Geometry*> singles;
+        GeometryUtil::getSingleGeometry(geometry, singles);
+        for (Geometry* single : singles) {
+            switch (single->getGeometryType()) {
+            case Geometries::GeometryType_Point:
+                points.push_back(static_cast<Point*>(single));
+                break;
+            case Geometries::GeometryType_LineString:
+            case Geometries::GeometryType_LinearRing:
+                lines.push_back(static_cast<LineString*>(single));
+                boxes.push_back(single->getEnvelope());
+                break;
+            case Geometries::GeometryType_Polygon:
+                polygons.push_back(static_cast<Polygon*>(single));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    bool any() const { return !points.empty() || !lines.empty() || !polygons.empty(); }
+
+    // The boxes of the lines.
+    std::vector<Geometries::Envelope> boxes;
+};
+
+LineSimplifyRefPolygon::LineSimplifyRefPolygon()
+    : m_inPolygon(nullptr), m_reference(nullptr), m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
+      m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9), m_intersectionEpsilon(1e-11),
+      m_redundancyVertexTolerance(0), m_setOperator(nullptr)
+{
+}
+
+LineSimplifyRefPolygon::~LineSimplifyRefPolygon()
+{
+    reset();
+    Algorithm::PolygonSetOperator::destroy(m_setOperator);
+}
+
+LineSimplifyRefPolygon* LineSimplifyRefPolygon::create()
+{
+    return new LineSimplifyRefPolygon();
+}
+
+void LineSimplifyRefPolygon::destroy(LineSimplifyRefPolygon*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+void LineSimplifyRefPolygon::reset()
+{
+    for (Geometry* line : m_lines)
+        release(line);
+    m_lines.clear();
+    for (Geometry* result : m_results)
+        release(result);
+    m_results.clear();
+    m_lineInfos.clear();
+    m_resultInfos.clear();
+    m_types.clear();
+    m_epsilons.clear();
+    m_lineTypeEpsilons.clear();
+    GeometryPreparedAlgo::destroy(m_preparedInPolygon);
+    GeometryPreparedAlgo::destroy(m_preparedReference);
+    release(m_inPolygon);
+    m_inPolygon = nullptr;
+    release(m_reference);
+    m_reference = nullptr;
+    if (m_setOperator != nullptr)
+        m_setOperator->clear();
+}
+
+void LineSimplifyRefPolygon::addOriginalLine(Geometry* line, int first, int second)
+{
+    if (line == nullptr)
+        return;
+    m_lines.push_back(line);
+    if (first != -1)
+        m_lineInfos.emplace_back(first, second);
+}
+
+void LineSimplifyRefPolygon::addSimplifyType(Geometry* line, unsigned char type)
+{
+    m_types.emplace(line, type);
+}
+
+void LineSimplifyRefPolygon::addSimplifyEpsilon(Geometry* line, double epsilon)
+{
+    m_epsilons.emplace(line, epsilon);
+}
+
+bool LineSimplifyRefPolygon::getResultLineInfo(std::uint64_t index, int& first, int& second) const
+{
+    if (index >= m_resultInfos.size())
+        return false;
+    first = m_resultInfos[index].first;
+    second = m_resultInfos[index].second;
+    return true;
+}
+
+bool LineSimplifyRefPolygon::prepare(bool inPolygon, bool reference)
+{
+    if (inPolygon && m_inPolygon != nullptr && m_preparedInPolygon == nullptr)
+        m_preparedInPolygon = GeometryPreparedAlgo::create(m_inPolygon);
+    if (reference && m_reference != nullptr && m_preparedReference == nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    return true;
+}
+
+// ---- The drivers ---------------------------------------------------------------
+
+bool LineSimplifyRefPolygon::process()
+{
+    if (m_lines.empty() || (!m_lineInfos.empty() && m_lineInfos.size() != m_lines.size()))
+        return false;
+
+    // Every input line keeps its position (and so its info and its settings),
+    // also one without line parts, which gives no result.
+    std::vector<GeoVectorT<LineString*>> groups(m_lines.size());
+    bool anyGroup = false;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        GeometryUtil::getLineString(m_lines[i], groups[i]);
+        anyGroup = anyGroup || !groups[i].empty();
+    }
+    if (!anyGroup)
+        return false;
+    if (!m_types.empty() || !m_epsilons.empty()) {
+        for (Geometry* line : m_lines) {
+            const auto type = m_types.find(line);
+            const auto epsilon = m_epsilons.find(line);
+            m_lineTypeEpsilons.emplace_back(type != m_types.end() ? type->second : m_type,
+                                            epsilon != m_epsilons.end() ? epsilon->second : m_epsilon);
+        }
+    }
+
+    enum Driver { kAllGeometry, kInPolygonDriver, kLineLine, kLinePoint };
+    Driver driver = kLinePoint;
+    if ((m_mode & kAll) != 0)
+        driver = kAllGeometry;
+    else if ((m_mode & (kInPolygon | kOffPolygon)) != 0)
+        driver = kInPolygonDriver;
+    else if ((m_mode & kLines) != 0)
+        driver = kLineLine;
+    prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint);
+    const References references(m_reference);
+
+    const std::size_t base = m_lineTypeEpsilons.size() - (m_lineTypeEpsilons.empty() ? 0 : m_lines.size());
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (groups[i].empty())
+            continue;
+        if (!m_lineTypeEpsilons.empty()) {
+            m_type = m_lineTypeEpsilons[base + i].first;
+            m_epsilon = m_lineTypeEpsilons[base + i].second;
+        }
+        GeoVectorT<LineString*> results;
+        for (const LineString* line : groups[i]) {
+            LineString* result = nullptr;
+            switch (driver) {
+            case kAllGeometry:
+                result = processLineRefAllGeometry(line, references);
+                break;
+            case kInPolygonDriver:
+                result = processLineInPolygon(line);
+                break;
+            case kLineLine:
+                result = processLineLine(line, references);
+                break;
+            case kLinePoint:
+                result = processLinePoint(line, references);
+                break;
+            }
+            // Whatever the mode, a simplification that crosses itself is
+            // given up for the input line.
+            if (result != nullptr && crossesItself(result)) {
+                release(result);
+                result = line->clone();
+            }
+            if (result != nullptr)
+                results.push_back(result);
+        }
+        if (results.empty())
+            continue;
+        if (results.size() == 1)
+            m_results.push_back(results.front());
+        else
+            m_results.push_back(GeometryFactory::createMultiLineString(results, true));
+        m_resultInfos.push_back(m_lineInfos.empty() ? std::make_pair(-1, -1) : m_lineInfos[i]);
+    }
+    return true;
+}
+
+LineString* LineSimplifyRefPolygon::processLineInPolygon(const LineString* line)
+{
+    LineString* simplified = simplifyLine(line, m_epsilon);
+    if (simplified == nullptr)
+        return nullptr;
+    const bool contained = isContainShrinkLine(simplified);
+    if (!crossesItself(simplified) &&
+        (((m_mode & kInPolygon) != 0 && contained) || ((m_mode & kOffPolygon) != 0 && !contained)))
+        return simplified;
+    SegmentList segments;
+    if (cacNoSimplifySegment(line, offendingInPolygon(simplified), segments))
+        return retry(line, simplified, segments);
+    // Nothing to protect (the offending part is no line, or cannot be
+    // placed on the input line): the relation stays broken otherwise.
+    release(simplified);
+    return line->clone();
+}
+
+LineString* LineSimplifyRefPolygon::processLineLine(const LineString* line, const References& references)
+{
+    LineString* simplified = simplifyLine(line, m_epsilon);
+    if (simplified == nullptr)
+        return nullptr;
+    if (isContainShrinkLine(simplified) || crossesItself(simplified)) {
+        SegmentList segments;
+        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references), segments)) {
+            simplified = retry(line, simplified, segments);
+        } else {
+            // No strip part to protect (crossings at a reference vertex or
+            // at the line's ends): the crossing would stay otherwise.
+            release(simplified);
+            simplified = line->clone();
+        }
+    }
+    return simplified;
+}
+
+LineString* LineSimplifyRefPolygon::processLinePoint(const LineString* line, const References& references)
+{
+    if (references.points.empty())
+        return nullptr;
+    LineString* simplified = simplifyLine(line, m_epsilon);
+    if (simplified == nullptr)
+        return nullptr;
+    std::vector<char> handled(references.points.size(), 0);
+    SegmentList segments;
+    // Each pass handles at least one more point, so the points bound it.
+    while (cacPointSwitchSegment(line, simplified, references, handled, segments))
+        simplified = retry(line, simplified, segments);
+    return simplified;
+}
+
+LineString* LineSimplifyRefPolygon::processLineRefAllGeometry(const LineString* line, const References& references)
+{
+    const bool inPolygon = (m_mode & kInPolygon) != 0;
+    if (!inPolygon && !references.any())
+        return nullptr;
+    LineString* simplified = simplifyLine(line, m_epsilon);
+    if (simplified == nullptr)
+        return nullptr;
+    const bool withPoints = !inPolygon && !references.points.empty();
+    if (!withPoints && accepted(simplified))
+        return simplified;
+
+    SegmentList common;
+    for (unsigned char bit : {kInPolygon, kOffPolygon, kLines, kPoints}) {
+        if ((m_mode & bit) == 0)
+            continue;
+        SegmentList segments;
+        release(collectSegments(line, simplified->clone(), bit, references, segments));
+        common.insert(common.end(), segments.begin(), segments.end());
+    }
+    mergeNoSimplifySegment(common);
+    if (common.empty())
+        return simplified;
+    release(simplified);
+    simplified = simplifyLine2(line, m_epsilon, common);
+    if (accepted(simplified))
+        return simplified;
+    release(simplified);
+    simplified = simplifyLine2(line, m_epsilon / 2, common);
+    if (accepted(simplified))
+        return simplified;
+    release(simplified);
+    return line->clone();
+}
+
+// ---- Offending parts and protected segments --------------------------------------------
+
+Geometry* LineSimplifyRefPolygon::offendingInPolygon(const LineString* simplified) const
+{
+    if ((m_mode & kInPolygon) != 0)
+        return GeometryAlgo::difference(simplified, m_inPolygon);
+    return GeometryAlgo::intersection(simplified, m_reference);
+}
+
+bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geometry* offending,
+                                                  SegmentList& segments) const
+{
+    if (offending == nullptr)
+        return false;
+    Algorithm::OwnedGeometry<Geometry> owned(offending);
+    const References parts(offending);
+    if (parts.lines.empty())
+        return false;
+    const SegmentList before = segments;
+    const bool closed = line->isClosed();
+    bool appended = false;
+    for (const LineString* part : parts.lines) {
+        if (part->getPointsCount() == 0)
+            continue;
+        int a = 0;
+        int b = 0;
+        if (!nearestVertex(line, part->getStart(), a) || !nearestVertex(line, part->getEnd(), b))
+            continue;
+        if (b == a && a + 1 <= lastIndex(line))
+            b = a + 1;
+        if (!closed) {
+            segments.emplace_back(std::min(a, b), std::max(a, b));
+        } else {
+            cacClosedLineSegment(line, part, a, b, segments);
+        }
+        appended = true;
+    }
+    if (appended && segments.size() >= 2 && mergeNoSimplifySegment(segments) && segments == before)
+        return false;
+    return appended;
+}
+
+Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const LineString* simplified,
+                                                   const References& references)
+{
+    if (simplified == nullptr || references.lines.empty())
+        return nullptr;
+    // The crossings of the simplified line with the reference: met line by
+    // line, only for the reference lines whose boxes meet it, so that a
+    // large reference is not overlaid as a whole on every round.
+    Geometries::Envelope box = simplified->getEnvelope();
+    box.expandBy(m_fuzzyTolerance);
+    std::vector<std::size_t> meeting;
+    {
+        GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(simplified);
+        for (std::size_t j = 0; j < references.lines.size(); ++j)
+            if (references.boxes[j].intersect(box) &&
+                GeometryPreparedAlgo::preparedintersects(prepared, references.lines[j]))
+                meeting.push_back(j);
+        GeometryPreparedAlgo::destroy(prepared);
+    }
+    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
+    std::vector<Point> points;
+    for (std::size_t j : meeting) {
+        Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
+        if (!crossing)
+            continue;
+        GeoVectorT<Geometry*> singles;
+        GeometryUtil::getSingleGeometry(crossing.get(), singles);
+        for (Geometry* single : singles) {
+            if (single->getGeometryType() != Geometries::GeometryType_Point)
+                continue;
+            const Point& q = *static_cast<Point*>(single);
+            if (Point::Equal2(q, line->getStart(), fuzzy2) || Point::Equal2(q, line->getEnd(), fuzzy2))
+                continue;
+            points.push_back(q);
+        }
+    }
+    if (points.empty())
+        return nullptr;
+
+    // Offsets by position in the reference list, so strips are cut in a
+    // stable order.
+    std::vector<double> offsets(references.lines.size(), 0);
+    std::vector<char> hasOffset(references.lines.size(), 0);
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
+    for (const Point& q : points) {
+        Point onLine;
+        int onLineSegment = -1;
+        if (!nearestOnLine(line, q, onLine, onLineSegment))
+            return nullptr;
+        // The reference line nearest to the crossing (the first on ties); a
+        // crossing lies on one of the lines met.
+        std::size_t r = referenceLines.size();
+        int k = -1;
+        double best = 0;
+        for (std::size_t j : meeting) {
+            Point foot;
+            int segment = -1;
+            if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                continue;
+            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+            if (r == referenceLines.size() || d < best) {
+                best = d;
+                r = j;
+                k = segment;
+            }
+        }
+        if (r == referenceLines.size())
+            return nullptr;
+        if (hasOffset[r])
+            continue;
+        const LineString* nearestLine = referenceLines[r];
+        const int side = GeometryAlgorithm::cacLeftRightOn(nearestLine->getPoint(k), nearestLine->getPoint(k + 1),
+                                                           onLine, kZero);
+        offsets[r] = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+        hasOffset[r] = 1;
+    }
+
+    if (m_setOperator == nullptr)
+        m_setOperator = Algorithm::PolygonSetOperator::create();
+    m_setOperator->setPolyFillType(Algorithm::PolygonSetOperator::NonZero);
+    GeoVectorT<LineString*> collected;
+    for (std::size_t r = 0; r < referenceLines.size(); ++r) {
+        if (!hasOffset[r])
+            continue;
+        const LineString* reference = referenceLines[r];
+        std::vector<Algorithm::OwnedGeometry<Geometries::LinearRing>> rings;
+        if (reference->isClosed()) {
+            rings.emplace_back(GeometryFactory::createLinearRing(reference->getPoints()));
+        } else {
+            // Only the stretches of the reference near the simplified line
+            // matter: their strips end (and close) beyond its reach.
+            Geometries::Envelope reach = simplified->getEnvelope();
+            reach.expandBy(3 * std::fabs(offsets[r]) + m_fuzzyTolerance);
+            const GeoVectorT<Point>& v = reference->getPoints();
+            std::size_t k = 0;
+            while (k + 1 < v.size()) {
+                auto meets = [&](std::size_t i) {
+                    Geometries::Envelope box;
+                    box.setMin(std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()));
+                    box.setMax(std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY()));
+                    return box.intersect(reach);
+                };
+                if (!meets(k)) {
+                    ++k;
+                    continue;
+                }
+                const std::size_t first = k;
+                while (k + 1 < v.size() && meets(k))
+                    ++k;
+                GeoVectorT<Point> stretch;
+                stretch.assign(v.begin() + static_cast<std::ptrdiff_t>(first),
+                               v.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                Algorithm::OwnedGeometry<LineString> piece(GeometryFactory::createLineString(std::move(stretch)));
+                Algorithm::OwnedGeometry<Geometry> curve(
+                    GeometryAlgo::offsetCurve(piece.get(), -offsets[r], 4, 1, 0.0));
+                rings.emplace_back(buildStripRing(piece.get(), curve.get()));
+            }
+        }
+        for (auto& ring : rings) {
+            if (!ring)
+                continue;
+            Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
+            m_setOperator->clear();
+            m_setOperator->addGeometry(simplified, Algorithm::PolygonSetOperator::Subject, 0);
+            m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
+            Algorithm::OwnedGeometry<Geometry> inside(
+                m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
+            GeoVectorT<LineString*> parts;
+            if (inside)
+                GeometryUtil::getLineString(inside.get(), parts);
+            for (const LineString* part : parts)
+                collected.push_back(part->clone());
+        }
+    }
+    m_setOperator->clear();
+    if (collected.empty())
+        return nullptr;
+    if (collected.size() == 1)
+        return collected.front();
+    return GeometryFactory::createMultiLineString(collected, true);
+}
+
+bool LineSimplifyRefPolygon::cacPointSwitchSegment(const LineString* line, const LineString* simplified,
+                                                   const References& references, std::vector<char>& handled,
+                                                   SegmentList& segments) const
+{
+    bool appended = false;
+    for (std::size_t c = 0; c < references.points.size(); ++c) {
+        if (handled[c])
+            continue;
+        const Point& point = *references.points[c];
+        Point onLine;
+        Point onSimplified;
+        int i = -1;
+        int j = -1;
+        if (!nearestOnLine(line, point, onLine, i) || !nearestOnLine(simplified, point, onSimplified, j))
+            continue;
+        const int before = GeometryAlgorithm::cacLeftRightOn(line->getPoint(i), line->getPoint(i + 1), point, kZero);
+        const int after =
+            GeometryAlgorithm::cacLeftRightOn(simplified->getPoint(j), simplified->getPoint(j + 1), point, kZero);
+        if (before != after) {
+            segments.emplace_back(i, i + 1);
+            handled[c] = 1;
+            appended = true;
+        }
+    }
+    return appended;
+}
+
+LineString* LineSimplifyRefPolygon::collectSegments(const LineString* line, LineString* simplified, unsigned char bit,
+                                                    const References& references, SegmentList& segments)
+{
+    if (bit == kPoints) {
+        std::vector<char> handled(references.points.size(), 0);
+        while (simplified != nullptr && cacPointSwitchSegment(line, simplified, references, handled, segments)) {
+            release(simplified);
+            simplified = simplifyLine2(line, m_epsilon, segments);
+        }
+        return simplified;
+    }
+    // Every round protects more of the line, or ends the loop; the cap
+    // guards against a geometry operation that keeps answering the same.
+    const std::size_t cap = line->getPointsCount() + 8;
+    auto offending = [&](const LineString* candidate) -> Geometry* {
+        if (candidate == nullptr)
+            return nullptr;
+        return bit == kLines ? cacLineInPolygon(line, candidate, references) : offendingInPolygon(candidate);
+    };
+    for (std::size_t round = 0; round < cap && cacNoSimplifySegment(line, offending(simplified), segments); ++round) {
+        if (!segments.empty()) {
+            release(simplified);
+            simplified = simplifyLine2(line, m_epsilon, segments);
+        }
+    }
+    return simplified;
+}
+
+// ---- Simplification and acceptance ------------------------------------------------------
+
+LineString* LineSimplifyRefPolygon::simplifyLine(const LineString* line, double tolerance) const
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return nullptr;
+    Geometry* result = LineStringSimplifier::simplifyGeometryGeneral(
+        line, tolerance, m_type, true, false, line->isClosed(), m_fuzzyTolerance, m_intersectionEpsilon);
+    if (isLine(result))
+        return static_cast<LineString*>(result);
+    release(result);
+    return nullptr;
+}
+
+LineString* LineSimplifyRefPolygon::simplifyStretch(const LineString* line, int first, int last,
+                                                    double tolerance) const
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    GeoVectorT<Point> points;
+    if (m_type == kDouglasPeucker) {
+        GeometryAlgorithm::IndexVector candidates;
+        for (int i = first; i <= last; ++i)
+            candidates.push_back(static_cast<std::size_t>(i));
+        GeometryAlgorithm::IndexVector kept;
+        GeometryAlgorithm::simplifyLines(tolerance, v, candidates, kept, kZero, true);
+        for (std::size_t i : kept)
+            points.push_back(v[i]);
+        return GeometryFactory::createLineString(std::move(points));
+    }
+    points.assign(v.begin() + first, v.begin() + last + 1);
+    Algorithm::OwnedGeometry<LineString> stretch(GeometryFactory::createLineString(std::move(points)));
+    LineString* simplified = simplifyLine(stretch.get(), tolerance);
+    // A stretch the method cannot simplify stays as it is.
+    return simplified != nullptr ? simplified : stretch.release();
+}
+
+LineString* LineSimplifyRefPolygon::simplifyLine2(const LineString* line, double tolerance,
+                                                  const SegmentList& segments) const
+{
+    if (line == nullptr || segments.empty())
+        return nullptr;
+    const int last = lastIndex(line);
+    // Overlapping or nested ranges protect their union.
+    SegmentList ranges;
+    for (const Segment& s : segments)
+        ranges.emplace_back(std::max(0, std::min(s.first, s.second)), std::min(last, std::max(s.first, s.second)));
+    std::sort(ranges.begin(), ranges.end());
+    SegmentList merged;
+    for (const Segment& s : ranges) {
+        if (!merged.empty() && s.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, s.second);
+        else
+            merged.push_back(s);
+    }
+    const GeoVectorT<Point>& v = line->getPoints();
+    GeoVectorT<Point> out;
+    auto appendStretch = [&](int first, int end, bool withLast) {
+        if (end <= first)
+            return;
+        Algorithm::OwnedGeometry<LineString> stretch(simplifyStretch(line, first, end, tolerance));
+        const GeoVectorT<Point>& s = stretch->getPoints();
+        const std::size_t count = withLast ? s.size() : (s.empty() ? 0 : s.size() - 1);
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(count));
+    };
+    if (merged.front().first > 0)
+        appendStretch(0, merged.front().first, false);
+    for (std::size_t k = 0; k < merged.size(); ++k) {
+        out.insert(out.end(), v.begin() + merged[k].first, v.begin() + merged[k].second);
+        if (k + 1 < merged.size())
+            appendStretch(merged[k].second, merged[k + 1].first, false);
+    }
+    if (merged.back().second < last)
+        appendStretch(merged.back().second, last, true);
+    else
+        out.push_back(v[static_cast<std::size_t>(last)]);
+    if (out.size() < 2 || (line->isClosed() && out.size() < 4))
+        return nullptr;
+    return makeLineLike(line, std::move(out));
+}
+
+bool LineSimplifyRefPolygon::crossesItself(LineString* line) const
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return false;
+    const Point start = line->getStart();
+    const Point end = line->getEnd();
+    shrinkEnds(line);
+    const bool crosses =
+        GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon, kSelfIntersectMode,
+                                                     kZero);
+    line->getPoints().front() = start;
+    line->getPoints().back() = end;
+    return crosses;
+}
+
+bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return false;
+    const Point start = line->getStart();
+    const Point end = line->getEnd();
+    shrinkEnds(line);
+    bool result = false;
+    if (!GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon,
+                                                      kSelfIntersectMode, kZero)) {
+        if ((m_mode & kInPolygon) != 0)
+            result = GeometryPreparedAlgo::preparedcontains(m_preparedInPolygon, line);
+        else
+            result = GeometryPreparedAlgo::preparedintersects(m_preparedReference, line) ||
+                     ((m_mode & kAll) != 0 && GeometryPreparedAlgo::preparedintersects(m_preparedInPolygon, line));
+    }
+    line->getPoints().front() = start;
+    line->getPoints().back() = end;
+    return result;
+}
+
+bool LineSimplifyRefPolygon::accepted(LineString* line) const
+{
+    if (line == nullptr || crossesItself(line))
+        return false;
+    const bool contained = isContainShrinkLine(line);
+    return (m_mode & kInPolygon) != 0 ? contained : !contained;
+}
+
+bool LineSimplifyRefPolygon::simplifyLineOnce2(const LineString* line, LineString*& simplified,
+                                               const SegmentList& segments, double tolerance) const
+{
+    if (!segments.empty()) {
+        release(simplified);
+        simplified = simplifyLine2(line, tolerance, segments);
+    }
+    return accepted(simplified);
+}
+
+LineString* LineSimplifyRefPolygon::retry(const LineString* line, LineString* simplified, SegmentList& segments) const
+{
+    if (simplifyLineOnce2(line, simplified, segments, m_epsilon))
+        return simplified;
+    const int last = lastIndex(line);
+    for (Segment& s : segments) {
+        if (s.first > 0)
+            --s.first;
+        if (s.second + 1 <= last)
+            ++s.second;
+    }
+    mergeNoSimplifySegment(segments);
+    if (segments.empty() || simplifyLineOnce2(line, simplified, segments, m_epsilon) ||
+        simplifyLineOnce2(line, simplified, segments, m_epsilon / 2))
+        return simplified;
+    release(simplified);
+    return line->clone();
+}
+
+} // namespace CartoKernel
+} // namespace Vel

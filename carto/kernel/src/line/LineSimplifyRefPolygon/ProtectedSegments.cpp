@@ -1,0 +1,163 @@
+#include "ProtectedSegments.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+
+#include <algorithm>
+
+namespace Vel {
+namespace CartoKernel {
+namespace RefSimplify {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::GeometryFactory;
+using Geometries::GeoVectorT;
+using Geometries::Geometry;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+int lastIndex(const LineString* line)
+{
+    return static_cast<int>(line->getPointsCount()) - 1;
+}
+
+} // namespace
+
+// The segment of the line nearest to the point: the index of the start
+// vertex of the segment the point's nearest point hits, moved to the next
+// vertex when the point lies nearer to it. False when the hit fails.
+bool nearestOnLine(const LineString* line, const Point& point, Point& nearest, int& segment)
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    if (v.size() < 2)
+        return false;
+    double best = 0;
+    segment = -1;
+    const double px = point.getX();
+    const double py = point.getY();
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        // A segment whose box lies farther than the best so far cannot win.
+        if (segment >= 0) {
+            const double bx = std::max(0.0, std::max(std::min(v[i].getX(), v[i + 1].getX()) - px,
+                                                     px - std::max(v[i].getX(), v[i + 1].getX())));
+            const double by = std::max(0.0, std::max(std::min(v[i].getY(), v[i + 1].getY()) - py,
+                                                     py - std::max(v[i].getY(), v[i + 1].getY())));
+            if (bx * bx + by * by > best)
+                continue;
+        }
+        const double dx = v[i + 1].getX() - v[i].getX();
+        const double dy = v[i + 1].getY() - v[i].getY();
+        const double length2 = dx * dx + dy * dy;
+        double t = 0;
+        if (length2 > 0)
+            t = std::min(1.0, std::max(0.0, ((point.getX() - v[i].getX()) * dx + (point.getY() - v[i].getY()) * dy) /
+                                                length2));
+        const Point foot = t <= 0 ? v[i] : (t >= 1 ? v[i + 1] : Point(v[i].getX() + t * dx, v[i].getY() + t * dy));
+        const double d = GeometryAlgorithm::cacPtDist(point, foot, false);
+        if (segment < 0 || d <= best) {
+            best = d;
+            nearest = foot;
+            segment = static_cast<int>(i);
+        }
+    }
+    return true;
+}
+
+bool nearestVertex(const LineString* line, const Point& point, int& index)
+{
+    Point nearest;
+    if (!nearestOnLine(line, point, nearest, index))
+        return false;
+    if (index + 1 <= lastIndex(line) &&
+        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
+            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
+        ++index;
+    return true;
+}
+
+// The strip ring between a reference line and its offset curve: the line,
+// then the offset run back from the line's end.
+Geometries::LinearRing* buildStripRing(const LineString* reference, const Geometry* offset)
+{
+    if (offset == nullptr || (offset->getGeometryType() != Geometries::GeometryType_LineString &&
+                              offset->getGeometryType() != Geometries::GeometryType_LinearRing))
+        return nullptr;
+    const auto* curve = static_cast<const LineString*>(offset);
+    if (curve->getGeometryType() == Geometries::GeometryType_LinearRing)
+        return static_cast<Geometries::LinearRing*>(curve->clone());
+    if (curve->getPointsCount() < 2)
+        return nullptr;
+    if (curve->isClosed())
+        return GeometryFactory::createLinearRing(curve->getPoints());
+    GeoVectorT<Point> points = reference->getPoints();
+    const GeoVectorT<Point>& o = curve->getPoints();
+    const bool reverse = GeometryAlgorithm::cacPtDist(o.front(), reference->getStart(), false) <
+                         GeometryAlgorithm::cacPtDist(o.back(), reference->getStart(), false);
+    if (reverse)
+        points.insert(points.end(), o.rbegin(), o.rend());
+    else
+        points.insert(points.end(), o.begin(), o.end());
+    points.push_back(points.front());
+    return GeometryFactory::createLinearRing(std::move(points));
+}
+
+// The pair becomes one range, or two ranges over the closing vertex of a
+// ring, depending on which way round the offending part runs.
+void cacClosedLineSegment(const LineString* line, const LineString* part, int a, int b,
+                          SegmentList& out)
+{
+    const int low = std::min(a, b);
+    const int high = std::max(a, b);
+    if (high - low <= 2) {
+        out.emplace_back(low, high);
+        return;
+    }
+    GeoVectorT<Point> middles;
+    Algorithm::GeometryInteriorPointExtractor::extractMiddlePoint(part, middles);
+    // The middle of the part lies on the simplified line: its nearest point
+    // on the input line tells the segment it runs beside.
+    Point nearest;
+    int g = -1;
+    if (middles.empty() || !nearestOnLine(line, middles.front(), nearest, g)) {
+        out.emplace_back(a, b);
+        return;
+    }
+    if (g > low && g < high) {
+        out.emplace_back(low, high);
+        return;
+    }
+    out.emplace_back(high, lastIndex(line));
+    out.emplace_back(0, low);
+}
+
+// Sorted by (first, last); an entry that starts within its predecessor and
+// ends at or after its end is joined to it. True when anything was joined.
+bool mergeNoSimplifySegment(SegmentList& segments)
+{
+    if (segments.size() < 2)
+        return false;
+    std::sort(segments.begin(), segments.end());
+    bool joined = false;
+    for (std::size_t i = 1; i < segments.size();) {
+        const auto& previous = segments[i - 1];
+        const auto& own = segments[i];
+        if (own.first <= previous.second && previous.second <= own.second) {
+            segments[i - 1].second = own.second;
+            segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
+            joined = true;
+        } else {
+            ++i;
+        }
+    }
+    return joined;
+}
+
+
+} // namespace RefSimplify
+} // namespace CartoKernel
+} // namespace Vel

@@ -1,0 +1,54 @@
+#pragma once
+
+// Protected segments of the line simplification against reference
+// geometries: where an offending part of a simplified line lies on the
+// input line, how ranges are merged, and the strip beside a reference line.
+// Functions of the library, not exported.
+
+#include <CartoKernel/line/LineSimplifyRefPolygon.h>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class LineString;
+class LinearRing;
+class Point;
+} // namespace Geometries
+
+namespace CartoKernel {
+namespace RefSimplify {
+
+typedef LineSimplifyRefPolygon::SegmentList SegmentList;
+
+// The point of the line nearest to the point, with the index of the
+// segment that holds it (the later segment on ties, so a vertex belongs to
+// the segment it starts). False for a line of fewer than two vertices.
+bool nearestOnLine(const Geometries::LineString* line, const Geometries::Point& point, Geometries::Point& nearest,
+                   int& segment);
+
+// The vertex of the input line that a point of an offending part stands
+// for: the start vertex of the segment nearest to it, or that segment's end
+// vertex when the point lies nearer to that.
+bool nearestVertex(const Geometries::LineString* line, const Geometries::Point& point, int& index);
+
+// Appends the range of an offending part with end vertices a and b on a
+// closed line: (low, high) when the part runs beside the segments between
+// them, else the two ranges (high, last) and (0, low) over the closing
+// vertex. Close indexes (at most 2 apart) give (low, high); a part whose
+// middle cannot be placed keeps (a, b).
+void cacClosedLineSegment(const Geometries::LineString* line, const Geometries::LineString* part, int a, int b,
+                          SegmentList& out);
+
+// Sorts the ranges and joins each range that starts within its predecessor
+// and ends at or after its end (a range wholly inside its predecessor stays
+// apart). True when anything was joined.
+bool mergeNoSimplifySegment(SegmentList& segments);
+
+// The ring between a reference line and its offset curve (the curve run
+// back from the line's end); a ring offset is taken as it is. Null unless
+// the offset is a line or a ring.
+Geometries::LinearRing* buildStripRing(const Geometries::LineString* reference, const Geometries::Geometry* offset);
+
+} // namespace RefSimplify
+} // namespace CartoKernel
+} // namespace Vel
