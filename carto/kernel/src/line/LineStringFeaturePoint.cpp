@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -457,10 +456,10 @@ bool LineStringFeaturePoint::middlePoints()
         matched.push_back(found.front());
     }
     std::sort(matched.begin(), matched.end());
-    if (std::adjacent_find(matched.begin(), matched.end()) != matched.end()) {
-        std::fputs("error!\n", stdout);
+    // Two given points on one vertex leave a stretch without length: the
+    // call fails and the caller reports it.
+    if (std::adjacent_find(matched.begin(), matched.end()) != matched.end())
         return false;
-    }
 
     const bool side = m_side;
     for (std::size_t k = 0; k < matched.size(); ++k) {

@@ -139,7 +139,7 @@ TEST(LineStringFeaturePointTest, DefaultsAndFailuresKeepWhatWasCollected)
     object.setProcessMode(0x10);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(object.processFeaturePoints());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // the library never prints
     EXPECT_EQ(object.getResultPoints().size(), 2u);
 }
 
