@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Vel {
@@ -58,6 +59,9 @@ private:
     friend class Topology;
     std::uint64_t m_serial;
     TopoIndexRect m_indexRect;
+    // Where the topology last put this entity in its list; the topology
+    // checks the slot before trusting it.
+    std::size_t m_listSlot = 0;
 };
 
 } // namespace Algorithm

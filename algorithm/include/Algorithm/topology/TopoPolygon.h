@@ -96,6 +96,9 @@ private:
 
     std::uint64_t m_serial;
     TopoIndexRect m_indexRect;
+    // Where the topology last put this entity in its list; the topology
+    // checks the slot before trusting it.
+    std::size_t m_listSlot = 0;
 };
 
 } // namespace Algorithm

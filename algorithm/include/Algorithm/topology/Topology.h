@@ -112,21 +112,74 @@ public:
 
     // ---- Access and search ------------------------------------------------
 
-    AlgorithmVectorT<TopoNode*>& getTopoNodes() { return m_nodes; }
-    AlgorithmVectorT<TopoArc*>& getTopoArcs() { return m_arcs; }
-    AlgorithmVectorT<NetPolygon*>& getNetPolygons() { return m_netPolygons; }
-    AlgorithmVectorT<IslandPolygon*>& getIslandPolygons() { return m_islandPolygons; }
+    AlgorithmVectorT<TopoNode*>& getTopoNodes()
+    {
+        closeUpLists();
+        return m_nodes;
+    }
+    AlgorithmVectorT<TopoArc*>& getTopoArcs()
+    {
+        closeUpLists();
+        return m_arcs;
+    }
+    AlgorithmVectorT<NetPolygon*>& getNetPolygons()
+    {
+        closeUpLists();
+        return m_netPolygons;
+    }
+    AlgorithmVectorT<IslandPolygon*>& getIslandPolygons()
+    {
+        closeUpLists();
+        return m_islandPolygons;
+    }
     AlgorithmVectorT<SimpleTopoNode*>& getSimpleTopoNodes() { return m_simpleNodes; }
-    std::size_t getTopoNodesSize() const { return m_nodes.size(); }
-    std::size_t getTopoArcsSize() const { return m_arcs.size(); }
-    std::size_t getNetPolygonsSize() const { return m_netPolygons.size(); }
-    std::size_t getIslandPolygonsSize() const { return m_islandPolygons.size(); }
+    std::size_t getTopoNodesSize() const { return m_nodes.size() - m_nodeHoles; }
+    std::size_t getTopoArcsSize() const { return m_arcs.size() - m_arcHoles; }
+    std::size_t getNetPolygonsSize() const { return m_netPolygons.size() - m_netPolygonHoles; }
+    std::size_t getIslandPolygonsSize() const { return m_islandPolygons.size() - m_islandPolygonHoles; }
     std::size_t getSimpleTopoNodesSize() const { return m_simpleNodes.size(); }
     // No bounds test.
-    TopoNode* getTopoNode(std::size_t index) const { return m_nodes[index]; }
-    TopoArc* getTopoArc(std::size_t index) const { return m_arcs[index]; }
-    NetPolygon* getNetPolygon(std::size_t index) const { return m_netPolygons[index]; }
-    IslandPolygon* getIslandPolygon(std::size_t index) const { return m_islandPolygons[index]; }
+    TopoNode* getTopoNode(std::size_t index) const
+    {
+        closeUpLists();
+        return m_nodes[index];
+    }
+    TopoArc* getTopoArc(std::size_t index) const
+    {
+        closeUpLists();
+        return m_arcs[index];
+    }
+    NetPolygon* getNetPolygon(std::size_t index) const
+    {
+        closeUpLists();
+        return m_netPolygons[index];
+    }
+    IslandPolygon* getIslandPolygon(std::size_t index) const
+    {
+        closeUpLists();
+        return m_islandPolygons[index];
+    }
+
+    // While a scope is open, a node, arc or face that leaves the topology
+    // leaves an empty slot in its list instead of having the rest of the
+    // list moved up, and is found in its list through the slot it was last
+    // seen at: a long run of small updates (one arc at a time) then costs
+    // no pass over whole lists per update. The lists are closed up, their
+    // order kept, before an accessor above hands one out, before a step
+    // over the whole topology and when the outermost scope ends, so an
+    // empty slot is never seen from outside. Inside a scope, a list
+    // reference taken before an update must be fetched again after it.
+    // Scopes nest; a null topology is allowed and does nothing.
+    class ListEditScope {
+    public:
+        explicit ListEditScope(Topology* topology);
+        ~ListEditScope();
+        ListEditScope(const ListEditScope&) = delete;
+        ListEditScope& operator=(const ListEditScope&) = delete;
+
+    private:
+        Topology* m_topology;
+    };
 
     // Entities whose indexed rectangle overlaps the envelope (touching
     // counts), in the order the index yields them.
@@ -532,10 +585,42 @@ private:
     void writeLogArc(const TopoArc* arc, const char* heading = nullptr) const;
     void writeLogNode(const TopoNode* node) const;
 
-    AlgorithmVectorT<TopoNode*> m_nodes;
-    AlgorithmVectorT<TopoArc*> m_arcs;
-    AlgorithmVectorT<NetPolygon*> m_netPolygons;
-    AlgorithmVectorT<IslandPolygon*> m_islandPolygons;
+    // ---- Entity lists: slots and deferred closing (see ListEditScope) ------
+    void closeUpLists() const
+    {
+        if (m_nodeHoles + m_arcHoles + m_netPolygonHoles + m_islandPolygonHoles != 0)
+            closeUpHoles();
+    }
+    void closeUpHoles() const;
+    // Takes the entity out of the list: an empty slot while a scope is
+    // open, else the rest moves up. False when the entity is not listed.
+    template <class T>
+    bool takeOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, const T* item);
+    // takeOutOfList for every member of the set, in one pass over the list
+    // outside a scope.
+    template <class T, class Set>
+    void takeMembersOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, const Set& members);
+    template <class T>
+    void appendToList(AlgorithmVectorT<T*>& list, T* item);
+    template <class T>
+    bool isInList(const AlgorithmVectorT<T*>& list, const T* item) const;
+    template <class T>
+    static void numberSlots(const AlgorithmVectorT<T*>& list);
+    // Closes the lists up and lets removals move the lists up again for
+    // its lifetime: the steps over whole lists run as outside a scope.
+    class ListEditPause;
+
+    // The lists are mutable only so that a const accessor may close them up.
+    mutable AlgorithmVectorT<TopoNode*> m_nodes;
+    mutable AlgorithmVectorT<TopoArc*> m_arcs;
+    mutable AlgorithmVectorT<NetPolygon*> m_netPolygons;
+    mutable AlgorithmVectorT<IslandPolygon*> m_islandPolygons;
+    // Empty slots left in each list during a scope, and the open scopes.
+    mutable std::size_t m_nodeHoles = 0;
+    mutable std::size_t m_arcHoles = 0;
+    mutable std::size_t m_netPolygonHoles = 0;
+    mutable std::size_t m_islandPolygonHoles = 0;
+    int m_listEditDepth = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
     TopoNodeRTree m_nodeTree;
     TopoArcRTree m_arcTree;

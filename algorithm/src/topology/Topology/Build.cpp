@@ -12,6 +12,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/TopologyListEdit.h"
+#include "topology/TopologyListSlots.h"
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>&
 
 void Topology::dealNodeArcTopology(std::uint16_t flags)
 {
+    const ListEditPause pause(*this);
     if (flags & kStepSelfIntersections)
         dealArcSelfIntersection();
     if (flags & kStepArcIntersections)
@@ -79,6 +81,7 @@ TopoUpdateInfo Topology::updateInsertArc(TopoArc* arc, bool psudoNode)
 
 TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
 {
+    const ListEditPause pause(*this);
     TopoUpdateInfo info;
     if (arcs.empty())
         return info;
@@ -95,7 +98,7 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     AlgorithmVectorT<TopoArc*> kept;
     assignFrom(kept, distinct);
 
-    const std::size_t held = m_arcs.size();
+    const std::size_t held = getTopoArcsSize();
     const bool wasEmpty = held == 0;
     std::vector<bool> refused(kept.size(), false);
     for (std::size_t i = kept.size(); i-- > 0;) {
@@ -280,6 +283,8 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
 // nodes, over the whole topology.
 void Topology::joinPseudoNodesAfterRemoval(TopoUpdateInfo& info)
 {
+    const ListEditPause pause(*this);
+    closeUpLists();
     AlgorithmVectorT<TopoArc*> rest(m_arcs);
     AlgorithmVectorT<TopoArc*> invalid;
     const std::size_t before = info.removedArcs->size();
@@ -308,6 +313,7 @@ TopoUpdateInfo Topology::updateModifyArc(TopoArc* arc, LineString* line, bool ta
 TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const GeoVectorT<LineString*>& lines,
                                          bool takeOver, bool psudoNode, double rebuildRatio)
 {
+    const ListEditPause pause(*this);
     if (arcs.empty() || arcs.size() != lines.size())
         return TopoUpdateInfo();
     AlgorithmVectorT<TopoArc*> old;
@@ -346,6 +352,7 @@ TopoUpdateInfo Topology::updateAddArc(TopoArc* arc, bool psudoNode)
 
 TopoUpdateInfo Topology::updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
 {
+    const ListEditPause pause(*this);
     TopoUpdateInfo info = updateInsertArc(arcs, psudoNode, rebuildRatio);
     updateArcPostProcess(info);
     return info;
@@ -354,6 +361,7 @@ TopoUpdateInfo Topology::updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psu
 TopoUpdateInfo Topology::updateReplaceArc(AlgorithmVectorT<TopoArc*>& arcs, const GeoVectorT<LineString*>& lines,
                                           bool takeOver, bool psudoNode, double rebuildRatio)
 {
+    const ListEditPause pause(*this);
     TopoUpdateInfo info = updateModifyArc(arcs, lines, takeOver, psudoNode, rebuildRatio);
     updateArcPostProcess(info);
     return info;

@@ -9,6 +9,8 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopologyListSlots.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
@@ -156,11 +158,13 @@ bool keptVertices(const GeoVectorT<Point>& points, double squaredTolerance, std:
 
 void Topology::dealRedundancyVertex()
 {
+    const ListEditPause pause(*this);
     dealRedundancyVertex(m_arcs);
 }
 
 void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
 {
+    const ListEditPause pause(*this);
     const double squaredTolerance = m_parameters.redundancyVertexTolerance * m_parameters.redundancyVertexTolerance;
     std::vector<char> marked;
     GeoVectorT<Point> kept;
@@ -186,6 +190,7 @@ void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
 
 void Topology::dealNodeFitting()
 {
+    const ListEditPause pause(*this);
     const AlgorithmVectorT<TopoNode*> nodes(m_nodes);
     AlgorithmVectorT<TopoArc*> arcs;
     dealNodeFitting(nodes, arcs, m_parameters.fuzzyTolerance, true);
@@ -194,6 +199,7 @@ void Topology::dealNodeFitting()
 void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs,
                                double tolerance, bool deleteArcs)
 {
+    const ListEditPause pause(*this);
     if (tolerance == 0.0 || m_arcs.empty())
         return;
     writeLog("dealNodeFitting() begin:\n");
@@ -333,6 +339,7 @@ void Topology::processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodes
 
 void Topology::dealDuplicateArcs()
 {
+    const ListEditPause pause(*this);
     AlgorithmVectorT<TopoArc*> removedArcs;
     AlgorithmVectorT<TopoArc*> invalidArcs;
     dealDuplicateArcs(m_arcs, removedArcs, invalidArcs, true, false);
@@ -341,6 +348,7 @@ void Topology::dealDuplicateArcs()
 void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
                                  AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs, bool aggregate)
 {
+    const ListEditPause pause(*this);
     writeLog("dealDuplicateArcs() begin:\n");
     if (arcs.empty())
         return;
@@ -470,6 +478,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
 
 void Topology::dealPsudoNode()
 {
+    const ListEditPause pause(*this);
     AlgorithmVectorT<TopoArc*> removedAndKept;
     AlgorithmVectorT<TopoArc*> invalidArcs;
     dealPsudoNode(m_nodes, removedAndKept, removedAndKept, invalidArcs, true);
@@ -523,7 +532,14 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                              TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete,
                              bool deleteArcs)
 {
-    const bool whole = nodes.size() == m_nodes.size();
+    // A pass over as many nodes as the topology holds reads the whole arc
+    // list: it runs on closed-up lists, as outside a ListEditScope.
+    if (m_listEditDepth > 0 && nodes.size() == getTopoNodesSize()) {
+        const ListEditPause pause(*this);
+        dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
+        return;
+    }
+    const bool whole = nodes.size() == getTopoNodesSize();
     TopoSerialSet<TopoArc> touched;
     if (!whole)
         for (const TopoNode* node : nodes)

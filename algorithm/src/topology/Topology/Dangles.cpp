@@ -9,6 +9,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/TopologyListEdit.h"
+#include "topology/TopologyListSlots.h"
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
 
@@ -65,6 +66,7 @@ void Topology::segmentArcIntersection(const Point& from, const Point& to, const 
 
 void Topology::dealLongDangleArcExtend()
 {
+    const ListEditPause pause(*this);
     // A tolerance of 0 or less reaches nothing beyond the free end.
     if (m_parameters.longDangleArcTolerance <= 0.0 || m_arcs.empty())
         return;
@@ -269,6 +271,7 @@ TopoNode* Topology::splitArcAtPoint(TopoArc* arc, unsigned long long vertex, con
 
 void Topology::dealShortDangleArc(bool psudoNode)
 {
+    const ListEditPause pause(*this);
     if (m_parameters.shortDangleArcTolerance <= 0.0 || m_arcs.empty())
         return;
     writeLog("dealShortDangleArc() begin:\n");

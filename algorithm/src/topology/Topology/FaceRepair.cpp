@@ -6,6 +6,8 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopologyListSlots.h"
+
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -146,6 +148,7 @@ struct Topology::SideRecord {
 void Topology::updateInsertPreparedArc(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
                                        TopoUpdateInfo& info)
 {
+    const ListEditPause pause(*this);
     repairAroundArcs(arcs, nodes, info, true);
 }
 
@@ -315,15 +318,21 @@ void Topology::discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info)
         return;
     eraseLast(*info.addedNetPolygons, polygon);
     removeFromNetPoygonTree(polygon);
-    eraseLast(m_netPolygons, polygon);
+    takeOutOfList(m_netPolygons, m_netPolygonHoles, static_cast<const NetPolygon*>(polygon));
     NetPolygon::destroyNetPolygon(polygon);
 }
 
-// Faces join the list as they are made, so the list is in creation order
-// but for faces added out of turn: a binary search by serial number finds
-// the face without a scan, which is the fallback.
+// The slot the face was last put in is tried first. Otherwise: faces join
+// the list as they are made, so the list is in creation order but for
+// faces added out of turn, and a binary search by serial number finds the
+// face without a scan, which is the fallback.
 void Topology::eraseFromNetPolygonList(const NetPolygon* polygon)
 {
+    if (m_listEditDepth > 0 || (polygon != nullptr && polygon->m_listSlot < m_netPolygons.size() &&
+                                m_netPolygons[polygon->m_listSlot] == polygon)) {
+        takeOutOfList(m_netPolygons, m_netPolygonHoles, polygon);
+        return;
+    }
     auto found = std::lower_bound(m_netPolygons.begin(), m_netPolygons.end(), polygon, TopoSerialLess());
     if (found == m_netPolygons.end() || *found != polygon)
         found = std::find(m_netPolygons.begin(), m_netPolygons.end(), polygon);
@@ -460,7 +469,7 @@ void Topology::discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolyg
     eraseLast(polygons, polygon);
     if (polygon->m_indexRect.indexed) {
         removeFromNetPoygonTree(polygon);
-        eraseLast(m_netPolygons, polygon);
+        takeOutOfList(m_netPolygons, m_netPolygonHoles, static_cast<const NetPolygon*>(polygon));
     }
     NetPolygon::destroyNetPolygon(polygon);
 }

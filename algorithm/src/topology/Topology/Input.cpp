@@ -4,6 +4,8 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopologyListSlots.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/IslandPolygon.h>
@@ -210,6 +212,7 @@ void Topology::addGeometryTo(AlgorithmVectorT<TopoArc*>* arcs, const Geometry* g
 
 void Topology::normalize()
 {
+    const ListEditPause pause(*this);
     AlgorithmVectorT<TopoArc*> arcs(m_arcs);
     for (TopoArc* arc : arcs)
         TopologyUtil::setTopoNull(arc);
@@ -512,6 +515,7 @@ bool Topology::remove_PsudoNode_DuetoRemoveArc(TopoArc* arc, TopoUpdateInfo& inf
 
 void Topology::removeInvalidNode(const AlgorithmVectorT<TopoNode*>& nodes)
 {
+    const ListEditPause pause(*this);
     TopoSerialSet<TopoNode> collected;
     for (std::size_t i = nodes.size(); i-- > 0;) {
         TopoNode* node = nodes[i];
@@ -562,6 +566,7 @@ void Topology::removeInvalidArcThreePoint(const TopoSerialSet<TopoArc>& input, A
 
 int Topology::removeInvalidArc(AlgorithmVectorT<TopoArc*>& output, bool deleteArcs)
 {
+    const ListEditPause pause(*this);
     const std::size_t before = output.size();
     collectInvalidArcs(m_arcs, output, false);
     AlgorithmVectorT<TopoArc*> collected;
@@ -574,6 +579,7 @@ int Topology::removeInvalidArc(AlgorithmVectorT<TopoArc*>& output, bool deleteAr
 
 int Topology::removeInvalidArcThreePoint(AlgorithmVectorT<TopoArc*>& output, bool deleteArcs)
 {
+    const ListEditPause pause(*this);
     const std::size_t before = output.size();
     collectInvalidArcs(m_arcs, output, true);
     AlgorithmVectorT<TopoArc*> collected;

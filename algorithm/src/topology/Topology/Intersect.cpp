@@ -20,6 +20,7 @@
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/TopologyPointerSet.h"
+#include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -91,6 +92,7 @@ bool findOriginalVertices(const TopoArc* arc, const PendingShape& shape, std::si
 
 void Topology::dealArcSelfIntersection()
 {
+    const ListEditPause pause(*this);
     const AlgorithmVectorT<TopoArc*> arcs(m_arcs);
     AlgorithmVectorT<TopoArc*> newArcs;
     AlgorithmVectorT<TopoArc*> replacedArcs;
@@ -102,6 +104,7 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
                                        AlgorithmVectorT<TopoArc*>& replacedArcs,
                                        AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs)
 {
+    const ListEditPause pause(*this);
     // This step opens the log anew.
     writeLog("dealArcSelfIntersection() begin:\n", true);
     if (arcs.empty())
@@ -171,6 +174,7 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
 
 void Topology::dealArcsIntersection()
 {
+    const ListEditPause pause(*this);
     TopoSerialSet<TopoArc> removedArcs;
     AlgorithmVectorT<TopoArc*> newArcs;
     dealArcsIntersection(m_arcs, removedArcs, newArcs, false, true);
@@ -179,6 +183,7 @@ void Topology::dealArcsIntersection()
 void Topology::dealArcsIntersection(const AlgorithmVectorT<TopoArc*>& arcs, TopoSerialSet<TopoArc>& removedArcs,
                                     AlgorithmVectorT<TopoArc*>& newArcs, bool partial, bool deleteArcs)
 {
+    const ListEditPause pause(*this);
     if (arcs.size() < 2 && (m_arcs.empty() || !partial))
         return;
     writeLog("dealArcsIntersection() begin:\n");
@@ -514,7 +519,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         start->addArcSpoke(piece);
         if (end != start)
             end->addArcSpoke(piece);
-        m_arcs.push_back(piece);
+        appendToList(m_arcs, piece);
         if (indexPieces)
             addToTopoArcTree(piece);
         previousEnd = end;
@@ -569,6 +574,11 @@ void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
 {
     if (arcs.empty())
         return;
+    if (m_listEditDepth > 0) {
+        for (const TopoArc* arc : arcs)
+            takeOutOfList(m_arcs, m_arcHoles, arc);
+        return;
+    }
     if (arcs.size() > kFewArcs) {
         const TopologyPointerSet<TopoArc> leaving(arcs.begin(), arcs.end(), arcs.size());
         const bool nullLeaves = std::find(arcs.begin(), arcs.end(), nullptr) != arcs.end();

@@ -14,6 +14,7 @@
 
 #include "locate/PreparedRing.h"
 #include "topology/Topology/RingCache.h"
+#include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <deque>
@@ -180,6 +181,7 @@ private:
 
 void Topology::buildTopoPolygon()
 {
+    const ListEditPause pause(*this);
     writeLog("buildTopoPolygon() begin:\n");
     buildTopoPolygonPreprocessor(m_arcs, m_nodes, true);
     buildTopoPolygon(m_arcs);
@@ -189,6 +191,7 @@ void Topology::buildTopoPolygon()
 void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
                                             bool reset)
 {
+    const ListEditPause pause(*this);
     if (reset) {
         if (!m_netPolygons.empty() || !m_islandPolygons.empty())
             clearNodeArcPolygons(false, false, false);
@@ -263,6 +266,7 @@ void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
 
 void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs)
 {
+    const ListEditPause pause(*this);
     m_topoBuilded = true;
     if (arcs.empty())
         return;
@@ -477,7 +481,7 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
 
     // A walk takes each turn at most a few times; the cap only guards
     // against a malformed spoke order sending it round for ever.
-    const std::size_t limit = 8 * (m_arcs.size() + 16);
+    const std::size_t limit = 8 * (getTopoArcsSize() + 16);
     for (std::size_t step = 0; step < limit; ++step) {
         TopoNode* current = nodeStack.back();
         TopoArc* incoming = arcStack.back();
@@ -810,6 +814,7 @@ bool Topology::faceRingContainsPointBase(const TopoPolygon* face, const Point& p
 
 void Topology::removeInvalidPolygons()
 {
+    const ListEditPause pause(*this);
     for (std::size_t i = m_netPolygons.size(); i-- > 0;) {
         if (i >= m_netPolygons.size())
             continue;

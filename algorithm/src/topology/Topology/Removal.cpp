@@ -10,6 +10,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/TopologyListEdit.h"
+#include "topology/TopologyListSlots.h"
 #include "topology/TopologyPointerSet.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 
 namespace Vel {
 namespace Algorithm {
-
-using TopologyListEdit::eraseMembers;
 
 namespace {
 
@@ -59,16 +58,6 @@ TopoSerialSet<T> serialSetOf(const AlgorithmVectorT<T*>& list)
     return set;
 }
 
-template <class T>
-bool eraseFirst(AlgorithmVectorT<T*>& list, const T* item)
-{
-    auto found = std::find(list.begin(), list.end(), item);
-    if (found == list.end())
-        return false;
-    list.erase(found);
-    return true;
-}
-
 // A face left with no arcs or with one open arc no longer bounds anything.
 bool isCollapsed(const TopoPolygon* polygon)
 {
@@ -81,12 +70,12 @@ bool isCollapsed(const TopoPolygon* polygon)
 
 void Topology::eraseFromArcList(const TopoArc* arc)
 {
-    eraseFirst(m_arcs, arc);
+    takeOutOfList(m_arcs, m_arcHoles, arc);
 }
 
 void Topology::eraseFromNodeList(const TopoNode* node)
 {
-    eraseFirst(m_nodes, node);
+    takeOutOfList(m_nodes, m_nodeHoles, node);
 }
 
 // ---- Removal routines ------------------------------------------------------------------
@@ -105,7 +94,7 @@ bool Topology::remove_delete_Arc(TopoArc*& arc, bool unlinkNodes, bool deleteArc
     if (arc == nullptr)
         return false;
     removeFromArcTree(arc);
-    const bool listed = eraseFirst(m_arcs, arc);
+    const bool listed = takeOutOfList(m_arcs, m_arcHoles, arc);
     if (unlinkNodes)
         removeArcFromNodeSpoke(arc);
     if (deleteArc)
@@ -125,7 +114,7 @@ void Topology::remove_delete_Arc(AlgorithmVectorT<TopoArc*>& arcs, bool unlinkNo
             unlinkArcFromNodes(arc, emptied);
     }
     // One pass over each list instead of a search per entity.
-    eraseMembers(m_arcs, removed);
+    takeMembersOutOfList(m_arcs, m_arcHoles, removed);
     for (TopoNode* node : emptied)
         removeFromTopoNodeTree(node);
     removeNeedDeleteNode(emptied, m_nodes, true);
@@ -171,7 +160,7 @@ void Topology::remove_delete_NetPolygon(NetPolygon*& polygon, bool deletePolygon
     if (polygon == nullptr)
         return;
     removeFromNetPoygonTree(polygon);
-    eraseFirst(m_netPolygons, polygon);
+    takeOutOfList(m_netPolygons, m_netPolygonHoles, polygon);
     if (!deletePolygon)
         return;
     if (clearIslands) {
@@ -189,7 +178,7 @@ void Topology::remove_delete_NetPolygon(AlgorithmVectorT<NetPolygon*>& polygons,
     for (NetPolygon* polygon : polygons)
         if (polygon != nullptr && removed.insert(polygon).second)
             removeFromNetPoygonTree(polygon);
-    eraseMembers(m_netPolygons, removed);
+    takeMembersOutOfList(m_netPolygons, m_netPolygonHoles, removed);
     if (!deletePolygons)
         return;
     std::unordered_set<const NetPolygon*> deleted;
@@ -213,7 +202,7 @@ void Topology::remove_delete_IslandPolyon(IslandPolygon*& island, bool deleteIsl
     if (island == nullptr)
         return;
     removeFromIslandPolygonTree(island);
-    eraseFirst(m_islandPolygons, island);
+    takeOutOfList(m_islandPolygons, m_islandPolygonHoles, island);
     if (deleteIsland)
         IslandPolygon::destroyIslandPolygon(island);
 }
@@ -262,6 +251,16 @@ void Topology::removeNodeFromArc(TopoNode* node, TopoArc* arc, bool startLink, b
 void Topology::removeNeedDeleteArc(const TopoSerialSet<TopoArc>& remove, AlgorithmVectorT<TopoArc*>& arcs,
                                    bool deleteArcs)
 {
+    if (&arcs == &m_arcs && m_listEditDepth > 0) {
+        for (TopoArc* arc : remove) {
+            takeOutOfList(m_arcs, m_arcHoles, arc);
+            if (deleteArcs && arc != nullptr) {
+                TopoArc* doomed = arc;
+                TopoArc::destroyArc(doomed);
+            }
+        }
+        return;
+    }
     removeListedAndDelete(remove, arcs, deleteArcs, [](TopoArc*& arc) { TopoArc::destroyArc(arc); });
 }
 
@@ -274,6 +273,16 @@ void Topology::removeNeedDeleteArc(const AlgorithmVectorT<TopoArc*>& remove, Alg
 void Topology::removeNeedDeleteNode(const TopoSerialSet<TopoNode>& remove, AlgorithmVectorT<TopoNode*>& nodes,
                                     bool deleteNodes)
 {
+    if (&nodes == &m_nodes && m_listEditDepth > 0) {
+        for (TopoNode* node : remove) {
+            takeOutOfList(m_nodes, m_nodeHoles, node);
+            if (deleteNodes && node != nullptr) {
+                TopoNode* doomed = node;
+                TopoNode::destroyTopoNode(doomed);
+            }
+        }
+        return;
+    }
     removeListedAndDelete(remove, nodes, deleteNodes, [](TopoNode*& node) { TopoNode::destroyTopoNode(node); });
 }
 
@@ -299,7 +308,7 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
             listedArcs.insert(arc);
         }
     }
-    eraseMembers(m_arcs, listedArcs);
+    takeMembersOutOfList(m_arcs, m_arcHoles, listedArcs);
     for (TopoArc*& arc : *info.removedArcs) {
         if (arc != nullptr && arcs.erase(arc) != 0)
             TopoArc::destroyArc(arc);
@@ -314,7 +323,7 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
             listedPolygons.insert(polygon);
         }
     }
-    eraseMembers(m_netPolygons, listedPolygons);
+    takeMembersOutOfList(m_netPolygons, m_netPolygonHoles, listedPolygons);
     for (NetPolygon*& polygon : *info.removedNetPolygons) {
         if (polygon != nullptr && polygons.erase(polygon) != 0)
             NetPolygon::destroyNetPolygon(polygon);

@@ -13,6 +13,7 @@
 #include <Geometries/GeometryFactory.h>
 
 #include "topology/Topology/RingCache.h"
+#include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +92,7 @@ private:
 
 void Topology::buildSimpleNodeTopo()
 {
+    const ListEditPause pause(*this);
     const TopoUpdateInfo none;
     buildSimpleNodeTopo(none, 0);
 }

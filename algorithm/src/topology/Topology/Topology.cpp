@@ -7,6 +7,8 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 
+#include "topology/TopologyListSlots.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -134,6 +136,7 @@ void Topology::copyParametersTo(Topology* target) const
 
 void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
 {
+    closeUpLists();
     if (nodes) {
         for (TopoNode*& node : m_nodes)
             TopoNode::destroyTopoNode(node);
@@ -210,6 +213,7 @@ bool Topology::clone(Topology* target) const
 {
     if (target == nullptr)
         return false;
+    closeUpLists();
     std::unordered_map<const TopoNode*, TopoNode*> nodeMap;
     std::unordered_map<const TopoArc*, TopoArc*> arcMap;
     std::unordered_map<const NetPolygon*, NetPolygon*> netMap;
@@ -369,13 +373,65 @@ AlgorithmVectorT<TopoArc*> Topology::getTopoArcsInNetPolygon(NetPolygon* polygon
     return inside;
 }
 
+// ---- Deferred closing of the entity lists ----------------------------------------------
+
+Topology::ListEditScope::ListEditScope(Topology* topology)
+    : m_topology(topology)
+{
+    if (m_topology != nullptr)
+        ++m_topology->m_listEditDepth;
+}
+
+Topology::ListEditScope::~ListEditScope()
+{
+    if (m_topology != nullptr && --m_topology->m_listEditDepth == 0)
+        m_topology->closeUpLists();
+}
+
+namespace {
+
+// Drops the empty slots, keeping the order.
+template <class T>
+void closeUp(AlgorithmVectorT<T*>& list, std::size_t& holes)
+{
+    if (holes == 0)
+        return;
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    holes = 0;
+}
+
+} // namespace
+
+void Topology::closeUpHoles() const
+{
+    const bool nodes = m_nodeHoles != 0;
+    const bool arcs = m_arcHoles != 0;
+    const bool faces = m_netPolygonHoles != 0;
+    const bool islands = m_islandPolygonHoles != 0;
+    closeUp(m_nodes, m_nodeHoles);
+    closeUp(m_arcs, m_arcHoles);
+    closeUp(m_netPolygons, m_netPolygonHoles);
+    closeUp(m_islandPolygons, m_islandPolygonHoles);
+    // Outside a scope the slots are renumbered when first needed.
+    if (m_listEditDepth == 0)
+        return;
+    if (nodes)
+        numberSlots(m_nodes);
+    if (arcs)
+        numberSlots(m_arcs);
+    if (faces)
+        numberSlots(m_netPolygons);
+    if (islands)
+        numberSlots(m_islandPolygons);
+}
+
 // ---- Adding entities as they are ------------------------------------------------------
 
 void Topology::addTopoNodeDirectly(TopoNode* node)
 {
     if (node == nullptr)
         return;
-    m_nodes.push_back(node);
+    appendToList(m_nodes, node);
     addToTopoNodeTree(node);
 }
 
@@ -391,7 +447,7 @@ void Topology::addTopoArcDirectly(TopoArc* arc)
 {
     if (arc == nullptr)
         return;
-    m_arcs.push_back(arc);
+    appendToList(m_arcs, arc);
     addToTopoArcTree(arc);
 }
 
@@ -399,7 +455,7 @@ void Topology::addNetPolygonDirectly(NetPolygon* polygon)
 {
     if (polygon == nullptr)
         return;
-    m_netPolygons.push_back(polygon);
+    appendToList(m_netPolygons, polygon);
     addToNetPoygonTree(polygon);
 }
 
@@ -407,7 +463,7 @@ void Topology::addIslandPolygonDirectly(IslandPolygon* island)
 {
     if (island == nullptr)
         return;
-    m_islandPolygons.push_back(island);
+    appendToList(m_islandPolygons, island);
     addToIslandPolygonTree(island);
 }
 

@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/TopologyListEdit.h"
+#include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -30,7 +31,6 @@ struct Topology::DeferredErase {
 };
 
 using TopologyListEdit::assignFrom;
-using TopologyListEdit::eraseMembers;
 
 namespace {
 
@@ -190,7 +190,7 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
     merged = NetPolygon::createNetPolygon();
     if (!rings.empty())
         maintainNewTopoPolygonAfterRemoveArc(rings[0], merged, merged, left, right);
-    m_netPolygons.push_back(merged);
+    appendToList(m_netPolygons, merged);
     for (std::size_t i = 1; i < rings.size(); ++i) {
         IslandPolygon* island = IslandPolygon::createIslandPolygon();
         maintainNewTopoPolygonAfterRemoveArc(rings[i], island, merged, left, right);
@@ -424,9 +424,16 @@ void Topology::keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const
 {
     if (islands.empty())
         return;
-    const std::unordered_set<const IslandPolygon*> live(m_islandPolygons.begin(), m_islandPolygons.end());
     std::unordered_set<const IslandPolygon*> seen;
     AlgorithmVectorT<IslandPolygon*> kept;
+    if (m_listEditDepth > 0) {
+        for (IslandPolygon* island : islands)
+            if (isInList(m_islandPolygons, static_cast<const IslandPolygon*>(island)) && seen.insert(island).second)
+                kept.push_back(island);
+        islands = std::move(kept);
+        return;
+    }
+    const std::unordered_set<const IslandPolygon*> live(m_islandPolygons.begin(), m_islandPolygons.end());
     for (IslandPolygon* island : islands)
         if (live.count(island) != 0 && seen.insert(island).second)
             kept.push_back(island);
@@ -457,8 +464,8 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
                                           one.addedIslandPolygons->cend());
     }
     // One pass over each list for the whole batch.
-    eraseMembers(m_arcs, deferred.arcs);
-    eraseMembers(m_netPolygons, deferred.polygons);
+    takeMembersOutOfList(m_arcs, m_arcHoles, deferred.arcs);
+    takeMembersOutOfList(m_netPolygons, m_netPolygonHoles, deferred.polygons);
 
     if (arcs.size() > 1)
         for (NetPolygon* polygon : removedPolygons)
@@ -545,7 +552,7 @@ void Topology::deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs)
         }
         removeArcFromNodeSpoke(arc);
     }
-    eraseMembers(m_arcs, listed);
+    takeMembersOutOfList(m_arcs, m_arcHoles, listed);
     if (!m_simpleNodes.empty()) {
         for (SimpleTopoNode* node : m_simpleNodes)
             if (node != nullptr && distinct.count(node->getRelateArc()) != 0)

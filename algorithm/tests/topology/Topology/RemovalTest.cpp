@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace Vel::Algorithm;
 using namespace Vel::Algorithm::TestSupport;
 using Vel::Geometries::Envelope;
@@ -111,4 +115,126 @@ TEST(TopologyRemoval, ReplacingAnArcByPiecesUpdatesFaceAndIsland)
     // The pieces were never added to the topology.
     TopoArc::destroyArc(left);
     TopoArc::destroyArc(right);
+}
+
+namespace {
+
+// A 3 x 3 grid of unit squares, one arc per side (ids in creation order),
+// with a two-arc dangle at the top right corner, faces built.
+void buildGrid(Topology& topology)
+{
+    int id = 0;
+    for (int j = 0; j <= 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            addLine(topology, {{double(i), double(j)}, {double(i + 1), double(j)}}, id++);
+            addLine(topology, {{double(j), double(i)}, {double(j), double(i + 1)}}, id++);
+        }
+    }
+    addLine(topology, {{3, 3}, {4, 4}}, id++);
+    addLine(topology, {{4, 4}, {5, 4}}, id++);
+    topology.buildTopoPolygon();
+}
+
+// The lists as the accessors show them: arc ids, node points and the arc
+// ids of each face, in list order. A null entry shows as "null".
+std::string listsOf(Topology& topology)
+{
+    std::string out = "arcs";
+    for (const TopoArc* arc : topology.getTopoArcs())
+        out += arc == nullptr ? " null" : " " + std::to_string(arc->getID());
+    out += " nodes";
+    for (const TopoNode* node : topology.getTopoNodes())
+        out += node == nullptr ? " null"
+                               : " " + std::to_string(node->getPoint().getX()) + "," +
+                std::to_string(node->getPoint().getY());
+    for (const NetPolygon* face : topology.getNetPolygons()) {
+        out += " face";
+        if (face == nullptr) {
+            out += " null";
+            continue;
+        }
+        std::vector<int> ids;
+        for (const TopoArc* arc : face->getTopoArcs())
+            ids.push_back(arc->getID());
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids)
+            out += " " + std::to_string(id);
+    }
+    out += " islands " + std::to_string(topology.getIslandPolygons().size());
+    return out;
+}
+
+TopoArc* arcWithId(Topology& topology, int id)
+{
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc->getID() == id)
+            return arc;
+    return nullptr;
+}
+
+} // namespace
+
+// Removals inside a list-edit scope leave the lists exactly as the same
+// removals outside one, step by step, and the accessors and size queries
+// never show an emptied slot, also when arcs are added between removals.
+TEST(TopologyRemoval, ListEditScopeMatchesPlainRemovalStepByStep)
+{
+    // Interior sides (merging faces), a boundary side (breaking the outer
+    // island), the dangle (its pseudo node joined), an added arc, more.
+    const int script[] = {7, 10, 0, 25, -1, 16, 13, 24};
+    Topology plain;
+    Topology scoped;
+    buildGrid(plain);
+    buildGrid(scoped);
+    const Topology::ListEditScope scope(&scoped);
+    for (int id : script) {
+        if (id < 0) {
+            TopoUpdateInfo a = plain.updateInsertArc(TopoArc::createArc(line({{0.5, 0.5}, {0.5, 2.5}}), true), true);
+            plain.updateArcPostProcess(a);
+            TopoUpdateInfo b = scoped.updateInsertArc(TopoArc::createArc(line({{0.5, 0.5}, {0.5, 2.5}}), true), true);
+            scoped.updateArcPostProcess(b);
+        } else {
+            TopoUpdateInfo a = plain.updateRemoveArc(arcWithId(plain, id), true);
+            plain.updateArcPostProcess(a);
+            TopoUpdateInfo b = scoped.updateRemoveArc(arcWithId(scoped, id), true);
+            scoped.updateArcPostProcess(b);
+        }
+        EXPECT_EQ(scoped.getTopoArcsSize(), plain.getTopoArcsSize()) << "after " << id;
+        EXPECT_EQ(scoped.getTopoNodesSize(), plain.getTopoNodesSize()) << "after " << id;
+        EXPECT_EQ(scoped.getNetPolygonsSize(), plain.getNetPolygonsSize()) << "after " << id;
+        // Reading the lists closes them up; the next removal starts from
+        // closed lists and must still find its entities.
+        if (id == 0 || id == 16) {
+            EXPECT_EQ(listsOf(scoped), listsOf(plain)) << "after " << id;
+        }
+    }
+    EXPECT_EQ(listsOf(scoped), listsOf(plain));
+    EXPECT_EQ(listsOf(scoped).find("null"), std::string::npos);
+}
+
+// A caller may reorder a list through its accessor inside a scope: the
+// slots the topology remembered are then stale, and the next removals must
+// still take out the right entities and keep the caller's order.
+TEST(TopologyRemoval, ListEditScopeSurvivesAListReorderedByTheCaller)
+{
+    Topology topology;
+    buildGrid(topology);
+    const Topology::ListEditScope scope(&topology);
+    TopoUpdateInfo first = topology.updateRemoveArc(arcWithId(topology, 7), false);
+    topology.updateArcPostProcess(first);
+    AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    std::reverse(arcs.begin(), arcs.end());
+    std::vector<int> expected;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        if (arc->getID() != 10 && arc->getID() != 13)
+            expected.push_back(arc->getID());
+    for (int id : {10, 13}) {
+        TopoUpdateInfo info = topology.updateRemoveArc(arcWithId(topology, id), false);
+        topology.updateArcPostProcess(info);
+    }
+    std::vector<int> left;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        left.push_back(arc->getID());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(topology.getTopoArcsSize(), expected.size());
 }

@@ -256,6 +256,8 @@ void deleteFromCandidates(Topology* topology, double lengthLimit, const Restrict
     SelectParams params;
     params.layers = &context.layers;
     params.limit = lengthLimit;
+    // One update per deletion: the topology's lists close up once, at the end.
+    const Topology::ListEditScope scope(topology);
     Choice choice = queue.select(params);
     while (choice.arc != nullptr && choice.length < lengthLimit) {
         std::set<XYKey> touched;
@@ -330,6 +332,8 @@ bool TopoArcDelete::dangleArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Top
     params.style = style;
     params.index = pointIndex;
     params.poiLength = poiLength;
+    // One update per deletion: the topology's lists close up once, at the end.
+    const Topology::ListEditScope scope(topology);
     Choice choice = queue.select(params);
     while (choice.arc != nullptr && choice.length < lengthLimit) {
         TopoArc* dangle = choice.arc;

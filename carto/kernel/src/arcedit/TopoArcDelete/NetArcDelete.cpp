@@ -296,6 +296,8 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
     // hands back the faces it was given.
     std::size_t rounds = 0;
     const std::size_t roundCap = 16 * (arcCount + topology->getNetPolygonsSize()) + 64;
+    // One update per face: the topology's lists close up once, at the end.
+    const Topology::ListEditScope scope(topology);
     while (!queue.empty()) {
         if (++rounds > roundCap)
             return false;

@@ -159,6 +159,8 @@ void thinByLayerAndLength(Topology& topology, const Limits& limits, const Reache
     MeshQueue queue;
     queue.fill(topology);
     std::size_t removed = 0;
+    // One update per deletion: the topology's lists close up once, at the end.
+    const Topology::ListEditScope scope(&topology);
     while (!reached(removed) && !queue.empty() && limits.areaLimit > queue.lastArea()) {
         double area = 0.0;
         NetPolygon* mesh = queue.pop(area);

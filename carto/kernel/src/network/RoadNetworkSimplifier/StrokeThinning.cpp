@@ -198,6 +198,8 @@ void closeMeshes(Topology& topology, const MeshRule& rule, double areaLimit, boo
 {
     MeshQueue queue;
     queue.fill(topology);
+    // One update per mesh: the topology's lists close up once, at the end.
+    const Topology::ListEditScope scope(&topology);
     while (!queue.empty() && areaLimit > queue.lastArea()) {
         double area = 0.0;
         NetPolygon* mesh = queue.pop(area);

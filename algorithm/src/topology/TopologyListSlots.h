@@ -1,0 +1,113 @@
+#ifndef VEL_ALGORITHM_SRC_TOPOLOGYLISTSLOTS_H
+#define VEL_ALGORITHM_SRC_TOPOLOGYLISTSLOTS_H
+
+// The topology's entity lists with slot hints: each node, arc and face
+// remembers the slot the topology last put it in. A hint is only trusted
+// after the slot is seen to hold the entity, so a list that a caller
+// reordered through an accessor costs one search (and, inside a
+// ListEditScope, one renumbering) instead of a wrong removal.
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace Vel {
+namespace Algorithm {
+
+class Topology::ListEditPause {
+public:
+    explicit ListEditPause(Topology& topology)
+        : m_topology(topology)
+        , m_depth(topology.m_listEditDepth)
+    {
+        m_topology.closeUpLists();
+        m_topology.m_listEditDepth = 0;
+    }
+    ~ListEditPause() { m_topology.m_listEditDepth = m_depth; }
+    ListEditPause(const ListEditPause&) = delete;
+    ListEditPause& operator=(const ListEditPause&) = delete;
+
+private:
+    Topology& m_topology;
+    int m_depth;
+};
+
+template <class T>
+void Topology::numberSlots(const AlgorithmVectorT<T*>& list)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] != nullptr)
+            list[i]->m_listSlot = i;
+}
+
+template <class T>
+bool Topology::isInList(const AlgorithmVectorT<T*>& list, const T* item) const
+{
+    if (item == nullptr)
+        return false;
+    const std::size_t slot = item->m_listSlot;
+    if (slot < list.size() && list[slot] == item)
+        return true;
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+template <class T>
+void Topology::appendToList(AlgorithmVectorT<T*>& list, T* item)
+{
+    item->m_listSlot = list.size();
+    list.push_back(item);
+}
+
+template <class T>
+bool Topology::takeOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, const T* item)
+{
+    if (item == nullptr)
+        return false;
+    std::size_t slot = item->m_listSlot;
+    if (slot >= list.size() || list[slot] != item) {
+        const auto found = std::find(list.begin(), list.end(), item);
+        if (found == list.end())
+            return false;
+        slot = static_cast<std::size_t>(found - list.begin());
+        // Stale hints: renumber once so that the rest of the scope finds
+        // its entities directly.
+        if (m_listEditDepth > 0)
+            numberSlots(list);
+    }
+    if (m_listEditDepth > 0) {
+        list[slot] = nullptr;
+        ++holes;
+    } else {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(slot));
+    }
+    return true;
+}
+
+template <class T, class Set>
+void Topology::takeMembersOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, const Set& members)
+{
+    if (members.empty())
+        return;
+    if (m_listEditDepth > 0) {
+        for (const T* item : members)
+            takeOutOfList(list, holes, item);
+        return;
+    }
+    AlgorithmVectorT<T*> kept;
+    kept.reserve(list.size());
+    for (T* item : list)
+        if (members.find(item) == members.end())
+            kept.push_back(item);
+    if (kept.size() != list.size())
+        list = std::move(kept);
+}
+
+} // namespace Algorithm
+} // namespace Vel
+
+#endif
