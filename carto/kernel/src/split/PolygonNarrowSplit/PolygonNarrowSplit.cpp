@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Vel {
 namespace CartoKernel {
@@ -597,8 +598,15 @@ PolygonNarrowSplit::TriangleGroup PolygonNarrowSplit::makeGroup() const
 
 TriangleList PolygonNarrowSplit::sortedList(const TriangleList& triangles) const
 {
+    const TriangleSerialLess less{m_order.get()};
+    // Most lists come from sets or from the triangulation, already in order
+    // and without repeats: one pass checks that instead of a sort.
+    if (std::adjacent_find(triangles.begin(), triangles.end(),
+                           [&less](const TriTopoPolygon* a, const TriTopoPolygon* b) { return !less(a, b); })
+        == triangles.end())
+        return triangles;
     TriangleList sorted = triangles;
-    std::sort(sorted.begin(), sorted.end(), TriangleSerialLess{m_order.get()});
+    std::sort(sorted.begin(), sorted.end(), less);
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     return sorted;
 }
@@ -665,25 +673,12 @@ bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleG
 
 void PolygonNarrowSplit::cacDifTriangles(const TriangleList& all, const TriangleList& part, TriangleList& out) const
 {
-    if (part.size() >= all.size() && !part.empty()) {
-        TriangleGroup removed = makeGroup();
-        removed.insert(part.begin(), part.end());
-        bool covered = true;
-        for (TriTopoPolygon* triangle : all)
-            if (removed.find(triangle) == removed.end()) {
-                covered = false;
-                break;
-            }
-        if (covered)
-            return;
-    }
     if (part.empty()) {
         for (TriTopoPolygon* triangle : all)
             out.push_back(triangle);
         return;
     }
-    TriangleGroup removed = makeGroup();
-    removed.insert(part.begin(), part.end());
+    const std::unordered_set<const TriTopoPolygon*> removed(part.begin(), part.end());
     for (TriTopoPolygon* triangle : sortedList(all))
         if (removed.find(triangle) == removed.end())
             out.push_back(triangle);

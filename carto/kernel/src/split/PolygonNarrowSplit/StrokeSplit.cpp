@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Vel {
 namespace CartoKernel {
@@ -132,7 +133,7 @@ bool PolygonNarrowSplit::splitWithStroke(TriangleGroup& junctions, TriangleList&
         if (!prepared)
             continue;
         TriangleGroup found = makeGroup();
-        TriangleGroup tested = makeGroup();
+        std::unordered_set<const TriTopoPolygon*> tested;
         for (const TopoArc* arc : stroke.arcs)
             for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(arc->getEnvelope())) {
                 if (!isInside(triangle) || !tested.insert(triangle).second)
