@@ -344,6 +344,41 @@ TEST(PolygonNarrowSplitTest, ShortDanglesAreRemovedAndTheirNodeMerged)
     }
 }
 
+// A bar with skeleton N1 = (40, 5) - N2 = (60, 5), long arcs to both ends
+// and a 3 long stub up from each node; each stub continues the stroke of
+// the long arc at its node, and the arc between the nodes leaves both.
+TEST(PolygonNarrowSplitTest, StrokeModeKeepsStubsOfTwoMeetingStrokes)
+{
+    struct Case {
+        const char* name;
+        unsigned char mode;
+        int secondStub;
+        std::size_t arcsLeft;
+    };
+    const Case cases[] = {
+        {"stroke mode keeps both stubs", 3, 3, 5},
+        {"without stroke mode both go", 2, 3, 3},
+        {"second stub leaving its stroke: both go", 3, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SplitPtr split(PolygonNarrowSplit::create());
+        split->setWidthEpsilon(10);
+        split->setProcessMode(c.mode);
+        split->setSourcePolygon(box(0, 0, 100, 10), true);
+        Topology* topology = skeleton({{{Point(40, 5), Point(60, 5)}, 1},
+                                       {{Point(40, 5), Point(0, 5)}, 2},
+                                       {{Point(40, 5), Point(40, 8)}, 2},
+                                       {{Point(60, 5), Point(100, 5)}, 3},
+                                       {{Point(60, 5), Point(60, 8)}, c.secondStub}});
+        split->setSkeletonLineTopology(topology);
+        ASSERT_EQ(topology->getTopoArcs().size(), 5u) << c.name;
+        PolygonNarrowSplitProbe probe(*split);
+        ASSERT_TRUE(probe.triangulate()) << c.name;
+        ASSERT_TRUE(probe.prepareSkeleton()) << c.name;
+        EXPECT_EQ(topology->getTopoArcs().size(), c.arcsLeft) << c.name;
+    }
+}
+
 // ---- Groups into parts, junction groups ---------------------------------------------
 
 // Two inside triangles of a triangulation that share a corner but no edge.
