@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     bool triangulate() { return m_split.buildTriangleTopology(); }
     bool prepareSkeleton() { return m_split.buildSkeletonLineTopology(); }
     Group makeGroup() const { return m_split.makeGroup(); }
+    static bool isThin(double ratio, double meanWidth, double width)
+    {
+        return PolygonNarrowSplit::isThinByRatio(ratio, meanWidth, width);
+    }
     Geometries::Geometry* groupPolygons(const Groups& groups) const { return m_split.cacGroupPolygons(groups); }
     void merge(const Groups& junctions, TriangleList& thin, TriangleList& wide,
                const PolygonNarrowSplit::NeighbourLists& neighbours, const PolygonNarrowSplit::WideFlags& flags)
@@ -207,11 +212,29 @@ TEST(PolygonNarrowSplitTest, WithoutSkeletonOrModeTheExtractionDecides)
     }
 }
 
+TEST(PolygonNarrowSplitTest, ThinTestThresholds)
+{
+    struct Case {
+        double ratio;
+        double meanWidth;
+        bool thin;
+    };
+    const double w = 10;
+    const double noWidth = std::nan("");
+    const Case cases[] = {
+        {0.5, 1, false},   {0.5000001, 1, true}, {0.65, 50, true},      {0.65, noWidth, true},
+        {0.6, 10, true},   {0.6, 10.001, false}, {0.6, noWidth, false}, {0.3, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PolygonNarrowSplitProbe::isThin(c.ratio, c.meanWidth, w), c.thin)
+            << c.ratio << " " << c.meanWidth;
+}
+
 // ---- The run on a branched polygon ------------------------------------------------
 
 TEST(PolygonNarrowSplitTest, BarWithStemByModeAndSkeleton)
 {
-    enum class Given { Topology, MultiLine, SingleLine, NoBranch };
+    enum class Given { Topology, OutsideStroke, MultiLine, SingleLine, NoBranch };
     struct Case {
         const char* name;
         Given given;
@@ -222,6 +245,7 @@ TEST(PolygonNarrowSplitTest, BarWithStemByModeAndSkeleton)
     const Case cases[] = {
         {"strokes and classification", Given::Topology, 3, true, true},
         {"strokes alone", Given::Topology, 1, true, true},
+        {"a stroke crossing no triangle", Given::OutsideStroke, 3, true, true},
         {"classification alone", Given::Topology, 2, true, false},
         {"with thin dangles", Given::Topology, 7, true, true},
         {"skeleton as multi-line", Given::MultiLine, 3, true, false},
@@ -239,6 +263,12 @@ TEST(PolygonNarrowSplitTest, BarWithStemByModeAndSkeleton)
         case Given::Topology:
             split->setSkeletonLineTopology(skeleton(barWithStemSkeleton()));
             break;
+        case Given::OutsideStroke: {
+            std::vector<NamedLine> lines = barWithStemSkeleton();
+            lines.push_back({{Point(300, 30), Point(320, 30)}, 5});
+            split->setSkeletonLineTopology(skeleton(lines));
+            break;
+        }
         case Given::MultiLine:
             split->setSkeletonLine(multiLine({barWithStemSkeleton()[0].points, barWithStemSkeleton()[1].points}),
                                    true);
@@ -263,7 +293,8 @@ TEST(PolygonNarrowSplitTest, BarWithStemByModeAndSkeleton)
         const auto& names = split->getWideStrokeNameID();
         const bool barWide = std::find(names.begin(), names.end(), 1) != names.end();
         EXPECT_EQ(barWide, c.barReportedWide) << c.name;
-        EXPECT_EQ(std::find(names.begin(), names.end(), 2), names.end()) << c.name;
+        for (int never : {2, 5})
+            EXPECT_EQ(std::find(names.begin(), names.end(), never), names.end()) << c.name;
     }
 }
 

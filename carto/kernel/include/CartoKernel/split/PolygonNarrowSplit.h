@@ -165,6 +165,8 @@ private:
     // ---- Triangle lists ---------------------------------------------------------
     double cacSmallTriangles(const TriangleList& triangles, TriangleList& small) const;
     bool passesThinTest(const TriangleList& triangles) const;
+    // The thin test on a set's small-area ratio and mean width.
+    static bool isThinByRatio(double ratio, double meanWidth, double width);
     bool groupTriangles(const TriangleList& triangles, TriangleGroupList& groups) const;
     void cacDifTriangles(const TriangleList& all, const TriangleList& part, TriangleList& out) const;
     Geometries::Geometry* cacGroupPolygons(const TriangleGroupList& groups) const;

@@ -60,6 +60,10 @@ namespace {
 
 constexpr double kRectangularShare = 0.85;
 constexpr double kThinWholeShare = 0.9;
+// Thin test: small triangles hold more than this share of the area ...
+constexpr double kThinShare = 0.5;
+// ... and at least this share, or the mean width is at most w.
+constexpr double kSurelyThinShare = 0.65;
 constexpr double kDensityScale = -1.0;
 constexpr double kDensityShare = 0.5;
 constexpr unsigned char kFlatTypeBits = 2;
@@ -482,7 +486,7 @@ bool PolygonNarrowSplit::splitWithTriangle()
 
 void PolygonNarrowSplit::simpleSplit()
 {
-    if (m_thinAreaRatio > 0.5)
+    if (m_thinAreaRatio > kThinShare)
         setParts(m_sourcePolygon->clone(), nullptr);
     else
         setParts(nullptr, m_sourcePolygon->clone());
@@ -632,17 +636,23 @@ double PolygonNarrowSplit::cacSmallTriangles(const TriangleList& triangles, Tria
     return allArea > 0 ? smallArea / allArea : 0;
 }
 
+bool PolygonNarrowSplit::isThinByRatio(double ratio, double meanWidth, double width)
+{
+    // A NaN mean width (no triangle with an inside neighbour) fails.
+    return ratio > kThinShare && (ratio >= kSurelyThinShare || meanWidth <= width);
+}
+
 bool PolygonNarrowSplit::passesThinTest(const TriangleList& triangles) const
 {
     TriangleList small;
     const double ratio = cacSmallTriangles(triangles, small);
-    if (!(ratio > 0.5))
+    if (!(ratio > kThinShare))
         return false;
-    if (ratio >= 0.65)
+    if (ratio >= kSurelyThinShare)
         return true;
     TriangleGroup group = makeGroup();
     group.insert(triangles.begin(), triangles.end());
-    return PolygonNarrowExtract::cacGroupMeanWidth(group) <= m_widthEpsilon;
+    return isThinByRatio(ratio, PolygonNarrowExtract::cacGroupMeanWidth(group), m_widthEpsilon);
 }
 
 bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleGroupList& groups) const
