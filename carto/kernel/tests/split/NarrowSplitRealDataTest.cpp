@@ -72,8 +72,9 @@ TEST(NarrowSplitRealDataTest, BufferedWaterways)
         }
         split.reset();
     }
-    if (kRhineChecked)
+    if (kRhineChecked) {
         EXPECT_TRUE(rhineChecked);
+    }
 }
 
 } // namespace
