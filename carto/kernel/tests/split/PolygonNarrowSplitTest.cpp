@@ -335,7 +335,13 @@ TEST(PolygonNarrowSplitTest, PartsStayUntilResetAndTopologyIsOwned)
     EXPECT_EQ(split->getWidePart(), nullptr);
     EXPECT_EQ(split->getSkeletonLineTopology(), topology);
     EXPECT_TRUE(topology->getTopoArcs().empty());
-    // The object destroys the topology with itself.
+    // Detached, the topology stays the caller's; given again and then
+    // replaced, it is released by the object (the leak check sees both).
+    split->setSkeletonLineTopology(nullptr);
+    EXPECT_EQ(split->getSkeletonLineTopology(), nullptr);
+    split->setSkeletonLineTopology(topology);
+    split->setSkeletonLineTopology(skeleton(barWithStemSkeleton()));
+    // The object destroys the last topology with itself.
 }
 
 // ---- Short dangles -------------------------------------------------------------------

@@ -21,7 +21,7 @@
 // addPreWideStrokeNameID, split, read (copy) the parts, reset. A skeleton
 // topology given here is the object's own from then on: reset empties it
 // and destroy releases it unless the caller detaches it first by passing
-// null.
+// null; giving another topology releases the one held.
 //
 // A triangle is small when no edge is longer than 1.13 w; the thin test of
 // a triangle set: small triangles hold more than half its area and either

@@ -187,6 +187,10 @@ void PolygonNarrowSplit::setSkeletonLineTopology(Topology* topology)
         return;
     // The skeleton multi-line borrows the old topology's lines.
     clearRunState();
+    // A held topology is the object's own: null detaches it for the
+    // caller, another topology replaces and releases it.
+    if (topology != nullptr)
+        Topology::destroyTopology(m_skeletonTopology);
     m_skeletonTopology = topology;
 }
 
