@@ -33,6 +33,8 @@
 namespace Vel {
 namespace CartoKernel {
 
+using Algorithm::TriTopoPolygon;
+
 // Reaches the steps of a run that the class keeps to itself.
 class PolygonNarrowSplitProbe {
 public:
@@ -47,6 +49,14 @@ public:
         return PolygonNarrowSplit::isThinByRatio(ratio, meanWidth, width);
     }
     Geometries::Geometry* groupPolygons(const Groups& groups) const { return m_split.cacGroupPolygons(groups); }
+    TriTopoPolygon* crossed(const Algorithm::TopoArc* arc, TriangleList& triangles) const
+    {
+        return m_split.cacArcCrossTriangles(arc, triangles, true);
+    }
+    bool thinDangles(const Groups& groups, PolygonNarrowSplit::PositionList& positions) const
+    {
+        return m_split.removeThinDanglePolygon(groups, positions);
+    }
     void merge(const Groups& junctions, TriangleList& thin, TriangleList& wide,
                const PolygonNarrowSplit::NeighbourLists& neighbours, const PolygonNarrowSplit::WideFlags& flags)
     {
@@ -61,7 +71,6 @@ namespace {
 
 using Algorithm::GeometryAlgorithm;
 using Algorithm::Topology;
-using Algorithm::TriTopoPolygon;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
 using Geometries::LineString;
@@ -413,6 +422,54 @@ TEST(PolygonNarrowSplitTest, StrokeModeKeepsStubsOfTwoMeetingStrokes)
         ASSERT_TRUE(probe.triangulate()) << c.name;
         ASSERT_TRUE(probe.prepareSkeleton()) << c.name;
         EXPECT_EQ(topology->getTopoArcs().size(), c.arcsLeft) << c.name;
+    }
+}
+
+// A strip 100 x 10 with one skeleton line along part of it: a thin group
+// is a dangle tip when it holds the triangle at the line's free end and
+// the line crosses more than half of its triangles.
+TEST(PolygonNarrowSplitTest, ThinDangleNeedsMoreThanHalfCrossed)
+{
+    SplitPtr split(PolygonNarrowSplit::create());
+    split->setWidthEpsilon(10);
+    split->setSourcePolygon(box(0, 0, 100, 10), true);
+    Topology* topology = skeleton({{{Point(2, 5), Point(40, 5)}, -1}});
+    split->setSkeletonLineTopology(topology);
+    PolygonNarrowSplitProbe probe(*split);
+    ASSERT_TRUE(probe.triangulate());
+    TriangleList crossed;
+    TriTopoPolygon* end = probe.crossed(topology->getTopoArcs()[0], crossed);
+    ASSERT_NE(end, nullptr);
+    ASSERT_GE(crossed.size(), 3u);
+    TriangleList others;
+    for (TriTopoPolygon* triangle : split->getDelaunayTopology()->getFlagedTriTopoPolygons(true))
+        if (std::find(crossed.begin(), crossed.end(), triangle) == crossed.end())
+            others.push_back(triangle);
+    const std::size_t n = crossed.size();
+    ASSERT_GE(others.size(), n);
+
+    struct Case {
+        const char* name;
+        bool withEnd;
+        std::size_t extra;
+        bool dangle;
+    };
+    const Case cases[] = {
+        {"crossed triangles only", true, 0, true},
+        {"crossed a bare majority", true, n - 1, true},
+        {"crossed exactly half", true, n, false},
+        {"without the end triangle", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        Groups groups(1, probe.makeGroup());
+        for (TriTopoPolygon* triangle : crossed)
+            if (c.withEnd || triangle != end)
+                groups[0].insert(triangle);
+        for (std::size_t i = 0; i < c.extra; ++i)
+            groups[0].insert(others[i]);
+        PolygonNarrowSplit::PositionList positions;
+        EXPECT_TRUE(probe.thinDangles(groups, positions)) << c.name;
+        EXPECT_EQ(positions.size(), c.dangle ? 1u : 0u) << c.name;
     }
 }
 
