@@ -1,0 +1,731 @@
+#include <CartoKernel/split/PolygonNarrowSplit.h>
+
+#include <CartoKernel/narrow/PolygonNarrowExtract.h>
+#include <CartoKernel/triangle/TriangleGenerate.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/MinBox.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <CartoKernel/split/PolygonBranchSplit.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/Box.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
+#include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
+#include "../PolygonBranchSplit/BranchSplitDetail.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::DelaunayTopology;
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::Topology;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoPolygon;
+using BranchSplitDetail::cacTriangleOutline;
+using GeosBridge::GeometryPreparedAlgo;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::LinearRing;
+using Geometries::MultiLineString;
+using Geometries::Point;
+using Geometries::Polygon;
+using InsideTriangles::isInside;
+
+namespace {
+
+constexpr double kRectangularShare = 0.85;
+constexpr double kThinWholeShare = 0.9;
+// Thin test: small triangles hold more than this share of the area ...
+constexpr double kThinShare = 0.5;
+// ... and at least this share, or the mean width is at most w.
+constexpr double kSurelyThinShare = 0.65;
+constexpr double kDensityScale = -1.0;
+constexpr double kDensityShare = 0.5;
+constexpr unsigned char kFlatTypeBits = 2;
+constexpr std::uint16_t kSkeletonTopologySteps = Algorithm::kStepsArcs;
+
+typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> GeometryHolder;
+
+double perimeter(const Polygon* polygon)
+{
+    double length = polygon->getExteriorRing() != nullptr ? polygon->getExteriorRing()->getLength() : 0;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        length += polygon->getInteriorRing(i)->getLength();
+    return length;
+}
+
+TopoNode* danglingEndOf(const TopoArc* arc)
+{
+    return arc->getStartNode()->getArcSpokeSize() == 1 ? arc->getStartNode() : arc->getEndNode();
+}
+
+TopoNode* innerNodeOf(const TopoArc* arc)
+{
+    return arc->getStartNode()->getArcSpokeSize() == 1 ? arc->getEndNode() : arc->getStartNode();
+}
+
+} // namespace
+
+// ---- Lifecycle ---------------------------------------------------------------------
+
+void PolygonNarrowSplit::GeneratorDeleter::operator()(TriangleGenerate* generate) const
+{
+    if (generate != nullptr)
+        generate->reset();
+    TriangleGenerate::destroy(generate);
+}
+
+void PolygonNarrowSplit::ExtractDeleter::operator()(PolygonNarrowExtract* extract) const
+{
+    PolygonNarrowExtract::destroy(extract);
+}
+
+void PolygonNarrowSplit::BorrowedLinesDeleter::operator()(MultiLineString* lines) const
+{
+    if (lines == nullptr)
+        return;
+    lines->clear(false);
+    GeometryFactory::destoryGeometry(lines);
+}
+
+void PolygonNarrowSplit::PreparedDeleter::operator()(GeosBridge::PreparedGeometry* prepared) const
+{
+    GeometryPreparedAlgo::destroy(prepared);
+}
+
+PolygonNarrowSplit::PolygonNarrowSplit()
+    : m_order(new TriangleOrder()), m_crossTriangles(TriangleSerialLess{m_order.get()})
+{
+}
+
+PolygonNarrowSplit::~PolygonNarrowSplit()
+{
+    reset();
+    Topology::destroyTopology(m_skeletonTopology);
+}
+
+PolygonNarrowSplit* PolygonNarrowSplit::create()
+{
+    return new PolygonNarrowSplit();
+}
+
+void PolygonNarrowSplit::destroy(PolygonNarrowSplit*& split)
+{
+    delete split;
+    split = nullptr;
+}
+
+void PolygonNarrowSplit::clearRunState()
+{
+    // These point into the triangulation and the skeleton arcs of one run.
+    m_crossTriangles.clear();
+    m_preparedSkeleton.reset();
+    m_skeletonLines.reset();
+}
+
+void PolygonNarrowSplit::reset()
+{
+    m_sourcePolygon.reset();
+    m_skeletonLine.reset();
+    m_widePart.reset();
+    m_thinPart.reset();
+    clearRunState();
+    if (m_triangleGenerate)
+        m_triangleGenerate->reset();
+    m_order->assign(TriangleList());
+    if (m_skeletonTopology != nullptr)
+        m_skeletonTopology->clear(false);
+    if (m_narrowExtract)
+        m_narrowExtract->reset(true);
+    m_preWideNameIDs.clear();
+    m_wideStrokeNameIDs.clear();
+    m_thinAreaRatio = 0;
+}
+
+void PolygonNarrowSplit::setSourcePolygon(Polygon* polygon, bool noCopy)
+{
+    m_sourcePolygon.reset();
+    if (polygon != nullptr)
+        m_sourcePolygon.reset(noCopy ? polygon : static_cast<Polygon*>(polygon->clone()));
+}
+
+void PolygonNarrowSplit::setSkeletonLine(Geometry* line, bool noCopy)
+{
+    m_skeletonLine.reset();
+    if (line != nullptr)
+        m_skeletonLine.reset(noCopy ? line : line->clone());
+}
+
+void PolygonNarrowSplit::setSkeletonLineTopology(Topology* topology)
+{
+    if (topology == m_skeletonTopology)
+        return;
+    // The skeleton multi-line borrows the old topology's lines.
+    clearRunState();
+    // A held topology is the object's own: null detaches it for the
+    // caller, another topology replaces and releases it.
+    if (topology != nullptr)
+        Topology::destroyTopology(m_skeletonTopology);
+    m_skeletonTopology = topology;
+}
+
+DelaunayTopology* PolygonNarrowSplit::getDelaunayTopology() const
+{
+    return m_triangleGenerate ? m_triangleGenerate->getDelaunayTopology() : nullptr;
+}
+
+void PolygonNarrowSplit::setParts(Geometry* thin, Geometry* wide)
+{
+    m_thinPart.reset(thin);
+    m_widePart.reset(wide);
+}
+
+// ---- The run --------------------------------------------------------------------------
+
+bool PolygonNarrowSplit::split()
+{
+    if (!m_sourcePolygon)
+        return false;
+    clearRunState();
+    // Results of an earlier run without reset are released here.
+    setParts(nullptr, nullptr);
+    const bool hasTopology = m_skeletonTopology != nullptr && !m_skeletonTopology->getTopoArcs().empty();
+    if ((!m_skeletonLine && !hasTopology) || m_processMode == 0)
+        return triangleSplit();
+    const double w = m_widthEpsilon;
+    if (GeometryAlgorithm::cacGeometryArea(m_sourcePolygon.get()) < w * w) {
+        setParts(m_sourcePolygon->clone(), nullptr);
+        return true;
+    }
+    if (decideRectangular())
+        return true;
+    return splitWithTriangle();
+}
+
+bool PolygonNarrowSplit::triangleSplit()
+{
+    if (!m_narrowExtract)
+        m_narrowExtract.reset(PolygonNarrowExtract::create());
+    PolygonNarrowExtract& extract = *m_narrowExtract;
+    extract.setWidthEpsilon(m_widthEpsilon);
+    extract.setFilterWidthLength(m_filterWidthLength);
+    extract.setFilterWidthArea(m_filterWidthArea);
+    extract.setThinToWidthAreaRatio(m_thinToWidthAreaRatio);
+    extract.setThinToWidthLength(m_thinToWidthLength);
+    extract.setEndThinToWidthLength(m_endThinToWidthLength);
+    extract.setProcessMode(m_processMode);
+    extract.setFuzzyTolerance(m_fuzzyTolerance);
+    extract.setIntersectionEpsilon(m_intersectionEpsilon);
+    extract.setRedundancyVertexTolerance(m_redundancyVertexTolerance);
+    // The extraction borrows the source for the run and forgets it after.
+    extract.setSourcePolygon(m_sourcePolygon.get(), true);
+    const bool done = extract.split();
+    setParts(extract.getThinPart(), extract.getWidePart());
+    extract.reset(true);
+    return done;
+}
+
+// A nearly rectangular polygon that is long against its perimeter is
+// decided whole by the short side of its minimum box.
+bool PolygonNarrowSplit::decideRectangular()
+{
+    const Geometries::Box box = Algorithm::MinBox(m_sourcePolygon.get());
+    if (!box.isValid())
+        return false;
+    GeometryHolder boxPolygon(box.toPolygon());
+    const Polygon* rectangle = static_cast<const Polygon*>(boxPolygon.get());
+    if (rectangle == nullptr || rectangle->getExteriorRing() == nullptr
+        || rectangle->getExteriorRing()->getPointsCount() <= 4)
+        return false;
+    const double area = GeometryAlgorithm::cacGeometryArea(m_sourcePolygon.get());
+    if (!(area / rectangle->getAera() > kRectangularShare))
+        return false;
+    const LinearRing* ring = rectangle->getExteriorRing();
+    const double d1 = GeometryAlgorithm::cacPtDist(ring->getPoint(0), ring->getPoint(1), false);
+    const double d2 = GeometryAlgorithm::cacPtDist(ring->getPoint(1), ring->getPoint(2), false);
+    const double longSide = std::sqrt(std::max(d1, d2));
+    const double shortSide = std::sqrt(std::min(d1, d2));
+    if (!(2 * longSide > perimeter(m_sourcePolygon.get()) / 2 && shortSide > 0))
+        return false;
+    if (shortSide > m_widthEpsilon)
+        setParts(nullptr, m_sourcePolygon->clone());
+    else
+        setParts(m_sourcePolygon->clone(), nullptr);
+    return true;
+}
+
+bool PolygonNarrowSplit::buildTriangleTopology()
+{
+    if (!m_sourcePolygon)
+        return false;
+    m_crossTriangles.clear();
+    if (!m_triangleGenerate)
+        m_triangleGenerate.reset(new TriangleGenerate());
+    m_triangleGenerate->reset();
+    m_triangleGenerate->setDensityScale(kDensityScale);
+    m_triangleGenerate->setDensityThreshold(m_widthEpsilon * kDensityShare);
+    m_triangleGenerate->setFlagInGeosSeedMethod(true);
+    m_triangleGenerate->addSourceGeometry(m_sourcePolygon.get(), TriangleGenerate::kNoAttribute);
+    m_triangleGenerate->buildDelaunayTopo(false, true, false, kFlatTypeBits, true, true);
+    DelaunayTopology* topology = m_triangleGenerate->getDelaunayTopology();
+    if (topology == nullptr)
+        return false;
+    m_order->assign(topology->getTriTopoPolygons());
+    return true;
+}
+
+bool PolygonNarrowSplit::buildSkeletonLineTopology()
+{
+    if (m_skeletonLine) {
+        if (m_skeletonLine->getGeometryType() == Geometries::GeometryType_LineString)
+            return false;
+        if (m_skeletonTopology == nullptr)
+            m_skeletonTopology = Topology::createTopology();
+        m_skeletonTopology->setFuzzyTolerance(m_fuzzyTolerance);
+        m_skeletonTopology->setIntersectionEpsilon(m_intersectionEpsilon);
+        m_skeletonTopology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
+        m_skeletonTopology->addGeometry(m_skeletonLine.get(), -1, -1, 0, -1);
+        m_skeletonTopology->dealNodeArcTopology(kSkeletonTopologySteps);
+    } else if (m_skeletonTopology == nullptr || m_skeletonTopology->getTopoArcs().empty()) {
+        return false;
+    }
+    removePartDangleArc();
+    return true;
+}
+
+bool PolygonNarrowSplit::hasValidNameID() const
+{
+    const bool hasArcs = m_skeletonTopology != nullptr && !m_skeletonTopology->getTopoArcs().empty();
+    if (!m_skeletonLine && !hasArcs)
+        return false;
+    std::set<int> names;
+    if (m_skeletonTopology != nullptr)
+        for (const TopoArc* arc : m_skeletonTopology->getTopoArcs())
+            names.insert(arc->getNameID());
+    return !(names.size() == 1 && *names.begin() == m_voidNameID);
+}
+
+bool PolygonNarrowSplit::hasBranchNode() const
+{
+    if (m_skeletonTopology == nullptr)
+        return false;
+    for (const TopoNode* node : m_skeletonTopology->getTopoNodes())
+        if (node->getArcSpokeSize() > 2)
+            return true;
+    return false;
+}
+
+// ---- Short dangles ----------------------------------------------------------------------
+
+TriTopoPolygon* PolygonNarrowSplit::cacArcCrossTriangles(const TopoArc* arc, TriangleList& crossed,
+                                                         bool nearest) const
+{
+    const DelaunayTopology* topology = getDelaunayTopology();
+    if (topology == nullptr || arc == nullptr)
+        return nullptr;
+    const TriangleList near = topology->getTriTopoPolygons(arc->getEnvelope());
+    if (near.empty())
+        return nullptr;
+    PreparedHolder prepared(GeometryPreparedAlgo::create(arc->getLineString()));
+    if (!prepared)
+        return nullptr;
+    GeometryHolder scratch(GeometryFactory::createLineString());
+    LineString& outline = *static_cast<LineString*>(scratch.get());
+    for (TriTopoPolygon* triangle : near) {
+        if (!isInside(triangle))
+            continue;
+        cacTriangleOutline(triangle, outline);
+        if (GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline))
+            crossed.push_back(triangle);
+    }
+    if (crossed.empty())
+        return nullptr;
+    if (crossed.size() == 1 || !nearest)
+        return crossed.front();
+    const Point end = danglingEndOf(arc)->getPoint();
+    TriTopoPolygon* best = nullptr;
+    double closest = 0;
+    for (TriTopoPolygon* triangle : crossed) {
+        const double distance = Point::Distance(triangle->getCenter(), end, false);
+        if (best == nullptr || distance < closest) {
+            best = triangle;
+            closest = distance;
+        }
+    }
+    return best;
+}
+
+bool PolygonNarrowSplit::removePartDangleArc()
+{
+    if (!m_sourcePolygon || getDelaunayTopology() == nullptr || m_skeletonTopology == nullptr)
+        return true;
+    std::vector<TopoArc*> dangles;
+    for (const TopoNode* node : m_skeletonTopology->getTopoNodes()) {
+        if (node->getArcSpokeSize() != 1)
+            continue;
+        TopoArc* arc = node->getSpoke(0);
+        if (arc->getStartNode() != arc->getEndNode())
+            dangles.push_back(arc);
+    }
+    if (dangles.empty())
+        return true;
+
+    // The part of a dangle inside the polygon lies in the inside triangles
+    // it crosses: clipping by them costs what the dangle reaches, not the
+    // whole outline of the polygon.
+    Algorithm::PolygonSetOperator clipper;
+    clipper.setPolyFillType(Algorithm::PolygonSetOperator::NonZero);
+    PolygonBranchSplit::ArcSet candidates;
+    for (TopoArc* arc : dangles) {
+        TriangleList crossed;
+        if (cacArcCrossTriangles(arc, crossed, false) == nullptr)
+            continue;
+        clipper.clear();
+        for (const TriTopoPolygon* triangle : crossed) {
+            GeometryHolder piece(triangle->toPolygon());
+            clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
+        }
+        clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
+        GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
+        const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
+        std::set<const TriTopoArc*> edges;
+        for (const TriTopoPolygon* triangle : crossed)
+            for (unsigned long long i = 0; i < 3; ++i)
+                if (triangle->getArc(i) != nullptr)
+                    edges.insert(triangle->getArc(i));
+        double longest = 0;
+        for (const TriTopoArc* edge : edges)
+            longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
+                                                                     edge->getEndNode()->getPoint(), false));
+        if (insideLength < std::sqrt(longest))
+            candidates.insert(arc);
+    }
+
+    PolygonBranchSplit::ArcList removed;
+    const bool keepStrokes = (m_processMode & kStrokeMode) != 0 && hasValidNameID();
+    for (TopoArc* arc : candidates) {
+        bool keep = false;
+        const TopoArc* branch = keepStrokes ? PolygonBranchSplit::cacBranchArcOfDangle(arc) : nullptr;
+        if (branch != nullptr) {
+            // Two named lines meeting through a short side arc, each with a
+            // short continuation: not stubs.
+            const TopoNode* inner = innerNodeOf(arc);
+            const TopoNode* far = branch->getStartNode() == inner ? branch->getEndNode() : branch->getStartNode();
+            if (far->getArcSpokeSize() == 3)
+                for (TopoArc* other : far->getArcSpokes()) {
+                    if (other == branch || candidates.find(other) == candidates.end())
+                        continue;
+                    keep = PolygonBranchSplit::cacBranchArcOfDangle(other) != nullptr;
+                    break;
+                }
+        }
+        if (!keep)
+            removed.push_back(arc);
+    }
+    if (removed.empty())
+        return true;
+    Algorithm::TopoUpdateInfo info = m_skeletonTopology->updateRemoveArc(removed, true);
+    m_skeletonTopology->updateArcPostProcess(info);
+    return true;
+}
+
+// ---- Triangle-based split ------------------------------------------------------------------
+
+bool PolygonNarrowSplit::splitWithTriangle()
+{
+    if (!m_sourcePolygon || !buildTriangleTopology())
+        return false;
+    const TriangleList all = getDelaunayTopology()->getFlagedTriTopoPolygons(true);
+    if (all.empty())
+        return false;
+    TriangleList small;
+    m_thinAreaRatio = cacSmallTriangles(all, small);
+    if (m_thinAreaRatio > kThinWholeShare) {
+        setParts(m_sourcePolygon->clone(), nullptr);
+        return true;
+    }
+    if (!buildSkeletonLineTopology()) {
+        simpleSplit();
+        return true;
+    }
+    TriangleList thin;
+    TriangleList wide;
+    splitWithTriangle(thin, wide);
+    if (!m_thinPart && !m_widePart) {
+        TriangleGroupList thinGroups;
+        groupTriangles(thin, thinGroups);
+        TriangleGroupList wideGroups;
+        groupTriangles(wide, wideGroups);
+        setParts(cacGroupPolygons(thinGroups), cacGroupPolygons(wideGroups));
+    }
+    if (!m_thinPart && !m_widePart)
+        simpleSplit();
+    return true;
+}
+
+void PolygonNarrowSplit::simpleSplit()
+{
+    if (m_thinAreaRatio > kThinShare)
+        setParts(m_sourcePolygon->clone(), nullptr);
+    else
+        setParts(nullptr, m_sourcePolygon->clone());
+}
+
+bool PolygonNarrowSplit::splitWithTriangle(TriangleList& thin, TriangleList& wide)
+{
+    if (m_skeletonTopology == nullptr)
+        return false;
+    if (!hasBranchNode()) {
+        simpleSplit();
+        return true;
+    }
+    DelaunayTopology* topology = getDelaunayTopology();
+    if (topology == nullptr)
+        return false;
+    const TriangleList all = topology->getFlagedTriTopoPolygons(true);
+    if (all.empty())
+        return false;
+
+    cacCrossSkeletonTriangles();
+    NodeList branchNodes;
+    for (TopoNode* node : m_skeletonTopology->getTopoNodes())
+        if (node->getArcSpokeSize() > 2)
+            branchNodes.push_back(node);
+    TriangleGroup junctions = makeGroup();
+    cacNodeInThreeTriTopoPolygons(branchNodes, junctions);
+    TriangleGroup added = makeGroup();
+    PolygonBranchSplit::cacNeighborThreeTriangles(junctions, added);
+    TriangleGroup falseSet = makeGroup();
+    cacFalseThreeTriangle(all, junctions, falseSet);
+
+    unsigned char mode = m_processMode;
+    TriangleList strokeThin;
+    TriangleList strokeWide;
+    if ((mode & kStrokeMode) != 0 && hasValidNameID()) {
+        TriangleGroup copy = junctions;
+        splitWithStroke(copy, strokeThin, strokeWide);
+    } else {
+        mode |= kClassifyMode;
+    }
+
+    TriangleList kept = all;
+    TriangleList dangles;
+    TriangleGroupList branchGroups;
+    TriangleGroupList junctionGroups;
+    NeighbourLists neighbours;
+    WideFlags wideFlags;
+    if ((mode & kThinDangleMode) != 0) {
+        thin.clear();
+        wide.clear();
+        cacWideThinTriangle(junctions, all, thin, wide, branchGroups, junctionGroups, neighbours, wideFlags);
+        if (!junctions.empty()) {
+            TriangleGroupList thinGroups;
+            groupTriangles(thin, thinGroups);
+            PositionList positions;
+            removeThinDanglePolygon(thinGroups, positions);
+            for (std::size_t position : positions)
+                for (TriTopoPolygon* triangle : thinGroups[position])
+                    dangles.push_back(triangle);
+            kept.clear();
+            cacDifTriangles(all, dangles, kept);
+            for (TriTopoPolygon* triangle : dangles)
+                triangle->setFlag(false);
+            for (auto it = junctions.begin(); it != junctions.end();)
+                if ((*it)->getFlagedNeighborPolygonSize(true) != 3)
+                    it = junctions.erase(it);
+                else
+                    ++it;
+        }
+    }
+    if ((mode & kClassifyMode) != 0) {
+        thin.clear();
+        wide.clear();
+        branchGroups.clear();
+        junctionGroups.clear();
+        neighbours.clear();
+        wideFlags.clear();
+        cacWideThinTriangle(junctions, kept, thin, wide, branchGroups, junctionGroups, neighbours, wideFlags);
+        cacMergeNodeInThreeTriTopoPolygons(junctionGroups, thin, wide, neighbours, wideFlags);
+    }
+    if ((mode & kThinDangleMode) != 0)
+        for (TriTopoPolygon* triangle : dangles) {
+            thin.push_back(triangle);
+            triangle->setFlag(true);
+        }
+
+    if (!strokeWide.empty() && (mode & kClassifyMode) != 0) {
+        TriangleGroup united = makeGroup();
+        united.insert(wide.begin(), wide.end());
+        united.insert(strokeWide.begin(), strokeWide.end());
+        wide.clear();
+        for (TriTopoPolygon* triangle : united)
+            wide.push_back(triangle);
+        if (!thin.empty() && !wide.empty()) {
+            TriangleList rest;
+            cacDifTriangles(thin, wide, rest);
+            thin = rest;
+        }
+    } else if ((mode & kStrokeMode) != 0 && (mode & kClassifyMode) == 0) {
+        thin = strokeThin;
+        wide = strokeWide;
+    }
+    return true;
+}
+
+// ---- Triangle lists ------------------------------------------------------------------------------
+
+PolygonNarrowSplit::TriangleGroup PolygonNarrowSplit::makeGroup() const
+{
+    return TriangleGroup(TriangleSerialLess{m_order.get()});
+}
+
+TriangleList PolygonNarrowSplit::sortedList(const TriangleList& triangles) const
+{
+    const TriangleSerialLess less{m_order.get()};
+    // Most lists come from sets or from the triangulation, already in order
+    // and without repeats: one pass checks that instead of a sort.
+    if (std::adjacent_find(triangles.begin(), triangles.end(),
+                           [&less](const TriTopoPolygon* a, const TriTopoPolygon* b) { return !less(a, b); })
+        == triangles.end())
+        return triangles;
+    TriangleList sorted = triangles;
+    std::sort(sorted.begin(), sorted.end(), less);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
+double PolygonNarrowSplit::cacSmallTriangles(const TriangleList& triangles, TriangleList& small) const
+{
+    const double limit = kSmallEdgeFactor * m_widthEpsilon;
+    double smallArea = 0;
+    double allArea = 0;
+    for (TriTopoPolygon* triangle : triangles) {
+        allArea += triangle->getArea();
+        bool isSmall = true;
+        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
+            const TriTopoArc* arc = triangle->getArc(i);
+            if (arc != nullptr && arc->getArcLength() > limit)
+                isSmall = false;
+        }
+        if (isSmall) {
+            small.push_back(triangle);
+            smallArea += triangle->getArea();
+        }
+    }
+    return allArea > 0 ? smallArea / allArea : 0;
+}
+
+bool PolygonNarrowSplit::isThinByRatio(double ratio, double meanWidth, double width)
+{
+    // A NaN mean width (no triangle with an inside neighbour) fails.
+    return ratio > kThinShare && (ratio >= kSurelyThinShare || meanWidth <= width);
+}
+
+bool PolygonNarrowSplit::passesThinTest(const TriangleList& triangles) const
+{
+    TriangleList small;
+    const double ratio = cacSmallTriangles(triangles, small);
+    if (!(ratio > kThinShare))
+        return false;
+    if (ratio >= kSurelyThinShare)
+        return true;
+    TriangleGroup group = makeGroup();
+    group.insert(triangles.begin(), triangles.end());
+    return isThinByRatio(ratio, PolygonNarrowExtract::cacGroupMeanWidth(group), m_widthEpsilon);
+}
+
+bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleGroupList& groups) const
+{
+    if (triangles.empty())
+        return false;
+    const TriangleList members = sortedList(triangles);
+    std::unordered_map<const TriTopoPolygon*, std::size_t> position;
+    position.reserve(members.size());
+    std::vector<TriTopoPolygon*> list(members.begin(), members.end());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        position.emplace(list[i], i);
+    UnionFind sets(list.size());
+    InsideTriangles::uniteNeighbours(list, position, sets);
+    std::vector<std::size_t> groupOfRoot(list.size(), list.size());
+    const std::size_t first = groups.size();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::size_t root = sets.find(i);
+        if (groupOfRoot[root] == list.size()) {
+            groupOfRoot[root] = groups.size() - first;
+            groups.push_back(makeGroup());
+        }
+        TriangleGroup& group = groups[first + groupOfRoot[root]];
+        group.insert(group.end(), list[i]);
+    }
+    return true;
+}
+
+void PolygonNarrowSplit::cacDifTriangles(const TriangleList& all, const TriangleList& part, TriangleList& out) const
+{
+    if (part.empty()) {
+        for (TriTopoPolygon* triangle : all)
+            out.push_back(triangle);
+        return;
+    }
+    const std::unordered_set<const TriTopoPolygon*> removed(part.begin(), part.end());
+    for (TriTopoPolygon* triangle : sortedList(all))
+        if (removed.find(triangle) == removed.end())
+            out.push_back(triangle);
+}
+
+Geometry* PolygonNarrowSplit::cacGroupPolygons(const TriangleGroupList& groups) const
+{
+    std::vector<Polygon*> polygons;
+    for (const TriangleGroup& group : groups) {
+        Geometries::GeoVectorT<Polygon*> parts;
+        parts.reserve(group.size());
+        for (const TriTopoPolygon* triangle : group) {
+            Polygon* polygon = triangle->toPolygon();
+            if (polygon != nullptr)
+                parts.push_back(polygon);
+        }
+        if (parts.empty())
+            continue;
+        GeometryHolder members(GeometryFactory::createMultiPolygon(parts, true));
+        GeometryHolder united(GeosBridge::GeometryAlgo::unaryUnion(members.get()));
+        // A group whose triangles meet only at a corner unites into several
+        // polygons: every one is kept so that no area goes missing.
+        InsideTriangles::takeUnitedPolygons(united, polygons);
+    }
+    if (polygons.empty())
+        return nullptr;
+    if (polygons.size() == 1)
+        return polygons.front();
+    Geometries::GeoVectorT<Polygon*> list;
+    for (Polygon* polygon : polygons)
+        list.push_back(polygon);
+    return GeometryFactory::createMultiPolygon(list, true);
+}
+
+} // namespace CartoKernel
+} // namespace Vel
