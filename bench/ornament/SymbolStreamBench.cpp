@@ -112,10 +112,13 @@ void StreamWriteSymbols(benchmark::State& state)
 {
     std::string copy = libraryText();
     FeatureLineSymbolManager* library = Stream::loadFeatureLineSymbolManagerFromXML(copy.data());
+    // The library reaches a child by position in linear time: list them once.
+    std::vector<const FeatureLineSymbol*> symbols;
+    for (std::uint64_t i = 0; i < library->getChildCount(); ++i)
+        symbols.push_back(library->getChild(i));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        for (std::uint64_t i = 0; i < library->getChildCount(); ++i) {
-            const FeatureLineSymbol* symbol = library->getChild(i);
+        for (const FeatureLineSymbol* symbol : symbols) {
             char* text = symbol->getFeatureLineSymbolType() == FeatureLineSymbolType_LineSimple
                 ? Stream::saveFeatureLineSingleSymbolToXML(symbol)
                 : Stream::saveFeatureScarpSingleSymbolToXML(symbol);

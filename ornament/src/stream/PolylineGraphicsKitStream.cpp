@@ -724,13 +724,11 @@ void readChildren(const Node* root, FeatureLineSymbolManager& library)
         FeatureLineSymbol* symbol = readAnySymbol(node);
         if (symbol == nullptr)
             continue;
-        const std::string name = symbol->getSymbolName();
-        std::uint64_t index = 0;
-        if (library.getChildCount() > 0 && library.find(name.c_str(), index)) {
+        // The library keeps the first symbol of a name and leaves a later one to us.
+        const std::uint64_t count = library.getChildCount();
+        library.addChild(symbol, symbol->getSymbolName().c_str(), true);
+        if (library.getChildCount() == count)
             FeatureLineSymbol::destroy(symbol);
-            continue;
-        }
-        library.addChild(symbol, name.c_str(), true);
     }
 }
 
