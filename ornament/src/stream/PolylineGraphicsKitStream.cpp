@@ -16,6 +16,14 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+// The group kinds are read where the group classes are built.
+#if __has_include(<OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>) && \
+    __has_include(<OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>)
+#include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
+#include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
+#define VEL_SYMBOL_STREAM_GROUPS 1
+#endif
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -472,6 +480,67 @@ ScarpGeneration* readScarpSymbol(const Node* root)
     return s;
 }
 
+// Calls take(node) for the first "PolylineSymbol" child and every node
+// after it. Character data among them is handed to no reader: it is not a
+// symbol document, and the line the child reader writes for such text is
+// logged under that reader's name.
+template <class Take>
+void forEachSymbolChild(const Node* root, const char* childReader, Take take)
+{
+    for (const Node* node = childElement(root, kSymbolElement); node != nullptr; node = node->next_sibling()) {
+        if (node->type() == rapidxml::node_data) {
+            logLine(childReader, kNotXml);
+            continue;
+        }
+        if (node->type() == rapidxml::node_element && std::strcmp(node->name(), kSymbolElement) == 0)
+            take(node);
+    }
+}
+
+#ifdef VEL_SYMBOL_STREAM_GROUPS
+// The children first, then the group's own elements, so the flags reach
+// every child through the group.
+LineSymbolGeneration* readLineGroup(const Node* root)
+{
+    if (kindFromText(attributeText(root, "type")) != FeatureLineSymbolType_LineGroup)
+        return nullptr;
+    const char* name = attributeText(root, "name");
+    LineSymbolGeneration* group = new LineSymbolGeneration();
+    forEachSymbolChild(root, "loadFeatureLineSingleSymbolFromXML", [group](const Node* node) {
+        if (LineLocationSymbol* child = readLineSymbol(node))
+            group->addChild(child, true);
+    });
+    if (flagElement(root, "IsRecalculateLocation"))
+        group->setIsRecalculateLocation(true);
+    if (flagElement(root, "IsMapScale"))
+        group->setIsMapScale(true);
+    group->setFeatureLineSymbolType(FeatureLineSymbolType_LineGroup);
+    group->setSymbolName(name);
+    return group;
+}
+
+ScarpSymbolGeneration* readScarpGroup(const Node* root)
+{
+    if (kindFromText(attributeText(root, "type")) != FeatureLineSymbolType_ScarpGroup)
+        return nullptr;
+    const char* name = attributeText(root, "name");
+    ScarpSymbolGeneration* group = new ScarpSymbolGeneration();
+    forEachSymbolChild(root, "loadFeatureScarpSingleSymbolFromXML", [group](const Node* node) {
+        if (ScarpGeneration* child = readScarpSymbol(node))
+            group->addChild(child, true);
+    });
+    if (flagElement(root, "IsMapScale"))
+        group->setIsMapScale(true);
+    if (auto v = numberElement(root, "MapScale"))
+        group->setMapScale(*v);
+    if (auto v = numberElement(root, "Offset"))
+        group->setLineOffset(*v);
+    group->setFeatureLineSymbolType(FeatureLineSymbolType_ScarpGroup);
+    group->setSymbolName(name);
+    return group;
+}
+#endif
+
 FeatureLineSymbol* readAnySymbol(const Node* root)
 {
     switch (kindFromText(attributeText(root, "type"))) {
@@ -479,6 +548,12 @@ FeatureLineSymbol* readAnySymbol(const Node* root)
         return readLineSymbol(root);
     case FeatureLineSymbolType_ScarpSimple:
         return readScarpSymbol(root);
+#ifdef VEL_SYMBOL_STREAM_GROUPS
+    case FeatureLineSymbolType_LineGroup:
+        return readLineGroup(root);
+    case FeatureLineSymbolType_ScarpGroup:
+        return readScarpGroup(root);
+#endif
     default:
         return nullptr;
     }
@@ -710,26 +785,19 @@ char* newText(const std::string& text)
     return copy;
 }
 
-// Reads the library's symbols: the first "PolylineSymbol" child and every
-// node after it. Character data among them is not a symbol and is logged.
+// Adds the library's symbols under their names; the library keeps the
+// first symbol of a name and leaves a later one to us.
 void readChildren(const Node* root, FeatureLineSymbolManager& library)
 {
-    for (const Node* node = childElement(root, kSymbolElement); node != nullptr; node = node->next_sibling()) {
-        if (node->type() == rapidxml::node_data) {
-            logLine("loadPolylineSymbolFromXML", kNotXml);
-            continue;
-        }
-        if (node->type() != rapidxml::node_element || std::strcmp(node->name(), kSymbolElement) != 0)
-            continue;
+    forEachSymbolChild(root, "loadPolylineSymbolFromXML", [&library](const Node* node) {
         FeatureLineSymbol* symbol = readAnySymbol(node);
         if (symbol == nullptr)
-            continue;
-        // The library keeps the first symbol of a name and leaves a later one to us.
+            return;
         const std::uint64_t count = library.getChildCount();
         library.addChild(symbol, symbol->getSymbolName().c_str(), true);
         if (library.getChildCount() == count)
             FeatureLineSymbol::destroy(symbol);
-    }
+    });
 }
 
 std::string systemPath(const char* path)
@@ -788,6 +856,32 @@ char* PolylineGraphicsKitStream::saveFeatureScarpSingleSymbolToXML(const Feature
 {
     std::string out;
     return appendScarpSymbol(out, symbol) ? newText(out) : nullptr;
+}
+
+LineSymbolGeneration* PolylineGraphicsKitStream::loadFeatureLineGroupSymbolFromXML(char* text)
+{
+    Document document;
+    if (!parse(document, text, "loadFeatureLineGroupSymbolFromXML"))
+        return nullptr;
+#ifdef VEL_SYMBOL_STREAM_GROUPS
+    const Node* root = rootNamed(document, kSymbolElement);
+    return root != nullptr ? readLineGroup(root) : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+ScarpSymbolGeneration* PolylineGraphicsKitStream::loadFeatureScarpGroupSymbolFromXML(char* text)
+{
+    Document document;
+    if (!parse(document, text, "loadFeatureScarpGroupSymbolFromXML"))
+        return nullptr;
+#ifdef VEL_SYMBOL_STREAM_GROUPS
+    const Node* root = rootNamed(document, kSymbolElement);
+    return root != nullptr ? readScarpGroup(root) : nullptr;
+#else
+    return nullptr;
+#endif
 }
 
 FeatureLineSymbol* PolylineGraphicsKitStream::loadPolylineSymbolFromXML(char* text)

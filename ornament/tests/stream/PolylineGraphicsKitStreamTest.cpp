@@ -620,3 +620,67 @@ TEST_F(StreamTest, SavesALibraryFileOnlyForSingleSymbols)
         ++files;
     EXPECT_EQ(files, 2u) << "no temporary file left behind";
 }
+
+#if __has_include(<OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>) && \
+    __has_include(<OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>)
+#include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
+#include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
+
+TEST_F(StreamTest, ReadsGroupsWithTheirChildrenFirst)
+{
+    const std::string lineChild = symbol((std::string(kLine) + " name=\"c\"").c_str(), "");
+    const std::string scarpChild = symbol((std::string(kScarp) + " name=\"d\"").c_str(), "");
+    const char* lineGroup = "type=\"FeatureLineSymbolType_LineGroup\" name=\"g\"";
+    const char* scarpGroup = "type=\"FeatureLineSymbolType_ScarpGroup\" name=\"h\"";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::uint64_t children;
+        bool mapScale;
+        std::size_t logLines;
+    };
+    const Case lineCases[] = {
+        {"a scarp child is skipped", symbol(lineGroup, lineChild + scarpChild), 1, false, 0},
+        {"flag after the children", symbol(lineGroup, lineChild + lineChild + "<IsMapScale>true</IsMapScale>"), 2,
+            true, 0},
+        {"flag between the children",
+            symbol(lineGroup, lineChild + "<IsMapScale>true</IsMapScale>" + lineChild), 2, true, 0},
+        {"text between the children", symbol(lineGroup, lineChild + "stray" + lineChild), 2, false, 1},
+        {"no children", symbol(lineGroup, "<IsMapScale>true</IsMapScale>"), 0, true, 0},
+    };
+    for (const Case& c : lineCases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = logLines();
+        std::string text = c.text;
+        std::unique_ptr<LineSymbolGeneration> group(Stream::loadFeatureLineGroupSymbolFromXML(text.data()));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(static_cast<FeatureLineSymbol*>(group.get())->getFeatureLineSymbolType(),
+            FeatureLineSymbolType_LineGroup);
+        EXPECT_EQ(group->getSymbolName(), "g");
+        ASSERT_EQ(group->getChildCount(), c.children);
+        EXPECT_EQ(group->getIsMapScale(), c.mapScale);
+        for (std::uint64_t i = 0; i < group->getChildCount(); ++i)
+            EXPECT_EQ(group->getChild(i)->getIsMapScale(), c.mapScale) << i;
+        EXPECT_EQ(logLines(), before + c.logLines);
+    }
+
+    std::string text = symbol(scarpGroup, scarpChild + lineChild + scarpChild +
+        "<IsMapScale>true</IsMapScale><MapScale>5000</MapScale><Offset>2.5</Offset>");
+    std::unique_ptr<FeatureLineSymbol, FeatureLineSymbolRelease> any(Stream::loadPolylineSymbolFromXML(text.data()));
+    auto* group = dynamic_cast<ScarpSymbolGeneration*>(any.get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(any->getFeatureLineSymbolType(), FeatureLineSymbolType_ScarpGroup);
+    ASSERT_EQ(group->getChildCount(), 2u);
+    EXPECT_EQ(group->getLineOffset(), 2.5);
+    for (std::uint64_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(group->getChild(i)->getIsMapScale());
+        EXPECT_EQ(group->getChild(i)->getMapScale(), 5000.0);
+    }
+    // A group inside a group is not read, and no writer takes a group.
+    std::string nested = symbol(lineGroup, symbol(lineGroup, lineChild));
+    std::unique_ptr<LineSymbolGeneration> outer(Stream::loadFeatureLineGroupSymbolFromXML(nested.data()));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getChildCount(), 0u);
+    EXPECT_EQ(Stream::saveFeatureLineSingleSymbolToXML(outer.get()), nullptr);
+}
+#endif

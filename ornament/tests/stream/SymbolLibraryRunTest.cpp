@@ -13,6 +13,13 @@
 #include <support/ShapeLayerReader.h>
 #endif
 
+#if __has_include(<OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>) && \
+    __has_include(<OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>)
+#include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
+#include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
+#define VEL_TEST_GROUPS 1
+#endif
+
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -64,7 +71,28 @@ const char* kLibrary =
     "<ShortLineSymbolLength>0.3</ShortLineSymbolLength><ShortLineOffset>1</ShortLineOffset>"
     "<Flag>1</Flag><Mode>1</Mode><IsMapScale>true</IsMapScale>\n"
     "  </PolylineSymbol>\n"
+#ifdef VEL_TEST_GROUPS
+    "  <PolylineSymbol type=\"FeatureLineSymbolType_LineGroup\" id=\"1\" name=\"dyke\">\n"
+    "    <PolylineSymbol type=\"FeatureLineSymbolType_LineSimple\" name=\"part\">"
+    "<SymbolInterval>4</SymbolInterval><SymbolGeometry type=\"GeometryType_LineString\">"
+    "<LineString>0 0,0 1</LineString></SymbolGeometry><ScaleXTheta>1</ScaleXTheta>"
+    "<ScaleYTheta>1</ScaleYTheta></PolylineSymbol>\n"
+    "    <IsMapScale>true</IsMapScale>\n"
+    "  </PolylineSymbol>\n"
+    "  <PolylineSymbol type=\"FeatureLineSymbolType_ScarpGroup\" id=\"3\" name=\"cutting\">\n"
+    "    <PolylineSymbol type=\"FeatureLineSymbolType_ScarpSimple\" name=\"side\">"
+    "<LongLineInterval>2</LongLineInterval><LongLineSymbolLength>0.75</LongLineSymbolLength>"
+    "<ShortLineSymbolLength>0.3</ShortLineSymbolLength><Flag>2</Flag><Mode>1</Mode></PolylineSymbol>\n"
+    "    <IsMapScale>true</IsMapScale><Offset>1</Offset>\n"
+    "  </PolylineSymbol>\n"
+#endif
     "</PolylineSymbolStream>\n";
+
+#ifdef VEL_TEST_GROUPS
+constexpr std::uint64_t kLibrarySize = 4;
+#else
+constexpr std::uint64_t kLibrarySize = 2;
+#endif
 
 LineLocationSymbol dam(const Geometry* shape)
 {
@@ -92,6 +120,44 @@ ScarpGeneration slope()
     s.setIsMapScale(true);
     return s;
 }
+
+#ifdef VEL_TEST_GROUPS
+LineSymbolGeneration* dyke()
+{
+    static const Geometries::GeoVectorT<Point> tick = [] {
+        Geometries::GeoVectorT<Point> points;
+        points.push_back(Point(0, 0));
+        points.push_back(Point(0, 1));
+        return points;
+    }();
+    static const OwnedGeometry shape(GeometryFactory::createLineString(tick));
+    auto* part = new LineLocationSymbol();
+    part->setSymbolInterval(4);
+    part->setSymbolGeometry(shape.get());
+    part->setScaleTheta(1, 1);
+    auto* group = new LineSymbolGeneration();
+    group->addChild(part, true);
+    group->setIsMapScale(true);
+    group->setFeatureLineSymbolType(FeatureLineSymbolType_LineGroup);
+    return group;
+}
+
+ScarpSymbolGeneration* cutting()
+{
+    auto* side = new ScarpGeneration();
+    side->setLongLineInterval(2);
+    side->setLongLineSymbolLength(0.75);
+    side->setShortLineSymbolLength(0.3);
+    side->setFlag(2);
+    side->setMode(1);
+    auto* group = new ScarpSymbolGeneration();
+    group->addChild(side, true);
+    group->setIsMapScale(true);
+    group->setLineOffset(1);
+    group->setFeatureLineSymbolType(FeatureLineSymbolType_ScarpGroup);
+    return group;
+}
+#endif
 
 void collect(Geometries::GeoVectorT<Geometry*>& made, Results& out)
 {
@@ -130,9 +196,53 @@ void run(const FeatureLineSymbol& symbol, LineString* a, LineString* b, Results&
         ScarpGeneration::destroy(work);
         break;
     }
+#ifdef VEL_TEST_GROUPS
+    case FeatureLineSymbolType_LineGroup: {
+        LineSymbolGeneration* work = static_cast<const LineSymbolGeneration&>(symbol).clone();
+        work->setUpLineString(a);
+        work->setDownLineString(b);
+        work->setMapScale(kMapScale);
+        work->cacLineString();
+        work->cacLocationPoint();
+        work->symbolizeLines();
+        collect(work->getScarpSymbolize(), out);
+        LineSymbolGeneration::destroy(work);
+        break;
+    }
+    case FeatureLineSymbolType_ScarpGroup: {
+        // Line mode 2 of the operator: up and down lines are copies of A and B.
+        ScarpSymbolGeneration* work = static_cast<const ScarpSymbolGeneration&>(symbol).clone();
+        work->setScarpSymbolType(2);
+        work->setMapScale(kMapScale);
+        OwnedGeometry up(a != nullptr ? a->clone() : nullptr);
+        OwnedGeometry down(b != nullptr ? b->clone() : nullptr);
+        work->setUpLineString(static_cast<LineString*>(up.get()));
+        work->setDownLineString(static_cast<LineString*>(down.get()));
+        work->symbolizeScarpLines();
+        collect(work->getScarpSymbolize(), out);
+        ScarpSymbolGeneration::destroy(work);
+        break;
+    }
+#endif
     default:
         break;
     }
+}
+
+// The line moved 10 ground units square to its first segment.
+OwnedGeometry parallel(const LineString& line)
+{
+    if (line.getPointsCount() < 2)
+        return OwnedGeometry(line.clone());
+    const Point& a = line.getPoint(0);
+    const Point& b = line.getPoint(1);
+    const double length = std::hypot(b.getX() - a.getX(), b.getY() - a.getY());
+    const double dx = length > 0 ? -(b.getY() - a.getY()) / length * 10 : 0;
+    const double dy = length > 0 ? (b.getX() - a.getX()) / length * 10 : 10;
+    Geometries::GeoVectorT<Point> points;
+    for (const Point& p : line.getPoints())
+        points.push_back(Point(p.getX() + dx, p.getY() + dy));
+    return OwnedGeometry(GeometryFactory::createLineString(points));
 }
 
 const FeatureLineSymbol* find(const FeatureLineSymbolManager& library, const char* name)
@@ -171,7 +281,7 @@ protected:
 TEST_F(LibraryRun, SymbolsRunAsTheSameSymbolsBuiltByHand)
 {
     ASSERT_NE(m_library, nullptr);
-    ASSERT_EQ(m_library->getChildCount(), 2u);
+    ASSERT_EQ(m_library->getChildCount(), kLibrarySize);
     Geometries::GeoVectorT<Point> triangle;
     for (const Point& p : {Point(0, 0), Point(1, 0), Point(0.5, 1), Point(0, 0)})
         triangle.push_back(p);
@@ -181,16 +291,29 @@ TEST_F(LibraryRun, SymbolsRunAsTheSameSymbolsBuiltByHand)
     ScarpGeneration byHandSlope = slope();
     byHandSlope.setFeatureLineSymbolType(FeatureLineSymbolType_ScarpSimple);
 
+    struct Entry {
+        const char* name;
+        const FeatureLineSymbol* byHand;
+    };
+    std::vector<Entry> entries = {{"dam", &byHandDam}, {"slope", &byHandSlope}};
+#ifdef VEL_TEST_GROUPS
+    std::unique_ptr<LineSymbolGeneration> byHandDyke(dyke());
+    std::unique_ptr<ScarpSymbolGeneration> byHandCutting(cutting());
+    entries.push_back({"dyke", byHandDyke.get()});
+    entries.push_back({"cutting", byHandCutting.get()});
+#endif
+
     OrnamentTest::OwnedLine line = OrnamentTest::makeLine({{0, 0}, {300, 0}, {300, 250}, {-40, 260}});
-    for (const char* name : {"dam", "slope"}) {
-        SCOPED_TRACE(name);
-        const FeatureLineSymbol* read = find(*m_library, name);
+    OwnedGeometry beside = parallel(*line);
+    auto* other = static_cast<LineString*>(beside.get());
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        const FeatureLineSymbol* read = find(*m_library, entry.name);
         ASSERT_NE(read, nullptr);
-        const FeatureLineSymbol& hand =
-            std::string(name) == "dam" ? static_cast<const FeatureLineSymbol&>(byHandDam) : byHandSlope;
+        ASSERT_EQ(read->getFeatureLineSymbolType(), entry.byHand->getFeatureLineSymbolType());
         Results fromFile, fromHand;
-        run(*read, nullptr, line.get(), fromFile);
-        run(hand, nullptr, line.get(), fromHand);
+        run(*read, line.get(), other, fromFile);
+        run(*entry.byHand, line.get(), other, fromHand);
         ASSERT_GT(fromFile.size(), 3u);
         ASSERT_EQ(fromFile.size(), fromHand.size());
         for (std::size_t i = 0; i < fromFile.size(); ++i) {
@@ -221,9 +344,14 @@ TEST_F(LibraryRun, LiechtensteinLinesGiveFiniteResults)
         std::size_t made = 0, bad = 0;
         for (std::size_t i = 0; i < lines.size(); i += kStride) {
             auto* line = const_cast<LineString*>(static_cast<const LineString*>(lines[i].get()));
+            OwnedGeometry beside = parallel(*line);
             Results results;
             for (const char* name : {"dam", "slope"})
                 run(*find(*m_library, name), nullptr, line, results);
+#ifdef VEL_TEST_GROUPS
+            for (const char* name : {"dyke", "cutting"})
+                run(*find(*m_library, name), line, static_cast<LineString*>(beside.get()), results);
+#endif
             made += results.size();
             for (const OwnedGeometry& g : results)
                 for (const Point& p : vertices(g.get()))

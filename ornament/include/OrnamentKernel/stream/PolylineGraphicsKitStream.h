@@ -33,7 +33,9 @@ namespace OrnamentKernel {
 
 class FeatureLineSymbolManager;
 class LineLocationSymbol;
+class LineSymbolGeneration;
 class ScarpGeneration;
+class ScarpSymbolGeneration;
 
 class PolylineGraphicsKitStream {
 public:
@@ -52,7 +54,12 @@ public:
     // Null unless the symbol's stored kind is the single scarp kind.
     static char* saveFeatureScarpSingleSymbolToXML(const FeatureLineSymbol* symbol);
 
-    // Root "PolylineSymbol" of a kind this build reads; null otherwise.
+    // Groups read their "PolylineSymbol" children of the group's single kind
+    // (others are skipped), then their own flags, which reach every child.
+    static LineSymbolGeneration* loadFeatureLineGroupSymbolFromXML(char* text);
+    static ScarpSymbolGeneration* loadFeatureScarpGroupSymbolFromXML(char* text);
+
+    // Root "PolylineSymbol" of any of the four kinds; null otherwise.
     static FeatureLineSymbol* loadPolylineSymbolFromXML(char* text);
     // Root "PolylineSymbolStream": a library, empty when no symbol was read.
     static FeatureLineSymbolManager* loadFeatureLineSymbolManagerFromXML(char* text);
