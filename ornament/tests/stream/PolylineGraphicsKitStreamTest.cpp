@@ -467,11 +467,11 @@ TEST_F(StreamTest, WrittenNumbersAndFlags)
     OwnedText text(Stream::saveFeatureScarpSingleSymbolToXML(&s));
     ASSERT_NE(text, nullptr);
     const std::string xml = text.get();
-    for (const char* piece : {"<LongLineStartOffset>2.5<", "<LongLineEndOffset>10<", "<LongLineInterval>0.125<",
+    for (const char* wanted : {"<LongLineStartOffset>2.5<", "<LongLineEndOffset>10<", "<LongLineInterval>0.125<",
              "<ShortLineOffset>-3<", "<LongLineSymbolPrickInterval>0.1<", "<LongLineSymbolPrickLength>1e+200<",
              "<LongLineSymbolLength>1.5e-300<", "<PointCount>-7<", "<OppositeDirection>false</OppositeDirection>",
              "<IsMapScale>false</IsMapScale>"})
-        EXPECT_NE(xml.find(piece), std::string::npos) << piece << " in " << xml;
+        EXPECT_NE(xml.find(wanted), std::string::npos) << wanted << " in " << xml;
     EXPECT_EQ(xml.find(' ', xml.find('>')), std::string::npos) << "nothing between elements";
 }
 
