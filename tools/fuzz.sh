@@ -38,8 +38,10 @@ targets=(
   "TopologyImportFuzz -max_len=65536"
   "SqliteStoreFuzz -max_len=65536"
   "GeoPackageBlobFuzz -max_len=4096"
+  "SymbolStreamFuzz -max_len=8192"
 )
 seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds)
+seeders+=(SymbolStreamSeeds)
 if [[ -n "${VEL_FUZZ_TARGETS:-}" ]]; then
   wanted=" $VEL_FUZZ_TARGETS "
   selected=()

@@ -30,6 +30,7 @@ LineLocationSymbol::LineLocationSymbol(const LineLocationSymbol& other)
       m_centreLine(other.m_centreLine),
       m_locatePoint(other.m_locatePoint),
       m_symbolGeometry(other.m_symbolGeometry),
+      m_ownedGeometry(other.m_ownedGeometry),
       m_locationPoints(other.m_locationPoints),
       m_mapScale(other.m_mapScale),
       m_rotateTheta(other.m_rotateTheta),
@@ -52,6 +53,7 @@ LineLocationSymbol& LineLocationSymbol::operator=(const LineLocationSymbol& othe
     m_centreLine = other.m_centreLine;
     m_locatePoint = other.m_locatePoint;
     m_symbolGeometry = other.m_symbolGeometry;
+    m_ownedGeometry = other.m_ownedGeometry;
     m_locationPoints = other.m_locationPoints;
     m_mapScale = other.m_mapScale;
     m_rotateTheta = other.m_rotateTheta;
@@ -79,6 +81,7 @@ LineLocationSymbol* LineLocationSymbol::clone() const
 {
     LineLocationSymbol* copy = new LineLocationSymbol();
     copy->setCentreLine(m_centreLine);
+    copy->m_ownedGeometry = m_ownedGeometry;
     copy->setSymbolGeometry(m_symbolGeometry);
     copy->setMapScale(m_mapScale);
     copy->setSymbolInterval(m_symbolInterval);
@@ -89,6 +92,15 @@ LineLocationSymbol* LineLocationSymbol::clone() const
     copy->setScaleTheta(m_scaleXTheta, m_scaleYTheta);
     copy->setIsMapScale(m_isMapScale);
     return copy;
+}
+
+void LineLocationSymbol::adoptSymbolGeometry(Geometries::Geometry* geometry)
+{
+    if (geometry == nullptr)
+        m_ownedGeometry.reset();
+    else
+        m_ownedGeometry.reset(geometry, [](const Geometries::Geometry* g) { GeometryFactory::destoryGeometry(g); });
+    m_symbolGeometry = geometry;
 }
 
 void LineLocationSymbol::releaseResults()

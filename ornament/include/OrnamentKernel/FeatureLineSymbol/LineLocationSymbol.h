@@ -18,6 +18,7 @@
 #include <Geometries/Point.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Vel {
 namespace Geometries {
@@ -76,7 +77,17 @@ public:
 
     void setCentreLine(const Geometries::LineString* line) { m_centreLine = line; }
     const Geometries::LineString* getCentreLine() const { return m_centreLine; }
-    void setSymbolGeometry(const Geometries::Geometry* geometry) { m_symbolGeometry = geometry; }
+    // The geometry stays the caller's; a geometry taken over earlier is
+    // released with the last symbol that shares it.
+    void setSymbolGeometry(const Geometries::Geometry* geometry)
+    {
+        if (geometry != m_ownedGeometry.get())
+            m_ownedGeometry.reset();
+        m_symbolGeometry = geometry;
+    }
+    // Takes the geometry over: this symbol and every clone of it share it,
+    // and the last of them releases it. Null clears the symbol geometry.
+    void adoptSymbolGeometry(Geometries::Geometry* geometry);
     const Geometries::Geometry* getSymbolGeometry() const { return m_symbolGeometry; }
     Geometries::Point getLocatePoint() const { return m_locatePoint; }
     double getRotateTheta() const { return m_rotateTheta; }
@@ -107,6 +118,7 @@ private:
     Geometries::Point m_locatePoint{0.0, 0.0};
     Geometries::GeoVectorT<Geometries::Geometry*> m_results;
     const Geometries::Geometry* m_symbolGeometry = nullptr;
+    std::shared_ptr<const Geometries::Geometry> m_ownedGeometry;
     Geometries::GeoVectorT<Geometries::Point> m_locationPoints;
     double m_mapScale = 0.0;
     double m_rotateTheta = 0.0;
