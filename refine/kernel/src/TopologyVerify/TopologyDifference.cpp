@@ -1,0 +1,375 @@
+// The difference and common-element operations of TopologyIdentify. Their
+// matching is separate from the identity comparison's: candidates are looked
+// up by exact envelope (nodes by exact position) through a hash of the other
+// list and scanned in list order, so "first match" and "last match" mean
+// list order.
+
+#include <RefineKernel/TopologyVerify/TopologyIdentify.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::AlgorithmVectorT;
+using Algorithm::IslandPolygon;
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Geometries::Envelope;
+using Geometries::Point;
+
+namespace {
+
+// Exact coordinates as a hash key; -0 and +0 are one key, as they compare equal.
+struct Key4 {
+    double v[4];
+    bool operator==(const Key4& o) const { return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2] && v[3] == o.v[3]; }
+};
+
+struct Key4Hash {
+    std::size_t operator()(const Key4& k) const
+    {
+        std::size_t h = 0;
+        for (double d : k.v)
+            h = h * 1000003u ^ std::hash<double>()(d);
+        return h;
+    }
+};
+
+Key4 envelopeKey(const Envelope& e)
+{
+    return Key4{{e.getMinX() + 0.0, e.getMinY() + 0.0, e.getMaxX() + 0.0, e.getMaxY() + 0.0}};
+}
+
+Key4 pointKey(const Point& p)
+{
+    return Key4{{p.getX() + 0.0, p.getY() + 0.0, 0.0, 0.0}};
+}
+
+// Positions of the list's elements by key, ascending.
+template <class T, class KeyOf>
+std::unordered_map<Key4, std::vector<std::size_t>, Key4Hash> indexList(const AlgorithmVectorT<T*>& list, KeyOf keyOf)
+{
+    std::unordered_map<Key4, std::vector<std::size_t>, Key4Hash> index;
+    index.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        index[keyOf(list[i])].push_back(i);
+    return index;
+}
+
+Envelope polygonEnvelope(const Algorithm::TopoPolygon* polygon)
+{
+    return polygon->getEnvelope();
+}
+
+const Point& startPosition(const TopoArc* arc)
+{
+    return arc->getStartNode() != nullptr ? arc->getStartNode()->getPoint() : arc->getStartPoint();
+}
+
+const Point& endPosition(const TopoArc* arc)
+{
+    return arc->getEndNode() != nullptr ? arc->getEndNode()->getPoint() : arc->getEndPoint();
+}
+
+class Matcher {
+public:
+    Matcher(DiagnosticText& text, double tolerance) : m_text(text), m_tolerance(tolerance) {}
+
+    // Arc rule over two lists; prints the position of each arc of `from`
+    // without counterpart.
+    std::vector<TopoArc*> arcs(const AlgorithmVectorT<TopoArc*>& from, const AlgorithmVectorT<TopoArc*>& to)
+    {
+        const auto index = indexList(to, [](const TopoArc* a) { return envelopeKey(a->getEnvelope()); });
+        std::vector<TopoArc*> result(from.size(), nullptr);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const auto hits = index.find(envelopeKey(from[i]->getEnvelope()));
+            if (hits != index.end())
+                for (std::size_t j : hits->second)
+                    if (arcMatches(from[i], to[j])) {
+                        result[i] = to[j];
+                        break;
+                    }
+            if (result[i] == nullptr)
+                m_text.print("%d\n", static_cast<int>(i));
+        }
+        return result;
+    }
+
+    // Island rule; lastMatch builds pairs (no lines of its own), otherwise
+    // the first match decides and unmatched positions are printed.
+    std::vector<IslandPolygon*> islands(const AlgorithmVectorT<IslandPolygon*>& from,
+                                        const AlgorithmVectorT<IslandPolygon*>& to, bool lastMatch)
+    {
+        const auto index = indexList(to, [](const IslandPolygon* p) { return envelopeKey(polygonEnvelope(p)); });
+        std::vector<IslandPolygon*> result(from.size(), nullptr);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const auto hits = index.find(envelopeKey(polygonEnvelope(from[i])));
+            if (hits != index.end())
+                for (std::size_t j : hits->second)
+                    if (islandMatches(from[i], to[j])) {
+                        result[i] = to[j];
+                        if (!lastMatch)
+                            break;
+                    }
+            if (result[i] == nullptr && !lastMatch)
+                m_text.print("%d\n", static_cast<int>(i));
+        }
+        return result;
+    }
+
+    std::vector<NetPolygon*> netPolygons(const AlgorithmVectorT<NetPolygon*>& from,
+                                         const AlgorithmVectorT<NetPolygon*>& to, bool lastMatch)
+    {
+        const auto index = indexList(to, [](const NetPolygon* p) { return envelopeKey(polygonEnvelope(p)); });
+        std::vector<NetPolygon*> result(from.size(), nullptr);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const auto hits = index.find(envelopeKey(polygonEnvelope(from[i])));
+            if (hits != index.end())
+                for (std::size_t j : hits->second)
+                    if (netPolygonMatches(from[i], to[j])) {
+                        result[i] = to[j];
+                        if (!lastMatch)
+                            break;
+                    }
+            if (result[i] == nullptr && !lastMatch)
+                m_text.print("%d\n", static_cast<int>(i));
+        }
+        return result;
+    }
+
+private:
+    bool arcMatches(const TopoArc* e, const TopoArc* c) const
+    {
+        if (!Envelope::Equal(e->getEnvelope(), c->getEnvelope()))
+            return false;
+        const Point& cs = startPosition(c);
+        const Point& ce = endPosition(c);
+        const Point& es = startPosition(e);
+        const Point& ee = endPosition(e);
+        if (!(es == cs || es == ce) || !(ee == cs || ee == ce))
+            return false;
+        const Geometries::LineString* first = e->getLineString();
+        const Geometries::LineString* second = c->getLineString();
+        if (first == nullptr || second == nullptr)
+            return false;
+        if (second->getPointsCount() < first->getPointsCount())
+            std::swap(first, second);
+        return Algorithm::GeometryAlgorithm::polylineCollinear(first, second, m_tolerance,
+                                                               Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+    }
+
+    // Every arc of `from` has a counterpart in `to`; prints the positions of
+    // those without.
+    bool allArcsMatch(const AlgorithmVectorT<TopoArc*>& from, const AlgorithmVectorT<TopoArc*>& to)
+    {
+        const std::vector<TopoArc*> partners = arcs(from, to);
+        return std::find(partners.begin(), partners.end(), nullptr) == partners.end();
+    }
+
+    bool islandMatches(const IslandPolygon* e, const IslandPolygon* c)
+    {
+        return Envelope::Equal(e->getEnvelope(), c->getEnvelope()) && e->getTopoArcs().size() == c->getTopoArcs().size()
+            && allArcsMatch(e->getTopoArcs(), c->getTopoArcs());
+    }
+
+    bool netPolygonMatches(const NetPolygon* e, const NetPolygon* c)
+    {
+        if (!Envelope::Equal(e->getEnvelope(), c->getEnvelope()) || e->getTopoArcs().size() != c->getTopoArcs().size()
+            || e->getIslandPolygonSize() != c->getIslandPolygonSize())
+            return false;
+        if (!allArcsMatch(e->getTopoArcs(), c->getTopoArcs()))
+            return false;
+        const std::vector<IslandPolygon*> partners = islands(e->getIslandPolygons(), c->getIslandPolygons(), false);
+        return std::find(partners.begin(), partners.end(), nullptr) == partners.end();
+    }
+
+    DiagnosticText& m_text;
+    double m_tolerance;
+};
+
+std::vector<TopoNode*> matchNodes(const AlgorithmVectorT<TopoNode*>& from, const AlgorithmVectorT<TopoNode*>& to)
+{
+    const auto index = indexList(to, [](const TopoNode* n) { return pointKey(n->getPoint()); });
+    std::vector<TopoNode*> result(from.size(), nullptr);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const auto hits = index.find(pointKey(from[i]->getPoint()));
+        if (hits != index.end())
+            result[i] = to[hits->second.front()];
+    }
+    return result;
+}
+
+// Mode 0/1: the elements of `from` without counterpart; mode 2: those of the
+// base without counterpart, then the update's that no base element claimed.
+template <class T>
+void appendUnmatched(const AlgorithmVectorT<T*>& from, const std::vector<T*>& partners, AlgorithmVectorT<T*>& out)
+{
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (partners[i] == nullptr)
+            out.push_back(from[i]);
+}
+
+template <class T>
+void appendUnclaimed(const AlgorithmVectorT<T*>& update, const std::vector<T*>& partners, AlgorithmVectorT<T*>& out)
+{
+    const std::unordered_set<const T*> claimed(partners.begin(), partners.end());
+    for (T* element : update)
+        if (claimed.count(element) == 0)
+            out.push_back(element);
+}
+
+// The base elements with a counterpart, and the counterparts, in creation
+// order of the base elements.
+template <class T>
+void appendPairs(const AlgorithmVectorT<T*>& base, const std::vector<T*>& partners, AlgorithmVectorT<T*>& first,
+                 AlgorithmVectorT<T*>* second)
+{
+    std::vector<std::pair<T*, T*>> pairs;
+    for (std::size_t i = 0; i < base.size(); ++i)
+        if (partners[i] != nullptr)
+            pairs.emplace_back(base[i], partners[i]);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const std::pair<T*, T*>& a, const std::pair<T*, T*>& b) {
+        return Algorithm::TopoSerialLess()(a.first, b.first);
+    });
+    for (const auto& pair : pairs) {
+        first.push_back(pair.first);
+        if (second != nullptr)
+            second->push_back(pair.second);
+    }
+}
+
+} // namespace
+
+std::vector<TopoNode*> TopologyIdentify::pairNodes()
+{
+    return matchNodes(m_base->getTopoNodes(), m_update->getTopoNodes());
+}
+
+std::vector<TopoArc*> TopologyIdentify::pairArcs()
+{
+    return Matcher(m_text, m_base->getFuzzyTolerance()).arcs(m_base->getTopoArcs(), m_update->getTopoArcs());
+}
+
+std::vector<NetPolygon*> TopologyIdentify::pairNetPolygons()
+{
+    return Matcher(m_text, m_base->getFuzzyTolerance())
+        .netPolygons(m_base->getNetPolygons(), m_update->getNetPolygons(), true);
+}
+
+std::vector<IslandPolygon*> TopologyIdentify::pairIslands()
+{
+    return Matcher(m_text, m_base->getFuzzyTolerance())
+        .islands(m_base->getIslandPolygons(), m_update->getIslandPolygons(), true);
+}
+
+void TopologyIdentify::calcDiffTopoNode(TopoNodeVector& nodes, char mode)
+{
+    m_text.clear();
+    if (m_base == nullptr || m_update == nullptr)
+        return;
+    if (mode == 0)
+        appendUnmatched(m_base->getTopoNodes(), pairNodes(), nodes);
+    else if (mode == 1)
+        appendUnmatched(m_update->getTopoNodes(), matchNodes(m_update->getTopoNodes(), m_base->getTopoNodes()), nodes);
+    else if (mode == 2) {
+        const auto partners = pairNodes();
+        appendUnmatched(m_base->getTopoNodes(), partners, nodes);
+        appendUnclaimed(m_update->getTopoNodes(), partners, nodes);
+    }
+}
+
+void TopologyIdentify::calcDiffTopoArc(TopoArcVector& arcs, char mode)
+{
+    m_text.clear();
+    if (m_base == nullptr || m_update == nullptr)
+        return;
+    if (mode == 0)
+        appendUnmatched(m_base->getTopoArcs(), pairArcs(), arcs);
+    else if (mode == 1)
+        appendUnmatched(m_update->getTopoArcs(),
+                        Matcher(m_text, m_update->getFuzzyTolerance()).arcs(m_update->getTopoArcs(), m_base->getTopoArcs()),
+                        arcs);
+    else if (mode == 2) {
+        const auto partners = pairArcs();
+        appendUnmatched(m_base->getTopoArcs(), partners, arcs);
+        appendUnclaimed(m_update->getTopoArcs(), partners, arcs);
+    }
+}
+
+void TopologyIdentify::calcDiffTopoNetPolygon(NetPolygonVector& polygons, char mode)
+{
+    m_text.clear();
+    if (m_base == nullptr || m_update == nullptr)
+        return;
+    Matcher matcher(m_text, m_base->getFuzzyTolerance());
+    if (mode == 0)
+        appendUnmatched(m_base->getNetPolygons(),
+                        matcher.netPolygons(m_base->getNetPolygons(), m_update->getNetPolygons(), false), polygons);
+    else if (mode == 1)
+        appendUnmatched(m_update->getNetPolygons(),
+                        matcher.netPolygons(m_update->getNetPolygons(), m_base->getNetPolygons(), false), polygons);
+    else if (mode == 2) {
+        const auto partners = pairNetPolygons();
+        appendUnmatched(m_base->getNetPolygons(), partners, polygons);
+        appendUnclaimed(m_update->getNetPolygons(), partners, polygons);
+    }
+}
+
+void TopologyIdentify::calcDiffTopoIslandPolygon(IslandPolygonVector& islands, char mode)
+{
+    m_text.clear();
+    if (m_base == nullptr || m_update == nullptr)
+        return;
+    Matcher matcher(m_text, m_base->getFuzzyTolerance());
+    if (mode == 0)
+        appendUnmatched(m_base->getIslandPolygons(),
+                        matcher.islands(m_base->getIslandPolygons(), m_update->getIslandPolygons(), false), islands);
+    else if (mode == 1)
+        appendUnmatched(m_update->getIslandPolygons(),
+                        matcher.islands(m_update->getIslandPolygons(), m_base->getIslandPolygons(), false), islands);
+    else if (mode == 2) {
+        const auto partners = pairIslands();
+        appendUnmatched(m_base->getIslandPolygons(), partners, islands);
+        appendUnclaimed(m_update->getIslandPolygons(), partners, islands);
+    }
+}
+
+#define VEL_COMMON_OPERATIONS(Name, Vector, pairing, list)                                                            \
+    void TopologyIdentify::Name(Vector& elements)                                                                     \
+    {                                                                                                                 \
+        m_text.clear();                                                                                               \
+        if (m_base != nullptr && m_update != nullptr)                                                                 \
+            appendPairs(m_base->list(), pairing(), elements, static_cast<Vector*>(nullptr));                          \
+    }                                                                                                                 \
+    void TopologyIdentify::Name(Vector& elements, Vector& counterparts)                                               \
+    {                                                                                                                 \
+        m_text.clear();                                                                                               \
+        if (m_base != nullptr && m_update != nullptr)                                                                 \
+            appendPairs(m_base->list(), pairing(), elements, &counterparts);                                          \
+    }
+
+VEL_COMMON_OPERATIONS(calcComTopoNode, TopoNodeVector, pairNodes, getTopoNodes)
+VEL_COMMON_OPERATIONS(calcComTopoArc, TopoArcVector, pairArcs, getTopoArcs)
+VEL_COMMON_OPERATIONS(calcComTopoNetPolygon, NetPolygonVector, pairNetPolygons, getNetPolygons)
+VEL_COMMON_OPERATIONS(calcComTopoIslandPolygon, IslandPolygonVector, pairIslands, getIslandPolygons)
+
+#undef VEL_COMMON_OPERATIONS
+
+} // namespace RefineKernel
+} // namespace Vel
