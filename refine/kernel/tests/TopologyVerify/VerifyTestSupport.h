@@ -9,7 +9,11 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyParameters.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -18,7 +22,8 @@ namespace TestSupport {
 
 // A full build of the geometries, each its own feature of layer 0; the
 // geometries are released.
-inline std::unique_ptr<Algorithm::Topology> buildTopology(std::initializer_list<Geometries::Geometry*> geometries)
+inline std::unique_ptr<Algorithm::Topology> buildTopology(std::initializer_list<Geometries::Geometry*> geometries,
+                                                         std::uint16_t steps = Algorithm::kStepsAll)
 {
     std::unique_ptr<Algorithm::Topology> topology(new Algorithm::Topology());
     int id = 0;
@@ -26,8 +31,19 @@ inline std::unique_ptr<Algorithm::Topology> buildTopology(std::initializer_list<
         Owned owned(g);
         topology->addGeometry(g, ++id, 0, 0, -1);
     }
-    topology->dealNodeArcTopology(Algorithm::kStepsAll);
+    topology->dealNodeArcTopology(steps);
     return topology;
+}
+
+// Captures what the call prints on standard output.
+template <class Call>
+std::string printedBy(Call call)
+{
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    call();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
 }
 
 // The entity of the list with the smallest creation serial.
