@@ -29,10 +29,14 @@ void fillSet(std::vector<T*>& ordered, std::unordered_set<const T*>& members, co
 {
     ordered.clear();
     members.clear();
+    members.reserve(list.size());
+    ordered.reserve(list.size());
     for (T* entity : list)
         if (entity != nullptr && members.insert(entity).second)
             ordered.push_back(entity);
-    std::sort(ordered.begin(), ordered.end(), Algorithm::TopoSerialLess());
+    // Lists are mostly kept in creation order already.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), Algorithm::TopoSerialLess()))
+        std::sort(ordered.begin(), ordered.end(), Algorithm::TopoSerialLess());
 }
 
 } // namespace

@@ -61,14 +61,33 @@ Key4 pointKey(const Point& p)
     return Key4{{p.getX() + 0.0, p.getY() + 0.0, 0.0, 0.0}};
 }
 
-// Positions of the list's elements by key, ascending.
+// Positions of the list's elements by key: the first position of each key,
+// and from each position the next one with the same key, ascending.
+struct ListIndex {
+    std::unordered_map<Key4, std::size_t, Key4Hash> first;
+    std::vector<std::size_t> next;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t find(const Key4& key) const
+    {
+        const auto hit = first.find(key);
+        return hit == first.end() ? kNone : hit->second;
+    }
+};
+
 template <class T, class KeyOf>
-std::unordered_map<Key4, std::vector<std::size_t>, Key4Hash> indexList(const AlgorithmVectorT<T*>& list, KeyOf keyOf)
+ListIndex indexList(const AlgorithmVectorT<T*>& list, KeyOf keyOf)
 {
-    std::unordered_map<Key4, std::vector<std::size_t>, Key4Hash> index;
-    index.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        index[keyOf(list[i])].push_back(i);
+    ListIndex index;
+    index.first.reserve(list.size());
+    index.next.assign(list.size(), ListIndex::kNone);
+    for (std::size_t i = list.size(); i-- > 0;) {
+        auto slot = index.first.emplace(keyOf(list[i]), i);
+        if (!slot.second) {
+            index.next[i] = slot.first->second;
+            slot.first->second = i;
+        }
+    }
     return index;
 }
 
@@ -87,6 +106,24 @@ const Point& endPosition(const TopoArc* arc)
     return arc->getEndNode() != nullptr ? arc->getEndNode()->getPoint() : arc->getEndPoint();
 }
 
+// The same vertices, in the same or the reverse order: such lines lie on
+// one another whatever the tolerance.
+bool sameVertices(const Geometries::LineString* a, const Geometries::LineString* b)
+{
+    const std::size_t n = a->getPointsCount();
+    if (b->getPointsCount() != n)
+        return false;
+    bool forward = true;
+    for (std::size_t i = 0; i < n && forward; ++i)
+        forward = a->getPoint(i) == b->getPoint(i);
+    if (forward)
+        return true;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(a->getPoint(i) == b->getPoint(n - 1 - i)))
+            return false;
+    return true;
+}
+
 class Matcher {
 public:
     Matcher(DiagnosticText& text, double tolerance) : m_text(text), m_tolerance(tolerance) {}
@@ -98,13 +135,12 @@ public:
         const auto index = indexList(to, [](const TopoArc* a) { return envelopeKey(a->getEnvelope()); });
         std::vector<TopoArc*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
-            const auto hits = index.find(envelopeKey(from[i]->getEnvelope()));
-            if (hits != index.end())
-                for (std::size_t j : hits->second)
-                    if (arcMatches(from[i], to[j])) {
-                        result[i] = to[j];
-                        break;
-                    }
+            const Envelope envelope = from[i]->getEnvelope();
+            for (std::size_t j = index.find(envelopeKey(envelope)); j != ListIndex::kNone; j = index.next[j])
+                if (arcMatches(from[i], to[j])) {
+                    result[i] = to[j];
+                    break;
+                }
             if (result[i] == nullptr)
                 m_text.print("%d\n", static_cast<int>(i));
         }
@@ -119,14 +155,13 @@ public:
         const auto index = indexList(to, [](const IslandPolygon* p) { return envelopeKey(polygonEnvelope(p)); });
         std::vector<IslandPolygon*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
-            const auto hits = index.find(envelopeKey(polygonEnvelope(from[i])));
-            if (hits != index.end())
-                for (std::size_t j : hits->second)
-                    if (islandMatches(from[i], to[j])) {
-                        result[i] = to[j];
-                        if (!lastMatch)
-                            break;
-                    }
+            for (std::size_t j = index.find(envelopeKey(polygonEnvelope(from[i]))); j != ListIndex::kNone;
+                 j = index.next[j])
+                if (islandMatches(from[i], to[j])) {
+                    result[i] = to[j];
+                    if (!lastMatch)
+                        break;
+                }
             if (result[i] == nullptr && !lastMatch)
                 m_text.print("%d\n", static_cast<int>(i));
         }
@@ -139,14 +174,13 @@ public:
         const auto index = indexList(to, [](const NetPolygon* p) { return envelopeKey(polygonEnvelope(p)); });
         std::vector<NetPolygon*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
-            const auto hits = index.find(envelopeKey(polygonEnvelope(from[i])));
-            if (hits != index.end())
-                for (std::size_t j : hits->second)
-                    if (netPolygonMatches(from[i], to[j])) {
-                        result[i] = to[j];
-                        if (!lastMatch)
-                            break;
-                    }
+            for (std::size_t j = index.find(envelopeKey(polygonEnvelope(from[i]))); j != ListIndex::kNone;
+                 j = index.next[j])
+                if (netPolygonMatches(from[i], to[j])) {
+                    result[i] = to[j];
+                    if (!lastMatch)
+                        break;
+                }
             if (result[i] == nullptr && !lastMatch)
                 m_text.print("%d\n", static_cast<int>(i));
         }
@@ -154,10 +188,9 @@ public:
     }
 
 private:
+    // c comes from the envelope index: the envelopes are equal.
     bool arcMatches(const TopoArc* e, const TopoArc* c) const
     {
-        if (!Envelope::Equal(e->getEnvelope(), c->getEnvelope()))
-            return false;
         const Point& cs = startPosition(c);
         const Point& ce = endPosition(c);
         const Point& es = startPosition(e);
@@ -168,6 +201,8 @@ private:
         const Geometries::LineString* second = c->getLineString();
         if (first == nullptr || second == nullptr)
             return false;
+        if (sameVertices(first, second))
+            return true;
         if (second->getPointsCount() < first->getPointsCount())
             std::swap(first, second);
         return Algorithm::GeometryAlgorithm::polylineCollinear(first, second, m_tolerance,
@@ -208,9 +243,9 @@ std::vector<TopoNode*> matchNodes(const AlgorithmVectorT<TopoNode*>& from, const
     const auto index = indexList(to, [](const TopoNode* n) { return pointKey(n->getPoint()); });
     std::vector<TopoNode*> result(from.size(), nullptr);
     for (std::size_t i = 0; i < from.size(); ++i) {
-        const auto hits = index.find(pointKey(from[i]->getPoint()));
-        if (hits != index.end())
-            result[i] = to[hits->second.front()];
+        const std::size_t j = index.find(pointKey(from[i]->getPoint()));
+        if (j != ListIndex::kNone)
+            result[i] = to[j];
     }
     return result;
 }
