@@ -25,14 +25,14 @@ using Algorithm::TopoNode;
 namespace {
 
 template <class T, class List>
-void fillSet(std::vector<T*>& ordered, std::unordered_set<const T*>& members, const List& list)
+void fillSet(std::vector<T*>& ordered, FlatPointerSet<T>& members, const List& list)
 {
     ordered.clear();
     members.clear();
     members.reserve(list.size());
     ordered.reserve(list.size());
     for (T* entity : list)
-        if (entity != nullptr && members.insert(entity).second)
+        if (members.insert(entity))
             ordered.push_back(entity);
     // Lists are mostly kept in creation order already.
     if (!std::is_sorted(ordered.begin(), ordered.end(), Algorithm::TopoSerialLess()))
@@ -78,21 +78,23 @@ bool TopologyCheck::getInfoCheckResult(Algorithm::TopoUpdateInfo& info)
     if (m_topology == nullptr)
         return false;
     fillSets();
-    std::unordered_set<const TopoArc*> removedArcs(info.removedArcs->begin(), info.removedArcs->end());
-    std::unordered_set<const NetPolygon*> removedPolygons(info.removedNetPolygons->begin(),
-                                                          info.removedNetPolygons->end());
-    removedPolygons.erase(nullptr);
+    FlatPointerSet<TopoArc> removedArcs;
+    for (const TopoArc* arc : *info.removedArcs)
+        removedArcs.insert(arc);
+    FlatPointerSet<NetPolygon> removedPolygons;
+    for (const NetPolygon* polygon : *info.removedNetPolygons)
+        removedPolygons.insert(polygon);
     for (const TopoArc* arc : m_arcs.ordered) {
-        if (removedArcs.count(arc) != 0)
+        if (removedArcs.contains(arc))
             return false;
         // Both sides: a face removed on either side leaves the arc pointing
         // at a polygon that no longer exists.
-        if (removedPolygons.count(arc->getLeftPolygon()) != 0 || removedPolygons.count(arc->getRightPolygon()) != 0)
+        if (removedPolygons.contains(arc->getLeftPolygon()) || removedPolygons.contains(arc->getRightPolygon()))
             return false;
     }
     for (const TopoNode* node : m_nodes.ordered)
         for (std::size_t i = 0; i < node->getArcSpokeSize(); ++i)
-            if (removedArcs.count(node->getSpoke(i)) != 0)
+            if (removedArcs.contains(node->getSpoke(i)))
                 return false;
     return true;
 }

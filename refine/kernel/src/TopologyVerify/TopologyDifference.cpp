@@ -6,6 +6,8 @@
 
 #include <RefineKernel/TopologyVerify/TopologyIdentify.h>
 
+#include <RefineKernel/TopologyVerify/FlatPointerSet.h>
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
@@ -18,6 +20,8 @@
 #include <Geometries/Point.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,10 +48,14 @@ struct Key4 {
 struct Key4Hash {
     std::size_t operator()(const Key4& k) const
     {
-        std::size_t h = 0;
-        for (double d : k.v)
-            h = h * 1000003u ^ std::hash<double>()(d);
-        return h;
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (double d : k.v) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            h = (h ^ bits) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        }
+        return static_cast<std::size_t>(h);
     }
 };
 
@@ -61,34 +69,57 @@ Key4 pointKey(const Point& p)
     return Key4{{p.getX() + 0.0, p.getY() + 0.0, 0.0, 0.0}};
 }
 
-// Positions of the list's elements by key: the first position of each key,
-// and from each position the next one with the same key, ascending.
-struct ListIndex {
-    std::unordered_map<Key4, std::size_t, Key4Hash> first;
-    std::vector<std::size_t> next;
+// Positions of the list's elements by key, in one open-addressed table:
+// the first position of each key, and from each position the next one with
+// the same key, ascending.
+class ListIndex {
+public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    std::size_t find(const Key4& key) const
+    template <class T, class KeyOf>
+    ListIndex(const AlgorithmVectorT<T*>& list, KeyOf keyOf) : m_keys(list.size()), m_next(list.size(), kNone)
     {
-        const auto hit = first.find(key);
-        return hit == first.end() ? kNone : hit->second;
+        std::size_t capacity = 16;
+        while (capacity < list.size() * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, kNone);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            m_keys[i] = keyOf(list[i]);
+        std::vector<std::size_t> last(list.size(), kNone);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::size_t& slot = m_slots[probe(m_keys[i])];
+            if (slot == kNone) {
+                slot = i;
+                last[i] = i;
+            } else {
+                m_next[last[slot]] = i;
+                last[slot] = i;
+            }
+        }
     }
+
+    std::size_t find(const Key4& key) const { return m_slots[probe(key)]; }
+    std::size_t next(std::size_t position) const { return m_next[position]; }
+
+private:
+    // The slot holding the key, or the empty slot where it would go.
+    std::size_t probe(const Key4& key) const
+    {
+        std::size_t i = Key4Hash()(key) & (m_slots.size() - 1);
+        while (m_slots[i] != kNone && !(m_keys[m_slots[i]] == key))
+            i = (i + 1) & (m_slots.size() - 1);
+        return i;
+    }
+
+    std::vector<Key4> m_keys;
+    std::vector<std::size_t> m_next;
+    std::vector<std::size_t> m_slots;
 };
 
 template <class T, class KeyOf>
 ListIndex indexList(const AlgorithmVectorT<T*>& list, KeyOf keyOf)
 {
-    ListIndex index;
-    index.first.reserve(list.size());
-    index.next.assign(list.size(), ListIndex::kNone);
-    for (std::size_t i = list.size(); i-- > 0;) {
-        auto slot = index.first.emplace(keyOf(list[i]), i);
-        if (!slot.second) {
-            index.next[i] = slot.first->second;
-            slot.first->second = i;
-        }
-    }
-    return index;
+    return ListIndex(list, keyOf);
 }
 
 Envelope polygonEnvelope(const Algorithm::TopoPolygon* polygon)
@@ -136,7 +167,7 @@ public:
         std::vector<TopoArc*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
             const Envelope envelope = from[i]->getEnvelope();
-            for (std::size_t j = index.find(envelopeKey(envelope)); j != ListIndex::kNone; j = index.next[j])
+            for (std::size_t j = index.find(envelopeKey(envelope)); j != ListIndex::kNone; j = index.next(j))
                 if (arcMatches(from[i], to[j])) {
                     result[i] = to[j];
                     break;
@@ -156,7 +187,7 @@ public:
         std::vector<IslandPolygon*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
             for (std::size_t j = index.find(envelopeKey(polygonEnvelope(from[i]))); j != ListIndex::kNone;
-                 j = index.next[j])
+                 j = index.next(j))
                 if (islandMatches(from[i], to[j])) {
                     result[i] = to[j];
                     if (!lastMatch)
@@ -175,7 +206,7 @@ public:
         std::vector<NetPolygon*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
             for (std::size_t j = index.find(envelopeKey(polygonEnvelope(from[i]))); j != ListIndex::kNone;
-                 j = index.next[j])
+                 j = index.next(j))
                 if (netPolygonMatches(from[i], to[j])) {
                     result[i] = to[j];
                     if (!lastMatch)
@@ -263,9 +294,12 @@ void appendUnmatched(const AlgorithmVectorT<T*>& from, const std::vector<T*>& pa
 template <class T>
 void appendUnclaimed(const AlgorithmVectorT<T*>& update, const std::vector<T*>& partners, AlgorithmVectorT<T*>& out)
 {
-    const std::unordered_set<const T*> claimed(partners.begin(), partners.end());
+    FlatPointerSet<T> claimed;
+    claimed.reserve(partners.size());
+    for (const T* partner : partners)
+        claimed.insert(partner);
     for (T* element : update)
-        if (claimed.count(element) == 0)
+        if (!claimed.contains(element))
             out.push_back(element);
 }
 

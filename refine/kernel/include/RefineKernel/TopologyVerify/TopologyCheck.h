@@ -14,9 +14,9 @@
 // stay alive and unchanged during a check.
 
 #include <RefineKernel/TopologyVerify/DiagnosticText.h>
+#include <RefineKernel/TopologyVerify/FlatPointerSet.h>
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -62,9 +62,9 @@ public:
 private:
     template <class T>
     struct EntitySet {
-        std::vector<T*> ordered;            // by creation serial
-        std::unordered_set<const T*> members;
-        bool contains(const T* entity) const { return members.count(entity) != 0; }
+        std::vector<T*> ordered; // by creation serial
+        FlatPointerSet<T> members;
+        bool contains(const T* entity) const { return members.contains(entity); }
     };
 
     void fillSets();
