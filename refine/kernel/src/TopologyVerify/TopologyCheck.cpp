@@ -34,7 +34,11 @@ void fillSet(std::vector<T*>& ordered, FlatPointerSet<T>& members, const List& l
     for (T* entity : list)
         if (members.insert(entity))
             ordered.push_back(entity);
-    // Lists are mostly kept in creation order already.
+}
+
+template <class T>
+void sortByCreation(std::vector<T*>& ordered)
+{
     if (!std::is_sorted(ordered.begin(), ordered.end(), Algorithm::TopoSerialLess()))
         std::sort(ordered.begin(), ordered.end(), Algorithm::TopoSerialLess());
 }
@@ -69,6 +73,19 @@ bool TopologyCheck::getTopoCheckResult()
     if (m_topology == nullptr)
         return false;
     fillSets();
+    // A first pass in list order, silent, settles the common case of a
+    // consistent topology without sorting; when it fails, the entities are
+    // put in creation order and checked again to report the earliest failure.
+    const bool outputInfo = m_outputInfo;
+    m_outputInfo = false;
+    const bool passes = isTopoNodeCheck() && isTopoArcCheck() && isIslandPolygonCheck() && isNetPolygonCheck();
+    m_outputInfo = outputInfo;
+    if (passes)
+        return true;
+    sortByCreation(m_nodes.ordered);
+    sortByCreation(m_arcs.ordered);
+    sortByCreation(m_islands.ordered);
+    sortByCreation(m_netPolygons.ordered);
     return isTopoNodeCheck() && isTopoArcCheck() && isIslandPolygonCheck() && isNetPolygonCheck();
 }
 
