@@ -4,6 +4,8 @@
 // - TopologyCheck::getTopoCheckResult on the topology of a 100 x 100 and a
 //   316 x 316 grid, beside GEOSisValid of every net polygon with its islands
 //   (the polygons are converted once, outside the timed region).
+// - The same on full builds of the shared real layers (roads, land use and
+//   waterways of Liechtenstein, the Czech parcels) when shapelib is found.
 // - calcDiffTopoArc in mode 2 and calcComTopoArc on two grids of about 100k
 //   arcs that differ in 1% of them (a bump in the middle of every 100th
 //   unit edge), beside pairing the same arcs with a GEOS STRtree query and
@@ -22,6 +24,10 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "support/ShapeLayerReader.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -106,6 +112,67 @@ void BM_GeosIsValidFaces(benchmark::State& state)
         GEOSGeom_destroy_r(h, face);
 }
 BENCHMARK(BM_GeosIsValidFaces)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+// The full build of a shared layer, made once; empty when the data is missing.
+const char* const kLayers[] = {"liechtenstein/roads", "liechtenstein/landuse", "liechtenstein/waterways",
+                               "cadastre-cz/parcely"};
+
+Topology& cachedLayer(int which)
+{
+    static std::map<int, std::unique_ptr<Topology>> made;
+    std::unique_ptr<Topology>& slot = made[which];
+    if (slot)
+        return *slot;
+    slot.reset(new Topology());
+    Vel::KernelTest::ShapeLayerReader layer(Vel::KernelTest::sharedDataFolder(kLayers[which]));
+    const bool polygons = which == 1 || which == 3;
+    for (int i = 0; layer.isOpen() && i < layer.count(); ++i) {
+        if (polygons) {
+            Vel::KernelTest::OwnedGeometry g = layer.polygon(i);
+            if (g)
+                slot->addGeometry(g.get(), i, 0, 0, -1);
+        } else {
+            for (const Vel::KernelTest::OwnedGeometry& g : layer.linesOf(i))
+                slot->addGeometry(g.get(), i, 0, 0, -1);
+        }
+    }
+    slot->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
+    return *slot;
+}
+
+void BM_TopologyCheckRealLayer(benchmark::State& state)
+{
+    Topology& topology = cachedLayer(static_cast<int>(state.range(0)));
+    state.SetLabel(kLayers[state.range(0)]);
+    TopologyCheck check;
+    check.setTopology(&topology);
+    for (auto _ : state)
+        if (!check.getTopoCheckResult())
+            state.SkipWithError("check failed");
+    state.counters["arcs"] = static_cast<double>(topology.getTopoArcsSize());
+}
+BENCHMARK(BM_TopologyCheckRealLayer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_GeosIsValidFacesRealLayer(benchmark::State& state)
+{
+    Topology& topology = cachedLayer(static_cast<int>(state.range(0)));
+    state.SetLabel(kLayers[state.range(0)]);
+    GEOSContextHandle_t h = BenchGeos::context();
+    std::vector<GEOSGeometry*> faces;
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i)
+        faces.push_back(BenchGeos::polygon(h, topology.getNetPolygon(i)->getPolygonWithIsland()));
+    for (auto _ : state) {
+        int valid = 0;
+        for (const GEOSGeometry* face : faces)
+            valid += GEOSisValid_r(h, face) == 1;
+        benchmark::DoNotOptimize(valid);
+    }
+    for (GEOSGeometry* face : faces)
+        GEOSGeom_destroy_r(h, face);
+}
+BENCHMARK(BM_GeosIsValidFacesRealLayer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
 
 const int kDiffSide = 224; // 2 * 224 * 225 = 100,800 unit edges
 
