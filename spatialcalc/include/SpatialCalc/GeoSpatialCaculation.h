@@ -367,6 +367,29 @@ public:
     // are not examined.
     static bool IsPolygonInPolygon(const Polygon* inner, const Polygon* outer);
 
+    // ---- Relations of any two geometries ------------------------------------
+    // Dispatch on the geometry types to the shape tests above. Null gives
+    // false; so does a first geometry that is a linear ring or of a Z type
+    // (a ring in the second position is taken as a line, or as the ring a
+    // point lies in). A multi geometry or collection in the first position
+    // relates when one of its parts does.
+    //
+    // Meeting: when some part of the second geometry meets the first.
+    // Containment: every part of the contained geometry must be contained
+    // (in some part of a multi container). An empty multi point or multi
+    // line string is contained in a point or line string but not in a
+    // polygon or rectangle; an empty collection relates to nothing.
+    // A point contains only points, a line string only points and lines.
+
+    static bool IsIntersect(const Geometry* first, const Geometry* second);
+    static bool IsIntersect(const Geometry* geometry, const Envelope& envelope);
+    // First contains second.
+    static bool IsContainb(const Geometry* first, const Geometry* second);
+    // The geometry contains the rectangle: only polygons can.
+    static bool IsContainb(const Geometry* geometry, const Envelope& envelope);
+    // The rectangle contains the geometry.
+    static bool IsContainb(const Envelope& envelope, const Geometry* geometry);
+
     // ---- Convexity, hulls, centroids, inner points ----------------------------
 
     // 1 convex, -1 concave, 0 degenerate, for the corner V between P and N

@@ -1,5 +1,6 @@
-// Inner points, convex hulls and polygon-against-polygon tests over the
-// Liechtenstein building and land-use polygons, checked against GEOS.
+// Inner points, convex hulls, polygon-against-polygon tests and the geometry
+// relation dispatch over the Liechtenstein building and land-use polygons,
+// checked against GEOS.
 
 #if defined(VEL_TEST_HAVE_SHAPELIB_GEOS)
 
@@ -177,6 +178,7 @@ TEST(RealDataShapesTest, PolygonRelationsAgreeWithGeos)
     int compared = 0;
     int intersectDiffer = 0;
     int withinDiffer = 0;
+    int dispatchDiffer = 0;
     for (const auto& pair : pairs) {
         const Polygon* a = polygons[pair.first].second.get();
         const Polygon* b = polygons[pair.second].second.get();
@@ -196,10 +198,16 @@ TEST(RealDataShapesTest, PolygonRelationsAgreeWithGeos)
             ++intersectDiffer;
         if (G::IsPolygonInPolygon(a, b) != (GEOSWithin_r(context, ga, gb) == 1))
             ++withinDiffer;
+        // The geometry dispatch answers as the shape tests do.
+        if (G::IsIntersect(a, b) != (GEOSIntersects_r(context, ga, gb) == 1))
+            ++dispatchDiffer;
+        if (G::IsContainb(b, a) != (GEOSContains_r(context, gb, ga) == 1))
+            ++dispatchDiffer;
     }
     EXPECT_GT(compared, static_cast<int>(kPairs / 2));
     EXPECT_EQ(0, intersectDiffer) << compared;
     EXPECT_EQ(0, withinDiffer) << compared;
+    EXPECT_EQ(0, dispatchDiffer) << compared;
 }
 
 } // namespace
