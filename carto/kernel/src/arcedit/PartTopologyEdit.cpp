@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace Vel {
@@ -221,8 +220,8 @@ void PartTopologyEdit::buildTopo()
 
 void PartTopologyEdit::fail(const char* message)
 {
+    // Kept for the caller's log; the library does not print.
     m_failure += message;
-    std::fputs(message, stdout);
 }
 
 void PartTopologyEdit::process()

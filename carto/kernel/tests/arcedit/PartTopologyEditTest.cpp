@@ -74,7 +74,10 @@ TEST(PartTopologyEditTest, OneArcIsReshapedAlongTheOperateLine)
         edit.process();
         EXPECT_EQ(arcOfFeature(edit, 1, 1), unchanged) << "no operate line: " << c.what;
         setOperate(edit, c.operate);
+        testing::internal::CaptureStdout();
         edit.process();
+        // Failures are left for the caller's log; nothing is printed.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
         EXPECT_EQ(arcOfFeature(edit, 1, 1), c.expected) << c.what;
         EXPECT_EQ(arcOfFeature(edit, 1, 2), (Coords{{0, 5}, {10, 5}})) << c.what;
         EXPECT_EQ(edit.getFailure(), c.failure) << c.what;
