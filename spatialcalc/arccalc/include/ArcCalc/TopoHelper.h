@@ -1,0 +1,95 @@
+#pragma once
+
+// Static analysis and editing of a topology built from road lines: arc
+// classes by the spoke counts at their nodes, straight continuations across
+// nodes and the strokes they chain into, and removal passes that thin the
+// network in place. Angles are radians; a continuation is a shared end point
+// where the two lines bend by at most the angle tolerance.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+}
+namespace Algorithm {
+class TopoArc;
+class Topology;
+} // namespace Algorithm
+
+namespace ArcCalc {
+
+class TopoHelper {
+public:
+    typedef Algorithm::TopoArc TopoArc;
+    typedef Algorithm::Topology Topology;
+    typedef Algorithm::AlgorithmVectorT<TopoArc*> ArcVector;
+
+    // Single bits, so that a mask can combine them.
+    enum TopoArcType {
+        IslandPure = 1, // closed arc alone on its node
+        IslandLink = 2, // closed arc whose node has other spokes
+        Alone = 4,      // both ends dangle
+        Broken = 8,     // exactly one end dangles
+        Main = 16       // no end dangles
+    };
+
+    // The ends of an arc at which something holds.
+    enum ExtentionType { AtBoth = 0, AtNone = 1, AtStart = 2, AtEnd = 3 };
+
+    TopoHelper() = default;
+    TopoHelper& operator=(const TopoHelper&) { return *this; }
+
+    // ---- Classes and continuations (read only) -------------------------------
+    // Arguments are arcs of a built topology (nodes and spokes linked).
+
+    static TopoArcType GetTopoArcType(const TopoArc* arc);
+    // Ends at which some spoke continues the arc.
+    static ExtentionType GetExtentionType(TopoArc* arc, double angleTolerance);
+    // Every spoke continuing the arc at one end, in spoke order.
+    static ArcVector GetExtendTopoArcs(TopoArc* arc, bool atStart, double angleTolerance);
+    // The straightest continuation at one end (the earlier spoke on a tie),
+    // or null.
+    static TopoArc* GetBestExtendTopoArc(TopoArc* arc, bool atStart, double angleTolerance);
+    // The stroke through the arc: from the far end of its start side,
+    // through the arc, to the far end of its end side; each arc once.
+    static ArcVector GetBestExtendTopoArcs(TopoArc* arc, double angleTolerance);
+    // The stroke's lines joined into a new line owned by the caller; null
+    // when no arc of the stroke has a line.
+    static Geometries::LineString* GetBestExtendPolyline(TopoArc* arc, double angleTolerance);
+    // Ends at which the arc carries the only continuation of its first
+    // continuing neighbour.
+    static ExtentionType EffectExtentionAfterDeleteTopoArc(TopoArc* arc, double angleTolerance);
+    // The other dangling arcs at the node where a dangling arc hangs on.
+    static ArcVector GetNeighborTopoTreeArcs(TopoArc* arc);
+
+    // ---- Removal passes ------------------------------------------------------
+    // Each repeats until a scan deletes nothing and returns the count of
+    // deleted arcs; invalid limits or a null topology delete nothing. The
+    // pseudo-node flag joins the two arcs a deletion leaves meeting end to
+    // end.
+
+    // Arcs of the classes in the mask (Main never) no longer than maxLength.
+    static int RemoveTopoArc(Topology* topology, int mask, double maxLength, bool psudoNode);
+    static int RemoveTopoArc_IslandPure(Topology* topology, double maxLength);
+    static int RemoveTopoArc_IslandLink(Topology* topology, double maxLength, bool psudoNode);
+    static int RemoveTopoArc_Alone(Topology* topology, double maxLength);
+    static int RemoveTopoArc_Broken(Topology* topology, double maxLength, bool psudoNode);
+    // Short Main arcs without a straight continuation at either end.
+    static int RemoveTopoArc_Main_ByExtention(Topology* topology, double maxLength, double angleTolerance,
+                                              bool psudoNode);
+    // Merges each net polygon of area up to maxArea into its smallest
+    // neighbour by deleting the arc between them.
+    static int RemoveTopoArc_Main_ByNetPolygonArea(Topology* topology, double maxArea, double angleTolerance,
+                                                   bool onlyWithoutExtention, bool psudoNode);
+    // The shorter of two dangling arcs forking from one node close together.
+    static int RemoveTreeArc(Topology* topology, double maxDistance, double maxLength, bool psudoNode);
+    // The shorter of two strokes that run side by side (the scanned one on a
+    // tie); arcs shared by both strokes (same ID and layer ID) stay. Only arcs
+    // of the listed layers start a stroke or a candidate.
+    static void RemoveParallelLine(Topology* topology, double angleTolerance, double minShare, double distance,
+                                   const Algorithm::AlgorithmVectorT<int>& layerIDs);
+};
+
+} // namespace ArcCalc
+} // namespace Vel
