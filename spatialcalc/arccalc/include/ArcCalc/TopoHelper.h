@@ -89,6 +89,25 @@ public:
     // of the listed layers start a stroke or a candidate.
     static void RemoveParallelLine(Topology* topology, double angleTolerance, double minShare, double distance,
                                    const Algorithm::AlgorithmVectorT<int>& layerIDs);
+
+    // ---- Node fitting and dangle extension -----------------------------------
+    // Both collect new lines for the arcs they touch and hand them to the
+    // topology in one update at the end; a null topology or one without
+    // nodes is left alone.
+
+    // Nodes within tolerance of each other become one node at their mean
+    // point: the part of each arc within tolerance of its end is replaced by
+    // a straight run to that point; an arc lying wholly within tolerance of
+    // it between two cluster nodes disappears.
+    static void TopoArcNodeFitting(Topology* topology, double tolerance);
+    // Lengthens dangling arcs by one straight segment onto a dangling end
+    // they face, a road their heading crosses, or the nearest road slightly
+    // off their heading, all within tolerance. No extension crosses an arc or
+    // an extension made before it in the call, and of two dangling ends
+    // facing each other only one extends. Arcs of the excluded layers (by
+    // their own layer or any common or linked feature) are never extended.
+    static void LongArcExtend(Topology* topology, double tolerance,
+                              const Algorithm::AlgorithmVectorT<int>& excludedLayers);
 };
 
 } // namespace ArcCalc
