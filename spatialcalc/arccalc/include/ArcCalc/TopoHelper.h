@@ -7,13 +7,18 @@
 // where the two lines bend by at most the angle tolerance.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Geometries/GeoVectorT.h>
 
 namespace Vel {
 namespace Geometries {
+class Geometry;
 class LineString;
-}
+class MultiPolygon;
+class Polygon;
+} // namespace Geometries
 namespace Algorithm {
 class TopoArc;
+class TopoNode;
 class Topology;
 } // namespace Algorithm
 
@@ -108,6 +113,33 @@ public:
     // their own layer or any common or linked feature) are never extended.
     static void LongArcExtend(Topology* topology, double tolerance,
                               const Algorithm::AlgorithmVectorT<int>& excludedLayers);
+
+    // ---- Polygon split and the road face at a crossing -------------------------
+
+    // The parts of the polygon cut by the splitter's lines (line strings,
+    // members of multi lines and, recursively, of collections) in a private
+    // topology: a Polygon for one part, a MultiPolygon for more, null when
+    // nothing lies inside or no line was given. The result is the caller's.
+    static Geometries::Geometry* SplitPolygonByTopo(const Geometries::Polygon* polygon,
+                                                    const Geometries::Geometry* splitter, double fuzzyTolerance,
+                                                    double intersectionEpsilon);
+    static Geometries::Geometry* SplitPolygonByTopo(const Geometries::Polygon* polygon,
+                                                    const Geometries::GeoVectorT<Geometries::Geometry*>& splitters,
+                                                    double fuzzyTolerance, double intersectionEpsilon);
+    // The same cut in the caller's topology, which keeps what was added:
+    // always a MultiPolygon (possibly empty); null for a splitter that is not
+    // a line string or multi line string.
+    static Geometries::MultiPolygon* SplitPolygonByTopoTest(const Geometries::Polygon* polygon,
+                                                            const Geometries::Geometry* splitter,
+                                                            Topology*& topology);
+    // The road surface between the two side-layer lines that the shorter
+    // pair of arms of a four-way crossing reaches; null when the node has
+    // not four spokes, the short arms differ by more than a factor 3 or are
+    // together longer than maxCross, the far nodes do not each hold exactly
+    // two side-layer arcs, or a side is longer than maxRatio times the arms.
+    // The topology is not changed.
+    static Geometries::Polygon* GenerHindRoadFace(Topology* topology, Algorithm::TopoNode* node, double maxCross,
+                                                  double maxRatio, int sideLayer);
 };
 
 } // namespace ArcCalc
