@@ -1,0 +1,286 @@
+// Removal passes that thin a road topology in place.
+
+#include <ArcCalc/TopoHelper.h>
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+#include <SpatialCalc/ConstValue.h>
+#include <SpatialCalc/GeoSpatialCaculationComplex.h>
+#include <SpatialCalc/GeoSpatialEdit.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+namespace Vel {
+namespace ArcCalc {
+
+namespace {
+
+typedef SpatialCalc::GeoSpatialCaculationComplex Complex;
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+
+struct LineRelease {
+    void operator()(Geometries::LineString* line) const { Geometries::GeometryFactory::destoryGeometry(line); }
+};
+typedef std::unique_ptr<Geometries::LineString, LineRelease> OwnedLine;
+
+double lengthOf(const TopoArc* arc)
+{
+    return arc->getLineString()->getLength();
+}
+
+bool inMask(TopoHelper::TopoArcType type, int mask)
+{
+    const int bits = mask & (TopoHelper::IslandPure | TopoHelper::IslandLink | TopoHelper::Alone | TopoHelper::Broken);
+    return (bits & type) != 0;
+}
+
+bool listed(const Algorithm::AlgorithmVectorT<int>& layerIDs, int layer)
+{
+    for (int id : layerIDs)
+        if (id == layer)
+            return true;
+    return false;
+}
+
+OwnedLine joinStroke(const TopoHelper::ArcVector& stroke)
+{
+    Geometries::LineString* joined = nullptr;
+    for (const TopoArc* arc : stroke)
+        if (arc->getLineString() != nullptr)
+            SpatialCalc::GeoSpatialEdit::LineLink2First(joined, arc->getLineString());
+    return OwnedLine(joined);
+}
+
+double netArea(const NetPolygon* polygon)
+{
+    const Geometries::Polygon* shape = polygon->getPolygon();
+    return shape != nullptr ? shape->getAera() : 0;
+}
+
+} // namespace
+
+int TopoHelper::RemoveTopoArc(Topology* topology, int mask, double maxLength, bool psudoNode)
+{
+    if (topology == nullptr || maxLength <= 0)
+        return 0;
+    // A deletion that may change a neighbour's class ends the pass at once.
+    const bool restart = (mask & (IslandLink | Broken)) != 0;
+    int count = 0;
+    bool deleted = true;
+    while (deleted && topology->getTopoArcsSize() > 0) {
+        deleted = false;
+        auto& arcs = topology->getTopoArcs();
+        std::size_t i = 0;
+        while (i < arcs.size()) {
+            TopoArc* arc = arcs[i];
+            if (arc == nullptr || arc->getLineString() == nullptr || !inMask(GetTopoArcType(arc), mask) ||
+                lengthOf(arc) > maxLength) {
+                ++i;
+                continue;
+            }
+            topology->updateDeleteArc(arc, psudoNode);
+            ++count;
+            deleted = true;
+            if (restart)
+                break;
+            // The list closed up over the deleted arc: the same position now
+            // holds the next one.
+            if (i < arcs.size() && arcs[i] == arc)
+                ++i;
+        }
+    }
+    return count;
+}
+
+int TopoHelper::RemoveTopoArc_IslandPure(Topology* topology, double maxLength)
+{
+    return RemoveTopoArc(topology, IslandPure, maxLength, true);
+}
+
+int TopoHelper::RemoveTopoArc_IslandLink(Topology* topology, double maxLength, bool psudoNode)
+{
+    return RemoveTopoArc(topology, IslandLink, maxLength, psudoNode);
+}
+
+int TopoHelper::RemoveTopoArc_Alone(Topology* topology, double maxLength)
+{
+    return RemoveTopoArc(topology, Alone, maxLength, true);
+}
+
+int TopoHelper::RemoveTopoArc_Broken(Topology* topology, double maxLength, bool psudoNode)
+{
+    return RemoveTopoArc(topology, Broken, maxLength, psudoNode);
+}
+
+int TopoHelper::RemoveTopoArc_Main_ByExtention(Topology* topology, double maxLength, double angleTolerance,
+                                               bool psudoNode)
+{
+    if (topology == nullptr || maxLength <= 0)
+        return 0;
+    int count = 0;
+    for (;;) {
+        TopoArc* found = nullptr;
+        for (TopoArc* arc : topology->getTopoArcs())
+            if (arc != nullptr && arc->getLineString() != nullptr && GetTopoArcType(arc) == Main &&
+                lengthOf(arc) <= maxLength && GetExtentionType(arc, angleTolerance) == AtNone) {
+                found = arc;
+                break;
+            }
+        if (found == nullptr)
+            return count;
+        topology->updateDeleteArc(found, psudoNode);
+        ++count;
+    }
+}
+
+int TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(Topology* topology, double maxArea, double angleTolerance,
+                                                    bool onlyWithoutExtention, bool psudoNode)
+{
+    if (topology == nullptr || maxArea <= 0)
+        return 0;
+    int count = 0;
+    for (;;) {
+        TopoArc* found = nullptr;
+        for (NetPolygon* polygon : topology->getNetPolygons()) {
+            if (polygon == nullptr || polygon->getPolygon() == nullptr || polygon->getTopoArcs().empty())
+                continue;
+            const double area = netArea(polygon);
+            if (area == 0 || area > maxArea)
+                continue;
+            double smallest = SpatialCalc::ConstValue::MAXVALUE;
+            for (TopoArc* arc : polygon->getTopoArcs()) {
+                if (arc->getLineString() == nullptr)
+                    continue;
+                if (onlyWithoutExtention && GetExtentionType(arc, angleTolerance) != AtNone)
+                    continue;
+                const NetPolygon* neighbour =
+                    arc->getLeftPolygon() == polygon ? arc->getRightPolygon() : arc->getLeftPolygon();
+                if (neighbour == nullptr || neighbour->getPolygon() == nullptr)
+                    continue;
+                const double neighbourArea = netArea(neighbour);
+                if (neighbourArea != 0 && neighbourArea < smallest) {
+                    smallest = neighbourArea;
+                    found = arc;
+                }
+            }
+            if (found != nullptr)
+                break;
+        }
+        if (found == nullptr)
+            return count;
+        topology->updateDeleteArc(found, psudoNode);
+        ++count;
+    }
+}
+
+int TopoHelper::RemoveTreeArc(Topology* topology, double maxDistance, double maxLength, bool psudoNode)
+{
+    if (maxLength <= 0 || maxDistance <= 0 || topology == nullptr)
+        return 0;
+    int count = 0;
+    bool deleted = true;
+    while (deleted && topology->getTopoArcsSize() > 0) {
+        deleted = false;
+        auto& arcs = topology->getTopoArcs();
+        std::size_t i = 0;
+        while (i < arcs.size()) {
+            TopoArc* a = arcs[i];
+            if (a == nullptr || a->getLineString() == nullptr || GetTopoArcType(a) != Broken) {
+                ++i;
+                continue;
+            }
+            const ArcVector neighbours = GetNeighborTopoTreeArcs(a);
+            TopoArc* b = neighbours.empty() ? nullptr : neighbours[0];
+            if (b == nullptr || b->getLineString() == nullptr || lengthOf(b) > maxLength ||
+                Complex::LineAverageDistance(a->getLineString(), b->getLineString()) > maxDistance) {
+                ++i;
+                continue;
+            }
+            TopoArc* victim = lengthOf(a) <= lengthOf(b) ? a : b;
+            topology->updateDeleteArc(victim, psudoNode);
+            ++count;
+            deleted = true;
+            if (i < arcs.size() && arcs[i] == a)
+                ++i;
+        }
+    }
+    return count;
+}
+
+void TopoHelper::RemoveParallelLine(Topology* topology, double angleTolerance, double minShare, double distance,
+                                    const Algorithm::AlgorithmVectorT<int>& layerIDs)
+{
+    if (topology == nullptr || topology->getTopoNodesSize() == 0)
+        return;
+    // Arcs already scanned as part of a stroke, by creation serial: removed
+    // arcs are freed and their addresses reused, serials never are.
+    std::unordered_set<std::uint64_t> processed;
+    bool rescan = true;
+    while (rescan) {
+        rescan = false;
+        auto& arcs = topology->getTopoArcs();
+        for (std::size_t i = 0; i < arcs.size() && !rescan; ++i) {
+            TopoArc* a = arcs[i];
+            if (a == nullptr || a->getLineString() == nullptr || a->getLineString()->getPointsCount() < 2 ||
+                processed.count(a->getSerial()) != 0 || !listed(layerIDs, a->getLayerID()))
+                continue;
+            const ArcVector strokeA = GetBestExtendTopoArcs(a, angleTolerance);
+            for (const TopoArc* member : strokeA)
+                processed.insert(member->getSerial());
+            OwnedLine lineA = joinStroke(strokeA);
+            if (!lineA)
+                continue;
+            std::unordered_set<const TopoArc*> inStrokeA(strokeA.begin(), strokeA.end());
+            const Geometries::Point& start = a->getStartPoint();
+            const Geometries::Envelope window(start.getX() - distance, start.getY() - distance,
+                                              start.getX() + distance, start.getY() + distance);
+            ArcVector strokeB;
+            OwnedLine lineB;
+            for (TopoArc* b : topology->searchTopoArcs(window)) {
+                if (b->getLineString() == nullptr || !listed(layerIDs, b->getLayerID()) || inStrokeA.count(b) != 0)
+                    continue;
+                ArcVector stroke = GetBestExtendTopoArcs(b, angleTolerance);
+                OwnedLine line = joinStroke(stroke);
+                if (!line)
+                    continue;
+                if (Complex::LineNearPartPercent(lineA.get(), line.get(), distance) >= minShare ||
+                    Complex::LineNearPartPercent(line.get(), lineA.get(), distance) >= minShare) {
+                    strokeB = stroke;
+                    lineB = std::move(line);
+                    break;
+                }
+            }
+            if (!lineB)
+                continue;
+            const bool removeB = lineB->getLength() < lineA->getLength();
+            const ArcVector& removed = removeB ? strokeB : strokeA;
+            const ArcVector& kept = removeB ? strokeA : strokeB;
+            ArcVector set;
+            for (TopoArc* arc : removed) {
+                bool shared = false;
+                for (const TopoArc* k : kept)
+                    shared = shared || (k->getID() == arc->getID() && k->getLayerID() == arc->getLayerID());
+                if (!shared)
+                    set.push_back(arc);
+            }
+            if (set.empty())
+                continue;
+            Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(set, true);
+            topology->updateArcPostProcess(info);
+            rescan = true;
+        }
+    }
+}
+
+} // namespace ArcCalc
+} // namespace Vel

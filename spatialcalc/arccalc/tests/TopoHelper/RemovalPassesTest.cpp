@@ -1,0 +1,181 @@
+#include <ArcCalc/TopoHelper.h>
+
+#include "support/RoadTopology.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace ArcCalcTest {
+namespace {
+
+using Vel::ArcCalc::TopoHelper;
+
+const double kTol = 0.1;
+
+std::size_t positionOf(Topology& t, int id)
+{
+    auto& arcs = t.getTopoArcs();
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        if (arcs[i]->getID() == id)
+            return i;
+    return arcs.size();
+}
+
+std::vector<int> sortedIds(Topology& t)
+{
+    std::vector<int> ids = remainingIds(t);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(RemovalPassTest, LimitsAndMasks)
+{
+    // One lone arc 5 long.
+    const std::vector<Road> lone = {{{{0, 0}, {3, 4}}, 1}};
+    struct Case {
+        const char* name;
+        std::function<int(Topology*)> pass;
+        int deleted;
+    } cases[] = {
+        {"mask alone at its length", [](Topology* t) { return TopoHelper::RemoveTopoArc(t, 4, 5, true); }, 1},
+        {"mask 7", [](Topology* t) { return TopoHelper::RemoveTopoArc(t, 7, 5, true); }, 1},
+        {"shorter limit", [](Topology* t) { return TopoHelper::RemoveTopoArc(t, 4, 4.999, true); }, 0},
+        {"zero limit", [](Topology* t) { return TopoHelper::RemoveTopoArc(t, 4, 0, true); }, 0},
+        {"negative limit", [](Topology* t) { return TopoHelper::RemoveTopoArc_Alone(t, -1); }, 0},
+        {"mask main", [](Topology* t) { return TopoHelper::RemoveTopoArc(t, 16, 100, true); }, 0},
+        {"other class", [](Topology* t) { return TopoHelper::RemoveTopoArc_Broken(t, 100, true); }, 0},
+        {"tree: zero distance", [](Topology* t) { return TopoHelper::RemoveTreeArc(t, 0, 100, true); }, 0},
+        {"area: zero", [](Topology* t) { return TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(t, 0, kTol, false, true); }, 0},
+        {"main: zero", [](Topology* t) { return TopoHelper::RemoveTopoArc_Main_ByExtention(t, 0, kTol, true); }, 0},
+    };
+    for (const Case& c : cases) {
+        TopologyPtr t = buildRoads(lone);
+        EXPECT_EQ(c.deleted, c.pass(t.get())) << c.name;
+        EXPECT_EQ(1u - c.deleted, t->getTopoArcsSize()) << c.name;
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(0, c.pass(nullptr)) << c.name;
+}
+
+TEST(RemovalPassTest, PseudoNodeJoinsTheArcsLeftBehind)
+{
+    // A short stem on a road of one feature: deleting it leaves the road's
+    // two arcs meeting end to end.
+    for (bool join : {false, true}) {
+        TopologyPtr t = buildRoads({{{{-10, 0}, {10, 0}}, 1}, {{{0, 0}, {0, -3}}, 2}});
+        ASSERT_EQ(3u, t->getTopoArcsSize());
+        EXPECT_EQ(1, TopoHelper::RemoveTopoArc_Broken(t.get(), 3, join)) << join;
+        EXPECT_EQ(join ? 1u : 2u, t->getTopoArcsSize());
+        EXPECT_TRUE(linked(*t));
+    }
+    // Without joining, the chain is eaten from its dangling ends one arc per
+    // pass; with joining it becomes one arc too long to go.
+    TopologyPtr chain = buildRoads({{{{0, 0}, {10, 0}}, 1}, {{{10, 0}, {20, 0}}, 2}, {{{20, 0}, {30, 0}}, 3}});
+    EXPECT_EQ(2, TopoHelper::RemoveTopoArc_Broken(chain.get(), 10, false));
+    EXPECT_EQ(1u, chain->getTopoArcsSize());
+    EXPECT_TRUE(linked(*chain));
+}
+
+TEST(RemovalPassTest, ShortMainArcWithoutContinuation)
+{
+    // Two roads joined by a 10 long rung; a road below may continue it.
+    const std::vector<Road> ladder = {{{{0, 0}, {20, 0}}, 1}, {{{0, 10}, {20, 10}}, 2}, {{{10, 0}, {10, 10}}, 3}};
+    std::vector<Road> continued = ladder;
+    continued.push_back({{{10, -10}, {10, 0}}, 4});
+    struct Case {
+        const std::vector<Road>* roads;
+        double maxLength;
+        int deleted;
+    } cases[] = {{&ladder, 10, 1}, {&ladder, 9.99, 0}, {&continued, 10, 0}, {&continued, 100, 0}};
+    for (const Case& c : cases) {
+        TopologyPtr t = buildRoads(*c.roads);
+        EXPECT_EQ(c.deleted, TopoHelper::RemoveTopoArc_Main_ByExtention(t.get(), c.maxLength, kTol, true))
+            << c.roads->size() << " roads, " << c.maxLength;
+        EXPECT_EQ(c.deleted == 0, arcOf(*t, 3) != nullptr);
+        EXPECT_TRUE(linked(*t));
+    }
+}
+
+TEST(RemovalPassTest, SmallFaceMergesIntoItsSmallestNeighbour)
+{
+    // A lone square has no face on its outer side: never merged.
+    TopologyPtr lone = buildRoads({{{{0, 0}, {10, 0}}, 1}, {{{10, 0}, {10, 10}}, 2}, {{{10, 10}, {0, 10}}, 3},
+                                   {{{0, 10}, {0, 0}}, 4}});
+    EXPECT_EQ(0, TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(lone.get(), 1000, kTol, false, true));
+    EXPECT_EQ(4u, lone->getTopoArcsSize());
+
+    // Squares of 100 and 200 beside a 400 one: the small face loses the arc
+    // it shares with the 200 face, then the merged 300 face merges with 400.
+    const std::vector<Road> row = {{{{0, 0}, {0, 10}}, 1},  {{{10, 0}, {10, 10}}, 2},
+                                   {{{30, 0}, {30, 10}}, 3}, {{{70, 0}, {70, 10}}, 4},
+                                   {{{0, 0}, {70, 0}}, 5},  {{{0, 10}, {70, 10}}, 6}};
+    struct Case {
+        double maxArea;
+        int deleted;
+        std::vector<int> gone;
+    } cases[] = {{50, 0, {}}, {100, 1, {2}}, {300, 2, {2, 3}}};
+    for (const Case& c : cases) {
+        TopologyPtr t = buildRoads(row);
+        EXPECT_EQ(c.deleted, TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(t.get(), c.maxArea, kTol, false, false))
+            << c.maxArea;
+        const std::vector<int> ids = remainingIds(*t);
+        for (int id : c.gone)
+            EXPECT_EQ(0, std::count(ids.begin(), ids.end(), id)) << id;
+        EXPECT_TRUE(linked(*t));
+    }
+}
+
+TEST(RemovalPassTest, SideBySideDanglesLoseTheFirstInTheList)
+{
+    // Two equal dangles fork from a node of a loop road.
+    const std::vector<Road> roads = {{{{-10, 0}, {0, 0}}, 1}, {{{0, 0}, {10, 0}}, 2},
+                                     {{{10, 0}, {10, -10}, {-10, -10}, {-10, 0}}, 3},
+                                     {{{0, 0}, {10, 11}}, 4}, {{{0, 0}, {11, 10}}, 5}};
+    TopologyPtr t = buildRoads(roads);
+    const int first = positionOf(*t, 4) < positionOf(*t, 5) ? 4 : 5;
+    EXPECT_EQ(0, TopoHelper::RemoveTreeArc(t.get(), 0.1, 100, true));
+    EXPECT_EQ(0, TopoHelper::RemoveTreeArc(t.get(), 5, 10, true));
+    EXPECT_EQ(1, TopoHelper::RemoveTreeArc(t.get(), 5, 100, true));
+    EXPECT_EQ(nullptr, arcOf(*t, first));
+    EXPECT_NE(nullptr, arcOf(*t, 9 - first));
+    EXPECT_TRUE(linked(*t));
+}
+
+TEST(RemovalPassTest, ParallelStrokes)
+{
+    Vel::Algorithm::AlgorithmVectorT<int> layers;
+    layers.push_back(0);
+    // Equal strokes 1 apart: the scanned one goes.
+    TopologyPtr pair = buildRoads({{{{0, 0}, {100, 0}}, 1}, {{{0, 1}, {100, 1}}, 2}});
+    const int scanned = pair->getTopoArcs()[0]->getID();
+    TopoHelper::RemoveParallelLine(pair.get(), kTol, 0.8, 2, layers);
+    EXPECT_EQ((std::vector<int>{3 - scanned}), remainingIds(*pair));
+
+    // Unlisted layers start nothing.
+    Vel::Algorithm::AlgorithmVectorT<int> other;
+    other.push_back(5);
+    TopologyPtr kept = buildRoads({{{{0, 0}, {100, 0}}, 1}, {{{0, 1}, {100, 1}}, 2}});
+    TopoHelper::RemoveParallelLine(kept.get(), kTol, 0.8, 2, other);
+    EXPECT_EQ(2u, kept->getTopoArcsSize());
+
+    // A longer stroke is kept whichever is scanned.
+    TopologyPtr unequal = buildRoads({{{{0, 0}, {100, 0}}, 1}, {{{0, 1}, {90, 1}}, 2}});
+    TopoHelper::RemoveParallelLine(unequal.get(), kTol, 0.8, 2, layers);
+    EXPECT_EQ((std::vector<int>{1}), remainingIds(*unequal));
+
+    // Two branches forking off one road: both strokes hold the road, which
+    // stays; one branch goes.
+    TopologyPtr fork = buildRoads({{{{-50, 0}, {0, 0}}, 1}, {{{0, 0}, {100, 1}}, 2}, {{{0, 0}, {100, -1}}, 3}});
+    TopoHelper::RemoveParallelLine(fork.get(), kTol, 0.8, 2.5, layers);
+    std::vector<int> ids = sortedIds(*fork);
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_EQ(1, ids[0]);
+    EXPECT_TRUE(linked(*fork));
+}
+
+} // namespace
+} // namespace ArcCalcTest
