@@ -323,7 +323,7 @@ private:
 
 // One walk over v: with approachT < 0 the loop pass (meeting test), else an
 // approach pass with that tolerance. Returns whether a cut changed the line.
-bool walk(const OffsetRecords& v, double approachT, bool indexed, OffsetRecords& out)
+bool walk(const OffsetRecords& v, double approachT, bool indexed, bool closed, OffsetRecords& out)
 {
     const std::size_t m = v.size();
     const bool approaching = approachT >= 0.0;
@@ -352,6 +352,10 @@ bool walk(const OffsetRecords& v, double approachT, bool indexed, OffsetRecords&
         std::size_t bestK = 0;
         Pt bestP{}, bestQ{};
         auto test = [&](std::size_t k) {
+            // On a closed line the last segment follows the first one, as
+            // segment i + 1 follows segment i: their shared end is no loop.
+            if (closed && i == 0 && k + 2 == m)
+                return;
             Pt p{}, q{};
             const bool hit = approaching ? approach(a, b, pt(v[k]), pt(v[k + 1]), approachT, p, q)
                                          : meet(a, b, pt(v[k]), pt(v[k + 1]), p);
@@ -421,8 +425,11 @@ void offsetPairs(const OffsetRecords& c, bool ring, const std::vector<double>& d
             right[i] = rec({v.x + d[i] * std::cos(r), v.y + d[i] * std::sin(r)});
             continue;
         }
-        const OffsetRecord& prev = c[i == 0 ? n - 1 : i - 1];
-        const OffsetRecord& next = c[i == n - 1 ? 0 : i + 1];
+        // A ring whose last vertex repeats its first joins both at the
+        // vertices around the closure, so its offset closes too.
+        const bool repeated = ring && n >= 4 && c[0].x == c[n - 1].x && c[0].y == c[n - 1].y;
+        const OffsetRecord& prev = c[i == 0 ? (repeated ? n - 2 : n - 1) : i - 1];
+        const OffsetRecord& next = c[i == n - 1 ? (repeated ? 1 : 0) : i + 1];
         const double a1 = angle(prev, v);
         const double a2 = angle(v, next);
         double theta = a1 - a2 + M_PI;
@@ -477,16 +484,17 @@ int ringOrientation(const OffsetRecords& points)
 
 OffsetRecords cleanOffsetLine(const OffsetRecords& line, double t, bool indexed)
 {
+    const bool closed = line.size() >= 4 && manhattan(pt(line.front()), pt(line.back())) <= kEps;
     if (line.size() < 4)
         return line;
     OffsetRecords current;
-    walk(line, -1.0, indexed, current);
+    walk(line, -1.0, indexed, closed, current);
     OffsetRecords next;
     // Each changing pass is followed by another; the cap bounds lines that
     // would keep changing.
     const std::size_t cap = std::max<std::size_t>(line.size(), 1);
     for (std::size_t pass = 0; pass < cap && current.size() >= 4; ++pass) {
-        const bool changed = walk(current, t, indexed, next);
+        const bool changed = walk(current, t, indexed, closed, next);
         if (!changed)
             break;
         current.swap(next);
@@ -501,7 +509,10 @@ Geometries::LineString* LineAlgorithm::cacParallelPolyline(const Geometries::Lin
     if (line == nullptr || line->getPointsCount() < 2)
         return nullptr;
     OffsetRecords c = copyVertices(line);
-    const bool ring = line->getGeometryType() == Geometries::GeometryType_LinearRing;
+    // A line whose last vertex repeats its first is offset as a ring.
+    const bool ring = line->getGeometryType() == Geometries::GeometryType_LinearRing ||
+        (line->getPointsCount() >= 4 && line->getStart().getX() == line->getEnd().getX() &&
+            line->getStart().getY() == line->getEnd().getY());
     if (ring) {
         if (ringOrientation(c) == -1)
             std::reverse(c.begin(), c.end());
