@@ -495,9 +495,9 @@ OffsetRecords cleanOffsetLine(const OffsetRecords& line, double t, bool indexed)
     const std::size_t cap = std::max<std::size_t>(line.size(), 1);
     for (std::size_t pass = 0; pass < cap && current.size() >= 4; ++pass) {
         const bool changed = walk(current, t, indexed, closed, next);
+        current.swap(next);
         if (!changed)
             break;
-        current.swap(next);
     }
     for (std::size_t i = 0; i < current.size(); ++i)
         current[i].tag = static_cast<std::int32_t>(i);
