@@ -16,13 +16,9 @@
 
 #include <rapidxml/rapidxml.hpp>
 
-// The group kinds are read where the group classes are built.
-#if __has_include(<OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>) && \
-    __has_include(<OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>)
+// The group kinds.
 #include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
 #include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
-#define VEL_SYMBOL_STREAM_GROUPS 1
-#endif
 
 #include <charconv>
 #include <cstdint>
@@ -497,7 +493,6 @@ void forEachSymbolChild(const Node* root, const char* childReader, Take take)
     }
 }
 
-#ifdef VEL_SYMBOL_STREAM_GROUPS
 // The children first, then the group's own elements, so the flags reach
 // every child through the group.
 LineSymbolGeneration* readLineGroup(const Node* root)
@@ -539,7 +534,6 @@ ScarpSymbolGeneration* readScarpGroup(const Node* root)
     group->setSymbolName(name);
     return group;
 }
-#endif
 
 FeatureLineSymbol* readAnySymbol(const Node* root)
 {
@@ -548,12 +542,10 @@ FeatureLineSymbol* readAnySymbol(const Node* root)
         return readLineSymbol(root);
     case FeatureLineSymbolType_ScarpSimple:
         return readScarpSymbol(root);
-#ifdef VEL_SYMBOL_STREAM_GROUPS
     case FeatureLineSymbolType_LineGroup:
         return readLineGroup(root);
     case FeatureLineSymbolType_ScarpGroup:
         return readScarpGroup(root);
-#endif
     default:
         return nullptr;
     }
@@ -863,12 +855,8 @@ LineSymbolGeneration* PolylineGraphicsKitStream::loadFeatureLineGroupSymbolFromX
     Document document;
     if (!parse(document, text, "loadFeatureLineGroupSymbolFromXML"))
         return nullptr;
-#ifdef VEL_SYMBOL_STREAM_GROUPS
     const Node* root = rootNamed(document, kSymbolElement);
     return root != nullptr ? readLineGroup(root) : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 ScarpSymbolGeneration* PolylineGraphicsKitStream::loadFeatureScarpGroupSymbolFromXML(char* text)
@@ -876,12 +864,8 @@ ScarpSymbolGeneration* PolylineGraphicsKitStream::loadFeatureScarpGroupSymbolFro
     Document document;
     if (!parse(document, text, "loadFeatureScarpGroupSymbolFromXML"))
         return nullptr;
-#ifdef VEL_SYMBOL_STREAM_GROUPS
     const Node* root = rootNamed(document, kSymbolElement);
     return root != nullptr ? readScarpGroup(root) : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 FeatureLineSymbol* PolylineGraphicsKitStream::loadPolylineSymbolFromXML(char* text)

@@ -621,8 +621,6 @@ TEST_F(StreamTest, SavesALibraryFileOnlyForSingleSymbols)
     EXPECT_EQ(files, 2u) << "no temporary file left behind";
 }
 
-#if __has_include(<OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>) && \
-    __has_include(<OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>)
 #include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
 #include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
 
@@ -683,4 +681,3 @@ TEST_F(StreamTest, ReadsGroupsWithTheirChildrenFirst)
     EXPECT_EQ(outer->getChildCount(), 0u);
     EXPECT_EQ(Stream::saveFeatureLineSingleSymbolToXML(outer.get()), nullptr);
 }
-#endif

@@ -13,12 +13,8 @@
 #include <support/ShapeLayerReader.h>
 #endif
 
-#if __has_include(<OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>) && \
-    __has_include(<OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>)
 #include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
 #include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
-#define VEL_TEST_GROUPS 1
-#endif
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -71,7 +67,6 @@ const char* kLibrary =
     "<ShortLineSymbolLength>0.3</ShortLineSymbolLength><ShortLineOffset>1</ShortLineOffset>"
     "<Flag>1</Flag><Mode>1</Mode><IsMapScale>true</IsMapScale>\n"
     "  </PolylineSymbol>\n"
-#ifdef VEL_TEST_GROUPS
     "  <PolylineSymbol type=\"FeatureLineSymbolType_LineGroup\" id=\"1\" name=\"dyke\">\n"
     "    <PolylineSymbol type=\"FeatureLineSymbolType_LineSimple\" name=\"part\">"
     "<SymbolInterval>4</SymbolInterval><SymbolGeometry type=\"GeometryType_LineString\">"
@@ -85,14 +80,9 @@ const char* kLibrary =
     "<ShortLineSymbolLength>0.3</ShortLineSymbolLength><Flag>2</Flag><Mode>1</Mode></PolylineSymbol>\n"
     "    <IsMapScale>true</IsMapScale><Offset>1</Offset>\n"
     "  </PolylineSymbol>\n"
-#endif
     "</PolylineSymbolStream>\n";
 
-#ifdef VEL_TEST_GROUPS
 constexpr std::uint64_t kLibrarySize = 4;
-#else
-constexpr std::uint64_t kLibrarySize = 2;
-#endif
 
 LineLocationSymbol dam(const Geometry* shape)
 {
@@ -121,7 +111,6 @@ ScarpGeneration slope()
     return s;
 }
 
-#ifdef VEL_TEST_GROUPS
 LineSymbolGeneration* dyke()
 {
     static const Geometries::GeoVectorT<Point> tick = [] {
@@ -157,7 +146,6 @@ ScarpSymbolGeneration* cutting()
     group->setFeatureLineSymbolType(FeatureLineSymbolType_ScarpGroup);
     return group;
 }
-#endif
 
 void collect(Geometries::GeoVectorT<Geometry*>& made, Results& out)
 {
@@ -196,7 +184,6 @@ void run(const FeatureLineSymbol& symbol, LineString* a, LineString* b, Results&
         ScarpGeneration::destroy(work);
         break;
     }
-#ifdef VEL_TEST_GROUPS
     case FeatureLineSymbolType_LineGroup: {
         LineSymbolGeneration* work = static_cast<const LineSymbolGeneration&>(symbol).clone();
         work->setUpLineString(a);
@@ -223,7 +210,6 @@ void run(const FeatureLineSymbol& symbol, LineString* a, LineString* b, Results&
         ScarpSymbolGeneration::destroy(work);
         break;
     }
-#endif
     default:
         break;
     }
@@ -296,12 +282,10 @@ TEST_F(LibraryRun, SymbolsRunAsTheSameSymbolsBuiltByHand)
         const FeatureLineSymbol* byHand;
     };
     std::vector<Entry> entries = {{"dam", &byHandDam}, {"slope", &byHandSlope}};
-#ifdef VEL_TEST_GROUPS
     std::unique_ptr<LineSymbolGeneration> byHandDyke(dyke());
     std::unique_ptr<ScarpSymbolGeneration> byHandCutting(cutting());
     entries.push_back({"dyke", byHandDyke.get()});
     entries.push_back({"cutting", byHandCutting.get()});
-#endif
 
     OrnamentTest::OwnedLine line = OrnamentTest::makeLine({{0, 0}, {300, 0}, {300, 250}, {-40, 260}});
     OwnedGeometry beside = parallel(*line);
@@ -348,10 +332,8 @@ TEST_F(LibraryRun, LiechtensteinLinesGiveFiniteResults)
             Results results;
             for (const char* name : {"dam", "slope"})
                 run(*find(*m_library, name), nullptr, line, results);
-#ifdef VEL_TEST_GROUPS
             for (const char* name : {"dyke", "cutting"})
                 run(*find(*m_library, name), line, static_cast<LineString*>(beside.get()), results);
-#endif
             made += results.size();
             for (const OwnedGeometry& g : results)
                 for (const Point& p : vertices(g.get()))
