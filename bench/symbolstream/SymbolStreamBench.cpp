@@ -46,32 +46,58 @@ std::string ring(int seed)
     return text;
 }
 
+// One line or scarp symbol of the generated library.
+std::string lineSymbol(const std::string& name, int i)
+{
+    return "  <PolylineSymbol type=\"FeatureLineSymbolType_LineSimple\" id=\"0\" name=\"" + name + "\">"
+           "<SymbolInterval>" + number(2 + i % 7) + "</SymbolInterval>"
+           "<LineStartOffset>0.5</LineStartOffset><LineEndOffset>0.5</LineEndOffset>"
+           "<SymbolGeometry type=\"GeometryType_Polygon\"><Polygon><LinearRing>" + ring(i) +
+           "</LinearRing></Polygon></SymbolGeometry><LocatePoint>0 0 </LocatePoint>"
+           "<RotateTheta>" + number(i % 360) + "</RotateTheta><ScaleXTheta>1</ScaleXTheta>"
+           "<ScaleYTheta>1</ScaleYTheta><IsMapScale>true</IsMapScale></PolylineSymbol>\n";
+}
+
+std::string scarpSymbol(const std::string& name, int i)
+{
+    return "  <PolylineSymbol type=\"FeatureLineSymbolType_ScarpSimple\" id=\"2\" name=\"" + name + "\">"
+           "<LongLineStartOffset>0.5</LongLineStartOffset><LongLineEndOffset>0.5</LongLineEndOffset>"
+           "<LongLineInterval>" + number(1 + i % 5) + "</LongLineInterval>"
+           "<ShortLineOffset>1</ShortLineOffset><LongLineSymbolPrickInterval>0.4"
+           "</LongLineSymbolPrickInterval><LongLineSymbolPrickLength>0.2</LongLineSymbolPrickLength>"
+           "<LongLineSymbolLength>0.75</LongLineSymbolLength><ShortLineSymbolLength>0.3"
+           "</ShortLineSymbolLength><Radius>0.1</Radius><PointCount>6</PointCount>"
+           "<PointAngle>45</PointAngle><StartToPosition>0.2</StartToPosition>"
+           "<CenterToShortExtremityLength>0.1</CenterToShortExtremityLength><Flag>1</Flag>"
+           "<Mode>1</Mode><OppositeDirection>false</OppositeDirection><OppositeMode>0</OppositeMode>"
+           "<IsMapScale>true</IsMapScale></PolylineSymbol>\n";
+}
+
+// The library holds all four kinds in turn: single line, single scarp, a line
+// group of two line symbols and a scarp group of two scarp symbols.
 const std::string& libraryText()
 {
     static const std::string text = [] {
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PolylineSymbolStream>\n";
         for (int i = 0; i < kSymbols; ++i) {
             const std::string name = "symbol-" + std::to_string(i);
-            if (i % 2 == 0) {
-                out += "  <PolylineSymbol type=\"FeatureLineSymbolType_LineSimple\" id=\"0\" name=\"" + name + "\">"
-                       "<SymbolInterval>" + number(2 + i % 7) + "</SymbolInterval>"
-                       "<LineStartOffset>0.5</LineStartOffset><LineEndOffset>0.5</LineEndOffset>"
-                       "<SymbolGeometry type=\"GeometryType_Polygon\"><Polygon><LinearRing>" + ring(i) +
-                       "</LinearRing></Polygon></SymbolGeometry><LocatePoint>0 0 </LocatePoint>"
-                       "<RotateTheta>" + number(i % 360) + "</RotateTheta><ScaleXTheta>1</ScaleXTheta>"
-                       "<ScaleYTheta>1</ScaleYTheta><IsMapScale>true</IsMapScale></PolylineSymbol>\n";
-            } else {
-                out += "  <PolylineSymbol type=\"FeatureLineSymbolType_ScarpSimple\" id=\"2\" name=\"" + name + "\">"
-                       "<LongLineStartOffset>0.5</LongLineStartOffset><LongLineEndOffset>0.5</LongLineEndOffset>"
-                       "<LongLineInterval>" + number(1 + i % 5) + "</LongLineInterval>"
-                       "<ShortLineOffset>1</ShortLineOffset><LongLineSymbolPrickInterval>0.4"
-                       "</LongLineSymbolPrickInterval><LongLineSymbolPrickLength>0.2</LongLineSymbolPrickLength>"
-                       "<LongLineSymbolLength>0.75</LongLineSymbolLength><ShortLineSymbolLength>0.3"
-                       "</ShortLineSymbolLength><Radius>0.1</Radius><PointCount>6</PointCount>"
-                       "<PointAngle>45</PointAngle><StartToPosition>0.2</StartToPosition>"
-                       "<CenterToShortExtremityLength>0.1</CenterToShortExtremityLength><Flag>1</Flag>"
-                       "<Mode>1</Mode><OppositeDirection>false</OppositeDirection><OppositeMode>0</OppositeMode>"
+            switch (i % 4) {
+            case 0:
+                out += lineSymbol(name, i);
+                break;
+            case 1:
+                out += scarpSymbol(name, i);
+                break;
+            case 2:
+                out += "  <PolylineSymbol type=\"FeatureLineSymbolType_LineGroup\" name=\"" + name + "\">" +
+                       lineSymbol(name + "-a", i) + lineSymbol(name + "-b", i + 1) +
                        "<IsMapScale>true</IsMapScale></PolylineSymbol>\n";
+                break;
+            default:
+                out += "  <PolylineSymbol type=\"FeatureLineSymbolType_ScarpGroup\" name=\"" + name + "\">" +
+                       scarpSymbol(name + "-a", i) + scarpSymbol(name + "-b", i + 1) +
+                       "<IsMapScale>true</IsMapScale></PolylineSymbol>\n";
+                break;
             }
         }
         return out + "</PolylineSymbolStream>\n";
@@ -119,7 +145,11 @@ void StreamWriteSymbols(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const FeatureLineSymbol* symbol : symbols) {
-            char* text = symbol->getFeatureLineSymbolType() == FeatureLineSymbolType_LineSimple
+            const FeatureLineSymbolType kind = symbol->getFeatureLineSymbolType();
+            // The writers cover the single kinds.
+            if (kind != FeatureLineSymbolType_LineSimple && kind != FeatureLineSymbolType_ScarpSimple)
+                continue;
+            char* text = kind == FeatureLineSymbolType_LineSimple
                 ? Stream::saveFeatureLineSingleSymbolToXML(symbol)
                 : Stream::saveFeatureScarpSingleSymbolToXML(symbol);
             bytes += std::strlen(text);
