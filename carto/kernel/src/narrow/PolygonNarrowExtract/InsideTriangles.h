@@ -7,12 +7,16 @@
 #include "UnionFind.h"
 
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +47,25 @@ inline void uniteNeighbours(const std::vector<Algorithm::TriTopoPolygon*>& membe
                 sets.unite(i, found->second);
         }
     }
+}
+
+// The union of the triangles, in their order; null when there is none or it
+// fails.
+template <class Triangles>
+Geometries::Geometry* uniteTriangles(const Triangles& triangles)
+{
+    Geometries::GeoVectorT<Geometries::Polygon*> polygons;
+    polygons.reserve(triangles.size());
+    for (const Algorithm::TriTopoPolygon* triangle : triangles) {
+        Geometries::Polygon* polygon = triangle->toPolygon();
+        if (polygon != nullptr)
+            polygons.push_back(polygon);
+    }
+    if (polygons.empty())
+        return nullptr;
+    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> members(
+        Geometries::GeometryFactory::createMultiPolygon(polygons, true));
+    return GeosBridge::GeometryAlgo::unaryUnion(members.get());
 }
 
 // Moves the polygons of a union into `polygons`. Triangles that meet only at

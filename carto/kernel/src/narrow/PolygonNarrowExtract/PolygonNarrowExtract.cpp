@@ -640,30 +640,10 @@ double PolygonNarrowExtract::skeletonLength(const TriangleGroup& group, const Tr
 
 // ---- Results -------------------------------------------------------------------
 
-namespace {
-
-// The union of the triangles; null when there is none or it fails.
-Geometry* uniteTriangles(const TriangleList& triangles)
-{
-    Geometries::GeoVectorT<Polygon*> polygons;
-    polygons.reserve(triangles.size());
-    for (const TriTopoPolygon* triangle : triangles) {
-        Polygon* polygon = triangle->toPolygon();
-        if (polygon != nullptr)
-            polygons.push_back(polygon);
-    }
-    if (polygons.empty())
-        return nullptr;
-    GeometryHolder members(GeometryFactory::createMultiPolygon(polygons, true));
-    return GeosBridge::GeometryAlgo::unaryUnion(members.get());
-}
-
-} // namespace
-
 void PolygonNarrowExtract::cacNarrowPolygons(const TriangleGroupList& thin, std::vector<Polygon*>& polygons) const
 {
     for (const TriangleGroup& group : thin) {
-        GeometryHolder united(uniteTriangles(toList(group)));
+        GeometryHolder united(InsideTriangles::uniteTriangles(toList(group)));
         InsideTriangles::takeUnitedPolygons(united, polygons);
     }
 }
@@ -675,7 +655,7 @@ void PolygonNarrowExtract::cacWidePolygons(const TriangleGroupList& wide)
         all.insert(group.begin(), group.end());
     if (all.empty())
         return;
-    m_widePart.reset(uniteTriangles(toList(all)));
+    m_widePart.reset(InsideTriangles::uniteTriangles(toList(all)));
 }
 
 } // namespace CartoKernel

@@ -573,17 +573,7 @@ bool PolygonBranchSplit::cacGroupPolygons(const TriangleGroupList& groups, Polyg
     if (groups.empty())
         return false;
     for (const TriangleGroup& group : groups) {
-        Geometries::GeoVectorT<Polygon*> parts;
-        parts.reserve(group.size());
-        for (const TriTopoPolygon* triangle : group) {
-            Polygon* polygon = triangle->toPolygon();
-            if (polygon != nullptr)
-                parts.push_back(polygon);
-        }
-        if (parts.empty())
-            continue;
-        GeometryHolder members(GeometryFactory::createMultiPolygon(parts, true));
-        GeometryHolder united(GeosBridge::GeometryAlgo::unaryUnion(members.get()));
+        GeometryHolder united(InsideTriangles::uniteTriangles(group));
         InsideTriangles::takeUnitedPolygons(united, polygons);
     }
     return !polygons.empty();

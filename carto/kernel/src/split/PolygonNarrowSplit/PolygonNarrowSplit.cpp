@@ -702,17 +702,7 @@ Geometry* PolygonNarrowSplit::cacGroupPolygons(const TriangleGroupList& groups) 
 {
     std::vector<Polygon*> polygons;
     for (const TriangleGroup& group : groups) {
-        Geometries::GeoVectorT<Polygon*> parts;
-        parts.reserve(group.size());
-        for (const TriTopoPolygon* triangle : group) {
-            Polygon* polygon = triangle->toPolygon();
-            if (polygon != nullptr)
-                parts.push_back(polygon);
-        }
-        if (parts.empty())
-            continue;
-        GeometryHolder members(GeometryFactory::createMultiPolygon(parts, true));
-        GeometryHolder united(GeosBridge::GeometryAlgo::unaryUnion(members.get()));
+        GeometryHolder united(InsideTriangles::uniteTriangles(group));
         // A group whose triangles meet only at a corner unites into several
         // polygons: every one is kept so that no area goes missing.
         InsideTriangles::takeUnitedPolygons(united, polygons);
