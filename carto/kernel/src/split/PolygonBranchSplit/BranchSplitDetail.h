@@ -9,6 +9,8 @@ namespace Geometries {
 class LineString;
 } // namespace Geometries
 namespace Algorithm {
+class PolygonSetOperator;
+class TopoArc;
 class TriTopoPolygon;
 } // namespace Algorithm
 
@@ -23,6 +25,11 @@ Algorithm::TriTopoPolygon* acrossEdge(const Algorithm::TriTopoPolygon* triangle,
 TriangleList toList(const TriangleSet& triangles);
 // An inside triangle with exactly three inside neighbours.
 bool isThreeNeighbour(const Algorithm::TriTopoPolygon* triangle);
+// Whether the part of the dangle arc inside the triangles it crosses is
+// shorter than the square root of their longest edge (a short stub to drop).
+// The clipper, set to NonZero filling, is reused between calls.
+bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const Algorithm::TopoArc* arc,
+                          const TriangleList& crossed);
 
 } // namespace BranchSplitDetail
 } // namespace CartoKernel

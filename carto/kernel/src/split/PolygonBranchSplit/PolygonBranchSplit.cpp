@@ -99,6 +99,28 @@ bool isThreeNeighbour(const TriTopoPolygon* triangle)
     return isInside(triangle) && triangle->getFlagedNeighborPolygonSize(true) == 3;
 }
 
+bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc* arc, const TriangleList& crossed)
+{
+    clipper.clear();
+    for (const TriTopoPolygon* triangle : crossed) {
+        GeometryHolder piece(triangle->toPolygon());
+        clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
+    }
+    clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
+    GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
+    const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
+    std::set<const TriTopoArc*> edges;
+    for (const TriTopoPolygon* triangle : crossed)
+        for (unsigned long long i = 0; i < 3; ++i)
+            if (triangle->getArc(i) != nullptr)
+                edges.insert(triangle->getArc(i));
+    double longest = 0;
+    for (const TriTopoArc* edge : edges)
+        longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
+                                                                 edge->getEndNode()->getPoint(), false));
+    return insideLength < std::sqrt(longest);
+}
+
 } // namespace BranchSplitDetail
 
 using BranchSplitDetail::acrossEdge;
@@ -372,24 +394,7 @@ bool PolygonBranchSplit::removePartDangleArc()
         TriangleList crossed;
         if (cacDangleArcTriangles(outline, arc, crossed) == nullptr)
             continue;
-        clipper.clear();
-        for (const TriTopoPolygon* triangle : crossed) {
-            GeometryHolder piece(triangle->toPolygon());
-            clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
-        }
-        clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
-        GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
-        const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
-        std::set<const TriTopoArc*> edges;
-        for (const TriTopoPolygon* triangle : crossed)
-            for (unsigned long long i = 0; i < 3; ++i)
-                if (triangle->getArc(i) != nullptr)
-                    edges.insert(triangle->getArc(i));
-        double longest = 0;
-        for (const TriTopoArc* edge : edges)
-            longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
-                                                                     edge->getEndNode()->getPoint(), false));
-        if (insideLength < std::sqrt(longest))
+        if (BranchSplitDetail::isShortInsideCrossed(clipper, arc, crossed))
             candidates.insert(arc);
     }
 

@@ -405,24 +405,7 @@ bool PolygonNarrowSplit::removePartDangleArc()
         TriangleList crossed;
         if (cacArcCrossTriangles(arc, crossed, false) == nullptr)
             continue;
-        clipper.clear();
-        for (const TriTopoPolygon* triangle : crossed) {
-            GeometryHolder piece(triangle->toPolygon());
-            clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
-        }
-        clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
-        GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
-        const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
-        std::set<const TriTopoArc*> edges;
-        for (const TriTopoPolygon* triangle : crossed)
-            for (unsigned long long i = 0; i < 3; ++i)
-                if (triangle->getArc(i) != nullptr)
-                    edges.insert(triangle->getArc(i));
-        double longest = 0;
-        for (const TriTopoArc* edge : edges)
-            longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
-                                                                     edge->getEndNode()->getPoint(), false));
-        if (insideLength < std::sqrt(longest))
+        if (BranchSplitDetail::isShortInsideCrossed(clipper, arc, crossed))
             candidates.insert(arc);
     }
 
