@@ -99,6 +99,14 @@ bool isThreeNeighbour(const TriTopoPolygon* triangle)
     return isInside(triangle) && triangle->getFlagedNeighborPolygonSize(true) == 3;
 }
 
+TriTopoPolygon* threeNeighbourHolding(const DelaunayTopology* topology, const Geometries::Point& point)
+{
+    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(Geometries::Envelope(point, point)))
+        if (isThreeNeighbour(triangle) && triangle->isInteriorPoint(point))
+            return triangle;
+    return nullptr;
+}
+
 bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc* arc, const TriangleList& crossed)
 {
     clipper.clear();
