@@ -28,6 +28,7 @@
 #include <Geometries/Polygon.h>
 
 #include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
+#include "../../narrow/PolygonNarrowExtract/RectangularShape.h"
 #include "../PolygonBranchSplit/BranchSplitDetail.h"
 
 #include <algorithm>
@@ -58,7 +59,6 @@ using InsideTriangles::isInside;
 
 namespace {
 
-constexpr double kRectangularShare = 0.85;
 constexpr double kThinWholeShare = 0.9;
 // Thin test: small triangles hold more than this share of the area ...
 constexpr double kThinShare = 0.5;
@@ -70,14 +70,6 @@ constexpr unsigned char kFlatTypeBits = 2;
 constexpr std::uint16_t kSkeletonTopologySteps = Algorithm::kStepsArcs;
 
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> GeometryHolder;
-
-double perimeter(const Polygon* polygon)
-{
-    double length = polygon->getExteriorRing() != nullptr ? polygon->getExteriorRing()->getLength() : 0;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        length += polygon->getInteriorRing(i)->getLength();
-    return length;
-}
 
 TopoNode* danglingEndOf(const TopoArc* arc)
 {
@@ -254,23 +246,8 @@ bool PolygonNarrowSplit::triangleSplit()
 // decided whole by the short side of its minimum box.
 bool PolygonNarrowSplit::decideRectangular()
 {
-    const Geometries::Box box = Algorithm::MinBox(m_sourcePolygon.get());
-    if (!box.isValid())
-        return false;
-    GeometryHolder boxPolygon(box.toPolygon());
-    const Polygon* rectangle = static_cast<const Polygon*>(boxPolygon.get());
-    if (rectangle == nullptr || rectangle->getExteriorRing() == nullptr
-        || rectangle->getExteriorRing()->getPointsCount() <= 4)
-        return false;
-    const double area = GeometryAlgorithm::cacGeometryArea(m_sourcePolygon.get());
-    if (!(area / rectangle->getAera() > kRectangularShare))
-        return false;
-    const LinearRing* ring = rectangle->getExteriorRing();
-    const double d1 = GeometryAlgorithm::cacPtDist(ring->getPoint(0), ring->getPoint(1), false);
-    const double d2 = GeometryAlgorithm::cacPtDist(ring->getPoint(1), ring->getPoint(2), false);
-    const double longSide = std::sqrt(std::max(d1, d2));
-    const double shortSide = std::sqrt(std::min(d1, d2));
-    if (!(2 * longSide > perimeter(m_sourcePolygon.get()) / 2 && shortSide > 0))
+    double shortSide = 0;
+    if (!RectangularShape::longRectangleShortSide(m_sourcePolygon.get(), shortSide))
         return false;
     if (shortSide > m_widthEpsilon)
         setParts(nullptr, m_sourcePolygon->clone());
