@@ -6,6 +6,7 @@
 
 #include "UnionFind.h"
 
+#include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Geometry.h>
@@ -45,6 +46,27 @@ inline void uniteNeighbours(const std::vector<Algorithm::TriTopoPolygon*>& membe
             auto found = position.find(neighbour);
             if (found != position.end())
                 sets.unite(i, found->second);
+        }
+    }
+}
+
+// Appends to `small` the triangles with no edge longer than limit and adds
+// their area to smallArea and the area of all triangles to allArea.
+template <class Triangles, class SmallList>
+void collectSmallTriangles(const Triangles& triangles, double limit, SmallList& small, double& smallArea,
+                           double& allArea)
+{
+    for (Algorithm::TriTopoPolygon* triangle : triangles) {
+        allArea += triangle->getArea();
+        bool isSmall = true;
+        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
+            const Algorithm::TriTopoArc* arc = triangle->getArc(i);
+            if (arc != nullptr && arc->getArcLength() > limit)
+                isSmall = false;
+        }
+        if (isSmall) {
+            small.push_back(triangle);
+            smallArea += triangle->getArea();
         }
     }
 }

@@ -347,19 +347,7 @@ double PolygonNarrowExtract::cacSmallTriangles(const TriangleList& all, Triangle
     const double limit = kSmallEdgeFactor * m_widthEpsilon;
     double smallArea = 0;
     double allArea = 0;
-    for (TriTopoPolygon* triangle : all) {
-        allArea += triangle->getArea();
-        bool isSmall = true;
-        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
-            const TriTopoArc* arc = triangle->getArc(i);
-            if (arc != nullptr && arc->getArcLength() > limit)
-                isSmall = false;
-        }
-        if (isSmall) {
-            small.push_back(triangle);
-            smallArea += triangle->getArea();
-        }
-    }
+    InsideTriangles::collectSmallTriangles(all, limit, small, smallArea, allArea);
     return smallArea / allArea;
 }
 

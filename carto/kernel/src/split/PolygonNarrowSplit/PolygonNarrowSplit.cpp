@@ -584,19 +584,7 @@ double PolygonNarrowSplit::cacSmallTriangles(const TriangleList& triangles, Tria
     const double limit = kSmallEdgeFactor * m_widthEpsilon;
     double smallArea = 0;
     double allArea = 0;
-    for (TriTopoPolygon* triangle : triangles) {
-        allArea += triangle->getArea();
-        bool isSmall = true;
-        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
-            const TriTopoArc* arc = triangle->getArc(i);
-            if (arc != nullptr && arc->getArcLength() > limit)
-                isSmall = false;
-        }
-        if (isSmall) {
-            small.push_back(triangle);
-            smallArea += triangle->getArea();
-        }
-    }
+    InsideTriangles::collectSmallTriangles(triangles, limit, small, smallArea, allArea);
     return allArea > 0 ? smallArea / allArea : 0;
 }
 
