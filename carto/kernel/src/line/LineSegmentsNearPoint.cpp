@@ -49,15 +49,11 @@ bool findLineSegmentsNearPoint(LineSegmentRTree& index, const Point& point, cons
     bool found = false;
     bool takeNext = false;
     for (LineSegmentRTree::ItemId id : items) {
-        LineString* owner = nullptr;
         std::uint64_t vertex = 0;
-        if (!index.getSearchInfo(id, owner, vertex) || owner != line)
-            continue;
         Point candidate;
         double squared = 0;
         bool on = false;
-        if (!detail::nearestOnSegment(point, line->getPoint(vertex), line->getPoint(vertex + 1), -1, candidate,
-                                      squared, on) ||
+        if (!detail::nearestOnIndexedSegment(index, id, line, point, -1, vertex, candidate, squared, on) ||
             !(squared >= 0))
             continue;
         if (takeNext) {

@@ -37,6 +37,17 @@ constexpr std::uint64_t kScanLimit = 32;
 
 namespace detail {
 
+bool nearestOnIndexedSegment(const LineSegmentRTree& index, std::uint64_t id, const LineString* line,
+                             const Point& point, double limit, std::uint64_t& vertex, Point& foot, double& squared,
+                             bool& onSegment)
+{
+    LineString* owner = nullptr;
+    if (!index.getSearchInfo(id, owner, vertex) || owner != line)
+        return false;
+    return nearestOnSegment(point, line->getPoint(vertex), line->getPoint(vertex + 1), limit, foot, squared,
+                            onSegment);
+}
+
 namespace {
 
 bool bestCandidate(LineSegmentRTree& index, const LineSegmentRTree::ItemList& items, const LineString* line,
@@ -44,14 +55,11 @@ bool bestCandidate(LineSegmentRTree& index, const LineSegmentRTree::ItemList& it
 {
     bool found = false;
     for (LineSegmentRTree::ItemId id : items) {
-        LineString* owner = nullptr;
         std::uint64_t vertex = 0;
-        if (!index.getSearchInfo(id, owner, vertex) || owner != line)
-            continue;
         Point candidate;
         double d = 0;
         bool on = false;
-        if (!nearestOnSegment(point, line->getPoint(vertex), line->getPoint(vertex + 1), limit, candidate, d, on))
+        if (!nearestOnIndexedSegment(index, id, line, point, limit, vertex, candidate, d, on))
             continue;
         if (!found || d < out.squared || (d == out.squared && vertex < out.segment)) {
             found = true;

@@ -44,6 +44,13 @@ bool nearestByScan(const Geometries::Point& point, const Geometries::LineString*
 bool nearestInIndex(LineSegmentRTree& index, const Geometries::Point& point, const Geometries::LineString* line,
                     double limit, double hint, SegmentHit& out, const Geometries::Envelope* lineBox = nullptr);
 
+// The point's nearest place on the segment that index item id stands for,
+// as nearestOnSegment does; false when the item belongs to another line
+// than line or the segment is skipped.
+bool nearestOnIndexedSegment(const LineSegmentRTree& index, std::uint64_t id, const Geometries::LineString* line,
+                             const Geometries::Point& point, double limit, std::uint64_t& vertex,
+                             Geometries::Point& foot, double& squared, bool& onSegment);
+
 inline double squaredDistance(const Geometries::Point& a, const Geometries::Point& b)
 {
     const double dx = a.getX() - b.getX();

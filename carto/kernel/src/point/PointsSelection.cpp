@@ -57,6 +57,22 @@ constexpr double kClusterContourLength = 3.0;
 // sampled along it.
 constexpr double kSkeletonReach = 2.0;
 
+// A selection share takes part when it lies in (0, 1].
+bool isSelectionShare(double share)
+{
+    return share > 0.0 && share <= 1.0;
+}
+
+// The source points at the given indices, skipping indices past the end.
+GeoVectorT<Point> pointsAt(const GeoVectorT<Point>& points, const PointsSelection::IndexList& indices)
+{
+    GeoVectorT<Point> out;
+    for (unsigned long long index : indices)
+        if (index < points.size())
+            out.push_back(points[index]);
+    return out;
+}
+
 struct GeometryRelease {
     void operator()(Geometries::Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
 };
@@ -250,7 +266,7 @@ void PointsSelection::classifyPoints()
 void PointsSelection::selectBorderPoints()
 {
     const double p = m_borderSelectionPercentage;
-    if (!(p > 0.0) || p > 1.0)
+    if (!isSelectionShare(p))
         return;
     if (p == 1.0) {
         for (unsigned long long index : m_borderIndices)
@@ -350,7 +366,7 @@ void PointsSelection::calcKeyPoints(std::vector<unsigned long long>& out) const
 void PointsSelection::selectInsidePoints1()
 {
     const double p = m_insideSelectionPercentage;
-    if (!(p > 0.0) || p > 1.0)
+    if (!isSelectionShare(p))
         return;
     if (p == 1.0) {
         for (unsigned long long index : m_insideIndices)
@@ -366,12 +382,9 @@ void PointsSelection::selectInsidePoints1()
 void PointsSelection::selectInsidePoints2()
 {
     const double p = m_insideSelectionPercentage;
-    if (!(p > 0.0) || p > 1.0)
+    if (!isSelectionShare(p))
         return;
-    GeoVectorT<Point> inside;
-    for (unsigned long long index : m_insideIndices)
-        if (index < m_sourcePoints.size())
-            inside.push_back(m_sourcePoints[index]);
+    const GeoVectorT<Point> inside = pointsAt(m_sourcePoints, m_insideIndices);
     for (const Point& point : PointGroupSimplifier::simplify(inside, 1.0 - p, MathT<double>::MAX_REAL))
         m_selectionResult.push_back(point);
 }
@@ -379,12 +392,9 @@ void PointsSelection::selectInsidePoints2()
 void PointsSelection::selectInsidePoints()
 {
     const double p = m_insideSelectionPercentage;
-    if (!(p > 0.0) || p > 1.0)
+    if (!isSelectionShare(p))
         return;
-    GeoVectorT<Point> inside;
-    for (unsigned long long index : m_insideIndices)
-        if (index < m_sourcePoints.size())
-            inside.push_back(m_sourcePoints[index]);
+    const GeoVectorT<Point> inside = pointsAt(m_sourcePoints, m_insideIndices);
     PointCluster clustering;
     clustering.addPointVector(inside);
     clustering.delaunayTriangulationCluster(false);

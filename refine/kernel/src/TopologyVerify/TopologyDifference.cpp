@@ -163,19 +163,9 @@ public:
     // without counterpart.
     std::vector<TopoArc*> arcs(const AlgorithmVectorT<TopoArc*>& from, const AlgorithmVectorT<TopoArc*>& to)
     {
-        const auto index = indexList(to, [](const TopoArc* a) { return envelopeKey(a->getEnvelope()); });
-        std::vector<TopoArc*> result(from.size(), nullptr);
-        for (std::size_t i = 0; i < from.size(); ++i) {
-            const Envelope envelope = from[i]->getEnvelope();
-            for (std::size_t j = index.find(envelopeKey(envelope)); j != ListIndex::kNone; j = index.next(j))
-                if (arcMatches(from[i], to[j])) {
-                    result[i] = to[j];
-                    break;
-                }
-            if (result[i] == nullptr)
-                m_text.print("%d\n", static_cast<int>(i));
-        }
-        return result;
+        return match(
+            from, to, [](const TopoArc* a) { return envelopeKey(a->getEnvelope()); },
+            [this](const TopoArc* e, const TopoArc* c) { return arcMatches(e, c); }, false);
     }
 
     // Island rule; lastMatch builds pairs (no lines of its own), otherwise
@@ -183,31 +173,32 @@ public:
     std::vector<IslandPolygon*> islands(const AlgorithmVectorT<IslandPolygon*>& from,
                                         const AlgorithmVectorT<IslandPolygon*>& to, bool lastMatch)
     {
-        const auto index = indexList(to, [](const IslandPolygon* p) { return envelopeKey(polygonEnvelope(p)); });
-        std::vector<IslandPolygon*> result(from.size(), nullptr);
-        for (std::size_t i = 0; i < from.size(); ++i) {
-            for (std::size_t j = index.find(envelopeKey(polygonEnvelope(from[i]))); j != ListIndex::kNone;
-                 j = index.next(j))
-                if (islandMatches(from[i], to[j])) {
-                    result[i] = to[j];
-                    if (!lastMatch)
-                        break;
-                }
-            if (result[i] == nullptr && !lastMatch)
-                m_text.print("%d\n", static_cast<int>(i));
-        }
-        return result;
+        return match(
+            from, to, [](const IslandPolygon* p) { return envelopeKey(polygonEnvelope(p)); },
+            [this](const IslandPolygon* e, const IslandPolygon* c) { return islandMatches(e, c); }, lastMatch);
     }
 
     std::vector<NetPolygon*> netPolygons(const AlgorithmVectorT<NetPolygon*>& from,
                                          const AlgorithmVectorT<NetPolygon*>& to, bool lastMatch)
     {
-        const auto index = indexList(to, [](const NetPolygon* p) { return envelopeKey(polygonEnvelope(p)); });
-        std::vector<NetPolygon*> result(from.size(), nullptr);
+        return match(
+            from, to, [](const NetPolygon* p) { return envelopeKey(polygonEnvelope(p)); },
+            [this](const NetPolygon* e, const NetPolygon* c) { return netPolygonMatches(e, c); }, lastMatch);
+    }
+
+private:
+    // For each item of `from`, its counterpart in `to` among the items of the
+    // same envelope key: the first that matches, or with lastMatch the last
+    // one. Without lastMatch the position of each unmatched item is printed.
+    template <class T, class Key, class Matches>
+    std::vector<T*> match(const AlgorithmVectorT<T*>& from, const AlgorithmVectorT<T*>& to, Key key, Matches matches,
+                          bool lastMatch)
+    {
+        const auto index = indexList(to, key);
+        std::vector<T*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
-            for (std::size_t j = index.find(envelopeKey(polygonEnvelope(from[i]))); j != ListIndex::kNone;
-                 j = index.next(j))
-                if (netPolygonMatches(from[i], to[j])) {
+            for (std::size_t j = index.find(key(from[i])); j != ListIndex::kNone; j = index.next(j))
+                if (matches(from[i], to[j])) {
                     result[i] = to[j];
                     if (!lastMatch)
                         break;
@@ -218,7 +209,6 @@ public:
         return result;
     }
 
-private:
     // c comes from the envelope index: the envelopes are equal.
     bool arcMatches(const TopoArc* e, const TopoArc* c) const
     {

@@ -6,13 +6,18 @@
 
 #include "UnionFind.h"
 
+#include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +48,46 @@ inline void uniteNeighbours(const std::vector<Algorithm::TriTopoPolygon*>& membe
                 sets.unite(i, found->second);
         }
     }
+}
+
+// Appends to `small` the triangles with no edge longer than limit and adds
+// their area to smallArea and the area of all triangles to allArea.
+template <class Triangles, class SmallList>
+void collectSmallTriangles(const Triangles& triangles, double limit, SmallList& small, double& smallArea,
+                           double& allArea)
+{
+    for (Algorithm::TriTopoPolygon* triangle : triangles) {
+        allArea += triangle->getArea();
+        bool isSmall = true;
+        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
+            const Algorithm::TriTopoArc* arc = triangle->getArc(i);
+            if (arc != nullptr && arc->getArcLength() > limit)
+                isSmall = false;
+        }
+        if (isSmall) {
+            small.push_back(triangle);
+            smallArea += triangle->getArea();
+        }
+    }
+}
+
+// The union of the triangles, in their order; null when there is none or it
+// fails.
+template <class Triangles>
+Geometries::Geometry* uniteTriangles(const Triangles& triangles)
+{
+    Geometries::GeoVectorT<Geometries::Polygon*> polygons;
+    polygons.reserve(triangles.size());
+    for (const Algorithm::TriTopoPolygon* triangle : triangles) {
+        Geometries::Polygon* polygon = triangle->toPolygon();
+        if (polygon != nullptr)
+            polygons.push_back(polygon);
+    }
+    if (polygons.empty())
+        return nullptr;
+    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> members(
+        Geometries::GeometryFactory::createMultiPolygon(polygons, true));
+    return GeosBridge::GeometryAlgo::unaryUnion(members.get());
 }
 
 // Moves the polygons of a union into `polygons`. Triangles that meet only at

@@ -20,6 +20,7 @@
 #include <Geometries/Polygon.h>
 
 #include "InsideTriangles.h"
+#include "RectangularShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,6 @@ using Geometries::Polygon;
 
 namespace {
 
-// Nearly rectangular: the polygon fills more than this share of its box.
-constexpr double kRectangularShare = 0.85;
 // Almost entirely thin: small triangles hold more than this share.
 constexpr double kThinWholeShare = 0.9;
 // Densification to w / 2 through the generator's negative scale.
@@ -82,14 +81,6 @@ double simplifiedLength(const LineString* line, double width)
     double length = 0;
     for (std::size_t i = 1; i < kept.size(); ++i)
         length += GeometryAlgorithm::cacPtDist(line->getPoint(kept[i - 1]), line->getPoint(kept[i]), true);
-    return length;
-}
-
-double perimeter(const Polygon* polygon)
-{
-    double length = polygon->getExteriorRing() != nullptr ? polygon->getExteriorRing()->getLength() : 0;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        length += polygon->getInteriorRing(i)->getLength();
     return length;
 }
 
@@ -233,23 +224,8 @@ bool PolygonNarrowExtract::split()
 // decided whole by the short side of its minimum box.
 bool PolygonNarrowExtract::decideBeforeTriangulation()
 {
-    const Geometries::Box box = Algorithm::MinBox(m_sourcePolygon.get());
-    if (!box.isValid())
-        return false;
-    GeometryHolder boxPolygon(box.toPolygon());
-    const Polygon* rectangle = static_cast<const Polygon*>(boxPolygon.get());
-    if (rectangle == nullptr || rectangle->getExteriorRing() == nullptr
-        || rectangle->getExteriorRing()->getPointsCount() <= 4)
-        return false;
-    const double area = GeometryAlgorithm::cacGeometryArea(m_sourcePolygon.get());
-    if (!(area / rectangle->getAera() > kRectangularShare))
-        return false;
-    const LinearRing* ring = rectangle->getExteriorRing();
-    const double d1 = GeometryAlgorithm::cacPtDist(ring->getPoint(0), ring->getPoint(1), false);
-    const double d2 = GeometryAlgorithm::cacPtDist(ring->getPoint(1), ring->getPoint(2), false);
-    const double longSide = std::sqrt(std::max(d1, d2));
-    const double shortSide = std::sqrt(std::min(d1, d2));
-    if (!(2 * longSide > perimeter(m_sourcePolygon.get()) / 2 && shortSide > 0))
+    double shortSide = 0;
+    if (!RectangularShape::longRectangleShortSide(m_sourcePolygon.get(), shortSide))
         return false;
     if (shortSide > m_widthEpsilon)
         setResults(m_sourcePolygon->clone(), nullptr);
@@ -371,19 +347,7 @@ double PolygonNarrowExtract::cacSmallTriangles(const TriangleList& all, Triangle
     const double limit = kSmallEdgeFactor * m_widthEpsilon;
     double smallArea = 0;
     double allArea = 0;
-    for (TriTopoPolygon* triangle : all) {
-        allArea += triangle->getArea();
-        bool isSmall = true;
-        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
-            const TriTopoArc* arc = triangle->getArc(i);
-            if (arc != nullptr && arc->getArcLength() > limit)
-                isSmall = false;
-        }
-        if (isSmall) {
-            small.push_back(triangle);
-            smallArea += triangle->getArea();
-        }
-    }
+    InsideTriangles::collectSmallTriangles(all, limit, small, smallArea, allArea);
     return smallArea / allArea;
 }
 
@@ -640,30 +604,10 @@ double PolygonNarrowExtract::skeletonLength(const TriangleGroup& group, const Tr
 
 // ---- Results -------------------------------------------------------------------
 
-namespace {
-
-// The union of the triangles; null when there is none or it fails.
-Geometry* uniteTriangles(const TriangleList& triangles)
-{
-    Geometries::GeoVectorT<Polygon*> polygons;
-    polygons.reserve(triangles.size());
-    for (const TriTopoPolygon* triangle : triangles) {
-        Polygon* polygon = triangle->toPolygon();
-        if (polygon != nullptr)
-            polygons.push_back(polygon);
-    }
-    if (polygons.empty())
-        return nullptr;
-    GeometryHolder members(GeometryFactory::createMultiPolygon(polygons, true));
-    return GeosBridge::GeometryAlgo::unaryUnion(members.get());
-}
-
-} // namespace
-
 void PolygonNarrowExtract::cacNarrowPolygons(const TriangleGroupList& thin, std::vector<Polygon*>& polygons) const
 {
     for (const TriangleGroup& group : thin) {
-        GeometryHolder united(uniteTriangles(toList(group)));
+        GeometryHolder united(InsideTriangles::uniteTriangles(toList(group)));
         InsideTriangles::takeUnitedPolygons(united, polygons);
     }
 }
@@ -675,7 +619,7 @@ void PolygonNarrowExtract::cacWidePolygons(const TriangleGroupList& wide)
         all.insert(group.begin(), group.end());
     if (all.empty())
         return;
-    m_widePart.reset(uniteTriangles(toList(all)));
+    m_widePart.reset(InsideTriangles::uniteTriangles(toList(all)));
 }
 
 } // namespace CartoKernel

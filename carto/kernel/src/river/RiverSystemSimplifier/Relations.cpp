@@ -7,6 +7,8 @@
 
 #include <CartoKernel/river/RiverSystemSimplifier.h>
 
+#include "UpstreamWalk.h"
+
 #include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -297,29 +299,12 @@ void RiverSystemSimplifier::calculateDepthDegree(Reach* reach)
         return;
     // Post-order over the up reaches still at 0; a reach entered in this
     // walk is not entered again, which ends directed cycles.
-    struct Frame {
-        Reach* reach;
-        std::size_t next;
-    };
-    const std::uint64_t walk = ++m_walk;
-    std::vector<Frame> stack;
-    reach->walkMark = walk;
-    stack.push_back(Frame{reach, 0});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next < frame.reach->upReaches.size()) {
-            Reach* up = frame.reach->upReaches[frame.next++];
-            if (up->depthDegree == 0 && up->walkMark != walk) {
-                up->walkMark = walk;
-                stack.push_back(Frame{up, 0});
-            }
-            continue;
-        }
-        Reach* done = frame.reach;
-        stack.pop_back();
-        for (const Reach* up : done->upReaches)
-            done->depthDegree += up->depthDegree;
-    }
+    detail::walkUpstreamPostOrder(
+        reach, ++m_walk, [](const Reach* up) { return up->depthDegree == 0; },
+        [](Reach* done) {
+            for (const Reach* up : done->upReaches)
+                done->depthDegree += up->depthDegree;
+        });
 }
 
 RiverSystemSimplifier::Reach* RiverSystemSimplifier::findMainReachBetweenBrothers(const std::vector<Reach*>& brothers,

@@ -3,6 +3,8 @@
 
 #include <CartoKernel/river/RiverSystemSimplifier.h>
 
+#include "UpstreamWalk.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -269,31 +271,14 @@ double RiverSystemSimplifier::longestUpstreamLength(Reach* reach)
         return reach->longestUpstream;
     // Memoised per reach; an up reach entered in this walk but not finished
     // lies on a directed cycle and is left out.
-    struct Frame {
-        Reach* reach;
-        std::size_t next;
-    };
-    const std::uint64_t walk = ++m_walk;
-    std::vector<Frame> stack;
-    reach->walkMark = walk;
-    stack.push_back(Frame{reach, 0});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next < frame.reach->upReaches.size()) {
-            Reach* up = frame.reach->upReaches[frame.next++];
-            if (up->longestUpstream < 0.0 && up->walkMark != walk) {
-                up->walkMark = walk;
-                stack.push_back(Frame{up, 0});
-            }
-            continue;
-        }
-        Reach* done = frame.reach;
-        stack.pop_back();
-        double above = 0.0;
-        for (const Reach* up : done->upReaches)
-            above = std::max(above, up->longestUpstream);
-        done->longestUpstream = done->length + above;
-    }
+    detail::walkUpstreamPostOrder(
+        reach, ++m_walk, [](const Reach* up) { return up->longestUpstream < 0.0; },
+        [](Reach* done) {
+            double above = 0.0;
+            for (const Reach* up : done->upReaches)
+                above = std::max(above, up->longestUpstream);
+            done->longestUpstream = done->length + above;
+        });
     return reach->longestUpstream;
 }
 

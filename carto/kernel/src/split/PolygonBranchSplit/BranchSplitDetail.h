@@ -7,8 +7,12 @@
 namespace Vel {
 namespace Geometries {
 class LineString;
+class Point;
 } // namespace Geometries
 namespace Algorithm {
+class DelaunayTopology;
+class PolygonSetOperator;
+class TopoArc;
 class TriTopoPolygon;
 } // namespace Algorithm
 
@@ -23,6 +27,15 @@ Algorithm::TriTopoPolygon* acrossEdge(const Algorithm::TriTopoPolygon* triangle,
 TriangleList toList(const TriangleSet& triangles);
 // An inside triangle with exactly three inside neighbours.
 bool isThreeNeighbour(const Algorithm::TriTopoPolygon* triangle);
+// The first three-neighbour triangle that holds the point inside it, or
+// null.
+Algorithm::TriTopoPolygon* threeNeighbourHolding(const Algorithm::DelaunayTopology* topology,
+                                                 const Geometries::Point& point);
+// Whether the part of the dangle arc inside the triangles it crosses is
+// shorter than the square root of their longest edge (a short stub to drop).
+// The clipper, set to NonZero filling, is reused between calls.
+bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const Algorithm::TopoArc* arc,
+                          const TriangleList& crossed);
 
 } // namespace BranchSplitDetail
 } // namespace CartoKernel

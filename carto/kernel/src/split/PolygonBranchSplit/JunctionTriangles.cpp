@@ -84,12 +84,7 @@ void PolygonBranchSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         if (node == nullptr || node->getArcSpokeSize() < 3)
             continue;
         const Point& point = node->getPoint();
-        TriTopoPolygon* junction = nullptr;
-        for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(Envelope(point, point)))
-            if (isThreeNeighbour(triangle) && triangle->isInteriorPoint(point)) {
-                junction = triangle;
-                break;
-            }
+        TriTopoPolygon* junction = BranchSplitDetail::threeNeighbourHolding(topology, point);
         if (junction == nullptr)
             junction = cacNodeInThreeTriTopoPolygons_buffer(topology, point, kNodeSearchRadius * b);
         if (junction == nullptr)

@@ -99,6 +99,36 @@ bool isThreeNeighbour(const TriTopoPolygon* triangle)
     return isInside(triangle) && triangle->getFlagedNeighborPolygonSize(true) == 3;
 }
 
+TriTopoPolygon* threeNeighbourHolding(const DelaunayTopology* topology, const Geometries::Point& point)
+{
+    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(Geometries::Envelope(point, point)))
+        if (isThreeNeighbour(triangle) && triangle->isInteriorPoint(point))
+            return triangle;
+    return nullptr;
+}
+
+bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc* arc, const TriangleList& crossed)
+{
+    clipper.clear();
+    for (const TriTopoPolygon* triangle : crossed) {
+        GeometryHolder piece(triangle->toPolygon());
+        clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
+    }
+    clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
+    GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
+    const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
+    std::set<const TriTopoArc*> edges;
+    for (const TriTopoPolygon* triangle : crossed)
+        for (unsigned long long i = 0; i < 3; ++i)
+            if (triangle->getArc(i) != nullptr)
+                edges.insert(triangle->getArc(i));
+    double longest = 0;
+    for (const TriTopoArc* edge : edges)
+        longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
+                                                                 edge->getEndNode()->getPoint(), false));
+    return insideLength < std::sqrt(longest);
+}
+
 } // namespace BranchSplitDetail
 
 using BranchSplitDetail::acrossEdge;
@@ -372,24 +402,7 @@ bool PolygonBranchSplit::removePartDangleArc()
         TriangleList crossed;
         if (cacDangleArcTriangles(outline, arc, crossed) == nullptr)
             continue;
-        clipper.clear();
-        for (const TriTopoPolygon* triangle : crossed) {
-            GeometryHolder piece(triangle->toPolygon());
-            clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
-        }
-        clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
-        GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
-        const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
-        std::set<const TriTopoArc*> edges;
-        for (const TriTopoPolygon* triangle : crossed)
-            for (unsigned long long i = 0; i < 3; ++i)
-                if (triangle->getArc(i) != nullptr)
-                    edges.insert(triangle->getArc(i));
-        double longest = 0;
-        for (const TriTopoArc* edge : edges)
-            longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
-                                                                     edge->getEndNode()->getPoint(), false));
-        if (insideLength < std::sqrt(longest))
+        if (BranchSplitDetail::isShortInsideCrossed(clipper, arc, crossed))
             candidates.insert(arc);
     }
 
@@ -573,17 +586,7 @@ bool PolygonBranchSplit::cacGroupPolygons(const TriangleGroupList& groups, Polyg
     if (groups.empty())
         return false;
     for (const TriangleGroup& group : groups) {
-        Geometries::GeoVectorT<Polygon*> parts;
-        parts.reserve(group.size());
-        for (const TriTopoPolygon* triangle : group) {
-            Polygon* polygon = triangle->toPolygon();
-            if (polygon != nullptr)
-                parts.push_back(polygon);
-        }
-        if (parts.empty())
-            continue;
-        GeometryHolder members(GeometryFactory::createMultiPolygon(parts, true));
-        GeometryHolder united(GeosBridge::GeometryAlgo::unaryUnion(members.get()));
+        GeometryHolder united(InsideTriangles::uniteTriangles(group));
         InsideTriangles::takeUnitedPolygons(united, polygons);
     }
     return !polygons.empty();

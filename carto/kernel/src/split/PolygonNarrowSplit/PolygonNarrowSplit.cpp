@@ -28,6 +28,7 @@
 #include <Geometries/Polygon.h>
 
 #include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
+#include "../../narrow/PolygonNarrowExtract/RectangularShape.h"
 #include "../PolygonBranchSplit/BranchSplitDetail.h"
 
 #include <algorithm>
@@ -58,7 +59,6 @@ using InsideTriangles::isInside;
 
 namespace {
 
-constexpr double kRectangularShare = 0.85;
 constexpr double kThinWholeShare = 0.9;
 // Thin test: small triangles hold more than this share of the area ...
 constexpr double kThinShare = 0.5;
@@ -70,14 +70,6 @@ constexpr unsigned char kFlatTypeBits = 2;
 constexpr std::uint16_t kSkeletonTopologySteps = Algorithm::kStepsArcs;
 
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> GeometryHolder;
-
-double perimeter(const Polygon* polygon)
-{
-    double length = polygon->getExteriorRing() != nullptr ? polygon->getExteriorRing()->getLength() : 0;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        length += polygon->getInteriorRing(i)->getLength();
-    return length;
-}
 
 TopoNode* danglingEndOf(const TopoArc* arc)
 {
@@ -254,23 +246,8 @@ bool PolygonNarrowSplit::triangleSplit()
 // decided whole by the short side of its minimum box.
 bool PolygonNarrowSplit::decideRectangular()
 {
-    const Geometries::Box box = Algorithm::MinBox(m_sourcePolygon.get());
-    if (!box.isValid())
-        return false;
-    GeometryHolder boxPolygon(box.toPolygon());
-    const Polygon* rectangle = static_cast<const Polygon*>(boxPolygon.get());
-    if (rectangle == nullptr || rectangle->getExteriorRing() == nullptr
-        || rectangle->getExteriorRing()->getPointsCount() <= 4)
-        return false;
-    const double area = GeometryAlgorithm::cacGeometryArea(m_sourcePolygon.get());
-    if (!(area / rectangle->getAera() > kRectangularShare))
-        return false;
-    const LinearRing* ring = rectangle->getExteriorRing();
-    const double d1 = GeometryAlgorithm::cacPtDist(ring->getPoint(0), ring->getPoint(1), false);
-    const double d2 = GeometryAlgorithm::cacPtDist(ring->getPoint(1), ring->getPoint(2), false);
-    const double longSide = std::sqrt(std::max(d1, d2));
-    const double shortSide = std::sqrt(std::min(d1, d2));
-    if (!(2 * longSide > perimeter(m_sourcePolygon.get()) / 2 && shortSide > 0))
+    double shortSide = 0;
+    if (!RectangularShape::longRectangleShortSide(m_sourcePolygon.get(), shortSide))
         return false;
     if (shortSide > m_widthEpsilon)
         setParts(nullptr, m_sourcePolygon->clone());
@@ -405,24 +382,7 @@ bool PolygonNarrowSplit::removePartDangleArc()
         TriangleList crossed;
         if (cacArcCrossTriangles(arc, crossed, false) == nullptr)
             continue;
-        clipper.clear();
-        for (const TriTopoPolygon* triangle : crossed) {
-            GeometryHolder piece(triangle->toPolygon());
-            clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
-        }
-        clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
-        GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
-        const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
-        std::set<const TriTopoArc*> edges;
-        for (const TriTopoPolygon* triangle : crossed)
-            for (unsigned long long i = 0; i < 3; ++i)
-                if (triangle->getArc(i) != nullptr)
-                    edges.insert(triangle->getArc(i));
-        double longest = 0;
-        for (const TriTopoArc* edge : edges)
-            longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
-                                                                     edge->getEndNode()->getPoint(), false));
-        if (insideLength < std::sqrt(longest))
+        if (BranchSplitDetail::isShortInsideCrossed(clipper, arc, crossed))
             candidates.insert(arc);
     }
 
@@ -624,19 +584,7 @@ double PolygonNarrowSplit::cacSmallTriangles(const TriangleList& triangles, Tria
     const double limit = kSmallEdgeFactor * m_widthEpsilon;
     double smallArea = 0;
     double allArea = 0;
-    for (TriTopoPolygon* triangle : triangles) {
-        allArea += triangle->getArea();
-        bool isSmall = true;
-        for (unsigned long long i = 0; i < 3 && isSmall; ++i) {
-            const TriTopoArc* arc = triangle->getArc(i);
-            if (arc != nullptr && arc->getArcLength() > limit)
-                isSmall = false;
-        }
-        if (isSmall) {
-            small.push_back(triangle);
-            smallArea += triangle->getArea();
-        }
-    }
+    InsideTriangles::collectSmallTriangles(triangles, limit, small, smallArea, allArea);
     return allArea > 0 ? smallArea / allArea : 0;
 }
 
@@ -702,17 +650,7 @@ Geometry* PolygonNarrowSplit::cacGroupPolygons(const TriangleGroupList& groups) 
 {
     std::vector<Polygon*> polygons;
     for (const TriangleGroup& group : groups) {
-        Geometries::GeoVectorT<Polygon*> parts;
-        parts.reserve(group.size());
-        for (const TriTopoPolygon* triangle : group) {
-            Polygon* polygon = triangle->toPolygon();
-            if (polygon != nullptr)
-                parts.push_back(polygon);
-        }
-        if (parts.empty())
-            continue;
-        GeometryHolder members(GeometryFactory::createMultiPolygon(parts, true));
-        GeometryHolder united(GeosBridge::GeometryAlgo::unaryUnion(members.get()));
+        GeometryHolder united(InsideTriangles::uniteTriangles(group));
         // A group whose triangles meet only at a corner unites into several
         // polygons: every one is kept so that no area goes missing.
         InsideTriangles::takeUnitedPolygons(united, polygons);
