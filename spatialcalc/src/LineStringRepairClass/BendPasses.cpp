@@ -8,6 +8,7 @@
 #include <SpatialCalc/ConstValue.h>
 #include <SpatialCalc/GeoSpatialCaculation.h>
 
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Geometries/GeometryFactory.h>
 
 #include <cmath>
@@ -98,10 +99,7 @@ public:
     }
 
 private:
-    struct Release {
-        void operator()(const LinearRing* ring) const { Geometries::GeometryFactory::destoryGeometry(ring); }
-    };
-    std::unique_ptr<LinearRing, Release> m_ring;
+    Algorithm::OwnedGeometry<LinearRing> m_ring;
 };
 
 // Working storage of one pass, kept from iteration to iteration.

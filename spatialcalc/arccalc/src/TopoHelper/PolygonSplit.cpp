@@ -3,6 +3,7 @@
 
 #include <ArcCalc/TopoHelper.h>
 
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -38,11 +39,8 @@ using Geometries::LineString;
 using Geometries::Point;
 using Geometries::Polygon;
 
-struct GeometryRelease {
-    void operator()(const Geometry* g) const { GeometryFactory::destoryGeometry(g); }
-};
 template <class T>
-using Owned = std::unique_ptr<T, GeometryRelease>;
+using Owned = Algorithm::OwnedGeometry<T>;
 
 struct TopologyRelease {
     void operator()(Topology* t) const { Topology::destroyTopology(t); }

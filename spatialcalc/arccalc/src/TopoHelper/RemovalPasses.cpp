@@ -2,6 +2,7 @@
 
 #include <ArcCalc/TopoHelper.h>
 
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -28,10 +29,7 @@ typedef SpatialCalc::GeoSpatialCaculationComplex Complex;
 using Algorithm::NetPolygon;
 using Algorithm::TopoArc;
 
-struct LineRelease {
-    void operator()(Geometries::LineString* line) const { Geometries::GeometryFactory::destoryGeometry(line); }
-};
-typedef std::unique_ptr<Geometries::LineString, LineRelease> OwnedLine;
+typedef Algorithm::OwnedGeometry<Geometries::LineString> OwnedLine;
 
 double lengthOf(const TopoArc* arc)
 {
