@@ -128,39 +128,18 @@ Geometry* gather(std::vector<Polygon*>& parts)
     return multi;
 }
 
-Topology* splittingTopology(double fuzzyTolerance, double intersectionEpsilon)
-{
-    Topology* topology = Topology::createTopology();
-    topology->setFuzzyTolerance(fuzzyTolerance);
-    topology->setIntersectionEpsilon(intersectionEpsilon);
-    return topology;
-}
-
 // Every cleaning step and the faces, without simple nodes.
 const std::uint16_t kSplitSteps = 0x1FF;
 
-} // namespace
-
-Geometry* TopoHelper::SplitPolygonByTopo(const Polygon* polygon, const Geometry* splitter, double fuzzyTolerance,
-                                         double intersectionEpsilon)
+// The parts of the polygon cut by the lines of all splitters, gathered; null
+// when no splitter gave a line or nothing lies inside.
+template <class Splitters>
+Geometry* splitAlong(const Polygon* polygon, const Splitters& splitters, double fuzzyTolerance,
+                     double intersectionEpsilon)
 {
-    if (polygon == nullptr || splitter == nullptr)
-        return nullptr;
-    std::unique_ptr<Topology, TopologyRelease> topology(splittingTopology(fuzzyTolerance, intersectionEpsilon));
-    if (!addSplitter(*topology, splitter, true))
-        return nullptr;
-    addRings(*topology, polygon);
-    topology->dealNodeArcTopology(kSplitSteps);
-    std::vector<Polygon*> parts = partsInside(*topology, polygon);
-    return gather(parts);
-}
-
-Geometry* TopoHelper::SplitPolygonByTopo(const Polygon* polygon, const Geometries::GeoVectorT<Geometry*>& splitters,
-                                         double fuzzyTolerance, double intersectionEpsilon)
-{
-    if (polygon == nullptr || splitters.empty())
-        return nullptr;
-    std::unique_ptr<Topology, TopologyRelease> topology(splittingTopology(fuzzyTolerance, intersectionEpsilon));
+    std::unique_ptr<Topology, TopologyRelease> topology(Topology::createTopology());
+    topology->setFuzzyTolerance(fuzzyTolerance);
+    topology->setIntersectionEpsilon(intersectionEpsilon);
     bool added = false;
     for (const Geometry* splitter : splitters)
         added = addSplitter(*topology, splitter, true) || added;
@@ -170,6 +149,25 @@ Geometry* TopoHelper::SplitPolygonByTopo(const Polygon* polygon, const Geometrie
     topology->dealNodeArcTopology(kSplitSteps);
     std::vector<Polygon*> parts = partsInside(*topology, polygon);
     return gather(parts);
+}
+
+} // namespace
+
+Geometry* TopoHelper::SplitPolygonByTopo(const Polygon* polygon, const Geometry* splitter, double fuzzyTolerance,
+                                         double intersectionEpsilon)
+{
+    if (polygon == nullptr || splitter == nullptr)
+        return nullptr;
+    const Geometry* const splitters[] = {splitter};
+    return splitAlong(polygon, splitters, fuzzyTolerance, intersectionEpsilon);
+}
+
+Geometry* TopoHelper::SplitPolygonByTopo(const Polygon* polygon, const Geometries::GeoVectorT<Geometry*>& splitters,
+                                         double fuzzyTolerance, double intersectionEpsilon)
+{
+    if (polygon == nullptr || splitters.empty())
+        return nullptr;
+    return splitAlong(polygon, splitters, fuzzyTolerance, intersectionEpsilon);
 }
 
 Geometries::MultiPolygon* TopoHelper::SplitPolygonByTopoTest(const Polygon* polygon, const Geometry* splitter,
@@ -275,7 +273,7 @@ Polygon* TopoHelper::GenerHindRoadFace(Topology* topology, TopoNode* node, doubl
             return nullptr;
         SpatialCalc::GeoSpatialEdit::RemoveEqualPoint(linked);
         sides[s].reset(linked);
-        if (linked == nullptr || linked->getPointsCount() < 2 || linked->getLength() / total > maxRatio)
+        if (linked->getPointsCount() < 2 || linked->getLength() / total > maxRatio)
             return nullptr;
     }
     const Geometries::GeoVectorT<Point>& one = sides[0]->getPoints();
