@@ -2,12 +2,13 @@
 
 #include <ArcCalc/TopoHelper.h>
 
+#include "StrokeLine.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 #include <SpatialCalc/ConstValue.h>
 #include <SpatialCalc/GeoSpatialCaculationComplex.h>
-#include <SpatialCalc/GeoSpatialEdit.h>
 
 #include <unordered_set>
 
@@ -138,12 +139,7 @@ TopoHelper::ArcVector TopoHelper::GetBestExtendTopoArcs(TopoArc* arc, double ang
 
 Geometries::LineString* TopoHelper::GetBestExtendPolyline(TopoArc* arc, double angleTolerance)
 {
-    const ArcVector stroke = GetBestExtendTopoArcs(arc, angleTolerance);
-    Geometries::LineString* joined = nullptr;
-    for (const TopoArc* member : stroke)
-        if (member->getLineString() != nullptr)
-            SpatialCalc::GeoSpatialEdit::LineLink2First(joined, member->getLineString());
-    return joined;
+    return joinStroke(GetBestExtendTopoArcs(arc, angleTolerance));
 }
 
 TopoHelper::ExtentionType TopoHelper::EffectExtentionAfterDeleteTopoArc(TopoArc* arc, double angleTolerance)

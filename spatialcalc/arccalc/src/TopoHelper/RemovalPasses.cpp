@@ -2,6 +2,8 @@
 
 #include <ArcCalc/TopoHelper.h>
 
+#include "StrokeLine.h"
+
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -13,7 +15,6 @@
 #include <Geometries/Polygon.h>
 #include <SpatialCalc/ConstValue.h>
 #include <SpatialCalc/GeoSpatialCaculationComplex.h>
-#include <SpatialCalc/GeoSpatialEdit.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -48,15 +49,6 @@ bool listed(const Algorithm::AlgorithmVectorT<int>& layerIDs, int layer)
         if (id == layer)
             return true;
     return false;
-}
-
-OwnedLine joinStroke(const TopoHelper::ArcVector& stroke)
-{
-    Geometries::LineString* joined = nullptr;
-    for (const TopoArc* arc : stroke)
-        if (arc->getLineString() != nullptr)
-            SpatialCalc::GeoSpatialEdit::LineLink2First(joined, arc->getLineString());
-    return OwnedLine(joined);
 }
 
 double netArea(const NetPolygon* polygon)
@@ -235,7 +227,7 @@ void TopoHelper::RemoveParallelLine(Topology* topology, double angleTolerance, d
             const ArcVector strokeA = GetBestExtendTopoArcs(a, angleTolerance);
             for (const TopoArc* member : strokeA)
                 processed.insert(member->getSerial());
-            OwnedLine lineA = joinStroke(strokeA);
+            OwnedLine lineA(joinStroke(strokeA));
             if (!lineA)
                 continue;
             std::unordered_set<const TopoArc*> inStrokeA(strokeA.begin(), strokeA.end());
@@ -248,7 +240,7 @@ void TopoHelper::RemoveParallelLine(Topology* topology, double angleTolerance, d
                 if (b->getLineString() == nullptr || !listed(layerIDs, b->getLayerID()) || inStrokeA.count(b) != 0)
                     continue;
                 ArcVector stroke = GetBestExtendTopoArcs(b, angleTolerance);
-                OwnedLine line = joinStroke(stroke);
+                OwnedLine line(joinStroke(stroke));
                 if (!line)
                     continue;
                 if (Complex::LineNearPartPercent(lineA.get(), line.get(), distance) >= minShare ||
