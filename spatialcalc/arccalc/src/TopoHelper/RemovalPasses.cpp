@@ -57,6 +57,40 @@ double netArea(const NetPolygon* polygon)
     return shape != nullptr ? shape->getAera() : 0;
 }
 
+// Scans the arcs in list order and deletes the arc that pick names for each
+// scanned arc with a line (null: none), until a scan deletes nothing. With
+// restart, every deletion starts the scan again from the front; else the
+// scan goes on behind the scanned arc. Returns the count of deletions.
+template <class Pick>
+int deletePicked(Algorithm::Topology& topology, bool restart, bool psudoNode, Pick pick)
+{
+    int count = 0;
+    bool deleted = true;
+    while (deleted && topology.getTopoArcsSize() > 0) {
+        deleted = false;
+        auto& arcs = topology.getTopoArcs();
+        std::size_t i = 0;
+        while (i < arcs.size()) {
+            TopoArc* arc = arcs[i];
+            TopoArc* victim = arc != nullptr && arc->getLineString() != nullptr ? pick(arc) : nullptr;
+            if (victim == nullptr) {
+                ++i;
+                continue;
+            }
+            topology.updateDeleteArc(victim, psudoNode);
+            ++count;
+            deleted = true;
+            if (restart)
+                break;
+            // The list closed up over a deleted arc: the same position may
+            // now hold the next one.
+            if (i < arcs.size() && arcs[i] == arc)
+                ++i;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 int TopoHelper::RemoveTopoArc(Topology* topology, int mask, double maxLength, bool psudoNode)
@@ -65,31 +99,9 @@ int TopoHelper::RemoveTopoArc(Topology* topology, int mask, double maxLength, bo
         return 0;
     // A deletion that may change a neighbour's class ends the pass at once.
     const bool restart = (mask & (IslandLink | Broken)) != 0;
-    int count = 0;
-    bool deleted = true;
-    while (deleted && topology->getTopoArcsSize() > 0) {
-        deleted = false;
-        auto& arcs = topology->getTopoArcs();
-        std::size_t i = 0;
-        while (i < arcs.size()) {
-            TopoArc* arc = arcs[i];
-            if (arc == nullptr || arc->getLineString() == nullptr || !inMask(GetTopoArcType(arc), mask) ||
-                lengthOf(arc) > maxLength) {
-                ++i;
-                continue;
-            }
-            topology->updateDeleteArc(arc, psudoNode);
-            ++count;
-            deleted = true;
-            if (restart)
-                break;
-            // The list closed up over the deleted arc: the same position now
-            // holds the next one.
-            if (i < arcs.size() && arcs[i] == arc)
-                ++i;
-        }
-    }
-    return count;
+    return deletePicked(*topology, restart, psudoNode, [mask, maxLength](TopoArc* arc) {
+        return inMask(GetTopoArcType(arc), mask) && lengthOf(arc) <= maxLength ? arc : nullptr;
+    });
 }
 
 int TopoHelper::RemoveTopoArc_IslandPure(Topology* topology, double maxLength)
@@ -117,20 +129,12 @@ int TopoHelper::RemoveTopoArc_Main_ByExtention(Topology* topology, double maxLen
 {
     if (topology == nullptr || maxLength <= 0)
         return 0;
-    int count = 0;
-    for (;;) {
-        TopoArc* found = nullptr;
-        for (TopoArc* arc : topology->getTopoArcs())
-            if (arc != nullptr && arc->getLineString() != nullptr && GetTopoArcType(arc) == Main &&
-                lengthOf(arc) <= maxLength && GetExtentionType(arc, angleTolerance) == AtNone) {
-                found = arc;
-                break;
-            }
-        if (found == nullptr)
-            return count;
-        topology->updateDeleteArc(found, psudoNode);
-        ++count;
-    }
+    return deletePicked(*topology, true, psudoNode, [maxLength, angleTolerance](TopoArc* arc) {
+        return GetTopoArcType(arc) == Main && lengthOf(arc) <= maxLength &&
+                       GetExtentionType(arc, angleTolerance) == AtNone
+                   ? arc
+                   : nullptr;
+    });
 }
 
 int TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(Topology* topology, double maxArea, double angleTolerance,
@@ -177,34 +181,16 @@ int TopoHelper::RemoveTreeArc(Topology* topology, double maxDistance, double max
 {
     if (maxLength <= 0 || maxDistance <= 0 || topology == nullptr)
         return 0;
-    int count = 0;
-    bool deleted = true;
-    while (deleted && topology->getTopoArcsSize() > 0) {
-        deleted = false;
-        auto& arcs = topology->getTopoArcs();
-        std::size_t i = 0;
-        while (i < arcs.size()) {
-            TopoArc* a = arcs[i];
-            if (a == nullptr || a->getLineString() == nullptr || GetTopoArcType(a) != Broken) {
-                ++i;
-                continue;
-            }
-            const ArcVector neighbours = GetNeighborTopoTreeArcs(a);
-            TopoArc* b = neighbours.empty() ? nullptr : neighbours[0];
-            if (b == nullptr || b->getLineString() == nullptr || lengthOf(b) > maxLength ||
-                Complex::LineAverageDistance(a->getLineString(), b->getLineString()) > maxDistance) {
-                ++i;
-                continue;
-            }
-            TopoArc* victim = lengthOf(a) <= lengthOf(b) ? a : b;
-            topology->updateDeleteArc(victim, psudoNode);
-            ++count;
-            deleted = true;
-            if (i < arcs.size() && arcs[i] == a)
-                ++i;
-        }
-    }
-    return count;
+    return deletePicked(*topology, false, psudoNode, [maxDistance, maxLength](TopoArc* a) -> TopoArc* {
+        if (GetTopoArcType(a) != Broken)
+            return nullptr;
+        const ArcVector neighbours = GetNeighborTopoTreeArcs(a);
+        TopoArc* b = neighbours.empty() ? nullptr : neighbours[0];
+        if (b == nullptr || b->getLineString() == nullptr || lengthOf(b) > maxLength ||
+            Complex::LineAverageDistance(a->getLineString(), b->getLineString()) > maxDistance)
+            return nullptr;
+        return lengthOf(a) <= lengthOf(b) ? a : b;
+    });
 }
 
 void TopoHelper::RemoveParallelLine(Topology* topology, double angleTolerance, double minShare, double distance,
