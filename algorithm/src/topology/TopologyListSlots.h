@@ -13,6 +13,8 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopologyListEdit.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -98,13 +100,7 @@ void Topology::takeMembersOutOfList(AlgorithmVectorT<T*>& list, std::size_t& hol
             takeOutOfList(list, holes, item);
         return;
     }
-    AlgorithmVectorT<T*> kept;
-    kept.reserve(list.size());
-    for (T* item : list)
-        if (members.find(item) == members.end())
-            kept.push_back(item);
-    if (kept.size() != list.size())
-        list = std::move(kept);
+    TopologyListEdit::eraseMembers(list, members);
 }
 
 } // namespace Algorithm
