@@ -27,8 +27,11 @@ public:
         : m_topology(topology)
         , m_depth(topology.m_listEditDepth)
     {
-        m_topology.closeUpLists();
+        // Closed up as outside a scope, without renumbering: the paused step
+        // may move the lists again, and a later removal in the scope that
+        // finds a slot stale renumbers its list once.
         m_topology.m_listEditDepth = 0;
+        m_topology.closeUpLists();
     }
     ~ListEditPause() { m_topology.m_listEditDepth = m_depth; }
     ListEditPause(const ListEditPause&) = delete;
