@@ -13,6 +13,8 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopologyListEdit.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -25,8 +27,11 @@ public:
         : m_topology(topology)
         , m_depth(topology.m_listEditDepth)
     {
-        m_topology.closeUpLists();
+        // Closed up as outside a scope, without renumbering: the paused step
+        // may move the lists again, and a later removal in the scope that
+        // finds a slot stale renumbers its list once.
         m_topology.m_listEditDepth = 0;
+        m_topology.closeUpLists();
     }
     ~ListEditPause() { m_topology.m_listEditDepth = m_depth; }
     ListEditPause(const ListEditPause&) = delete;
@@ -98,13 +103,7 @@ void Topology::takeMembersOutOfList(AlgorithmVectorT<T*>& list, std::size_t& hol
             takeOutOfList(list, holes, item);
         return;
     }
-    AlgorithmVectorT<T*> kept;
-    kept.reserve(list.size());
-    for (T* item : list)
-        if (members.find(item) == members.end())
-            kept.push_back(item);
-    if (kept.size() != list.size())
-        list = std::move(kept);
+    TopologyListEdit::eraseMembers(list, members);
 }
 
 } // namespace Algorithm

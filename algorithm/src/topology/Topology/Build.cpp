@@ -284,7 +284,6 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
 void Topology::joinPseudoNodesAfterRemoval(TopoUpdateInfo& info)
 {
     const ListEditPause pause(*this);
-    closeUpLists();
     AlgorithmVectorT<TopoArc*> rest(m_arcs);
     AlgorithmVectorT<TopoArc*> invalid;
     const std::size_t before = info.removedArcs->size();

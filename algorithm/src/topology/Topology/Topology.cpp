@@ -388,41 +388,23 @@ Topology::ListEditScope::~ListEditScope()
         m_topology->closeUpLists();
 }
 
-namespace {
-
-// Drops the empty slots, keeping the order.
-template <class T>
-void closeUp(AlgorithmVectorT<T*>& list, std::size_t& holes)
-{
-    if (holes == 0)
-        return;
-    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-    holes = 0;
-}
-
-} // namespace
-
 void Topology::closeUpHoles() const
 {
-    const bool nodes = m_nodeHoles != 0;
-    const bool arcs = m_arcHoles != 0;
-    const bool faces = m_netPolygonHoles != 0;
-    const bool islands = m_islandPolygonHoles != 0;
+    // Drops the empty slots, keeping the order. Inside a scope the slots
+    // are renumbered at once; outside, when first needed.
+    const bool renumber = m_listEditDepth > 0;
+    const auto closeUp = [renumber](auto& list, std::size_t& holes) {
+        if (holes == 0)
+            return;
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        holes = 0;
+        if (renumber)
+            numberSlots(list);
+    };
     closeUp(m_nodes, m_nodeHoles);
     closeUp(m_arcs, m_arcHoles);
     closeUp(m_netPolygons, m_netPolygonHoles);
     closeUp(m_islandPolygons, m_islandPolygonHoles);
-    // Outside a scope the slots are renumbered when first needed.
-    if (m_listEditDepth == 0)
-        return;
-    if (nodes)
-        numberSlots(m_nodes);
-    if (arcs)
-        numberSlots(m_arcs);
-    if (faces)
-        numberSlots(m_netPolygons);
-    if (islands)
-        numberSlots(m_islandPolygons);
 }
 
 // ---- Adding entities as they are ------------------------------------------------------

@@ -120,7 +120,7 @@ void appendDistinct(Geometries::GeoVectorT<Point>& out, const Point& p, double t
         out.push_back(p);
 }
 
-// Position of each arc in the topology's arc list, for the few arcs asked.
+// The arc that comes first in the topology's arc list among the few asked.
 TopoArc* firstInArcList(Topology& topology, const std::vector<TopoArc*>& arcs)
 {
     if (arcs.size() == 1)

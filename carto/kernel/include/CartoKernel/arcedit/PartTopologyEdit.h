@@ -7,8 +7,8 @@
 // follow the new shape.
 //
 // The object owns its topology, clones of the source geometries and a clone
-// of the operate line. A failed edit writes one line to standard output,
-// keeps it for getFailure and leaves the topology as it was.
+// of the operate line. A failed edit keeps its message for getFailure
+// (nothing is printed) and leaves the topology as it was.
 //
 // Calling order: addSrsGeometry and the tolerances, buildTopo,
 // setOperateLine, process (again with new operate lines), getTopology;
