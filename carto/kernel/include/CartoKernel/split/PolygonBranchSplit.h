@@ -200,9 +200,6 @@ private:
 
     // ---- Junction triangles and crossing relations -----------------------------
     void cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const;
-    Algorithm::TriTopoPolygon* cacNodeInThreeTriTopoPolygons_buffer(const Algorithm::DelaunayTopology* topology,
-                                                                     const Geometries::Point& point,
-                                                                     double radius) const;
     bool cacPseudoThreeTriTopoPolygon(const Algorithm::TopoNode* node, const Algorithm::TriTopoPolygon* triangle,
                                       Geometries::LineString& segment) const;
     bool cacCrossNodeRelateTriangles(const TriangleGroupList& branches, const BoundaryMap& boundary,

@@ -178,9 +178,6 @@ private:
     // ---- Classification ---------------------------------------------------------
     void cacCrossSkeletonTriangles();
     void cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const;
-    Algorithm::TriTopoPolygon* cacNodeInThreeTriTopoPolygons_buffer(const Algorithm::DelaunayTopology* topology,
-                                                                     const Geometries::Point& point,
-                                                                     double radius) const;
     void cacFalseThreeTriangle(const TriangleList& all, TriangleGroup& junctions, TriangleGroup& falseSet);
     bool cacNeighborTrianglesGroup(const Algorithm::TriTopoPolygon* triangle, const TriangleGroupList& groups,
                                    PositionList& positions) const;

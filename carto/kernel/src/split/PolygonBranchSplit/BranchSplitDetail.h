@@ -9,6 +9,9 @@ namespace Geometries {
 class LineString;
 class Point;
 } // namespace Geometries
+namespace GeosBridge {
+class PreparedGeometry;
+} // namespace GeosBridge
 namespace Algorithm {
 class DelaunayTopology;
 class PolygonSetOperator;
@@ -31,6 +34,14 @@ bool isThreeNeighbour(const Algorithm::TriTopoPolygon* triangle);
 // null.
 Algorithm::TriTopoPolygon* threeNeighbourHolding(const Algorithm::DelaunayTopology* topology,
                                                  const Geometries::Point& point);
+// The junction triangle for a branch node that lies in none: among the
+// three-neighbour triangles within radius of the point, the best of those in
+// the crossed set (judged against the prepared skeleton), else the best of
+// all of them; null when there is none.
+Algorithm::TriTopoPolygon* threeNeighbourNear(const Algorithm::DelaunayTopology* topology,
+                                              const Geometries::Point& point, double radius,
+                                              const TriangleSet& crossed,
+                                              const GeosBridge::PreparedGeometry* skeleton);
 // Whether the part of the dangle arc inside the triangles it crosses is
 // shorter than the square root of their longest edge (a short stub to drop).
 // The clipper, set to NonZero filling, is reused between calls.

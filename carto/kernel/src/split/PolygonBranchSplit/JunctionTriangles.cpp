@@ -86,7 +86,8 @@ void PolygonBranchSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         const Point& point = node->getPoint();
         TriTopoPolygon* junction = BranchSplitDetail::threeNeighbourHolding(topology, point);
         if (junction == nullptr)
-            junction = cacNodeInThreeTriTopoPolygons_buffer(topology, point, kNodeSearchRadius * b);
+            junction = BranchSplitDetail::threeNeighbourNear(topology, point, kNodeSearchRadius * b, m_crossTriangles,
+                                                             m_preparedSkeleton.get());
         if (junction == nullptr)
             continue;
         Envelope reach = junction->getEnvelope();
@@ -100,26 +101,6 @@ void PolygonBranchSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         if (!cacPseudoThreeTriTopoPolygon(node, junction, line))
             junctions.insert(junction);
     }
-}
-
-TriTopoPolygon* PolygonBranchSplit::cacNodeInThreeTriTopoPolygons_buffer(const DelaunayTopology* topology,
-                                                                         const Point& point, double radius) const
-{
-    if (topology == nullptr)
-        return nullptr;
-    TriangleList candidates;
-    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(around(point, radius)))
-        if (isThreeNeighbour(triangle))
-            candidates.push_back(triangle);
-    if (candidates.empty())
-        return nullptr;
-    std::stable_sort(candidates.begin(), candidates.end(), TriangleSerialLess{m_order.get()});
-    TriangleList crossing;
-    for (TriTopoPolygon* triangle : candidates)
-        if (m_crossTriangles.find(triangle) != m_crossTriangles.end())
-            crossing.push_back(triangle);
-    TriTopoPolygon* best = cacBestThreeTriTopoPolygon(crossing, point, m_preparedSkeleton.get());
-    return best != nullptr ? best : cacBestThreeTriTopoPolygon(candidates, point, nullptr);
 }
 
 TriTopoPolygon* PolygonBranchSplit::cacBestThreeTriTopoPolygon(const TriangleList& triangles, const Point& point,

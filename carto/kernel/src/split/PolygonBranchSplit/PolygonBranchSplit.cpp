@@ -107,6 +107,28 @@ TriTopoPolygon* threeNeighbourHolding(const DelaunayTopology* topology, const Ge
     return nullptr;
 }
 
+TriTopoPolygon* threeNeighbourNear(const DelaunayTopology* topology, const Geometries::Point& point, double radius,
+                                   const TriangleSet& crossed, const GeosBridge::PreparedGeometry* skeleton)
+{
+    if (topology == nullptr)
+        return nullptr;
+    Geometries::Envelope reach(point, point);
+    reach.expandBy(radius);
+    TriangleList candidates;
+    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach))
+        if (isThreeNeighbour(triangle))
+            candidates.push_back(triangle);
+    if (candidates.empty())
+        return nullptr;
+    std::stable_sort(candidates.begin(), candidates.end(), crossed.key_comp());
+    TriangleList crossing;
+    for (TriTopoPolygon* triangle : candidates)
+        if (crossed.find(triangle) != crossed.end())
+            crossing.push_back(triangle);
+    TriTopoPolygon* best = PolygonBranchSplit::cacBestThreeTriTopoPolygon(crossing, point, skeleton);
+    return best != nullptr ? best : PolygonBranchSplit::cacBestThreeTriTopoPolygon(candidates, point, nullptr);
+}
+
 bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc* arc, const TriangleList& crossed)
 {
     clipper.clear();

@@ -101,7 +101,8 @@ void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         const Point& point = node->getPoint();
         TriTopoPolygon* junction = BranchSplitDetail::threeNeighbourHolding(topology, point);
         if (junction == nullptr)
-            junction = cacNodeInThreeTriTopoPolygons_buffer(topology, point, kNodeSearchRadius * w);
+            junction = BranchSplitDetail::threeNeighbourNear(topology, point, kNodeSearchRadius * w, m_crossTriangles,
+                                                             m_preparedSkeleton.get());
         if (junction == nullptr)
             continue;
         Envelope reach = junction->getEnvelope();
@@ -120,28 +121,6 @@ void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         }
         junctions.insert(junction);
     }
-}
-
-TriTopoPolygon* PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons_buffer(const DelaunayTopology* topology,
-                                                                         const Point& point, double radius) const
-{
-    if (topology == nullptr)
-        return nullptr;
-    Envelope reach(point, point);
-    reach.expandBy(radius);
-    TriangleList candidates;
-    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach))
-        if (isThreeNeighbour(triangle))
-            candidates.push_back(triangle);
-    if (candidates.empty())
-        return nullptr;
-    std::stable_sort(candidates.begin(), candidates.end(), TriangleSerialLess{m_order.get()});
-    TriangleList crossing;
-    for (TriTopoPolygon* triangle : candidates)
-        if (m_crossTriangles.find(triangle) != m_crossTriangles.end())
-            crossing.push_back(triangle);
-    TriTopoPolygon* best = PolygonBranchSplit::cacBestThreeTriTopoPolygon(crossing, point, m_preparedSkeleton.get());
-    return best != nullptr ? best : PolygonBranchSplit::cacBestThreeTriTopoPolygon(candidates, point, nullptr);
 }
 
 bool PolygonNarrowSplit::cacNeighborTrianglesGroup(const TriTopoPolygon* triangle, const TriangleGroupList& groups,
