@@ -196,7 +196,6 @@ private:
     bool skeletonCrosses(const Algorithm::TriTopoPolygon* triangle, Geometries::LineString& outline) const;
     std::size_t crossedInsideNeighbours(const Algorithm::TriTopoPolygon* triangle,
                                         Geometries::LineString& outline) const;
-    bool splitWithStroke() { return true; }
 
     // ---- Junction triangles and crossing relations -----------------------------
     void cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const;
