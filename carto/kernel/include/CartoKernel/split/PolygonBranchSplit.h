@@ -193,9 +193,6 @@ private:
     Algorithm::TriTopoPolygon* cacDangleArcTriangles(Geometries::LineString& outline, const Algorithm::TopoArc* arc,
                                                      TriangleList& crossed) const;
     bool cacCrossSkeletonTriangles();
-    bool skeletonCrosses(const Algorithm::TriTopoPolygon* triangle, Geometries::LineString& outline) const;
-    std::size_t crossedInsideNeighbours(const Algorithm::TriTopoPolygon* triangle,
-                                        Geometries::LineString& outline) const;
 
     // ---- Junction triangles and crossing relations -----------------------------
     void cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const;

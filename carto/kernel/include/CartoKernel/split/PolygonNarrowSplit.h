@@ -160,7 +160,6 @@ private:
     bool hasValidNameID() const;
     bool hasBranchNode() const;
     void ensureSkeletonGeometry();
-    bool skeletonCrosses(const Algorithm::TriTopoPolygon* triangle, Geometries::LineString& outline) const;
 
     // ---- Triangle lists ---------------------------------------------------------
     double cacSmallTriangles(const TriangleList& triangles, TriangleList& small) const;

@@ -95,7 +95,7 @@ void PolygonBranchSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach)) {
             if (!triangle->getFlag() || m_crossTriangles.find(triangle) == m_crossTriangles.end())
                 continue;
-            if (crossedInsideNeighbours(triangle, line) == 3 && !cacPseudoThreeTriTopoPolygon(node, triangle, line))
+            if (BranchSplitDetail::crossedInsideNeighbours(m_preparedSkeleton.get(), triangle, line) == 3 && !cacPseudoThreeTriTopoPolygon(node, triangle, line))
                 junctions.insert(triangle);
         }
         if (!cacPseudoThreeTriTopoPolygon(node, junction, line))

@@ -34,7 +34,6 @@ using Algorithm::DelaunayTopology;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Algorithm::TriTopoPolygon;
-using BranchSplitDetail::cacTriangleOutline;
 using BranchSplitDetail::isThreeNeighbour;
 using GeosBridge::GeometryPreparedAlgo;
 using Geometries::Envelope;
@@ -60,14 +59,6 @@ void PolygonNarrowSplit::ensureSkeletonGeometry()
     m_preparedSkeleton.reset(GeometryPreparedAlgo::create(m_skeletonLines.get()));
 }
 
-bool PolygonNarrowSplit::skeletonCrosses(const TriTopoPolygon* triangle, LineString& outline) const
-{
-    if (!m_preparedSkeleton || triangle == nullptr)
-        return false;
-    cacTriangleOutline(triangle, outline);
-    return GeometryPreparedAlgo::preparedintersects(m_preparedSkeleton.get(), &outline);
-}
-
 void PolygonNarrowSplit::cacCrossSkeletonTriangles()
 {
     const DelaunayTopology* topology = getDelaunayTopology();
@@ -79,12 +70,8 @@ void PolygonNarrowSplit::cacCrossSkeletonTriangles()
     ensureSkeletonGeometry();
     if (!m_skeletonLines)
         return;
-    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> scratch(GeometryFactory::createLineString());
-    LineString& outline = *static_cast<LineString*>(scratch.get());
-    const Envelope reach = m_skeletonLines->getEnvelope();
-    for (TriTopoPolygon* triangle : inside)
-        if (isThreeNeighbour(triangle) && reach.intersect(triangle->getEnvelope()) && skeletonCrosses(triangle, outline))
-            m_crossTriangles.insert(triangle);
+    BranchSplitDetail::collectCrossTriangles(inside, m_skeletonLines->getEnvelope(), m_preparedSkeleton.get(),
+                                             m_crossTriangles);
 }
 
 void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const
@@ -110,13 +97,7 @@ void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach)) {
             if (!isInside(triangle) || m_crossTriangles.find(triangle) == m_crossTriangles.end())
                 continue;
-            std::size_t crossed = 0;
-            for (unsigned long long i = 0; i < 3; ++i) {
-                const TriTopoPolygon* neighbour = triangle->getFlagedNeighborPolygon(i, true);
-                if (neighbour != nullptr && skeletonCrosses(neighbour, outline))
-                    ++crossed;
-            }
-            if (crossed == 3)
+            if (BranchSplitDetail::crossedInsideNeighbours(m_preparedSkeleton.get(), triangle, outline) == 3)
                 junctions.insert(triangle);
         }
         junctions.insert(junction);
@@ -195,7 +176,7 @@ void PolygonNarrowSplit::cacFalseThreeTriangle(const TriangleList& all, Triangle
             continue;
         bool touched = false;
         for (const TriTopoPolygon* triangle : groups[k])
-            if (skeletonCrosses(triangle, outline)) {
+            if (BranchSplitDetail::skeletonCrosses(m_preparedSkeleton.get(), triangle, outline)) {
                 touched = true;
                 break;
             }
