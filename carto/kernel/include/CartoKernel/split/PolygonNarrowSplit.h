@@ -189,7 +189,7 @@ private:
     bool removeThinDanglePolygon(const TriangleGroupList& thinGroups, PositionList& positions) const;
 
     // ---- Strokes ------------------------------------------------------------------
-    bool splitWithStroke(TriangleGroup& junctions, TriangleList& thin, TriangleList& wide);
+    bool splitWithStroke(const TriangleGroup& junctions, TriangleList& thin, TriangleList& wide);
 
     std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> m_sourcePolygon;
     std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> m_skeletonLine;
