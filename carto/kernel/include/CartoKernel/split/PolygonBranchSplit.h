@@ -205,6 +205,11 @@ private:
     bool cacThreeTrisRelateTris(const TriangleGroup& triangles, const TriangleGroupList& branches,
                                 const BoundaryMap& boundary, RelationMap& relations) const;
     void cacCrossTrisRelateTris(TriangleGroupList& junctionGroups, TriangleGroupList& branchGroups) const;
+    // The boundary triangles (against the bit) of every group, junction
+    // groups numbered first and branch group j as nA + j, with the number
+    // of the group each boundary triangle belongs to.
+    void cacCombinedBoundaries(const TriangleGroupList& junctionGroups, const TriangleGroupList& branchGroups,
+                               int bit, std::vector<TriangleGroup>& boundaries, BoundaryMap& boundaryMap) const;
 
     // ---- Stroke assignment and assembly ---------------------------------------
     bool splitWithNodeTri();

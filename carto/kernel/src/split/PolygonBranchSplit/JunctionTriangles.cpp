@@ -277,6 +277,24 @@ bool PolygonBranchSplit::cacThreeTrisRelateTris(const TriangleGroup& triangles, 
     return true;
 }
 
+void PolygonBranchSplit::cacCombinedBoundaries(const TriangleGroupList& junctionGroups,
+                                               const TriangleGroupList& branchGroups, int bit,
+                                               std::vector<TriangleGroup>& boundaries, BoundaryMap& boundaryMap) const
+{
+    // The branch groups are read in place rather than copied behind the
+    // junction groups.
+    const std::size_t nA = junctionGroups.size();
+    const std::size_t total = nA + branchGroups.size();
+    boundaries.clear();
+    boundaries.reserve(total);
+    for (std::size_t k = 0; k < total; ++k) {
+        boundaries.push_back(makeGroup());
+        cacOneGroupBoudary(k < nA ? junctionGroups[k] : branchGroups[k - nA], boundaries.back(), bit);
+        for (TriTopoPolygon* triangle : boundaries.back())
+            boundaryMap.emplace(triangle, k);
+    }
+}
+
 void PolygonBranchSplit::cacCrossTrisRelateTris(TriangleGroupList& junctionGroups,
                                                 TriangleGroupList& branchGroups) const
 {
@@ -285,20 +303,12 @@ void PolygonBranchSplit::cacCrossTrisRelateTris(TriangleGroupList& junctionGroup
             TriTopoPolygon::setBitFlag(triangle, kJunctionGroupBit);
     const std::size_t nA = junctionGroups.size();
     const std::size_t total = nA + branchGroups.size();
-    // Numbers below nA are junction groups, nA + j branch group j; the
-    // branch groups are read in place rather than copied behind them.
     auto combined = [&](std::size_t k) -> const TriangleGroup& {
         return k < nA ? junctionGroups[k] : branchGroups[k - nA];
     };
     BoundaryMap boundaryMap(TriangleSerialLess{m_order.get()});
     std::vector<TriangleGroup> boundaries;
-    boundaries.reserve(total);
-    for (std::size_t k = 0; k < total; ++k) {
-        boundaries.push_back(makeGroup());
-        cacOneGroupBoudary(combined(k), boundaries.back(), kJunctionGroupBit);
-        for (TriTopoPolygon* triangle : boundaries.back())
-            boundaryMap.emplace(triangle, k);
-    }
+    cacCombinedBoundaries(junctionGroups, branchGroups, kJunctionGroupBit, boundaries, boundaryMap);
     std::vector<std::set<std::size_t> > links(total);
     for (std::size_t k = 0; k < nA; ++k)
         for (TriTopoPolygon* triangle : boundaries[k]) {
