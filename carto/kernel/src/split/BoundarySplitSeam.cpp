@@ -535,53 +535,5 @@ void BoundarySplitSeam::case6(const ArcSet& seamArcs, const PolygonSet& polygons
         truncate(removals, before);
 }
 
-void BoundarySplitSeam::preCenterPoint(Topology* topology)
-{
-    if (topology == nullptr || topology->getTopoArcs().empty())
-        return;
-    ArcSet roadArcs;
-    std::set<TopoNode*, Algorithm::TopoSerialLess> nodes;
-    for (TopoArc* arc : topology->getTopoArcs())
-        if (contains(m_preparedRoad, arc)) {
-            roadArcs.insert(arc);
-            for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-                if (node != nullptr)
-                    nodes.insert(node);
-        }
-    ArcSet used;
-    ArcList removals;
-    ArcList newArcs;
-    auto farEnd = [](const TopoArc* arc, const TopoNode* node) -> const Point& {
-        return arc->getStartNode() == node ? arc->getEndPoint() : arc->getStartPoint();
-    };
-    for (TopoNode* node : nodes) {
-        const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-        if (spokes.size() != 4)
-            continue;
-        bool fits = true;
-        for (TopoArc* spoke : spokes)
-            if (roadArcs.count(spoke) == 0 || used.count(spoke) != 0)
-                fits = false;
-        if (!fits)
-            continue;
-        for (TopoArc* spoke : spokes) {
-            used.insert(spoke);
-            removals.push_back(spoke);
-        }
-        Geometries::GeoVectorT<Point> points;
-        points.push_back(farEnd(spokes[1], node));
-        points.push_back(farEnd(spokes[3], node));
-        newArcs.push_back(TopoArc::createArc(GeometryFactory::createLineString(points), true));
-    }
-    if (!removals.empty()) {
-        TopoUpdateInfo info = topology->updateRemoveArc(removals, false);
-        topology->updateArcPostProcess(info);
-    }
-    if (!newArcs.empty()) {
-        TopoUpdateInfo info = topology->updateInsertArc(newArcs, true, kInsertRebuildRatio);
-        topology->updateArcPostProcess(info);
-    }
-}
-
 } // namespace CartoKernel
 } // namespace Vel

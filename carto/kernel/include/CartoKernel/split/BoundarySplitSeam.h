@@ -127,9 +127,6 @@ private:
     // added.
     template <class Excluded>
     bool splitOutline(const ArcList& arcs, const Excluded& excluded, ArcList& newArcs);
-    // Joins the four road arcs at a crossing into two straight arcs; not part
-    // of the seam flow.
-    void preCenterPoint(Algorithm::Topology* topology);
     void applyChanges(const ArcSet& seamArcs, ArcList& removals, ArcList& newArcs);
     void removeArcs(ArcList& removals);
     void releaseZones();

@@ -193,16 +193,9 @@ private:
     Algorithm::TriTopoPolygon* cacDangleArcTriangles(Geometries::LineString& outline, const Algorithm::TopoArc* arc,
                                                      TriangleList& crossed) const;
     bool cacCrossSkeletonTriangles();
-    bool skeletonCrosses(const Algorithm::TriTopoPolygon* triangle, Geometries::LineString& outline) const;
-    std::size_t crossedInsideNeighbours(const Algorithm::TriTopoPolygon* triangle,
-                                        Geometries::LineString& outline) const;
-    bool splitWithStroke() { return true; }
 
     // ---- Junction triangles and crossing relations -----------------------------
     void cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const;
-    Algorithm::TriTopoPolygon* cacNodeInThreeTriTopoPolygons_buffer(const Algorithm::DelaunayTopology* topology,
-                                                                     const Geometries::Point& point,
-                                                                     double radius) const;
     bool cacPseudoThreeTriTopoPolygon(const Algorithm::TopoNode* node, const Algorithm::TriTopoPolygon* triangle,
                                       Geometries::LineString& segment) const;
     bool cacCrossNodeRelateTriangles(const TriangleGroupList& branches, const BoundaryMap& boundary,
@@ -212,6 +205,11 @@ private:
     bool cacThreeTrisRelateTris(const TriangleGroup& triangles, const TriangleGroupList& branches,
                                 const BoundaryMap& boundary, RelationMap& relations) const;
     void cacCrossTrisRelateTris(TriangleGroupList& junctionGroups, TriangleGroupList& branchGroups) const;
+    // The boundary triangles (against the bit) of every group, junction
+    // groups numbered first and branch group j as nA + j, with the number
+    // of the group each boundary triangle belongs to.
+    void cacCombinedBoundaries(const TriangleGroupList& junctionGroups, const TriangleGroupList& branchGroups,
+                               int bit, std::vector<TriangleGroup>& boundaries, BoundaryMap& boundaryMap) const;
 
     // ---- Stroke assignment and assembly ---------------------------------------
     bool splitWithNodeTri();

@@ -160,7 +160,6 @@ private:
     bool hasValidNameID() const;
     bool hasBranchNode() const;
     void ensureSkeletonGeometry();
-    bool skeletonCrosses(const Algorithm::TriTopoPolygon* triangle, Geometries::LineString& outline) const;
 
     // ---- Triangle lists ---------------------------------------------------------
     double cacSmallTriangles(const TriangleList& triangles, TriangleList& small) const;
@@ -178,9 +177,6 @@ private:
     // ---- Classification ---------------------------------------------------------
     void cacCrossSkeletonTriangles();
     void cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const;
-    Algorithm::TriTopoPolygon* cacNodeInThreeTriTopoPolygons_buffer(const Algorithm::DelaunayTopology* topology,
-                                                                     const Geometries::Point& point,
-                                                                     double radius) const;
     void cacFalseThreeTriangle(const TriangleList& all, TriangleGroup& junctions, TriangleGroup& falseSet);
     bool cacNeighborTrianglesGroup(const Algorithm::TriTopoPolygon* triangle, const TriangleGroupList& groups,
                                    PositionList& positions) const;
@@ -193,7 +189,7 @@ private:
     bool removeThinDanglePolygon(const TriangleGroupList& thinGroups, PositionList& positions) const;
 
     // ---- Strokes ------------------------------------------------------------------
-    bool splitWithStroke(TriangleGroup& junctions, TriangleList& thin, TriangleList& wide);
+    bool splitWithStroke(const TriangleGroup& junctions, TriangleList& thin, TriangleList& wide);
 
     std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> m_sourcePolygon;
     std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> m_skeletonLine;

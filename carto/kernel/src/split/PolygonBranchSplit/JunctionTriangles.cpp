@@ -86,7 +86,8 @@ void PolygonBranchSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         const Point& point = node->getPoint();
         TriTopoPolygon* junction = BranchSplitDetail::threeNeighbourHolding(topology, point);
         if (junction == nullptr)
-            junction = cacNodeInThreeTriTopoPolygons_buffer(topology, point, kNodeSearchRadius * b);
+            junction = BranchSplitDetail::threeNeighbourNear(topology, point, kNodeSearchRadius * b, m_crossTriangles,
+                                                             m_preparedSkeleton.get());
         if (junction == nullptr)
             continue;
         Envelope reach = junction->getEnvelope();
@@ -94,32 +95,12 @@ void PolygonBranchSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach)) {
             if (!triangle->getFlag() || m_crossTriangles.find(triangle) == m_crossTriangles.end())
                 continue;
-            if (crossedInsideNeighbours(triangle, line) == 3 && !cacPseudoThreeTriTopoPolygon(node, triangle, line))
+            if (BranchSplitDetail::crossedInsideNeighbours(m_preparedSkeleton.get(), triangle, line) == 3 && !cacPseudoThreeTriTopoPolygon(node, triangle, line))
                 junctions.insert(triangle);
         }
         if (!cacPseudoThreeTriTopoPolygon(node, junction, line))
             junctions.insert(junction);
     }
-}
-
-TriTopoPolygon* PolygonBranchSplit::cacNodeInThreeTriTopoPolygons_buffer(const DelaunayTopology* topology,
-                                                                         const Point& point, double radius) const
-{
-    if (topology == nullptr)
-        return nullptr;
-    TriangleList candidates;
-    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(around(point, radius)))
-        if (isThreeNeighbour(triangle))
-            candidates.push_back(triangle);
-    if (candidates.empty())
-        return nullptr;
-    std::stable_sort(candidates.begin(), candidates.end(), TriangleSerialLess{m_order.get()});
-    TriangleList crossing;
-    for (TriTopoPolygon* triangle : candidates)
-        if (m_crossTriangles.find(triangle) != m_crossTriangles.end())
-            crossing.push_back(triangle);
-    TriTopoPolygon* best = cacBestThreeTriTopoPolygon(crossing, point, m_preparedSkeleton.get());
-    return best != nullptr ? best : cacBestThreeTriTopoPolygon(candidates, point, nullptr);
 }
 
 TriTopoPolygon* PolygonBranchSplit::cacBestThreeTriTopoPolygon(const TriangleList& triangles, const Point& point,
@@ -296,6 +277,24 @@ bool PolygonBranchSplit::cacThreeTrisRelateTris(const TriangleGroup& triangles, 
     return true;
 }
 
+void PolygonBranchSplit::cacCombinedBoundaries(const TriangleGroupList& junctionGroups,
+                                               const TriangleGroupList& branchGroups, int bit,
+                                               std::vector<TriangleGroup>& boundaries, BoundaryMap& boundaryMap) const
+{
+    // The branch groups are read in place rather than copied behind the
+    // junction groups.
+    const std::size_t nA = junctionGroups.size();
+    const std::size_t total = nA + branchGroups.size();
+    boundaries.clear();
+    boundaries.reserve(total);
+    for (std::size_t k = 0; k < total; ++k) {
+        boundaries.push_back(makeGroup());
+        cacOneGroupBoudary(k < nA ? junctionGroups[k] : branchGroups[k - nA], boundaries.back(), bit);
+        for (TriTopoPolygon* triangle : boundaries.back())
+            boundaryMap.emplace(triangle, k);
+    }
+}
+
 void PolygonBranchSplit::cacCrossTrisRelateTris(TriangleGroupList& junctionGroups,
                                                 TriangleGroupList& branchGroups) const
 {
@@ -304,20 +303,12 @@ void PolygonBranchSplit::cacCrossTrisRelateTris(TriangleGroupList& junctionGroup
             TriTopoPolygon::setBitFlag(triangle, kJunctionGroupBit);
     const std::size_t nA = junctionGroups.size();
     const std::size_t total = nA + branchGroups.size();
-    // Numbers below nA are junction groups, nA + j branch group j; the
-    // branch groups are read in place rather than copied behind them.
     auto combined = [&](std::size_t k) -> const TriangleGroup& {
         return k < nA ? junctionGroups[k] : branchGroups[k - nA];
     };
     BoundaryMap boundaryMap(TriangleSerialLess{m_order.get()});
     std::vector<TriangleGroup> boundaries;
-    boundaries.reserve(total);
-    for (std::size_t k = 0; k < total; ++k) {
-        boundaries.push_back(makeGroup());
-        cacOneGroupBoudary(combined(k), boundaries.back(), kJunctionGroupBit);
-        for (TriTopoPolygon* triangle : boundaries.back())
-            boundaryMap.emplace(triangle, k);
-    }
+    cacCombinedBoundaries(junctionGroups, branchGroups, kJunctionGroupBit, boundaries, boundaryMap);
     std::vector<std::set<std::size_t> > links(total);
     for (std::size_t k = 0; k < nA; ++k)
         for (TriTopoPolygon* triangle : boundaries[k]) {

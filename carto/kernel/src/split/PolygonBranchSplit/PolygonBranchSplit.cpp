@@ -107,6 +107,59 @@ TriTopoPolygon* threeNeighbourHolding(const DelaunayTopology* topology, const Ge
     return nullptr;
 }
 
+bool skeletonCrosses(const GeosBridge::PreparedGeometry* skeleton, const TriTopoPolygon* triangle, LineString& outline)
+{
+    if (skeleton == nullptr || triangle == nullptr)
+        return false;
+    cacTriangleOutline(triangle, outline);
+    return GeometryPreparedAlgo::preparedintersects(skeleton, &outline);
+}
+
+std::size_t crossedInsideNeighbours(const GeosBridge::PreparedGeometry* skeleton, const TriTopoPolygon* triangle,
+                                    LineString& outline)
+{
+    std::size_t count = 0;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        const TriTopoPolygon* neighbour = triangle->getFlagedNeighborPolygon(i, true);
+        if (neighbour != nullptr && skeletonCrosses(skeleton, neighbour, outline))
+            ++count;
+    }
+    return count;
+}
+
+void collectCrossTriangles(const TriangleList& inside, const Geometries::Envelope& reach,
+                           const GeosBridge::PreparedGeometry* skeleton, TriangleSet& crossed)
+{
+    GeometryHolder scratch(GeometryFactory::createLineString());
+    LineString& outline = *static_cast<LineString*>(scratch.get());
+    for (TriTopoPolygon* triangle : inside)
+        if (isThreeNeighbour(triangle) && reach.intersect(triangle->getEnvelope()) &&
+            skeletonCrosses(skeleton, triangle, outline))
+            crossed.insert(triangle);
+}
+
+TriTopoPolygon* threeNeighbourNear(const DelaunayTopology* topology, const Geometries::Point& point, double radius,
+                                   const TriangleSet& crossed, const GeosBridge::PreparedGeometry* skeleton)
+{
+    if (topology == nullptr)
+        return nullptr;
+    Geometries::Envelope reach(point, point);
+    reach.expandBy(radius);
+    TriangleList candidates;
+    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach))
+        if (isThreeNeighbour(triangle))
+            candidates.push_back(triangle);
+    if (candidates.empty())
+        return nullptr;
+    std::stable_sort(candidates.begin(), candidates.end(), crossed.key_comp());
+    TriangleList crossing;
+    for (TriTopoPolygon* triangle : candidates)
+        if (crossed.find(triangle) != crossed.end())
+            crossing.push_back(triangle);
+    TriTopoPolygon* best = PolygonBranchSplit::cacBestThreeTriTopoPolygon(crossing, point, skeleton);
+    return best != nullptr ? best : PolygonBranchSplit::cacBestThreeTriTopoPolygon(candidates, point, nullptr);
+}
+
 bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc* arc, const TriangleList& crossed)
 {
     clipper.clear();
@@ -454,25 +507,6 @@ bool PolygonBranchSplit::hasValidNameID() const
 
 // ---- Crossing triangles ------------------------------------------------------------
 
-bool PolygonBranchSplit::skeletonCrosses(const TriTopoPolygon* triangle, LineString& outline) const
-{
-    if (!m_preparedSkeleton || triangle == nullptr)
-        return false;
-    cacTriangleOutline(triangle, outline);
-    return GeometryPreparedAlgo::preparedintersects(m_preparedSkeleton.get(), &outline);
-}
-
-std::size_t PolygonBranchSplit::crossedInsideNeighbours(const TriTopoPolygon* triangle, LineString& outline) const
-{
-    std::size_t count = 0;
-    for (unsigned long long i = 0; i < 3; ++i) {
-        const TriTopoPolygon* neighbour = triangle->getFlagedNeighborPolygon(i, true);
-        if (neighbour != nullptr && skeletonCrosses(neighbour, outline))
-            ++count;
-    }
-    return count;
-}
-
 bool PolygonBranchSplit::cacCrossSkeletonTriangles()
 {
     const DelaunayTopology* topology = getDelaunayTopology();
@@ -487,12 +521,8 @@ bool PolygonBranchSplit::cacCrossSkeletonTriangles()
             m_skeletonLines->addLineString(arc->getLineString(), true);
         m_preparedSkeleton.reset(GeometryPreparedAlgo::create(m_skeletonLines.get()));
     }
-    GeometryHolder scratch(GeometryFactory::createLineString());
-    LineString& outline = *static_cast<LineString*>(scratch.get());
-    const Geometries::Envelope reach = m_skeletonLines->getEnvelope();
-    for (TriTopoPolygon* triangle : inside)
-        if (isThreeNeighbour(triangle) && reach.intersect(triangle->getEnvelope()) && skeletonCrosses(triangle, outline))
-            m_crossTriangles.insert(triangle);
+    BranchSplitDetail::collectCrossTriangles(inside, m_skeletonLines->getEnvelope(), m_preparedSkeleton.get(),
+                                             m_crossTriangles);
     return !m_crossTriangles.empty();
 }
 

@@ -150,16 +150,11 @@ bool PolygonBranchSplit::cacCrossTrianglesWithStroke(const TriangleGroupList& ju
 
     BoundaryMap boundary(TriangleSerialLess{m_order.get()});
     std::vector<TriangleGroup> boundaries;
-    boundaries.reserve(total);
+    cacCombinedBoundaries(junctionGroups, branchGroups, kJunctionBit, boundaries, boundary);
     std::set<std::size_t> singles;
-    for (std::size_t k = 0; k < total; ++k) {
-        boundaries.push_back(makeGroup());
-        cacOneGroupBoudary(combined(k), boundaries.back(), kJunctionBit);
-        for (TriTopoPolygon* triangle : boundaries.back())
-            boundary.emplace(triangle, k);
-        if (k >= nA && combined(k).size() == 1)
+    for (std::size_t k = nA; k < total; ++k)
+        if (combined(k).size() == 1)
             singles.insert(k);
-    }
 
     std::map<const TopoArc*, double> arcLengths;
     ArcsByNameID arcsByName;

@@ -34,7 +34,6 @@ using Algorithm::DelaunayTopology;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Algorithm::TriTopoPolygon;
-using BranchSplitDetail::cacTriangleOutline;
 using BranchSplitDetail::isThreeNeighbour;
 using GeosBridge::GeometryPreparedAlgo;
 using Geometries::Envelope;
@@ -60,14 +59,6 @@ void PolygonNarrowSplit::ensureSkeletonGeometry()
     m_preparedSkeleton.reset(GeometryPreparedAlgo::create(m_skeletonLines.get()));
 }
 
-bool PolygonNarrowSplit::skeletonCrosses(const TriTopoPolygon* triangle, LineString& outline) const
-{
-    if (!m_preparedSkeleton || triangle == nullptr)
-        return false;
-    cacTriangleOutline(triangle, outline);
-    return GeometryPreparedAlgo::preparedintersects(m_preparedSkeleton.get(), &outline);
-}
-
 void PolygonNarrowSplit::cacCrossSkeletonTriangles()
 {
     const DelaunayTopology* topology = getDelaunayTopology();
@@ -79,12 +70,8 @@ void PolygonNarrowSplit::cacCrossSkeletonTriangles()
     ensureSkeletonGeometry();
     if (!m_skeletonLines)
         return;
-    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> scratch(GeometryFactory::createLineString());
-    LineString& outline = *static_cast<LineString*>(scratch.get());
-    const Envelope reach = m_skeletonLines->getEnvelope();
-    for (TriTopoPolygon* triangle : inside)
-        if (isThreeNeighbour(triangle) && reach.intersect(triangle->getEnvelope()) && skeletonCrosses(triangle, outline))
-            m_crossTriangles.insert(triangle);
+    BranchSplitDetail::collectCrossTriangles(inside, m_skeletonLines->getEnvelope(), m_preparedSkeleton.get(),
+                                             m_crossTriangles);
 }
 
 void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, TriangleGroup& junctions) const
@@ -101,7 +88,8 @@ void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         const Point& point = node->getPoint();
         TriTopoPolygon* junction = BranchSplitDetail::threeNeighbourHolding(topology, point);
         if (junction == nullptr)
-            junction = cacNodeInThreeTriTopoPolygons_buffer(topology, point, kNodeSearchRadius * w);
+            junction = BranchSplitDetail::threeNeighbourNear(topology, point, kNodeSearchRadius * w, m_crossTriangles,
+                                                             m_preparedSkeleton.get());
         if (junction == nullptr)
             continue;
         Envelope reach = junction->getEnvelope();
@@ -109,39 +97,11 @@ void PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons(const NodeList& nodes, Tr
         for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach)) {
             if (!isInside(triangle) || m_crossTriangles.find(triangle) == m_crossTriangles.end())
                 continue;
-            std::size_t crossed = 0;
-            for (unsigned long long i = 0; i < 3; ++i) {
-                const TriTopoPolygon* neighbour = triangle->getFlagedNeighborPolygon(i, true);
-                if (neighbour != nullptr && skeletonCrosses(neighbour, outline))
-                    ++crossed;
-            }
-            if (crossed == 3)
+            if (BranchSplitDetail::crossedInsideNeighbours(m_preparedSkeleton.get(), triangle, outline) == 3)
                 junctions.insert(triangle);
         }
         junctions.insert(junction);
     }
-}
-
-TriTopoPolygon* PolygonNarrowSplit::cacNodeInThreeTriTopoPolygons_buffer(const DelaunayTopology* topology,
-                                                                         const Point& point, double radius) const
-{
-    if (topology == nullptr)
-        return nullptr;
-    Envelope reach(point, point);
-    reach.expandBy(radius);
-    TriangleList candidates;
-    for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(reach))
-        if (isThreeNeighbour(triangle))
-            candidates.push_back(triangle);
-    if (candidates.empty())
-        return nullptr;
-    std::stable_sort(candidates.begin(), candidates.end(), TriangleSerialLess{m_order.get()});
-    TriangleList crossing;
-    for (TriTopoPolygon* triangle : candidates)
-        if (m_crossTriangles.find(triangle) != m_crossTriangles.end())
-            crossing.push_back(triangle);
-    TriTopoPolygon* best = PolygonBranchSplit::cacBestThreeTriTopoPolygon(crossing, point, m_preparedSkeleton.get());
-    return best != nullptr ? best : PolygonBranchSplit::cacBestThreeTriTopoPolygon(candidates, point, nullptr);
 }
 
 bool PolygonNarrowSplit::cacNeighborTrianglesGroup(const TriTopoPolygon* triangle, const TriangleGroupList& groups,
@@ -216,7 +176,7 @@ void PolygonNarrowSplit::cacFalseThreeTriangle(const TriangleList& all, Triangle
             continue;
         bool touched = false;
         for (const TriTopoPolygon* triangle : groups[k])
-            if (skeletonCrosses(triangle, outline)) {
+            if (BranchSplitDetail::skeletonCrosses(m_preparedSkeleton.get(), triangle, outline)) {
                 touched = true;
                 break;
             }

@@ -487,8 +487,7 @@ bool PolygonNarrowSplit::splitWithTriangle(TriangleList& thin, TriangleList& wid
     TriangleList strokeThin;
     TriangleList strokeWide;
     if ((mode & kStrokeMode) != 0 && hasValidNameID()) {
-        TriangleGroup copy = junctions;
-        splitWithStroke(copy, strokeThin, strokeWide);
+        splitWithStroke(junctions, strokeThin, strokeWide);
     } else {
         mode |= kClassifyMode;
     }

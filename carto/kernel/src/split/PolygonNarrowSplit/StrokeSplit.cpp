@@ -32,7 +32,6 @@ namespace CartoKernel {
 
 using Algorithm::DelaunayTopology;
 using Algorithm::TopoArc;
-using Algorithm::TopoNode;
 using Algorithm::TriTopoPolygon;
 using BranchSplitDetail::cacTriangleOutline;
 using GeosBridge::GeometryPreparedAlgo;
@@ -77,7 +76,7 @@ std::size_t countOutsideNeighboursIn(const TriangleSet& group, const TriangleSet
 
 } // namespace
 
-bool PolygonNarrowSplit::splitWithStroke(TriangleGroup& junctions, TriangleList& thin, TriangleList& wide)
+bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, TriangleList& thin, TriangleList& wide)
 {
     if (m_skeletonTopology == nullptr || m_skeletonTopology->getTopoArcs().empty())
         return false;
@@ -87,18 +86,6 @@ bool PolygonNarrowSplit::splitWithStroke(TriangleGroup& junctions, TriangleList&
     const TriangleList all = topology->getFlagedTriTopoPolygons(true);
     if (all.empty())
         return false;
-
-    if (junctions.empty()) {
-        NodeList branchNodes;
-        for (TopoNode* node : m_skeletonTopology->getTopoNodes())
-            if (node->getArcSpokeSize() > 2)
-                branchNodes.push_back(node);
-        cacNodeInThreeTriTopoPolygons(branchNodes, junctions);
-        TriangleGroup added = makeGroup();
-        PolygonBranchSplit::cacNeighborThreeTriangles(junctions, added);
-        TriangleGroup falseSet = makeGroup();
-        cacFalseThreeTriangle(all, junctions, falseSet);
-    }
 
     thin.clear();
     wide.clear();
