@@ -26,11 +26,7 @@ constexpr double kCentreLineInterval = 3.0;
 
 ScarpSymbolGeneration::ScarpSymbolGeneration(const ScarpSymbolGeneration& other) : ScarpGeneration()
 {
-    for (const auto& child : other.m_children) {
-        ScarpGeneration* copy = child->clone();
-        if (copy != nullptr)
-            m_children.emplace_back(copy);
-    }
+    cloneChildrenOf(other);
 }
 
 ScarpSymbolGeneration& ScarpSymbolGeneration::operator=(const ScarpSymbolGeneration& other)
@@ -45,12 +41,17 @@ ScarpSymbolGeneration& ScarpSymbolGeneration::operator=(const ScarpSymbolGenerat
     m_lineOffset = other.m_lineOffset;
     m_doubleMode = other.m_doubleMode;
     m_children.clear();
+    cloneChildrenOf(other);
+    return *this;
+}
+
+void ScarpSymbolGeneration::cloneChildrenOf(const ScarpSymbolGeneration& other)
+{
     for (const auto& child : other.m_children) {
         ScarpGeneration* copy = child->clone();
         if (copy != nullptr)
             m_children.emplace_back(copy);
     }
-    return *this;
 }
 
 ScarpSymbolGeneration::~ScarpSymbolGeneration()
