@@ -1,7 +1,5 @@
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
-#include <RefineKernel/TopologyVerify/ArcDelegatePoint.h>
-
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -9,6 +7,7 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
 
@@ -123,7 +122,7 @@ void TopologyCheck::printLocation(const TopoArc* arc)
         return;
     }
     Geometries::Point point;
-    arcDelegatePoint(arc, point);
+    Algorithm::TopologyUtil::getDelegatePoint(arc, point, true);
     m_text.print("LOCATION: delegatePoint is (%.lf, %.lf).\n", point.getX(), point.getY());
 }
 
@@ -157,7 +156,7 @@ NetPolygon* TopologyCheck::findNetPolygonHoldingArc(const TopoArc* arc) const
 {
     const Geometries::Envelope envelope = arc->getEnvelope();
     Geometries::Point point;
-    const bool hasPoint = arcDelegatePoint(arc, point);
+    const bool hasPoint = Algorithm::TopologyUtil::getDelegatePoint(arc, point, true);
     std::vector<NetPolygon*> holding;
     for (NetPolygon* polygon : m_topology->searchNetPolygons(envelope)) {
         if (polygon == nullptr || !polygon->getEnvelope().contain(envelope) || polygon->containArc(arc))
