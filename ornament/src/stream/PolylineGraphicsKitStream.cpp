@@ -560,11 +560,6 @@ void appendNumber(std::string& out, double value)
     out.append(buffer, result.ptr);
 }
 
-void appendInteger(std::string& out, int value)
-{
-    out += std::to_string(value);
-}
-
 void appendEscaped(std::string& out, std::string_view text)
 {
     for (char c : text) {
@@ -578,37 +573,32 @@ void appendEscaped(std::string& out, std::string_view text)
     }
 }
 
-void appendNumberElement(std::string& out, const char* name, double value)
+// <name>, what body appends, </name>.
+template <class Body>
+void appendElement(std::string& out, const char* name, Body body)
 {
     out += '<';
     out += name;
     out += '>';
-    appendNumber(out, value);
+    body();
     out += "</";
     out += name;
     out += '>';
+}
+
+void appendNumberElement(std::string& out, const char* name, double value)
+{
+    appendElement(out, name, [&] { appendNumber(out, value); });
 }
 
 void appendIntegerElement(std::string& out, const char* name, int value)
 {
-    out += '<';
-    out += name;
-    out += '>';
-    appendInteger(out, value);
-    out += "</";
-    out += name;
-    out += '>';
+    appendElement(out, name, [&] { out += std::to_string(value); });
 }
 
 void appendFlagElement(std::string& out, const char* name, bool value)
 {
-    out += '<';
-    out += name;
-    out += '>';
-    out += value ? "true" : "false";
-    out += "</";
-    out += name;
-    out += '>';
+    appendElement(out, name, [&] { out += value ? "true" : "false"; });
 }
 
 void appendCoordinates(std::string& out, const LineString& line)
@@ -624,13 +614,7 @@ void appendCoordinates(std::string& out, const LineString& line)
 
 void appendLineElement(std::string& out, const char* name, const LineString& line)
 {
-    out += '<';
-    out += name;
-    out += '>';
-    appendCoordinates(out, line);
-    out += "</";
-    out += name;
-    out += '>';
+    appendElement(out, name, [&] { appendCoordinates(out, line); });
 }
 
 void appendPointElement(std::string& out, const Point& p)
