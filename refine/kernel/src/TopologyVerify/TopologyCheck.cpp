@@ -93,14 +93,15 @@ bool TopologyCheck::getInfoCheckResult(Algorithm::TopoUpdateInfo& info)
     m_text.clear();
     if (m_topology == nullptr)
         return false;
-    fillSets();
     FlatPointerSet<TopoArc> removedArcs;
     for (const TopoArc* arc : *info.removedArcs)
         removedArcs.insert(arc);
     FlatPointerSet<NetPolygon> removedPolygons;
     for (const NetPolygon* polygon : *info.removedNetPolygons)
         removedPolygons.insert(polygon);
-    for (const TopoArc* arc : m_arcs.ordered) {
+    for (const TopoArc* arc : m_topology->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
         if (removedArcs.contains(arc))
             return false;
         // Both sides: a face removed on either side leaves the arc pointing
@@ -108,8 +109,8 @@ bool TopologyCheck::getInfoCheckResult(Algorithm::TopoUpdateInfo& info)
         if (removedPolygons.contains(arc->getLeftPolygon()) || removedPolygons.contains(arc->getRightPolygon()))
             return false;
     }
-    for (const TopoNode* node : m_nodes.ordered)
-        for (std::size_t i = 0; i < node->getArcSpokeSize(); ++i)
+    for (const TopoNode* node : m_topology->getTopoNodes())
+        for (std::size_t i = 0; node != nullptr && i < node->getArcSpokeSize(); ++i)
             if (removedArcs.contains(node->getSpoke(i)))
                 return false;
     return true;
