@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -914,7 +915,9 @@ bool PolylineGraphicsKitStream::savePolylineSymbolStreamToXMLFile(const FeatureL
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    bool written = true;
+    // The temporary file is made private; a file it replaces keeps its mode.
+    struct stat info;
+    bool written = ::stat(target.c_str(), &info) != 0 || ::fchmod(fd, info.st_mode & 07777) == 0;
     for (std::size_t done = 0; written && done < out.size();) {
         const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
         if (n <= 0)
