@@ -40,8 +40,7 @@ targets=(
   "GeoPackageBlobFuzz -max_len=4096"
   "SymbolStreamFuzz -max_len=8192"
 )
-seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds)
-seeders+=(SymbolStreamSeeds)
+seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds SymbolStreamSeeds)
 if [[ -n "${VEL_FUZZ_TARGETS:-}" ]]; then
   wanted=" $VEL_FUZZ_TARGETS "
   selected=()

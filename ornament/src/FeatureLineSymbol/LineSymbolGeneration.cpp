@@ -1,5 +1,7 @@
 #include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
 
+#include "FeatureLineSymbol/ChildSymbols.h"
+
 #include <OrnamentKernel/geom/CentreLine.h>
 
 #include <Geometries/GeometryFactory.h>
@@ -53,11 +55,7 @@ void LineSymbolGeneration::destroy(LineSymbolGeneration*& symbol)
 
 void LineSymbolGeneration::cloneChildrenOf(const LineSymbolGeneration& other)
 {
-    for (const auto& child : other.m_children) {
-        LineLocationSymbol* copy = child->clone();
-        if (copy != nullptr)
-            m_children.emplace_back(copy);
-    }
+    cloneChildren(other.m_children, m_children);
 }
 
 LineSymbolGeneration* LineSymbolGeneration::clone() const
@@ -142,51 +140,32 @@ void LineSymbolGeneration::setIsMapScale(bool isMapScale)
 
 void LineSymbolGeneration::addChild(LineLocationSymbol* child, bool adopt)
 {
-    if (child == nullptr)
-        return;
-    LineLocationSymbol* stored = adopt ? child : child->clone();
-    if (stored != nullptr)
-        m_children.emplace_back(stored);
+    addChildSymbol(m_children, child, adopt);
 }
 
 void LineSymbolGeneration::insertChild(std::uint64_t index, LineLocationSymbol* child, bool adopt)
 {
-    if (child == nullptr || index >= m_children.size())
-        return;
-    LineLocationSymbol* stored = adopt ? child : child->clone();
-    if (stored != nullptr)
-        m_children.emplace(m_children.begin() + static_cast<std::ptrdiff_t>(index), stored);
+    insertChildSymbol(m_children, index, child, adopt);
 }
 
 void LineSymbolGeneration::swapChild(std::uint64_t i, std::uint64_t j)
 {
-    if (i < m_children.size() && j < m_children.size())
-        std::swap(m_children[i], m_children[j]);
+    swapChildSymbols(m_children, i, j);
 }
 
 LineLocationSymbol* LineSymbolGeneration::getChild(std::uint64_t index) const
 {
-    return index < m_children.size() ? m_children[index].get() : nullptr;
+    return childSymbolAt(m_children, index);
 }
 
 bool LineSymbolGeneration::remove(std::uint64_t index)
 {
-    if (index >= m_children.size())
-        return false;
-    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
+    return removeChildSymbolAt(m_children, index);
 }
 
 bool LineSymbolGeneration::remove(LineLocationSymbol* child)
 {
-    if (child == nullptr)
-        return false;
-    for (auto it = m_children.begin(); it != m_children.end(); ++it)
-        if (it->get() == child) {
-            m_children.erase(it);
-            return true;
-        }
-    return false;
+    return removeChildSymbol(m_children, child);
 }
 
 void LineSymbolGeneration::cacLineString()

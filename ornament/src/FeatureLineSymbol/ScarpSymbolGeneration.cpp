@@ -1,5 +1,7 @@
 #include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
 
+#include "FeatureLineSymbol/ChildSymbols.h"
+
 #include <OrnamentKernel/geom/CentreLine.h>
 #include <OrnamentKernel/geom/LineAlgorithm.h>
 
@@ -26,11 +28,7 @@ constexpr double kCentreLineInterval = 3.0;
 
 ScarpSymbolGeneration::ScarpSymbolGeneration(const ScarpSymbolGeneration& other) : ScarpGeneration()
 {
-    for (const auto& child : other.m_children) {
-        ScarpGeneration* copy = child->clone();
-        if (copy != nullptr)
-            m_children.emplace_back(copy);
-    }
+    cloneChildrenOf(other);
 }
 
 ScarpSymbolGeneration& ScarpSymbolGeneration::operator=(const ScarpSymbolGeneration& other)
@@ -45,12 +43,13 @@ ScarpSymbolGeneration& ScarpSymbolGeneration::operator=(const ScarpSymbolGenerat
     m_lineOffset = other.m_lineOffset;
     m_doubleMode = other.m_doubleMode;
     m_children.clear();
-    for (const auto& child : other.m_children) {
-        ScarpGeneration* copy = child->clone();
-        if (copy != nullptr)
-            m_children.emplace_back(copy);
-    }
+    cloneChildrenOf(other);
     return *this;
+}
+
+void ScarpSymbolGeneration::cloneChildrenOf(const ScarpSymbolGeneration& other)
+{
+    cloneChildren(other.m_children, m_children);
 }
 
 ScarpSymbolGeneration::~ScarpSymbolGeneration()
@@ -121,51 +120,32 @@ VEL_PASS_ON(setMapScale, double)
 
 ScarpGeneration* ScarpSymbolGeneration::getChild(std::uint64_t index) const
 {
-    return index < m_children.size() ? m_children[index].get() : nullptr;
+    return childSymbolAt(m_children, index);
 }
 
 void ScarpSymbolGeneration::addChild(ScarpGeneration* child, bool adopt)
 {
-    if (child == nullptr)
-        return;
-    ScarpGeneration* stored = adopt ? child : child->clone();
-    if (stored != nullptr)
-        m_children.emplace_back(stored);
+    addChildSymbol(m_children, child, adopt);
 }
 
 void ScarpSymbolGeneration::insertChild(std::uint64_t index, ScarpGeneration* child, bool adopt)
 {
-    if (child == nullptr || index >= m_children.size())
-        return;
-    ScarpGeneration* stored = adopt ? child : child->clone();
-    if (stored != nullptr)
-        m_children.emplace(m_children.begin() + static_cast<std::ptrdiff_t>(index), stored);
+    insertChildSymbol(m_children, index, child, adopt);
 }
 
 void ScarpSymbolGeneration::swapChild(std::uint64_t i, std::uint64_t j)
 {
-    if (i < m_children.size() && j < m_children.size())
-        std::swap(m_children[i], m_children[j]);
+    swapChildSymbols(m_children, i, j);
 }
 
 bool ScarpSymbolGeneration::remove(std::uint64_t index)
 {
-    if (index >= m_children.size())
-        return false;
-    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
+    return removeChildSymbolAt(m_children, index);
 }
 
 bool ScarpSymbolGeneration::remove(ScarpGeneration* child)
 {
-    if (child == nullptr)
-        return false;
-    for (auto it = m_children.begin(); it != m_children.end(); ++it)
-        if (it->get() == child) {
-            m_children.erase(it);
-            return true;
-        }
-    return false;
+    return removeChildSymbol(m_children, child);
 }
 
 void ScarpSymbolGeneration::appendWork(Geometries::Geometry* geometry)

@@ -372,8 +372,7 @@ bool walk(const OffsetRecords& v, double approachT, bool indexed, bool closed, O
         if (indexed) {
             grid->query(a, b, margin, i + 2, candidates);
             for (std::size_t k : candidates)
-                if (k + 2 <= m)
-                    test(k);
+                test(k);
         } else {
             for (std::size_t k = i + 2; k + 2 <= m; ++k)
                 test(k);

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -560,11 +561,6 @@ void appendNumber(std::string& out, double value)
     out.append(buffer, result.ptr);
 }
 
-void appendInteger(std::string& out, int value)
-{
-    out += std::to_string(value);
-}
-
 void appendEscaped(std::string& out, std::string_view text)
 {
     for (char c : text) {
@@ -578,37 +574,32 @@ void appendEscaped(std::string& out, std::string_view text)
     }
 }
 
-void appendNumberElement(std::string& out, const char* name, double value)
+// <name>, what body appends, </name>.
+template <class Body>
+void appendElement(std::string& out, const char* name, Body body)
 {
     out += '<';
     out += name;
     out += '>';
-    appendNumber(out, value);
+    body();
     out += "</";
     out += name;
     out += '>';
+}
+
+void appendNumberElement(std::string& out, const char* name, double value)
+{
+    appendElement(out, name, [&] { appendNumber(out, value); });
 }
 
 void appendIntegerElement(std::string& out, const char* name, int value)
 {
-    out += '<';
-    out += name;
-    out += '>';
-    appendInteger(out, value);
-    out += "</";
-    out += name;
-    out += '>';
+    appendElement(out, name, [&] { out += std::to_string(value); });
 }
 
 void appendFlagElement(std::string& out, const char* name, bool value)
 {
-    out += '<';
-    out += name;
-    out += '>';
-    out += value ? "true" : "false";
-    out += "</";
-    out += name;
-    out += '>';
+    appendElement(out, name, [&] { out += value ? "true" : "false"; });
 }
 
 void appendCoordinates(std::string& out, const LineString& line)
@@ -624,13 +615,7 @@ void appendCoordinates(std::string& out, const LineString& line)
 
 void appendLineElement(std::string& out, const char* name, const LineString& line)
 {
-    out += '<';
-    out += name;
-    out += '>';
-    appendCoordinates(out, line);
-    out += "</";
-    out += name;
-    out += '>';
+    appendElement(out, name, [&] { appendCoordinates(out, line); });
 }
 
 void appendPointElement(std::string& out, const Point& p)
@@ -930,7 +915,9 @@ bool PolylineGraphicsKitStream::savePolylineSymbolStreamToXMLFile(const FeatureL
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    bool written = true;
+    // The temporary file is made private; a file it replaces keeps its mode.
+    struct stat info;
+    bool written = ::stat(target.c_str(), &info) != 0 || ::fchmod(fd, info.st_mode & 07777) == 0;
     for (std::size_t done = 0; written && done < out.size();) {
         const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
         if (n <= 0)

@@ -4,7 +4,9 @@
 #include <OrnamentKernel/stream/PolylineGraphicsKitStream.h>
 
 #include <OrnamentKernel/FeatureLineSymbol/LineLocationSymbol.h>
+#include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
 #include <OrnamentKernel/FeatureLineSymbol/ScarpGeneration.h>
+#include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
 #include <OrnamentKernel/library/FeatureLineSymbolManager.h>
 
 #include <support/OrnamentFixtures.h>
@@ -33,6 +35,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace Vel;
 using namespace Vel::OrnamentKernel;
@@ -621,8 +625,21 @@ TEST_F(StreamTest, SavesALibraryFileOnlyForSingleSymbols)
     EXPECT_EQ(files, 2u) << "no temporary file left behind";
 }
 
-#include <OrnamentKernel/FeatureLineSymbol/LineSymbolGeneration.h>
-#include <OrnamentKernel/FeatureLineSymbol/ScarpSymbolGeneration.h>
+TEST_F(StreamTest, SavingOverALibraryFileKeepsItsMode)
+{
+    LineLocationSymbol l;
+    l.setFeatureLineSymbolType(FeatureLineSymbolType_LineSimple);
+    l.setSymbolName("l");
+    const std::string file = path("l.xml");
+    ASSERT_TRUE(Stream::savePolylineSymbolStreamToXMLFile(&l, file.c_str()));
+    for (const mode_t mode : {mode_t(0644), mode_t(0640)}) {
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_TRUE(Stream::savePolylineSymbolStreamToXMLFile(&l, file.c_str()));
+        struct stat info;
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
 
 TEST_F(StreamTest, ReadsGroupsWithTheirChildrenFirst)
 {

@@ -107,6 +107,7 @@ private:
     void appendWork(Geometries::Geometry* geometry);
     void runChild(std::size_t index, Geometries::LineString* a, Geometries::LineString* b);
     void releaseLists();
+    void cloneChildrenOf(const ScarpSymbolGeneration& other);
     template <class F>
     void forChildren(F f)
     {

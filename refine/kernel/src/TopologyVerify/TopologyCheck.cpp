@@ -1,7 +1,5 @@
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
-#include <RefineKernel/TopologyVerify/ArcDelegatePoint.h>
-
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -9,6 +7,7 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
 
@@ -94,14 +93,15 @@ bool TopologyCheck::getInfoCheckResult(Algorithm::TopoUpdateInfo& info)
     m_text.clear();
     if (m_topology == nullptr)
         return false;
-    fillSets();
     FlatPointerSet<TopoArc> removedArcs;
     for (const TopoArc* arc : *info.removedArcs)
         removedArcs.insert(arc);
     FlatPointerSet<NetPolygon> removedPolygons;
     for (const NetPolygon* polygon : *info.removedNetPolygons)
         removedPolygons.insert(polygon);
-    for (const TopoArc* arc : m_arcs.ordered) {
+    for (const TopoArc* arc : m_topology->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
         if (removedArcs.contains(arc))
             return false;
         // Both sides: a face removed on either side leaves the arc pointing
@@ -109,8 +109,8 @@ bool TopologyCheck::getInfoCheckResult(Algorithm::TopoUpdateInfo& info)
         if (removedPolygons.contains(arc->getLeftPolygon()) || removedPolygons.contains(arc->getRightPolygon()))
             return false;
     }
-    for (const TopoNode* node : m_nodes.ordered)
-        for (std::size_t i = 0; i < node->getArcSpokeSize(); ++i)
+    for (const TopoNode* node : m_topology->getTopoNodes())
+        for (std::size_t i = 0; node != nullptr && i < node->getArcSpokeSize(); ++i)
             if (removedArcs.contains(node->getSpoke(i)))
                 return false;
     return true;
@@ -123,7 +123,7 @@ void TopologyCheck::printLocation(const TopoArc* arc)
         return;
     }
     Geometries::Point point;
-    arcDelegatePoint(arc, point);
+    Algorithm::TopologyUtil::getDelegatePoint(arc, point, true);
     m_text.print("LOCATION: delegatePoint is (%.lf, %.lf).\n", point.getX(), point.getY());
 }
 
@@ -157,7 +157,7 @@ NetPolygon* TopologyCheck::findNetPolygonHoldingArc(const TopoArc* arc) const
 {
     const Geometries::Envelope envelope = arc->getEnvelope();
     Geometries::Point point;
-    const bool hasPoint = arcDelegatePoint(arc, point);
+    const bool hasPoint = Algorithm::TopologyUtil::getDelegatePoint(arc, point, true);
     std::vector<NetPolygon*> holding;
     for (NetPolygon* polygon : m_topology->searchNetPolygons(envelope)) {
         if (polygon == nullptr || !polygon->getEnvelope().contain(envelope) || polygon->containArc(arc))

@@ -116,17 +116,6 @@ private:
     std::vector<std::size_t> m_slots;
 };
 
-template <class T, class KeyOf>
-ListIndex indexList(const AlgorithmVectorT<T*>& list, KeyOf keyOf)
-{
-    return ListIndex(list, keyOf);
-}
-
-Envelope polygonEnvelope(const Algorithm::TopoPolygon* polygon)
-{
-    return polygon->getEnvelope();
-}
-
 const Point& startPosition(const TopoArc* arc)
 {
     return arc->getStartNode() != nullptr ? arc->getStartNode()->getPoint() : arc->getStartPoint();
@@ -174,7 +163,7 @@ public:
                                         const AlgorithmVectorT<IslandPolygon*>& to, bool lastMatch)
     {
         return match(
-            from, to, [](const IslandPolygon* p) { return envelopeKey(polygonEnvelope(p)); },
+            from, to, [](const IslandPolygon* p) { return envelopeKey(p->getEnvelope()); },
             [this](const IslandPolygon* e, const IslandPolygon* c) { return islandMatches(e, c); }, lastMatch);
     }
 
@@ -182,7 +171,7 @@ public:
                                          const AlgorithmVectorT<NetPolygon*>& to, bool lastMatch)
     {
         return match(
-            from, to, [](const NetPolygon* p) { return envelopeKey(polygonEnvelope(p)); },
+            from, to, [](const NetPolygon* p) { return envelopeKey(p->getEnvelope()); },
             [this](const NetPolygon* e, const NetPolygon* c) { return netPolygonMatches(e, c); }, lastMatch);
     }
 
@@ -194,7 +183,7 @@ private:
     std::vector<T*> match(const AlgorithmVectorT<T*>& from, const AlgorithmVectorT<T*>& to, Key key, Matches matches,
                           bool lastMatch)
     {
-        const auto index = indexList(to, key);
+        const ListIndex index(to, key);
         std::vector<T*> result(from.size(), nullptr);
         for (std::size_t i = 0; i < from.size(); ++i) {
             for (std::size_t j = index.find(key(from[i])); j != ListIndex::kNone; j = index.next(j))
@@ -261,7 +250,7 @@ private:
 
 std::vector<TopoNode*> matchNodes(const AlgorithmVectorT<TopoNode*>& from, const AlgorithmVectorT<TopoNode*>& to)
 {
-    const auto index = indexList(to, [](const TopoNode* n) { return pointKey(n->getPoint()); });
+    const ListIndex index(to, [](const TopoNode* n) { return pointKey(n->getPoint()); });
     std::vector<TopoNode*> result(from.size(), nullptr);
     for (std::size_t i = 0; i < from.size(); ++i) {
         const std::size_t j = index.find(pointKey(from[i]->getPoint()));

@@ -1,7 +1,5 @@
 #include <RefineKernel/TopologyVerify/TopologyIdentify.h>
 
-#include <RefineKernel/TopologyVerify/ArcDelegatePoint.h>
-
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/topology/IslandPolygon.h>
@@ -9,6 +7,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -27,12 +26,6 @@ using Geometries::Envelope;
 using Geometries::Point;
 
 namespace {
-
-// Both corners equal exactly.
-bool sameEnvelope(const Envelope& a, const Envelope& b)
-{
-    return Envelope::Equal(a, b);
-}
 
 // The lines lie on one another within the tolerance, tested from the line
 // with fewer vertices.
@@ -175,7 +168,7 @@ bool TopologyIdentify::isTopoArcIdentify()
                     const auto claim = m_arcClaims.find(candidate);
                     if (claim != m_arcClaims.end() && claim->second != arc)
                         continue;
-                    if (!sameEnvelope(candidate->getEnvelope(), envelope))
+                    if (!Envelope::Equal(candidate->getEnvelope(), envelope))
                         continue;
                     const TopoNode* s = candidate->getStartNode();
                     const TopoNode* e = candidate->getEndNode();
@@ -272,7 +265,7 @@ bool TopologyIdentify::isTopoIslandPolygonIdentify()
         int message = candidates.empty() ? 1 : 2;
         IslandPolygon* partner = nullptr;
         for (IslandPolygon* candidate : candidates) {
-            if (sameEnvelope(candidate->getEnvelope(), envelope)
+            if (Envelope::Equal(candidate->getEnvelope(), envelope)
                 && candidate->getTopoArcs().size() == island->getTopoArcs().size()
                 && isAllTopoArcMatch(island->getTopoArcs(), candidate->getTopoArcs())) {
                 partner = candidate;
@@ -301,7 +294,7 @@ bool TopologyIdentify::isTopoPolygonIdentify()
         int message = candidates.empty() ? 1 : 2;
         NetPolygon* partner = nullptr;
         for (NetPolygon* candidate : candidates) {
-            if (sameEnvelope(candidate->getEnvelope(), envelope)
+            if (Envelope::Equal(candidate->getEnvelope(), envelope)
                 && candidate->getTopoArcs().size() == polygon->getTopoArcs().size()
                 && candidate->getIslandPolygonSize() == polygon->getIslandPolygonSize()
                 && isAllTopoArcMatch(polygon->getTopoArcs(), candidate->getTopoArcs())
@@ -338,7 +331,7 @@ bool TopologyIdentify::isLeftAndRightPolygonMatch()
         if (sides1 == 0 || (sides1 == 2 && sides2 != 2))
             continue;
         Point point;
-        arcDelegatePoint(a, point);
+        Algorithm::TopologyUtil::getDelegatePoint(a, point, true);
         const auto fail = [&](int message) {
             if (m_outputInfo)
                 m_text.print("LeftAndRightPolygon not match-%d%sdelegate point(%.lf, %.lf)\n", message, kNotMatchMark,
@@ -387,7 +380,7 @@ bool TopologyIdentify::isOutPolygonMatch()
             if (m_outputInfo) {
                 Point point;
                 if (!from->getTopoArcs().empty())
-                    arcDelegatePoint(from->getTopoArcs()[0], point);
+                    Algorithm::TopologyUtil::getDelegatePoint(from->getTopoArcs()[0], point, true);
                 m_text.print("OutPolygon of island not match-%d%sdelegate point(%.lf, %.lf)\n", message, kNotMatchMark,
                              point.getX(), point.getY());
             }
