@@ -1,6 +1,7 @@
 // Bend removal, point compression and rectilinear squaring beside GEOS;
 // each pair runs on the same input in the same run.
 
+#include "../common/PartsExtent.h"
 #include "RealLines.h"
 
 #include <CartoKernel/building/RectilinearBuildingSimplifier.h>
@@ -76,20 +77,12 @@ struct Inputs {
         std::vector<int> shapeOf;
         std::vector<Points> rings =
             RealLines::readParts(RealLines::copyLayer(liechtenstein, "buildings", folder.path), &shapeOf);
-        double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-        for (const Points& ring : rings) {
-            for (const Point& p : ring) {
-                minX = std::min(minX, p.getX());
-                maxX = std::max(maxX, p.getX());
-                minY = std::min(minY, p.getY());
-                maxY = std::max(maxY, p.getY());
-            }
-        }
+        const Geometries::Envelope extent = BenchExtent::extentOf(rings);
         // The outer ring of every building, tiled 10 x 10 by the layer's
         // extent.
         for (int tx = 0; tx < 10; ++tx) {
             for (int ty = 0; ty < 10; ++ty) {
-                const double dx = tx * (maxX - minX), dy = ty * (maxY - minY);
+                const double dx = tx * extent.getWidth(), dy = ty * extent.getHeight();
                 for (std::size_t i = 0; i < rings.size(); ++i) {
                     if (i > 0 && shapeOf[i] == shapeOf[i - 1])
                         continue;
