@@ -2,6 +2,7 @@
 // each pair runs on the same input in the same run.
 
 #include "../common/PartsExtent.h"
+#include "../common/SrtmContours.h"
 #include "RealLines.h"
 
 #include <CartoKernel/building/RectilinearBuildingSimplifier.h>
@@ -97,15 +98,7 @@ struct Inputs {
 
     std::string contours()
     {
-        const std::string dem = RealLines::dataDir() + "/dem/srtm1.tif";
-        const std::string utm = folder.path + "/srtm1-utm.tif";
-        const std::string out = folder.path + "/srtm1-contours";
-        const std::string warp = "gdalwarp -q -s_srs EPSG:4326 -t_srs EPSG:32633 -r bilinear '" + dem + "' '" + utm +
-                                 "' >/dev/null 2>&1";
-        const std::string contour = "gdal_contour -q -i 20 '" + utm + "' '" + out + ".shp' >/dev/null 2>&1";
-        if (std::system(warp.c_str()) != 0 || std::system(contour.c_str()) != 0)
-            return std::string();
-        return out;
+        return BenchContours::fromSrtm(RealLines::dataDir(), "srtm1", 20, 32633, folder.path);
     }
 
     RealLines::TempDir folder;

@@ -3,6 +3,7 @@
 // contours derived from both SRTM tiles, and generated contour-like lines.
 
 #include "../common/PartsExtent.h"
+#include "../common/SrtmContours.h"
 #include "RealLines.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
@@ -87,15 +88,7 @@ struct Inputs {
 
     std::string contours(const char* tile)
     {
-        const std::string dem = RealLines::dataDir() + "/dem/" + tile + ".tif";
-        const std::string utm = folder.path + "/" + tile + "-utm.tif";
-        const std::string out = folder.path + "/" + tile + "-contours";
-        const std::string warp = "gdalwarp -q -s_srs EPSG:4326 -t_srs EPSG:32632 -r bilinear '" + dem + "' '" + utm +
-                                 "' >/dev/null 2>&1";
-        const std::string contour = "gdal_contour -q -i 20 '" + utm + "' '" + out + ".shp' >/dev/null 2>&1";
-        if (std::system(warp.c_str()) != 0 || std::system(contour.c_str()) != 0)
-            return std::string();
-        return out;
+        return BenchContours::fromSrtm(RealLines::dataDir(), tile, 20, 32632, folder.path);
     }
 
     RealLines::TempDir folder;
