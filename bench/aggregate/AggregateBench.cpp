@@ -2,12 +2,9 @@
 // out, unary union, buffer back), and the merge over bridge triangles
 // beside the GEOS closing at half the gap. Each run reports its part count.
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
-#include <Mathematics/Matrix3T.h>
 #include <CartoKernel/aggregate/AggregateGeos.h>
 #include <CartoKernel/aggregate/PolygonMerge.h>
 
-#include <Geometries/Envelope.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
@@ -15,6 +12,7 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
+#include "../common/TiledPolygons.h"
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
@@ -51,27 +49,13 @@ const std::vector<OwnedPolygon>& buildings()
     return loaded;
 }
 
-Polygon* shiftedCopy(const Polygon* p, double dx, double dy)
-{
-    Polygon* copy = p->clone();
-    Vel::Algorithm::GeometryAlgorithm::transformGeometry(Vel::Mathematics::Matrix3T<double>::Translation(dx, dy), copy);
-    return copy;
-}
-
 // The layer repeated on a side x side grid of shifted copies.
 const std::vector<OwnedPolygon>& tiled(int side)
 {
     static std::vector<std::vector<OwnedPolygon>> made(11);
     std::vector<OwnedPolygon>& out = made[side];
-    if (!out.empty())
-        return out;
-    Geometries::Envelope box = buildings().front()->getEnvelope();
-    for (const OwnedPolygon& b : buildings())
-        box.expandToInclude(b->getEnvelope());
-    for (int tx = 0; tx < side; ++tx)
-        for (int ty = 0; ty < side; ++ty)
-            for (const OwnedPolygon& b : buildings())
-                out.emplace_back(shiftedCopy(b.get(), tx * (box.getWidth() + 100), ty * (box.getHeight() + 100)));
+    if (out.empty())
+        out = BenchTiles::grid(buildings(), side);
     return out;
 }
 

@@ -5,17 +5,15 @@
 // prepared predicates and union-find, all in the same run. Each run reports
 // what it found, so that the partitions can be compared.
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <CartoKernel/aggregate/PolygonBufferBridge.h>
 #include <CartoKernel/aggregate/PolygonNeighborCluster.h>
-#include <Mathematics/Matrix3T.h>
 
-#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
 #include "../common/GeosPolygon.h"
+#include "../common/TiledPolygons.h"
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
@@ -66,20 +64,8 @@ const std::vector<OwnedPolygon>& tiled(int side)
 {
     static std::map<int, std::vector<OwnedPolygon>> made;
     std::vector<OwnedPolygon>& out = made[side];
-    if (!out.empty())
-        return out;
-    Geometries::Envelope box = buildings().front()->getEnvelope();
-    for (const OwnedPolygon& b : buildings())
-        box.expandToInclude(b->getEnvelope());
-    for (int tx = 0; tx < side; ++tx)
-        for (int ty = 0; ty < side; ++ty)
-            for (const OwnedPolygon& b : buildings()) {
-                Polygon* copy = b->clone();
-                Algorithm::GeometryAlgorithm::transformGeometry(
-                    Mathematics::Matrix3T<double>::Translation(tx * (box.getWidth() + 100), ty * (box.getHeight() + 100)),
-                    copy);
-                out.emplace_back(copy);
-            }
+    if (out.empty())
+        out = BenchTiles::grid(buildings(), side);
     return out;
 }
 

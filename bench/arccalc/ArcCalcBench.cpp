@@ -19,6 +19,7 @@
 
 #include "support/ShapeLayerReader.h"
 
+#include "../common/GeosPolygon.h"
 #include "../common/RoadTopology.h"
 
 #include <Geometries/Envelope.h>
@@ -261,14 +262,6 @@ void BM_SplitLandUse(benchmark::State& state)
 }
 BENCHMARK(BM_SplitLandUse)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-GEOSGeometry* geosLine(GEOSContextHandle_t h, const Vel::Geometries::LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), line->getPoint(i).getX(), line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(h, sequence);
-}
-
 GEOSGeometry* geosRing(GEOSContextHandle_t h, const Vel::Geometries::LineString* line)
 {
     GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line->getPointsCount()), 2);
@@ -291,15 +284,15 @@ void BM_GeosSplitLandUse(benchmark::State& state)
         const Vel::Geometries::Polygon* polygon = input.polygons[k].get();
         std::vector<GEOSGeometry*> holes;
         std::vector<GEOSGeometry*> parts;
-        parts.push_back(geosLine(h, polygon->getExteriorRing()));
+        parts.push_back(BenchGeos::line(h, polygon->getExteriorRing()));
         for (std::uint64_t r = 0; r < polygon->getInteriorRingsCount(); ++r) {
             holes.push_back(geosRing(h, polygon->getInteriorRing(r)));
-            parts.push_back(geosLine(h, polygon->getInteriorRing(r)));
+            parts.push_back(BenchGeos::line(h, polygon->getInteriorRing(r)));
         }
         polygons.push_back(GEOSGeom_createPolygon_r(h, geosRing(h, polygon->getExteriorRing()), holes.data(),
                                                     static_cast<unsigned>(holes.size())));
         for (const auto& line : input.splitters[k])
-            parts.push_back(geosLine(h, static_cast<const Vel::Geometries::LineString*>(line.get())));
+            parts.push_back(BenchGeos::line(h, static_cast<const Vel::Geometries::LineString*>(line.get())));
         linework.push_back(
             GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size())));
     }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Polygons of the geometry model as GEOS polygons, for the benchmarks that
-// run GEOS beside our operators on the same shapes.
+// Lines and polygons of the geometry model as GEOS geometries, for the
+// benchmarks that run GEOS beside our operators on the same shapes.
 
+#include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
@@ -21,12 +22,23 @@ inline GEOSContextHandle_t context()
     return made;
 }
 
+// The vertices of a line (or ring) as a 2D GEOS coordinate sequence.
+inline GEOSCoordSequence* sequence(GEOSContextHandle_t h, const Vel::Geometries::LineString* line)
+{
+    GEOSCoordSequence* points = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line->getPointsCount()), 2);
+    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
+        GEOSCoordSeq_setXY_r(h, points, static_cast<unsigned>(i), line->getPoint(i).getX(), line->getPoint(i).getY());
+    return points;
+}
+
+inline GEOSGeometry* line(GEOSContextHandle_t h, const Vel::Geometries::LineString* line)
+{
+    return GEOSGeom_createLineString_r(h, sequence(h, line));
+}
+
 inline GEOSGeometry* ring(GEOSContextHandle_t h, const Vel::Geometries::LinearRing* ring)
 {
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), ring->getPoint(i).getX(), ring->getPoint(i).getY());
-    return GEOSGeom_createLinearRing_r(h, sequence);
+    return GEOSGeom_createLinearRing_r(h, sequence(h, ring));
 }
 
 inline GEOSGeometry* polygon(GEOSContextHandle_t h, const Vel::Geometries::Polygon* polygon)

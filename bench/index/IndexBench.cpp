@@ -28,9 +28,10 @@
 #include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
-#include <GeosBridge/GeometryAlgo.h>
 
 #include "support/ShapeLayerReader.h"
+
+#include "../common/GeosWkb.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -63,14 +64,7 @@ GEOSContextHandle_t geosContext()
     return context;
 }
 
-GEOSGeometry* toGeos(const Geometry* geometry)
-{
-    std::size_t size = 0;
-    unsigned char* wkb = GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
-    GEOSGeometry* out = GEOSGeomFromWKB_buf_r(geosContext(), wkb, size);
-    GeosBridge::GeometryAlgo::freeBuffer(wkb);
-    return out;
-}
+GEOSGeometry* toGeos(const Geometry* geometry) { return BenchGeos::fromWkb(geosContext(), geometry); }
 
 // The buildings, copied into a grid of copies side by side.
 struct Layer {

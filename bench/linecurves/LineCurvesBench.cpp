@@ -1,6 +1,8 @@
 // Bend removal, point compression and rectilinear squaring beside GEOS;
 // each pair runs on the same input in the same run.
 
+#include "../common/PartsExtent.h"
+#include "../common/SrtmContours.h"
 #include "RealLines.h"
 
 #include <CartoKernel/building/RectilinearBuildingSimplifier.h>
@@ -76,20 +78,12 @@ struct Inputs {
         std::vector<int> shapeOf;
         std::vector<Points> rings =
             RealLines::readParts(RealLines::copyLayer(liechtenstein, "buildings", folder.path), &shapeOf);
-        double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-        for (const Points& ring : rings) {
-            for (const Point& p : ring) {
-                minX = std::min(minX, p.getX());
-                maxX = std::max(maxX, p.getX());
-                minY = std::min(minY, p.getY());
-                maxY = std::max(maxY, p.getY());
-            }
-        }
+        const Geometries::Envelope extent = BenchExtent::extentOf(rings);
         // The outer ring of every building, tiled 10 x 10 by the layer's
         // extent.
         for (int tx = 0; tx < 10; ++tx) {
             for (int ty = 0; ty < 10; ++ty) {
-                const double dx = tx * (maxX - minX), dy = ty * (maxY - minY);
+                const double dx = tx * extent.getWidth(), dy = ty * extent.getHeight();
                 for (std::size_t i = 0; i < rings.size(); ++i) {
                     if (i > 0 && shapeOf[i] == shapeOf[i - 1])
                         continue;
@@ -104,15 +98,7 @@ struct Inputs {
 
     std::string contours()
     {
-        const std::string dem = RealLines::dataDir() + "/dem/srtm1.tif";
-        const std::string utm = folder.path + "/srtm1-utm.tif";
-        const std::string out = folder.path + "/srtm1-contours";
-        const std::string warp = "gdalwarp -q -s_srs EPSG:4326 -t_srs EPSG:32633 -r bilinear '" + dem + "' '" + utm +
-                                 "' >/dev/null 2>&1";
-        const std::string contour = "gdal_contour -q -i 20 '" + utm + "' '" + out + ".shp' >/dev/null 2>&1";
-        if (std::system(warp.c_str()) != 0 || std::system(contour.c_str()) != 0)
-            return std::string();
-        return out;
+        return BenchContours::fromSrtm(RealLines::dataDir(), "srtm1", 20, 32633, folder.path);
     }
 
     RealLines::TempDir folder;

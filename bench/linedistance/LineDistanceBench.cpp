@@ -3,6 +3,7 @@
 // Inputs: the Liechtenstein roads and generated long wavy lines.
 
 #include "CgalLines.h"
+#include "GeosPolygon.h"
 #include "PeakMemory.h"
 #include "RealLines.h"
 
@@ -47,14 +48,7 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-GEOSGeometry* geosLine(const LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
-                             line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(geos(), sequence);
-}
+GEOSGeometry* geosLine(const LineString* line) { return BenchGeos::line(geos(), line); }
 
 // A set of lines in both forms and the pairs to measure.
 struct LineSet {

@@ -4,6 +4,7 @@
 // contours from crossing; the crossings between the simplified contours
 // are counted once for each side.
 
+#include "../common/SrtmContours.h"
 #include "NearLines.h"
 #include "RealLines.h"
 
@@ -18,9 +19,7 @@
 #include <geos_c.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,28 +47,12 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-// 10 m contours of a tile warped to UTM 32N; the layer path or "".
-std::string makeContours(const std::string& tile, const std::string& into)
-{
-    namespace fs = std::filesystem;
-    const fs::path dem = fs::path(RealLines::dataDir()) / "dem" / (tile + ".tif");
-    if (into.empty() || !fs::exists(dem))
-        return std::string();
-    const std::string utm = (fs::path(into) / (tile + "-utm.tif")).string();
-    const std::string contours = (fs::path(into) / (tile + "-contours")).string();
-    const std::string warp = "gdalwarp -q -s_srs EPSG:4326 -t_srs EPSG:32632 -r bilinear '" + dem.string() + "' '" +
-                             utm + "' >/dev/null 2>&1";
-    const std::string contour = "gdal_contour -q -i 10 '" + utm + "' '" + contours + ".shp' >/dev/null 2>&1";
-    if (std::system(warp.c_str()) != 0 || std::system(contour.c_str()) != 0 || !fs::exists(contours + ".shp"))
-        return std::string();
-    return contours;
-}
-
 struct Inputs {
     Inputs()
     {
         for (const char* tile : {"srtm1", "srtm2"})
-            for (const Points& p : RealLines::readParts(makeContours(tile, folder.path)))
+            for (const Points& p :
+                 RealLines::readParts(BenchContours::fromSrtm(RealLines::dataDir(), tile, 10, 32632, folder.path)))
                 if (p.size() >= 2)
                     lines.push_back(p);
     }

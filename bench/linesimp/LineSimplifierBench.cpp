@@ -2,6 +2,8 @@
 // the same run. Inputs: the Liechtenstein waterways and buildings, 20 m
 // contours derived from both SRTM tiles, and generated contour-like lines.
 
+#include "../common/PartsExtent.h"
+#include "../common/SrtmContours.h"
 #include "RealLines.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
@@ -64,18 +66,10 @@ struct Inputs {
         std::vector<Points> rings =
             RealLines::readParts(RealLines::copyLayer(liechtenstein, "buildings", folder.path), &shapeOf);
         // The buildings tiled 10 x 10, each copy shifted by the layer's extent.
-        double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-        for (const Points& ring : rings) {
-            for (const Point& p : ring) {
-                minX = std::min(minX, p.getX());
-                maxX = std::max(maxX, p.getX());
-                minY = std::min(minY, p.getY());
-                maxY = std::max(maxY, p.getY());
-            }
-        }
+        const Geometries::Envelope extent = BenchExtent::extentOf(rings);
         for (int tx = 0; tx < 10; ++tx) {
             for (int ty = 0; ty < 10; ++ty) {
-                const double dx = tx * (maxX - minX), dy = ty * (maxY - minY);
+                const double dx = tx * extent.getWidth(), dy = ty * extent.getHeight();
                 for (std::size_t i = 0; i < rings.size();) {
                     std::vector<Points> polygon;
                     std::size_t next = i;
@@ -94,15 +88,7 @@ struct Inputs {
 
     std::string contours(const char* tile)
     {
-        const std::string dem = RealLines::dataDir() + "/dem/" + tile + ".tif";
-        const std::string utm = folder.path + "/" + tile + "-utm.tif";
-        const std::string out = folder.path + "/" + tile + "-contours";
-        const std::string warp = "gdalwarp -q -s_srs EPSG:4326 -t_srs EPSG:32632 -r bilinear '" + dem + "' '" + utm +
-                                 "' >/dev/null 2>&1";
-        const std::string contour = "gdal_contour -q -i 20 '" + utm + "' '" + out + ".shp' >/dev/null 2>&1";
-        if (std::system(warp.c_str()) != 0 || std::system(contour.c_str()) != 0)
-            return std::string();
-        return out;
+        return BenchContours::fromSrtm(RealLines::dataDir(), tile, 20, 32632, folder.path);
     }
 
     RealLines::TempDir folder;

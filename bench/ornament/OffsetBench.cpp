@@ -6,6 +6,8 @@
 // when the data are made). Also the centre line of every road and its
 // parallel at 10 m, with per_1k_lines.
 
+#include "../common/GeosPolygon.h"
+
 #include <OrnamentKernel/geom/CentreLine.h>
 #include <OrnamentKernel/geom/LineAlgorithm.h>
 
@@ -42,14 +44,7 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-GEOSGeometry* toGeos(const LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
-            line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(geos(), sequence);
-}
+GEOSGeometry* toGeos(const LineString* line) { return BenchGeos::line(geos(), line); }
 
 GEOSGeometry* geosOffset(GEOSGeometry* line, double d)
 {

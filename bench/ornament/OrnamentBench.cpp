@@ -7,6 +7,8 @@
 // between a base of ours and GEOS's point at the same distance (checked once
 // when the data are made).
 
+#include "../common/GeosPolygon.h"
+
 #include <OrnamentKernel/FeatureLineSymbol/LineLocationSymbol.h>
 #include <OrnamentKernel/FeatureLineSymbol/ScarpGeneration.h>
 
@@ -42,14 +44,7 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-GEOSGeometry* toGeos(const LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
-            line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(geos(), sequence);
-}
+GEOSGeometry* toGeos(const LineString* line) { return BenchGeos::line(geos(), line); }
 
 // The distances along the line of the teeth of a one-line scarp with the
 // interval and no offsets, as the scarp symbol spaces them.

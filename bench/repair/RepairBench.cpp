@@ -22,6 +22,8 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
+#include "../common/GeosWkb.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <shapefil.h>
@@ -65,14 +67,7 @@ GEOSContextHandle_t geos()
     return context;
 }
 
-GEOSGeometry* toGeos(const Geometry* geometry)
-{
-    std::size_t size = 0;
-    unsigned char* wkb = GeometryAlgo::geometryToWKB(geometry, size);
-    GEOSGeometry* out = wkb == nullptr ? nullptr : GEOSGeomFromWKB_buf_r(geos(), wkb, size);
-    GeometryAlgo::freeBuffer(wkb);
-    return out;
-}
+GEOSGeometry* toGeos(const Geometry* geometry) { return BenchGeos::fromWkb(geos(), geometry); }
 
 struct GeosList {
     ~GeosList()

@@ -58,12 +58,7 @@ GEOSGeometry* toGeos(const LineString* line)
 {
     if (line->getGeometryType() == Geometries::GeometryType_LinearRing)
         return BenchGeos::ring(BenchGeos::context(), static_cast<const Geometries::LinearRing*>(line));
-    GEOSCoordSequence* sequence =
-        GEOSCoordSeq_create_r(BenchGeos::context(), static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(BenchGeos::context(), sequence, static_cast<unsigned>(i), line->getPoint(i).getX(),
-                             line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(BenchGeos::context(), sequence);
+    return BenchGeos::line(BenchGeos::context(), line);
 }
 
 std::vector<GEOSGeometry*> geosRoads()

@@ -2,6 +2,7 @@
 // lines in the same run. Input: the Liechtenstein waterways and the rings of
 // the land-use areas as lines, tiled 10 x 10 (about 860 000 vertices).
 
+#include "../common/PartsExtent.h"
 #include "RealLines.h"
 
 #include <CartoOps/simplify/LineSimplifyMethods.h>
@@ -49,18 +50,10 @@ struct Inputs {
         std::vector<Points> parts = RealLines::readParts(RealLines::copyLayer(liechtenstein, "waterways", folder.path));
         for (const Points& ring : RealLines::readParts(RealLines::copyLayer(liechtenstein, "landuse", folder.path)))
             parts.push_back(ring);
-        double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-        for (const Points& part : parts) {
-            for (const Point& p : part) {
-                minX = std::min(minX, p.getX());
-                maxX = std::max(maxX, p.getX());
-                minY = std::min(minY, p.getY());
-                maxY = std::max(maxY, p.getY());
-            }
-        }
+        const Geometries::Envelope extent = BenchExtent::extentOf(parts);
         for (int tx = 0; tx < 10; ++tx) {
             for (int ty = 0; ty < 10; ++ty) {
-                const double dx = tx * (maxX - minX), dy = ty * (maxY - minY);
+                const double dx = tx * extent.getWidth(), dy = ty * extent.getHeight();
                 for (const Points& part : parts) {
                     LineString* line = GeometryFactory::createLineString();
                     for (const Point& p : part)

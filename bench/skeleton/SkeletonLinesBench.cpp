@@ -32,7 +32,7 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
-#include "StraightSkeletonCgal.h"
+#include "CgalSkeletonRun.h"
 #include "skeleton/SkeletonLineRepairAngle/NearestLineSearch.h"
 #include "support/ShapeLayerReader.h"
 
@@ -112,15 +112,7 @@ void cgalStraightSkeleton(benchmark::State& state, const char* relative)
     std::vector<std::vector<std::vector<double> > > rings;
     for (const OwnedPolygon& polygon : polygons)
         rings.push_back(StraightSkeletonCgal::ringsOf(polygon.get()));
-    std::size_t edges = 0;
-    for (auto _ : state) {
-        edges = 0;
-        for (const auto& parts : rings)
-            edges += StraightSkeletonCgal::interiorSkeletonEdges(parts);
-        benchmark::DoNotOptimize(edges);
-    }
-    state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["edges"] = static_cast<double>(edges);
+    StraightSkeletonCgal::runInteriorSkeletons(state, rings);
 }
 
 void BM_KernelLinesLandUse(benchmark::State& state) { kernelLines(state, kLandUse); }

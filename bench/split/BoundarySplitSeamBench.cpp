@@ -11,10 +11,11 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
-#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Polygon.h>
 
 #include "split/GriddedParcels.h"
+
+#include "../common/GeosWkb.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -73,11 +74,7 @@ void BM_BoundarySplitSeam(benchmark::State& state)
 
 GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry)
 {
-    std::size_t size = 0;
-    unsigned char* wkb = GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
-    GEOSGeometry* out = GEOSGeomFromWKB_buf_r(h, wkb, size);
-    GeosBridge::GeometryAlgo::freeBuffer(wkb);
-    return out;
+    return BenchGeos::fromWkb(h, geometry);
 }
 
 void BM_GeosUnionPerParcel(benchmark::State& state)

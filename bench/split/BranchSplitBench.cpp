@@ -9,7 +9,7 @@
 
 #include <Algorithm/triangulate/DelaunayTopology.h>
 
-#include "StraightSkeletonCgal.h"
+#include "CgalSkeletonRun.h"
 #include "split/BranchSplitData.h"
 
 #include <benchmark/benchmark.h>
@@ -87,15 +87,7 @@ void cgalSkeleton(benchmark::State& state, const char* name, double distance)
     std::vector<std::vector<std::vector<double> > > rings;
     for (const KernelTest::OwnedPolygon& polygon : data.polygons)
         rings.push_back(StraightSkeletonCgal::ringsOf(polygon.get()));
-    std::size_t edges = 0;
-    for (auto _ : state) {
-        edges = 0;
-        for (const auto& parts : rings)
-            edges += StraightSkeletonCgal::interiorSkeletonEdges(parts);
-        benchmark::DoNotOptimize(edges);
-    }
-    state.counters["polygons"] = static_cast<double>(rings.size());
-    state.counters["edges"] = static_cast<double>(edges);
+    StraightSkeletonCgal::runInteriorSkeletons(state, rings);
 }
 
 void BM_BranchSplitWaterways(benchmark::State& state) { branchSplit(state, "waterways", 10); }

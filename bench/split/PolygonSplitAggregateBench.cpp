@@ -22,7 +22,7 @@
 #include <Geometries/Polygon.h>
 
 #include "Mosaic.h"
-#include "StraightSkeletonCgal.h"
+#include "CgalSkeletonRun.h"
 #include "split/LayerTopology.h"
 
 #include <benchmark/benchmark.h>
@@ -154,15 +154,7 @@ void cgalStraightSkeleton(benchmark::State& state, const std::string& name)
         if (shape != nullptr)
             rings.push_back(StraightSkeletonCgal::ringsOf(shape));
     }
-    std::size_t edges = 0;
-    for (auto _ : state) {
-        edges = 0;
-        for (const auto& parts : rings)
-            edges += StraightSkeletonCgal::interiorSkeletonEdges(parts);
-        benchmark::DoNotOptimize(edges);
-    }
-    state.counters["polygons"] = static_cast<double>(rings.size());
-    state.counters["edges"] = static_cast<double>(edges);
+    StraightSkeletonCgal::runInteriorSkeletons(state, rings);
 }
 
 // n small rings inserted into one square in one postSplitAggregate.

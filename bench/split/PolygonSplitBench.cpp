@@ -20,7 +20,7 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
-#include "StraightSkeletonCgal.h"
+#include "CgalSkeletonRun.h"
 #include "split/LayerTopology.h"
 
 #include <benchmark/benchmark.h>
@@ -136,15 +136,7 @@ void cgalStraightSkeleton(benchmark::State& state, const char* relative)
             continue;
         rings.push_back(StraightSkeletonCgal::ringsOf(shape));
     }
-    std::size_t edges = 0;
-    for (auto _ : state) {
-        edges = 0;
-        for (const auto& parts : rings)
-            edges += StraightSkeletonCgal::interiorSkeletonEdges(parts);
-        benchmark::DoNotOptimize(edges);
-    }
-    state.counters["polygons"] = static_cast<double>(rings.size());
-    state.counters["edges"] = static_cast<double>(edges);
+    StraightSkeletonCgal::runInteriorSkeletons(state, rings);
 }
 
 // The corridor and its 2k neighbours as a built topology; the corridor is

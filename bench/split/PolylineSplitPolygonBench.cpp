@@ -7,10 +7,11 @@
 
 #include <CartoKernel/split/PolylineSplitPolygon.h>
 
-#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Polygon.h>
 
 #include "support/ShapeLayerReader.h"
+
+#include "../common/GeosWkb.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -74,11 +75,7 @@ void BM_PolylineSplitPolygon(benchmark::State& state)
 
 GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry)
 {
-    std::size_t size = 0;
-    unsigned char* wkb = GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
-    GEOSGeometry* out = GEOSGeomFromWKB_buf_r(h, wkb, size);
-    GeosBridge::GeometryAlgo::freeBuffer(wkb);
-    return out;
+    return BenchGeos::fromWkb(h, geometry);
 }
 
 void BM_GeosUnionPolygonize(benchmark::State& state)

@@ -212,14 +212,6 @@ void BM_CalcComTopoArc(benchmark::State& state)
 }
 BENCHMARK(BM_CalcComTopoArc)->Unit(benchmark::kMillisecond);
 
-GEOSGeometry* geosLine(GEOSContextHandle_t h, const Vel::Geometries::LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), line->getPoint(i).getX(), line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(h, sequence);
-}
-
 struct QueryState {
     GEOSContextHandle_t h;
     const GEOSGeometry* line;
@@ -234,9 +226,9 @@ void BM_GeosStrTreeEqualsExact(benchmark::State& state)
     std::vector<GEOSGeometry*> baseLines;
     std::vector<GEOSGeometry*> updateLines;
     for (const TopoArc* arc : base.getTopoArcs())
-        baseLines.push_back(geosLine(h, arc->getLineString()));
+        baseLines.push_back(BenchGeos::line(h, arc->getLineString()));
     for (const TopoArc* arc : update.getTopoArcs())
-        updateLines.push_back(geosLine(h, arc->getLineString()));
+        updateLines.push_back(BenchGeos::line(h, arc->getLineString()));
     const double tolerance = base.getFuzzyTolerance();
     std::size_t pairs = 0;
     for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include "../common/GeosPolygon.h"
 #include "GapCgal.h"
 #include "support/ShapeLayerReader.h"
 
@@ -158,32 +159,14 @@ void BM_NeighbourDistances(benchmark::State& state)
 }
 BENCHMARK(BM_NeighbourDistances)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-GEOSGeometry* ringToGeos(GEOSContextHandle_t context, const Geometries::LineString* ring)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(context, static_cast<unsigned>(ring->getPointsCount()), 2);
-    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(context, sequence, static_cast<unsigned>(i), ring->getPoint(i).getX(),
-                             ring->getPoint(i).getY());
-    return GEOSGeom_createLinearRing_r(context, sequence);
-}
-
-GEOSGeometry* polygonToGeos(GEOSContextHandle_t context, const Geometries::Polygon* polygon)
-{
-    std::vector<GEOSGeometry*> holes;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        holes.push_back(ringToGeos(context, polygon->getInteriorRing(i)));
-    return GEOSGeom_createPolygon_r(context, ringToGeos(context, polygon->getExteriorRing()), holes.data(),
-                                    static_cast<unsigned>(holes.size()));
-}
-
 GEOSGeometry* toGeos(GEOSContextHandle_t context, const Geometries::Geometry* geometry)
 {
     if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        return polygonToGeos(context, static_cast<const Geometries::Polygon*>(geometry));
+        return BenchGeos::polygon(context, static_cast<const Geometries::Polygon*>(geometry));
     const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
     std::vector<GEOSGeometry*> parts;
     for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-        parts.push_back(polygonToGeos(context, multi->getPolygon(i)));
+        parts.push_back(BenchGeos::polygon(context, multi->getPolygon(i)));
     return GEOSGeom_createCollection_r(context, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
 }
 
