@@ -2,6 +2,7 @@
 
 #include <CartoKernel/building/ConvexPartSeparation.h>
 
+#include "CornerSources.h"
 #include "SourceGroups.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -45,28 +46,12 @@ const double kMissingWidthOffset = 10.0;
 const unsigned char kTreeEdge = 1;
 const unsigned char kOtherEdge = 0;
 
-// The source index a node attribute names, or false (an added node, NaN, a
-// negative value or one past the sources).
-bool sourceIndexOf(double attribute, std::size_t sourceCount, std::uint64_t& index)
-{
-    if (!(attribute >= 0.0) || attribute >= static_cast<double>(sourceCount))
-        return false;
-    index = static_cast<std::uint64_t>(attribute);
-    return true;
-}
-
 // The distinct source indices at the corners of a triangle, ascending.
 std::vector<std::uint64_t> cornerSources(const TriTopoPolygon* triangle, std::size_t sourceCount)
 {
     std::vector<std::uint64_t> out;
-    for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k) {
-        const TriTopoNode* node = triangle->getNode(k);
-        std::uint64_t index = 0;
-        if (node != nullptr && sourceIndexOf(node->getAttribute(), sourceCount, index))
-            out.push_back(index);
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    appendCornerSources(triangle, sourceCount, out);
+    keepDistinct(out);
     return out;
 }
 
