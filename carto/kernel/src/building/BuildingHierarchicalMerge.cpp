@@ -5,6 +5,7 @@
 #include <CartoKernel/triangle/TriangleFilter.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
+#include "../repair/OwnedGeometry.h"
 #include "CornerSources.h"
 #include "SourceGroups.h"
 
@@ -44,13 +45,6 @@ const unsigned char kTwoAttributes = 2;
 const std::size_t kMaxErasedPieces = 2;
 
 typedef BuildingHierarchicalMerge::GeometryList GeometryList;
-
-void releaseAll(GeometryList& list)
-{
-    for (std::size_t k = 0; k < list.size(); ++k)
-        GeometryFactory::destoryGeometry(list[k]);
-    list.clear();
-}
 
 // Total length over segment count of every line and ring; 0 without
 // segments.
