@@ -2,10 +2,10 @@
 
 #include <CartoKernel/building/ConvexPartSeparation.h>
 
+#include "../aggregate/GapTriangles.h"
 #include "CornerSources.h"
 #include "SourceGroups.h"
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -37,9 +37,6 @@ using Geometries::Polygon;
 
 namespace {
 
-const double kDensityMinFactor = 1.2;
-const double kDensityMaxFactor = 2.0;
-const char kDensityStepAsGiven = 127;
 const double kInteriorBalance = 0.65;
 const double kInteriorConvexity = 0.85;
 const double kMissingWidthOffset = 10.0;
@@ -118,11 +115,9 @@ void BuildingHierarchicalCluster::addGeometry(const Geometry* geometry)
 {
     if (geometry == nullptr)
         return;
-    Geometry* copy = m_regionThreshold > 0.0
-                         ? Algorithm::GeometryAlgorithm::densityGeometry(geometry, m_regionThreshold,
-                                                                        kDensityMinFactor, kDensityMaxFactor,
-                                                                        kDensityStepAsGiven)
-                         : geometry->clone();
+    // A footprint the densification cannot take (a point, an empty ring) is
+    // kept as it is, so that later footprints keep their positions.
+    Geometry* copy = densifiedCopy(geometry, m_regionThreshold);
     if (copy != nullptr)
         m_sourceGeometries.push_back(copy);
 }
