@@ -8,6 +8,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/GeometryFactory.h>
@@ -128,15 +129,7 @@ void PolygonAdjoin::adjoinTopologize(double factor)
         topology->addGeometry(m_bridge, n, kNoLayer, 0, kVoidNameId);
     if (m_skeleton != nullptr)
         topology->addGeometry(m_skeleton, n + 1, kNoLayer, 0, kVoidNameId);
-    topology->dealArcSelfIntersection();
-    topology->dealArcsIntersection();
-    topology->dealRedundancyVertex();
-    topology->dealNodeFitting();
-    topology->dealDuplicateArcs();
-    topology->dealPsudoNode();
-    topology->dealLongDangleArcExtend();
-    topology->dealShortDangleArc(true);
-    topology->buildTopoPolygon();
+    topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
 
     // Every arc between two faces that is not a skeleton arc goes, which
     // merges the faces on its sides; the skeleton arcs stay as the shared

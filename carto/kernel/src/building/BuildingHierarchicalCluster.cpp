@@ -2,9 +2,10 @@
 
 #include <CartoKernel/building/ConvexPartSeparation.h>
 
+#include "../aggregate/GapTriangles.h"
+#include "CornerSources.h"
 #include "SourceGroups.h"
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -36,37 +37,18 @@ using Geometries::Polygon;
 
 namespace {
 
-const double kDensityMinFactor = 1.2;
-const double kDensityMaxFactor = 2.0;
-const char kDensityStepAsGiven = 127;
 const double kInteriorBalance = 0.65;
 const double kInteriorConvexity = 0.85;
 const double kMissingWidthOffset = 10.0;
 const unsigned char kTreeEdge = 1;
 const unsigned char kOtherEdge = 0;
 
-// The source index a node attribute names, or false (an added node, NaN, a
-// negative value or one past the sources).
-bool sourceIndexOf(double attribute, std::size_t sourceCount, std::uint64_t& index)
-{
-    if (!(attribute >= 0.0) || attribute >= static_cast<double>(sourceCount))
-        return false;
-    index = static_cast<std::uint64_t>(attribute);
-    return true;
-}
-
 // The distinct source indices at the corners of a triangle, ascending.
 std::vector<std::uint64_t> cornerSources(const TriTopoPolygon* triangle, std::size_t sourceCount)
 {
     std::vector<std::uint64_t> out;
-    for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k) {
-        const TriTopoNode* node = triangle->getNode(k);
-        std::uint64_t index = 0;
-        if (node != nullptr && sourceIndexOf(node->getAttribute(), sourceCount, index))
-            out.push_back(index);
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    appendCornerSources(triangle, sourceCount, out);
+    keepDistinct(out);
     return out;
 }
 
@@ -133,11 +115,9 @@ void BuildingHierarchicalCluster::addGeometry(const Geometry* geometry)
 {
     if (geometry == nullptr)
         return;
-    Geometry* copy = m_regionThreshold > 0.0
-                         ? Algorithm::GeometryAlgorithm::densityGeometry(geometry, m_regionThreshold,
-                                                                        kDensityMinFactor, kDensityMaxFactor,
-                                                                        kDensityStepAsGiven)
-                         : geometry->clone();
+    // A footprint the densification cannot take (a point, an empty ring) is
+    // kept as it is, so that later footprints keep their positions.
+    Geometry* copy = densifiedCopy(geometry, m_regionThreshold);
     if (copy != nullptr)
         m_sourceGeometries.push_back(copy);
 }

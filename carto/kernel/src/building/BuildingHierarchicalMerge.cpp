@@ -5,12 +5,13 @@
 #include <CartoKernel/triangle/TriangleFilter.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
+#include "../repair/OwnedGeometry.h"
+#include "CornerSources.h"
 #include "SourceGroups.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
-#include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
@@ -25,7 +26,6 @@ namespace Vel {
 namespace CartoKernel {
 
 using Algorithm::DelaunayTopology;
-using Algorithm::TriTopoNode;
 using Algorithm::TriTopoPolygon;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
@@ -45,13 +45,6 @@ const unsigned char kTwoAttributes = 2;
 const std::size_t kMaxErasedPieces = 2;
 
 typedef BuildingHierarchicalMerge::GeometryList GeometryList;
-
-void releaseAll(GeometryList& list)
-{
-    for (std::size_t k = 0; k < list.size(); ++k)
-        GeometryFactory::destoryGeometry(list[k]);
-    list.clear();
-}
 
 // Total length over segment count of every line and ring; 0 without
 // segments.
@@ -75,23 +68,10 @@ double meanSegmentLength(const GeometryList& geometries)
 std::vector<std::uint64_t> groupSources(const TriangleList& triangles, std::size_t sourceCount)
 {
     std::vector<std::uint64_t> out;
-    for (std::size_t t = 0; t < triangles.size(); ++t) {
-        const TriTopoPolygon* triangle = triangles[t];
-        if (triangle == nullptr)
-            continue;
-        for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k) {
-            const TriTopoNode* node = triangle->getNode(k);
-            if (node == nullptr)
-                continue;
-            // Nodes the triangulator added where outlines cross name no
-            // source.
-            const double value = node->getAttribute();
-            if (value >= 0.0 && value < static_cast<double>(sourceCount))
-                out.push_back(static_cast<std::uint64_t>(value));
-        }
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        if (triangles[t] != nullptr)
+            appendCornerSources(triangles[t], sourceCount, out);
+    keepDistinct(out);
     return out;
 }
 

@@ -134,11 +134,6 @@ bool adjacentEdges(std::size_t j, std::size_t k, std::size_t n)
 
 } // namespace
 
-void BuildingSimplify::GeometryRelease::operator()(Geometry* geometry) const
-{
-    GeometryFactory::destoryGeometry(geometry);
-}
-
 BuildingSimplify::BuildingSimplify()
     : m_craticalAngle(kDefaultAngle), m_craticalArea(1.0), m_craticalLenth(3.5), m_craticalAreaDifferential(3.0),
       m_angleLimit(0), m_areaLimit(0), m_lenthLimit(0), m_areaDifferentialLimit(0), m_resolution(0),

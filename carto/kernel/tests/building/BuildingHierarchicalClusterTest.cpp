@@ -96,6 +96,25 @@ TEST(BuildingHierarchicalClusterTest, AggregatesBuildingsJoinedByShortBridges)
     }
 }
 
+TEST(BuildingHierarchicalClusterTest, FootprintTheDensificationCannotTakeKeepsItsPosition)
+{
+    // A point between two close squares: densifying it yields nothing, yet
+    // it stays source 1 and the second square stays source 2.
+    BuildingHierarchicalCluster cluster;
+    cluster.setRegionThreshold(9.0);
+    const OwnedPolygon first = square(0, 0, 10);
+    const OwnedGeometry point(Geometries::GeometryFactory::createPoint(500, 500));
+    const OwnedPolygon second = square(12, 0, 10);
+    cluster.addGeometry(first.get());
+    cluster.addGeometry(point.get());
+    cluster.addGeometry(second.get());
+    ASSERT_EQ(3u, cluster.getSourceGeometries().size());
+    cluster.aggregatePolygons(0.0);
+    Clusters got = clustersOf(cluster);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ((Clusters{{0, 2}, {1}}), got);
+}
+
 TEST(BuildingHierarchicalClusterTest, ClustersOverTheSpanningTree)
 {
     struct Case {

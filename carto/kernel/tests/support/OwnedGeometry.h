@@ -3,6 +3,7 @@
 // Geometries of the kernel tests owned through unique_ptr, small polygons
 // made from their corners, and the polygons of a result.
 
+#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -19,9 +20,7 @@
 namespace Vel {
 namespace KernelTest {
 
-struct GeometryRelease {
-    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
+typedef Geometries::GeometryDestroyer GeometryRelease;
 typedef std::unique_ptr<Geometries::Geometry, GeometryRelease> OwnedGeometry;
 typedef std::unique_ptr<Geometries::Polygon, GeometryRelease> OwnedPolygon;
 typedef std::unique_ptr<Geometries::LineString, GeometryRelease> OwnedLine;

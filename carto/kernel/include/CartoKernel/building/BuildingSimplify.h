@@ -17,6 +17,7 @@
 //
 // The object owns a clone of its input; copies clone it again.
 
+#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/Point.h>
 
 #include <cstddef>
@@ -177,10 +178,7 @@ protected:
     std::vector<int> m_axisFlags;
     // The centre of each ring's rotation, (0, 0) for a ring left alone.
     std::vector<Geometries::Point> m_rotationCentres;
-    struct GeometryRelease {
-        void operator()(Geometries::Geometry* geometry) const;
-    };
-    std::unique_ptr<Geometries::Geometry, GeometryRelease> m_sourceGeometry;
+    std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> m_sourceGeometry;
     std::vector<int> m_processedFlags;
     double m_resolution;
     double m_zeroAngle;

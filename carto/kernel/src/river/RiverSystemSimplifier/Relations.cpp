@@ -7,6 +7,7 @@
 
 #include <CartoKernel/river/RiverSystemSimplifier.h>
 
+#include "Straightness.h"
 #include "UpstreamWalk.h"
 
 #include <Algorithm/locate/CGAlgorithms.h>
@@ -26,6 +27,8 @@ using Geometries::GeoVectorT;
 using Geometries::LineString;
 using Geometries::Point;
 
+using detail::straightness;
+
 namespace {
 
 const std::uint64_t kAsDigitised = 0;
@@ -36,12 +39,6 @@ double squaredDistance(const Point& a, const Point& b)
     const double dx = a.getX() - b.getX();
     const double dy = a.getY() - b.getY();
     return dx * dx + dy * dy;
-}
-
-// 0 for a straight continuation between two azimuths meeting at a node.
-double straightness(double a, double b)
-{
-    return std::fabs(std::fabs(a - b) - 180.0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <CartoKernel/river/RiverSystemSimplifier.h>
 
+#include "Straightness.h"
 #include "UpstreamWalk.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -23,14 +24,11 @@ using Geometries::GeoVectorT;
 using Geometries::LineString;
 using Geometries::Point;
 
+using detail::straightness;
+
 namespace {
 
 const double kPi = 3.141592653589793;
-
-double straightness(double a, double b)
-{
-    return std::fabs(std::fabs(a - b) - 180.0);
-}
 
 // The first vertex after the start that differs from it (the start when none).
 Point leavingStart(const LineString& line)
