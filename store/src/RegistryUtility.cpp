@@ -3,16 +3,16 @@
 #include <StoreCore/LibraryModule.h>
 #include <StoreCore/Provider.h>
 
+#include <IO/FileReplace.h>
+
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Vel {
 namespace StoreCore {
@@ -118,33 +118,6 @@ bool readWholeFile(const char* path, std::vector<char>& text)
     return ok;
 }
 
-// Writes the text beside the file under a temporary name and renames it
-// over the file, so that a failed write never leaves a damaged registry.
-bool replaceFile(const char* path, const std::string& text)
-{
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (stat(path, &info) == 0)
-        fchmod(fd, info.st_mode & 07777);
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    bool ok = written == text.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The registry file loaded and parsed. `root` is null when the file is
 // missing, unreadable, unparsable or not a registry; `firstEntry` is null
 // when the root holds no element.
@@ -181,7 +154,7 @@ struct RegistryDocument {
     {
         std::string output;
         rapidxml::print(std::back_inserter(output), document, 0);
-        return replaceFile(path, output);
+        return IO::replaceFileText(path, output);
     }
 
     XmlNode* findEntry(const std::string& name) const

@@ -13,6 +13,7 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
+#include <IO/FileReplace.h>
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -30,8 +31,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace Vel {
@@ -910,25 +909,9 @@ bool PolylineGraphicsKitStream::savePolylineSymbolStreamToXMLFile(const FeatureL
         return false;
     out += "</PolylineSymbolStream>\n";
 
-    const std::string target = systemPath(path);
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    // The temporary file is made private; a file it replaces keeps its mode.
-    struct stat info;
-    bool written = ::stat(target.c_str(), &info) != 0 || ::fchmod(fd, info.st_mode & 07777) == 0;
-    for (std::size_t done = 0; written && done < out.size();) {
-        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n <= 0)
-            written = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    std::string error;
+    if (!IO::replaceFileText(systemPath(path), out, &error)) {
+        logLine("savePolylineSymbolStreamToXMLFile", error);
         return false;
     }
     return true;

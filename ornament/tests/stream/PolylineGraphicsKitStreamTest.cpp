@@ -619,9 +619,11 @@ TEST_F(StreamTest, SavesALibraryFileOnlyForSingleSymbols)
     EXPECT_FALSE(Stream::savePolylineSymbolStreamToXMLFile(nullptr, path("l.xml").c_str()));
     EXPECT_FALSE(Stream::savePolylineSymbolStreamToXMLFile(&s, path("no/such/folder.xml").c_str()));
     EXPECT_EQ(slurp(path("l.xml")), before);
+    // The failed write leaves its reason, naming the file, in the error log.
+    EXPECT_NE(slurp(path("GraphicsKitError.text")).find("no/such/folder.xml"), std::string::npos);
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder))
-        ++files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        files += entry.path().filename() != "GraphicsKitError.text";
     EXPECT_EQ(files, 2u) << "no temporary file left behind";
 }
 

@@ -67,8 +67,9 @@ public:
     static FeatureLineSymbolManager* loadPolylineSymbolStreamFromXMLFile(const char* path);
     // Writes a library document holding the one symbol (single line or
     // scarp kind) beside the target under a temporary name and renames it
-    // into place; a file it replaces keeps its mode. False for a null symbol or path, a kind without a writer,
-    // or a failed write; the target is then untouched.
+    // into place; a file it replaces keeps its mode, a new one gets the
+    // usual mode. False for a null symbol or path, a kind without a writer,
+    // or a failed write (its reason logged); the target is then untouched.
     static bool savePolylineSymbolStreamToXMLFile(const FeatureLineSymbol* symbol, const char* path);
 
     // Releases a text returned by a writer; null does nothing.
