@@ -1,6 +1,7 @@
 #include <CartoKernel/point/PointGroupSimplifier.h>
 
 #include "PointGroupPasses.h"
+#include "PointPlace.h"
 
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/PointGroupContour.h>
@@ -14,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,23 +31,11 @@ using Geometries::LinearRing;
 using Geometries::MultiPolygon;
 using Geometries::Point;
 using Geometries::Polygon;
+using PointPlace::Place;
+using PointPlace::PlaceHash;
+using PointPlace::placeOf;
 
 namespace {
-
-typedef std::pair<double, double> Place;
-
-struct PlaceHash {
-    std::size_t operator()(const Place& place) const
-    {
-        return std::hash<double>()(place.first) * 0x9E3779B97F4A7C15ULL ^ std::hash<double>()(place.second);
-    }
-};
-
-// Adding 0.0 makes -0.0 and 0.0 one place.
-Place placeOf(const Point& p)
-{
-    return Place(p.getX() + 0.0, p.getY() + 0.0);
-}
 
 struct MultiPolygonDeleter {
     void operator()(MultiPolygon* polygons) const { GeometryFactory::destoryGeometry(polygons); }
