@@ -81,31 +81,6 @@ Contour contourOf(const MultiPolygon* polygons)
     return contour;
 }
 
-// The interior set without one point for each left-out point (the first
-// one still there at its place).
-GeoVectorT<Point> withoutLeftOut(const GeoVectorT<Point>& points, const GeoVectorT<Point>& leftOut)
-{
-    if (leftOut.empty())
-        return points;
-    std::unordered_map<Place, std::vector<std::size_t>, PlaceHash> at;
-    for (std::size_t i = points.size(); i-- > 0;)
-        at[placeOf(points[i])].push_back(i);
-    std::vector<char> removed(points.size(), 0);
-    for (const Point& p : leftOut) {
-        auto found = at.find(placeOf(p));
-        if (found == at.end() || found->second.empty())
-            continue;
-        removed[found->second.back()] = 1;
-        found->second.pop_back();
-    }
-    GeoVectorT<Point> kept;
-    kept.reserve(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (!removed[i])
-            kept.push_back(points[i]);
-    return kept;
-}
-
 // The contour of points when no triangle side can be longer than the
 // contour length (the length reaches across the points' envelope): nothing
 // is eroded, so the contour is the outline of their triangulation, the
@@ -280,7 +255,7 @@ GeoVectorT<Point> PointGroupPasses::simplify(const GeoVectorT<Point>& points, do
     if (!polygons)
         polygons.reset(Algorithm::PointGroupContour::extractContour(points, contourLength, leftOut));
     const Contour contour = contourOf(polygons.get());
-    GeoVectorT<Point> interior = withoutLeftOut(points, leftOut);
+    GeoVectorT<Point> interior = PointPlace::withoutPoints(points, leftOut);
 
     const std::size_t target = static_cast<std::size_t>(static_cast<double>(points.size()) * (1.0 - removeRatio));
     if (target == 0)

@@ -2,6 +2,7 @@
 
 // A point's place as a hash key, for finding exactly coincident points.
 
+#include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
 #include <cstddef>
@@ -26,6 +27,12 @@ inline Place placeOf(const Geometries::Point& p)
 {
     return Place(p.getX() + 0.0, p.getY() + 0.0);
 }
+
+// The points without one point for each point of removed: the first one
+// still there at its place. Removed points with no point at their place
+// are passed over.
+Geometries::GeoVectorT<Geometries::Point> withoutPoints(const Geometries::GeoVectorT<Geometries::Point>& points,
+                                                        const Geometries::GeoVectorT<Geometries::Point>& removed);
 
 } // namespace PointPlace
 } // namespace CartoKernel
