@@ -282,13 +282,8 @@ void PointsSelection::selectBorderPoints()
 
     if (target < unique.size()) {
         const double share = static_cast<double>(target) / static_cast<double>(unique.size());
-        const std::size_t cap =
-            LineSampling::truncatedCount(static_cast<double>(unique.size()) * share + 0.5, unique.size());
         IndexSet chosen;
-        LineSampling::evenSelection(unique.size(), cap, share, [&](std::size_t e) {
-            chosen.insert(unique[e]);
-            return chosen.size();
-        });
+        LineSampling::evenShare(unique, share, chosen);
         for (unsigned long long index : chosen)
             appendSource(index);
         return;
