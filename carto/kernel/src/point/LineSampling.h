@@ -107,6 +107,19 @@ void evenSelection(std::size_t count, std::size_t cap, double share, Take take)
     }
 }
 
+// An even share of the ordered items (the count rounded from their number
+// times the share) added to chosen, whose items count towards it.
+template <class Item>
+void evenShare(const std::vector<Item>& ordered, double share, std::set<Item>& chosen)
+{
+    const std::size_t count = ordered.size();
+    const std::size_t cap = truncatedCount(static_cast<double>(count) * share + 0.5, count);
+    evenSelection(count, cap, share, [&](std::size_t e) {
+        chosen.insert(ordered[e]);
+        return chosen.size();
+    });
+}
+
 } // namespace LineSampling
 } // namespace CartoKernel
 } // namespace Vel

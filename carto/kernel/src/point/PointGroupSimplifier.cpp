@@ -1,6 +1,7 @@
 #include <CartoKernel/point/PointGroupSimplifier.h>
 
 #include "PointGroupPasses.h"
+#include "PointPlace.h"
 
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/PointGroupContour.h>
@@ -14,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,23 +31,11 @@ using Geometries::LinearRing;
 using Geometries::MultiPolygon;
 using Geometries::Point;
 using Geometries::Polygon;
+using PointPlace::Place;
+using PointPlace::PlaceHash;
+using PointPlace::placeOf;
 
 namespace {
-
-typedef std::pair<double, double> Place;
-
-struct PlaceHash {
-    std::size_t operator()(const Place& place) const
-    {
-        return std::hash<double>()(place.first) * 0x9E3779B97F4A7C15ULL ^ std::hash<double>()(place.second);
-    }
-};
-
-// Adding 0.0 makes -0.0 and 0.0 one place.
-Place placeOf(const Point& p)
-{
-    return Place(p.getX() + 0.0, p.getY() + 0.0);
-}
 
 struct MultiPolygonDeleter {
     void operator()(MultiPolygon* polygons) const { GeometryFactory::destoryGeometry(polygons); }
@@ -91,31 +79,6 @@ Contour contourOf(const MultiPolygon* polygons)
             addRing(polygon->getInteriorRing(h), contour, false);
     }
     return contour;
-}
-
-// The interior set without one point for each left-out point (the first
-// one still there at its place).
-GeoVectorT<Point> withoutLeftOut(const GeoVectorT<Point>& points, const GeoVectorT<Point>& leftOut)
-{
-    if (leftOut.empty())
-        return points;
-    std::unordered_map<Place, std::vector<std::size_t>, PlaceHash> at;
-    for (std::size_t i = points.size(); i-- > 0;)
-        at[placeOf(points[i])].push_back(i);
-    std::vector<char> removed(points.size(), 0);
-    for (const Point& p : leftOut) {
-        auto found = at.find(placeOf(p));
-        if (found == at.end() || found->second.empty())
-            continue;
-        removed[found->second.back()] = 1;
-        found->second.pop_back();
-    }
-    GeoVectorT<Point> kept;
-    kept.reserve(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (!removed[i])
-            kept.push_back(points[i]);
-    return kept;
 }
 
 // The contour of points when no triangle side can be longer than the
@@ -292,7 +255,7 @@ GeoVectorT<Point> PointGroupPasses::simplify(const GeoVectorT<Point>& points, do
     if (!polygons)
         polygons.reset(Algorithm::PointGroupContour::extractContour(points, contourLength, leftOut));
     const Contour contour = contourOf(polygons.get());
-    GeoVectorT<Point> interior = withoutLeftOut(points, leftOut);
+    GeoVectorT<Point> interior = PointPlace::withoutPoints(points, leftOut);
 
     const std::size_t target = static_cast<std::size_t>(static_cast<double>(points.size()) * (1.0 - removeRatio));
     if (target == 0)

@@ -1,6 +1,7 @@
 #include <CartoKernel/point/PointsSelection.h>
 
 #include "LineSampling.h"
+#include "PointPlace.h"
 
 #include <CartoKernel/narrow/GeometryWidth.h>
 #include <CartoKernel/point/PointCluster.h>
@@ -113,19 +114,6 @@ void selectNearPoints(const NearSegmentFinder& finder, const GeoVectorT<Point>& 
     LineSampling::sampleAlongLine(rightIndices, rightRecords, finder, share, keepEnds, selected);
     for (unsigned long long i : selected)
         result.push_back(points[i]);
-}
-
-// Removes the first point at exactly the place of each point of taken.
-void removeTaken(GeoVectorT<Point>& points, const GeoVectorT<Point>& taken)
-{
-    for (const Point& t : taken) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (points[i] == t) {
-                points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
-    }
 }
 
 } // namespace
@@ -294,13 +282,8 @@ void PointsSelection::selectBorderPoints()
 
     if (target < unique.size()) {
         const double share = static_cast<double>(target) / static_cast<double>(unique.size());
-        const std::size_t cap =
-            LineSampling::truncatedCount(static_cast<double>(unique.size()) * share + 0.5, unique.size());
         IndexSet chosen;
-        LineSampling::evenSelection(unique.size(), cap, share, [&](std::size_t e) {
-            chosen.insert(unique[e]);
-            return chosen.size();
-        });
+        LineSampling::evenShare(unique, share, chosen);
         for (unsigned long long index : chosen)
             appendSource(index);
         return;
@@ -320,7 +303,7 @@ void PointsSelection::selectBorderPoints()
         selectBorderPoints(arc, remaining, m_distanceEpsilon, rest, taken, false);
         for (const Point& point : taken)
             m_selectionResult.push_back(point);
-        removeTaken(remaining, taken);
+        remaining = PointPlace::withoutPoints(remaining, taken);
     }
 }
 

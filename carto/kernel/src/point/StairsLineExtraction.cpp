@@ -257,13 +257,8 @@ void StairsLineExtraction::selectFlights(const std::vector<std::size_t>& turns)
 // line index.
 void StairsLineExtraction::thin(const std::vector<std::size_t>& ordered)
 {
-    const std::size_t k = ordered.size();
-    const std::size_t cap = LineSampling::truncatedCount(static_cast<double>(k) * m_selectPercentage + 0.5, k);
     std::set<std::size_t> chosen;
-    LineSampling::evenSelection(k, cap, m_selectPercentage, [&](std::size_t e) {
-        chosen.insert(ordered[e]);
-        return chosen.size();
-    });
+    LineSampling::evenShare(ordered, m_selectPercentage, chosen);
     m_selectResult.insert(m_selectResult.end(), chosen.begin(), chosen.end());
 }
 

@@ -1,5 +1,7 @@
 #include "TriangulationGraph.h"
 
+#include "PointPlace.h"
+
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -21,17 +22,9 @@ using Algorithm::DelaunayTopology;
 using Algorithm::TriTopoArc;
 using Algorithm::TriTopoNode;
 using Geometries::Point;
-
-namespace {
-
-struct CoordinateHash {
-    std::size_t operator()(const std::pair<double, double>& key) const
-    {
-        return std::hash<double>()(key.first) * 0x9E3779B97F4A7C15ULL ^ std::hash<double>()(key.second);
-    }
-};
-
-} // namespace
+using PointPlace::Place;
+using PointPlace::PlaceHash;
+using PointPlace::placeOf;
 
 Graph::Graph(const Geometries::GeoVectorT<Point>& input, const std::vector<double>& attributes)
 {
@@ -54,10 +47,10 @@ Graph::Graph(const Geometries::GeoVectorT<Point>& input, const std::vector<doubl
         for (std::size_t k = 0; k < recordCount; ++k)
             inputOf[k] = static_cast<std::uint32_t>(k);
     } else {
-        std::unordered_map<std::pair<double, double>, std::size_t, CoordinateHash> first;
+        std::unordered_map<Place, std::size_t, PlaceHash> first;
         std::size_t survivor = 0;
         for (std::size_t i = 0; i < input.size() && survivor < recordCount; ++i) {
-            const std::pair<double, double> key(input[i].getX() + 0.0, input[i].getY() + 0.0);
+            const Place key = placeOf(input[i]);
             if (first.emplace(key, i).second)
                 inputOf[survivor++] = static_cast<std::uint32_t>(i);
         }
@@ -123,13 +116,13 @@ void restoreCoincidentNodes(DelaunayTopology& topology, const Geometries::GeoVec
     if (nodes.size() < points.size()) {
         // The survivors of the merge are the first points at each place, in
         // input order.
-        std::unordered_map<std::pair<double, double>, std::size_t, CoordinateHash> first;
+        std::unordered_map<Place, std::size_t, PlaceHash> first;
         DelaunayTopology::TriTopoNodeList full;
         full.reserve(points.size());
         std::size_t survivor = 0;
         for (std::size_t i = 0; i < points.size(); ++i) {
             // Adding 0.0 makes -0.0 and 0.0 one place, as the merge does.
-            const std::pair<double, double> key(points[i].getX() + 0.0, points[i].getY() + 0.0);
+            const Place key = placeOf(points[i]);
             if (first.emplace(key, i).second && survivor < nodes.size()) {
                 full.push_back(nodes[survivor++]);
                 continue;

@@ -37,6 +37,7 @@ using Geometries::Point;
 using Geometries::Polygon;
 using RefSimplify::buildStripRing;
 using RefSimplify::cacClosedLineSegment;
+using RefSimplify::lastIndex;
 using RefSimplify::mergeNoSimplifySegment;
 using RefSimplify::nearestOnLine;
 using RefSimplify::nearestVertex;
@@ -56,11 +57,6 @@ constexpr unsigned char kDouglasPeucker = 3;
 void release(Geometry* geometry)
 {
     GeometryFactory::destoryGeometry(geometry);
-}
-
-int lastIndex(const LineString* line)
-{
-    return static_cast<int>(line->getPointsCount()) - 1;
 }
 
 bool isLine(const Geometry* geometry)

@@ -19,15 +19,6 @@ using Geometries::Geometry;
 using Geometries::LineString;
 using Geometries::Point;
 
-namespace {
-
-int lastIndex(const LineString* line)
-{
-    return static_cast<int>(line->getPointsCount()) - 1;
-}
-
-} // namespace
-
 // The segment of the line nearest to the point: the index of the start
 // vertex of the segment the point's nearest point hits, moved to the next
 // vertex when the point lies nearer to it. False when the hit fails.

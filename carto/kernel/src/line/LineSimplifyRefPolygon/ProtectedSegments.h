@@ -7,10 +7,11 @@
 
 #include <CartoKernel/line/LineSimplifyRefPolygon.h>
 
+#include <Geometries/LineString.h>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
-class LineString;
 class LinearRing;
 class Point;
 } // namespace Geometries
@@ -19,6 +20,12 @@ namespace CartoKernel {
 namespace RefSimplify {
 
 typedef LineSimplifyRefPolygon::SegmentList SegmentList;
+
+// The index of the line's last vertex (-1 for an empty line).
+inline int lastIndex(const Geometries::LineString* line)
+{
+    return static_cast<int>(line->getPointsCount()) - 1;
+}
 
 // The point of the line nearest to the point, with the index of the
 // segment that holds it (the later segment on ties, so a vertex belongs to
