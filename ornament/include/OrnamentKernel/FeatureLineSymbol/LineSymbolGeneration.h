@@ -65,6 +65,8 @@ public:
 
     // With adopt set the group takes the child over, else it stores a clone.
     void addChild(LineLocationSymbol* child, bool adopt);
+    // Inserts before the child at index; an index not below the count does
+    // nothing and the child stays with the caller, adopt or not.
     void insertChild(std::uint64_t index, LineLocationSymbol* child, bool adopt);
     void swapChild(std::uint64_t i, std::uint64_t j);
     std::uint64_t getChildCount() const { return m_children.size(); }

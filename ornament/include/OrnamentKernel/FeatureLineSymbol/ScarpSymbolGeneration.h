@@ -88,6 +88,8 @@ public:
     ScarpGeneration* getChild(std::uint64_t index) const;
     // With adopt set the group takes the child over, else it stores a clone.
     void addChild(ScarpGeneration* child, bool adopt);
+    // Inserts before the child at index; an index not below the count does
+    // nothing and the child stays with the caller, adopt or not.
     void insertChild(std::uint64_t index, ScarpGeneration* child, bool adopt);
     void swapChild(std::uint64_t i, std::uint64_t j);
     bool remove(std::uint64_t index);
