@@ -127,8 +127,10 @@ public:
     // Builds the strokes of the topology; with setNameIDs every arc takes
     // the index of its stroke as name id and arcs in several strokes keep
     // (layer id, stroke index) pairs in their shared name ids. Results add
-    // to those of earlier runs until reset. False, changing nothing, without
-    // a topology or with jog or gap linking asked for.
+    // to those of earlier runs until reset; an arc already in a stroke is
+    // not taken again, and no stroke is ever empty (a topology of one arc
+    // gives a stroke of that arc). False, changing nothing, without a
+    // topology or with jog or gap linking asked for.
     bool process(bool setNameIDs);
     // Why the last process returned false; empty after a run.
     const std::string& getErrorMessage() const { return m_error; }

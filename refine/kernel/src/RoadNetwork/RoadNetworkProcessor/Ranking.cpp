@@ -188,6 +188,7 @@ void RoadNetworkProcessor::sortArc(const Stroke& candidates, std::vector<ArcRank
     };
 
     std::unordered_map<const TopoArc*, double> runs;
+    runs.reserve(candidates.size());
     ranked.reserve(ranked.size() + candidates.size());
     for (TopoArc* arc : candidates) {
         TopoNode* s = arc->getStartNode();

@@ -128,6 +128,7 @@ bool RoadNetworkProcessor::process(bool setNameIDs)
         return false;
     }
     buildArcOrder();
+    m_usedArcs.reserve(m_arcOrder.size());
     Stroke candidates;
     int chainEnds = 0;
     const bool junction = cacIslandArc(candidates, chainEnds);
@@ -145,7 +146,7 @@ bool RoadNetworkProcessor::process(bool setNameIDs)
                     continue;
                 Stroke stroke;
                 growStroke(arc, stroke);
-                m_strokes.push_back(stroke);
+                m_strokes.push_back(std::move(stroke));
             }
         }
         if (setNameIDs)
@@ -237,13 +238,13 @@ void RoadNetworkProcessor::seedStrokes(const std::vector<ArcRank>& ranked, std::
             continue;
         Stroke stroke;
         growStroke(arc, stroke);
-        m_strokes.push_back(stroke);
         if (sortBySize) {
             if (stroke.size() == 1)
                 m_singleArcStrokes.push_back(stroke);
             else
                 m_multiArcStrokes.push_back(stroke);
         }
+        m_strokes.push_back(std::move(stroke));
     }
 }
 
