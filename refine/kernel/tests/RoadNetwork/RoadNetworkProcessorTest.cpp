@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -423,6 +424,27 @@ TEST(RoadNetworkProcessorTest, MainRoadNodeTakesTheOppositeArm)
         const StrokeList strokes = run(x.net.topology(), 0);
         EXPECT_TRUE(eachArcOnce(x.net.topology(), strokes));
         EXPECT_EQ(arcs({x.w, loop, x.b}), arcs(*strokeOf(strokes, x.w)));
+    }
+}
+
+TEST(RoadNetworkProcessorTest, LongRoadGrowsWithoutDeepRecursion)
+{
+    // A road of 40,000 arcs through pseudo nodes ending in a T: one walk
+    // per arc on the call stack would overflow it.
+    const int kArcs = 40000;
+    RoadNet net;
+    net.add({{0, 0}, {0, 100}});
+    net.add({{0, 0}, {0, -100}});
+    for (int i = 0; i < kArcs; ++i)
+        net.add({{-10.0 * i, 0}, {-10.0 * i - 5, 1}, {-10.0 * (i + 1), 0}});
+    for (unsigned char mode : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const StrokeList strokes = run(net.topology(), mode);
+        EXPECT_TRUE(eachArcOnce(net.topology(), strokes));
+        std::size_t longest = 0;
+        for (const Stroke& stroke : strokes)
+            longest = std::max(longest, stroke.size());
+        EXPECT_EQ(static_cast<std::size_t>(kArcs), longest);
     }
 }
 
