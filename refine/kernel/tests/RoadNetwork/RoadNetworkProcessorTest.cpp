@@ -252,6 +252,12 @@ TEST(RoadNetworkProcessorTest, ExtraStrokeListsOfLinkModeZero)
         if (mode == 0) {
             // The first pass seeds W alone (the only arc at a main-road
             // node); the second pass finds A and C on their own.
+            // A copy takes the main-road nodes as its own list.
+            RoadNetworkProcessor copy(processor);
+            copy.reset();
+            EXPECT_TRUE(copy.getMainRoadNodes().empty());
+            ASSERT_EQ(1u, processor.getMainRoadNodes().size());
+            EXPECT_EQ(x.net.nodeAt(0, 0), processor.getMainRoadNodes()[0]);
             ASSERT_EQ(1u, processor.getMainRoadStrokes().size());
             EXPECT_EQ(arcs({x.w, x.b}), arcs(processor.getMainRoadStrokes()[0]));
             EXPECT_TRUE(processor.getMultiArcStrokes().empty());
