@@ -1,0 +1,204 @@
+#include <OverlayOps/geometry/DataGeometryRtree.h>
+
+#include <Algorithm/geom/GeometryUtil.h>
+#include <CartoKernel/index/GeometryRTree.h>
+#include <Geometries/Geometry.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreTools/DataStoreRead.h>
+
+#include <algorithm>
+
+namespace Vel {
+namespace OverlayOps {
+
+using Geometries::Geometry;
+using StoreCore::DataStore;
+using StoreCore::Feature;
+using StoreCore::FeatureSchema;
+
+namespace {
+
+// While it lives, the layer's reads skip the attribute fields; the flags
+// the fields had before are put back afterwards.
+class AttributesIgnored {
+public:
+    explicit AttributesIgnored(DataStore* layer)
+        : m_schema(layer->GetFeatureSchema()), m_copy(m_schema != nullptr ? m_schema->Clone() : nullptr)
+    {
+        if (m_schema != nullptr)
+            m_schema->SetAttributeIgnored(true);
+    }
+    ~AttributesIgnored()
+    {
+        if (m_schema != nullptr && m_copy != nullptr)
+            m_schema->RestoreFieldIgnoreFlagWithClone(m_copy);
+        FeatureSchema::DestroyFeatureSchema(m_copy);
+    }
+    AttributesIgnored(const AttributesIgnored&) = delete;
+    AttributesIgnored& operator=(const AttributesIgnored&) = delete;
+
+private:
+    FeatureSchema* m_schema;
+    FeatureSchema* m_copy;
+};
+
+} // namespace
+
+void DataGeometryRtree::TreeDeleter::operator()(CartoKernel::GeometryRTree* tree) const
+{
+    CartoKernel::GeometryRTree::destroy(tree);
+}
+
+void DataGeometryRtree::FeatureDeleter::operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
+
+DataGeometryRtree::DataGeometryRtree() : m_memoryEntityInfo(true), m_multiGeoToSingle(false), m_recordFeature(false)
+{
+}
+
+DataGeometryRtree::~DataGeometryRtree() { clear(); }
+
+DataGeometryRtree* DataGeometryRtree::create() { return new DataGeometryRtree(); }
+
+void DataGeometryRtree::destroy(DataGeometryRtree*& rtree)
+{
+    delete rtree;
+    rtree = nullptr;
+}
+
+void DataGeometryRtree::setSourceLayers(const StoreList& layers)
+{
+    for (DataStore* layer : layers)
+        m_sourceLayers.push_back(layer);
+}
+
+void DataGeometryRtree::addSourceLayer(DataStore* layer) { m_sourceLayers.push_back(layer); }
+
+void DataGeometryRtree::addOriginDataStoreFilter(DataStore* layer, const StoreCore::StoreCoreVectorT<int>& fids)
+{
+    m_filterSelections.emplace(layer, fids);
+}
+
+void DataGeometryRtree::addOriginDataStoreFilter(DataStore* layer, const char* where)
+{
+    if (layer == nullptr)
+        return;
+    const StoreCore::StoreCoreVectorT<int> fids =
+        layer->CriteriaQuery(where, nullptr, StoreCore::SpatialOperations_Intersects);
+    addOriginDataStoreFilter(layer, fids);
+}
+
+void DataGeometryRtree::clear()
+{
+    if (m_tree)
+        m_tree->clear();
+    // The tree no longer names the geometries; the features that own them go.
+    m_entries.clear();
+    m_featureMap.clear();
+    m_features.clear();
+}
+
+void DataGeometryRtree::reset()
+{
+    m_sourceLayers.clear();
+    m_filterSelections.clear();
+    clear();
+}
+
+void DataGeometryRtree::buildGeometryRtree()
+{
+    if (m_sourceLayers.empty())
+        return;
+    clear();
+    for (size_t i = 0; i < m_sourceLayers.size(); ++i)
+        if (m_sourceLayers[i] != nullptr)
+            readLayer(m_sourceLayers[i], static_cast<int>(i));
+
+    if (!m_tree)
+        m_tree.reset(CartoKernel::GeometryRTree::create());
+    for (const Entry& entry : m_entries) {
+        if (m_memoryEntityInfo)
+            m_tree->insert(entry.geometry, entry.fid, entry.layerIndex);
+        else
+            m_tree->insert(entry.geometry);
+    }
+    // Pointer order serves findGeometry; the tree keeps insertion order.
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return std::less<const Geometry*>()(a.geometry, b.geometry); });
+}
+
+void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex)
+{
+    // Without feature records only geometries are kept: the attribute
+    // fields are not read at all.
+    std::unique_ptr<AttributesIgnored> ignored;
+    if (!m_recordFeature)
+        ignored.reset(new AttributesIgnored(layer));
+
+    StoreTools::DataStoreRead reader;
+    reader.reset();
+    reader.setDataStore(layer);
+    auto selection = m_filterSelections.find(layer);
+    if (selection != m_filterSelections.end())
+        reader.setFilterSelection(selection->second);
+    reader.resetReading(false);
+    StoreCore::StoreCoreVectorT<int> fids;
+    StoreCore::StoreCoreVectorT<Feature*> block;
+    while (reader.getNextBlock(fids, block)) {
+        for (Feature*& slot : block) {
+            if (slot == nullptr || slot->GetGeometry() == nullptr)
+                continue;
+            // The reader's feature becomes this object's copy: it is taken
+            // out of the block so that the reader does not release it.
+            FeaturePtr feature(slot);
+            slot = nullptr;
+            keepFeature(std::move(feature), layerIndex);
+        }
+    }
+}
+
+void DataGeometryRtree::keepFeature(FeaturePtr feature, int layerIndex)
+{
+    const int fid = feature->FID();
+    Feature* kept = feature.get();
+    if (m_recordFeature) {
+        // A feature id read twice in one layer keeps its first copy.
+        if (!m_featureMap.emplace(std::make_pair(fid, layerIndex), std::move(feature)).second)
+            return;
+    } else {
+        m_features.push_back(std::move(feature));
+    }
+    Geometry* geometry = kept->GetGeometry();
+    if (!m_multiGeoToSingle) {
+        m_entries.push_back(Entry{geometry, fid, layerIndex});
+        return;
+    }
+    Geometries::GeoVectorT<Geometry*> parts;
+    Algorithm::GeometryUtil::getSingleGeometry(geometry, parts);
+    for (Geometry* part : parts)
+        m_entries.push_back(Entry{part, fid, layerIndex});
+}
+
+StoreCore::Feature* DataGeometryRtree::search(int fid, int layerIndex) const
+{
+    auto found = m_featureMap.find(std::make_pair(fid, layerIndex));
+    return found != m_featureMap.end() ? found->second.get() : nullptr;
+}
+
+bool DataGeometryRtree::findGeometry(const Geometry* geometry, int& fid, int& layerIndex) const
+{
+    fid = -1;
+    layerIndex = -1;
+    auto found = std::lower_bound(m_entries.begin(), m_entries.end(), geometry, [](const Entry& e, const Geometry* g) {
+        return std::less<const Geometry*>()(e.geometry, g);
+    });
+    if (found == m_entries.end() || found->geometry != geometry)
+        return false;
+    fid = found->fid;
+    layerIndex = found->layerIndex;
+    return true;
+}
+
+} // namespace OverlayOps
+} // namespace Vel
