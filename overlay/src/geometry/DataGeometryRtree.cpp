@@ -96,7 +96,7 @@ void DataGeometryRtree::clear()
     // The tree no longer names the geometries; the features that own them go.
     m_entries.clear();
     m_featureMap.clear();
-    m_features.clear();
+    m_geometries.clear();
 }
 
 void DataGeometryRtree::reset()
@@ -149,11 +149,21 @@ void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex)
         for (Feature*& slot : block) {
             if (slot == nullptr || slot->GetGeometry() == nullptr)
                 continue;
-            // The reader's feature becomes this object's copy: it is taken
-            // out of the block so that the reader does not release it.
-            FeaturePtr feature(slot);
-            slot = nullptr;
-            keepFeature(std::move(feature), layerIndex);
+            if (m_recordFeature) {
+                // The reader's feature becomes this object's copy: it is
+                // taken out of the block so that the reader does not release
+                // it.
+                FeaturePtr feature(slot);
+                slot = nullptr;
+                keepFeature(std::move(feature), layerIndex);
+                continue;
+            }
+            // Only the geometry is kept: the feature lets go of it (it is
+            // borrowed from now on) and the reader releases the rest.
+            Geometry* geometry = slot->GetGeometry();
+            slot->SetGeometryRef(geometry);
+            m_geometries.emplace_back(geometry);
+            index(geometry, slot->FID(), layerIndex);
         }
     }
 }
@@ -162,14 +172,14 @@ void DataGeometryRtree::keepFeature(FeaturePtr feature, int layerIndex)
 {
     const int fid = feature->FID();
     Feature* kept = feature.get();
-    if (m_recordFeature) {
-        // A feature id read twice in one layer keeps its first copy.
-        if (!m_featureMap.emplace(std::make_pair(fid, layerIndex), std::move(feature)).second)
-            return;
-    } else {
-        m_features.push_back(std::move(feature));
-    }
-    Geometry* geometry = kept->GetGeometry();
+    // A feature id read twice in one layer keeps its first copy.
+    if (!m_featureMap.emplace(std::make_pair(fid, layerIndex), std::move(feature)).second)
+        return;
+    index(kept->GetGeometry(), fid, layerIndex);
+}
+
+void DataGeometryRtree::index(Geometry* geometry, int fid, int layerIndex)
+{
     if (!m_multiGeoToSingle) {
         m_entries.push_back(Entry{geometry, fid, layerIndex});
         return;

@@ -14,6 +14,7 @@
 // order they are read (layer by layer, each layer's features as the block
 // reader delivers them, parts in member order).
 
+#include <Geometries/GeometryDestroyer.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <map>
@@ -22,9 +23,6 @@
 #include <vector>
 
 namespace Vel {
-namespace Geometries {
-class Geometry;
-}
 namespace StoreCore {
 class DataStore;
 class Feature;
@@ -101,19 +99,20 @@ private:
     void clear();
     void readLayer(StoreCore::DataStore* layer, int layerIndex);
     void keepFeature(FeaturePtr feature, int layerIndex);
+    void index(Geometries::Geometry* geometry, int fid, int layerIndex);
 
     std::unique_ptr<CartoKernel::GeometryRTree, TreeDeleter> m_tree;
     StoreList m_sourceLayers;
     std::map<StoreCore::DataStore*, StoreCore::StoreCoreVectorT<int>> m_filterSelections;
-    // The indexed geometries with their origin, each one belonging to a
-    // feature of m_features or m_featureMap; in pointer order after a build
-    // (for findGeometry).
+    // The indexed geometries with their origin, each one (or the geometry
+    // it is a part of) in m_geometries or owned by a feature of
+    // m_featureMap; in pointer order after a build (for findGeometry).
     std::vector<Entry> m_entries;
     // Feature-record mode: the kept feature copies by (fid, layer index).
     std::map<std::pair<int, int>, FeaturePtr> m_featureMap;
-    // Otherwise: the features whose geometries are indexed, read without
-    // attributes.
-    std::vector<FeaturePtr> m_features;
+    // Otherwise: the geometries taken from the features read (without
+    // attributes).
+    std::vector<std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>> m_geometries;
     bool m_memoryEntityInfo;
     bool m_multiGeoToSingle;
     bool m_recordFeature;
