@@ -38,7 +38,7 @@
 
 #include <malloc.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -189,10 +189,16 @@ DataStore* openShape(const std::string& path, bool update)
         nullptr, path.c_str(), update, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
 }
 
-double msSince(std::chrono::steady_clock::time_point start)
+// Process CPU time in ms: on a shared machine the wall time of a phase
+// measures the other processes as much as this one.
+double cpuMs()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return 1000.0 * static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+double msSince(double start) { return cpuMs() - start; }
 
 // ---- R-tree over layers ---------------------------------------------------------------------
 
@@ -206,7 +212,7 @@ void BM_DataGeometryRtree(benchmark::State& state)
         state.PauseTiming();
         base = freePeak();
         state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
+        double start = cpuMs();
         std::vector<DataStore*> stores;
         Vel::OverlayOps::DataGeometryRtree* rtree = Vel::OverlayOps::DataGeometryRtree::create();
         for (const std::string& path : paths) {
@@ -215,7 +221,7 @@ void BM_DataGeometryRtree(benchmark::State& state)
         }
         rtree->buildGeometryRtree();
         buildMs += msSince(start);
-        start = std::chrono::steady_clock::now();
+        start = cpuMs();
         Vel::CartoKernel::GeometryRTree* tree = rtree->getGeometryRtree();
         Vel::CartoKernel::GeometryRTree::GeometryList found;
         hits = checksum = 0;
@@ -236,8 +242,8 @@ void BM_DataGeometryRtree(benchmark::State& state)
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["buildMs"] = buildMs / n;
-    state.counters["queryMs"] = queryMs / n;
+    state.counters["buildCpuMs"] = buildMs / n;
+    state.counters["queryCpuMs"] = queryMs / n;
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["checksum"] = static_cast<double>(checksum);
     state.counters["peakMB"] = peak;
@@ -260,7 +266,7 @@ void BM_OgrIntoGeosStrtree(benchmark::State& state)
         state.PauseTiming();
         base = freePeak();
         state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
+        double start = cpuMs();
         GEOSContextHandle_t h = GEOS_init_r();
         GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
         GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
@@ -296,7 +302,7 @@ void BM_OgrIntoGeosStrtree(benchmark::State& state)
             GEOSGeom_destroy_r(h, nowhere);
         }
         buildMs += msSince(start);
-        start = std::chrono::steady_clock::now();
+        start = cpuMs();
         hits = checksum = 0;
         struct Sink {
             long hits = 0, checksum = 0;
@@ -325,8 +331,8 @@ void BM_OgrIntoGeosStrtree(benchmark::State& state)
         GEOS_finish_r(h);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["buildMs"] = buildMs / n;
-    state.counters["queryMs"] = queryMs / n;
+    state.counters["buildCpuMs"] = buildMs / n;
+    state.counters["queryCpuMs"] = queryMs / n;
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["checksum"] = static_cast<double>(checksum);
     state.counters["peakMB"] = peak;

@@ -8,7 +8,12 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreTools/DataStoreRead.h>
 
+#include <Geometries/Envelope.h>
+#include <Geometries/Point.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 namespace Vel {
 namespace OverlayOps {
@@ -19,6 +24,55 @@ using StoreCore::Feature;
 using StoreCore::FeatureSchema;
 
 namespace {
+
+// Position of cell (x, y) along the Hilbert curve of a 2^16 x 2^16 grid.
+uint64_t hilbertIndex(uint32_t x, uint32_t y)
+{
+    const uint32_t n = 1u << 16;
+    uint64_t d = 0;
+    for (uint32_t s = n / 2; s > 0; s /= 2) {
+        const uint32_t rx = (x & s) > 0 ? 1u : 0u;
+        const uint32_t ry = (y & s) > 0 ? 1u : 0u;
+        d += static_cast<uint64_t>(s) * s * ((3u * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = n - 1 - x;
+                y = n - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// The Hilbert position of each geometry's envelope centre within the
+// envelope of all of them.
+template <class Entries>
+std::vector<uint64_t> hilbertKeys(const Entries& entries)
+{
+    std::vector<double> xs(entries.size()), ys(entries.size());
+    Geometries::Envelope all;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Geometries::Envelope box = entries[i].geometry->getEnvelope();
+        xs[i] = 0.5 * (box.getMinX() + box.getMaxX());
+        ys[i] = 0.5 * (box.getMinY() + box.getMaxY());
+        all.expandToInclude(Geometries::Point(xs[i], ys[i]));
+    }
+    std::vector<uint64_t> keys(entries.size(), 0);
+    if (entries.empty())
+        return keys;
+    const double cells = 65535.0;
+    const double width = all.getMaxX() - all.getMinX(), height = all.getMaxY() - all.getMinY();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const double fx = width > 0.0 ? (xs[i] - all.getMinX()) / width : 0.0;
+        const double fy = height > 0.0 ? (ys[i] - all.getMinY()) / height : 0.0;
+        // NaN coordinates land in cell 0.
+        const uint32_t cx = fx >= 0.0 && fx <= 1.0 ? static_cast<uint32_t>(fx * cells) : 0u;
+        const uint32_t cy = fy >= 0.0 && fy <= 1.0 ? static_cast<uint32_t>(fy * cells) : 0u;
+        keys[i] = hilbertIndex(cx, cy);
+    }
+    return keys;
+}
 
 // While it lives, the layer's reads skip the attribute fields; the flags
 // the fields had before are put back afterwards.
@@ -117,7 +171,16 @@ void DataGeometryRtree::buildGeometryRtree()
 
     if (!m_tree)
         m_tree.reset(CartoKernel::GeometryRTree::create());
-    for (const Entry& entry : m_entries) {
+    // Entering the tree in the order of a space-filling curve keeps its
+    // nodes compact, which makes both the build and later searches fast;
+    // ties keep the reading order, so the tree is the same on every run.
+    std::vector<uint64_t> keys = hilbertKeys(m_entries);
+    std::vector<size_t> order(m_entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    for (size_t i : order) {
+        const Entry& entry = m_entries[i];
         if (m_memoryEntityInfo)
             m_tree->insert(entry.geometry, entry.fid, entry.layerIndex);
         else
