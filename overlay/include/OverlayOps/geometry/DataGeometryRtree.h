@@ -10,9 +10,10 @@
 // their parts, are indexed). It is not copied. The source layers stay the
 // caller's.
 //
-// Results are the same from run to run: geometries enter the tree in the
-// order they are read (layer by layer, each layer's features as the block
-// reader delivers them, parts in member order).
+// Results are the same from run to run: geometries enter the tree along a
+// Hilbert curve over their envelope centres, ties in reading order (layer by
+// layer, each layer's features as the block reader delivers them, parts in
+// member order).
 
 #include <Geometries/GeometryDestroyer.h>
 #include <StoreCore/StoreCoreVectorT.h>
