@@ -10,6 +10,7 @@
 #include <OverlayOps/DataStoreSetup.h>
 
 #include <IO/StringConvert.h>
+#include <StoreTools/DataStoreStream.h>
 #include <StoreCore/LastError.h>
 
 #include <map>
@@ -197,11 +198,11 @@ TEST_F(DataGeometryOutputTest, WritesInfoValuesIntoExistingAndNewFields)
     DataGeometryOutput output;
     output.addSourceLayer(source);
     output.addResultLayer(result);
-    output.addResultInfoField("CODE");
+    output.addResultInfoField("NOTE");
     output.addResultInfoField(nullptr);
     output.addResultInfoField("");
-    output.addResultInfoField("NOTE");
-    EXPECT_EQ(output.infoFieldNames(), (std::vector<std::string>{"CODE", "NOTE"}));
+    output.addResultInfoField("CODE");
+    EXPECT_EQ(output.infoFieldNames(), (std::vector<std::string>{"NOTE", "CODE"}));
 
     const Geometries::Geometry* g1 = keep("POINT (10 0)");
     const Geometries::Geometry* g2 = keep("POINT (11 0)");
@@ -209,10 +210,12 @@ TEST_F(DataGeometryOutputTest, WritesInfoValuesIntoExistingAndNewFields)
     output.addGeometry(g1, 1, 0);
     output.addGeometry(g2, 2, 0);
     output.addGeometry(g3, 3, 0);
-    output.addGeometryInfo(g1, std::vector<std::string>{"42", "hello"});
-    output.setGeometryInfo(g2, "43");
-    output.setGeometryInfo(g2, "99");
-    output.addGeometryInfo(g2, std::vector<const char*>{"98", "ignored"});
+    output.addGeometryInfo(g1, std::vector<std::string>{"hello", "42"});
+    // One value for two fields: CODE gets the value of an empty text, not
+    // the copied source value.
+    output.setGeometryInfo(g2, "first");
+    output.setGeometryInfo(g2, "second");
+    output.addGeometryInfo(g2, std::vector<const char*>{"third", "98"});
     ASSERT_TRUE(output.outPutGeometry()) << LastError::text();
 
     DataStore* written = output.getResultLayers()[0];
@@ -227,8 +230,9 @@ TEST_F(DataGeometryOutputTest, WritesInfoValuesIntoExistingAndNewFields)
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0].code, 42);
     EXPECT_EQ(back[0].extra[0], "hello");
-    EXPECT_EQ(back[1].code, 43);
-    EXPECT_EQ(back[1].extra[0], "");
+    EXPECT_EQ(back[1].code, StoreTools::DataStoreStream::getVariantValue(DataType_Int32, "").toInt32());
+    EXPECT_NE(back[1].code, 8);
+    EXPECT_EQ(back[1].extra[0], "first");
     EXPECT_EQ(back[2].code, 9);
     EXPECT_EQ(back[2].extra[0], "");
     for (size_t i = 0; i < back.size(); ++i)
