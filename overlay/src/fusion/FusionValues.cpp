@@ -118,8 +118,36 @@ double numberFromText(const char* text)
     return value;
 }
 
+// A real or integer value's text is the shortest that reads back to the same
+// number, so reading it back gives the value itself (an integer beyond 2^53
+// rounds to the nearest double either way); those values are taken without
+// writing and reading their text. Every other value (floats, whose text is
+// shorter than their double, booleans, texts, infinities) goes through its
+// text.
 double numberFromValue(const StoreCore::Variant& value)
 {
+    switch (value.type()) {
+    case StoreCore::DataType_Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number))
+            return number;
+        break;
+    }
+    case StoreCore::DataType_Int16:
+        return value.toInt16();
+    case StoreCore::DataType_UInt16:
+        return value.toUInt16();
+    case StoreCore::DataType_Int32:
+        return value.toInt32();
+    case StoreCore::DataType_UInt32:
+        return value.toUInt32();
+    case StoreCore::DataType_Int64:
+        return static_cast<double>(value.toInt64());
+    case StoreCore::DataType_UInt64:
+        return static_cast<double>(value.toUInt64());
+    default:
+        break;
+    }
     return numberFromText(variantToString(value).c_str());
 }
 

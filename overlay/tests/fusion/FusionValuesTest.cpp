@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -51,6 +52,23 @@ TEST(FusionValuesTest, NumbersReadLikeAClassicStreamWithFailuresAsZero)
     EXPECT_EQ(numberFromValue(Variant(0.1)), 0.1);
     EXPECT_EQ(numberFromValue(Variant(-7)), -7.0);
     EXPECT_EQ(numberFromValue(Variant()), 0.0);
+}
+
+TEST(FusionValuesTest, NumberOfAValueIsTheNumberOfItsText)
+{
+    const Variant values[] = {
+        Variant(0.1), Variant(-0.0), Variant(1.0 / 3.0), Variant(1e308), Variant(5e-324),
+        Variant(std::numeric_limits<double>::infinity()), Variant(std::numeric_limits<double>::quiet_NaN()),
+        Variant(static_cast<short>(-5)), Variant(static_cast<unsigned short>(65535)),
+        Variant(std::numeric_limits<int>::min()), Variant(std::numeric_limits<unsigned int>::max()),
+        Variant(std::numeric_limits<long long>::max()), Variant((1LL << 53) + 1),
+        Variant(std::numeric_limits<unsigned long long>::max()), Variant(0.1f), Variant(true),
+        Variant(static_cast<unsigned char>(7)), Variant("3 m"),
+    };
+    for (const Variant& value : values) {
+        SCOPED_TRACE("value text " + variantToString(value));
+        EXPECT_EQ(numberFromValue(value), numberFromText(variantToString(value).c_str()));
+    }
 }
 
 TEST(FusionValuesTest, ValueTextsEncodingsAndIdDifference)
