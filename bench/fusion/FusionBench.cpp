@@ -9,9 +9,11 @@
 // - GDAL: GDALVectorTranslate (the library form of ogr2ogr) with
 //   -sql "SELECT A, B, A + B + 1 AS R FROM t", reading the same records and
 //   writing them, with the computed R, to a new shapefile.
-// peak_MB is the growth of the process's peak resident memory during the
-// timed run: one feature is held at a time, so it should not grow with the
-// number of records.
+// The memory figures are growths of the process's peak resident memory:
+// open_MB while the provider opens the layer (it loads the layer's spatial
+// index), walk_MB during dataArithmetic, which holds one feature at a time
+// and should not grow with the number of records, and peak_MB during GDAL's
+// whole run.
 
 #include "../common/PeakMemory.h"
 
@@ -112,12 +114,13 @@ void BM_DataFusionArithmetic(benchmark::State& state)
 {
     const int records = static_cast<int>(state.range(0));
     const std::string stem = source(records);
-    double peak = 0.0;
+    double openPeak = 0.0;
+    double walkPeak = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = workCopy(stem, "ours");
         BenchPeakMemory::reset();
-        const double before = BenchPeakMemory::peakMB();
+        double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
 
         ShpConnection* connection = new ShpConnection();
@@ -127,6 +130,13 @@ void BM_DataFusionArithmetic(benchmark::State& state)
         auto* store = static_cast<ShpDataStore*>(connection->CreateDataStore());
         if (!store->SetConnectionLyrRef(connection, "t"))
             std::abort();
+
+        state.PauseTiming();
+        openPeak = BenchPeakMemory::peakMB() - before;
+        BenchPeakMemory::reset();
+        before = BenchPeakMemory::peakMB();
+        state.ResumeTiming();
+
         StoreCoreVectorT<const char*> fields;
         fields.push_back("A");
         fields.push_back("B");
@@ -134,15 +144,19 @@ void BM_DataFusionArithmetic(benchmark::State& state)
         constants.push_back("1");
         if (!OverlayOps::DataFusion::dataArithmetic(store, fields, "R", constants, 1, true))
             state.SkipWithError("dataArithmetic failed");
-        store->Dispose();
-        connection->Dispose();
 
         state.PauseTiming();
-        peak = BenchPeakMemory::peakMB() - before;
+        walkPeak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();
+
+        store->Dispose();
+        connection->Dispose();
     }
     state.counters["records"] = records;
-    state.counters["peak_MB"] = peak;
+    // Growth of the peak while the layer opens (the provider loads its
+    // spatial index) and during the walk itself.
+    state.counters["open_MB"] = openPeak;
+    state.counters["walk_MB"] = walkPeak;
 }
 BENCHMARK(BM_DataFusionArithmetic)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -215,9 +215,12 @@ TEST_F(DataFusionTest, BadArgumentsGiveFalseAndLeaveTheStoreAsItWas)
         // A filter that hides every feature shows whether the store was
         // touched: the call clears filters once it starts on the fields.
         store->SetAttributeFilter("A > 100");
+        LastError::clear();
         CaptureStdout();
         EXPECT_FALSE(c.run(store));
         EXPECT_EQ(GetCapturedStdout(), c.message);
+        // The reason names the layer, printed or not.
+        EXPECT_NE(LastError::text().find("sample"), std::string::npos) << LastError::text();
         EXPECT_EQ(visible(store), 0);
         EXPECT_EQ(column(store, kR), (Doubles{-1, -1, -1}));
         EXPECT_EQ(column(store, kA), (Doubles{5, 7, 0}));

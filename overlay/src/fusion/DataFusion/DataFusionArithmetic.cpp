@@ -4,6 +4,11 @@
 
 #include <OverlayOps/fusion/DataFusion.h>
 
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+
+#include <string>
+
 namespace Vel {
 namespace OverlayOps {
 
@@ -11,11 +16,32 @@ using StoreCore::DataStore;
 using Names = StoreCore::StoreCoreVectorT<const char*>;
 namespace Ops = FusionValueOperations;
 
+namespace {
+
+// The arguments dataArithmetic refuses before any walk: no message is
+// printed, the reason stays in LastError.
+bool refuse(DataStore* store, const std::string& reason)
+{
+    const char* layer = store != nullptr ? store->GetLayerName() : nullptr;
+    StoreCore::LastError::set(std::string("field arithmetic") + (layer != nullptr && *layer != '\0'
+                                                                     ? std::string(" on layer ") + layer
+                                                                     : std::string()),
+                              reason);
+    return false;
+}
+
+bool unknownMethod(DataStore* store, int method, const char* accepted)
+{
+    return refuse(store, "unknown method code " + std::to_string(method) + " (accepted: " + accepted + ")");
+}
+
+} // namespace
+
 bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, const char* resultFieldName, int method)
 {
     // At least two names, counted whether they exist or not.
     if (fieldNames.size() < 2)
-        return false;
+        return refuse(store, "at least two field names are needed without constants");
     FusionOperation operation = nullptr;
     switch (method) {
     case 1:
@@ -31,7 +57,7 @@ bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, const
         operation = Ops::divideValues;
         break;
     default:
-        return false;
+        return unknownMethod(store, method, "1 to 4");
     }
     return dataFusion(store, fieldNames, resultFieldName, operation);
 }
@@ -39,8 +65,12 @@ bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, const
 bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, const char* resultFieldName,
                                 const Names& constants, int method, bool fieldsFirst)
 {
-    if (store == nullptr || fieldNames.empty() || resultFieldName == nullptr)
-        return false;
+    if (store == nullptr)
+        return refuse(store, "no store is given");
+    if (fieldNames.empty())
+        return refuse(store, "no field names are given");
+    if (resultFieldName == nullptr)
+        return refuse(store, "no result field is given");
     FusionOperationWithConstants operation = nullptr;
     switch (method) {
     case 1:
@@ -59,7 +89,7 @@ bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, const
         operation = Ops::percentComplement;
         break;
     default:
-        return false;
+        return unknownMethod(store, method, "1 to 5");
     }
     return dataFusion(store, fieldNames, resultFieldName, constants, operation);
 }
@@ -82,7 +112,7 @@ bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, const
         operation = constantsFirst ? Ops::constantsOverValuesInPlace : Ops::valuesOverConstantsInPlace;
         break;
     default:
-        return false;
+        return unknownMethod(store, method, "1 to 4");
     }
     return dataFusion(store, fieldNames, constants, operation);
 }
@@ -92,7 +122,7 @@ bool DataFusion::dataArithmetic(DataStore* store, const Names& fieldNames, int m
     // No arithmetic is defined without constants: the accepted codes write
     // every feature back as it is.
     if (method < 1 || method > 4)
-        return false;
+        return unknownMethod(store, method, "1 to 4");
     return dataFusion(store, fieldNames, Ops::keepValuesInPlace);
 }
 
