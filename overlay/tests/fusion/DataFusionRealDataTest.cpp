@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -59,8 +60,9 @@ TEST_F(DataFusionRealDataTest, ParcelAreasInHectaresGoIntoAnAddedField)
     ASSERT_NE(store, nullptr);
     m_stores.push_back(store);
     DataStore*& held = m_stores.back();
-    ASSERT_TRUE(OverlayOps::DataSchemaModify::dataInsertField(
-        held, Field::CreateField("HEKTARY", "", DataType_Double, 19, 6, "")));
+    std::unique_ptr<Field, void (*)(Field*)> field(Field::CreateField("HEKTARY", "", DataType_Double, 19, 6, ""),
+                                                  Field::DestroyField);
+    ASSERT_TRUE(OverlayOps::DataSchemaModify::dataInsertField(held, field.get()));
     store = held;
     ASSERT_EQ(store->GetFeatureCount(true), 644);
 
