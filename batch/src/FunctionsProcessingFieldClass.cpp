@@ -11,6 +11,7 @@
 #include <IO/StringConvert.h>
 #include <OverlayOps/DataStoreExtract.h>
 #include <OverlayOps/DataStoreSetup.h>
+#include <OverlayOps/fusion/FusionValues.h>
 #include <StoreCore/AttributeMap.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -46,7 +47,7 @@ struct AuxiliaryFilter {
         const StoreCore::AttributeMap& attributes = feature->Attributemap();
         if (!attributes.find(fieldIndex))
             return false;
-        return variantToString(attributes.at(fieldIndex)).find(text) != std::string::npos;
+        return OverlayOps::variantToString(attributes.at(fieldIndex)).find(text) != std::string::npos;
     }
 };
 

@@ -7,7 +7,6 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
-#include <OverlayOps/DataStoreExtract.h>
 
 #include <algorithm>
 #include <sstream>
@@ -122,14 +121,6 @@ void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids)
     ids.clear();
     for (int value : values)
         ids.push_back(value);
-}
-
-std::string variantToString(const StoreCore::Variant& value)
-{
-    char* text = OverlayOps::DataStoreExtract::getVariantString(value);
-    std::string result = text != nullptr ? text : "";
-    OverlayOps::DataStoreExtract::freeString(text);
-    return result;
 }
 
 std::string intToText(int value)

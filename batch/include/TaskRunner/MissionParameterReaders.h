@@ -72,10 +72,6 @@ StoreCore::StoreCoreVectorT<int> filterIdsByGeometries2(StoreCore::DataStore* st
 // Replaces the list by its distinct values in ascending order.
 void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids);
 
-// The text form of an attribute value (numbers in their shortest form that
-// reads back the same); empty for a value without text.
-std::string variantToString(const StoreCore::Variant& value);
-
 std::string intToText(int value);
 std::string longToText(long value);
 
