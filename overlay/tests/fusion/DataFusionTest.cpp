@@ -158,7 +158,8 @@ TEST_F(DataFusionTest, NullAndEmptyStoresAreReportedOnStandardOutput)
         LastError::clear();
         CaptureStdout();
         EXPECT_FALSE(c.run(c.store));
-        EXPECT_EQ(GetCapturedStdout(), c.message);
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(DataFusion::getMessages(), c.message);
         EXPECT_NE(LastError::text().find(c.message), std::string::npos) << LastError::text();
     }
 }
@@ -169,7 +170,8 @@ TEST_F(DataFusionTest, MissingFieldIsReportedOnceAndTheOthersAreComputed)
     ASSERT_NE(store, nullptr);
     CaptureStdout();
     EXPECT_TRUE(DataFusion::dataArithmetic(store, list({"A", "NOPE", "B"}), "R", 2));
-    EXPECT_EQ(GetCapturedStdout(), "Field:NOPE doesn't exist!");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(DataFusion::getMessages(), "Field:NOPE doesn't exist!");
     EXPECT_EQ(column(store, kR), (Doubles{3, 4, -4}));
 
     // A field named twice is handed over twice: A x A.
@@ -218,7 +220,8 @@ TEST_F(DataFusionTest, BadArgumentsGiveFalseAndLeaveTheStoreAsItWas)
         LastError::clear();
         CaptureStdout();
         EXPECT_FALSE(c.run(store));
-        EXPECT_EQ(GetCapturedStdout(), c.message);
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(DataFusion::getMessages(), c.message);
         // The reason names the layer, printed or not.
         EXPECT_NE(LastError::text().find("sample"), std::string::npos) << LastError::text();
         EXPECT_EQ(visible(store), 0);
@@ -239,13 +242,15 @@ TEST_F(DataFusionTest, AllFieldsMissingGivesFalseWithFiltersCleared)
     ASSERT_EQ(visible(store), 0);
     CaptureStdout();
     EXPECT_FALSE(DataFusion::dataArithmetic(store, list({"X", nullptr, "Y"}), "R", 1));
-    EXPECT_EQ(GetCapturedStdout(), "Field:X doesn't exist!Field:Y doesn't exist!");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(DataFusion::getMessages(), "Field:X doesn't exist!Field:Y doesn't exist!");
     EXPECT_EQ(visible(store), 3);
 
     store->SetAttributeFilter("A > 100");
     CaptureStdout();
     EXPECT_FALSE(DataFusion::dataArithmetic(store, list({"X"}), list({"1"}), 1, true));
-    EXPECT_EQ(GetCapturedStdout(), "Field:X doesn't exist!");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(DataFusion::getMessages(), "Field:X doesn't exist!");
     EXPECT_EQ(visible(store), 3);
     EXPECT_EQ(column(store, kR), (Doubles{-1, -1, -1}));
 }
@@ -305,7 +310,8 @@ TEST_F(DataFusionTest, FieldNamesAreConvertedOnlyForStoresNotInUtf8)
             const std::string local = OverlayOps::stringFromUTF8(kBeijing, encoding);
             CaptureStdout();
             EXPECT_FALSE(DataFusion::dataArithmetic(store, list({"A", "B"}), local.c_str(), 1));
-            EXPECT_EQ(GetCapturedStdout(), "flagField:" + local + " doesn't exist!");
+            EXPECT_EQ(GetCapturedStdout(), "");
+            EXPECT_EQ(DataFusion::getMessages(), "flagField:" + local + " doesn't exist!");
         }
     }
 }
@@ -325,7 +331,8 @@ TEST_F(DataFusionTest, ResultOfAnotherTypeStopsTheWalkAndFails)
     ASSERT_NE(store, nullptr);
     CaptureStdout();
     EXPECT_FALSE(DataFusion::dataFusion(store, list({"A"}), "R", textForSeven));
-    EXPECT_EQ(GetCapturedStdout(), "calculate result type different with field type!");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(DataFusion::getMessages(), "calculate result type different with field type!");
     // The first feature was written, the walk stopped at the second.
     EXPECT_EQ(column(store, kR), (Doubles{50, -1, -1}));
     EXPECT_NE(LastError::text().find("sample"), std::string::npos) << LastError::text();

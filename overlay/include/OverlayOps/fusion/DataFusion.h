@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Static operations over the attribute values of stores, feature by feature.
 // Each family of operations lives in source files of its own under
 // src/fusion/DataFusion/; this header gathers their declarations, one block
@@ -33,6 +35,12 @@ using InPlaceFusionOperationWithConstants = void (*)(StoreCore::StoreCoreVectorT
 
 class DataFusion {
 public:
+    // The messages of the last field walk on this thread, run together as
+    // the operators word them ("Field:NAME doesn't exist!", a refused input,
+    // a stopped walk); empty when it had none. A walk that fails also leaves
+    // its reason, naming the layer, in StoreCore::LastError.
+    static std::string getMessages();
+
     // ---- Field fusion and arithmetic over one store ----
     //
     // dataFusion walks every feature of the store in its own order, with the
@@ -42,7 +50,7 @@ public:
     // are looked up; a null name is passed over, a missing one is reported
     // and passed over, a name given twice gives its value twice.
     //
-    // Failures print one message on standard output, without a line end, and
+    // Failures keep one message for getMessages, without a line end, and
     // leave the same words in StoreCore::LastError under the store's layer
     // name: "datastore input is null!", "datastore input is empty!",
     // "originalField is empty!", "resultField is null!",

@@ -1,5 +1,6 @@
 // dataArithmetic: the value operation of a method code, run by dataFusion.
 
+#include "FusionMessages.h"
 #include "ValueOperations.h"
 
 #include <OverlayOps/fusion/DataFusion.h>
@@ -18,10 +19,11 @@ namespace Ops = FusionValueOperations;
 
 namespace {
 
-// The arguments dataArithmetic refuses before any walk: no message is
-// printed, the reason stays in LastError.
+// The arguments dataArithmetic refuses before any walk: no walk message, the
+// reason stays in LastError.
 bool refuse(DataStore* store, const std::string& reason)
 {
+    fusionMessages().clear();
     const char* layer = store != nullptr ? store->GetLayerName() : nullptr;
     StoreCore::LastError::set(std::string("field arithmetic") + (layer != nullptr && *layer != '\0'
                                                                      ? std::string(" on layer ") + layer

@@ -4,6 +4,8 @@
 #include <OverlayOps/fusion/DataFusion.h>
 #include <OverlayOps/fusion/FusionValues.h>
 
+#include "FusionMessages.h"
+
 #include <StoreCore/AttributeMap.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -11,7 +13,6 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,11 @@ std::string subjectOf(DataStore* store)
     return std::string("field arithmetic on layer ") + (layer != nullptr && *layer != '\0' ? layer : "(unnamed)");
 }
 
-// The walk's messages go to standard output, as its callers expect, and the
-// same words stay in LastError for the caller that reads reasons there.
+// The walk's messages, in the words the operators report them, are kept for
+// DataFusion::getMessages: the library prints nothing.
 void say(const std::string& message)
 {
-    std::printf("%s", message.c_str());
+    fusionMessages() += message;
 }
 
 bool fail(DataStore* store, const std::string& message)
@@ -153,6 +154,7 @@ private:
 template <typename Compute>
 bool resultFieldWalk(DataStore* store, const Names& fieldNames, const char* resultFieldName, Compute compute)
 {
+    fusionMessages().clear();
     FeatureSchema* schema = checkInput(store, fieldNames);
     if (schema == nullptr)
         return false;
@@ -188,6 +190,7 @@ bool resultFieldWalk(DataStore* store, const Names& fieldNames, const char* resu
 template <typename Change>
 bool inPlaceWalk(DataStore* store, const Names& fieldNames, Change change)
 {
+    fusionMessages().clear();
     FeatureSchema* schema = checkInput(store, fieldNames);
     if (schema == nullptr)
         return false;
@@ -210,6 +213,11 @@ bool inPlaceWalk(DataStore* store, const Names& fieldNames, Change change)
 }
 
 } // namespace
+
+std::string DataFusion::getMessages()
+{
+    return fusionMessages();
+}
 
 bool DataFusion::dataFusion(DataStore* store, const Names& fieldNames, const char* resultFieldName,
                             FusionOperation operation)
