@@ -16,6 +16,7 @@
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,44 @@ private:
     std::vector<int> m_ids;
 };
 
-// Clones of the geometries of the overlay features of the ids.
-void cloneGeometries(DataStore* overlay, const StoreCoreVectorT<int>& ids, GeometryList& clones)
-{
-    forEachFeature(overlay, ids, [&](Feature& feature) {
-        if (feature.GetGeometry() != nullptr)
-            clones.push_back(feature.GetGeometry()->clone());
-    });
-}
+// The overlay's geometries by FID, each read once: erase and split meet
+// the same overlay features from many source features, and a second read
+// per query (the query itself, then the fetch) would double the store's
+// work. The overlay is read for its geometries only.
+class OverlayGeometries {
+public:
+    explicit OverlayGeometries(DataStore* overlay) : m_overlay(overlay) {}
+
+    // The overlay features that intersect the geometry, as the spatial
+    // query finds them: an envelope search of the store, then the exact
+    // relation on the cached geometries. Pointers stay the cache's.
+    void intersecting(const Geometry* geometry, GeometryList& out)
+    {
+        out.clear();
+        StoreCoreVectorT<int> near
+            = m_overlay->CriteriaQuery(nullptr, geometry, StoreCore::SpatialOperations_EnvelopeIntersects);
+        std::sort(near.begin(), near.end());
+        StoreCoreVectorT<int> missing;
+        for (int id : near)
+            if (m_geometries.find(id) == m_geometries.end())
+                missing.push_back(id);
+        forEachFeature(m_overlay, missing, [&](Feature& feature) {
+            Geometry* g = feature.GetGeometry();
+            m_geometries[feature.FID()].reset(g != nullptr ? g->clone() : nullptr);
+        });
+        for (int id : near) {
+            const auto found = m_geometries.find(id);
+            if (found == m_geometries.end() || found->second == nullptr)
+                continue;
+            if (GeometryAlgo::intersects(found->second.get(), geometry))
+                out.push_back(found->second.get());
+        }
+    }
+
+private:
+    DataStore* m_overlay;
+    std::map<int, OwnedGeometry<Geometry>> m_geometries;
+};
 
 void select(DataStore* source, DataStore* overlay, DataStore* result, DataStore* rest)
 {
@@ -130,21 +161,20 @@ void erase(DataStore* source, DataStore* overlay, DataStore* result, DataStore* 
     source->ResetReading();
     IndexPause resultPause(result);
     IndexPause restPause(rest);
+    OverlayGeometries covers(overlay);
+    GeometryList met;
     forEachNextFeature(source, [&](Feature& feature) {
         const Geometry* g = feature.GetGeometry();
         if (g == nullptr)
             return;
-        const StoreCoreVectorT<int> ids = query(overlay, g, StoreCore::SpatialOperations_Intersects);
-        if (ids.empty()) {
+        covers.intersecting(g, met);
+        if (met.empty()) {
             if (rest != nullptr)
                 rest->InsertFeature(&feature);
             return;
         }
-        GeometryList clones;
-        cloneGeometries(overlay, ids, clones);
         Geometry* cover = nullptr;
-        GeometryPlastic::unionGeometry(clones, cover);
-        releaseAll(clones);
+        GeometryPlastic::unionGeometry(met, cover);
         OwnedGeometry<Geometry> owned(cover);
         // A difference that cannot be computed (or is empty) is not written.
         insertWithGeometry(result, feature, cover != nullptr ? GeometryAlgo::difference(g, cover) : nullptr);
@@ -203,7 +233,10 @@ Geometries::GeoVectorT<Geometries::Point> overlayPoints(DataStore* overlay)
 
 // Type 6. Lines by points: every line broken at all overlay points. The
 // other rows cut each source feature by the overlay features it meets; a
-// feature that meets none goes into the rest with FID -1.
+// feature that meets none goes into the rest with FID -1. Polygons cut by
+// lines give their faces (the line-break form would pass polygons over),
+// and lines cut by polygons give the line's pieces, the polygons taking the
+// polygon argument of the split.
 void split(DataStore* source, DataStore* overlay, DataStore* result, DataStore* rest)
 {
     const int sourceKind = kindOf(layerType(source));
@@ -220,6 +253,8 @@ void split(DataStore* source, DataStore* overlay, DataStore* result, DataStore* 
     source->ResetReading();
     IndexPause resultPause(result);
     IndexPause restPause(rest);
+    OverlayGeometries cutters(overlay);
+    GeometryList cutting;
     GeometryList pieces;
     forEachNextFeature(source, [&](Feature& feature) {
         if (feature.GetGeometry() == nullptr)
@@ -237,30 +272,27 @@ void split(DataStore* source, DataStore* overlay, DataStore* result, DataStore* 
             }
             return;
         }
-        const StoreCoreVectorT<int> ids = query(overlay, own.get(), StoreCore::SpatialOperations_Intersects);
-        if (ids.empty()) {
+        cutters.intersecting(own.get(), cutting);
+        if (cutting.empty()) {
             if (rest != nullptr) {
                 feature.SetFID(-1);
                 rest->InsertFeature(&feature);
             }
             return;
         }
-        GeometryList clones;
-        cloneGeometries(overlay, ids, clones);
         GeometryList own1;
         own1.push_back(own.get());
         PolylinePlastic::IntList indexes;
         if (sourceKind == Geometries::GeometryType_LineString && overlayKind == Geometries::GeometryType_LineString)
-            PolylinePlastic::breakLineString(own1, clones, pieces, indexes);
+            PolylinePlastic::breakLineString(own1, cutting, pieces, indexes);
         else if (sourceKind == Geometries::GeometryType_Polygon
                  && overlayKind == Geometries::GeometryType_LineString)
-            PolygonPlastic::splitPolygon(own1, clones, pieces, indexes, CartoKernel::PPLS_Faces);
+            PolygonPlastic::splitPolygon(own1, cutting, pieces, indexes, CartoKernel::PPLS_Faces);
         else if (sourceKind == Geometries::GeometryType_LineString)
             // Lines cut by polygons: the pieces of the source line.
-            PolygonPlastic::splitPolygon(clones, own1, pieces, indexes, CartoKernel::PPLS_LinePieces);
+            PolygonPlastic::splitPolygon(cutting, own1, pieces, indexes, CartoKernel::PPLS_LinePieces);
         else
-            PolygonPlastic::splitPolygon(own1, clones, pieces, indexes, CartoKernel::PST_First);
-        releaseAll(clones);
+            PolygonPlastic::splitPolygon(own1, cutting, pieces, indexes, CartoKernel::PST_First);
         insertPieces(result, feature, pieces);
     });
 }
