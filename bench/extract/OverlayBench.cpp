@@ -497,8 +497,8 @@ BENCHMARK(OverlayGeometryIntersect_100k)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(GdalClip_100k)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(OverlayStoreErase_100k_1k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(GeosStoreErase_100k_1k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BufferLinksAndGroups_10k)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(GeosNearestPointsUnionFind_10k)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BufferLinksAndGroups_10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(GeosNearestPointsUnionFind_10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(GeosStrtreeOverlappingPairs_10k)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -205,10 +205,20 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 
 void BufferOverlayServices::releaseLinks(LinkMap& links)
 {
-    std::set<LineString*> released;
-    for (auto& entry : links)
-        if (entry.second != nullptr && released.insert(entry.second).second)
-            Geometries::GeometryFactory::destoryGeometry(entry.second);
+    // A line stored under both orders is released from its (a, b) entry
+    // with a < b; a line stored under one order only, from that entry.
+    for (auto& entry : links) {
+        const BufferKey a = entry.first.first;
+        const BufferKey b = entry.first.second;
+        if (entry.second == nullptr)
+            continue;
+        if (a > b) {
+            const auto reverse = links.find({b, a});
+            if (reverse != links.end() && reverse->second == entry.second)
+                continue;
+        }
+        Geometries::GeometryFactory::destoryGeometry(entry.second);
+    }
     links.clear();
 }
 

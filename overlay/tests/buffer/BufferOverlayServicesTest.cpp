@@ -116,6 +116,22 @@ TEST_F(ConnectTest, TwoPointsGetOneExtendedLinkUnderBothOrders)
     EXPECT_EQ(m_links.at({b, a}), link);
 }
 
+TEST_F(ConnectTest, AnEntryAlreadyThereIsNotReplaced)
+{
+    const Key a = add("POINT(0 0)");
+    const Key b = add("POINT(5 0)");
+    Geometries::GeoVectorT<Geometries::Point> ends;
+    ends.push_back(Geometries::Point(5, 0));
+    ends.push_back(Geometries::Point(0, 0));
+    Geometries::LineString* earlier = Geometries::GeometryFactory::createLineString(ends);
+    m_links[{b, a}] = earlier;
+    ASSERT_TRUE(connect(a, {b}));
+    ASSERT_EQ(m_links.size(), 2u);
+    EXPECT_EQ(m_links.at({b, a}), earlier);
+    EXPECT_NE(m_links.at({a, b}), earlier);
+    // releaseLinks (at the end) releases both lines, each once.
+}
+
 TEST_F(ConnectTest, TouchingLinesGetNoLink)
 {
     const Key a = add("LINESTRING(0 0,10 0)");
