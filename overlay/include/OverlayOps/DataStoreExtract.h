@@ -15,6 +15,19 @@ class DataStore;
 
 namespace OverlayOps {
 
+// The operation of overlayDataStore. Values outside 1 to 9 are refused.
+enum OverlayType {
+    OverlayType_Select = 1,          // source features that meet the overlay
+    OverlayType_Merge = 2,           // those features merged into one (geometry form)
+    OverlayType_Intersect = 3,       // the parts inside the overlay
+    OverlayType_Erase = 4,           // the parts outside the overlay
+    OverlayType_Intersect2 = 5,      // as 3
+    OverlayType_Split = 6,           // lines broken, polygons split by the overlay
+    OverlayType_PolygonErase = 7,    // as 4, for polygon layers only
+    OverlayType_SelectCrossing = 8,  // source features the overlay crosses
+    OverlayType_Explode = 9          // source features cut into single parts (store form)
+};
+
 // The door to queries over stores, combinations of feature-id lists,
 // classification by field values and value texts. Each member hands its
 // arguments to the StoreTools service of the same name (DataStoreFilter,
@@ -66,6 +79,33 @@ public:
 
     // Releases a text returned by this class; null is ignored.
     static void freeString(char* text);
+
+    // Overlays the source features with one geometry. Outputs keep the
+    // attributes of their source feature; a feature with a new geometry is
+    // written with FID -1, a copied one keeps its FID. The rest store (may be
+    // null) receives the source features the overlay leaves alone. A null
+    // geometry copies every source feature into the rest. Type 9 writes
+    // nothing and succeeds. False for a null source or result, a type outside
+    // 1 to 9, and for types 7 and 8 on layer and geometry types they do not
+    // serve (reason in StoreCore::LastError).
+    static bool overlayDataStore(StoreCore::DataStore* source, const Geometries::Geometry* geometry,
+                                 OverlayType type, StoreCore::DataStore* result, StoreCore::DataStore* rest);
+    // Overlays the source features with the features of the overlay store.
+    // A null or empty overlay store copies every source feature into the
+    // rest, leaving the result untouched. Type 2 writes nothing and succeeds.
+    // False for a null source or result, a type outside 1 to 9, type 7 on
+    // non-polygon layers and type 9 on point or polygon sources. Features
+    // whose intersection or difference cannot be computed are not written.
+    static bool overlayDataStore(StoreCore::DataStore* source, StoreCore::DataStore* overlay, OverlayType type,
+                                 StoreCore::DataStore* result, StoreCore::DataStore* rest);
+
+    // Inserts every feature the source's sequential reading still gives into
+    // the target (nothing for a null target), with index updates off during
+    // the batch, then on, then ResetReading on the target.
+    static void copyAllFeatures(StoreCore::DataStore* source, StoreCore::DataStore* target);
+    // The same, leaving out the features whose FID is in the list.
+    static void copyFeaturesExcept(StoreCore::DataStore* source, StoreCore::DataStore* target,
+                                   const StoreCore::StoreCoreVectorT<int>& fids);
 
     DataStoreExtract() = delete;
 };

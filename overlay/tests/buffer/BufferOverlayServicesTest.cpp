@@ -1,0 +1,203 @@
+#include "../../src/buffer/BufferOverlayServices.h"
+
+#include "../OverlayTestSupport.h"
+
+#include <CartoKernel/line/LineStringDistance.h>
+#include <CartoKernel/neighbour/LinearRingDistance.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace OverlayTestSupport;
+using Vel::OverlayOps::BufferOverlayServices;
+using Key = BufferOverlayServices::BufferKey;
+
+// Hole areas of a polygon, in ring order.
+std::vector<double> holeAreas(const Geometries::Polygon* polygon)
+{
+    std::vector<double> areas;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        areas.push_back(polygon->getInteriorRing(i)->getAera());
+    return areas;
+}
+
+// A square of side 100 with holes of area 5, 10 and 20; the holes run
+// clockwise or counter-clockwise.
+std::string holedSquare(bool clockwiseHoles)
+{
+    const char* cw = "((10 10,10 15,11 15,11 10,10 10),(20 10,20 15,22 15,22 10,20 10),"
+                     "(30 10,30 15,34 15,34 10,30 10))";
+    const char* ccw = "((10 10,11 10,11 15,10 15,10 10),(20 10,22 10,22 15,20 15,20 10),"
+                      "(30 10,34 10,34 15,30 15,30 10))";
+    std::string holes = clockwiseHoles ? cw : ccw;
+    return "POLYGON((0 0,100 0,100 100,0 100,0 0)," + holes.substr(1);
+}
+
+TEST(BufferOverlayServicesTest, RemoveSmallHolesKeepsHolesAtOrAboveTheThresholdInEitherOrientation)
+{
+    for (bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise);
+        GeometryPtr polygon = wkt(holedSquare(clockwise));
+        ASSERT_NE(polygon, nullptr);
+        BufferOverlayServices::removeSmallHoles(polygon.get(), 10);
+        EXPECT_EQ(holeAreas(static_cast<Geometries::Polygon*>(polygon.get())), (std::vector<double>{10, 20}));
+    }
+    // Members of multipolygons and collections alike.
+    GeometryPtr collection = wkt("GEOMETRYCOLLECTION(LINESTRING(0 0,1 1),MULTIPOLYGON(" + holedSquare(true).substr(7)
+                                 + "," + holedSquare(false).substr(7) + "))");
+    ASSERT_NE(collection, nullptr);
+    BufferOverlayServices::removeSmallHoles(collection.get(), 15);
+    const auto* multi = static_cast<Geometries::GeometryCollection*>(
+        static_cast<Geometries::GeometryCollection*>(collection.get())->getGeometry(1));
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+        EXPECT_EQ(holeAreas(static_cast<const Geometries::Polygon*>(multi->getGeometry(i))),
+                  (std::vector<double>{20}));
+}
+
+TEST(BufferOverlayServicesTest, RemoveSmallRingsWithThresholdZeroLeavesEveryHole)
+{
+    // The last hole has area 0.
+    GeometryPtr polygon = wkt("POLYGON((0 0,100 0,100 100,0 100,0 0),(10 10,10 15,11 15,11 10,10 10),"
+                              "(50 50,60 50,70 50,50 50))");
+    ASSERT_NE(polygon, nullptr);
+    Geometries::GeoVectorT<Geometries::Geometry*> list;
+    list.push_back(nullptr);
+    list.push_back(polygon.get());
+    BufferOverlayServices::removeSmallRings(list, 0);
+    EXPECT_EQ(holeAreas(static_cast<Geometries::Polygon*>(polygon.get())), (std::vector<double>{5, 0}));
+    BufferOverlayServices::removeSmallRings(list, 6);
+    EXPECT_TRUE(holeAreas(static_cast<Geometries::Polygon*>(polygon.get())).empty());
+}
+
+class ConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_rings.setBufferDis(50); }
+    void TearDown() override { BufferOverlayServices::releaseLinks(m_links); }
+
+    Key add(const std::string& text)
+    {
+        m_geometries.push_back(wkt(text));
+        const Key key = m_geometries.size() - 1;
+        m_sources[key] = m_geometries.back().get();
+        return key;
+    }
+
+    bool connect(Key buffer, const std::vector<Key>& neighbours)
+    {
+        return BufferOverlayServices::connectNeighbourSources(buffer, neighbours, m_sources, m_lines, m_rings,
+                                                              m_links, 1.0, 1e-12);
+    }
+
+    std::vector<GeometryPtr> m_geometries;
+    BufferOverlayServices::SourceMap m_sources;
+    CartoKernel::LineStringDistance m_lines;
+    CartoKernel::LinearRingDistance m_rings;
+    BufferOverlayServices::LinkMap m_links;
+};
+
+TEST_F(ConnectTest, TwoPointsGetOneExtendedLinkUnderBothOrders)
+{
+    const Key a = add("POINT(0 0)");
+    const Key b = add("POINT(5 0)");
+    ASSERT_TRUE(connect(a, {a, b}));
+    ASSERT_EQ(m_links.size(), 2u);
+    Geometries::LineString* link = m_links.at({a, b});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(m_links.at({b, a}), link);
+    ASSERT_EQ(link->getPointsCount(), 4u);
+    EXPECT_NEAR(GeosBridge::GeometryAlgo::getLength(link), 7.0, 1e-9);
+    // The other buffer's call finds the pair linked.
+    ASSERT_TRUE(connect(b, {a, b}));
+    EXPECT_EQ(m_links.size(), 2u);
+    EXPECT_EQ(m_links.at({b, a}), link);
+}
+
+TEST_F(ConnectTest, AnEntryAlreadyThereIsNotReplaced)
+{
+    const Key a = add("POINT(0 0)");
+    const Key b = add("POINT(5 0)");
+    Geometries::GeoVectorT<Geometries::Point> ends;
+    ends.push_back(Geometries::Point(5, 0));
+    ends.push_back(Geometries::Point(0, 0));
+    Geometries::LineString* earlier = Geometries::GeometryFactory::createLineString(ends);
+    m_links[{b, a}] = earlier;
+    ASSERT_TRUE(connect(a, {b}));
+    ASSERT_EQ(m_links.size(), 2u);
+    EXPECT_EQ(m_links.at({b, a}), earlier);
+    EXPECT_NE(m_links.at({a, b}), earlier);
+    // releaseLinks (at the end) releases both lines, each once.
+}
+
+TEST_F(ConnectTest, TouchingLinesGetNoLink)
+{
+    const Key a = add("LINESTRING(0 0,10 0)");
+    const Key b = add("LINESTRING(10 0,10 10)");
+    ASSERT_TRUE(connect(a, {b}));
+    EXPECT_TRUE(m_links.empty());
+}
+
+TEST_F(ConnectTest, APolygonLinksToAPointOnlyFromThePointsSide)
+{
+    const Key polygon = add("POLYGON((0 0,10 0,10 10,0 10,0 0))");
+    const Key point = add("POINT(13 5)");
+    ASSERT_TRUE(connect(polygon, {point}));
+    EXPECT_TRUE(m_links.empty());
+    ASSERT_TRUE(connect(point, {polygon}));
+    ASSERT_EQ(m_links.size(), 2u);
+    // From (13 5) to (10 5), one unit longer at each end.
+    EXPECT_NEAR(GeosBridge::GeometryAlgo::getLength(m_links.at({polygon, point})), 5.0, 1e-9);
+}
+
+TEST_F(ConnectTest, TwoPolygonsLinkTheirNearestRingPoints)
+{
+    const Key a = add("POLYGON((0 0,10 0,10 10,0 10,0 0))");
+    const Key b = add("POLYGON((13 0,23 0,23 10,13 10,13 0))");
+    ASSERT_TRUE(connect(a, {b}));
+    ASSERT_EQ(m_links.size(), 2u);
+    EXPECT_NEAR(GeosBridge::GeometryAlgo::getLength(m_links.at({a, b})), 5.0, 1e-9);
+}
+
+TEST_F(ConnectTest, ABufferWithoutSourceGivesFalse)
+{
+    const Key a = add("POINT(0 0)");
+    EXPECT_FALSE(connect(a + 7, {a}));
+    EXPECT_TRUE(m_links.empty());
+    // A neighbour without a source is passed over.
+    EXPECT_TRUE(connect(a, {a + 7}));
+    EXPECT_TRUE(m_links.empty());
+}
+
+struct GroupCase {
+    const char* name;
+    BufferOverlayServices::AdjacencyMap adjacency;
+    BufferOverlayServices::Groups groups;
+};
+
+class GroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupTest, GroupsConnectedBuffersInKeyOrder)
+{
+    const GroupCase& c = GetParam();
+    for (int run = 0; run < 2; ++run) {
+        BufferOverlayServices::Groups groups;
+        BufferOverlayServices::groupConnectedGeometries(c.adjacency, groups);
+        EXPECT_EQ(groups, c.groups);
+    }
+}
+
+// a, b, c, d are buffers 0, 1, 2, 3.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupTest,
+    ::testing::Values(GroupCase{"Chain", {{0, {0, 1}}, {2, {2, 3}}, {1, {1, 2}}}, {{0, 1, 2, 3}}},
+                      GroupCase{"Apart", {{0, {0}}, {1, {1}}}, {{0}, {1}}},
+                      // Two groups form first; the third entry joins them under
+                      // the smaller number, ahead of the later group.
+                      GroupCase{"Absorbed", {{0, {0, 3}}, {1, {1, 2}}, {2, {2, 3}}, {4, {4}}}, {{0, 1, 2, 3}, {4}}},
+                      GroupCase{"Empty", {}, {}}),
+    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+} // namespace
