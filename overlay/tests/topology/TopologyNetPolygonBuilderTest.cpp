@@ -119,6 +119,11 @@ TEST_F(TopologyNetPolygonBuilderTest, CertainFacesGoToTheFeaturesTheirArcsCarry)
         {"two features of one layer",
          {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", 7, "a"}, {"POLYGON ((4 4, 14 4, 14 14, 4 14, 4 4))", 8, "b"}},
          {{7, 36.0}}},
+        // The inner square's face holds the outer square's point too, but
+        // its arcs carry only the inner square.
+        {"a square inside another",
+         {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", 7, "a"}, {"POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))", 8, "b"}},
+         {{8, 4.0}}},
         // Side by side: each face holds its own feature's point.
         {"two neighbours",
          {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", 7, "a"}, {"POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))", 8, "b"}},
@@ -233,19 +238,25 @@ TEST_F(TopologyNetPolygonBuilderTest, UncertainFacesAreDecidedByTheRules)
     }
 }
 
-// A face far smaller than one pixel of the grid over the uncertain faces is
-// measured in world coordinates: in pixels it has no area at all.
+// A face smaller than a pixel of the grid over the uncertain faces is
+// measured in world coordinates. The two corner faces make the grid one
+// unit per pixel; the small face spans the pixel boundary at x = 500, so
+// that on the grid the boundary between its candidates at x = 499.99 falls
+// into the column left of the face and the pixel areas would give the whole
+// face to the candidate covering less of it.
 TEST_F(TopologyNetPolygonBuilderTest, FaceSmallerThanAPixelIsDecidedInWorldCoordinates)
 {
-    const char* tiny = "POLYGON ((500.2 500.2, 500.3 500.2, 500.3 500.3, 500.2 500.3, 500.2 500.2))";
-    const char* corner = "POLYGON ((1000 1000, 1024 1000, 1024 1024, 1000 1024, 1000 1000))";
+    const char* small = "POLYGON ((499.55 499.55, 500.15 499.55, 500.15 500.15, 499.55 500.15, 499.55 499.55))";
+    const char* low = "POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))";
+    const char* high = "POLYGON ((1023 1023, 1024 1023, 1024 1024, 1023 1024, 1023 1023))";
     DataStore* source = layer("src");
     DataStore* result = layer("res");
-    // Feature 1 covers 70 % of the tiny face, feature 2 the rest.
-    fill(source, {{"POLYGON ((0 0, 500.27 0, 500.27 1024, 0 1024, 0 0))", 11, "a"},
-                  {"POLYGON ((500.27 0, 990 0, 990 990, 500.27 990, 500.27 0))", 12, "b"},
-                  {corner, 13, "c"}});
-    TopologyPtr topology = topologyOfRings({{tiny, 1, 0}, {tiny, 2, 0}, {corner, 3, 0}});
+    // Feature 1 covers 73 % of the small face, feature 2 the rest.
+    fill(source, {{"POLYGON ((10 10, 499.99 10, 499.99 1000, 10 1000, 10 10))", 11, "a"},
+                  {"POLYGON ((499.99 10, 990 10, 990 1000, 499.99 1000, 499.99 10))", 12, "b"},
+                  {low, 13, "c"},
+                  {high, 14, "d"}});
+    TopologyPtr topology = topologyOfRings({{small, 1, 0}, {small, 2, 0}, {low, 3, 0}, {high, 4, 0}});
     TopologyNetPolygonBuilder builder;
     builder.addSourceLayer(source);
     builder.addResultLayer(result);
@@ -256,10 +267,11 @@ TEST_F(TopologyNetPolygonBuilderTest, FaceSmallerThanAPixelIsDecidedInWorldCoord
     builder.setUnCertaintyUseDelagatePoint(false);
     EXPECT_TRUE(builder.restructGeometry());
     const std::vector<Row> rows = rowsOf(result);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].first, 11);
-    EXPECT_NEAR(rows[0].second, 0.01, 1e-9);
+    EXPECT_NEAR(rows[0].second, 0.36, 1e-9);
     EXPECT_EQ(rows[1].first, 13);
+    EXPECT_EQ(rows[2].first, 14);
 }
 
 // A face whose only candidate is held back is left to the second pass, which

@@ -472,6 +472,9 @@ bool TopologyNetPolygonBuilder::searchValidTopoPolygon(std::vector<LayerGroup>& 
         for (const TopoArc* arc : polygon->getTopoArcs()) {
             if (arc == nullptr)
                 continue;
+            // The lookup appends.
+            ids.clear();
+            layers.clear();
             RefineKernel::TopologyArcFilter::searchArcEntityInfo(arc, ids, layers, true);
             for (std::size_t k = 0; k < ids.size() && k < layers.size(); ++k)
                 memberships.emplace_back(layers[k], ids[k]);
