@@ -13,7 +13,8 @@
 // Input: the paired layers of the topology-from-stores benchmark (two
 // layers of N jittered octagons, each overlapping its partner), N = 10k and
 // 50k per layer.
-// A third benchmark hands every tenth face over as uncertain (the topology
+// Ours also runs with every face handed over as uncertain, which writes
+// every face as the GEOS path does. A third benchmark hands every tenth face over as uncertain (the topology
 // built outside the timed region) and reports the time per uncertain face.
 
 #include <OverlayOps/DataSpatialCheck.h>
@@ -124,9 +125,13 @@ struct Opened {
     }
 };
 
+// allUncertain: every face is handed over as uncertain, so that each goes
+// to the source holding its interior point (the certain pass writes a face
+// only where it holds a delegate point of the feature its arcs carry).
 void BM_TopologyFacesWrittenBack(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    const bool allUncertain = state.range(1) != 0;
     const std::vector<std::string> inputs = inputsOf(count);
     long faces = 0;
     long written = 0;
@@ -146,6 +151,13 @@ void BM_TopologyFacesWrittenBack(benchmark::State& state)
             builder.addResultLayer(stores.results[i]);
         }
         builder.setTopology(check.getTopology());
+        if (ok && allUncertain) {
+            Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector faces;
+            for (Vel::Algorithm::NetPolygon* face : check.getTopology()->getNetPolygons())
+                if (face != nullptr)
+                    faces.push_back(face);
+            builder.setUnCertaintyTopoPolygons(faces);
+        }
         ok = ok && builder.restructGeometry();
         if (!ok) {
             state.SkipWithError("the topology could not be built or written");
@@ -332,7 +344,12 @@ void BM_UncertainFaces(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_GeosPolygonizeLocateAndOgrWrite)->Arg(10000)->Arg(50000)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TopologyFacesWrittenBack)->Arg(10000)->Arg(50000)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(2);
+// Arguments: polygons per layer, every face uncertain (0 or 1).
+BENCHMARK(BM_TopologyFacesWrittenBack)
+    ->ArgsProduct({{10000, 50000}, {0, 1}})
+    ->ArgNames({"n", "allUncertain"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_UncertainFaces)->Arg(10000)->Arg(50000)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)

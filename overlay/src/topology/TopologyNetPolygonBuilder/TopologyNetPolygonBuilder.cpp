@@ -521,6 +521,9 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
         FeatureSchema* resultSchema = result->GetFeatureSchema();
         const bool polygonLayer = isPolygonType(schemaType(result));
 
+        // The layer is indexed once after its last block.
+        const bool updateIndex = result->GetUpdateSpatialIndex();
+        result->SetUpdateSpatialIndex(false);
         StoreCoreVectorT<Feature*> written;
         visitGroup(source, group, delegateTest && polygonLayer, m_outputPolygons,
                    [&](const Feature* feature, TopoPolygon*, const Geometries::Polygon* shape) {
@@ -535,6 +538,7 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
                            Feature::DestroyFeature(feature);
                        written.clear();
                    });
+        result->SetUpdateSpatialIndex(updateIndex);
         result->ResetReading();
     }
     return true;
