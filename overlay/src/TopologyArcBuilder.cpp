@@ -3,6 +3,8 @@
 #include <OverlayOps/DataSchemaModify.h>
 #include <OverlayOps/DataStoreExtract.h>
 
+#include "topology/ResultLayerPlan.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/IslandPolygon.h>
@@ -422,51 +424,15 @@ bool TopologyArcBuilder::restructGeometryWithArc()
 
 bool TopologyArcBuilder::Run::execute()
 {
-    const std::size_t S = m_b.m_sourceLayers.size();
-    const std::size_t R = m_b.m_resultLayers.size();
-    const std::size_t E = m_b.m_resultErrorLayers.size();
     const std::size_t L = m_filter.getLayerCount();
-
-    std::set<int> selection = m_b.m_exportLayerIds;
-    if (selection.empty() && (S == R || (R > 1 && (R < L || R < S))))
-        for (std::size_t i = 0; i < R; ++i)
-            selection.insert(static_cast<int>(i));
-    const bool direct = selection.empty() ? R == L : *selection.rbegin() < static_cast<int>(R);
-
-    std::size_t written = 0;
+    ResultLayerPlan plan(m_b.m_exportLayerIds, m_b.m_topoInOutLayerIds, m_b.m_sourceLayers.size(),
+                         m_b.m_resultLayers.size(), m_b.m_resultErrorLayers.size(), L);
     for (std::size_t position = 0; position < L; ++position) {
         const int e = m_filter.getLayerID(position);
-        if (e < 0 || static_cast<std::size_t>(e) >= S || (!selection.empty() && selection.count(e) == 0)
-            || (!m_b.m_topoInOutLayerIds.empty() && m_b.m_topoInOutLayerIds.count(e) == 0))
-            continue;
-        long resultIndex;
-        if (R < 2)
-            resultIndex = 0;
-        else if (!m_b.m_topoInOutLayerIds.empty())
-            resultIndex = m_b.m_topoInOutLayerIds.at(e);
-        else if (direct)
-            resultIndex = e;
-        else
-            resultIndex = written < R ? static_cast<long>(written) : static_cast<long>(R) - 1;
-        long errorIndex;
-        if (E == 0)
-            errorIndex = -1;
-        else if (E == 1)
-            errorIndex = 0;
-        else if (direct)
-            errorIndex = e;
-        else
-            errorIndex = written < E ? static_cast<long>(written) : static_cast<long>(E) - 1;
-        // An index beyond its list names no layer.
-        if (resultIndex < 0 || static_cast<std::size_t>(resultIndex) >= R)
-            continue;
-        if (errorIndex >= static_cast<long>(E))
-            errorIndex = -1;
-        if (m_b.m_resultLayers[static_cast<std::size_t>(resultIndex)] == nullptr
-            || m_b.m_sourceLayers[static_cast<std::size_t>(e)] == nullptr)
-            continue;
-        ++written;
-        writeLayer(e, static_cast<std::size_t>(resultIndex), static_cast<int>(errorIndex));
+        std::size_t resultIndex = 0;
+        long errorIndex = -1;
+        if (plan.place(e, m_b.m_sourceLayers, m_b.m_resultLayers, resultIndex, errorIndex))
+            writeLayer(e, resultIndex, static_cast<int>(errorIndex));
     }
     return m_ok;
 }
@@ -648,17 +614,7 @@ void TopologyArcBuilder::Run::stamp(Layer& layer, Feature* feature, int key, con
 
 Feature* TopologyArcBuilder::Run::resultCopy(const Feature* source, FeatureSchema* schema) const
 {
-    Feature* feature;
-    if (m_b.m_sameFeatureSchema) {
-        feature = source->Clone();
-        feature->SetFeatureSchema(schema);
-    } else {
-        feature = Feature::CreateFeature(-1, "");
-        feature->SetFeatureSchema(schema);
-        feature->FillWithFeature(source, false, false);
-    }
-    feature->SetFID(-1);
-    return feature;
+    return copyResultFeature(source, schema, m_b.m_sameFeatureSchema);
 }
 
 void TopologyArcBuilder::Run::queueError(Layer& layer, const Feature* source)

@@ -1,0 +1,542 @@
+// The uncertain faces: each is given to a candidate feature by its recorded
+// entities, a delegate point, or the share of the face the candidate covers.
+
+#include <OverlayOps/topology/TopologyNetPolygonBuilder.h>
+
+#include <OverlayOps/DataStoreSetup.h>
+
+#include <Algorithm/geom/CoorTransform.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <Algorithm/topology/TopoPolygon.h>
+
+#include <CartoKernel/index/GeometryRTree.h>
+
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include <RefineKernel/TopologyFilter/NetPolygonFilter.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreTools/DataStoreRead.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace Vel {
+namespace OverlayOps {
+
+using Algorithm::AlgorithmVectorT;
+using Algorithm::PolygonSetOperator;
+using Algorithm::TopoPolygon;
+using Geometries::Envelope;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using GeosBridge::GeometryPreparedAlgo;
+using GeosBridge::PreparedGeometry;
+using StoreCore::DataStore;
+using StoreCore::Feature;
+using StoreCore::StoreCoreVectorT;
+
+namespace {
+
+struct GeometryDeleter {
+    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
+};
+using GeometryPtr = std::unique_ptr<Geometry, GeometryDeleter>;
+
+struct PreparedDeleter {
+    void operator()(PreparedGeometry* prepared) const { GeometryPreparedAlgo::destroy(prepared); }
+};
+using PreparedPtr = std::unique_ptr<PreparedGeometry, PreparedDeleter>;
+
+struct OperatorDeleter {
+    void operator()(PolygonSetOperator* op) const { PolygonSetOperator::destroy(op); }
+};
+using OperatorPtr = std::unique_ptr<PolygonSetOperator, OperatorDeleter>;
+
+struct RTreeDeleter {
+    void operator()(CartoKernel::GeometryRTree* tree) const { CartoKernel::GeometryRTree::destroy(tree); }
+};
+using RTreePtr = std::unique_ptr<CartoKernel::GeometryRTree, RTreeDeleter>;
+
+double areaOf(const Geometry* geometry)
+{
+    return geometry != nullptr ? Algorithm::GeometryAlgorithm::cacGeometryArea(geometry) : 0.0;
+}
+
+// (layer id, feature id).
+typedef std::pair<int, int> Key;
+
+} // namespace
+
+// One uncertain search: the candidates of the faces read once per layer,
+// indexed, and the faces decided one by one.
+class TopologyNetPolygonBuilder::UnCertaintySearch {
+public:
+    UnCertaintySearch(TopologyNetPolygonBuilder& builder, bool secondPass)
+        : m_b(builder), m_secondPass(secondPass)
+    {
+    }
+
+    bool run(const TopoPolygonVector& polygons, std::vector<LayerGroup>& groups);
+
+private:
+    // A candidate feature as read from its source layer.
+    struct Candidate {
+        GeometryPtr world;
+        Envelope worldEnvelope;
+        double worldArea = 0.0;
+        GeometryPtr pixel;
+        double pixelArea = 0.0;
+        // The pixel grid is too coarse for it.
+        bool small = false;
+        PreparedPtr prepared;
+    };
+    // A candidate's share of one face.
+    struct Share {
+        Key key;
+        double intersection = 0.0;
+        double denominator = 0.0;
+    };
+    // The face being decided.
+    struct Face {
+        const Geometries::Polygon* shape = nullptr;
+        PreparedPtr prepared;
+        bool worldMode = true;
+        double reference = 0.0;
+    };
+
+    bool permitted(const Key& key) const;
+    void prepareFilterAndGrid(const TopoPolygonVector& polygons);
+    void readCandidates(const std::set<Key>& keys);
+    bool decideByEntities(TopoPolygon* polygon, Key& assigned) const;
+    // True when the step decided the face (assigned is then set or left
+    // at -1); stop is set when no later step may run.
+    bool decideByDelegatePoint(const Geometries::Polygon* shape, Key& assigned, bool& stop);
+    bool decideByShares(const Geometries::Polygon* shape, const std::vector<Key>& keys, Key& assigned);
+    bool decideByLastResort(const Geometries::Polygon* shape, Key& assigned);
+    bool computeShare(Face& face, const Key& key, Share& share);
+    bool isOutputPolygon(const Share& share, const Face& face) const;
+    const Candidate* candidate(const Key& key) const;
+    // The indexed candidates whose envelopes hold the point, in the
+    // index's order.
+    std::vector<Geometry*> hitsAt(const Geometries::Point& point);
+
+    TopologyNetPolygonBuilder& m_b;
+    bool m_secondPass;
+    std::set<Key> m_filterCandidates;
+    std::map<Key, Candidate> m_candidates;
+    RTreePtr m_tree;
+    OperatorPtr m_worldOperator;
+    OperatorPtr m_pixelOperator;
+    double m_pixelArea = 0.0;
+};
+
+bool TopologyNetPolygonBuilder::searchValidTopoPolygonUnCertainty(const TopoPolygonVector& polygons, bool secondPass,
+                                                                  std::vector<LayerGroup>& groups)
+{
+    groups.clear();
+    if (m_outputOnlyPolygonLayer && getPolygonLyrs().empty())
+        return false;
+    UnCertaintySearch search(*this, secondPass);
+    return search.run(polygons, groups);
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::permitted(const Key& key) const
+{
+    if (m_filterCandidates.empty())
+        return true;
+    const bool held = m_filterCandidates.count(key) != 0;
+    return m_secondPass ? held : !held;
+}
+
+const TopologyNetPolygonBuilder::UnCertaintySearch::Candidate*
+TopologyNetPolygonBuilder::UnCertaintySearch::candidate(const Key& key) const
+{
+    auto found = m_candidates.find(key);
+    return found != m_candidates.end() && found->second.world != nullptr ? &found->second : nullptr;
+}
+
+void TopologyNetPolygonBuilder::UnCertaintySearch::prepareFilterAndGrid(const TopoPolygonVector& polygons)
+{
+    if (!m_b.m_netPolygonFilterBuilt) {
+        m_b.m_netPolygonFilter->addTopoPolygon(polygons);
+        m_b.m_netPolygonFilter->setBuildTopoPolygonEntityInfo((m_b.m_unCertaintyLayerIDRule & kRuleEntityInfo) != 0);
+        m_b.m_netPolygonFilter->buildEntityInfo();
+        m_b.m_netPolygonFilterBuilt = true;
+    }
+    if (m_b.m_mapExtent == nullptr) {
+        m_b.m_mapExtent.reset(new Envelope());
+        for (const TopoPolygon* polygon : polygons)
+            if (polygon != nullptr)
+                m_b.m_mapExtent->expandToInclude(polygon->getEnvelope());
+        const double resolution = static_cast<double>(m_b.m_coorTransformResolution);
+        m_b.m_coorTransform->setMapExtent(m_b.m_mapExtent.get());
+        m_b.m_coorTransform->setClientExtent(resolution, resolution);
+        m_b.m_coorTransform->setClientIntResult(true);
+        m_b.m_coorTransform->cacTransform();
+    }
+    const double width = m_b.m_coorTransform->getPixelWidth();
+    m_pixelArea = width * width;
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::run(const TopoPolygonVector& polygons,
+                                                       std::vector<LayerGroup>& groups)
+{
+    if (polygons.empty())
+        return false;
+    for (std::size_t j = 0; j < m_b.m_sourceLayers.size(); ++j) {
+        auto filter = m_b.m_sourceLayerFilters.find(m_b.m_sourceLayers[j]);
+        if (filter == m_b.m_sourceLayerFilters.end())
+            continue;
+        for (int fid : filter->second)
+            m_filterCandidates.emplace(static_cast<int>(j), fid);
+    }
+    prepareFilterAndGrid(polygons);
+
+    // The candidates of each face, as its arcs tell them.
+    std::map<const TopoPolygon*, std::vector<Key> > recorded;
+    std::set<Key> all;
+    AlgorithmVectorT<int> pairs;
+    for (const TopoPolygon* polygon : polygons) {
+        if (polygon == nullptr || !m_b.m_netPolygonFilter->searchPossibleEntityInfo(polygon, pairs))
+            continue;
+        std::vector<Key> keys;
+        for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+            const Key key(pairs[k + 1], pairs[k]);
+            if (permitted(key))
+                keys.push_back(key);
+        }
+        if (keys.empty())
+            continue;
+        all.insert(keys.begin(), keys.end());
+        recorded.emplace(polygon, std::move(keys));
+    }
+    if (all.empty())
+        return false;
+    readCandidates(all);
+
+    std::vector<std::pair<Key, TopoPolygon*> > assigned;
+    for (TopoPolygon* polygon : polygons) {
+        if (polygon == nullptr)
+            continue;
+        const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
+        if (shape == nullptr || shape->getAera() == 0.0)
+            continue;
+        Key key(-1, -1);
+        bool decided = decideByEntities(polygon, key);
+        bool stop = false;
+        if (!decided && m_b.m_unCertaintyUseDelegatePoint)
+            decided = decideByDelegatePoint(shape, key, stop);
+        if (!decided && !stop) {
+            auto found = recorded.find(polygon);
+            if (found != recorded.end())
+                decided = decideByShares(shape, found->second, key);
+            if (!decided && (m_b.m_unCertaintyLayerIDRule & kRuleLastResortPoint) != 0)
+                decided = decideByLastResort(shape, key);
+        }
+        if (key.first >= 0)
+            assigned.emplace_back(key, polygon);
+    }
+    m_b.groupByLayer(assigned, groups);
+    return !assigned.empty();
+}
+
+void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::set<Key>& keys)
+{
+    const std::set<int> polygonLayers = m_b.getPolygonLyrs();
+    DataStore* lastRead = nullptr;
+    m_tree.reset(CartoKernel::GeometryRTree::create());
+    const bool prepare = m_b.m_unCertaintyUseDelegatePoint || (m_b.m_unCertaintyLayerIDRule & kRuleLastResortPoint) != 0;
+    for (auto first = keys.begin(); first != keys.end();) {
+        const int layerId = first->first;
+        StoreCoreVectorT<int> fids;
+        auto last = first;
+        for (; last != keys.end() && last->first == layerId; ++last)
+            fids.push_back(last->second);
+        first = last;
+        if (layerId < 0 || static_cast<std::size_t>(layerId) >= m_b.m_sourceLayers.size()
+            || (m_b.m_outputOnlyPolygonLayer && polygonLayers.count(layerId) == 0))
+            continue;
+        DataStore* source = m_b.m_sourceLayers[static_cast<std::size_t>(layerId)];
+        if (source == nullptr)
+            continue;
+        lastRead = source;
+        StoreTools::DataStoreRead reader;
+        reader.reset();
+        reader.setDataStore(source);
+        reader.setFilterSelection(fids);
+        reader.resetReading(false);
+        StoreCoreVectorT<int> blockFids;
+        StoreCoreVectorT<Feature*> features;
+        while (reader.getNextBlock(blockFids, features)) {
+            for (Feature* feature : features) {
+                if (feature == nullptr || feature->GetGeometry() == nullptr)
+                    continue;
+                Candidate& entry = m_candidates[Key(layerId, feature->FID())];
+                entry.world.reset(feature->GetGeometry()->clone());
+                entry.worldEnvelope = entry.world->getEnvelope();
+                entry.worldArea = areaOf(entry.world.get());
+                entry.pixel.reset(feature->GetGeometry()->clone());
+                m_b.m_coorTransform->transform(entry.pixel.get(), true);
+                entry.pixelArea = areaOf(entry.pixel.get());
+                const double worldEnvelopeArea = entry.worldEnvelope.getAera();
+                const double pixelEnvelopeArea = entry.pixel->getEnvelope().getAera();
+                entry.small = worldEnvelopeArea > 0.0 && pixelEnvelopeArea * m_pixelArea / worldEnvelopeArea > 2.0;
+                if (prepare)
+                    entry.prepared.reset(GeometryPreparedAlgo::create(entry.world.get()));
+            }
+        }
+    }
+    // Inserted in key order, so that the index (and its search order) is the
+    // same on every run.
+    for (auto& entry : m_candidates)
+        m_tree->insert(entry.second.world.get(), entry.first.second, entry.first.first);
+
+    const bool geographic = lastRead != nullptr && DataStoreSetup::isDataStoreGeographic(lastRead);
+    m_worldOperator.reset(PolygonSetOperator::create());
+    m_worldOperator->setPrecision(geographic ? 8 : 3);
+    m_pixelOperator.reset(PolygonSetOperator::create());
+    m_pixelOperator->setPrecision(0);
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByEntities(TopoPolygon* polygon, Key& assigned) const
+{
+    if (polygon->getTopoPolygonType() != TopoPolygon::TopoPolygonType_NetPolygon
+        || (m_b.m_unCertaintyLayerIDRule & kRuleEntityInfo) == 0)
+        return false;
+    AlgorithmVectorT<int> pairs;
+    if (!m_b.m_netPolygonFilter->searchEntityInfo(polygon, pairs))
+        return false;
+    // Held-back features take no face in the first pass, and only they do in
+    // the second.
+    std::vector<Key> keys;
+    for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+        const Key key(pairs[k + 1], pairs[k]);
+        if (permitted(key))
+            keys.push_back(key);
+    }
+    if (keys.size() == 1) {
+        assigned = keys[0];
+        return true;
+    }
+    if (keys.size() < 2)
+        return false;
+    const Candidate* a = candidate(keys[0]);
+    const Candidate* b = candidate(keys[1]);
+    if (a == nullptr || b == nullptr)
+        return false;
+    assigned = a->worldEnvelope.getAera() < b->worldEnvelope.getAera() ? keys[0] : keys[1];
+    return true;
+}
+
+std::vector<Geometry*> TopologyNetPolygonBuilder::UnCertaintySearch::hitsAt(const Geometries::Point& point)
+{
+    CartoKernel::GeometryRTree::GeometryList hits;
+    m_tree->search(Envelope(point.getX(), point.getY(), point.getX(), point.getY()), hits);
+    return std::vector<Geometry*>(hits.begin(), hits.end());
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByDelegatePoint(const Geometries::Polygon* shape,
+                                                                         Key& assigned, bool& stop)
+{
+    GeometryPtr point;
+    if ((m_b.m_unCertaintyLayerIDRule & kRuleTriangulationPoint) != 0)
+        point.reset(Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(shape));
+    else
+        point.reset(GeosBridge::GeometryAlgo::getInteriorPoint(shape));
+    if (point == nullptr || point->getGeometryType() != Geometries::GeometryType_Point) {
+        stop = true;
+        return false;
+    }
+    const Geometries::Point& at = *static_cast<const Geometries::Point*>(point.get());
+    std::vector<std::pair<Key, Geometry*> > hits;
+    for (Geometry* geometry : hitsAt(at)) {
+        int fid = -1;
+        int layerId = -1;
+        const bool known = m_tree->search(geometry, fid, layerId);
+        hits.emplace_back(known ? Key(layerId, fid) : Key(-1, -1), geometry);
+    }
+    const unsigned char rule = m_b.m_unCertaintyLayerIDRule;
+    const bool ordered = (rule & (kRuleAscending | kRuleDescending)) != 0;
+    if (ordered) {
+        const bool ascending = (rule & kRuleAscending) != 0;
+        std::stable_sort(hits.begin(), hits.end(),
+                         [ascending](const std::pair<Key, Geometry*>& a, const std::pair<Key, Geometry*>& b) {
+                             return ascending ? a.first < b.first : b.first < a.first;
+                         });
+    }
+    for (const auto& hit : hits) {
+        if (hit.first.first < 0)
+            continue;
+        const Candidate* found = candidate(hit.first);
+        if (found != nullptr && GeometryPreparedAlgo::preparedcontains(found->prepared.get(), point.get())) {
+            assigned = hit.first;
+            return true;
+        }
+    }
+    // With an order rule the point's candidates have had their say.
+    return ordered && !hits.empty();
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByLastResort(const Geometries::Polygon* shape, Key& assigned)
+{
+    GeometryPtr point(Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(shape));
+    if (point == nullptr)
+        return false;
+    for (Geometry* geometry : hitsAt(*static_cast<const Geometries::Point*>(point.get()))) {
+        int fid = -1;
+        int layerId = -1;
+        if (!m_tree->search(geometry, fid, layerId))
+            continue;
+        const Candidate* found = candidate(Key(layerId, fid));
+        if (found != nullptr && GeometryPreparedAlgo::preparedcontains(found->prepared.get(), point.get())) {
+            assigned = Key(layerId, fid);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::computeShare(Face& face, const Key& key, Share& share)
+{
+    const Candidate* found = candidate(key);
+    if (found == nullptr || !GeometryPreparedAlgo::preparedintersects(face.prepared.get(), found->world.get()))
+        return false;
+    auto worldShare = [this, found](double& intersection, double& candidateArea) {
+        m_worldOperator->clearPolygon(PolygonSetOperator::Subject);
+        m_worldOperator->addGeometry(found->world.get(), PolygonSetOperator::Subject, 0);
+        GeometryPtr common(m_worldOperator->execute(PolygonSetOperator::Intersection));
+        intersection = areaOf(common.get());
+        candidateArea = found->worldArea;
+    };
+    double intersection = 0.0;
+    double candidateArea = 0.0;
+    if (face.worldMode) {
+        worldShare(intersection, candidateArea);
+    } else {
+        m_pixelOperator->clearPolygon(PolygonSetOperator::Subject);
+        m_pixelOperator->addGeometry(found->pixel.get(), PolygonSetOperator::Subject, 0);
+        GeometryPtr common(m_pixelOperator->execute(PolygonSetOperator::Intersection));
+        intersection = areaOf(common.get());
+        candidateArea = found->pixelArea;
+        if (candidateArea == 0.0 || common == nullptr || intersection == 0.0) {
+            // The grid lost the candidate or the overlap: world areas, in
+            // pixel units so that they compare with the others.
+            worldShare(intersection, candidateArea);
+            if (m_pixelArea > 0.0) {
+                intersection /= m_pixelArea;
+                candidateArea /= m_pixelArea;
+            }
+        }
+    }
+    double denominator = candidateArea;
+    if (denominator == 0.0 || ((m_b.m_unCertaintyLayerIDRule & kRuleOwnAreaOnly) == 0 && face.reference > denominator))
+        denominator = face.reference;
+    share.key = key;
+    share.intersection = intersection;
+    share.denominator = denominator;
+    return true;
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::isOutputPolygon(const Share& share, const Face& face) const
+{
+    const double ratio = m_b.m_unCertaintyAreaRatio;
+    if (ratio <= 0.0)
+        return true;
+    const double denominator = share.denominator != 0.0 ? share.denominator : face.reference;
+    return denominator != 0.0 && ratio < share.intersection / denominator;
+}
+
+bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometries::Polygon* shape,
+                                                                  const std::vector<Key>& keys, Key& assigned)
+{
+    Face face;
+    face.shape = shape;
+    face.prepared.reset(GeometryPreparedAlgo::create(shape));
+    if (face.prepared == nullptr)
+        return false;
+    m_worldOperator->clearPolygon(PolygonSetOperator::Clip);
+    m_worldOperator->addGeometry(shape, PolygonSetOperator::Clip, 0);
+    GeometryPtr pixelShape(shape->clone());
+    m_b.m_coorTransform->transform(pixelShape.get(), true);
+    m_pixelOperator->clearPolygon(PolygonSetOperator::Clip);
+    m_pixelOperator->addGeometry(pixelShape.get(), PolygonSetOperator::Clip, 0);
+
+    const double worldArea = areaOf(shape);
+    const double pixelArea = areaOf(pixelShape.get());
+    bool anySmall = false;
+    for (const Key& key : keys) {
+        const Candidate* found = candidate(key);
+        anySmall = anySmall || (found != nullptr && found->small);
+    }
+    // Faces the grid would distort (too small for its pixels, or beside a
+    // small candidate) are measured in world coordinates.
+    face.worldMode = pixelArea == 0.0 || (worldArea > 0.0 && pixelArea * m_pixelArea / worldArea > 2.0) || anySmall;
+    face.reference = face.worldMode ? worldArea : pixelArea;
+
+    std::vector<Share> shares;
+    const double envelopeRatio = m_b.m_envelopeIntersectAreaRatio;
+    if (envelopeRatio > 0.0) {
+        // Largest envelope overlap first: the likely owner is measured first
+        // and usually ends the search.
+        std::vector<std::pair<double, Key> > order;
+        const Envelope& faceEnvelope = shape->getEnvelope();
+        for (const Key& key : keys) {
+            const Candidate* found = candidate(key);
+            if (found == nullptr)
+                continue;
+            const Envelope common = faceEnvelope.intersection(found->worldEnvelope);
+            if (common.isValid())
+                order.emplace_back(common.getAera(), key);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const std::pair<double, Key>& a, const std::pair<double, Key>& b) {
+                             return a.first > b.first;
+                         });
+        for (const auto& entry : order) {
+            Share share;
+            if (!computeShare(face, entry.second, share))
+                continue;
+            shares.push_back(share);
+            if (share.denominator > 0.0 && share.intersection / share.denominator > envelopeRatio) {
+                assigned = share.key;
+                return true;
+            }
+        }
+    }
+    if (shares.empty()) {
+        for (const Key& key : keys) {
+            Share share;
+            if (computeShare(face, key, share))
+                shares.push_back(share);
+        }
+    }
+    std::stable_sort(shares.begin(), shares.end(),
+                     [](const Share& a, const Share& b) { return a.intersection > b.intersection; });
+    if (shares.empty() || !(shares[0].intersection > 0.0))
+        return false;
+    for (const Share& share : shares) {
+        if (share.intersection != shares[0].intersection)
+            break;
+        if (isOutputPolygon(share, face)) {
+            assigned = share.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace OverlayOps
+} // namespace Vel
