@@ -293,8 +293,14 @@ TEST_F(TopologyNetPolygonBuilderTest, HeldBackFeaturesTakeFacesOnlyInTheSecondPa
         held.push_back(1);
         builder.addSourceLayerFilter(source, held);
         builder.setOutputFilterUnCertainty(secondPass);
+        testing::internal::CaptureStdout();
         builder.restructGeometry();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(rowsOf(result).size(), secondPass ? 1u : 0u);
+        // The progress of the passes is kept for the caller's log.
+        const std::string progress = builder.getProgress();
+        EXPECT_NE(progress.find("_UnCertaintySrsTopoPolygons 1 before:\n"), std::string::npos) << progress;
+        EXPECT_EQ(progress.find("_UnCertaintySrsTopoPolygons 2 before:") != std::string::npos, secondPass) << progress;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -60,12 +61,16 @@ void collectPolygonBoundaries(const Geometries::Geometry* geometry,
 // first feature containing its interior point, 0x20 area shares are taken
 // against the candidate's own area only.
 //
-// restructGeometry prints the progress of its uncertain passes to standard
-// output ("_UnCertaintySrsTopoPolygons 1 before:" and the like), as the
-// batch log of the system expects.
+// restructGeometry keeps the progress lines of its uncertain passes
+// ("_UnCertaintySrsTopoPolygons 1 before:" and the like) for the caller's
+// log (getProgress); the library prints nothing.
 class TopologyNetPolygonBuilder {
 public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoPolygon*> TopoPolygonVector;
+
+    // The progress lines of the last restructGeometry, each ending in a line
+    // end; empty before the first run.
+    const std::string& getProgress() const { return m_progress; }
 
     static constexpr unsigned char kRuleAscending = 0x1;
     static constexpr unsigned char kRuleDescending = 0x2;
@@ -175,7 +180,7 @@ private:
                       std::vector<LayerGroup>& groups) const;
     void copyFrom(const TopologyNetPolygonBuilder& other);
     void releaseGrid();
-    void printProgress(const char* line) const;
+    void noteProgress(const char* line);
 
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sourceLayers;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_resultLayers;
@@ -208,6 +213,8 @@ private:
     bool m_sameFeatureSchema;
     // A store refused features during the latest run.
     bool m_storeRefused;
+    // The progress lines of the last restructGeometry.
+    std::string m_progress;
 };
 
 } // namespace OverlayOps

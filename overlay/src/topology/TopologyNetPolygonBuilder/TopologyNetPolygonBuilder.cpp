@@ -25,7 +25,6 @@
 #include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <tuple>
 #include <unordered_set>
 
@@ -324,9 +323,9 @@ void TopologyNetPolygonBuilder::releaseGrid()
     m_mapExtent.reset();
 }
 
-void TopologyNetPolygonBuilder::printProgress(const char* line) const
+void TopologyNetPolygonBuilder::noteProgress(const char* line)
 {
-    std::fputs(line, stdout);
+    m_progress += line;
 }
 
 // ---- Running ---------------------------------------------------------------------------------
@@ -349,6 +348,7 @@ bool TopologyNetPolygonBuilder::restructGeometry()
     if (m_outputOnlyPolygonLayer && getPolygonLyrs().empty())
         return false;
     m_storeRefused = false;
+    m_progress.clear();
 
     std::vector<LayerGroup> groups;
     bool result = searchValidTopoPolygon(groups);
@@ -358,16 +358,16 @@ bool TopologyNetPolygonBuilder::restructGeometry()
         return false;
 
     if (!m_unCertaintyTopoPolygons.empty()) {
-        printProgress("_UnCertaintySrsTopoPolygons 1 before:\n");
+        noteProgress("_UnCertaintySrsTopoPolygons 1 before:\n");
         groups.clear();
         result = searchValidTopoPolygonUnCertainty(m_unCertaintyTopoPolygons, false, groups);
         if (result)
             result = outputValidTopoPolygon(groups, false);
-        printProgress("_UnCertaintySrsTopoPolygons 1 end:\n");
+        noteProgress("_UnCertaintySrsTopoPolygons 1 end:\n");
 
         if (m_outputFilterUnCertainty && !m_sourceLayerFilters.empty()
             && m_outputPolygons.size() != m_unCertaintyTopoPolygons.size()) {
-            printProgress("_UnCertaintySrsTopoPolygons 2 before:\n");
+            noteProgress("_UnCertaintySrsTopoPolygons 2 before:\n");
             TopoPolygonVector rest;
             for (TopoPolygon* polygon : m_unCertaintyTopoPolygons)
                 if (polygon != nullptr && m_outputPolygons.count(polygon) == 0)
@@ -375,7 +375,7 @@ bool TopologyNetPolygonBuilder::restructGeometry()
             groups.clear();
             if (searchValidTopoPolygonUnCertainty(rest, true, groups))
                 outputValidTopoPolygon(groups, false);
-            printProgress("_UnCertaintySrsTopoPolygons 2 end:\n");
+            noteProgress("_UnCertaintySrsTopoPolygons 2 end:\n");
         }
     }
     // A refused insertion fails the run; what could be written is written.
