@@ -1,11 +1,14 @@
-// A 5 m closing (expand, merge neighbours, shrink; mitre joins, limit 5) of
-// the Liechtenstein buildings and of 10,000 and 50,000 generated buildings,
-// beside GEOS in the same run: a buffer of each building with the same
-// parameters, GEOSUnaryUnion of them all and the negative buffer of the
-// union. Counters: polygons and area of the result, and area_rel_diff, the
-// relative difference of our total area from GEOS's (both computed once when
-// the data are made). Also the flag-pole selection of a quarter of 1,000,000
-// generated points beside a sort of the same keys alone.
+// A 5 m closing (expand, merge neighbours, shrink; mitre joins, limit 5, 2
+// segments a quarter circle) of the Liechtenstein buildings and of 10,000 and
+// 50,000 generated buildings, beside GEOS in the same run: a buffer of each
+// building with the same parameters, GEOSUnaryUnion of them all and the
+// negative buffer of the union. The same with round joins (8 segments a
+// quarter circle), where the two closings agree to 1e-6: mitred negative
+// buffers of one union and of each merged polygon differ where mitres reach
+// far into the polygons. Counters: polygons and area of the result, and
+// area_rel_diff, the relative difference of our total area from GEOS's (both
+// computed once when the data are made). Also the flag-pole selection of a
+// quarter of 1,000,000 generated points beside a sort of the same keys alone.
 
 #include "../common/GeosPolygon.h"
 #include "../common/RealPolygons.h"
@@ -34,10 +37,12 @@ using BenchRealPolygons::OwnedPolygon;
 using OrnamentKernel::GeometryExpandAndShrink;
 
 constexpr double kClosing = 5.0;
-constexpr int kQuadrantSegments = 2;
 constexpr int kSquareCap = 3;
-constexpr int kMitreJoin = 2;
+constexpr int kRoundJoin = 1;
 constexpr double kMitreLimit = 5.0;
+
+// Segments a quarter circle for a join style: 8 for round joins, else 2.
+int quadrantSegments(int joinStyle) { return joinStyle == kRoundJoin ? 8 : 2; }
 
 // Buildings of 8 to 20 m sides, turned at random, in villages of 200 on a
 // jittered 22 m grid: many are closer than 10 m to a neighbour, some overlap.
@@ -88,10 +93,10 @@ struct Closing {
     double area = 0;
 };
 
-Closing ourClosing(const std::vector<OwnedPolygon>& polygons, bool offset)
+Closing ourClosing(const std::vector<OwnedPolygon>& polygons, bool offset, int join)
 {
     GeometryExpandAndShrink closing;
-    closing.setBufferParameters(kQuadrantSegments, kSquareCap, kMitreJoin, kMitreLimit);
+    closing.setBufferParameters(quadrantSegments(join), kSquareCap, join, kMitreLimit);
     closing.Initialize(kClosing, kClosing, GeometryExpandAndShrink::kEdgeOrOverlap, offset);
     for (const OwnedPolygon& p : polygons)
         closing.addGeometry(p->clone());
@@ -104,21 +109,21 @@ Closing ourClosing(const std::vector<OwnedPolygon>& polygons, bool offset)
     return out;
 }
 
-GEOSGeometry* geosBuffer(GEOSContextHandle_t h, const GEOSGeometry* g, double d)
+GEOSGeometry* geosBuffer(GEOSContextHandle_t h, const GEOSGeometry* g, double d, int join)
 {
-    return GEOSBufferWithStyle_r(h, g, d, kQuadrantSegments, kSquareCap, kMitreJoin, kMitreLimit);
+    return GEOSBufferWithStyle_r(h, g, d, quadrantSegments(join), kSquareCap, join, kMitreLimit);
 }
 
-Closing geosClosing(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& inputs)
+Closing geosClosing(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& inputs, int join)
 {
     std::vector<GEOSGeometry*> buffered;
     buffered.reserve(inputs.size());
     for (GEOSGeometry* g : inputs)
-        buffered.push_back(geosBuffer(h, g, kClosing));
+        buffered.push_back(geosBuffer(h, g, kClosing, join));
     GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, buffered.data(),
         static_cast<unsigned>(buffered.size()));
     GEOSGeometry* merged = GEOSUnaryUnion_r(h, all);
-    GEOSGeometry* closed = geosBuffer(h, merged, -kClosing);
+    GEOSGeometry* closed = geosBuffer(h, merged, -kClosing, join);
     Closing out;
     out.polygons = BenchGeos::areaMembers(h, closed);
     GEOSArea_r(h, closed, &out.area);
@@ -135,20 +140,20 @@ struct Reference {
     std::size_t polygons[2] = {0, 0};
 };
 
-// GEOS inputs and both results, made once per data set.
-const Reference& reference(int count)
+// GEOS inputs and both results, made once per data set and join style.
+const Reference& reference(int count, int join)
 {
-    static std::map<int, Reference> made;
-    const auto found = made.find(count);
+    static std::map<std::pair<int, int>, Reference> made;
+    const auto found = made.find(std::make_pair(count, join));
     if (found != made.end())
         return found->second;
-    Reference& ref = made[count];
+    Reference& ref = made[std::make_pair(count, join)];
     GEOSContextHandle_t h = BenchGeos::context();
     for (const OwnedPolygon& p : buildings(count))
         ref.inputs.push_back(BenchGeos::polygon(h, p.get()));
-    ref.geos = geosClosing(h, ref.inputs);
+    ref.geos = geosClosing(h, ref.inputs, join);
     for (int offset = 0; offset < 2; ++offset) {
-        const Closing ours = ourClosing(buildings(count), offset != 0);
+        const Closing ours = ourClosing(buildings(count), offset != 0, join);
         ref.relDiff[offset] = std::fabs(ours.area - ref.geos.area) / ref.geos.area;
         ref.polygons[offset] = ours.polygons;
     }
@@ -159,15 +164,16 @@ void BM_Closing(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const bool offset = state.range(1) != 0;
+    const int join = static_cast<int>(state.range(2));
     const std::vector<OwnedPolygon>& polygons = buildings(count);
     if (polygons.empty()) {
         state.SkipWithError("no shared data");
         return;
     }
-    const Reference& ref = reference(count);
+    const Reference& ref = reference(count, join);
     Closing result;
     for (auto _ : state) {
-        result = ourClosing(polygons, offset);
+        result = ourClosing(polygons, offset, join);
         benchmark::DoNotOptimize(result.area);
     }
     state.counters["buildings"] = static_cast<double>(polygons.size());
@@ -180,15 +186,16 @@ void BM_Closing(benchmark::State& state)
 void BM_ClosingGeos(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    const int join = static_cast<int>(state.range(1));
     if (buildings(count).empty()) {
         state.SkipWithError("no shared data");
         return;
     }
-    const Reference& ref = reference(count);
+    const Reference& ref = reference(count, join);
     GEOSContextHandle_t h = BenchGeos::context();
     Closing result;
     for (auto _ : state) {
-        result = geosClosing(h, ref.inputs);
+        result = geosClosing(h, ref.inputs, join);
         benchmark::DoNotOptimize(result.area);
     }
     state.counters["buildings"] = static_cast<double>(ref.inputs.size());
@@ -196,11 +203,12 @@ void BM_ClosingGeos(benchmark::State& state)
     state.counters["area"] = result.area;
 }
 
-// Arguments: buildings (0 the Liechtenstein layer), and 1 for the polygon
-// offset instead of GEOS buffers.
-BENCHMARK(BM_Closing)->Args({0, 0})->Args({0, 1})->Args({10000, 0})->Args({10000, 1})->Args({50000, 0})
-    ->Args({50000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClosingGeos)->Arg(0)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// Arguments: buildings (0 the Liechtenstein layer), 1 for the polygon offset
+// instead of GEOS buffers, and the join style (2 mitre, 1 round).
+BENCHMARK(BM_Closing)->ArgsProduct({{0, 10000, 50000}, {0, 1}, {2}})->Args({0, 0, 1})->Args({10000, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClosingGeos)->Args({0, 2})->Args({10000, 2})->Args({50000, 2})->Args({0, 1})->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 const OrnamentKernel::FlagPoleExtraction::PointList& flagPoles()
 {

@@ -3,6 +3,9 @@
 // Closing and opening of a set of polygons: buffer out, merge neighbours,
 // buffer back in (or the other way round). Small gaps between neighbours are
 // filled by a closing; narrow parts and small polygons vanish in an opening.
+// A closing keeps every input covered only with round joins: a mitred
+// shrink reaches into the concave corners where merged outlines meet, up to
+// the mitre limit times the distance.
 
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Geometries/GeoVectorT.h>
