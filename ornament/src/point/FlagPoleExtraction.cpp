@@ -48,6 +48,10 @@ bool FlagPoleExtraction::selectData()
         return true;
     if (!(p >= 0 && p <= 1))
         return false;
+    // Coordinates that are not numbers have no place along the extent.
+    for (const Geometries::Point& point : m_points)
+        if (!std::isfinite(point.getX()) || !std::isfinite(point.getY()))
+            return false;
     if (p == 1) {
         for (std::size_t i = 0; i < n; ++i)
             m_selected.push_back(i);

@@ -15,6 +15,26 @@ namespace OrnamentKernel {
 namespace {
 
 typedef Algorithm::OwnedGeometry<Geometries::Geometry> Owned;
+typedef CartoKernel::PolygonNeighborCluster Cluster;
+
+// The modes are handed to the clustering as they are.
+static_assert(static_cast<int>(GeometryExpandAndShrink::kIntersects) == Cluster::kIntersects &&
+        static_cast<int>(GeometryExpandAndShrink::kEdgeTouch) == Cluster::kEdgeTouch &&
+        static_cast<int>(GeometryExpandAndShrink::kPointTouch) == Cluster::kPointTouch &&
+        static_cast<int>(GeometryExpandAndShrink::kEdgeOrOverlap) == Cluster::kEdgeOrOverlap,
+    "neighbour modes match the clustering's");
+
+// The envelope of a geometry with coordinates; false for an empty one,
+// whose envelope is inverted.
+bool envelopeOf(const Geometries::Geometry* geometry, double min[2], double max[2])
+{
+    const Geometries::Envelope envelope = geometry->getEnvelope();
+    min[0] = envelope.getMinX();
+    min[1] = envelope.getMinY();
+    max[0] = envelope.getMaxX();
+    max[1] = envelope.getMaxY();
+    return min[0] <= max[0] && min[1] <= max[1];
+}
 
 // The polygon offset closes the outline of a polygon (end type 0) and
 // offsets each geometry on its own.
@@ -85,24 +105,18 @@ void GeometryExpandAndShrink::Initialize(NeighborMode mode, bool useOffset)
 
 double GeometryExpandAndShrink::cacBuffDistance() const
 {
+    // Null and empty inputs have no envelope and take no part.
     Algorithm::RTree<std::uint64_t> tree;
-    for (std::size_t i = 0; i < m_inputs.size(); ++i) {
-        if (!m_inputs[i])
-            continue;
-        const Geometries::Envelope envelope = m_inputs[i]->getEnvelope();
-        const double min[2] = {envelope.getMinX(), envelope.getMinY()};
-        const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
-        tree.insertRect(min, max, i);
-    }
+    double min[2], max[2];
+    for (std::size_t i = 0; i < m_inputs.size(); ++i)
+        if (m_inputs[i] && envelopeOf(m_inputs[i].get(), min, max))
+            tree.insertRect(min, max, i);
     double sum = 0;
     std::size_t counted = 0;
     std::vector<std::uint64_t> found;
     for (std::size_t i = 0; i < m_inputs.size(); ++i) {
-        if (!m_inputs[i])
+        if (!m_inputs[i] || !envelopeOf(m_inputs[i].get(), min, max))
             continue;
-        const Geometries::Envelope envelope = m_inputs[i]->getEnvelope();
-        const double min[2] = {envelope.getMinX(), envelope.getMinY()};
-        const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
         found.clear();
         tree.searchRect(min, max, found);
         // The search finds the input itself.
@@ -148,12 +162,12 @@ void GeometryExpandAndShrink::dealBuffer(const OwnedList& source, OwnedList& tar
 
 void GeometryExpandAndShrink::dealUnion(const OwnedList& source, OwnedList& target, NeighborMode mode)
 {
-    CartoKernel::PolygonNeighborCluster cluster;
+    Cluster cluster;
     for (const Owned& geometry : source)
         cluster.addGeometry(geometry.get());
-    cluster.setNeighborMode(static_cast<CartoKernel::PolygonNeighborCluster::NeighborMode>(mode));
+    cluster.setNeighborMode(static_cast<Cluster::NeighborMode>(mode));
     cluster.clusterPolygons();
-    CartoKernel::PolygonNeighborCluster::GeometryList merged;
+    Cluster::GeometryList merged;
     cluster.getClusterGeometries(merged);
     for (Geometries::Geometry* geometry : merged)
         if (geometry != nullptr)

@@ -75,6 +75,8 @@ std::vector<SelectCase> selectCases()
         {"share above one", row(10), 1.5, false, {}},
         {"negative share", row(10), -0.1, false, {}},
         {"share not a number", row(10), std::nan(""), false, {}},
+        {"coordinate not a number", pointsOf({{0, 0}, {1, 0}, {2, std::nan("")}, {3, 0}, {4, 0}}), 0.5, false, {}},
+        {"infinite coordinate", pointsOf({{0, 0}, {1, 0}, {HUGE_VAL, 0}, {3, 0}, {4, 0}}), 0.5, false, {}},
         // s = 1e12: the phase and the first index lie far past the 32-bit
         // range; the index is past n, so nothing is read.
         {"tiny share", row(10), 1e-12, true, {}},

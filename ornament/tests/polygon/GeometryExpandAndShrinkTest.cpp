@@ -138,7 +138,9 @@ TEST(GeometryExpandAndShrink, DerivedBufferDistance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeometryExpandAndShrink process;
+        // Null and empty inputs take no part.
         process.addGeometry(nullptr);
+        process.addGeometry(Geometries::GeometryFactory::createPolygon());
         for (auto make : c.inputs)
             process.addGeometry(make().release());
         EXPECT_NEAR(process.cacBuffDistance(), c.distance, 1e-12);

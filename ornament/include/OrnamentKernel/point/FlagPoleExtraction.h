@@ -30,7 +30,8 @@ public:
     double getSelectPercentage() const { return m_percentage; }
 
     // Appends the chosen positions to the select result. False, selecting
-    // nothing, for fewer than five points or a share outside [0, 1]; true
+    // nothing, for fewer than five points, a share outside [0, 1] or a
+    // coordinate that is not finite (checked for a share above 0); true
     // otherwise (a share of 0 selects nothing). A share of 1 takes every
     // position in input order; a share p between takes round(n * p) points
     // at every 1/p-th place of the points sorted along the longer side of
