@@ -22,8 +22,10 @@
 #include "../common/GeosPolygon.h"
 #include "../common/RoadTopology.h"
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryCollection.h>
+#include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
@@ -118,6 +120,7 @@ void runPass(benchmark::State& state, Pass pass)
 {
     const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)));
     int deleted = 0;
+    double remaining = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TopologyPtr topology = buildTopology(lines, true);
@@ -137,11 +140,17 @@ void runPass(benchmark::State& state, Pass pass)
             break;
         }
         state.PauseTiming();
+        remaining = 0;
+        for (const Vel::Algorithm::TopoArc* arc : topology->getTopoArcs())
+            remaining += arc->getLineString() != nullptr ? arc->getLineString()->getLength() : 0;
         topology.reset();
         state.ResumeTiming();
     }
     state.counters["lines"] = static_cast<double>(lines.size());
     state.counters["deleted"] = deleted;
+    // Total length left: the same figure before and after a change of the
+    // pass's speed shows the same arcs went.
+    state.counters["remaining_km"] = remaining / 1000;
 }
 
 void BM_RemoveMask7(benchmark::State& state) { runPass(state, Mask7); }
@@ -149,7 +158,7 @@ BENCHMARK(BM_RemoveMask7)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark
 void BM_RemoveTree(benchmark::State& state) { runPass(state, Tree); }
 BENCHMARK(BM_RemoveTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_RemoveBroken(benchmark::State& state) { runPass(state, Broken); }
-BENCHMARK(BM_RemoveBroken)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemoveBroken)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_RemoveMainByArea(benchmark::State& state) { runPass(state, MainByArea); }
 BENCHMARK(BM_RemoveMainByArea)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -198,6 +198,46 @@ void BM_GeosTopologyPreserve_SrtmContours(benchmark::State& state)
 }
 BENCHMARK(BM_GeosTopologyPreserve_SrtmContours)->Unit(benchmark::kMillisecond);
 
+// ---- Bend removal in deal mode (replacement points) on one long line ------------
+// The replacement points of a pass are applied in one walk along the line, so
+// the time grows linearly with the vertices.
+
+void BM_LineStringCurvesDeal_Wiggly(benchmark::State& state)
+{
+    const Points points = contourLike(static_cast<std::size_t>(state.range(0)));
+    LinePtr source(GeometryFactory::createLineString(points));
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LinePtr line(source->clone());
+        state.ResumeTiming();
+        CartoKernel::LineStringCurves curves;
+        curves.setWidthEpsilon(2);
+        curves.setDealMode(true);
+        curves.addSourceLineString(line.get());
+        LinePtr result(curves.process());
+        kept = result ? result->getPointsCount() : 0;
+    }
+    state.counters["vertices"] = static_cast<double>(points.size());
+    state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_LineStringCurvesDeal_Wiggly)->Arg(20000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+void BM_GeosTopologyPreserve_Wiggly(benchmark::State& state)
+{
+    const Points points = contourLike(static_cast<std::size_t>(state.range(0)));
+    GEOSGeometry* line = GEOSGeom_createLineString_r(geos(), geosSequence(points));
+    int kept = 0;
+    for (auto _ : state) {
+        GEOSGeometry* simplified = GEOSTopologyPreserveSimplify_r(geos(), line, 2.0);
+        kept = GEOSGeomGetNumPoints_r(geos(), simplified);
+        GEOSGeom_destroy_r(geos(), simplified);
+    }
+    GEOSGeom_destroy_r(geos(), line);
+    state.counters["kept"] = kept;
+}
+BENCHMARK(BM_GeosTopologyPreserve_Wiggly)->Arg(20000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 // ---- Rectilinear squaring beside GEOSMinimumRotatedRectangle ----------------------
 
 void BM_Rectilinear_TiledBuildings(benchmark::State& state)

@@ -198,6 +198,9 @@ private:
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
     void indexTriangle(TriTopoPolygon* triangle);
     void indexArc(TriTopoArc* arc);
+    // Puts the triangles and arcs waiting for the index into it, in the
+    // order they came; called before every index search.
+    void flushIndexes() const;
     Geometries::Envelope nodeAttributeBox(const Geometries::Point& point, double tolerance) const;
     void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
                                    bool flag);
@@ -208,6 +211,17 @@ private:
     TriTopoPolygonList m_triangles;
     mutable TriTopoPolygonRTree m_triangleIndex;
     mutable TriTopoArcRTree m_arcIndex;
+    // Triangles and arcs enter the indexes only when one is first searched:
+    // a topology that is only walked never pays for them. Each waits with
+    // the box it had when it was added.
+    template <class T>
+    struct PendingEntry {
+        double min[2];
+        double max[2];
+        T item;
+    };
+    mutable std::vector<PendingEntry<TriTopoPolygon*> > m_pendingTriangles;
+    mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;
     unsigned char m_triangleSkeletonMode;

@@ -22,28 +22,67 @@ using Geometries::PointZ;
 
 namespace {
 
-struct IndexPairHash {
-    std::size_t operator()(const std::pair<unsigned long long, unsigned long long>& pair) const
+// Ordered node index pairs in one open-addressed table: membership only.
+class IndexPairSet {
+public:
+    explicit IndexPairSet(std::size_t expected)
     {
-        return std::hash<unsigned long long>()(pair.first * 0x9E3779B97F4A7C15ULL ^ pair.second);
+        std::size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Pair(kEmpty, kEmpty));
     }
-};
 
-typedef std::unordered_set<std::pair<unsigned long long, unsigned long long>, IndexPairHash> IndexPairSet;
+    void insert(unsigned long long a, unsigned long long b)
+    {
+        std::size_t i = slotOf(a, b);
+        while (m_slots[i].first != kEmpty) {
+            if (m_slots[i].first == a && m_slots[i].second == b)
+                return;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        m_slots[i] = Pair(a, b);
+    }
+
+    bool contains(unsigned long long a, unsigned long long b) const
+    {
+        for (std::size_t i = slotOf(a, b); m_slots[i].first != kEmpty; i = (i + 1) & (m_slots.size() - 1))
+            if (m_slots[i].first == a && m_slots[i].second == b)
+                return true;
+        return false;
+    }
+
+private:
+    typedef std::pair<unsigned long long, unsigned long long> Pair;
+    // Node indexes are positions in a list, so the all-ones value never is one.
+    static constexpr unsigned long long kEmpty = ~0ULL;
+
+    std::size_t slotOf(unsigned long long a, unsigned long long b) const
+    {
+        unsigned long long h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL);
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+    }
+
+    std::vector<Pair> m_slots;
+};
 
 // The segments of the last run, both ways round; with a count limit only
 // that many from the start of the list.
 IndexPairSet constrainedPairs(const Delaunay::DelaunayTriangulation& record, unsigned long long limit)
 {
-    IndexPairSet pairs;
     if (record.constrainLines.empty())
-        return pairs;
+        return IndexPairSet(0);
     const Delaunay::IndexList& segments = record.constrainLines[0];
-    for (unsigned long long p = 0; 2 * p + 1 < segments.size(); ++p) {
-        if (limit != 0 && p >= limit)
-            break;
-        pairs.insert(std::make_pair(segments[2 * p], segments[2 * p + 1]));
-        pairs.insert(std::make_pair(segments[2 * p + 1], segments[2 * p]));
+    unsigned long long count = segments.size() / 2;
+    if (limit != 0)
+        count = std::min(count, limit);
+    IndexPairSet pairs(static_cast<std::size_t>(2 * count));
+    for (unsigned long long p = 0; p < count; ++p) {
+        pairs.insert(segments[2 * p], segments[2 * p + 1]);
+        pairs.insert(segments[2 * p + 1], segments[2 * p]);
     }
     return pairs;
 }
@@ -213,7 +252,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 arc->setEndNode(nodeB);
                 nodeA->addArcSpoke(arc);
                 nodeB->addArcSpoke(arc);
-                if (constrained.count(std::make_pair(a, b)))
+                if (constrained.contains(a, b))
                     arc->setType(1);
                 m_arcs.push_back(arc);
                 indexArc(arc);
@@ -257,7 +296,7 @@ void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
         min[axis] = std::min(a, std::min(b, c));
         max[axis] = std::max(a, std::max(b, c));
     }
-    m_triangleIndex.insertRect(min, max, triangle);
+    m_pendingTriangles.push_back(PendingEntry<TriTopoPolygon*>{{min[0], min[1]}, {max[0], max[1]}, triangle});
 }
 
 void DelaunayTopology::indexArc(TriTopoArc* arc)
@@ -270,7 +309,19 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
     const double* q = (end ? end : start)->getPoint().getArray();
     const double min[2] = {std::min(p[0], q[0]), std::min(p[1], q[1])};
     const double max[2] = {std::max(p[0], q[0]), std::max(p[1], q[1])};
-    m_arcIndex.insertRect(min, max, arc);
+    m_pendingArcs.push_back(PendingEntry<TriTopoArc*>{{min[0], min[1]}, {max[0], max[1]}, arc});
+}
+
+void DelaunayTopology::flushIndexes() const
+{
+    for (const PendingEntry<TriTopoPolygon*>& entry : m_pendingTriangles)
+        m_triangleIndex.insertRect(entry.min, entry.max, entry.item);
+    m_pendingTriangles.clear();
+    m_pendingTriangles.shrink_to_fit();
+    for (const PendingEntry<TriTopoArc*>& entry : m_pendingArcs)
+        m_arcIndex.insertRect(entry.min, entry.max, entry.item);
+    m_pendingArcs.clear();
+    m_pendingArcs.shrink_to_fit();
 }
 
 void DelaunayTopology::addTriTopoNodeDirectly(TriTopoNode* node)
@@ -297,6 +348,7 @@ void DelaunayTopology::addTriTopoPolygonDirectly(TriTopoPolygon* polygon)
 
 TriTopoNode* DelaunayTopology::getTriTopoNode(const Point& point) const
 {
+    flushIndexes();
     const std::vector<TriTopoPolygon*> found = m_triangleIndex.searchRect(point.getArray(), point.getArray());
     for (TriTopoPolygon* triangle : found) {
         TriTopoNode* node = triangle->searchTopoNode(point);
@@ -311,6 +363,7 @@ DelaunayTopology::TriTopoPolygonList DelaunayTopology::getTriTopoPolygons(const 
     TriTopoPolygonList list;
     if (!envelope.isValid())
         return list;
+    flushIndexes();
     const std::vector<TriTopoPolygon*> found =
         m_triangleIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray());
     list.reserve(found.size());
@@ -324,6 +377,7 @@ DelaunayTopology::TriTopoArcList DelaunayTopology::searchTriTopoArcs(const Envel
     TriTopoArcList list;
     if (!envelope.isValid())
         return list;
+    flushIndexes();
     const std::vector<TriTopoArc*> found =
         m_arcIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray());
     list.reserve(found.size());
@@ -400,6 +454,8 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_triangles.clear();
     m_triangleIndex.removeAll();
     m_arcIndex.removeAll();
+    m_pendingTriangles.clear();
+    m_pendingArcs.clear();
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {
         m_nodeAttributeIndex.removeAll();

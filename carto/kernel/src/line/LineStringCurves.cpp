@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -21,6 +22,57 @@ using Geometries::LineString;
 using Geometries::Point;
 
 namespace {
+
+// A point list with a movable gap: the points before the gap sit in `m_head`
+// in order, the points after it in `m_tail` in reverse order. Editing at the
+// gap costs nothing; moving the gap costs the distance moved.
+class GapBuffer {
+public:
+    explicit GapBuffer(const LineString::PointVector& points) : m_head(points.begin(), points.end()) {}
+
+    std::uint64_t size() const { return m_head.size() + m_tail.size(); }
+
+    void insert(std::uint64_t at, const Point& point)
+    {
+        moveGap(at);
+        m_tail.push_back(point);
+    }
+
+    // Removes the points [first, end).
+    void erase(std::uint64_t first, std::uint64_t end)
+    {
+        moveGap(first);
+        const std::uint64_t count = std::min<std::uint64_t>(end - first, m_tail.size());
+        m_tail.resize(m_tail.size() - count);
+    }
+
+    void release(LineString::PointVector& points) const
+    {
+        points.clear();
+        points.reserve(size());
+        for (const Point& point : m_head)
+            points.push_back(point);
+        for (auto it = m_tail.rbegin(); it != m_tail.rend(); ++it)
+            points.push_back(*it);
+    }
+
+private:
+    void moveGap(std::uint64_t at)
+    {
+        while (m_head.size() > at) {
+            m_tail.push_back(m_head.back());
+            m_head.pop_back();
+        }
+        while (m_head.size() < at && !m_tail.empty()) {
+            m_head.push_back(m_tail.back());
+            m_tail.pop_back();
+        }
+    }
+
+    std::vector<Point> m_head;
+    std::vector<Point> m_tail;
+};
+
 
 // Consecutive vertices closer than this (squared) are one vertex.
 constexpr double kDuplicateTolerance = 0.001;
@@ -438,7 +490,10 @@ bool LineStringCurves::deletePtsOnLine()
     }
     if (m_newCurvePoints.empty())
         return false;
-    auto& points = m_sourceLine->getPoints();
+    // The records are applied from the last to the first, so the edits walk
+    // the line backwards: a gap buffer keeps each insertion and removal local
+    // and the whole pass linear in the vertices.
+    GapBuffer points(m_sourceLine->getPoints());
     for (std::uint64_t r = m_newCurvePoints.size(); r-- > 0;) {
         NewCurvePoint& record = m_newCurvePoints[r];
         std::vector<std::uint64_t>& removal = record.removeIndexes;
@@ -458,19 +513,19 @@ bool LineStringCurves::deletePtsOnLine()
             insertAt = removal.back() + 1;
         if (insertAt > points.size())
             continue;
-        points.insert(points.begin() + static_cast<std::ptrdiff_t>(insertAt), record.point);
+        points.insert(insertAt, record.point);
         const std::uint64_t first = removal.front();
         const std::uint64_t last = removal.back();
         if (last < insertAt && last - first + 1 == removal.size()) {
-            points.erase(points.begin() + static_cast<std::ptrdiff_t>(first),
-                         points.begin() + static_cast<std::ptrdiff_t>(last + 1));
+            points.erase(first, last + 1);
         } else {
             for (std::uint64_t k = removal.size(); k-- > 0;) {
                 if (removal[k] < points.size())
-                    points.erase(points.begin() + static_cast<std::ptrdiff_t>(removal[k]));
+                    points.erase(removal[k], removal[k] + 1);
             }
         }
     }
+    points.release(m_sourceLine->getPoints());
     m_newCurvePoints.clear();
     return true;
 }

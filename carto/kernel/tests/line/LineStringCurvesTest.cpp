@@ -196,3 +196,25 @@ TEST(LineStringCurvesTest, OwnershipOfTheWorkingLine)
 }
 
 } // namespace
+
+// Deal mode on a long ripple: many replacement records per pass, adjacent
+// ones sharing ends. The figures pin the result of applying the records one
+// by one from the last to the first.
+TEST(LineStringCurvesTest, DealModeAppliesManyNeighbouringRecords)
+{
+    Coords ripple;
+    for (int i = 0; i < 400; ++i) {
+        const double t = i * 0.05;
+        ripple.push_back({t * 4, 0.6 * std::sin(i * 0.9) + 3 * std::sin(t)});
+    }
+    OwnedLine result = run(ripple, widthLimit(2, false, true));
+    ASSERT_NE(result, nullptr);
+    double sumX = 0, sumY = 0;
+    for (const auto& p : coordsOf(result.get())) {
+        sumX += p.first;
+        sumY += p.second;
+    }
+    EXPECT_EQ(result->getPointsCount(), 76u);
+    EXPECT_NEAR(sumX, 3084.972982968, 1e-6);
+    EXPECT_NEAR(sumY, 4.551737715, 1e-6);
+}

@@ -8,6 +8,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
@@ -19,7 +20,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace ArcCalc {
@@ -57,35 +60,147 @@ double netArea(const NetPolygon* polygon)
     return shape != nullptr ? shape->getAera() : 0;
 }
 
-// Scans the arcs in list order and deletes the arc that pick names for each
-// scanned arc with a line (null: none), until a scan deletes nothing. With
-// restart, every deletion starts the scan again from the front; else the
-// scan goes on behind the scanned arc. Returns the count of deletions.
+// Adds the arcs at the node to the affected set.
+void collectSpokes(const Algorithm::TopoNode* node, std::vector<TopoArc*>& affected)
+{
+    if (node == nullptr)
+        return;
+    for (TopoArc* spoke : node->getArcSpokes())
+        affected.push_back(spoke);
+}
+
+// The arcs of a topology in list order, as a snapshot that deletions thin
+// out: positions stay put, so a scan needs no pass over the live list.
+class ArcOrder {
+public:
+    void take(Algorithm::Topology& topology)
+    {
+        const auto& arcs = topology.getTopoArcs();
+        m_order.assign(arcs.begin(), arcs.end());
+        m_rank.clear();
+        m_rank.reserve(m_order.size());
+        for (std::size_t r = 0; r < m_order.size(); ++r)
+            m_rank[m_order[r]] = r;
+    }
+    std::size_t size() const { return m_order.size(); }
+    TopoArc* at(std::size_t r) const { return m_order[r]; }
+    // Forgets arcs that left the topology (before they are deleted).
+    template <class List>
+    void drop(const List& removed)
+    {
+        for (const TopoArc* arc : removed) {
+            const auto it = m_rank.find(arc);
+            if (it != m_rank.end()) {
+                m_order[it->second] = nullptr;
+                m_rank.erase(it);
+            }
+        }
+    }
+    // The position of a listed arc, else size().
+    std::size_t rankOf(const TopoArc* arc) const
+    {
+        const auto it = m_rank.find(arc);
+        return it != m_rank.end() ? it->second : m_order.size();
+    }
+    // The first arc still listed at or after position r, or null.
+    TopoArc* firstFrom(std::size_t r) const
+    {
+        for (; r < m_order.size(); ++r)
+            if (m_order[r] != nullptr)
+                return m_order[r];
+        return nullptr;
+    }
+
+private:
+    std::vector<TopoArc*> m_order;
+    std::unordered_map<const TopoArc*, std::size_t> m_rank;
+};
+
+// Deletes, one at a time, the first arc in list order that pick accepts,
+// until none is accepted: the same as scanning from the front again after
+// every deletion. pick must look only at the arc and the spokes at its two
+// nodes, so a deletion can change its answer only for the arcs at the
+// deleted arc's nodes and at the nodes of an arc that absorbed a neighbour;
+// the scan resumes at the earliest of those and never re-reads the front of
+// the list. Returns the count of deletions.
 template <class Pick>
-int deletePicked(Algorithm::Topology& topology, bool restart, bool psudoNode, Pick pick)
+int deleteFirstPicked(Algorithm::Topology& topology, bool psudoNode, Pick pick)
+{
+    int count = 0;
+    ArcOrder order;
+    order.take(topology);
+    // One deletion at a time: the lists keep empty slots until the pass ends.
+    const Algorithm::Topology::ListEditScope scope(&topology);
+    std::vector<TopoArc*> affected;
+    std::size_t j = 0;
+    while (j < order.size()) {
+        TopoArc* arc = order.at(j);
+        if (arc == nullptr || arc->getLineString() == nullptr || pick(arc) == nullptr) {
+            ++j;
+            continue;
+        }
+        affected.clear();
+        collectSpokes(arc->getStartNode(), affected);
+        collectSpokes(arc->getEndNode(), affected);
+        // The removed arcs are read off the record before it is handed back
+        // for their deletion (which nulls its entries).
+        Algorithm::TopoUpdateInfo info = topology.updateRemoveArc(arc, psudoNode);
+        ++count;
+        const bool added = !info.addedArcs->empty();
+        order.drop(*info.removedArcs);
+        for (TopoArc* changed : *info.changedArcs) {
+            affected.push_back(changed);
+            collectSpokes(changed->getStartNode(), affected);
+            collectSpokes(changed->getEndNode(), affected);
+        }
+        topology.updateArcPostProcess(info);
+        if (added) {
+            // New arcs have no place in the snapshot: start over.
+            order.take(topology);
+            j = 0;
+            continue;
+        }
+        for (const TopoArc* a : affected)
+            j = std::min(j, order.rankOf(a));
+    }
+    return count;
+}
+
+// Scans the arcs in list order and deletes the arc that pick names for each
+// scanned arc with a line (null: none), going on behind the scanned arc,
+// until a scan deletes nothing. Returns the count of deletions.
+template <class Pick>
+int deletePicked(Algorithm::Topology& topology, bool psudoNode, Pick pick)
 {
     int count = 0;
     bool deleted = true;
+    ArcOrder order;
     while (deleted && topology.getTopoArcsSize() > 0) {
         deleted = false;
-        auto& arcs = topology.getTopoArcs();
-        std::size_t i = 0;
-        while (i < arcs.size()) {
-            TopoArc* arc = arcs[i];
+        order.take(topology);
+        const Algorithm::Topology::ListEditScope scope(&topology);
+        std::size_t j = 0;
+        while (j < order.size()) {
+            TopoArc* arc = order.at(j);
             TopoArc* victim = arc != nullptr && arc->getLineString() != nullptr ? pick(arc) : nullptr;
             if (victim == nullptr) {
-                ++i;
+                ++j;
                 continue;
             }
-            topology.updateDeleteArc(victim, psudoNode);
+            Algorithm::TopoUpdateInfo info = topology.updateRemoveArc(victim, psudoNode);
             ++count;
             deleted = true;
-            if (restart)
-                break;
-            // The list closed up over a deleted arc: the same position may
-            // now hold the next one.
-            if (i < arcs.size() && arcs[i] == arc)
-                ++i;
+            order.drop(*info.removedArcs);
+            const bool added = !info.addedArcs->empty();
+            topology.updateArcPostProcess(info);
+            ++j;
+            if (added) {
+                // The list grew: go on from the same arc in the list as it
+                // is now, the new arcs included.
+                TopoArc* next = order.firstFrom(j);
+                order.take(topology);
+                j = next != nullptr ? order.rankOf(next) : order.size();
+            }
         }
     }
     return count;
@@ -98,10 +213,12 @@ int TopoHelper::RemoveTopoArc(Topology* topology, int mask, double maxLength, bo
     if (topology == nullptr || maxLength <= 0)
         return 0;
     // A deletion that may change a neighbour's class ends the pass at once.
-    const bool restart = (mask & (IslandLink | Broken)) != 0;
-    return deletePicked(*topology, restart, psudoNode, [mask, maxLength](TopoArc* arc) {
+    auto pick = [mask, maxLength](TopoArc* arc) {
         return inMask(GetTopoArcType(arc), mask) && lengthOf(arc) <= maxLength ? arc : nullptr;
-    });
+    };
+    if ((mask & (IslandLink | Broken)) != 0)
+        return deleteFirstPicked(*topology, psudoNode, pick);
+    return deletePicked(*topology, psudoNode, pick);
 }
 
 int TopoHelper::RemoveTopoArc_IslandPure(Topology* topology, double maxLength)
@@ -129,7 +246,7 @@ int TopoHelper::RemoveTopoArc_Main_ByExtention(Topology* topology, double maxLen
 {
     if (topology == nullptr || maxLength <= 0)
         return 0;
-    return deletePicked(*topology, true, psudoNode, [maxLength, angleTolerance](TopoArc* arc) {
+    return deleteFirstPicked(*topology, psudoNode, [maxLength, angleTolerance](TopoArc* arc) {
         return GetTopoArcType(arc) == Main && lengthOf(arc) <= maxLength &&
                        GetExtentionType(arc, angleTolerance) == AtNone
                    ? arc
@@ -181,7 +298,7 @@ int TopoHelper::RemoveTreeArc(Topology* topology, double maxDistance, double max
 {
     if (maxLength <= 0 || maxDistance <= 0 || topology == nullptr)
         return 0;
-    return deletePicked(*topology, false, psudoNode, [maxDistance, maxLength](TopoArc* a) -> TopoArc* {
+    return deletePicked(*topology, psudoNode, [maxDistance, maxLength](TopoArc* a) -> TopoArc* {
         if (GetTopoArcType(a) != Broken)
             return nullptr;
         const ArcVector neighbours = GetNeighborTopoTreeArcs(a);

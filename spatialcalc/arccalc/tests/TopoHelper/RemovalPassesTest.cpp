@@ -80,6 +80,23 @@ TEST(RemovalPassTest, PseudoNodeJoinsTheArcsLeftBehind)
     EXPECT_TRUE(linked(*chain));
 }
 
+// Every deletion lets the next search start from the front of the list: an
+// arc listed before the deleted one that the deletion turns into a dangle
+// goes next, ahead of dangles listed later.
+TEST(RemovalPassTest, DeletionReopensEarlierArcs)
+{
+    // A bent middle arc listed ahead of the two dangles at its ends.
+    TopologyPtr chain =
+        buildRoads({{{{0, 10}, {10, 10}}, 1}, {{{10, 30}, {0, 30}}, 2}, {{{10, 10}, {20, 20}, {10, 30}}, 3}});
+    ASSERT_EQ(0u, positionOf(*chain, 3));
+    // The first dangle goes, then the middle arc it left dangling (listed
+    // first), which leaves the other dangle alone: no longer a dangle.
+    EXPECT_EQ(2, TopoHelper::RemoveTopoArc_Broken(chain.get(), 30, false));
+    const std::vector<int> left = sortedIds(*chain);
+    ASSERT_EQ(1u, left.size());
+    EXPECT_NE(3, left[0]);
+}
+
 TEST(RemovalPassTest, ShortMainArcWithoutContinuation)
 {
     // Two roads joined by a 10 long rung; a road below may continue it.
