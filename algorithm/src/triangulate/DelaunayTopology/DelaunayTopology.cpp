@@ -230,6 +230,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangles.reserve(triangleBase + count);
     // A planar triangulation has about one and a half edges per triangle.
     m_arcs.reserve(m_arcs.size() + count + count / 2 + nodeCount + 3);
+    m_pendingArcs.reserve(m_pendingArcs.size() + count + count / 2 + nodeCount + 3);
+    m_pendingTriangles.reserve(m_pendingTriangles.size() + count);
     std::vector<unsigned long long> built(count, ~0ULL);
 
     for (unsigned long long t = 0; t < count; ++t) {
