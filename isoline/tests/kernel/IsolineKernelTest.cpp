@@ -201,6 +201,11 @@ TEST_F(IsolineKernelTest, ConnectionTable)
         {"frame sides only", {}, {}},
         {"end to start", endToStart, endToStartExpected},
         {"start to start", {{reversed(a), 1.0, "A"}, {b, 2.0, "B"}}, {{joined, 1.0, "A"}}},
+        // Narrower than the merge's snapping distance: joined exactly, not
+        // folded onto itself.
+        {"sliver along the frame",
+         {{{{50.00005, 100}, {50.00005, 60}}, 1.0, "A"}, {{{50.00005, 60}, {50, 60}}, 1.0, "B"}, {{{50, 60}, {50, 100}}, 1.0, "C"}},
+         {{{{50.00005, 100}, {50.00005, 60}, {50, 60}, {50, 100}}, 1.0, "A"}}},
         {"touching nothing", {{a, 1.0, "A"}, {square(60, 60, 70, 70), 2.0, "ring"}},
          {{a, 1.0, "A"}, {square(60, 60, 70, 70), 2.0, "ring"}}},
     };
@@ -223,6 +228,20 @@ TEST_F(IsolineKernelTest, ConnectionTable)
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_EQ(result.features[c.expected.size() + k].points, source.features[c.pieces.size() + k].points) << "side " << k;
     }
+}
+
+// Fewer than four features: no frame to set apart, the layer is copied.
+TEST_F(IsolineKernelTest, ConnectionCopiesALayerWithoutFullFrame)
+{
+    const Points a = {{10, 10}, {20, 10}}, b = {{20, 10}, {30, 10}};
+    const std::string input = writeLayer("short", {{a, 1.0, "A"}, {b, 2.0, "B"}});
+    const std::string output = m_folder + "/short_out.shp";
+    Kernel kernel;
+    ASSERT_TRUE(kernel.connnectContoursUsingTopo(input.c_str(), output.c_str()));
+    const ReadLayer result = readLayer(output);
+    ASSERT_EQ(result.features.size(), 2u);
+    EXPECT_EQ(result.features[0].points, a);
+    EXPECT_EQ(result.features[1].points, b);
 }
 
 // Three pieces meeting at one node: the walk from the third must not take

@@ -16,6 +16,7 @@
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -31,6 +32,8 @@ namespace {
 // Pieces meeting within this distance are joined by the merge.
 constexpr double kMergeTolerance = 0.01;
 constexpr int kFrameSides = 4;
+// Relative length change a merge may make by rounding alone.
+constexpr double kLengthTolerance = 1e-9;
 
 struct FeatureDeleter {
     void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
@@ -39,6 +42,28 @@ using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
 using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>;
 
 bool isRing(const TopoArc* arc) { return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode(); }
+
+// The pieces joined into one line. The merge snaps ends closer than its
+// tolerance, which folds a contour narrower than that (a sliver along the
+// frame) onto itself; a merged line that is not as long as its pieces is
+// therefore made again with exact joins only, and null (the pieces stay
+// apart) when that loses length too.
+LinePtr mergeWithoutLoss(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
+{
+    double length = 0.0;
+    for (const Geometries::LineString* piece : pieces)
+        length += piece->getLength();
+    auto keepsLength = [&](const LinePtr& merged) {
+        return merged != nullptr && std::fabs(merged->getLength() - length) <= kLengthTolerance * std::max(length, 1.0);
+    };
+    LinePtr merged(Algorithm::LineStringsMerger::mergeLineStrings(pieces, kMergeTolerance));
+    if (keepsLength(merged))
+        return merged;
+    merged.reset(Algorithm::LineStringsMerger::mergeLineStrings(pieces, 0.0));
+    if (keepsLength(merged))
+        return merged;
+    return nullptr;
+}
 
 } // namespace
 
@@ -176,7 +201,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
                     merging.push_back(lines.back().get());
                 }
             }
-            LinePtr merged(Algorithm::LineStringsMerger::mergeLineStrings(merging, kMergeTolerance));
+            LinePtr merged = mergeWithoutLoss(merging);
             FeaturePtr first(source->GetFeature(chain.front()));
             if (merged != nullptr && first != nullptr) {
                 written = insertFeatureCopy(target.get(), first.get(), merged.get()) >= 0 && written;
