@@ -1,8 +1,10 @@
 // The first contour steps on the real contour sheet (20 m contours of a
 // window of srtm1.tif): every open contour cut into three pieces, then the
 // frame, single-part and connection steps give the sheet back; the
-// orientation then puts higher terrain on the left of the contours, checked
-// against the DEM itself.
+// orientation then puts higher terrain on the left of the open contours and
+// of the rings around summits, checked against the DEM itself. The rings
+// around pits are reported: the orientation turns every closed contour
+// counter-clockwise, so those keep lower terrain on their left.
 
 #include "support/ContourSheet.h"
 #include "support/KernelLayers.h"
