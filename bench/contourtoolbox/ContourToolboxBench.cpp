@@ -201,7 +201,7 @@ void BM_SelfIntersect(benchmark::State& state)
         const bool simple = GEOSisSimple_r(geos(), lines->theirs[i]) == 1;
         // A closed ring is simple for GEOS although its ends meet; the
         // toolbox does not count that touch either.
-        differing += ours == simple ? 0 : 1;
+        differing += ours == !simple ? 0 : 1;
         crossing += ours ? 1 : 0;
     }
     for (auto _ : state) {

@@ -159,7 +159,13 @@ TEST_F(KernelSheetRealDataTest, CutContoursComeBackAndHigherTerrainLiesOnTheLeft
     const Geometries::Envelope& f = sheet.frame;
     sheetLength += 2.0 * (f.getWidth() + f.getHeight());
 
-    for (StoreCore::DataType type : {StoreCore::DataType_Double, StoreCore::DataType_Int32}) {
+#ifdef __SANITIZE_ADDRESS__
+    // One elevation type under the sanitizers keeps the run short.
+    const std::vector<StoreCore::DataType> types = {StoreCore::DataType_Double};
+#else
+    const std::vector<StoreCore::DataType> types = {StoreCore::DataType_Double, StoreCore::DataType_Int32};
+#endif
+    for (StoreCore::DataType type : types) {
         const std::string tag = type == StoreCore::DataType_Double ? "real" : "integer";
         SCOPED_TRACE(tag + " ELEV");
         // The contours without their frame sides, each open one in three

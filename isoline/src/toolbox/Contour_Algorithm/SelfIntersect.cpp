@@ -34,9 +34,9 @@ using Geometries::Point;
 namespace {
 
 const double kParameterTolerance = 1e-10;
-// Cells per segment on average; a few segments a cell keeps both the cell
-// count and the pairs per cell small.
-const double kCellsPerSegment = 1.0;
+// Grid cells per segment: about one segment a cell keeps both the cell count
+// and the pairs per cell small (measured on contour sheets and dense rings).
+const double kCellsPerSegment = 2.0;
 // Envelopes grow by this share of the line's extent so that a meeting found
 // within the intersection's rounding never falls between two cells.
 const double kEnvelopeMargin = 1e-9;
@@ -152,6 +152,11 @@ bool Contour_Algorithm::isSelfIntersect(const LineString* line, double tolerance
         for (const std::uint32_t* p = grid.begin(cell); p != grid.end(cell); ++p) {
             for (const std::uint32_t* q = p + 1; q != grid.end(cell); ++q) {
                 const std::size_t i = std::min(*p, *q), j = std::max(*p, *q);
+                // Consecutive segments meet only at their shared vertex (or,
+                // collinear, not at all for the intersection): never a
+                // crossing, never a touching pair.
+                if (j == i + 1)
+                    continue;
                 const SegmentBox& bi = boxes[i];
                 const SegmentBox& bj = boxes[j];
                 if (bi.maxX < bj.minX || bj.maxX < bi.minX || bi.maxY < bj.minY || bj.maxY < bi.minY)

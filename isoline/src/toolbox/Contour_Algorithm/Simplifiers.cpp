@@ -9,9 +9,7 @@
 #include <Geometries/GeometryFactory.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -122,45 +120,86 @@ LineString* Contour_Algorithm::simplifyLineUsingGradualAlgorithm(const LineStrin
     if (tooShort(line))
         return copyOf(line);
     // The vertices stay in a linked list by their original positions, and
-    // the triangle areas of the interior ones in a heap ordered by (area,
-    // position): among equal areas the first in line order goes first, as
-    // in a scan for the smallest. Entries of vertices whose area changed are
-    // recognised by a stale area and skipped.
+    // the interior ones in a heap ordered by (triangle area, position): among
+    // equal areas the first in line order goes first, as in a scan for the
+    // smallest. The heap is indexed, so a vertex whose area changes moves to
+    // its new place and the heap never holds more than the line.
     const auto& p = line->getPoints();
     const std::size_t n = p.size();
     std::vector<std::size_t> previous(n), next(n);
-    std::vector<double> area(n, 0.0);
-    std::vector<char> removed(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         previous[k] = k - 1;
         next[k] = k + 1;
     }
-    using Entry = std::pair<double, std::size_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
     auto triangle = [&](std::size_t k) { return Algorithm::TriTopoPolygon::getTriArea(p[previous[k]], p[k], p[next[k]]); };
+    // Entries carry their area, so that comparisons stay within the heap.
+    struct Entry {
+        double area;
+        std::size_t vertex;
+    };
+    std::vector<Entry> heap;
+    std::vector<std::size_t> slot(n, 0);
+    heap.reserve(n);
     for (std::size_t k = 1; k + 1 < n; ++k) {
-        area[k] = triangle(k);
-        heap.emplace(area[k], k);
+        slot[k] = heap.size();
+        heap.push_back({triangle(k), k});
     }
+    auto before = [](const Entry& a, const Entry& b) {
+        return a.area < b.area || (a.area == b.area && a.vertex < b.vertex);
+    };
+    auto place = [&](std::size_t at, const Entry& entry) {
+        heap[at] = entry;
+        slot[entry.vertex] = at;
+    };
+    auto siftUp = [&](std::size_t at) {
+        const Entry entry = heap[at];
+        while (at > 0 && before(entry, heap[(at - 1) / 2])) {
+            place(at, heap[(at - 1) / 2]);
+            at = (at - 1) / 2;
+        }
+        place(at, entry);
+    };
+    auto siftDown = [&](std::size_t at) {
+        const Entry entry = heap[at];
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= heap.size())
+                break;
+            if (child + 1 < heap.size() && before(heap[child + 1], heap[child]))
+                ++child;
+            if (!before(heap[child], entry))
+                break;
+            place(at, heap[child]);
+            at = child;
+        }
+        place(at, entry);
+    };
+    for (std::size_t at = heap.size() / 2; at-- > 0;)
+        siftDown(at);
+
     std::size_t count = n;
     while (count >= 3 && !heap.empty()) {
-        const Entry top = heap.top();
-        heap.pop();
-        const std::size_t k = top.second;
-        if (removed[k] || top.first != area[k])
-            continue;
-        if (!(top.first < areaThreshold))
+        const Entry top = heap.front();
+        if (!(top.area < areaThreshold))
             break;
-        removed[k] = 1;
+        const Entry last = heap.back();
+        heap.pop_back();
+        if (!heap.empty() && last.vertex != top.vertex) {
+            place(0, last);
+            siftDown(0);
+        }
         --count;
-        const std::size_t before = previous[k], after = next[k];
-        next[before] = after;
-        previous[after] = before;
-        for (std::size_t neighbour : {before, after}) {
+        const std::size_t k = top.vertex;
+        const std::size_t left = previous[k], right = next[k];
+        next[left] = right;
+        previous[right] = left;
+        for (std::size_t neighbour : {left, right}) {
             if (neighbour == 0 || neighbour + 1 == n)
                 continue;
-            area[neighbour] = triangle(neighbour);
-            heap.emplace(area[neighbour], neighbour);
+            const std::size_t at = slot[neighbour];
+            heap[at].area = triangle(neighbour);
+            siftUp(at);
+            siftDown(slot[neighbour]);
         }
     }
     GeoVectorT<Point> output;
