@@ -43,13 +43,89 @@ using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDest
 
 bool isRing(const TopoArc* arc) { return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode(); }
 
-// The pieces joined into one line. The merge snaps ends closer than its
+// The pieces joined exactly where their ends meet, as one path from a free
+// end: the chain's pieces meet at shared topology nodes, so this is the
+// merge's result without building its index for every chain. Null when the
+// pieces do not form one open path through exactly shared ends (a ring, a
+// fork, an end met by no other piece); the merger then decides.
+LinePtr joinPath(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
+{
+    const std::size_t count = pieces.size();
+    if (count < 2)
+        return nullptr;
+    for (const Geometries::LineString* piece : pieces) {
+        if (piece == nullptr || piece->getPointsCount() < 2)
+            return nullptr;
+    }
+    // How many piece ends lie at the point.
+    auto endsAt = [&](const Geometries::Point& point) {
+        int ends = 0;
+        for (const Geometries::LineString* piece : pieces)
+            ends += (piece->getStart() == point ? 1 : 0) + (piece->getEnd() == point ? 1 : 0);
+        return ends;
+    };
+    // Start at the free end of the first piece that has one, running away
+    // from it.
+    std::size_t first = count;
+    bool forward = true;
+    for (std::size_t k = 0; k < count && first == count; ++k) {
+        if (endsAt(pieces[k]->getStart()) == 1) {
+            first = k;
+            forward = true;
+        } else if (endsAt(pieces[k]->getEnd()) == 1) {
+            first = k;
+            forward = false;
+        }
+    }
+    if (first == count)
+        return nullptr;
+    std::vector<char> used(count, 0);
+    Geometries::GeoVectorT<Geometries::Point> points;
+    auto append = [&](const Geometries::LineString* piece, bool along) {
+        const auto& vertices = piece->getPoints();
+        const std::size_t n = vertices.size();
+        for (std::size_t i = points.empty() ? 0 : 1; i < n; ++i)
+            points.push_back(vertices[along ? i : n - 1 - i]);
+    };
+    append(pieces[first], forward);
+    used[first] = 1;
+    for (std::size_t joined = 1; joined < count; ++joined) {
+        const Geometries::Point end = points[points.size() - 1];
+        if (endsAt(end) != 2)
+            return nullptr;
+        std::size_t nextPiece = count;
+        bool along = true;
+        for (std::size_t k = 0; k < count && nextPiece == count; ++k) {
+            if (used[k])
+                continue;
+            if (pieces[k]->getStart() == end) {
+                nextPiece = k;
+                along = true;
+            } else if (pieces[k]->getEnd() == end) {
+                nextPiece = k;
+                along = false;
+            }
+        }
+        if (nextPiece == count)
+            return nullptr;
+        append(pieces[nextPiece], along);
+        used[nextPiece] = 1;
+    }
+    if (endsAt(points[points.size() - 1]) != 1)
+        return nullptr;
+    return LinePtr(Geometries::GeometryFactory::createLineString(points));
+}
+
+// The pieces joined into one line: along their shared ends when they form
+// one path, otherwise by the merger. The merge snaps ends closer than its
 // tolerance, which folds a contour narrower than that (a sliver along the
 // frame) onto itself; a merged line that is not as long as its pieces is
 // therefore made again with exact joins only, and null (the pieces stay
 // apart) when that loses length too.
 LinePtr mergeWithoutLoss(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
 {
+    if (LinePtr joined = joinPath(pieces))
+        return joined;
     double length = 0.0;
     for (const Geometries::LineString* piece : pieces)
         length += piece->getLength();
