@@ -11,6 +11,13 @@ StoreCore::DataStore* DataStoreImport::importDataStore(StoreCore::Connection* co
     return StoreTools::DataStoreImport::importDataStore(connection, layerName);
 }
 
+StoreCore::DataStore* DataStoreImport::importDataStore(const char* path, const char* layerName,
+                                                       StoreCore::DatastoreType type, StoreCore::Encoding encoding,
+                                                       bool update)
+{
+    return StoreTools::DataStoreImport::importDataStore(path, layerName, type, encoding, update);
+}
+
 bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store, bool releaseConnection)
 {
     return StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, releaseConnection);

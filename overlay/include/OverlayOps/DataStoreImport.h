@@ -19,6 +19,13 @@ class DataStoreImport {
 public:
     // The named layer opened on an open connection, or null.
     static StoreCore::DataStore* importDataStore(StoreCore::Connection* connection, const char* layerName);
+    // The layer of the store at path on a connection of its own through the
+    // provider of the type (the named layer, or the one named after the file
+    // title), writable with update; null, with the reason in LastError, when
+    // nothing opens. Released with releaseDataStoreAndConnection(store, true).
+    static StoreCore::DataStore* importDataStore(const char* path, const char* layerName,
+                                                 StoreCore::DatastoreType type, StoreCore::Encoding encoding,
+                                                 bool update);
     // Releases the store and, with releaseConnection, its connection; the
     // caller's pointer is null afterwards. Null does nothing. False when a
     // write failed in the release (the reason in LastError): a store whose

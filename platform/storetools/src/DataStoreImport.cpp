@@ -34,8 +34,12 @@ bool DataStoreImport::releaseDataStoreAndConnection(StoreCore::DataStore*& store
     return StoreCore::WriteFailures::total() == failures;
 }
 
-StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char* path, const char* layerName,
-    StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update)
+namespace {
+
+// A connection of its own to the store at path through the provider of the
+// type, with the encoding set; null with the reason in LastError.
+StoreCore::Connection* openOwnConnection(const char* path, StoreCore::DatastoreType type,
+    StoreCore::Encoding encoding, bool update)
 {
     if (path == nullptr || *path == '\0') {
         StoreCore::LastError::set("store", "no path given");
@@ -55,6 +59,32 @@ StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char*
         return nullptr;
     }
     connection->SetEncoding(encoding);
+    return connection;
+}
+
+} // namespace
+
+StoreCore::DataStore* DataStoreImport::importDataStore(const char* path, const char* layerName,
+    StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update)
+{
+    StoreCore::Connection* connection = openOwnConnection(path, type, encoding, update);
+    if (connection == nullptr)
+        return nullptr;
+    const std::string layer = layerName != nullptr && *layerName != '\0' ? layerName : storeFileTitle(path);
+    StoreCore::DataStore* store = importDataStore(connection, layer.c_str());
+    if (store == nullptr) {
+        StoreCore::LastError::setIfNone(std::string("store ") + path, "holds no layer " + layer);
+        StoreCore::DataDriverManager::releaseConnection(connection);
+    }
+    return store;
+}
+
+StoreCore::SpatialDataStore* DataStoreImport::importSpatialDataStore(const char* path, const char* layerName,
+    StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update)
+{
+    StoreCore::Connection* connection = openOwnConnection(path, type, encoding, update);
+    if (connection == nullptr)
+        return nullptr;
     const std::string layer = layerName != nullptr && *layerName != '\0' ? layerName : storeFileTitle(path);
     StoreCore::SpatialDataStore* store = StoreCore::DataDriverManager::createSpatialDataStore(connection,
         layer.c_str());

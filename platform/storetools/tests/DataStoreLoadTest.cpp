@@ -5,6 +5,8 @@
 #include <StoreCore/LastError.h>
 #include <StoreCore/SpatialDataStore.h>
 
+#include <algorithm>
+
 namespace VelStoreToolsTests {
 
 using StoreTools::DataStoreStream;
@@ -93,6 +95,55 @@ TEST_F(DataStoreLoadTest, ImportsSpatialStoresByPath)
         LastError::clear();
         EXPECT_EQ(StoreTools::DataStoreImport::importSpatialDataStore(
                       c.path.c_str(), nullptr, c.type, Encoding_ASCII, false),
+            nullptr);
+        EXPECT_TRUE(LastError::has());
+    }
+}
+
+// The path form of the feature layer opening, beside the connection form it
+// uses: the layer the file title names, writable only with update, a layer
+// of the name given, and null with a reason where nothing opens (nothing
+// left open then).
+TEST_F(DataStoreLoadTest, ImportsFeatureLayersByPath)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    DataStore* made = create(DatastoreType_SHP, "Sheet.shp", "Sheet");
+    ASSERT_NE(made, nullptr);
+    fill(made, {1, 2, 3}, {"a", "b", "c"});
+    // Written out before the layer is opened again by path.
+    const auto written = std::find(m_stores.begin(), m_stores.end(), made);
+    ASSERT_NE(written, m_stores.end());
+    EXPECT_TRUE(StoreTools::DataStoreImport::releaseDataStoreAndConnection(*written, true));
+    m_stores.erase(written);
+
+    const std::string file = m_folder + "/Sheet.shp";
+    for (bool update : {false, true}) {
+        DataStore* store = StoreTools::DataStoreImport::importDataStore(
+            file.c_str(), update ? "Sheet" : nullptr, DatastoreType_SHP, Encoding_ASCII, update);
+        ASSERT_NE(store, nullptr);
+        EXPECT_STREQ(store->GetLayerName(), "Sheet");
+        EXPECT_EQ(store->GetFeatureCount(true), 3);
+        EXPECT_EQ(store->GetConnection()->GetAccessUpdate(), update);
+        EXPECT_TRUE(StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, true));
+    }
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* layer;
+        DatastoreType type;
+    };
+    for (const Case& c : {Case{"empty path", "", nullptr, DatastoreType_SHP},
+             Case{"null path", "", nullptr, DatastoreType_SHP},
+             Case{"no provider for the type", file, nullptr, DatastoreType_Oracle},
+             Case{"no such file", m_folder + "/none.shp", nullptr, DatastoreType_SHP},
+             Case{"no such folder", m_folder + "/none/Sheet.shp", nullptr, DatastoreType_SHP}}) {
+        SCOPED_TRACE(c.name);
+        LastError::clear();
+        const bool nullPath = std::string(c.name) == "null path";
+        EXPECT_EQ(StoreTools::DataStoreImport::importDataStore(
+                      nullPath ? nullptr : c.path.c_str(), c.layer, c.type, Encoding_ASCII, false),
             nullptr);
         EXPECT_TRUE(LastError::has());
     }

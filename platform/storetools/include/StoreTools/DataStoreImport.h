@@ -18,6 +18,15 @@ public:
     // The named layer opened on the connection (opened first when it is
     // not); null when there is none.
     static StoreCore::DataStore* importDataStore(StoreCore::Connection* connection, const char* layerName);
+    // The layer of the store at path opened on a connection of its own
+    // through the provider of the store type (the connection form above):
+    // the named layer, or without a name the layer named after the file
+    // title. With update the store may be written. Null, with the reason in
+    // LastError, when no provider serves the type or nothing opens; the
+    // caller releases the store with releaseDataStoreAndConnection(store,
+    // true).
+    static StoreCore::DataStore* importDataStore(const char* path, const char* layerName,
+        StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update);
     // Releases the store and, with releaseConnection, gives back its
     // connection (a shared one is disposed with its last user); the pointer
     // is then null. Null does nothing. False when a write failed in the

@@ -1,0 +1,211 @@
+#pragma once
+
+// The contour generalization object: a few settings, twelve layer paths and
+// the working state of the contour steps. Each step reads one or more line
+// layers (shapefiles) and writes a new one; the relief operators run one
+// step per kernel, so nothing but the layers passes from step to step.
+// generalize runs a fixed chain of steps over the path members, chosen by
+// the kernel type.
+//
+// Each step returns true when its output was written. An output is written
+// under a temporary name beside its final one and takes that name only when
+// it is complete, so a failed step leaves no partial layer and an old layer
+// of the name as it was. A layer that cannot be opened or created, or an
+// empty path, gives false, one line on standard error naming the path and
+// the reason in getLastError.
+
+#include <IsolineKernel/contour/ContourGroup.h>
+#include <IsolineKernel/contour/NeighborContourGroup.h>
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+}
+namespace StoreCore {
+class DataStore;
+class Feature;
+class FeatureSchema;
+} // namespace StoreCore
+
+namespace IsolineKernel {
+
+// Single bits; generalize maps each to a chain of steps.
+enum IsolineKernelType : int {
+    IsolineKernelType_1 = 1,
+    IsolineKernelType_2 = 2,
+    IsolineKernelType_4 = 4,
+    IsolineKernelType_8 = 8,
+    IsolineKernelType_16 = 16,
+    IsolineKernelType_32 = 32,
+    IsolineKernelType_64 = 64,
+    IsolineKernelType_128 = 128,
+    IsolineKernelType_256 = 256,
+};
+
+class IsolineKernel {
+public:
+    IsolineKernel();
+    ~IsolineKernel();
+    // A copy takes the strings, numbers, flag, type and the two id sets; it
+    // starts without contour groups and with a neighbour-flag object of its
+    // own.
+    IsolineKernel(const IsolineKernel& other);
+    IsolineKernel& operator=(const IsolineKernel& other);
+
+    // ---- Settings ------------------------------------------------------------
+    void setElevationFieldName(const char* name);
+    const char* getElevationFieldName() const { return m_elevationFieldName.c_str(); }
+    void setFrameFlag(bool flag) { m_frameFlag = flag; }
+    bool getFrameFlag() const { return m_frameFlag; }
+    void setContourInterval(double interval) { m_contourInterval = interval; }
+    // Texts no operation sets: always empty.
+    const char* getResultConnectionString() const { return m_resultConnectionString.c_str(); }
+    const char* getResultLayerName() const { return m_resultLayerName.c_str(); }
+    void setParameter(double parameter) { m_parameter = parameter; }
+    double getParameter() const { return m_parameter; }
+    void setIsolineKernelType(IsolineKernelType type) { m_kernelType = type; }
+    IsolineKernelType getGeneralizeType() const { return m_kernelType; }
+
+    void setSingleFilePath(const char* path);
+    const char* getSingleFilePath() const { return m_singleFilePath.c_str(); }
+    void setConnectFilePath(const char* path);
+    const char* getConnectFilePath() const { return m_connectFilePath.c_str(); }
+    void setReverseFilePath(const char* path);
+    const char* getReverseFilePath() const { return m_reverseFilePath.c_str(); }
+    void setValleyLineFilePath(const char* path);
+    const char* getValleyLineFilePath() const { return m_valleyLineFilePath.c_str(); }
+    void setRidgeLineFilePath(const char* path);
+    const char* getRidgeLineFilePath() const { return m_ridgeLineFilePath.c_str(); }
+    void setGeneralizedFilePath(const char* path);
+    const char* getGeneralizedFilePath() const { return m_generalizedFilePath.c_str(); }
+    void setInsertLinesFilePath(const char* path);
+    const char* getInsertLinesFilePath() const { return m_insertLinesFilePath.c_str(); }
+    void setPossibleProblemFilePath(const char* path);
+    const char* getPossibleProblemFilePath() const { return m_possibleProblemFilePath.c_str(); }
+    void setConnectValleyFilePath(const char* path);
+    const char* getConnectValleyFilePath() const { return m_connectValleyFilePath.c_str(); }
+    void setConnectRidgeFilePath(const char* path);
+    const char* getConnectRidgeFilePath() const { return m_connectRidgeFilePath.c_str(); }
+    void setPartValleyFilePath(const char* path);
+    const char* getPartValleyFilePath() const { return m_partValleyFilePath.c_str(); }
+    void setPartRidgeFilePath(const char* path);
+    const char* getPartRidgeFilePath() const { return m_partRidgeFilePath.c_str(); }
+
+    // ---- Chain -------------------------------------------------------------------
+    // Runs the steps of the kernel type over the path members; nothing when
+    // the frame flag is off or the type is 0 or unlisted. True when every
+    // step that ran wrote its output (also when none ran).
+    bool generalize();
+    // Sets the frame flag, then runs generalize(); the values are not read.
+    bool generalize(std::vector<double> values);
+
+    // ---- Steps ---------------------------------------------------------------------
+    // Appends the four sides of the store's extent (bottom, right, top, left:
+    // counter-clockwise) as features with empty attributes. The store stays
+    // the caller's.
+    bool insertFrame(StoreCore::DataStore* store);
+    // Copies the store's layer to a new layer at path with every multi-part
+    // line split into single lines (each with the feature's attributes);
+    // features of other geometries are dropped.
+    bool singleContours(StoreCore::DataStore* store, const char* path);
+    // Joins the pieces of the input (all but its last four features, the
+    // frame sides) that meet end to end into one line each, keeping the
+    // attributes of the piece with the smallest id; copies every other
+    // contour unchanged and the frame sides last.
+    bool connnectContoursUsingTopo(const char* inputPath, const char* outputPath);
+    // Gives all contours one direction (higher terrain on the left, closed
+    // contours around a summit counter-clockwise), walking the neighbour
+    // structure down from the highest contours, and writes every feature
+    // with those contours reversed and an empty "NEW_ID" field. Prints three
+    // timing lines to standard output.
+    bool adjustContoursOrientation(const char* inputPath, const char* outputPath);
+
+    // The feature ids the orientation step reversed.
+    const std::set<int>& getReverseContourSet() const { return m_reverseContourSet; }
+    // The reason the last failed step gave; empty after a success.
+    const std::string& getLastError() const { return m_lastError; }
+
+    // The step mask of a type (0 for an unlisted one).
+    static int getGeneralizationTypeNumber(IsolineKernelType type);
+    // Fills every empty path member with the working folder, the base name of
+    // path and the member's suffix ("sheet_connect.shp").
+    void setDefaultFilePath(const char* path);
+
+private:
+    // Layer routines shared by the steps.
+    StoreCore::DataStore* openLayerStore(const std::string& path, bool editable);
+    StoreCore::DataStore* createLayerStoreLike(const std::string& path, StoreCore::DataStore* templateStore);
+    StoreCore::DataStore* createLayerStore(const std::string& path, StoreCore::DataStore* source,
+                                           StoreCore::FeatureSchema* schema);
+    static int insertFeatureCopy(StoreCore::DataStore* store, const StoreCore::Feature* source,
+                                 const Geometries::Geometry* geometry);
+    static int insertGeometryWithId(StoreCore::DataStore* store, const Geometries::Geometry* geometry, int id);
+    bool fail(const std::string& path, const std::string& reason);
+
+    // Connection.
+    class ChainWalk;
+
+    // Orientation.
+    void calculateStartIDs(Algorithm::AlgorithmVectorT<int>& startIDs, Algorithm::AlgorithmVectorT<int>& lowerIDs,
+                           Algorithm::AlgorithmVectorT<int>& equalIDs, Algorithm::AlgorithmVectorT<int>& startFlags);
+    void process(const Algorithm::AlgorithmVectorT<int>& currentIDs, const Algorithm::AlgorithmVectorT<int>& currentFlags,
+                 const Algorithm::AlgorithmVectorT<int>& lowerIDs, const Algorithm::AlgorithmVectorT<int>& equalIDs);
+    // processEqual then processHigh, once per contour and run.
+    void processEqualAndHigh(int id, int flag, const Algorithm::AlgorithmVectorT<int>& excluded);
+    void processEqual(int id, int flag, const Algorithm::AlgorithmVectorT<int>& excluded);
+    void processHigh(int id, int flag);
+    void processAllHigh(const Algorithm::AlgorithmVectorT<int>& ids, const Algorithm::AlgorithmVectorT<int>& flags,
+                        const Algorithm::AlgorithmVectorT<int>& excluded);
+    void processAllInequal(const Algorithm::AlgorithmVectorT<int>& ids, const Algorithm::AlgorithmVectorT<int>& flags,
+                           const Algorithm::AlgorithmVectorT<int>& excluded);
+    void changeNextAndEqualIDs(Algorithm::AlgorithmVectorT<int>& currentIDs, Algorithm::AlgorithmVectorT<int>& lowerIDs,
+                               Algorithm::AlgorithmVectorT<int>& equalIDs);
+    Algorithm::AlgorithmVectorT<int> getEqualContourFlags(const Algorithm::AlgorithmVectorT<int>& equalIDs,
+                                                          const Geometries::Polygon* polygon);
+    void maintainReverseContourSet(const Algorithm::AlgorithmVectorT<int>& ids,
+                                   const Algorithm::AlgorithmVectorT<int>& flags);
+    Algorithm::AlgorithmVectorT<int> neighbours(int id, char type);
+    Algorithm::AlgorithmVectorT<int> reverseFlags(const Geometries::Polygon* polygon,
+                                                  const Algorithm::AlgorithmVectorT<int>& ids,
+                                                  NeighborContourGroup::SearchType type, bool searchHigher);
+
+    std::string m_elevationFieldName;
+    std::string m_singleFilePath;
+    std::string m_connectFilePath;
+    std::string m_reverseFilePath;
+    std::string m_valleyLineFilePath;
+    std::string m_ridgeLineFilePath;
+    std::string m_generalizedFilePath;
+    std::string m_insertLinesFilePath;
+    std::string m_possibleProblemFilePath;
+    std::string m_connectValleyFilePath;
+    std::string m_connectRidgeFilePath;
+    std::string m_partValleyFilePath;
+    std::string m_partRidgeFilePath;
+    double m_parameter = 80.0;
+    bool m_frameFlag = true;
+    std::unique_ptr<ContourGroup> m_orientationGroup;
+    std::unique_ptr<ContourGroup> m_terrainGroup;
+    IsolineKernelType m_kernelType = static_cast<IsolineKernelType>(0);
+    std::unique_ptr<NeighborContourGroup> m_neighborGroup;
+    std::set<int> m_reverseContourSet;
+    double m_contourInterval = 100.0;
+    std::set<int> m_expandedContourSet;
+
+    std::string m_resultConnectionString;
+    std::string m_resultLayerName;
+    std::string m_lastError;
+    // Contours already evaluated as the current contour of an orientation
+    // walk; a walk does not start from one again.
+    std::set<int> m_evaluatedContours;
+};
+
+} // namespace IsolineKernel
+} // namespace Vel

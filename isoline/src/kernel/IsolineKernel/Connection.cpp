@@ -1,0 +1,312 @@
+// The connection step: contour pieces that meet end to end become one line.
+
+#include <IsolineKernel/kernel/IsolineKernel.h>
+
+#include "LayerOutput.h"
+
+#include <Algorithm/noding/LineStringsMerger.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+
+#include <StoreCore/Feature.h>
+
+#include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Vel {
+namespace IsolineKernel {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+
+namespace {
+
+// Pieces meeting within this distance are joined by the merge.
+constexpr double kMergeTolerance = 0.01;
+constexpr int kFrameSides = 4;
+// Relative length change a merge may make by rounding alone.
+constexpr double kLengthTolerance = 1e-9;
+
+struct FeatureDeleter {
+    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
+};
+using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
+using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>;
+
+bool isRing(const TopoArc* arc) { return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode(); }
+
+// The pieces joined exactly where their ends meet, as one path from a free
+// end: the chain's pieces meet at shared topology nodes, so this is the
+// merge's result without building its index for every chain. Null when the
+// pieces do not form one open path through exactly shared ends (a ring, a
+// fork, an end met by no other piece); the merger then decides.
+LinePtr joinPath(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
+{
+    const std::size_t count = pieces.size();
+    if (count < 2)
+        return nullptr;
+    for (const Geometries::LineString* piece : pieces) {
+        if (piece == nullptr || piece->getPointsCount() < 2)
+            return nullptr;
+    }
+    // How many piece ends lie at the point.
+    auto endsAt = [&](const Geometries::Point& point) {
+        int ends = 0;
+        for (const Geometries::LineString* piece : pieces)
+            ends += (piece->getStart() == point ? 1 : 0) + (piece->getEnd() == point ? 1 : 0);
+        return ends;
+    };
+    // Start at the free end of the first piece that has one, running away
+    // from it.
+    std::size_t first = count;
+    bool forward = true;
+    for (std::size_t k = 0; k < count && first == count; ++k) {
+        if (endsAt(pieces[k]->getStart()) == 1) {
+            first = k;
+            forward = true;
+        } else if (endsAt(pieces[k]->getEnd()) == 1) {
+            first = k;
+            forward = false;
+        }
+    }
+    if (first == count)
+        return nullptr;
+    std::vector<char> used(count, 0);
+    Geometries::GeoVectorT<Geometries::Point> points;
+    auto append = [&](const Geometries::LineString* piece, bool along) {
+        const auto& vertices = piece->getPoints();
+        const std::size_t n = vertices.size();
+        for (std::size_t i = points.empty() ? 0 : 1; i < n; ++i)
+            points.push_back(vertices[along ? i : n - 1 - i]);
+    };
+    append(pieces[first], forward);
+    used[first] = 1;
+    for (std::size_t joined = 1; joined < count; ++joined) {
+        const Geometries::Point end = points[points.size() - 1];
+        if (endsAt(end) != 2)
+            return nullptr;
+        std::size_t nextPiece = count;
+        bool along = true;
+        for (std::size_t k = 0; k < count && nextPiece == count; ++k) {
+            if (used[k])
+                continue;
+            if (pieces[k]->getStart() == end) {
+                nextPiece = k;
+                along = true;
+            } else if (pieces[k]->getEnd() == end) {
+                nextPiece = k;
+                along = false;
+            }
+        }
+        if (nextPiece == count)
+            return nullptr;
+        append(pieces[nextPiece], along);
+        used[nextPiece] = 1;
+    }
+    if (endsAt(points[points.size() - 1]) != 1)
+        return nullptr;
+    return LinePtr(Geometries::GeometryFactory::createLineString(points));
+}
+
+// The pieces joined into one line: along their shared ends when they form
+// one path, otherwise by the merger. The merge snaps ends closer than its
+// tolerance, which folds a contour narrower than that (a sliver along the
+// frame) onto itself; a merged line that is not as long as its pieces is
+// therefore made again with exact joins only, and null (the pieces stay
+// apart) when that loses length too.
+LinePtr mergeWithoutLoss(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
+{
+    if (LinePtr joined = joinPath(pieces))
+        return joined;
+    double length = 0.0;
+    for (const Geometries::LineString* piece : pieces)
+        length += piece->getLength();
+    auto keepsLength = [&](const LinePtr& merged) {
+        return merged != nullptr && std::fabs(merged->getLength() - length) <= kLengthTolerance * std::max(length, 1.0);
+    };
+    LinePtr merged(Algorithm::LineStringsMerger::mergeLineStrings(pieces, kMergeTolerance));
+    if (keepsLength(merged))
+        return merged;
+    merged.reset(Algorithm::LineStringsMerger::mergeLineStrings(pieces, 0.0));
+    if (keepsLength(merged))
+        return merged;
+    return nullptr;
+}
+
+} // namespace
+
+// The walks that collect the pieces reached from one piece through nodes.
+// A node is followed through its first two spokes only: at a node where
+// more pieces meet, the spoke that is not the current piece among spokes 0
+// and 1 continues the chain. A walk stops at a piece already in the chain,
+// at a piece an earlier chain wrote (so that no piece is written twice where
+// three or more meet) and at a ring, which is written on its own.
+class IsolineKernel::ChainWalk {
+public:
+    ChainWalk(const TopoArc* origin, const std::set<int>& written) : m_origin(origin), m_written(written) {}
+
+    // The start walk, then the end walk, from the origin.
+    std::vector<int> collect()
+    {
+        walk(m_origin, false);
+        walk(m_origin, true);
+        return m_ids;
+    }
+
+private:
+    bool taken(const TopoArc* arc) const
+    {
+        return arc == m_origin || m_written.count(arc->getID()) != 0
+            || std::find(m_ids.begin(), m_ids.end(), arc->getID()) != m_ids.end() || isRing(arc);
+    }
+
+    // Backward from the start node (forward false) or forward from the end
+    // node; a piece met the other way round turns the walk around.
+    void walk(const TopoArc* arc, bool forward)
+    {
+        while (arc != nullptr) {
+            const TopoNode* node = forward ? arc->getEndNode() : arc->getStartNode();
+            if (node == nullptr || node->getArcSpokeSize() < 2)
+                return;
+            const TopoArc* first = node->getSpoke(0);
+            const bool firstIsCurrent = forward ? first->getStartNode() == arc->getStartNode()
+                                                : first->getEndNode() == arc->getEndNode();
+            const TopoArc* neighbour = firstIsCurrent ? node->getSpoke(1) : first;
+            if (neighbour == nullptr || taken(neighbour))
+                return;
+            m_ids.push_back(neighbour->getID());
+            const bool turnsAround = forward ? neighbour->getEndNode() == node : neighbour->getStartNode() == node;
+            if (turnsAround)
+                forward = !forward;
+            arc = neighbour;
+        }
+    }
+
+    const TopoArc* m_origin;
+    const std::set<int>& m_written;
+    std::vector<int> m_ids;
+};
+
+bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char* outputPath)
+{
+    std::string input, output, reason;
+    if (!normalizeLayerPath(inputPath, input, reason))
+        return fail(input, reason);
+    if (!normalizeLayerPath(outputPath, output, reason))
+        return fail(output, reason);
+    m_lastError.clear();
+    InputLayer source(openLayerStore(input, false));
+    if (!source)
+        return fail(input, "cannot be opened");
+    OutputLayer target;
+    if (!target.stage(output, reason))
+        return fail(output, reason);
+    target.adopt(createLayerStoreLike(target.stagedPath(), source.get()));
+    if (target.get() == nullptr)
+        return fail(output, "cannot be created");
+
+    const int count = source->GetFeatureCount(true);
+    source->SetAttributeFilter(nullptr);
+    source->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
+    source->ResetReading();
+
+    bool written = true;
+    auto copyFeature = [&](int id) {
+        FeaturePtr feature(source->GetFeature(id));
+        if (feature == nullptr) {
+            written = false;
+            return;
+        }
+        written = insertFeatureCopy(target.get(), feature.get(), feature->GetGeometry()) >= 0 && written;
+    };
+
+    // The ids in reading order; all but the last four (the frame sides) go
+    // into the topology. A layer without a full frame is copied as it is.
+    std::vector<int> readOrder;
+    Algorithm::Topology topology;
+    const int pieces = count - kFrameSides;
+    while (StoreCore::Feature* read = source->GetNextFeature()) {
+        FeaturePtr feature(read);
+        readOrder.push_back(feature->FID());
+        if (static_cast<int>(readOrder.size()) > pieces)
+            continue;
+        const auto* line = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry());
+        if (line == nullptr)
+            continue;
+        TopoArc* arc = TopoArc::createArc(const_cast<Geometries::LineString*>(line), false);
+        arc->setID(feature->FID());
+        topology.addTopoArc(arc, true, -1, -1);
+    }
+    source->ResetReading();
+
+    std::set<int> done;
+    if (pieces > 0) {
+        for (std::size_t a = 0; a < topology.getTopoArcsSize(); ++a) {
+            const TopoArc* arc = topology.getTopoArc(a);
+            if (arc == nullptr || done.count(arc->getID()) != 0)
+                continue;
+            const bool alone = isRing(arc)
+                || (arc->getStartNode() != nullptr && arc->getEndNode() != nullptr
+                    && arc->getStartNode()->getArcSpokeSize() == 1 && arc->getEndNode()->getArcSpokeSize() == 1);
+            std::vector<int> chain;
+            if (!alone)
+                chain = ChainWalk(arc, done).collect();
+            if (chain.empty()) {
+                copyFeature(arc->getID());
+                done.insert(arc->getID());
+                continue;
+            }
+            chain.push_back(arc->getID());
+            std::sort(chain.begin(), chain.end());
+            std::vector<LinePtr> lines;
+            Geometries::GeoVectorT<Geometries::LineString*> merging;
+            for (int id : chain) {
+                FeaturePtr feature(source->GetFeature(id));
+                const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
+                                                      : nullptr;
+                if (line != nullptr) {
+                    lines.emplace_back(line->clone());
+                    merging.push_back(lines.back().get());
+                }
+            }
+            LinePtr merged = mergeWithoutLoss(merging);
+            FeaturePtr first(source->GetFeature(chain.front()));
+            if (merged != nullptr && first != nullptr) {
+                written = insertFeatureCopy(target.get(), first.get(), merged.get()) >= 0 && written;
+            } else {
+                // Pieces the merge cannot join into one line keep their own.
+                for (int id : chain)
+                    copyFeature(id);
+            }
+            done.insert(chain.begin(), chain.end());
+        }
+    } else {
+        for (int id : readOrder)
+            copyFeature(id);
+    }
+    target->ResetReading();
+
+    if (pieces > 0 && readOrder.size() >= static_cast<std::size_t>(kFrameSides)) {
+        std::vector<int> frame(readOrder.end() - kFrameSides, readOrder.end());
+        std::sort(frame.begin(), frame.end());
+        for (int id : frame)
+            copyFeature(id);
+    }
+    if (!written)
+        return fail(output, "a feature was not written");
+    source.reset(nullptr);
+    if (!target.commit(reason))
+        return fail(output, reason);
+    return true;
+}
+
+} // namespace IsolineKernel
+} // namespace Vel
