@@ -283,7 +283,8 @@ protected:
         kernel.setContourInterval(interval);
         testing::internal::CaptureStdout();
         const bool written = kernel.adjustContoursOrientation(input.c_str(), output.c_str());
-        result.timing = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        result.timing = kernel.getTiming();
         EXPECT_TRUE(written) << kernel.getLastError();
         result.layer = readLayer(output);
         result.reversedIds = kernel.getReverseContourSet();
@@ -378,11 +379,12 @@ TEST_F(IsolineKernelTest, BadPathsGiveFalseAndLeaveNoLayer)
             testing::internal::CaptureStdout();
             const bool written = step == 0 ? kernel.connnectContoursUsingTopo(c.input.c_str(), c.output.c_str())
                                            : kernel.adjustContoursOrientation(c.input.c_str(), c.output.c_str());
-            testing::internal::GetCapturedStdout();
+            const std::string printed = testing::internal::GetCapturedStdout();
             const std::string errors = testing::internal::GetCapturedStderr();
             EXPECT_FALSE(written);
-            EXPECT_FALSE(kernel.getLastError().empty());
-            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            // The reason names the path and goes to the caller; nothing is printed.
+            EXPECT_NE(kernel.getLastError().find("layer "), std::string::npos) << kernel.getLastError();
+            EXPECT_EQ(printed + errors, "");
             EXPECT_EQ(folderFiles(), before);
         }
     }

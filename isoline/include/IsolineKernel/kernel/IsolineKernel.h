@@ -11,8 +11,8 @@
 // under a temporary name beside its final one and takes that name only when
 // it is complete, so a failed step leaves no partial layer and an old layer
 // of the name as it was. A layer that cannot be opened or created, or an
-// empty path, gives false, one line on standard error naming the path and
-// the reason in getLastError.
+// empty path, gives false and the reason, naming the path, in getLastError.
+// The kernel prints nothing.
 
 #include <IsolineKernel/contour/ContourGroup.h>
 #include <IsolineKernel/contour/NeighborContourGroup.h>
@@ -123,14 +123,16 @@ public:
     // Gives all contours one direction (higher terrain on the left, closed
     // contours around a summit counter-clockwise), walking the neighbour
     // structure down from the highest contours, and writes every feature
-    // with those contours reversed and an empty "NEW_ID" field. Prints three
-    // timing lines to standard output.
+    // with those contours reversed and an empty "NEW_ID" field. Keeps three
+    // timing lines for the caller's log (getTiming).
     bool adjustContoursOrientation(const char* inputPath, const char* outputPath);
 
     // The feature ids the orientation step reversed.
     const std::set<int>& getReverseContourSet() const { return m_reverseContourSet; }
     // The reason the last failed step gave; empty after a success.
     const std::string& getLastError() const { return m_lastError; }
+    // The timing lines of the last orientation step ("[process  : 0.012]").
+    const std::string& getTiming() const { return m_timing; }
 
     // The step mask of a type (0 for an unlisted one).
     static int getGeneralizationTypeNumber(IsolineKernelType type);
@@ -148,6 +150,7 @@ private:
                                  const Geometries::Geometry* geometry);
     static int insertGeometryWithId(StoreCore::DataStore* store, const Geometries::Geometry* geometry, int id);
     bool fail(const std::string& path, const std::string& reason);
+    void noteTiming(const char* format, double seconds);
 
     // Connection.
     class ChainWalk;
@@ -202,6 +205,7 @@ private:
     std::string m_resultConnectionString;
     std::string m_resultLayerName;
     std::string m_lastError;
+    std::string m_timing;
     // Contours already evaluated as the current contour of an orientation
     // walk; a walk does not start from one again.
     std::set<int> m_evaluatedContours;

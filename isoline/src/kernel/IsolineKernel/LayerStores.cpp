@@ -108,10 +108,16 @@ bool OutputLayer::commit(std::string& reason)
     return true;
 }
 
+void IsolineKernel::noteTiming(const char* format, double seconds)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, format, seconds);
+    m_timing += line;
+}
+
 bool IsolineKernel::fail(const std::string& path, const std::string& reason)
 {
     m_lastError = "layer " + (path.empty() ? std::string("(no path)") : path) + ": " + reason;
-    std::fprintf(stderr, "%s\n", m_lastError.c_str());
     return false;
 }
 

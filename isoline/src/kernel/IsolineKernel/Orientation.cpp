@@ -337,15 +337,16 @@ bool IsolineKernel::adjustContoursOrientation(const char* inputPath, const char*
     m_orientationGroup->initialize();
     m_neighborGroup->setContourGroup(m_orientationGroup.get());
     m_evaluatedContours.clear();
+    m_timing.clear();
 
     Clock::time_point start = Clock::now();
     IdList startIDs, lowerIDs, equalIDs, startFlags;
     calculateStartIDs(startIDs, lowerIDs, equalIDs, startFlags);
-    std::printf("[calculateStartIDs   : %1.3f]\n", secondsSince(start));
+    noteTiming("[calculateStartIDs   : %1.3f]\n", secondsSince(start));
     maintainReverseContourSet(startIDs, startFlags);
     start = Clock::now();
     process(startIDs, startFlags, lowerIDs, equalIDs);
-    std::printf("[process  : %1.3f]\n", secondsSince(start));
+    noteTiming("[process  : %1.3f]\n", secondsSince(start));
 
     start = Clock::now();
     source->SetAttributeFilter(nullptr);
@@ -366,8 +367,7 @@ bool IsolineKernel::adjustContoursOrientation(const char* inputPath, const char*
         written = target->InsertFeature(feature.get()) >= 0 && written;
     }
     target->ResetReading();
-    std::printf("\n[output all contourLines   : %1.3f]\n", secondsSince(start));
-    std::fflush(stdout);
+    noteTiming("\n[output all contourLines   : %1.3f]\n", secondsSince(start));
     if (!written)
         return fail(output, "a feature was not written");
     source.reset(nullptr);
