@@ -326,60 +326,59 @@ void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 
 void PointCutTopoArc::record(TopoUpdateInfo& info)
 {
-    for (TopoArc* arc : *info.addedArcs)
+    // What this update made and kept, by the arc set operation over the
+    // update's own short lists. New entities are held by address with the
+    // envelope they had: one may be deleted by a later update without being
+    // listed, so they are neither ordered nor read before the run ends.
+    // Removed ones stay allocated until the caller's post-processing.
+    TopoArcVector made;
+    TopoArcSetOperation::operate(*info.addedArcs, *info.removedArcs, made, TopoArcSetOperation::kDifference);
+    for (TopoArc* arc : made)
         if (arc != nullptr)
-            m_addedEnvelopes[arc] = arc->getEnvelope();
-    TopoArcSetOperation::operate(m_addedArcs, *info.addedArcs, m_addedArcs, TopoArcSetOperation::kUnion);
-    TopoArcSetOperation::operate(m_addedArcs, *info.removedArcs, m_addedArcs, TopoArcSetOperation::kDifference);
-    TopoArcSetOperation::operate(m_removedArcs, *info.removedArcs, m_removedArcs, TopoArcSetOperation::kUnion);
+            m_addedArcEnvelopes[arc] = arc->getEnvelope();
     for (TopoArc* arc : *info.removedArcs)
-        m_addedEnvelopes.erase(arc);
-
-    Algorithm::TopoSerialSet<NetPolygon> added(m_addedNetPolygons.begin(), m_addedNetPolygons.end());
-    Algorithm::TopoSerialSet<NetPolygon> removed(m_removedNetPolygons.begin(), m_removedNetPolygons.end());
-    for (NetPolygon* polygon : *info.addedNetPolygons)
-        if (polygon != nullptr)
-            added.insert(polygon);
-    for (NetPolygon* polygon : *info.removedNetPolygons)
-        if (polygon != nullptr) {
-            removed.insert(polygon);
-            added.erase(polygon);
+        if (arc != nullptr) {
+            m_addedArcEnvelopes.erase(arc);
+            m_removed.insert(arc);
         }
     for (NetPolygon* polygon : *info.addedNetPolygons)
-        if (polygon != nullptr && added.count(polygon) != 0)
+        if (polygon != nullptr)
             m_addedPolygonEnvelopes[polygon] = polygon->getEnvelope();
-    m_addedNetPolygons.clear();
-    for (NetPolygon* polygon : added)
-        m_addedNetPolygons.push_back(polygon);
-    m_removedNetPolygons.clear();
-    for (NetPolygon* polygon : removed)
-        m_removedNetPolygons.push_back(polygon);
+    for (NetPolygon* polygon : *info.removedNetPolygons)
+        if (polygon != nullptr) {
+            m_addedPolygonEnvelopes.erase(polygon);
+            m_removedPolygons.insert(polygon);
+        }
 }
 
 void PointCutTopoArc::keepLiveAddedArcs()
 {
-    TopoArcVector live;
-    for (TopoArc* arc : m_addedArcs) {
-        const auto where = m_addedEnvelopes.find(arc);
-        if (where == m_addedEnvelopes.end())
-            continue;
-        const Algorithm::AlgorithmVectorT<TopoArc*> near = m_topology->searchTopoArcs(where->second);
-        if (std::find(near.begin(), near.end(), arc) != near.end())
-            live.push_back(arc);
+    // A new arc or face is still held when the index finds it under the
+    // envelope it had; only those are read, to order them by creation.
+    Algorithm::TopoSerialSet<TopoArc> added;
+    for (const auto& entry : m_addedArcEnvelopes) {
+        const Algorithm::AlgorithmVectorT<TopoArc*> near = m_topology->searchTopoArcs(entry.second);
+        if (std::find(near.begin(), near.end(), entry.first) != near.end())
+            added.insert(entry.first);
     }
-    m_addedArcs = std::move(live);
-    NetPolygonVector livePolygons;
-    for (NetPolygon* polygon : m_addedNetPolygons) {
-        // A face that a later update deleted is not found under the envelope
-        // it had, and is never followed.
-        const auto where = m_addedPolygonEnvelopes.find(polygon);
-        if (where == m_addedPolygonEnvelopes.end())
-            continue;
-        const Algorithm::AlgorithmVectorT<NetPolygon*> near = m_topology->searchNetPolygons(where->second);
-        if (std::find(near.begin(), near.end(), polygon) != near.end())
-            livePolygons.push_back(polygon);
+    Algorithm::TopoSerialSet<NetPolygon> addedPolygons;
+    for (const auto& entry : m_addedPolygonEnvelopes) {
+        const Algorithm::AlgorithmVectorT<NetPolygon*> near = m_topology->searchNetPolygons(entry.second);
+        if (std::find(near.begin(), near.end(), entry.first) != near.end())
+            addedPolygons.insert(entry.first);
     }
-    m_addedNetPolygons = std::move(livePolygons);
+    m_addedArcs.clear();
+    for (TopoArc* arc : added)
+        m_addedArcs.push_back(arc);
+    m_removedArcs.clear();
+    for (TopoArc* arc : m_removed)
+        m_removedArcs.push_back(arc);
+    m_addedNetPolygons.clear();
+    for (NetPolygon* polygon : addedPolygons)
+        m_addedNetPolygons.push_back(polygon);
+    m_removedNetPolygons.clear();
+    for (NetPolygon* polygon : m_removedPolygons)
+        m_removedNetPolygons.push_back(polygon);
 }
 
 void PointCutTopoArc::getTopoUpdateInfo(TopoUpdateInfo& info)

@@ -179,8 +179,13 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyNode(TopoNode* node, Poin
 
 TopologyEdit::TopoUpdateInfo TopologyEdit::updateInsertArc(LineStringVector& lines, bool asIs, bool deletePsudoNode)
 {
-    if (m_topology == nullptr)
+    if (m_topology == nullptr) {
+        // Nothing takes the lines handed over: they are released.
+        if (asIs)
+            for (LineString*& line : lines)
+                GeometryFactory::destoryGeometry(line);
         return TopoUpdateInfo();
+    }
     TopoArcVector arcs;
     for (LineString* line : lines) {
         TopoArc* arc = arcOfLine(line, asIs);
@@ -213,8 +218,11 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateInsertArc(TopoArcVector& arcs, 
 
 TopologyEdit::TopoUpdateInfo TopologyEdit::updateInsertArc(LineString* line, bool asIs, bool deletePsudoNode)
 {
-    if (m_topology == nullptr)
+    if (m_topology == nullptr) {
+        if (asIs && line != nullptr)
+            GeometryFactory::destoryGeometry(line);
         return TopoUpdateInfo();
+    }
     TopoArc* arc = arcOfLine(line, asIs);
     if (arc == nullptr)
         return TopoUpdateInfo();

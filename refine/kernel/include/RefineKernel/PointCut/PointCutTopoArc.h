@@ -31,6 +31,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
@@ -134,7 +135,8 @@ private:
                              const Algorithm::TopoArc* arc) const;
     void updateNewTopoArc(Algorithm::TopoArc* arc, TopoArcVector& pieces);
     void record(Algorithm::TopoUpdateInfo& info);
-    // Drops recorded new arcs that a later update deleted without listing.
+    // Fills the lists from the running records, leaving out new arcs and
+    // faces that a later update deleted without listing them.
     void keepLiveAddedArcs();
     void addNodeToTopology(std::size_t index);
     bool isCloseToTopoNodes(const Geometries::Envelope& square) const;
@@ -145,13 +147,17 @@ private:
     double m_splitTolerance = kDefaultSplitTolerance;
     bool m_processFuzzy = true;
     bool m_doUpdateInfo = true;
+    // The running records; the lists are filled from them, in creation
+    // order, when a cutting run ends. New entities by address with the
+    // envelope they had when recorded.
+    std::unordered_map<Algorithm::TopoArc*, Geometries::Envelope> m_addedArcEnvelopes;
+    std::unordered_map<Algorithm::NetPolygon*, Geometries::Envelope> m_addedPolygonEnvelopes;
+    Algorithm::TopoSerialSet<Algorithm::TopoArc> m_removed;
+    Algorithm::TopoSerialSet<Algorithm::NetPolygon> m_removedPolygons;
     TopoArcVector m_addedArcs;
     TopoArcVector m_removedArcs;
     NetPolygonVector m_addedNetPolygons;
     NetPolygonVector m_removedNetPolygons;
-    // Where each recorded new arc was when it was recorded.
-    std::unordered_map<const Algorithm::TopoArc*, Geometries::Envelope> m_addedEnvelopes;
-    std::unordered_map<const Algorithm::NetPolygon*, Geometries::Envelope> m_addedPolygonEnvelopes;
     bool m_deletePsudoNode = false;
     std::size_t m_passLimitHits = 0;
 };

@@ -22,8 +22,8 @@
 // piece keeps the identifiers and feature ids of the arc it was cut from.
 //
 // With no topology set every edit returns an empty record and changes
-// nothing; point insertions still release the points they took over. The
-// topology is not owned.
+// nothing; points and lines handed over are still released. The topology
+// is not owned.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
