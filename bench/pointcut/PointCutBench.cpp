@@ -1,10 +1,16 @@
-// Point cutting of 100k points lying on or within 1e-9 of the arcs of the
+// Point cutting of 100k points (VEL_POINTCUT_POINTS sets another count) lying on or within 1e-9 of the arcs of the
 // Liechtenstein roads and of a generated 100k-arc grid (split tolerance
 // 1e-8), beside GEOS finding the same cut positions in the same run: an
 // STRtree of the arcs queried with each point's square, GEOSProject and
 // GEOSInterpolate on the candidates, a cut counted where the position lies
 // within the square and away from the arc's ends. The "cut_arcs" counters
 // of the two should agree.
+//
+// Every cut is a topology update (the arc removed, its pieces inserted and
+// the faces round them repaired); nearly all of the cutter's time is spent
+// in those updates, whose cost grows with the connected part of the
+// topology the pieces join. A full 100k-point run takes long: set
+// VEL_POINTCUT_POINTS for a shorter one.
 
 #include <RefineKernel/PointCut/PointCutTopoArc.h>
 
@@ -21,6 +27,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +39,13 @@ using Vel::Algorithm::Topology;
 using Vel::Geometries::GeometryFactory;
 using Vel::Geometries::Point;
 
-const std::size_t kPoints = 100000;
+// 100k points; VEL_POINTCUT_POINTS sets another count for a shorter run.
+std::size_t pointCount()
+{
+    const char* text = std::getenv("VEL_POINTCUT_POINTS");
+    const long long count = text != nullptr ? std::atoll(text) : 0;
+    return count > 0 ? static_cast<std::size_t>(count) : 100000;
+}
 const double kTolerance = 1e-8;
 
 struct Data {
@@ -97,7 +110,8 @@ Data makeData(std::unique_ptr<Topology> (*build)())
     };
     // Points well inside their segments: every point makes exactly one cut
     // (an arc cut before is cut again on the piece the point lies on).
-    while (data.points.size() < kPoints) {
+    const std::size_t wanted = pointCount();
+    while (data.points.size() < wanted) {
         const std::size_t a = next() % data.lines.size();
         const std::vector<Point>& line = data.lines[a];
         const std::size_t s = next() % (line.size() - 1);
