@@ -115,7 +115,7 @@ Data makeData(std::unique_ptr<Topology> (*build)())
         const std::size_t a = next() % data.lines.size();
         const std::vector<Point>& line = data.lines[a];
         const std::size_t s = next() % (line.size() - 1);
-        const double t = 0.25 + 0.5 * static_cast<double>(next() % 1000) / 1000.0;
+        const double t = 0.25 + 0.5 * static_cast<double>(next() % 1000000) / 1000000.0;
         const Point& p = line[s];
         const Point& q = line[s + 1];
         const double off = data.points.size() % 2 == 0 ? 0.0 : 1e-9;
