@@ -1,0 +1,168 @@
+#ifndef VEL_REFINEKERNEL_POINTCUTTOPOARC_H
+#define VEL_REFINEKERNEL_POINTCUTTOPOARC_H
+
+// Puts nodes into a built topology at given points: every arc whose line
+// passes through the small square around a point (half side: the split
+// tolerance), and whose end nodes lie outside it, is cut there into pieces.
+// A point that cuts nothing becomes a free node, unless a node already lies
+// within its square.
+//
+// The topology is changed only through its incremental updates. Each cut
+// removes the arc (Topology::updateRemoveArc) and inserts its pieces
+// (Topology::updateInsertArc); every piece carries the cut arc's id, layer
+// id, name id, attribute, flag and feature-id lists, so the cut arc's source
+// features stay with its pieces.
+//
+// With update recording on (the default) nothing that a cut removed is
+// deleted: the caller fetches the record (getTopoUpdateInfo) and passes it
+// to Topology::updateArcPostProcess. The record names the pieces that still
+// exist as new arcs, the arcs cut as removed arcs, and the faces the updates
+// took out and made. With recording off every update is completed at once.
+//
+// Cut points: for each segment of the arc whose envelope meets the square,
+// the point of the segment nearest to the point (the point itself when it
+// lies on the segment), kept when it lies within the square; a cut point met
+// twice (the point at a shared vertex) is taken once, and no piece gets a
+// doubled vertex. A point is examined pass after pass until no arc through
+// its square is left to cut; the passes over one point are bounded, and a
+// point that hits the bound is counted (getPassLimitHits).
+//
+// The object owns the points it was given; copies are not supported.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+} // namespace Geometries
+namespace Algorithm {
+class Topology;
+class TopoArc;
+class TopoNode;
+class NetPolygon;
+class TopoUpdateInfo;
+} // namespace Algorithm
+
+namespace RefineKernel {
+
+class PointCutTopoArc {
+public:
+    typedef Geometries::GeoVectorT<Geometries::Point*> PointVector;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcVector;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> TopoNodeVector;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::NetPolygon*> NetPolygonVector;
+
+    static constexpr double kDefaultSplitTolerance = 1e-8;
+    // Ratio of new arcs to arcs held above which an insertion rebuilds all faces.
+    static constexpr double kRebuildRatio = 0.2;
+
+    PointCutTopoArc();
+    ~PointCutTopoArc();
+    PointCutTopoArc(const PointCutTopoArc&) = delete;
+    PointCutTopoArc& operator=(const PointCutTopoArc&) = delete;
+
+    static PointCutTopoArc* create();
+    // Deletes the object and nulls the pointer; null is left alone.
+    static void destroy(PointCutTopoArc*& cutter);
+
+    void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    Algorithm::Topology* getTopology() const { return m_topology; }
+    // Half side of the square searched round each point; 0 or less is
+    // replaced by the default when the cutting runs.
+    void setSplitTolerance(double tolerance) { m_splitTolerance = tolerance; }
+    double getSplitTolerance() const { return m_splitTolerance; }
+    // A point whose square meets no arc becomes a free node (unless a node
+    // lies within the square).
+    void setProcessFuzzy(bool value) { m_processFuzzy = value; }
+    bool getProcessFuzzy() const { return m_processFuzzy; }
+    void setDoUpdateInfo(bool value) { m_doUpdateInfo = value; }
+    bool getDoUpdateInfo() const { return m_doUpdateInfo; }
+    // Handed to the topology's updates: join arcs at pseudo nodes. The two
+    // pieces of a fresh cut meet at a pseudo node and may be joined again.
+    void setDeletePsudoNode(bool value) { m_deletePsudoNode = value; }
+    bool getDeletePsudoNode() const { return m_deletePsudoNode; }
+
+    // Null is ignored. With takeOver the point itself is kept and released
+    // with this object; otherwise a copy is kept.
+    void addPoint(Geometries::Point* point, bool takeOver);
+    // addPoint for each element; null elements are skipped.
+    void addPoints(PointVector& points, bool takeOver);
+    // A copy of the node's point; the node is neither changed nor owned.
+    // Null is ignored. The flag is accepted for symmetry with addPoint.
+    void addNode(Algorithm::TopoNode* node, bool takeOver);
+    // addNode for the nodes in order, stopping at the first null node.
+    void addNodes(TopoNodeVector& nodes, bool takeOver);
+    std::size_t getPointCount() const { return m_points.size(); }
+    const Geometries::Point* getPoint(std::size_t index) const { return m_points[index].get(); }
+
+    // Cuts the arcs at every point given, in the order given. Nothing
+    // happens without a topology.
+    void dealPtCut();
+
+    // Appends the recorded new arcs, removed arcs, removed faces and new
+    // faces to the record's lists; empty lists when recording was off.
+    void getTopoUpdateInfo(Algorithm::TopoUpdateInfo& info);
+    const TopoArcVector& getAddedArcs() const { return m_addedArcs; }
+    const TopoArcVector& getRemovedArcs() const { return m_removedArcs; }
+    // Points whose passes reached the bound during the last dealPtCut.
+    std::size_t getPassLimitHits() const { return m_passLimitHits; }
+
+private:
+    struct CutPoint {
+        Geometries::Point point;
+        std::uint64_t segment;
+    };
+
+    void cutAtPoint(std::size_t index);
+    // True when the arc was replaced by its pieces.
+    bool cutEveryArc(double x, double y, Geometries::LineString* line, const Geometries::Envelope& square,
+                     Algorithm::TopoArc* arc);
+    std::vector<std::uint64_t> getArcSegmentSearchRes(const Geometries::LineString* line,
+                                                      const Geometries::Envelope& square) const;
+    // The pieces of the line between the cut points, none with a doubled
+    // vertex; each takes the arc's identifiers and attribute.
+    TopoArcVector makePieces(const Geometries::LineString* line, const std::vector<CutPoint>& cuts,
+                             const Algorithm::TopoArc* arc) const;
+    void updateNewTopoArc(Algorithm::TopoArc* arc, TopoArcVector& pieces);
+    void record(Algorithm::TopoUpdateInfo& info);
+    // Fills the lists from the running records, leaving out new arcs and
+    // faces that a later update deleted without listing them.
+    void keepLiveAddedArcs();
+    void addNodeToTopology(std::size_t index);
+    bool isCloseToTopoNodes(const Geometries::Envelope& square) const;
+    static bool isNotCloseToArcNode(const Algorithm::TopoArc* arc, const Geometries::Envelope& square);
+
+    std::vector<Algorithm::OwnedGeometry<Geometries::Point> > m_points;
+    Algorithm::Topology* m_topology = nullptr;
+    double m_splitTolerance = kDefaultSplitTolerance;
+    bool m_processFuzzy = true;
+    bool m_doUpdateInfo = true;
+    // The running records; the lists are filled from them, in creation
+    // order, when a cutting run ends. New entities by address with the
+    // envelope they had when recorded.
+    std::unordered_map<Algorithm::TopoArc*, Geometries::Envelope> m_addedArcEnvelopes;
+    std::unordered_map<Algorithm::NetPolygon*, Geometries::Envelope> m_addedPolygonEnvelopes;
+    Algorithm::TopoSerialSet<Algorithm::TopoArc> m_removed;
+    Algorithm::TopoSerialSet<Algorithm::NetPolygon> m_removedPolygons;
+    TopoArcVector m_addedArcs;
+    TopoArcVector m_removedArcs;
+    NetPolygonVector m_addedNetPolygons;
+    NetPolygonVector m_removedNetPolygons;
+    bool m_deletePsudoNode = false;
+    std::size_t m_passLimitHits = 0;
+};
+
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif

@@ -1,0 +1,412 @@
+#include <RefineKernel/PointCut/PointCutTopoArc.h>
+
+#include <RefineKernel/ArcSetOperation/TopoArcSetOperation.h>
+
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <CartoKernel/line/LineStringDistance.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::TopoUpdateInfo;
+using Geometries::Envelope;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+// Passes over one point: each pass that cuts takes one arc through the
+// square out (its pieces end inside the square), so a point needs about
+// one pass per arc found at the first look; the rest is headroom.
+constexpr std::size_t kPassesPerArc = 2;
+constexpr std::size_t kExtraPasses = 4;
+
+bool squareHolds(const Envelope& square, const Point& p)
+{
+    return p.getX() >= square.getMinX() && p.getX() <= square.getMaxX() && p.getY() >= square.getMinY() &&
+        p.getY() <= square.getMaxY();
+}
+
+Geometries::Polygon* squarePolygon(const Envelope& e)
+{
+    Geometries::GeoVectorT<Point> ring;
+    ring.push_back(Point(e.getMinX(), e.getMinY()));
+    ring.push_back(Point(e.getMaxX(), e.getMinY()));
+    ring.push_back(Point(e.getMaxX(), e.getMaxY()));
+    ring.push_back(Point(e.getMinX(), e.getMaxY()));
+    ring.push_back(Point(e.getMinX(), e.getMinY()));
+    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true);
+}
+
+// Releases a prepared geometry at scope end.
+struct PreparedHolder {
+    GeosBridge::PreparedGeometry* prepared = nullptr;
+    PreparedHolder() = default;
+    PreparedHolder(const PreparedHolder&) = delete;
+    PreparedHolder& operator=(const PreparedHolder&) = delete;
+    ~PreparedHolder() { GeosBridge::GeometryPreparedAlgo::destroy(prepared); }
+};
+
+// Appends the point unless it repeats the piece's last vertex.
+void appendDistinct(Geometries::GeoVectorT<Point>& piece, const Point& p)
+{
+    if (piece.empty() || !(piece.back() == p))
+        piece.push_back(p);
+}
+
+} // namespace
+
+PointCutTopoArc::PointCutTopoArc() = default;
+
+PointCutTopoArc::~PointCutTopoArc() = default;
+
+PointCutTopoArc* PointCutTopoArc::create()
+{
+    return new PointCutTopoArc();
+}
+
+void PointCutTopoArc::destroy(PointCutTopoArc*& cutter)
+{
+    delete cutter;
+    cutter = nullptr;
+}
+
+void PointCutTopoArc::addPoint(Point* point, bool takeOver)
+{
+    if (point == nullptr)
+        return;
+    m_points.emplace_back(takeOver ? point : GeometryFactory::createPoint(*point));
+}
+
+void PointCutTopoArc::addPoints(PointVector& points, bool takeOver)
+{
+    for (Point* point : points)
+        addPoint(point, takeOver);
+}
+
+void PointCutTopoArc::addNode(TopoNode* node, bool /*takeOver*/)
+{
+    if (node == nullptr)
+        return;
+    m_points.emplace_back(GeometryFactory::createPoint(node->getPoint()));
+}
+
+void PointCutTopoArc::addNodes(TopoNodeVector& nodes, bool takeOver)
+{
+    for (TopoNode* node : nodes) {
+        if (node == nullptr)
+            break;
+        addNode(node, takeOver);
+    }
+}
+
+void PointCutTopoArc::dealPtCut()
+{
+    m_passLimitHits = 0;
+    if (m_topology == nullptr)
+        return;
+    if (m_splitTolerance <= 0)
+        m_splitTolerance = kDefaultSplitTolerance;
+    // A run of small updates: the topology keeps its lists open meanwhile.
+    const Algorithm::Topology::ListEditScope scope(m_topology);
+    for (std::size_t i = 0; i < m_points.size(); ++i)
+        cutAtPoint(i);
+    keepLiveAddedArcs();
+}
+
+void PointCutTopoArc::cutAtPoint(std::size_t index)
+{
+    const Point& p = *m_points[index];
+    const double x = p.getX();
+    const double y = p.getY();
+    const double t = m_splitTolerance;
+    const Envelope square(x - t, y - t, x + t, y + t);
+
+    PreparedHolder prepared;
+    bool cutMade = false;
+    // Arcs that qualified but gave no cut, by creation serial (an arc's
+    // address may be reused once a cut deleted it).
+    std::unordered_set<std::uint64_t> uncut;
+    std::size_t passLimit = 0;
+    for (std::size_t pass = 0;; ++pass) {
+        const Algorithm::AlgorithmVectorT<TopoArc*> arcs = m_topology->searchTopoArcs(square);
+        if (pass == 0)
+            passLimit = arcs.size() * kPassesPerArc + kExtraPasses;
+        if (pass >= passLimit) {
+            ++m_passLimitHits;
+            return;
+        }
+        if (arcs.empty()) {
+            if (m_processFuzzy && !cutMade && !isCloseToTopoNodes(square))
+                addNodeToTopology(index);
+            return;
+        }
+        if (prepared.prepared == nullptr) {
+            const Algorithm::OwnedGeometry<Geometries::Polygon> polygon(squarePolygon(square));
+            prepared.prepared = GeosBridge::GeometryPreparedAlgo::create(polygon.get());
+            if (prepared.prepared == nullptr)
+                return;
+        }
+        TopoArc* chosen = nullptr;
+        for (TopoArc* arc : arcs) {
+            if (arc == nullptr || arc->getLineString() == nullptr || uncut.count(arc->getSerial()) != 0)
+                continue;
+            if (!isNotCloseToArcNode(arc, square))
+                continue;
+            if (!GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared.prepared, arc->getLineString()))
+                continue;
+            chosen = arc;
+            break;
+        }
+        if (chosen == nullptr) {
+            // Nothing left to cut here. A point that cut nothing becomes a
+            // node of its own, unless a node already stands within reach.
+            if (!cutMade && !isCloseToTopoNodes(square))
+                addNodeToTopology(index);
+            return;
+        }
+        if (!cutEveryArc(x, y, chosen->getLineString(), square, chosen)) {
+            uncut.insert(chosen->getSerial());
+            continue;
+        }
+        cutMade = true;
+        // The insertion may have joined the pieces again at their pseudo
+        // node (asked for, or when the cut arc was the topology's only one):
+        // no node at the point means there is nothing more to cut here.
+        if (!isCloseToTopoNodes(square))
+            return;
+    }
+}
+
+std::vector<std::uint64_t> PointCutTopoArc::getArcSegmentSearchRes(const LineString* line,
+                                                                   const Envelope& square) const
+{
+    std::vector<std::uint64_t> found;
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2)
+        return found;
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<unsigned long long> ids;
+    rects.reserve(count - 1);
+    ids.reserve(count - 1);
+    for (std::uint64_t i = 0; i + 1 < count; ++i) {
+        const Point& a = line->getPoint(i);
+        const Point& b = line->getPoint(i + 1);
+        Algorithm::RTreeRect rect;
+        rect.m_min[0] = std::min(a.getX(), b.getX());
+        rect.m_min[1] = std::min(a.getY(), b.getY());
+        rect.m_max[0] = std::max(a.getX(), b.getX());
+        rect.m_max[1] = std::max(a.getY(), b.getY());
+        rects.push_back(rect);
+        ids.push_back(i);
+    }
+    Algorithm::RTree<unsigned long long, double, 2, double, 8, 4> tree;
+    tree.bulkLoad(rects, ids);
+    const double min[2] = {square.getMinX(), square.getMinY()};
+    const double max[2] = {square.getMaxX(), square.getMaxY()};
+    for (unsigned long long id : tree.searchRect(min, max))
+        found.push_back(id);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const Envelope& square, TopoArc* arc)
+{
+    const std::vector<std::uint64_t> segments = getArcSegmentSearchRes(line, square);
+    if (segments.empty())
+        return false;
+    const Point target(x, y);
+    std::vector<CutPoint> cuts;
+    // One two-point line, moved from segment to segment.
+    Geometries::GeoVectorT<Point> ends;
+    ends.push_back(line->getPoint(0));
+    ends.push_back(line->getPoint(1));
+    const Algorithm::OwnedGeometry<LineString> segment(GeometryFactory::createLineString(ends));
+    for (std::uint64_t s : segments) {
+        segment->getPoint(0) = line->getPoint(s);
+        segment->getPoint(1) = line->getPoint(s + 1);
+        Point nearest;
+        // The strict search gives nothing for a point lying on the segment:
+        // the cut is then at the point itself.
+        if (!CartoKernel::LineStringDistance::cacGeoNearestPoint(target, segment.get(), nearest, true))
+            nearest = target;
+        // A segment whose envelope meets the square may still pass outside it.
+        if (!squareHolds(square, nearest))
+            continue;
+        bool repeated = false;
+        for (const CutPoint& cut : cuts)
+            repeated = repeated || cut.point == nearest;
+        if (!repeated)
+            cuts.push_back(CutPoint{nearest, s});
+    }
+    if (cuts.empty())
+        return false;
+    TopoArcVector pieces = makePieces(line, cuts, arc);
+    if (pieces.size() < 2) {
+        for (TopoArc*& piece : pieces)
+            TopoArc::destroyArc(piece);
+        return false;
+    }
+    updateNewTopoArc(arc, pieces);
+    return true;
+}
+
+PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* line, const std::vector<CutPoint>& cuts,
+                                                           const TopoArc* arc) const
+{
+    const std::uint64_t count = line->getPointsCount();
+    std::vector<Geometries::GeoVectorT<Point> > sequences(cuts.size() + 1);
+    // Forward piece: the line up to the first cut.
+    for (std::uint64_t v = 0; v <= cuts.front().segment; ++v)
+        appendDistinct(sequences.front(), line->getPoint(v));
+    appendDistinct(sequences.front(), cuts.front().point);
+    // Middle pieces: from one cut to the next.
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        Geometries::GeoVectorT<Point>& piece = sequences[i + 1];
+        appendDistinct(piece, cuts[i].point);
+        for (std::uint64_t v = cuts[i].segment + 1; v <= cuts[i + 1].segment; ++v)
+            appendDistinct(piece, line->getPoint(v));
+        appendDistinct(piece, cuts[i + 1].point);
+    }
+    // Backward piece: from the last cut to the line's end.
+    Geometries::GeoVectorT<Point>& back = sequences.back();
+    appendDistinct(back, cuts.back().point);
+    for (std::uint64_t v = cuts.back().segment + 1; v < count; ++v)
+        appendDistinct(back, line->getPoint(v));
+
+    TopoArcVector pieces;
+    for (Geometries::GeoVectorT<Point>& sequence : sequences) {
+        if (sequence.size() < 2)
+            continue;
+        TopoArc* piece = TopoArc::createArc(GeometryFactory::createLineString(std::move(sequence)), true);
+        if (piece == nullptr)
+            continue;
+        // The piece stands for the same source features as the arc it was
+        // cut from.
+        piece->setProperty(arc, true, true);
+        if (!arc->getSharedNameIDs().empty())
+            piece->getSharedNameIDs() = arc->getSharedNameIDs();
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
+{
+    TopoUpdateInfo removal = m_topology->updateRemoveArc(arc, m_deletePsudoNode);
+    if (m_doUpdateInfo)
+        record(removal);
+    else
+        m_topology->updateArcPostProcess(removal);
+    TopoUpdateInfo insertion = m_topology->updateInsertArc(pieces, m_deletePsudoNode, kRebuildRatio);
+    if (m_doUpdateInfo)
+        record(insertion);
+    else
+        m_topology->updateArcPostProcess(insertion);
+}
+
+void PointCutTopoArc::record(TopoUpdateInfo& info)
+{
+    // What this update made and kept, by the arc set operation over the
+    // update's own short lists. New entities are held by address with the
+    // envelope they had: one may be deleted by a later update without being
+    // listed, so they are neither ordered nor read before the run ends.
+    // Removed ones stay allocated until the caller's post-processing.
+    TopoArcVector made;
+    TopoArcSetOperation::operate(*info.addedArcs, *info.removedArcs, made, TopoArcSetOperation::kDifference);
+    for (TopoArc* arc : made)
+        if (arc != nullptr)
+            m_addedArcEnvelopes[arc] = arc->getEnvelope();
+    for (TopoArc* arc : *info.removedArcs)
+        if (arc != nullptr) {
+            m_addedArcEnvelopes.erase(arc);
+            m_removed.insert(arc);
+        }
+    for (NetPolygon* polygon : *info.addedNetPolygons)
+        if (polygon != nullptr)
+            m_addedPolygonEnvelopes[polygon] = polygon->getEnvelope();
+    for (NetPolygon* polygon : *info.removedNetPolygons)
+        if (polygon != nullptr) {
+            m_addedPolygonEnvelopes.erase(polygon);
+            m_removedPolygons.insert(polygon);
+        }
+}
+
+void PointCutTopoArc::keepLiveAddedArcs()
+{
+    // A new arc or face is still held when the index finds it under the
+    // envelope it had; only those are read, to order them by creation.
+    Algorithm::TopoSerialSet<TopoArc> added;
+    for (const auto& entry : m_addedArcEnvelopes) {
+        const Algorithm::AlgorithmVectorT<TopoArc*> near = m_topology->searchTopoArcs(entry.second);
+        if (std::find(near.begin(), near.end(), entry.first) != near.end())
+            added.insert(entry.first);
+    }
+    Algorithm::TopoSerialSet<NetPolygon> addedPolygons;
+    for (const auto& entry : m_addedPolygonEnvelopes) {
+        const Algorithm::AlgorithmVectorT<NetPolygon*> near = m_topology->searchNetPolygons(entry.second);
+        if (std::find(near.begin(), near.end(), entry.first) != near.end())
+            addedPolygons.insert(entry.first);
+    }
+    m_addedArcs.clear();
+    for (TopoArc* arc : added)
+        m_addedArcs.push_back(arc);
+    m_removedArcs.clear();
+    for (TopoArc* arc : m_removed)
+        m_removedArcs.push_back(arc);
+    m_addedNetPolygons.clear();
+    for (NetPolygon* polygon : addedPolygons)
+        m_addedNetPolygons.push_back(polygon);
+    m_removedNetPolygons.clear();
+    for (NetPolygon* polygon : m_removedPolygons)
+        m_removedNetPolygons.push_back(polygon);
+}
+
+void PointCutTopoArc::getTopoUpdateInfo(TopoUpdateInfo& info)
+{
+    info.addedArcs->insert(info.addedArcs->end(), m_addedArcs.cbegin(), m_addedArcs.cend());
+    info.removedArcs->insert(info.removedArcs->end(), m_removedArcs.cbegin(), m_removedArcs.cend());
+    info.addedNetPolygons->insert(info.addedNetPolygons->end(), m_addedNetPolygons.cbegin(),
+                                  m_addedNetPolygons.cend());
+    info.removedNetPolygons->insert(info.removedNetPolygons->end(), m_removedNetPolygons.cbegin(),
+                                    m_removedNetPolygons.cend());
+}
+
+void PointCutTopoArc::addNodeToTopology(std::size_t index)
+{
+    m_topology->addTopoNodeDirectly(TopoNode::createTopoNode(*m_points[index], -1));
+}
+
+bool PointCutTopoArc::isCloseToTopoNodes(const Envelope& square) const
+{
+    return !m_topology->searchTopoNodes(square).empty();
+}
+
+bool PointCutTopoArc::isNotCloseToArcNode(const TopoArc* arc, const Envelope& square)
+{
+    const Point& start = arc->getStartNode() != nullptr ? arc->getStartNode()->getPoint() : arc->getStartPoint();
+    const Point& end = arc->getEndNode() != nullptr ? arc->getEndNode()->getPoint() : arc->getEndPoint();
+    return !squareHolds(square, start) && !squareHolds(square, end);
+}
+
+} // namespace RefineKernel
+} // namespace Vel

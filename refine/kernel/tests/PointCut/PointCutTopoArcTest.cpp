@@ -1,0 +1,214 @@
+#include <RefineKernel/PointCut/PointCutTopoArc.h>
+
+#include "../TopologyEdit/EditTestSupport.h"
+
+#include <Algorithm/topology/TopoNode.h>
+#include <Geometries/GeometryFactory.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Algorithm::TopoArc;
+using Algorithm::Topology;
+using Algorithm::TopoUpdateInfo;
+using Geometries::Point;
+using TestSupport::line;
+
+// Lines of one feature each (id 7, layer 3, name id 11, attribute 0x55,
+// common FIDs (3, 8)), built into arcs and nodes without intersection
+// splitting when asked, so that arcs may cross without a node.
+std::unique_ptr<Topology> lineTopology(std::initializer_list<Geometries::LineString*> lines, bool split = true)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    // A line far away keeps the topology from running empty during a cut:
+    // an insertion into an empty topology joins pseudo nodes whatever it is
+    // asked.
+    topology->addGeometry(TestSupport::Owned(line({{100, 100}, {110, 100}})).get(), 1, 1, 0, -1);
+    for (Geometries::LineString* l : lines) {
+        TestSupport::Owned owned(l);
+        topology->addGeometry(l, 7, 3, 0x55, 11);
+    }
+    for (TopoArc* arc : topology->getTopoArcs()) {
+        if (arc->getID() != 7)
+            continue;
+        arc->getCommonFIDs().push_back(3);
+        arc->getCommonFIDs().push_back(8);
+    }
+    const std::uint16_t steps = split ? Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces
+                                      : Algorithm::kStepRedundantVertices | Algorithm::kStepFaces;
+    topology->dealNodeArcTopology(steps);
+    return topology;
+}
+
+bool hasEndAt(const TopoArc* arc, const Point& p)
+{
+    return arc->getStartPoint() == p || arc->getEndPoint() == p;
+}
+
+constexpr std::size_t kUnchecked = static_cast<std::size_t>(-1);
+
+struct CutCase {
+    const char* name;
+    std::function<std::unique_ptr<Topology>()> build;
+    std::vector<Point> points;
+    bool fuzzy;
+    std::size_t removed;
+    std::size_t added;
+    int nodeDelta; // nodes after the cut less nodes before
+    std::function<void(Topology&, const TopoUpdateInfo&)> extra;
+};
+
+TEST(PointCutTopoArcTest, CutsAndNodes)
+{
+    const CutCase cases[] = {
+        {"point 1e-9 beside a segment's interior",
+         [] { return lineTopology({line({{0, 0}, {10, 0}})}); },
+         {Point(5, 1e-9)}, true, 1, 2, 1,
+         [](Topology&, const TopoUpdateInfo& info) {
+             // Both pieces meet at the projection, not at the point.
+             for (TopoArc* piece : *info.addedArcs)
+                 EXPECT_TRUE(hasEndAt(piece, Point(5, 0)));
+         }},
+        {"point at an interior vertex",
+         [] { return lineTopology({line({{0, 0}, {5, 0}, {5, 5}})}); },
+         {Point(5, 0)}, true, 1, 2, 1,
+         [](Topology&, const TopoUpdateInfo& info) {
+             for (TopoArc* piece : *info.addedArcs) {
+                 EXPECT_TRUE(hasEndAt(piece, Point(5, 0)));
+                 EXPECT_FALSE(TestSupport::hasDoubledVertex(piece));
+                 EXPECT_EQ(2u, piece->getPointsCount());
+             }
+         }},
+        {"point where two arcs cross",
+         [] { return lineTopology({line({{0, 0}, {10, 10}}), line({{0, 10}, {10, 0}})}, false); },
+         // The second arc is split by the topology itself when the first
+         // one's pieces are inserted; its record does not list those pieces.
+         {Point(5, 5)}, true, 2, kUnchecked, 1,
+         [](Topology& topology, const TopoUpdateInfo&) {
+             const auto nodes = topology.findTopoNode(Point(5, 5), 1e-8);
+             ASSERT_EQ(1u, nodes.size());
+             EXPECT_EQ(4u, nodes[0]->getArcSpokeSize());
+         }},
+        {"point exactly on a segment",
+         [] { return lineTopology({line({{0, 0}, {10, 0}})}); },
+         {Point(3, 0)}, true, 1, 2, 1,
+         [](Topology&, const TopoUpdateInfo& info) {
+             for (TopoArc* piece : *info.addedArcs)
+                 EXPECT_TRUE(hasEndAt(piece, Point(3, 0)));
+         }},
+        {"far point, fuzzy off",
+         [] { return lineTopology({line({{0, 0}, {10, 0}})}); },
+         {Point(5, 5)}, false, 0, 0, 0, nullptr},
+        {"far point, fuzzy on",
+         [] { return lineTopology({line({{0, 0}, {10, 0}})}); },
+         {Point(5, 5)}, true, 0, 0, 1, nullptr},
+        {"far point twice: the node made first is within the square",
+         [] { return lineTopology({line({{0, 0}, {10, 0}})}); },
+         {Point(5, 5), Point(5, 5 + 1e-9)}, true, 0, 0, 1, nullptr},
+        {"point within the square of an arc's end node",
+         [] { return lineTopology({line({{0, 0}, {10, 0}})}); },
+         {Point(1e-9, 1e-9)}, true, 0, 0, 0, nullptr},
+        {"point at a node where two arcs meet",
+         [] { return lineTopology({line({{0, 0}, {10, 0}}), line({{10, 0}, {10, 10}})}); },
+         {Point(10, 0)}, true, 0, 0, 0, nullptr},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Topology> topology = c.build();
+        const std::size_t nodesBefore = topology->getTopoNodesSize();
+        PointCutTopoArc cutter;
+        cutter.setTopology(topology.get());
+        cutter.setProcessFuzzy(c.fuzzy);
+        for (const Point& p : c.points)
+            cutter.addPoint(const_cast<Point*>(&p), false);
+        cutter.dealPtCut();
+        EXPECT_EQ(0u, cutter.getPassLimitHits());
+        TopoUpdateInfo info;
+        cutter.getTopoUpdateInfo(info);
+        EXPECT_EQ(c.removed, info.removedArcs->size());
+        if (c.added != kUnchecked) {
+            EXPECT_EQ(c.added, info.addedArcs->size());
+        }
+        // Every piece stands for the features of the arc it was cut from.
+        for (TopoArc* piece : *info.addedArcs) {
+            EXPECT_EQ(7, piece->getID());
+            EXPECT_EQ(3, piece->getLayerID());
+            EXPECT_EQ(11, piece->getNameID());
+            EXPECT_EQ(0x55u, piece->getAttribute());
+            EXPECT_EQ((std::vector<int>{3, 8}), TestSupport::toVector(piece->getCommonFIDs()));
+        }
+        if (c.extra)
+            c.extra(*topology, info);
+        EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
+        EXPECT_EQ(c.nodeDelta, static_cast<int>(topology->getTopoNodesSize()) - static_cast<int>(nodesBefore));
+    }
+}
+
+TEST(PointCutTopoArcTest, WithoutRecordingTheUpdatesCompleteAtOnce)
+{
+    std::unique_ptr<Topology> topology = lineTopology({line({{0, 0}, {10, 0}})});
+    PointCutTopoArc cutter;
+    cutter.setTopology(topology.get());
+    cutter.setDoUpdateInfo(false);
+    Point p(4, 0);
+    cutter.addPoint(&p, false);
+    cutter.dealPtCut();
+    TopoUpdateInfo info;
+    cutter.getTopoUpdateInfo(info);
+    EXPECT_TRUE(info.addedArcs->empty());
+    EXPECT_TRUE(info.removedArcs->empty());
+    EXPECT_TRUE(info.removedNetPolygons->empty());
+    EXPECT_EQ(3u, topology->getTopoArcsSize());
+    EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
+}
+
+TEST(PointCutTopoArcTest, PointsAreTakenOverOrCopied)
+{
+    std::unique_ptr<Topology> topology = lineTopology({line({{0, 0}, {10, 0}}), line({{0, 0}, {0, 10}})});
+    Algorithm::TopoNode* first = topology->getTopoNode(0);
+    Algorithm::TopoNode* second = topology->getTopoNode(1);
+    PointCutTopoArc cutter;
+    Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> nodes;
+    nodes.push_back(first);
+    nodes.push_back(nullptr);
+    nodes.push_back(second);
+    cutter.addNodes(nodes, true);
+    ASSERT_EQ(1u, cutter.getPointCount());
+    EXPECT_EQ(first->getPoint(), *cutter.getPoint(0));
+    EXPECT_NE(&first->getPoint(), cutter.getPoint(0));
+
+    // Taken over: released by the cutter (a leak or double release shows
+    // under the sanitizers); copied: the caller's point is not kept.
+    PointCutTopoArc::PointVector points;
+    points.push_back(Geometries::GeometryFactory::createPoint(1, 1));
+    points.push_back(nullptr);
+    cutter.addPoints(points, true);
+    Point mine(2, 2);
+    cutter.addPoint(&mine, false);
+    cutter.addPoint(nullptr, true);
+    ASSERT_EQ(3u, cutter.getPointCount());
+    EXPECT_EQ(points[0], cutter.getPoint(1));
+    EXPECT_NE(&mine, cutter.getPoint(2));
+}
+
+TEST(PointCutTopoArcTest, WithoutTopologyNothingHappens)
+{
+    PointCutTopoArc cutter;
+    Point p(1, 1);
+    cutter.addPoint(&p, false);
+    cutter.dealPtCut();
+    TopoUpdateInfo info;
+    cutter.getTopoUpdateInfo(info);
+    EXPECT_TRUE(info.addedArcs->empty());
+    EXPECT_TRUE(info.removedArcs->empty());
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel

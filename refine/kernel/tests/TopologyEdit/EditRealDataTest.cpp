@@ -1,0 +1,221 @@
+// A long run of random edits on a topology of real layers: after every
+// edit, completed through its own record, the topology is consistent and
+// refers to nothing the record removed.
+
+#include <RefineKernel/TopologyEdit/TopologyAggregate.h>
+#include <RefineKernel/TopologyEdit/TopologyEdit.h>
+
+#include "EditTestSupport.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
+
+#include <gtest/gtest.h>
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "support/ShapeLayerReader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using Algorithm::Topology;
+using Algorithm::TopoUpdateInfo;
+using Geometries::Point;
+
+#if defined(__SANITIZE_ADDRESS__)
+const int kEdits = 300;
+#else
+const int kEdits = 1000;
+#endif
+
+// A window over the middle of the country, so that a consistency check
+// after every edit stays cheap.
+const Geometries::Envelope kWindow(537000, 5210000, 545000, 5222000);
+
+// A small linear congruential generator: the same edits on every platform.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return m_state >> 33;
+    }
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
+    double unit() { return static_cast<double>(next() % 1000000) / 1000000.0; }
+
+private:
+    std::uint64_t m_state;
+};
+
+// The layers copied to a temporary folder first (opening a layer may write
+// beside it), read within the window: each feature its own entity.
+std::unique_ptr<Topology> buildWindow(const std::string& folder)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    const struct {
+        const char* name;
+        int layerId;
+        bool polygons;
+    } layers[] = {{"roads", 1, false}, {"landuse", 2, true}, {"waterways", 3, false}};
+    for (const auto& l : layers) {
+        KernelTest::ShapeLayerReader layer(folder + "/" + l.name);
+        if (!layer.isOpen())
+            return nullptr;
+        for (int i = 0; i < layer.count(); ++i) {
+            if (l.polygons) {
+                KernelTest::OwnedGeometry g = layer.polygon(i);
+                if (g && kWindow.contain(g->getEnvelope()))
+                    topology->addGeometry(g.get(), i, l.layerId, 0, -1);
+            } else {
+                for (const KernelTest::OwnedGeometry& g : layer.linesOf(i))
+                    if (g && kWindow.contain(g->getEnvelope()))
+                        topology->addGeometry(g.get(), i, l.layerId, 0, -1);
+            }
+        }
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsAll);
+    return topology;
+}
+
+// A point on (or 1e-9 beside) the interior of a random segment of the arc.
+Point pointOnArc(const TopoArc* arc, Random& random, double offset)
+{
+    const std::size_t segment = random.below(arc->getPointsCount() - 1);
+    const Point& a = arc->getPoint(segment);
+    const Point& b = arc->getPoint(segment + 1);
+    const double t = 0.2 + 0.6 * random.unit();
+    return Point(a.getX() + (b.getX() - a.getX()) * t, a.getY() + (b.getY() - a.getY()) * t + offset);
+}
+
+// The arc's line with its interior vertices moved by up to a metre.
+Geometries::LineString* movedLine(const TopoArc* arc, Random& random)
+{
+    Geometries::GeoVectorT<Point> points;
+    for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
+        Point p = arc->getPoint(i);
+        if (i != 0 && i + 1 != arc->getPointsCount())
+            p = Point(p.getX() + random.unit() - 0.5, p.getY() + random.unit() - 0.5);
+        points.push_back(p);
+    }
+    if (points.size() == 2) {
+        const Point& a = points[0];
+        const Point& b = points[1];
+        points.insert(points.begin() + 1, Point((a.getX() + b.getX()) / 2 + random.unit() - 0.5,
+                                                (a.getY() + b.getY()) / 2 + random.unit() - 0.5));
+    }
+    return Geometries::GeometryFactory::createLineString(points);
+}
+
+std::set<std::pair<int, int> > featuresOf(const Algorithm::AlgorithmVectorT<TopoArc*>& arcs)
+{
+    std::set<std::pair<int, int> > features;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr)
+            features.insert(std::make_pair(arc->getLayerID(), arc->getID()));
+    return features;
+}
+
+TEST(EditRealDataTest, RandomEditsKeepTheTopologyConsistent)
+{
+    const std::string source = KernelTest::sharedDataFolder("liechtenstein");
+    if (!std::filesystem::exists(source + "/roads.shp"))
+        GTEST_SKIP() << "no shared data";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vel-edit-real-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"roads", "landuse", "waterways"})
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            std::filesystem::copy_file(source + "/" + name + ext, folder / (std::string(name) + ext),
+                                       std::filesystem::copy_options::overwrite_existing);
+    std::unique_ptr<Topology> topology = buildWindow(folder.string());
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(topology);
+    ASSERT_GT(topology->getTopoArcsSize(), 500u);
+    ASSERT_GT(topology->getNetPolygonsSize(), 20u);
+
+    TopologyEdit edit;
+    edit.setTopology(topology.get());
+    TopologyAggregate aggregate;
+    aggregate.setTopology(topology.get());
+    Random random(20261217);
+    int counts[7] = {};
+    for (int step = 0; step < kEdits; ++step) {
+        const std::size_t arcs = topology->getTopoArcsSize();
+        const std::size_t faces = topology->getNetPolygonsSize();
+        ASSERT_GT(arcs, 0u);
+        TopoArc* arc = topology->getTopoArc(random.below(arcs));
+        const int kind = static_cast<int>(random.below(7));
+        ++counts[kind];
+        SCOPED_TRACE("edit " + std::to_string(step) + " kind " + std::to_string(kind));
+        TopoUpdateInfo info;
+        switch (kind) {
+        case 0: // on an arc
+        case 1: // 1e-9 beside an arc
+        case 2: { // anywhere in the window
+            const Point p = kind == 2 ? Point(kWindow.getMinX() + random.unit() * kWindow.getWidth(),
+                                              kWindow.getMinY() + random.unit() * kWindow.getHeight())
+                                      : pointOnArc(arc, random, kind == 1 ? 1e-9 : 0.0);
+            info = edit.updateInsertNode(p, random.below(2) == 0);
+            // Every piece stands for a feature of an arc that was cut.
+            const auto cut = featuresOf(*info.removedArcs);
+            for (const auto& feature : featuresOf(*info.addedArcs))
+                EXPECT_EQ(1u, cut.count(feature)) << "layer " << feature.first << " id " << feature.second;
+            break;
+        }
+        case 3:
+            info = edit.updateRemoveArc(arc, random.below(2) == 0);
+            break;
+        case 4:
+            info = edit.updateModifyArc(arc, movedLine(arc, random), true, false);
+            break;
+        case 5:
+            if (faces == 0)
+                continue;
+            info = edit.updateInsertNetPolygon(topology->getNetPolygon(random.below(faces)), false);
+            break;
+        default: {
+            // A face and the face across one of its arcs.
+            if (faces == 0)
+                continue;
+            NetPolygon* face = topology->getNetPolygon(random.below(faces));
+            if (face->getArcsSize() == 0)
+                continue;
+            TopoArc* side = face->getArc(random.below(face->getArcsSize()));
+            NetPolygon* other = side->getLeftPolygon() == face ? side->getRightPolygon() : side->getLeftPolygon();
+            if (other == nullptr || other == face)
+                continue;
+            TopologyAggregate::NetPolygonVector pair;
+            pair.push_back(face);
+            pair.push_back(other);
+            info = aggregate.mergeNetPolygons(pair);
+            break;
+        }
+        }
+        ASSERT_TRUE(TestSupport::completeEdit(*topology, info));
+    }
+    for (int kind = 0; kind < 7; ++kind)
+        EXPECT_GT(counts[kind], 0) << "kind " << kind;
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
