@@ -35,6 +35,11 @@ inline TopologyPtr newTopology()
     return TopologyPtr(Topology::createTopology());
 }
 
+struct FeatureDeleter {
+    void operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
+};
+using FeatureHolderForTest = std::unique_ptr<Feature, FeatureDeleter>;
+
 // One feature read back: NAME, CODE and geometry.
 struct ReadBack {
     int fid;
