@@ -150,8 +150,10 @@ TEST_F(LinkWithNodeTest, MissingPointerOrFieldWritesNothing)
     };
     for (const Case& c : cases) {
         StoreCore::LastError::clear();
+        testing::internal::CaptureStdout();
         EXPECT_FALSE(DataStoreTopo::topoLinkWithNode(c.lines, c.lineField, c.nodes, 0.001, c.nodeField, c.out))
             << c.title;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.title;
         EXPECT_FALSE(StoreCore::LastError::text().empty()) << c.title;
     }
     EXPECT_EQ(m_out->GetFeatureCount(true), 0);
