@@ -100,6 +100,13 @@ TEST_F(SpatialCheckTest, InsertionClipKeepsTheFeaturesKindAndSelections)
     ASSERT_NE(lines, nullptr);
     ASSERT_NE(points, nullptr);
     GeometryPtr clip = wkt("POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))");
+    {
+        // The second line's cut is indeed a collection of a point and a line.
+        GeometryPtr line = wkt("LINESTRING (0 -5, 0 0, 3 -3, 3 5)");
+        GeometryPtr cut(GeosBridge::GeometryAlgo::intersection(clip.get(), line.get()));
+        ASSERT_TRUE(cut);
+        ASSERT_EQ(cut->getGeometryType(), Geometries::GeometryType_GeometryCollection);
+    }
 
     struct Case {
         const char* title;
