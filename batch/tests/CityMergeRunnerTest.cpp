@@ -205,6 +205,8 @@ TEST_F(CityMergeRunnerTest, MissingTemplateOrNameWithoutPartsWritesNothing)
     for (const Case& c : cases) {
         std::filesystem::remove_all(path("tpl"));
         makeTemplates("<ChildPath/>\n", "<Mission id=\"1\"/>\n", std::string(kCountyTemplate) + "\n");
+        // Without the automatic template this file's name gives the series.
+        writeFile(path("tpl/25-50万 XYZ(old).txt"), "");
         if (c.automaticName != std::string(kAutomatic))
             std::filesystem::rename(path(std::string("tpl/") + kAutomatic + ".xml"),
                 path(std::string("tpl/") + c.automaticName + ".xml"));
