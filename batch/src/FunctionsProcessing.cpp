@@ -9,13 +9,20 @@
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/WorkingFiles.h>
 
+#include "MissionWorkers.h"
+
+#include <rapidxml/rapidxml_print.hpp>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -429,6 +436,170 @@ bool FunctionsProcessing::DoMissionNode(const char* path, const char* base, bool
         return false;
     }
     return DoXMLNode(text.data(), base, toConsole);
+}
+
+
+namespace {
+
+// The index of a mission without parrallIndex: after every indexed one.
+constexpr int kNoParallelIndex = 999999999;
+// The pacing of multi-process releases: a record at most every two waits.
+constexpr std::chrono::milliseconds kReleaseWait(100);
+
+// The folder relative store paths of a document's missions resolve against,
+// as a run of the document resolves them: its RelativePath when that names
+// something, else the document's own folder.
+std::string documentBase(const MissionElement* root, const std::string& shownPath)
+{
+    const std::string relative = settingText(root, "RelativePath");
+    if (!relative.empty() && !hasDriveLetter(relative) && pathExists(utf8ToLocal(relative)))
+        return relative;
+    std::string folder = folderOfPath(shownPath);
+    if (folder.empty())
+        folder = workingFolder();
+    return localToUtf8(folder);
+}
+
+// The records collected from one parsed mission document get its base.
+void collectDocument(const MissionElement* root, const std::string& shownPath, std::vector<MissionRecord>& records)
+{
+    const size_t first = records.size();
+    FunctionsProcessing::collectMissions(root, records);
+    const std::string base = documentBase(root, shownPath);
+    for (size_t i = first; i < records.size(); ++i)
+        records[i].base = base;
+}
+
+void printLine(const std::string& line)
+{
+    writeLogLine(line, true);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool FunctionsProcessing::collectMissions(const MissionElement* root, std::vector<MissionRecord>& records)
+{
+    if (root == nullptr || nameOf(root) != "CartoJobFile" || root->first_node("Mission") == nullptr)
+        return false;
+    for (const MissionElement* mission = root->first_node("Mission"); mission != nullptr;
+         mission = mission->next_sibling("Mission")) {
+        MissionRecord record;
+        const std::string index = attributeOrEmpty(mission, "parrallIndex");
+        record.index = index.empty() ? kNoParallelIndex : stringToInt(index);
+        rapidxml::print(std::back_inserter(record.text), *mission);
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool FunctionsProcessing::collectMissionsFromFile(const std::string& path, std::vector<MissionRecord>& records)
+{
+    if (!pathExists(path))
+        return false;
+    PreparedMissionFile file(path);
+    if (!endsWith(file.readPath(), ".xml") || !pathExists(file.readPath()))
+        return false;
+    std::vector<char> text;
+    if (!readText(file.readPath(), text) || nestsDeeperThan(text.data(), kMaxElementDepth))
+        return false;
+    rapidxml::xml_document<char> document;
+    std::string reason;
+    if (!parseMissionText(document, text, &reason))
+        return false;
+    const size_t first = records.size();
+    const MissionElement* root = firstElement(document);
+    if (root == nullptr || nameOf(root) != "CartoJobFile")
+        return false;
+    collectDocument(root, file.shownPath(), records);
+    return records.size() > first;
+}
+
+bool FunctionsProcessing::DoXMLFile_MultiProcess(const char* path, uint64_t limit)
+{
+    if (path == nullptr)
+        return false;
+    // Only the low 32 bits count; a limit no count can stay below would
+    // never let the pacing end.
+    const int workerLimit = static_cast<int>(static_cast<uint32_t>(limit & 0xffffffffu));
+    if (workerLimit <= 0)
+        return false;
+    const std::string given = path;
+    if (!endsWith(given, ".xml") && !endsWith(given, ".mlib"))
+        return false;
+    if (!pathExists(given)) {
+        printLine(kMissingFile + given);
+        return false;
+    }
+    PreparedMissionFile file(given);
+    if (!endsWith(file.readPath(), ".xml"))
+        return false;
+    std::vector<char> text;
+    if (!readText(file.readPath(), text))
+        return false;
+    rapidxml::xml_document<char> document;
+    std::string reason;
+    if (nestsDeeperThan(text.data(), kMaxElementDepth) || !parseMissionText(document, text, &reason)) {
+        printLine(kNotXml + file.shownPath() + (reason.empty() ? "" : " " + reason));
+        return false;
+    }
+    const MissionElement* root = firstElement(document);
+    const std::string rootName = root != nullptr ? nameOf(root) : std::string();
+    if (rootName != "CartoJobFile" && rootName != "CartoJobFileLink")
+        return false;
+    printLine(file.shownPath());
+
+    std::vector<MissionRecord> records;
+    if (rootName == "CartoJobFileLink") {
+        // Links in linked files are not followed: a linked link document
+        // adds nothing.
+        if (root->first_node("Link") == nullptr)
+            return false;
+        const std::string folder = folderOfPath(file.shownPath());
+        for (const MissionElement* link = root->first_node("Link"); link != nullptr;
+             link = link->next_sibling("Link")) {
+            if (attributeOrEmpty(link, "run") == "false")
+                continue;
+            std::string target = utf8ToLocal(elementText(link));
+            if (!target.empty() && !pathExists(target) && !folder.empty())
+                target = folder + "/" + target;
+            if (pathExists(target))
+                collectMissionsFromFile(target, records);
+        }
+    } else {
+        collectDocument(root, file.shownPath(), records);
+    }
+    std::stable_sort(records.begin(), records.end(),
+        [](const MissionRecord& a, const MissionRecord& b) { return a.index < b.index; });
+    if (records.empty())
+        return true;
+
+    MissionWorkerGroup group(workerProgram());
+    if (!group.ready()) {
+        printLine(std::string(kMissingFile) + workerProgram());
+        return false;
+    }
+    size_t next = 0;
+    auto release = [&]() {
+        std::string failure;
+        if (!group.release(records[next++], &failure))
+            printLine(failure);
+    };
+    while (next < records.size()) {
+        if (workerCount() < workerLimit) {
+            release();
+            while (next < records.size()) {
+                std::this_thread::sleep_for(kReleaseWait);
+                std::this_thread::sleep_for(kReleaseWait);
+                if (workerCount() < workerLimit)
+                    release();
+            }
+        }
+        std::this_thread::sleep_for(kReleaseWait);
+    }
+    while (workerCount() > 0)
+        std::this_thread::sleep_for(kReleaseWait);
+    return true;
 }
 
 } // namespace TaskRunner

@@ -19,6 +19,7 @@ void printHelp(std::FILE* out)
     std::fprintf(out,
         "Usage: taskrunner MISSION_FILE [--base DIR] [--console]\n"
         "       taskrunner --encipher IN.xml OUT.mlib\n"
+        "       taskrunner --mission FILE [--base DIR] [--console]\n"
         "\n"
         "Runs every mission of a mission file (.xml, or .mlib enciphered) or of a\n"
         "link file, and prints one summary line: missions run, succeeded, failed,\n"
@@ -31,6 +32,9 @@ void printHelp(std::FILE* out)
         "               else the mission file's own folder\n"
         "  --console    print the log lines as they come instead of appending them\n"
         "               to the batch log in the working folder\n"
+        "  --mission    run the single Mission element that FILE holds (the worker\n"
+        "               mode of multi-process runs); no summary line, exit status 0\n"
+        "               when it succeeded, 1 when it failed\n"
         "  --encipher   write OUT.mlib, IN.xml enciphered with AES-256-GCM\n"
         "  --help       this text\n"
         "\n"
@@ -48,6 +52,7 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     std::string missionFile;
     std::string base;
     bool console = false;
+    bool singleMission = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -68,6 +73,13 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
         }
         if (std::strcmp(arg, "--console") == 0) {
             console = true;
+        } else if (std::strcmp(arg, "--mission") == 0) {
+            if (i + 1 >= argc || !missionFile.empty()) {
+                std::fprintf(err, "taskrunner: --mission needs one mission file\n");
+                return kExitNotRun;
+            }
+            singleMission = true;
+            missionFile = argv[++i];
         } else if (std::strcmp(arg, "--base") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(err, "taskrunner: --base needs a folder\n");
@@ -87,6 +99,13 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     if (missionFile.empty()) {
         printHelp(out);
         return kExitNotRun;
+    }
+
+    if (singleMission) {
+        const bool outcome
+            = FunctionsProcessing::DoMissionNode(missionFile.c_str(), base.empty() ? nullptr : base.c_str(), console);
+        std::fflush(out);
+        return outcome ? kExitAllSucceeded : kExitSomeFailed;
     }
 
     RunSummary summary;

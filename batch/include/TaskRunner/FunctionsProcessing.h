@@ -2,6 +2,7 @@
 
 #include <TaskRunner/MissionReaders.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ struct RunSummary {
     std::vector<std::string> failureLines;
 };
 
+// One mission of a multi-process run: its parrallIndex (999999999 when it
+// has none), the whole Mission element printed back as XML text (UTF-8), and
+// the folder its relative store paths resolve against, as a run of its own
+// document would resolve them (RelativePath when it names something, else
+// the document's folder).
+struct MissionRecord {
+    int index = 999999999;
+    std::string text;
+    std::string base;
+};
+
 // The entry into the batch runner: runs mission files (".xml", or ".mlib"
 // enciphered), link files and single missions, one log line per mission.
 // A failing mission never stops the run.
@@ -42,6 +54,39 @@ public:
 
     // Runs the single mission held in a file (".xml" or ".mlib"); its outcome.
     static bool DoMissionNode(const char* path, const char* base, bool toConsole);
+
+    // Runs the missions of a mission file, or of the mission files a link
+    // file names (links in linked files are not followed), each as a worker
+    // process: the worker program (see setWorkerProgram) started as
+    // "PROGRAM --mission FILE --base DIR" with the mission's text in a private
+    // file. Missions go in ascending parrallIndex, a run="false" mission
+    // included, released one by one at least 200 ms apart while fewer than
+    // limit workers of this call run; the call returns once all have ended.
+    // Only the low 32 bits of limit count: 0 or negative as an int is
+    // refused (false). A missing file prints "文件不存在！" and text that is
+    // not XML "字符串不是合法的xml格式！" on standard output; other refusals
+    // are silent. True once the missions were released, whatever the
+    // workers' outcomes (the workers log those).
+    static bool DoXMLFile_MultiProcess(const char* path, uint64_t limit);
+    // Appends a record for every Mission child of a CartoJobFile root, in
+    // document order; false for another root or one without missions.
+    static bool collectMissions(const MissionElement* root, std::vector<MissionRecord>& records);
+    // Prepares (deciphers an ".mlib" file), reads and parses a mission file
+    // and collects its missions with their base; false, silently, when it
+    // cannot be read or parsed or holds no mission document.
+    static bool collectMissionsFromFile(const std::string& path, std::vector<MissionRecord>& records);
+    // How many of the workers started by this thread's current multi-process
+    // call are still running (ended ones are reaped).
+    static int workerCount();
+    // The program started for each mission; null or empty gives back the
+    // default, the taskrunner program beside the running program or else in
+    // the bin folder beside the library's folder.
+    static void setWorkerProgram(const char* path);
+    static std::string workerProgram();
+
+    // Mission 150: the data and mission files of a city made of counties
+    // (CityMergeRunner), from the Parameter element of ParaIn.
+    static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 
     FunctionsProcessing() = default;
     FunctionsProcessing(const FunctionsProcessing&) = default;
