@@ -205,7 +205,15 @@ bool TopologyEntityBuilder::buildEntity()
                 built.push_back(copy);
             }
             ok = insertAndRelease(result, built) && ok;
-            ok = insertAndRelease(error, failed) && ok;
+            if (!failed.empty()) {
+                // A store holds its writes until ResetReading: the result
+                // layer's are saved first, so that an error layer of the
+                // same database is not kept waiting for them (and the other
+                // way round at the next block).
+                result->ResetReading();
+                ok = insertAndRelease(error, failed) && ok;
+                error->ResetReading();
+            }
         }
         result->ResetReading();
         if (error == nullptr)
