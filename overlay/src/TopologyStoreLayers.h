@@ -54,6 +54,53 @@ inline std::string& failureText()
     return text;
 }
 
+// Entity -> position, by open addressing: one allocation for a whole
+// layer, where a node-based map makes one per entity.
+template <class T>
+class PositionMap {
+public:
+    explicit PositionMap(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{nullptr, -1});
+    }
+
+    void insert(const T* entity, int position)
+    {
+        std::size_t i = slotOf(entity);
+        while (m_slots[i].entity != nullptr && m_slots[i].entity != entity)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = Slot{entity, position};
+    }
+
+    // -1 for null, absent for an entity that is not in the map.
+    int find(const T* entity, int absent) const
+    {
+        if (entity == nullptr)
+            return -1;
+        for (std::size_t i = slotOf(entity);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].entity == entity)
+                return m_slots[i].position;
+            if (m_slots[i].entity == nullptr)
+                return absent;
+        }
+    }
+
+private:
+    struct Slot {
+        const T* entity;
+        int position;
+    };
+    std::size_t slotOf(const T* entity) const
+    {
+        const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(entity) >> 4;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    }
+    std::vector<Slot> m_slots;
+};
+
 // A list of integers as stored, wherever it lives.
 struct IdSpan {
     const int* data = nullptr;

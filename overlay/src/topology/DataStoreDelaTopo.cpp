@@ -23,7 +23,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -114,22 +113,19 @@ void releaseAll(DataStore*& node, DataStore*& arc, DataStore*& triangle)
 
 // Positions of entities in their lists.
 template <class T>
-std::unordered_map<const T*, int> positionsOf(const Algorithm::AlgorithmVectorT<T*>& list)
+StoreLayers::PositionMap<T> positionsOf(const Algorithm::AlgorithmVectorT<T*>& list)
 {
-    std::unordered_map<const T*, int> positions;
-    positions.reserve(list.size());
+    StoreLayers::PositionMap<T> positions(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        positions.emplace(list[i], static_cast<int>(i));
+        positions.insert(list[i], static_cast<int>(i));
     return positions;
 }
 
+// -1 for none and for an entity not in the list.
 template <class T>
-int positionOf(const std::unordered_map<const T*, int>& positions, const T* entity)
+int positionOf(const StoreLayers::PositionMap<T>& positions, const T* entity)
 {
-    if (entity == nullptr)
-        return -1;
-    const auto found = positions.find(entity);
-    return found != positions.end() ? found->second : -1;
+    return positions.find(entity, -1);
 }
 
 struct NodeRecord {
@@ -192,6 +188,39 @@ struct ReadEntities {
     }
 };
 
+// Marks the fields the reader does not use ignored on the store's schema
+// (the stored geometry of edges and triangles, the stored positions) and
+// restores the flags when done.
+class IgnoredFields {
+public:
+    IgnoredFields(DataStore* store, std::initializer_list<const char*> names, bool geometry)
+        : m_schema(store->GetFeatureSchema())
+    {
+        if (m_schema == nullptr)
+            return;
+        m_saved.reset(m_schema->Clone());
+        for (const char* name : names) {
+            const int key = m_schema->GetFieldIndex(name);
+            StoreCore::Field* field = key >= 0 ? m_schema->GetField(static_cast<std::uint64_t>(key)) : nullptr;
+            if (field != nullptr)
+                field->SetIgnored(true);
+        }
+        if (geometry)
+            m_schema->SetGeometryIgnored(true);
+    }
+    ~IgnoredFields()
+    {
+        if (m_schema != nullptr && m_saved)
+            m_schema->RestoreFieldIgnoreFlagWithClone(m_saved.get());
+    }
+    IgnoredFields(const IgnoredFields&) = delete;
+    IgnoredFields& operator=(const IgnoredFields&) = delete;
+
+private:
+    StoreCore::FeatureSchema* m_schema;
+    StoreLayers::SchemaPtr m_saved;
+};
+
 double realOf(const LayerReader& reader, std::size_t field)
 {
     const StoreCore::Variant* value = reader.value(field);
@@ -200,6 +229,7 @@ double realOf(const LayerReader& reader, std::size_t field)
 
 bool readNodes(DataStore* store, ReadEntities& read)
 {
+    const IgnoredFields ignored(store, {"VL_TOPOID"}, false);
     LayerReader reader(store, kNodeFields);
     while (reader.next()) {
         const Geometries::Point* point = StoreLayers::asPoint(reader.geometry());
@@ -221,6 +251,7 @@ bool readNodes(DataStore* store, ReadEntities& read)
 
 bool readArcs(DataStore* store, ReadEntities& read)
 {
+    const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
     LayerReader reader(store, kArcFields);
     while (reader.next()) {
         TriTopoArc* arc = TriTopoArc::create();
@@ -240,6 +271,7 @@ bool readArcs(DataStore* store, ReadEntities& read)
 
 bool readTriangles(DataStore* store, ReadEntities& read)
 {
+    const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
     LayerReader reader(store, kTriangleFields);
     while (reader.next()) {
         TriTopoPolygon* triangle = TriTopoPolygon::create();
@@ -491,20 +523,23 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
              }) && ok;
     }
     if (arc != nullptr && arcWriter.writable()) {
-        // The features borrow their lines until their block is inserted.
+        // The features borrow their lines until their block is inserted;
+        // the lines are reused from block to block.
         std::vector<std::unique_ptr<Geometries::LineString, void (*)(const Geometries::Geometry*)> > lines;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(arcWriter, arcRecords, [&](const ArcRecord& r) {
-                 if (arcWriter.pending() == 0)
-                     lines.clear();
+                 const std::size_t slot = arcWriter.pending();
+                 if (slot == lines.size())
+                     lines.emplace_back(Geometries::GeometryFactory::createLineString(),
+                                        &Geometries::GeometryFactory::destoryGeometry);
+                 Geometries::LineString* line = lines[slot].get();
+                 line->getPoints().clear();
                  const TriTopoArc* each = arcs[i];
-                 lines.emplace_back(Geometries::GeometryFactory::createLineString(),
-                                    &Geometries::GeometryFactory::destoryGeometry);
                  if (each->getStartNode() != nullptr && each->getEndNode() != nullptr) {
-                     lines.back()->appendPoint(each->getStartNode()->getPoint());
-                     lines.back()->appendPoint(each->getEndNode()->getPoint());
+                     line->appendPoint(each->getStartNode()->getPoint());
+                     line->appendPoint(each->getEndNode()->getPoint());
                  }
-                 Feature* f = arcWriter.newFeature(static_cast<const Geometries::Geometry*>(lines.back().get()));
+                 Feature* f = arcWriter.newFeature(static_cast<const Geometries::Geometry*>(line));
                  arcWriter.setId(f, A_TopoId, static_cast<int>(i));
                  arcWriter.setId(f, A_Id, each->getID());
                  arcWriter.setId(f, A_Start, r.start);
