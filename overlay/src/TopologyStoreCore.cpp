@@ -4,6 +4,8 @@
 #include <OverlayOps/TopologyStoreCore.h>
 #include <OverlayOps/TopologyStoreFormat.h>
 
+#include "TopologyStoreLayers.h"
+
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 
@@ -40,81 +42,11 @@ using StoreCore::SpatialReferenceType;
 
 namespace {
 
-struct SchemaDeleter {
-    void operator()(FeatureSchema* schema) const { FeatureSchema::DestroyFeatureSchema(schema); }
-};
-using SchemaPtr = std::unique_ptr<FeatureSchema, SchemaDeleter>;
-
-// Widths and types of one store kind: ids are 32-bit numbers of width 10
-// in files and 12 in databases, lists texts in files and BLOBs in databases.
-struct ColumnKinds {
-    int idWidth;
-    StoreCore::DataType listType;
-    bool folder;
-};
-
-const int kListWidth = 1024;
-// The decimal text of any 64-bit attribute.
-const int kAttributeTextWidth = 20;
+using StoreLayers::ColumnKinds;
+using StoreLayers::SchemaBuilder;
+using StoreLayers::SchemaPtr;
 
 using Overflow = TopologyStoreFormat::OverflowColumns;
-
-class SchemaBuilder {
-public:
-    SchemaBuilder(const char* name, Geometries::GeometryType geometryType, Encoding encoding, ColumnKinds kinds)
-        : m_schema(FeatureSchema::CreateFeatureSchema(name)), m_kinds(kinds)
-    {
-        m_schema->SetStringEncoding(encoding);
-        m_schema->SetGeomType(geometryType);
-        Field* fid = Field::CreateField(StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField(), "",
-                                        StoreCore::DataType_UInt32, kinds.idWidth, 0, "");
-        fid->SetPrimaryKey(true);
-        fid->SetNotNULL(true);
-        m_schema->AddField(0, fid, true);
-        m_schema->SetFIDColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField());
-    }
-
-    SchemaBuilder& id(std::uint64_t key, const char* name)
-    {
-        return add(key, name, StoreCore::DataType_UInt32, m_kinds.idWidth);
-    }
-    SchemaBuilder& list(std::uint64_t key, const char* name) { return add(key, name, m_kinds.listType, kListWidth); }
-    // The 64-bit arc attribute: a shapefile number column cannot hold 64
-    // bits exactly, so files keep its decimal text.
-    SchemaBuilder& attribute(std::uint64_t key, const char* name)
-    {
-        return m_kinds.folder ? add(key, name, StoreCore::DataType_String, kAttributeTextWidth)
-                              : add(key, name, StoreCore::DataType_Int64, kAttributeTextWidth);
-    }
-    // Overflow columns of a list field; they take the keys from the geometry
-    // key on, ahead of the geometry field.
-    SchemaBuilder& overflow(TopologyStoreFormat::ListField field, const Overflow& counts)
-    {
-        for (int k = 1; k <= counts[field]; ++k)
-            m_overflow.push_back(TopologyStoreFormat::overflowFieldName(TopologyStoreFormat::listFieldName(field), k));
-        return *this;
-    }
-    SchemaPtr geometry(std::uint64_t key)
-    {
-        for (const std::string& name : m_overflow)
-            list(key++, name.c_str());
-        add(key, StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField(), StoreCore::DataType_Geometry,
-            m_kinds.idWidth);
-        m_schema->SetGeometryColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField());
-        return std::move(m_schema);
-    }
-
-private:
-    SchemaBuilder& add(std::uint64_t key, const char* name, StoreCore::DataType type, int width)
-    {
-        m_schema->AddField(key, Field::CreateField(name, "", type, width, 0, ""), true);
-        return *this;
-    }
-
-    SchemaPtr m_schema;
-    ColumnKinds m_kinds;
-    std::vector<std::string> m_overflow;
-};
 
 SchemaPtr nodeSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
 {
@@ -449,23 +381,10 @@ bool TopologyStoreCore::importTopologyDataStore(const char* connection, const ch
     for (const Slot& slot : slots) {
         const std::string name = base + slot.suffix;
         const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
-        StoreCore::Connection* layerConnection = nullptr;
         // An optional file layer that was never written is not looked for.
         const bool absent = folder && !slot.required && !path.empty() && !std::filesystem::exists(path);
-        if (!path.empty() && !absent) {
-            bool wasShared = false;
-            layerConnection = shared ? StoreCore::DataDriverManager::createConnectionShared(
-                                           providerName.c_str(), path.c_str(), update, wasShared)
-                                     : StoreCore::DataDriverManager::createConnection(providerName.c_str(),
-                                                                                      path.c_str(), update);
-        }
-        if (layerConnection != nullptr) {
-            layerConnection->SetEncoding(encoding);
-            *slot.out = DataStoreImport::importDataStore(layerConnection, name.c_str());
-            // A connection without its layer would stay open for nobody.
-            if (*slot.out == nullptr)
-                StoreCore::DataDriverManager::releaseConnection(layerConnection);
-        }
+        if (!absent)
+            StoreLayers::openLayer(providerName, path, name, encoding, update, shared, *slot.out);
         if (*slot.out == nullptr && slot.required) {
             releaseLayers(node, arc, netPolygon, islandPolygon, simpleNode);
             return false;

@@ -1,0 +1,727 @@
+// Writing and reading the features of one store layer, shared by the
+// topology store and the triangulation store: the fields of a layer found by
+// name, lists as text or BLOB, inserts in blocks, reads in stored order, and
+// the reason of the last failure of this thread.
+#pragma once
+
+#include <OverlayOps/TopologyStoreFormat.h>
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Point.h>
+
+#include <OverlayOps/DataStoreImport.h>
+
+#include <StoreCore/Connection.h>
+#include <StoreCore/DataDriverManager.h>
+#include <StoreCore/SpatialLayerMeta.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/Variant.h>
+#include <StoreCore/WriteFailures.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace OverlayOps {
+namespace StoreLayers {
+
+using Geometries::Geometry;
+using StoreCore::DataStore;
+using StoreCore::Feature;
+using StoreCore::FeatureSchema;
+using StoreCore::Variant;
+
+// Features handed to the store per insertion.
+constexpr std::size_t kInsertBlock = 1024;
+
+// Why the last export or import of this thread failed.
+inline std::string& failureText()
+{
+    thread_local std::string text;
+    return text;
+}
+
+// Entity -> position, by open addressing: one allocation for a whole
+// layer, where a node-based map makes one per entity.
+template <class T>
+class PositionMap {
+public:
+    explicit PositionMap(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{nullptr, -1});
+    }
+
+    void insert(const T* entity, int position)
+    {
+        std::size_t i = slotOf(entity);
+        while (m_slots[i].entity != nullptr && m_slots[i].entity != entity)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = Slot{entity, position};
+    }
+
+    // -1 for null, absent for an entity that is not in the map.
+    int find(const T* entity, int absent) const
+    {
+        if (entity == nullptr)
+            return -1;
+        for (std::size_t i = slotOf(entity);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].entity == entity)
+                return m_slots[i].position;
+            if (m_slots[i].entity == nullptr)
+                return absent;
+        }
+    }
+
+private:
+    struct Slot {
+        const T* entity;
+        int position;
+    };
+    std::size_t slotOf(const T* entity) const
+    {
+        const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(entity) >> 4;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    }
+    std::vector<Slot> m_slots;
+};
+
+// A list of integers as stored, wherever it lives.
+struct IdSpan {
+    const int* data = nullptr;
+    std::size_t size = 0;
+    IdSpan(const std::vector<int>& list) : data(list.data()), size(list.size()) {}
+    IdSpan(const Algorithm::AlgorithmVectorT<int>& list) : data(list.empty() ? nullptr : list.data()), size(list.size()) {}
+};
+
+inline std::size_t idListTextLength(IdSpan values)
+{
+    std::size_t length = values.size == 0 ? 0 : values.size - 1;
+    for (std::size_t i = 0; i < values.size; ++i) {
+        const int value = values.data[i];
+        unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+        length += value < 0 ? 1 : 0;
+        do {
+            ++length;
+            magnitude /= 10;
+        } while (magnitude != 0);
+    }
+    return length;
+}
+
+// The keys of the overflow columns of the list field named listField in the
+// schema, in column order (1, 2, ...). False with a reason when a column is
+// missing between two that are there.
+inline bool findOverflowColumns(const FeatureSchema* schema, const char* listField, std::vector<int>& keys,
+                         std::string& reason)
+{
+    keys.clear();
+    if (schema == nullptr)
+        return true;
+    std::vector<std::pair<int, int> > found; // (column number, key)
+    for (std::uint64_t key = 0; key <= schema->GetMaxKey(); ++key) {
+        const StoreCore::Field* field = schema->GetField(key);
+        const int index = field != nullptr ? TopologyStoreFormat::overflowFieldIndex(field->Name(), listField) : 0;
+        if (index > 0)
+            found.emplace_back(index, static_cast<int>(key));
+    }
+    std::sort(found.begin(), found.end());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].first != static_cast<int>(i) + 1) {
+            const StoreCore::Field* later = schema->GetField(static_cast<std::uint64_t>(found[i].second));
+            reason = "overflow column " + TopologyStoreFormat::overflowFieldName(listField, static_cast<int>(i) + 1)
+                + " of " + listField + " is missing while " + later->Name() + " is there";
+            keys.clear();
+            return false;
+        }
+        keys.push_back(found[i].second);
+    }
+    return true;
+}
+
+// The fields of one layer's store, found by name in the store's own schema.
+class LayerWriter {
+public:
+    LayerWriter(DataStore* store, std::initializer_list<const char*> fieldNames)
+        : m_store(store)
+    {
+        m_pool.reserve(kInsertBlock);
+        m_schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
+        StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
+        m_database = connection != nullptr && connection->IsDB();
+        for (const char* name : fieldNames) {
+            const int key = m_schema != nullptr ? m_schema->GetFieldIndex(name) : -1;
+            m_keys.push_back(key);
+            const StoreCore::Field* field = key >= 0 ? m_schema->GetField(static_cast<std::uint64_t>(key)) : nullptr;
+            m_types.push_back(field != nullptr ? field->Datatype() : StoreCore::DataType_Invalid);
+            m_lengths.push_back(field != nullptr ? field->Length() : 0);
+            // A list continues in overflow columns of the layer's own, all of
+            // them text columns; pieces are cut to the narrowest column.
+            Overflow overflow;
+            if (m_types.back() == StoreCore::DataType_String && !m_database
+                && findOverflowColumns(m_schema, name, overflow.keys, m_failure)) {
+                overflow.width = m_lengths.back();
+                for (int overflowKey : overflow.keys) {
+                    const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(overflowKey));
+                    if (column->Datatype() != StoreCore::DataType_String || column->Length() <= 0)
+                        m_failure = std::string("overflow column ") + column->Name() + " is not a text column";
+                    overflow.width = std::min(overflow.width, column->Length());
+                }
+            }
+            m_overflow.push_back(std::move(overflow));
+        }
+    }
+
+    // Why the layer's columns cannot take the lists; empty when they can.
+    const std::string& failure() const { return m_failure; }
+
+    bool writable() const
+    {
+        StoreCore::Connection* connection = m_store != nullptr ? m_store->GetConnection() : nullptr;
+        return m_schema != nullptr && connection != nullptr && connection->GetAccessUpdate();
+    }
+
+    // Whether a list of the field fits its columns: a text column holds no
+    // more characters than its width, and a cut list would read back as
+    // other numbers. A list longer than its column continues in the layer's
+    // overflow columns when it has enough of them.
+    bool fits(std::size_t field, IdSpan values) const
+    {
+        if (m_types[field] != StoreCore::DataType_String || m_lengths[field] <= 0)
+            return true;
+        if (idListTextLength(values) <= static_cast<std::size_t>(m_lengths[field]))
+            return true;
+        const Overflow& overflow = m_overflow[field];
+        if (overflow.keys.empty() || overflow.width <= 0)
+            return false;
+        const std::size_t needed = TopologyStoreFormat::idListColumnCount(
+            TopologyStoreFormat::formatIdList(values.data, values.size), static_cast<std::size_t>(overflow.width));
+        return needed != 0 && needed <= overflow.keys.size() + 1;
+    }
+
+    // The name of the field's column, for reasons given to the caller.
+    std::string columnText(std::size_t field) const
+    {
+        const std::size_t overflow = m_overflow[field].keys.size();
+        return std::string(m_schema->GetField(static_cast<std::uint64_t>(m_keys[field]))->Name()) + " ("
+            + std::to_string(m_lengths[field]) + " characters"
+            + (overflow != 0 ? " and " + std::to_string(overflow) + " overflow columns" : std::string()) + ")";
+    }
+
+    // The next feature of the block, with the store's schema and feature id
+    // -1. Its geometry is borrowed: a line or polygon the topology keeps
+    // alive while the layer is written, or a point of the writer's own.
+    // Features and points are reused from block to block.
+    Feature* newFeature(const Geometry* geometry)
+    {
+        if (m_used == m_pool.size()) {
+            Feature* feature = Feature::CreateFeature(-1, "");
+            feature->SetFeatureSchema(m_schema);
+            m_pool.push_back(feature);
+        }
+        Feature* feature = m_pool[m_used++];
+        feature->SetFID(-1);
+        feature->SetGeometryRef(const_cast<Geometry*>(geometry));
+        m_features.push_back(feature);
+        return feature;
+    }
+
+    Feature* newFeature(const Geometries::Point& point)
+    {
+        if (m_points.size() < m_used + 1)
+            m_points.push_back(Geometries::GeometryFactory::createPoint());
+        Geometries::Point* own = m_points[m_used];
+        own->setX(point.getX());
+        own->setY(point.getY());
+        return newFeature(static_cast<const Geometry*>(own));
+    }
+
+    void setId(Feature* feature, std::size_t field, int value)
+    {
+        if (m_keys[field] >= 0)
+            feature->ChangeAttribute(m_keys[field], Variant(value));
+    }
+
+    void setList(Feature* feature, std::size_t field, IdSpan values)
+    {
+        if (m_keys[field] < 0)
+            return;
+        const std::string text = TopologyStoreFormat::formatIdList(values.data, values.size);
+        if (m_database || m_types[field] == StoreCore::DataType_BLOB) {
+            const std::vector<unsigned char> blob = TopologyStoreFormat::encodeIdListBlob(text);
+            feature->ChangeAttribute(m_keys[field],
+                                     blob.empty() ? Variant(static_cast<const unsigned char*>(nullptr), 0)
+                                                  : Variant(blob.data(), blob.size()));
+        } else if (m_overflow[field].keys.empty()) {
+            feature->ChangeAttribute(m_keys[field], Variant(text.c_str()));
+        } else {
+            setPieces(feature, field, text);
+        }
+    }
+
+    // The list as decimal text whatever the store kind (no BLOB).
+    void setListText(Feature* feature, std::size_t field, IdSpan values)
+    {
+        if (m_keys[field] >= 0)
+            feature->ChangeAttribute(m_keys[field],
+                                     Variant(TopologyStoreFormat::formatIdList(values.data, values.size).c_str()));
+    }
+
+    void setText(Feature* feature, std::size_t field, const char* text)
+    {
+        if (m_keys[field] >= 0)
+            feature->ChangeAttribute(m_keys[field], Variant(text));
+    }
+
+    void setReal(Feature* feature, std::size_t field, double value)
+    {
+        if (m_keys[field] >= 0)
+            feature->ChangeAttribute(m_keys[field], Variant(value));
+    }
+
+    // Whether the layer's store is a database; the width of the field's
+    // column in its store (0 when unknown).
+    bool database() const { return m_database; }
+    int length(std::size_t field) const { return m_lengths[field]; }
+    // Features of the current block not yet handed to the store.
+    std::size_t pending() const { return m_features.size(); }
+
+    // All 64 bits: as decimal text in a text column (shapefile number
+    // columns hold no 64-bit integer exactly), else as a 64-bit integer.
+    void setAttribute(Feature* feature, std::size_t field, std::uint64_t value)
+    {
+        if (m_keys[field] < 0)
+            return;
+        if (m_types[field] == StoreCore::DataType_String)
+            feature->ChangeAttribute(m_keys[field], Variant(std::to_string(value).c_str()));
+        else
+            feature->ChangeAttribute(m_keys[field], Variant(static_cast<long long>(value)));
+    }
+
+    // Inserts the collected features once a block is full (or always with
+    // force); false when the store refused them.
+    bool flush(bool force)
+    {
+        if (!force && m_features.size() < kInsertBlock)
+            return true;
+        bool ok = true;
+        if (!m_features.empty())
+            ok = m_store->InsertFeature(m_features);
+        m_features.clear();
+        m_used = 0;
+        return ok;
+    }
+
+    // A list text over the plain column and the overflow columns, cut
+    // between numbers; every overflow column is set, the features being
+    // reused from record to record.
+    void setPieces(Feature* feature, std::size_t field, const std::string& text)
+    {
+        const Overflow& overflow = m_overflow[field];
+        m_pieces.clear();
+        if (text.size() <= static_cast<std::size_t>(m_lengths[field]))
+            m_pieces.push_back(text);
+        else
+            TopologyStoreFormat::splitIdListText(text, static_cast<std::size_t>(overflow.width), m_pieces);
+        feature->ChangeAttribute(m_keys[field], Variant(m_pieces[0].c_str()));
+        for (std::size_t k = 0; k < overflow.keys.size(); ++k)
+            feature->ChangeAttribute(overflow.keys[k], Variant(k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : ""));
+    }
+
+    ~LayerWriter()
+    {
+        for (Feature* feature : m_pool)
+            Feature::DestroyFeature(feature);
+        for (Geometries::Point* point : m_points)
+            Geometries::GeometryFactory::destoryGeometry(point);
+    }
+    LayerWriter(const LayerWriter&) = delete;
+    LayerWriter& operator=(const LayerWriter&) = delete;
+
+    DataStore* store() const { return m_store; }
+
+private:
+    DataStore* m_store;
+    FeatureSchema* m_schema = nullptr;
+    bool m_database = false;
+    std::vector<int> m_keys;
+    std::vector<StoreCore::DataType> m_types;
+    std::vector<int> m_lengths;
+    // The overflow columns of each field (none for most) and the width their
+    // pieces are cut to.
+    struct Overflow {
+        std::vector<int> keys;
+        int width = 0;
+    };
+    std::vector<Overflow> m_overflow;
+    std::vector<std::string> m_pieces;
+    std::string m_failure;
+    std::vector<Feature*> m_pool;
+    std::vector<Geometries::Point*> m_points;
+    std::size_t m_used = 0;
+    // The features of the current block, in pool order.
+    StoreCore::StoreCoreVectorT<Feature*> m_features;
+};
+
+// Writes the records of one layer; fill makes the feature of each record.
+template <class Record, class Fill>
+bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fill)
+{
+    if (records.empty())
+        return true;
+    DataStore* store = writer.store();
+    // Every layer is indexed once after the last block: the providers catch a
+    // deferred index up in one go (SQLite packs its R-tree in one transaction).
+    const bool updateIndex = store->GetUpdateSpatialIndex();
+    store->SetUpdateSpatialIndex(false);
+    // A save that fails where the store returns nothing (ResetReading,
+    // switching index updates back on) shows in the count of write failures.
+    const unsigned long long failures = StoreCore::WriteFailures::total();
+    bool ok = true;
+    for (const Record& record : records) {
+        fill(record);
+        ok = writer.flush(false) && ok;
+    }
+    ok = writer.flush(true) && ok;
+    store->SetUpdateSpatialIndex(updateIndex);
+    store->ResetReading();
+    return ok && StoreCore::WriteFailures::total() == failures;
+}
+
+// Reads the features of one layer in stored order, finding each field by
+// name in the features' schema.
+class LayerReader {
+public:
+    LayerReader(DataStore* store, std::initializer_list<const char*> fieldNames)
+        : m_store(store), m_names(fieldNames)
+    {
+        StoreCore::Connection* connection = store->GetConnection();
+        m_database = connection != nullptr && connection->IsDB();
+        store->SetAttributeFilter(nullptr);
+        store->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
+        store->ResetReading();
+    }
+    ~LayerReader() { Feature::DestroyFeature(m_feature); }
+    LayerReader(const LayerReader&) = delete;
+    LayerReader& operator=(const LayerReader&) = delete;
+
+    bool next()
+    {
+        Feature::DestroyFeature(m_feature);
+        m_feature = m_store->GetNextFeature();
+        if (m_feature == nullptr)
+            return false;
+        ++m_record;
+        if (m_feature->GetFeatureSchema() != m_schema) {
+            m_schema = m_feature->GetFeatureSchema();
+            m_keys.clear();
+            m_overflowKeys.assign(m_names.size(), std::vector<int>());
+            m_failure.clear();
+            for (std::size_t i = 0; i < m_names.size(); ++i) {
+                m_keys.push_back(m_schema != nullptr ? m_schema->GetFieldIndex(m_names[i]) : -1);
+                if (m_keys.back() >= 0)
+                    findOverflowColumns(m_schema, m_names[i], m_overflowKeys[i], m_failure);
+            }
+        }
+        return true;
+    }
+
+    // Why a list could not be read; empty when it could.
+    const std::string& failure() const { return m_failure; }
+
+    const Geometry* geometry() const { return m_feature->GetGeometry(); }
+
+    const Variant* value(std::size_t field) const { return valueAt(m_keys[field]); }
+
+    const Variant* valueAt(int key) const
+    {
+        if (key < 0)
+            return nullptr;
+        const StoreCore::AttributeMap& values = m_feature->Attributemap();
+        return values.find(key) ? &values.at(key) : nullptr;
+    }
+
+    // The id of the field: -1 without the field; a number column's value;
+    // a text column's text, which must be a whole decimal number (an empty
+    // text too is refused: the writer never leaves one).
+    bool id(std::size_t field, int& out) const
+    {
+        out = -1;
+        const Variant* v = value(field);
+        if (v == nullptr)
+            return true;
+        if (v->type() != StoreCore::DataType_String) {
+            out = v->toInt32();
+            return true;
+        }
+        const char* text = v->toString();
+        if (TopologyStoreFormat::parseId(text != nullptr ? text : "", out))
+            return true;
+        return fail(std::string("field ") + m_names[field] + " holds \"" + shown(text)
+            + "\", not a whole decimal number");
+    }
+
+    // The list of the field: its plain column's numbers followed by those of
+    // its overflow columns in order. False when a number does not parse or
+    // an overflow column is missing between two that are there.
+    bool list(std::size_t field, std::vector<int>& values) const
+    {
+        values.clear();
+        bool ok = m_failure.empty();
+        if (!ok) {
+            const char* layer = m_store->GetLayerName();
+            failureText() = std::string(layer != nullptr ? layer : "layer") + ": " + m_failure;
+            return false;
+        }
+        if (!appendList(value(field), values))
+            return fail(std::string("field ") + m_names[field] + " holds \"" + listText(value(field))
+                + "\", not a list of whole decimal numbers");
+        for (std::size_t k = 0; k < m_overflowKeys[field].size(); ++k) {
+            const int key = m_overflowKeys[field][k];
+            if (!appendList(valueAt(key), values)) {
+                const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(key));
+                return fail(std::string("overflow field ") + column->Name() + " holds \"" + listText(valueAt(key))
+                    + "\", not a list of whole decimal numbers");
+            }
+        }
+        return true;
+    }
+
+    // Leaves "<layer>: record <n>, <what>" as the import's failure.
+    bool fail(const std::string& what) const
+    {
+        const char* layer = m_store->GetLayerName();
+        failureText() = std::string(layer != nullptr ? layer : "layer") + ": record " + std::to_string(m_record)
+            + ", " + what;
+        return false;
+    }
+
+    // A text as shown in a failure: cut to its first 40 bytes.
+    static std::string shown(const char* text)
+    {
+        const std::string whole = text != nullptr ? text : "";
+        return whole.size() > 40 ? whole.substr(0, 40) + "..." : whole;
+    }
+
+    std::string listText(const Variant* v) const
+    {
+        if (v == nullptr)
+            return std::string();
+        if (v->type() == StoreCore::DataType_BLOB || (m_database && v->type() != StoreCore::DataType_String)) {
+            std::uint64_t length = 0;
+            const unsigned char* bytes = v->toByteBuffer(length);
+            std::string text;
+            TopologyStoreFormat::decodeIdListBlob(bytes, bytes != nullptr ? length : 0, text);
+            return shown(text.c_str());
+        }
+        return shown(v->toString());
+    }
+
+    bool appendList(const Variant* v, std::vector<int>& values) const
+    {
+        if (v == nullptr)
+            return true;
+        // The column's own form decides: BLOB lists from databases, texts
+        // from files, whatever the store is.
+        if (v->type() == StoreCore::DataType_BLOB || (m_database && v->type() != StoreCore::DataType_String)) {
+            std::uint64_t length = 0;
+            const unsigned char* bytes = v->toByteBuffer(length);
+            std::string text;
+            return TopologyStoreFormat::decodeIdListBlob(bytes, bytes != nullptr ? length : 0, text)
+                && TopologyStoreFormat::parseIdList(text.c_str(), values);
+        }
+        return TopologyStoreFormat::parseIdList(v->toString(), values);
+    }
+
+    // A text column holds the decimal text of the 64 bits; a 64-bit integer
+    // column the bits; a 32-bit column (layers of older writers) a signed
+    // value widened with its sign.
+    bool attribute(std::size_t field, std::uint64_t& out) const
+    {
+        out = 0;
+        const Variant* v = value(field);
+        if (v == nullptr)
+            return true;
+        switch (v->type()) {
+        case StoreCore::DataType_String: {
+            const char* text = v->toString();
+            if (text == nullptr || *text == '\0')
+                return true;
+            // Digits after an optional '-' only: strtoll would take spaces
+            // and a '+' too.
+            const char* digits = *text == '-' ? text + 1 : text;
+            bool whole = *digits != '\0';
+            for (const char* p = digits; whole && *p != '\0'; ++p)
+                whole = *p >= '0' && *p <= '9';
+            char* end = nullptr;
+            errno = 0;
+            if (*text == '-') {
+                const long long signedValue = std::strtoll(text, &end, 10);
+                out = static_cast<std::uint64_t>(signedValue);
+            } else {
+                out = std::strtoull(text, &end, 10);
+            }
+            if (whole && end != text && *end == '\0' && errno != ERANGE)
+                return true;
+            return fail(std::string("field ") + m_names[field] + " holds \"" + shown(text)
+                + "\", not a whole decimal number");
+        }
+        case StoreCore::DataType_Int64:
+        case StoreCore::DataType_UInt64:
+            out = v->toUInt64();
+            return true;
+        case StoreCore::DataType_Double:
+            out = static_cast<std::uint64_t>(static_cast<long long>(v->toDouble()));
+            return true;
+        default:
+            out = static_cast<std::uint64_t>(static_cast<long long>(v->toInt32()));
+            return true;
+        }
+    }
+
+private:
+    DataStore* m_store;
+    std::vector<const char*> m_names;
+    bool m_database = false;
+    Feature* m_feature = nullptr;
+    FeatureSchema* m_schema = nullptr;
+    std::vector<int> m_keys;
+    std::vector<std::vector<int> > m_overflowKeys;
+    mutable std::string m_failure;
+    // The record read last, counted from 1 in stored order.
+    long long m_record = 0;
+};
+
+inline const Geometries::Point* asPoint(const Geometry* geometry)
+{
+    return geometry != nullptr && geometry->getGeometryType() == Geometries::GeometryType_Point
+        ? static_cast<const Geometries::Point*>(geometry)
+        : nullptr;
+}
+
+struct SchemaDeleter {
+    void operator()(FeatureSchema* schema) const { FeatureSchema::DestroyFeatureSchema(schema); }
+};
+using SchemaPtr = std::unique_ptr<FeatureSchema, SchemaDeleter>;
+
+// Widths and types of one store kind: ids are 32-bit numbers of width 10
+// in files and 12 in databases, lists texts in files and BLOBs in databases.
+struct ColumnKinds {
+    int idWidth;
+    StoreCore::DataType listType;
+    bool folder;
+};
+
+constexpr int kListWidth = 1024;
+// The decimal text of any 64-bit attribute.
+constexpr int kAttributeTextWidth = 20;
+
+using Overflow = TopologyStoreFormat::OverflowColumns;
+
+// The schema of one layer: the FID field first, then the given fields, then
+// the overflow columns and the geometry field.
+class SchemaBuilder {
+public:
+    SchemaBuilder(const char* name, Geometries::GeometryType geometryType, StoreCore::Encoding encoding,
+                  ColumnKinds kinds)
+        : m_schema(FeatureSchema::CreateFeatureSchema(name)), m_kinds(kinds)
+    {
+        m_schema->SetStringEncoding(encoding);
+        m_schema->SetGeomType(geometryType);
+        StoreCore::Field* fid = StoreCore::Field::CreateField(StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField(), "",
+                                        StoreCore::DataType_UInt32, kinds.idWidth, 0, "");
+        fid->SetPrimaryKey(true);
+        fid->SetNotNULL(true);
+        m_schema->AddField(0, fid, true);
+        m_schema->SetFIDColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfFIDField());
+    }
+
+    SchemaBuilder& id(std::uint64_t key, const char* name)
+    {
+        return add(key, name, StoreCore::DataType_UInt32, m_kinds.idWidth);
+    }
+    SchemaBuilder& list(std::uint64_t key, const char* name) { return add(key, name, m_kinds.listType, kListWidth); }
+    // A double value of width 32 with the decimals kept by file stores.
+    SchemaBuilder& real(std::uint64_t key, const char* name, int precision)
+    {
+        return add(key, name, StoreCore::DataType_Double, 32, precision);
+    }
+    // The 64-bit arc attribute: a shapefile number column cannot hold 64
+    // bits exactly, so files keep its decimal text.
+    SchemaBuilder& attribute(std::uint64_t key, const char* name)
+    {
+        return m_kinds.folder ? add(key, name, StoreCore::DataType_String, kAttributeTextWidth)
+                              : add(key, name, StoreCore::DataType_Int64, kAttributeTextWidth);
+    }
+    // Overflow columns of a list field; they take the keys from the geometry
+    // key on, ahead of the geometry field.
+    SchemaBuilder& overflow(TopologyStoreFormat::ListField field, const Overflow& counts)
+    {
+        for (int k = 1; k <= counts[field]; ++k)
+            m_overflow.push_back(TopologyStoreFormat::overflowFieldName(TopologyStoreFormat::listFieldName(field), k));
+        return *this;
+    }
+    SchemaPtr geometry(std::uint64_t key)
+    {
+        for (const std::string& name : m_overflow)
+            list(key++, name.c_str());
+        add(key, StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField(), StoreCore::DataType_Geometry,
+            m_kinds.idWidth);
+        m_schema->SetGeometryColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField());
+        return std::move(m_schema);
+    }
+
+private:
+    SchemaBuilder& add(std::uint64_t key, const char* name, StoreCore::DataType type, int width, int precision = 0)
+    {
+        m_schema->AddField(key, StoreCore::Field::CreateField(name, "", type, width, precision, ""), true);
+        return *this;
+    }
+
+    SchemaPtr m_schema;
+    ColumnKinds m_kinds;
+    std::vector<std::string> m_overflow;
+};
+
+// Opens the layer name of the store at connection through a connection of
+// the provider (shared when asked) with the encoding. out is null when the
+// layer did not open; false when no connection could be made.
+inline bool openLayer(const std::string& provider, const std::string& connection, const std::string& name,
+                      StoreCore::Encoding encoding, bool update, bool shared, DataStore*& out)
+{
+    out = nullptr;
+    if (connection.empty())
+        return false;
+    bool wasShared = false;
+    StoreCore::Connection* layerConnection =
+        shared ? StoreCore::DataDriverManager::createConnectionShared(provider.c_str(), connection.c_str(), update,
+                                                                      wasShared)
+               : StoreCore::DataDriverManager::createConnection(provider.c_str(), connection.c_str(), update);
+    if (layerConnection == nullptr)
+        return false;
+    layerConnection->SetEncoding(encoding);
+    out = DataStoreImport::importDataStore(layerConnection, name.c_str());
+    // A connection without its layer would stay open for nobody.
+    if (out == nullptr)
+        StoreCore::DataDriverManager::releaseConnection(layerConnection);
+    return true;
+}
+
+} // namespace StoreLayers
+} // namespace OverlayOps
+} // namespace Vel

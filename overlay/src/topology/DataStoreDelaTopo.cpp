@@ -1,0 +1,613 @@
+// Triangulation layers: written and read with the topology store's layer
+// reader and writer, lists always as text.
+
+#include <OverlayOps/topology/DataStoreDelaTopo.h>
+
+#include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
+#include <OverlayOps/TopologyStoreFormat.h>
+
+#include "../TopologyStoreLayers.h"
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+
+#include <StoreCore/DataDriverManager.h>
+#include <StoreCore/LastError.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace OverlayOps {
+
+using Algorithm::DelaunayTopology;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
+using Algorithm::TriTopoPolygon;
+using StoreCore::DataStore;
+using StoreCore::DatastoreType;
+using StoreCore::Encoding;
+using StoreCore::Feature;
+using StoreLayers::IdSpan;
+using StoreLayers::LayerReader;
+using StoreLayers::LayerWriter;
+
+const char* const DataStoreDelaTopo::NodeSuffix = "_triNode_vel";
+const char* const DataStoreDelaTopo::ArcSuffix = "_triArc_vel";
+const char* const DataStoreDelaTopo::TriangleSuffix = "_triNetPolygon_vel";
+
+namespace {
+
+// A shapefile's text column holds at most this many characters.
+const int kFileTextWidth = 254;
+// Decimals of the attributes in a file store's number column.
+const int kAttributeDecimals = 12;
+
+enum NodeField { N_TopoId, N_Id, N_ArcList, N_Attribute };
+enum ArcField { A_TopoId, A_Id, A_Start, A_End, A_Left, A_Right, A_Attribute, A_Type };
+enum TriangleField { T_TopoId, T_ArcList, T_NodeList, T_Neighbours, T_Flag, T_Type };
+
+const std::initializer_list<const char*> kNodeFields = {"VL_TOPOID", "VL_NEAID", "VL_ARCLIST", "VL_TOPOAT"};
+const std::initializer_list<const char*> kArcFields = {"VL_TOPOID", "VL_FEAID", "VL_SNID", "VL_ENID",
+                                                       "VL_LPID",   "VL_RPID",  "VL_TOPOAT", "VL_TOPOTY"};
+const std::initializer_list<const char*> kTriangleFields = {"VL_TOPOID", "VL_ARCLIST", "VL_NODELST",
+                                                            "VL_NPID",   "VL_TOPOFG",  "VL_TOPOTY"};
+
+void setFailure(const std::string& reason)
+{
+    StoreLayers::failureText() = reason;
+    if (!reason.empty())
+        StoreCore::LastError::set("triangulation layers", reason);
+}
+
+StoreLayers::SchemaPtr nodeSchema(Encoding encoding, StoreLayers::ColumnKinds kinds)
+{
+    return StoreLayers::SchemaBuilder("nodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .id(2, "VL_NEAID")
+        .list(3, "VL_ARCLIST")
+        .real(4, "VL_TOPOAT", kAttributeDecimals)
+        .geometry(5);
+}
+
+StoreLayers::SchemaPtr arcSchema(Encoding encoding, StoreLayers::ColumnKinds kinds)
+{
+    return StoreLayers::SchemaBuilder("arcFeatureSchema", Geometries::GeometryType_LineString, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .id(2, "VL_FEAID")
+        .id(3, "VL_SNID")
+        .id(4, "VL_ENID")
+        .id(5, "VL_LPID")
+        .id(6, "VL_RPID")
+        .real(7, "VL_TOPOAT", kAttributeDecimals)
+        .id(8, "VL_TOPOTY")
+        .geometry(9);
+}
+
+StoreLayers::SchemaPtr triangleSchema(Encoding encoding, StoreLayers::ColumnKinds kinds)
+{
+    return StoreLayers::SchemaBuilder("netPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
+        .id(1, "VL_TOPOID")
+        .list(2, "VL_ARCLIST")
+        .list(3, "VL_NODELST")
+        .list(4, "VL_NPID")
+        .list(5, "VL_TOPOFG")
+        .id(6, "VL_TOPOTY")
+        .geometry(7);
+}
+
+void releaseAll(DataStore*& node, DataStore*& arc, DataStore*& triangle)
+{
+    DataStoreImport::releaseDataStoreAndConnection(node, true);
+    DataStoreImport::releaseDataStoreAndConnection(arc, true);
+    DataStoreImport::releaseDataStoreAndConnection(triangle, true);
+}
+
+// Positions of entities in their lists.
+template <class T>
+StoreLayers::PositionMap<T> positionsOf(const Algorithm::AlgorithmVectorT<T*>& list)
+{
+    StoreLayers::PositionMap<T> positions(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        positions.insert(list[i], static_cast<int>(i));
+    return positions;
+}
+
+// -1 for none and for an entity not in the list.
+template <class T>
+int positionOf(const StoreLayers::PositionMap<T>& positions, const T* entity)
+{
+    return positions.find(entity, -1);
+}
+
+struct NodeRecord {
+    std::vector<int> arcs;
+};
+struct ArcRecord {
+    int start = -1, end = -1, left = -1, right = -1;
+};
+struct TriangleRecord {
+    std::vector<int> arcs, nodes, neighbours;
+};
+
+// Whether every list of the records fits its column: a file store's text
+// column holds kFileTextWidth characters, and a cut list would read back as
+// other positions.
+template <class Record, class ListOf>
+bool listsFit(DataStore* store, const LayerWriter& writer, const std::vector<Record>& records, std::size_t field,
+              const char* what, ListOf listOf)
+{
+    if (store == nullptr || !writer.writable())
+        return true;
+    int width = writer.length(field);
+    if (!writer.database())
+        width = width > 0 ? std::min(width, kFileTextWidth) : kFileTextWidth;
+    if (width <= 0)
+        return true;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::vector<int>& list = listOf(records[i]);
+        if (StoreLayers::idListTextLength(IdSpan(list)) > static_cast<std::size_t>(width)) {
+            const char* layer = store->GetLayerName();
+            setFailure(std::string(layer != nullptr ? layer : "layer") + ": " + what + " " + std::to_string(i)
+                       + " has a list of " + std::to_string(list.size()) + " positions longer than its column ("
+                       + std::to_string(width) + " characters)");
+            return false;
+        }
+    }
+    return true;
+}
+
+// What was read, owned until handed to the triangulation.
+struct ReadEntities {
+    std::vector<TriTopoNode*> nodes;
+    std::vector<TriTopoArc*> arcs;
+    std::vector<TriTopoPolygon*> triangles;
+    std::vector<NodeRecord> nodeRecords;
+    std::vector<ArcRecord> arcRecords;
+    std::vector<TriangleRecord> triangleRecords;
+
+    ReadEntities() = default;
+    ReadEntities(const ReadEntities&) = delete;
+    ReadEntities& operator=(const ReadEntities&) = delete;
+    ~ReadEntities()
+    {
+        for (TriTopoNode*& node : nodes)
+            TriTopoNode::destroy(node);
+        for (TriTopoArc*& arc : arcs)
+            TriTopoArc::destroy(arc);
+        for (TriTopoPolygon*& triangle : triangles)
+            TriTopoPolygon::destroy(triangle);
+    }
+};
+
+// Marks the fields the reader does not use ignored on the store's schema
+// (the stored geometry of edges and triangles, the stored positions) and
+// restores the flags when done.
+class IgnoredFields {
+public:
+    IgnoredFields(DataStore* store, std::initializer_list<const char*> names, bool geometry)
+        : m_schema(store->GetFeatureSchema())
+    {
+        if (m_schema == nullptr)
+            return;
+        m_saved.reset(m_schema->Clone());
+        for (const char* name : names) {
+            const int key = m_schema->GetFieldIndex(name);
+            StoreCore::Field* field = key >= 0 ? m_schema->GetField(static_cast<std::uint64_t>(key)) : nullptr;
+            if (field != nullptr)
+                field->SetIgnored(true);
+        }
+        if (geometry)
+            m_schema->SetGeometryIgnored(true);
+    }
+    ~IgnoredFields()
+    {
+        if (m_schema != nullptr && m_saved)
+            m_schema->RestoreFieldIgnoreFlagWithClone(m_saved.get());
+    }
+    IgnoredFields(const IgnoredFields&) = delete;
+    IgnoredFields& operator=(const IgnoredFields&) = delete;
+
+private:
+    StoreCore::FeatureSchema* m_schema;
+    StoreLayers::SchemaPtr m_saved;
+};
+
+double realOf(const LayerReader& reader, std::size_t field)
+{
+    const StoreCore::Variant* value = reader.value(field);
+    return value != nullptr ? value->toDouble() : 0.0;
+}
+
+bool readNodes(DataStore* store, ReadEntities& read)
+{
+    const IgnoredFields ignored(store, {"VL_TOPOID"}, false);
+    LayerReader reader(store, kNodeFields);
+    while (reader.next()) {
+        const Geometries::Point* point = StoreLayers::asPoint(reader.geometry());
+        if (point == nullptr)
+            return reader.fail("no point geometry");
+        TriTopoNode* node = TriTopoNode::create();
+        read.nodes.push_back(node);
+        node->setPoint(*point);
+        int id = -1;
+        NodeRecord record;
+        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, record.arcs))
+            return false;
+        node->setID(id);
+        node->setAttribute(realOf(reader, N_Attribute));
+        read.nodeRecords.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool readArcs(DataStore* store, ReadEntities& read)
+{
+    const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
+    LayerReader reader(store, kArcFields);
+    while (reader.next()) {
+        TriTopoArc* arc = TriTopoArc::create();
+        read.arcs.push_back(arc);
+        int id = -1, type = 0;
+        ArcRecord record;
+        if (!reader.id(A_Id, id) || !reader.id(A_Start, record.start) || !reader.id(A_End, record.end)
+            || !reader.id(A_Left, record.left) || !reader.id(A_Right, record.right) || !reader.id(A_Type, type))
+            return false;
+        arc->setID(id);
+        arc->setAttribute(realOf(reader, A_Attribute));
+        arc->setType(static_cast<unsigned char>(type));
+        read.arcRecords.push_back(record);
+    }
+    return true;
+}
+
+bool readTriangles(DataStore* store, ReadEntities& read)
+{
+    const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
+    LayerReader reader(store, kTriangleFields);
+    while (reader.next()) {
+        TriTopoPolygon* triangle = TriTopoPolygon::create();
+        read.triangles.push_back(triangle);
+        int type = 0;
+        TriangleRecord record;
+        if (!reader.list(T_ArcList, record.arcs) || !reader.list(T_NodeList, record.nodes)
+            || !reader.list(T_Neighbours, record.neighbours) || !reader.id(T_Type, type))
+            return false;
+        const StoreCore::Variant* flag = reader.value(T_Flag);
+        const char* text = flag != nullptr && flag->type() == StoreCore::DataType_String ? flag->toString() : nullptr;
+        triangle->setFlag(text != nullptr && std::string(text) == "true");
+        triangle->setType(static_cast<unsigned char>(type));
+        read.triangleRecords.push_back(std::move(record));
+    }
+    return true;
+}
+
+// A stored position resolved against what was read; -1 names nothing where
+// allowed.
+template <class T>
+bool resolve(int position, const std::vector<T*>& entities, bool noneAllowed, T*& out)
+{
+    out = nullptr;
+    if (position == -1 && noneAllowed)
+        return true;
+    if (position < 0 || static_cast<std::size_t>(position) >= entities.size())
+        return false;
+    out = entities[static_cast<std::size_t>(position)];
+    return true;
+}
+
+template <class T>
+bool allResolve(const std::vector<int>& positions, const std::vector<T*>& entities)
+{
+    T* unused = nullptr;
+    for (int position : positions)
+        if (!resolve(position, entities, false, unused))
+            return false;
+    return true;
+}
+
+// Checks every stored position first, then links: a failure leaves nothing
+// half linked.
+bool linkEntities(ReadEntities& read, std::string& failure)
+{
+    for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
+        if (!allResolve(read.nodeRecords[i].arcs, read.arcs)) {
+            failure = "node " + std::to_string(i) + ": an edge position names no edge read";
+            return false;
+        }
+    for (std::size_t i = 0; i < read.arcRecords.size(); ++i) {
+        const ArcRecord& r = read.arcRecords[i];
+        TriTopoNode* node = nullptr;
+        TriTopoPolygon* triangle = nullptr;
+        if (!resolve(r.start, read.nodes, false, node) || !resolve(r.end, read.nodes, false, node)
+            || !resolve(r.left, read.triangles, true, triangle) || !resolve(r.right, read.triangles, true, triangle)) {
+            failure = "edge " + std::to_string(i) + ": a position names no node or triangle read";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
+        const TriangleRecord& r = read.triangleRecords[i];
+        if (r.arcs.size() > 3 || r.neighbours.size() > 3 || !allResolve(r.arcs, read.arcs)
+            || !allResolve(r.nodes, read.nodes) || !allResolve(r.neighbours, read.triangles)) {
+            failure = "triangle " + std::to_string(i) + ": a position names no entity read";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
+        for (int position : read.nodeRecords[i].arcs)
+            read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(position)]);
+    for (std::size_t i = 0; i < read.arcRecords.size(); ++i) {
+        const ArcRecord& r = read.arcRecords[i];
+        TriTopoArc* arc = read.arcs[i];
+        TriTopoPolygon* triangle = nullptr;
+        arc->setStartNode(read.nodes[static_cast<std::size_t>(r.start)]);
+        arc->setEndNode(read.nodes[static_cast<std::size_t>(r.end)]);
+        resolve(r.left, read.triangles, true, triangle);
+        arc->setLeftPolygon(triangle);
+        resolve(r.right, read.triangles, true, triangle);
+        arc->setRightPolygon(triangle);
+    }
+    for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
+        const TriangleRecord& r = read.triangleRecords[i];
+        for (int position : r.arcs)
+            read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(position)]);
+        for (int position : r.neighbours)
+            read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(position)]);
+    }
+    return true;
+}
+
+} // namespace
+
+const char* DataStoreDelaTopo::lastError()
+{
+    return StoreLayers::failureText().c_str();
+}
+
+bool DataStoreDelaTopo::createTriTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
+                                                   Encoding encoding, bool update, bool shared, const char* spatialRef,
+                                                   StoreCore::SpatialReferenceType spatialRefType, DataStore*& node,
+                                                   DataStore*& arc, DataStore*& triangle)
+{
+    setFailure(std::string());
+    node = arc = triangle = nullptr;
+    const bool folder = TopologyStoreFormat::isFolderStore(type);
+    const StoreLayers::ColumnKinds kinds{folder ? 10 : 12, StoreCore::DataType_String, folder};
+    struct Slot {
+        const char* suffix;
+        StoreLayers::SchemaPtr (*schema)(Encoding, StoreLayers::ColumnKinds);
+        DataStore** out;
+    };
+    const Slot slots[] = {{NodeSuffix, nodeSchema, &node}, {ArcSuffix, arcSchema, &arc},
+                          {TriangleSuffix, triangleSchema, &triangle}};
+    const std::string base = layerName != nullptr ? layerName : "";
+    for (const Slot& slot : slots) {
+        const std::string name = base + slot.suffix;
+        const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
+        // The schema is the caller's of the set-up: released once the layer is made.
+        const StoreLayers::SchemaPtr schema = slot.schema(encoding, kinds);
+        *slot.out = DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(), schema.get(),
+                                                                 spatialRef, spatialRefType, update, shared);
+        if (*slot.out == nullptr) {
+            setFailure(name + ": the layer could not be created");
+            releaseAll(node, arc, triangle);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DataStoreDelaTopo::importTriTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
+                                                   Encoding encoding, bool update, bool shared, DataStore*& node,
+                                                   DataStore*& arc, DataStore*& triangle)
+{
+    setFailure(std::string());
+    node = arc = triangle = nullptr;
+    char* provider = StoreCore::DataDriverManager::getProvider(type);
+    const std::string providerName = provider != nullptr ? provider : "";
+    StoreCore::DataDriverManager::freeString(provider);
+    if (providerName.empty()) {
+        setFailure("no provider for the store type " + std::to_string(static_cast<int>(type)));
+        return false;
+    }
+    const bool folder = TopologyStoreFormat::isFolderStore(type);
+    const std::string base = layerName != nullptr ? layerName : "";
+    const std::pair<const char*, DataStore**> slots[] = {{NodeSuffix, &node}, {ArcSuffix, &arc},
+                                                         {TriangleSuffix, &triangle}};
+    for (const auto& slot : slots) {
+        const std::string name = base + slot.first;
+        const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
+        StoreLayers::openLayer(providerName, path, name, encoding, update, shared, *slot.second);
+        if (*slot.second == nullptr) {
+            setFailure(name + ": the layer could not be opened");
+            releaseAll(node, arc, triangle);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, DataStore* node, DataStore* arc,
+                                          DataStore* triangle)
+{
+    setFailure(std::string());
+    if (topology == nullptr || (node == nullptr && arc == nullptr && triangle == nullptr)) {
+        setFailure("no triangulation or no store to write");
+        return false;
+    }
+    const auto& nodes = topology->getTriTopoNodes();
+    const auto& arcs = topology->getTriTopoArcs();
+    const auto& triangles = topology->getTriTopoPolygons();
+    const auto nodePositions = positionsOf(nodes);
+    const auto arcPositions = positionsOf(arcs);
+    const auto trianglePositions = positionsOf(triangles);
+
+    std::vector<NodeRecord> nodeRecords(nodes.size());
+    std::vector<ArcRecord> arcRecords(arcs.size());
+    std::vector<TriangleRecord> triangleRecords(triangles.size());
+    // An edge is listed once at each of its ends: an edge that starts and
+    // ends at one node only once there. Edges come in order, so the last
+    // entry tells whether this edge is already listed.
+    auto listAt = [&](int nodePosition, int arcPosition) {
+        if (nodePosition < 0)
+            return;
+        std::vector<int>& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
+        if (list.empty() || list.back() != arcPosition)
+            list.push_back(arcPosition);
+    };
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const TriTopoArc* each = arcs[i];
+        ArcRecord& r = arcRecords[i];
+        r.start = positionOf(nodePositions, each->getStartNode());
+        listAt(r.start, static_cast<int>(i));
+        r.end = positionOf(nodePositions, each->getEndNode());
+        listAt(r.end, static_cast<int>(i));
+        r.left = positionOf(trianglePositions, each->getLeftPolygon());
+        r.right = positionOf(trianglePositions, each->getRightPolygon());
+    }
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const TriTopoPolygon* each = triangles[i];
+        TriangleRecord& r = triangleRecords[i];
+        for (unsigned long long k = 0; k < each->getArcsSize(); ++k) {
+            const int position = positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
+            if (position >= 0)
+                r.arcs.push_back(position);
+        }
+        for (unsigned long long k = 0; k < each->getNodesSize(); ++k) {
+            const int position = positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
+            if (position >= 0)
+                r.nodes.push_back(position);
+        }
+        for (unsigned long long k = 0; k < each->getNeighborPolygonSize(); ++k) {
+            const int position =
+                positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
+            if (position >= 0)
+                r.neighbours.push_back(position);
+        }
+    }
+
+    LayerWriter nodeWriter(node, kNodeFields);
+    LayerWriter arcWriter(arc, kArcFields);
+    LayerWriter triangleWriter(triangle, kTriangleFields);
+    // Every list is checked before anything is written.
+    if (!listsFit(node, nodeWriter, nodeRecords, N_ArcList, "node", [](const NodeRecord& r) -> const std::vector<int>& {
+            return r.arcs;
+        })
+        || !listsFit(triangle, triangleWriter, triangleRecords, T_ArcList, "triangle",
+                     [](const TriangleRecord& r) -> const std::vector<int>& { return r.arcs; })
+        || !listsFit(triangle, triangleWriter, triangleRecords, T_NodeList, "triangle",
+                     [](const TriangleRecord& r) -> const std::vector<int>& { return r.nodes; })
+        || !listsFit(triangle, triangleWriter, triangleRecords, T_Neighbours, "triangle",
+                     [](const TriangleRecord& r) -> const std::vector<int>& { return r.neighbours; }))
+        return false;
+
+    bool ok = true;
+    if (node != nullptr && nodeWriter.writable()) {
+        std::size_t i = 0;
+        ok = StoreLayers::writeLayer(nodeWriter, nodeRecords, [&](const NodeRecord& r) {
+                 const TriTopoNode* each = nodes[i];
+                 Feature* f = nodeWriter.newFeature(each->getPoint());
+                 nodeWriter.setId(f, N_TopoId, static_cast<int>(i));
+                 nodeWriter.setId(f, N_Id, each->getID());
+                 nodeWriter.setListText(f, N_ArcList, r.arcs);
+                 nodeWriter.setReal(f, N_Attribute, each->getAttribute());
+                 ++i;
+             }) && ok;
+    }
+    if (arc != nullptr && arcWriter.writable()) {
+        // The features borrow their lines until their block is inserted;
+        // the lines are reused from block to block.
+        std::vector<std::unique_ptr<Geometries::LineString, void (*)(const Geometries::Geometry*)> > lines;
+        std::size_t i = 0;
+        ok = StoreLayers::writeLayer(arcWriter, arcRecords, [&](const ArcRecord& r) {
+                 const std::size_t slot = arcWriter.pending();
+                 if (slot == lines.size())
+                     lines.emplace_back(Geometries::GeometryFactory::createLineString(),
+                                        &Geometries::GeometryFactory::destoryGeometry);
+                 Geometries::LineString* line = lines[slot].get();
+                 line->getPoints().clear();
+                 const TriTopoArc* each = arcs[i];
+                 if (each->getStartNode() != nullptr && each->getEndNode() != nullptr) {
+                     line->appendPoint(each->getStartNode()->getPoint());
+                     line->appendPoint(each->getEndNode()->getPoint());
+                 }
+                 Feature* f = arcWriter.newFeature(static_cast<const Geometries::Geometry*>(line));
+                 arcWriter.setId(f, A_TopoId, static_cast<int>(i));
+                 arcWriter.setId(f, A_Id, each->getID());
+                 arcWriter.setId(f, A_Start, r.start);
+                 arcWriter.setId(f, A_End, r.end);
+                 arcWriter.setId(f, A_Left, r.left);
+                 arcWriter.setId(f, A_Right, r.right);
+                 arcWriter.setReal(f, A_Attribute, each->getAttribute());
+                 arcWriter.setId(f, A_Type, static_cast<int>(each->getType()));
+                 ++i;
+             }) && ok;
+    }
+    if (triangle != nullptr && triangleWriter.writable()) {
+        std::vector<std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> > polygons;
+        std::size_t i = 0;
+        ok = StoreLayers::writeLayer(triangleWriter, triangleRecords, [&](const TriangleRecord& r) {
+                 if (triangleWriter.pending() == 0)
+                     polygons.clear();
+                 const TriTopoPolygon* each = triangles[i];
+                 polygons.emplace_back(each->toPolygon(), &Geometries::GeometryFactory::destoryGeometry);
+                 Feature* f = triangleWriter.newFeature(static_cast<const Geometries::Geometry*>(polygons.back().get()));
+                 triangleWriter.setId(f, T_TopoId, static_cast<int>(i));
+                 triangleWriter.setListText(f, T_ArcList, r.arcs);
+                 triangleWriter.setListText(f, T_NodeList, r.nodes);
+                 triangleWriter.setListText(f, T_Neighbours, r.neighbours);
+                 triangleWriter.setText(f, T_Flag, each->getFlag() ? "true" : "false");
+                 triangleWriter.setId(f, T_Type, static_cast<int>(each->getType()));
+                 ++i;
+             }) && ok;
+    }
+    if (!ok)
+        setFailure("a layer store refused features");
+    return ok;
+}
+
+bool DataStoreDelaTopo::triTopologyImport(DelaunayTopology* topology, DataStore* node, DataStore* arc,
+                                          DataStore* triangle)
+{
+    setFailure(std::string());
+    if (topology == nullptr || (node == nullptr && arc == nullptr && triangle == nullptr)) {
+        setFailure("no triangulation or no store to read");
+        return false;
+    }
+    ReadEntities read;
+    if ((node != nullptr && !readNodes(node, read)) || (arc != nullptr && !readArcs(arc, read))
+        || (triangle != nullptr && !readTriangles(triangle, read))) {
+        setFailure(StoreLayers::failureText().empty() ? std::string("a feature does not read")
+                                                      : StoreLayers::failureText());
+        return false;
+    }
+    std::string failure;
+    if (!linkEntities(read, failure)) {
+        setFailure(failure);
+        return false;
+    }
+    for (TriTopoNode*& each : read.nodes) {
+        topology->addTriTopoNodeDirectly(each);
+        each = nullptr;
+    }
+    for (TriTopoArc*& each : read.arcs) {
+        topology->addTriTopoArcDirectly(each);
+        each = nullptr;
+    }
+    for (TriTopoPolygon*& each : read.triangles) {
+        topology->addTriTopoPolygonDirectly(each);
+        each = nullptr;
+    }
+    return true;
+}
+
+} // namespace OverlayOps
+} // namespace Vel
