@@ -57,6 +57,40 @@ TEST_F(DataStoreEditStatisticsTest, SumsBySameKeyText)
     EXPECT_EQ(column(source, "VAL"), (Texts{"1.5", "10", "2", "4", "100", "3", "x"}));
 }
 
+// Number keys: integer key texts in their own form are answered by one read
+// of the source, other texts and real keys by one condition each; both give
+// what the condition gives ("07" equals the integer 7 there).
+TEST_F(DataStoreEditStatisticsTest, NumberKeysMatchAsTheConditionCompares)
+{
+    const struct {
+        DataType keyType;
+        Texts targetKeys;
+        Texts expected;
+    } cases[] = {
+        {DataType_Int32, {"7", "07", "12", "-3", "8", "7' OR '1'='1"}, {"3.5", "3.5", "1", "4", "-1", "-1"}},
+        {DataType_Double, {"7", "7.5", "12", "-3", "1' OR '1'='1"}, {"3.5", "-1", "1", "4", "-1"}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string suffix = std::to_string(round++);
+        DataStore* source = layer(("source" + suffix).c_str(), Geometries::GeometryType_Point,
+                                  {{"KEY", c.keyType}, {"VAL", DataType_Double}},
+                                  {{"POINT (0 0)", {"7", "1.5"}},
+                                   {"POINT (0 0)", {"12", "1"}},
+                                   {"POINT (0 0)", {"7", "2"}},
+                                   {"POINT (0 0)", {"-3", "4"}}});
+        std::vector<Row> rows;
+        for (const std::string& key : c.targetKeys)
+            rows.push_back({"POINT (0 0)", {key, std::string("-1")}});
+        DataStore* target = layer(("target" + suffix).c_str(), Geometries::GeometryType_Point,
+                                  {{"KEY", DataType_String}, {"SUM", DataType_Double}}, rows);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(DataStoreEdit::dataSumStatistics(source, "KEY", "VAL", target, "KEY", "SUM"));
+        EXPECT_EQ(column(target, "SUM"), c.expected) << "key type " << c.keyType;
+    }
+}
+
 // Without the target key field, a target feature's id is its key.
 TEST_F(DataStoreEditStatisticsTest, TargetWithoutKeyFieldIsKeyedByFeatureId)
 {

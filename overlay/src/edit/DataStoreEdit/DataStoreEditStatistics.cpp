@@ -13,10 +13,13 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/DataStoreRead.h>
 #include <StoreTools/DataStoreStream.h>
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -112,6 +115,105 @@ bool prepareKeyJoin(DataStore* source, const char* sourceKeyFieldName, DataStore
     return true;
 }
 
+// How the source's key field compares with a key text in a condition, when
+// a plain comparison of texts gives the same answer: a text field matches
+// the same bytes; an integer field matches a text in canonical integer form
+// (no sign but "-", no leading zeros, no blanks), which is exactly its own
+// text. Any other field is asked one condition per key.
+enum class KeyMode { None, Text, Integer };
+
+KeyMode keyMode(const FeatureSchema* schema, int keyIndex)
+{
+    switch (fieldType(schema, keyIndex)) {
+    case StoreCore::DataType_String:
+        return KeyMode::Text;
+    case StoreCore::DataType_Int16:
+    case StoreCore::DataType_Int32:
+    case StoreCore::DataType_Int64:
+    case StoreCore::DataType_UInt16:
+    case StoreCore::DataType_UInt32:
+        return KeyMode::Integer;
+    default:
+        return KeyMode::None;
+    }
+}
+
+bool isCanonicalInteger(const std::string& text)
+{
+    const size_t digits = text.size() - (text.size() > 0 && text[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 18)
+        return false;
+    const size_t first = text.size() - digits;
+    if (text[first] == '0')
+        return text == "0";
+    return std::all_of(text.begin() + static_cast<long>(first), text.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What the source features of one key give: whether any matched, and
+// their values in ascending id order (or, for a sum, the running sum).
+struct KeyGroup {
+    bool matched = false;
+    Values values;
+    double sum = 0.0;
+};
+using KeyGroups = std::unordered_map<std::string, KeyGroup>;
+
+// The key texts of the targets that a plain comparison answers (never the
+// empty text: a missing source value must not match it).
+void gatherTargetKeys(DataStore* target, const Ids& all, const KeyJoin& join, KeyMode mode, KeyGroups& groups)
+{
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(target);
+    reader.setFilterSelection(all);
+    reader.resetReading(false);
+    Ids fids;
+    Features block;
+    while (reader.getNextBlock(fids, block)) {
+        for (const Feature* feature : block) {
+            if (feature == nullptr)
+                continue;
+            std::string key = keyText(*feature, join.targetKeyIndex, join.targetSchema);
+            if (key.empty() || (mode == KeyMode::Integer && !isCanonicalInteger(key)))
+                continue;
+            groups.emplace(std::move(key), KeyGroup());
+        }
+    }
+}
+
+// One read of the source by ascending id: each feature whose key text is
+// a gathered key adds its value to that key's group.
+void readSourceGroups(DataStore* source, int keyIndex, int valueIndex, bool summing, KeyGroups& groups)
+{
+    const FeatureSchema* schema = source->GetFeatureSchema();
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(source);
+    reader.resetReading(true);
+    Ids fids;
+    Features block;
+    while (reader.getNextBlock(fids, block)) {
+        for (const Feature* feature : block) {
+            if (feature == nullptr)
+                continue;
+            const StoreCore::AttributeMap& attributes = feature->Attributemap();
+            if (!attributes.find(keyIndex))
+                continue;
+            const std::string key =
+                stringToUTF8(variantToString(attributes.at(keyIndex)).c_str(), schema->GetStringEncoding());
+            const auto group = groups.find(key);
+            if (group == groups.end())
+                continue;
+            group->second.matched = true;
+            if (!attributes.find(valueIndex))
+                continue;
+            if (summing)
+                group->second.sum += numberFromValue(attributes.at(valueIndex));
+            else
+                group->second.values.push_back(attributes.at(valueIndex));
+        }
+    }
+}
+
 } // namespace
 
 bool DataStoreEdit::spatialStatistics(DataStore* target, const char* targetFieldName, DataStore* source,
@@ -184,22 +286,44 @@ bool DataStoreEdit::dataStatistics(DataStore* source, const char* sourceKeyField
     if (all.empty())
         return refuse(target, kStep, "the target layer has no features");
 
+    // Keys that one read of the source answers; the others are asked of the
+    // source one condition each.
+    const KeyMode mode = keyMode(join.sourceSchema, fieldIndex(join.sourceSchema, sourceKeyFieldName));
+    const bool summing = operation == &sumStatisticsCallback;
+    KeyGroups groups;
+    if (mode != KeyMode::None) {
+        gatherTargetKeys(target, all, join, mode, groups);
+        if (!groups.empty())
+            readSourceGroups(source, fieldIndex(join.sourceSchema, sourceKeyFieldName), valueIndex, summing, groups);
+    }
+
     Values values;
     Features matched;
     selectionWalk(target, all, WriteBack::Whole, [&](Feature& feature) {
-        Ids found = matchingSources(source, join.quotedKeyField,
-                                    keyText(feature, join.targetKeyIndex, join.targetSchema));
-        if (found.empty())
-            return false;
-        values.clear();
-        source->GetFeature(found, matched);
-        for (Feature* match : matched) {
-            if (match != nullptr && match->Attributemap().find(valueIndex))
-                values.push_back(match->Attributemap().at(valueIndex));
-        }
-        destroyAll(matched);
+        const std::string key = keyText(feature, join.targetKeyIndex, join.targetSchema);
         Variant result(join.targetType);
-        operation(values, result);
+        const auto group = groups.find(key);
+        if (group != groups.end()) {
+            if (!group->second.matched)
+                return false;
+            if (summing) {
+                result = DataStoreStream::getVariantValue(join.targetType, numberToText(group->second.sum).c_str());
+            } else {
+                operation(group->second.values, result);
+            }
+        } else {
+            Ids found = matchingSources(source, join.quotedKeyField, key);
+            if (found.empty())
+                return false;
+            values.clear();
+            source->GetFeature(found, matched);
+            for (Feature* match : matched) {
+                if (match != nullptr && match->Attributemap().find(valueIndex))
+                    values.push_back(match->Attributemap().at(valueIndex));
+            }
+            destroyAll(matched);
+            operation(values, result);
+        }
         feature.ChangeAttribute(join.targetIndex, result);
         return true;
     });
