@@ -12,6 +12,10 @@
 //   and SUM; DataStoreEdit writes the sum of VAL per key into SUM, in place.
 //   GDAL: its SQLite dialect joining the grouped sums to the targets,
 //   written into a new shapefile.
+// The time of ours is the operation on layers already open; open_s is what
+// opening them took (the shapefile provider builds its spatial index
+// then), to be added for a comparison of whole runs, since GDAL's time
+// includes its (lazy) opening.
 // Memory figures are growths of the process's peak resident memory during
 // the timed run (walk_MB for ours, peak_MB for GDAL's).
 
@@ -31,6 +35,7 @@
 #include <gdal_utils.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -178,24 +183,28 @@ void BM_DataStoreEditUpdateAttribute(benchmark::State& state)
 {
     const std::string stem = editLayer();
     double walkPeak = 0.0;
+    double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::filesystem::path work = workCopy({stem}, "ours");
-        state.ResumeTiming();
+        const auto opening = std::chrono::steady_clock::now();
         OpenLayer layer((work / "edit.shp").string(), "edit");
-        state.PauseTiming();
+        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
         StoreCoreVectorT<int> all = layer.store->CriteriaQuery(nullptr, nullptr, SpatialOperations_Intersects);
-        if (!OverlayOps::DataStoreEdit::updateAtrribute(layer.store, all, "G", "x"))
+        if (!OverlayOps::DataStoreEdit::updateAtrribute(layer.store, all, "G", "x")) {
             state.SkipWithError("updateAtrribute failed");
+            break;
+        }
         state.PauseTiming();
         walkPeak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();
     }
     state.counters["records"] = kRecords;
     state.counters["walk_MB"] = walkPeak;
+    state.counters["open_s"] = openSeconds;
 }
 BENCHMARK(BM_DataStoreEditUpdateAttribute)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -204,18 +213,21 @@ void BM_DataStoreEditSumStatistics(benchmark::State& state)
     const std::string source = sourceLayer();
     const std::string target = targetLayer();
     double walkPeak = 0.0;
+    double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::filesystem::path work = workCopy({source, target}, "ours");
-        state.ResumeTiming();
+        const auto opening = std::chrono::steady_clock::now();
         OpenLayer sources((work / "source.shp").string(), "source");
         OpenLayer targets((work / "target.shp").string(), "target");
-        state.PauseTiming();
+        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
-        if (!OverlayOps::DataStoreEdit::dataSumStatistics(sources.store, "KEY", "VAL", targets.store, "KEY", "SUM"))
+        if (!OverlayOps::DataStoreEdit::dataSumStatistics(sources.store, "KEY", "VAL", targets.store, "KEY", "SUM")) {
             state.SkipWithError("dataSumStatistics failed");
+            break;
+        }
         state.PauseTiming();
         walkPeak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();
@@ -223,6 +235,7 @@ void BM_DataStoreEditSumStatistics(benchmark::State& state)
     state.counters["targets"] = kTargets;
     state.counters["sources"] = kRecords;
     state.counters["walk_MB"] = walkPeak;
+    state.counters["open_s"] = openSeconds;
 }
 BENCHMARK(BM_DataStoreEditSumStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -263,8 +276,10 @@ void BM_GdalSelectConstantField(benchmark::State& state)
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
-        if (!gdalTranslate(work / "edit.shp", "SELECT *, 'x' AS f FROM edit", nullptr))
+        if (!gdalTranslate(work / "edit.shp", "SELECT *, 'x' AS f FROM edit", nullptr)) {
             state.SkipWithError("GDALVectorTranslate failed");
+            break;
+        }
         state.PauseTiming();
         peak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();
@@ -287,10 +302,15 @@ void BM_GdalSqliteGroupedSumsJoined(benchmark::State& state)
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
         // The folder is the dataset: both layers in one SQL statement.
-        if (!gdalTranslate(work / "", "SELECT t.KEY, s.total AS SUM, t.GEOMETRY FROM target t LEFT JOIN "
-                                      "(SELECT KEY, SUM(VAL) AS total FROM source GROUP BY KEY) s ON t.KEY = s.KEY",
-                           "SQLite"))
+        // (GDAL's dialect cuts a joined subquery short; a WITH clause
+        // names the grouped sums instead.)
+        if (!gdalTranslate(work / "",
+                           "WITH s AS (SELECT KEY AS k, SUM(VAL) AS total FROM source GROUP BY KEY) "
+                           "SELECT t.KEY, s.total AS SUM, t.GEOMETRY FROM target t LEFT JOIN s ON t.KEY = s.k",
+                           "SQLite")) {
             state.SkipWithError("GDALVectorTranslate failed");
+            break;
+        }
         state.PauseTiming();
         peak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();

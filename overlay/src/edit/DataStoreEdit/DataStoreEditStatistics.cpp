@@ -163,6 +163,7 @@ using KeyGroups = std::unordered_map<std::string, KeyGroup>;
 // empty text: a missing source value must not match it).
 void gatherTargetKeys(DataStore* target, const Ids& all, const KeyJoin& join, KeyMode mode, KeyGroups& groups)
 {
+    ReadOnlyFieldsScope keyOnly(target->GetFeatureSchema(), {join.targetKeyIndex});
     StoreTools::DataStoreRead reader;
     reader.setDataStore(target);
     reader.setFilterSelection(all);
@@ -186,6 +187,7 @@ void gatherTargetKeys(DataStore* target, const Ids& all, const KeyJoin& join, Ke
 void readSourceGroups(DataStore* source, int keyIndex, int valueIndex, bool summing, KeyGroups& groups)
 {
     const FeatureSchema* schema = source->GetFeatureSchema();
+    ReadOnlyFieldsScope keyAndValue(source->GetFeatureSchema(), {keyIndex, valueIndex});
     StoreTools::DataStoreRead reader;
     reader.setDataStore(source);
     reader.resetReading(true);

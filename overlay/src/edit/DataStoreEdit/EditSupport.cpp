@@ -11,6 +11,7 @@
 #include <StoreTools/DataStoreRead.h>
 #include <StoreTools/DataStoreStream.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -63,6 +64,32 @@ StoreCore::DataType fieldType(const FeatureSchema* schema, int index)
 {
     const StoreCore::Field* field = index >= 0 ? schema->GetField(static_cast<uint64_t>(index)) : nullptr;
     return field != nullptr ? field->Datatype() : StoreCore::DataType_String;
+}
+
+ReadOnlyFieldsScope::ReadOnlyFieldsScope(FeatureSchema* schema, const std::vector<int>& keep) : m_schema(schema)
+{
+    if (m_schema == nullptr)
+        return;
+    const int fidKey = m_schema->GetFieldIndex(m_schema->GetFIDColumn());
+    const uint64_t maxKey = m_schema->GetMaxKey();
+    for (uint64_t key = 0; key <= maxKey; ++key) {
+        StoreCore::Field* field = m_schema->GetField(key);
+        if (field == nullptr || static_cast<int>(key) == fidKey)
+            continue;
+        m_flags.emplace_back(key, field->IsIgnored());
+        const bool kept = std::find(keep.begin(), keep.end(), static_cast<int>(key)) != keep.end();
+        field->SetIgnored(!kept);
+    }
+}
+
+ReadOnlyFieldsScope::~ReadOnlyFieldsScope()
+{
+    if (m_schema == nullptr)
+        return;
+    for (const auto& flag : m_flags) {
+        if (StoreCore::Field* field = m_schema->GetField(flag.first))
+            field->SetIgnored(flag.second);
+    }
 }
 
 void selectionWalk(DataStore* store, const Ids& selection, WriteBack writeBack, const FeatureAction& action)

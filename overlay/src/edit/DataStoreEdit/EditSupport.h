@@ -8,9 +8,12 @@
 #include <StoreCore/StoreCoreVectorT.h>
 #include <StoreCore/Variant.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace StoreCore {
@@ -47,6 +50,21 @@ int fieldIndex(const StoreCore::FeatureSchema* schema, const char* name);
 // The type of field index: its definition's, or DataType_String when the
 // schema gives none.
 StoreCore::DataType fieldType(const StoreCore::FeatureSchema* schema, int index);
+
+// While it lives, the store reads only the feature id and the fields under
+// the given keys (the geometry and every other field are marked ignored);
+// the fields' own flags come back when it ends.
+class ReadOnlyFieldsScope {
+public:
+    ReadOnlyFieldsScope(StoreCore::FeatureSchema* schema, const std::vector<int>& keep);
+    ~ReadOnlyFieldsScope();
+    ReadOnlyFieldsScope(const ReadOnlyFieldsScope&) = delete;
+    ReadOnlyFieldsScope& operator=(const ReadOnlyFieldsScope&) = delete;
+
+private:
+    StoreCore::FeatureSchema* m_schema;
+    std::vector<std::pair<uint64_t, bool>> m_flags;
+};
 
 // How the walk writes a block back: the whole block, or only the features
 // the action reports changed (one list update when there is at least one).
