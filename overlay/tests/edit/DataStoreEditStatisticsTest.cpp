@@ -141,6 +141,28 @@ void recordValues(const StoreCoreVectorT<Variant>& values, size_t fieldCount, Va
     result = Variant(joined.c_str());
 }
 
+void joinValues(const StoreCoreVectorT<Variant>& values, Variant& result)
+{
+    std::string joined;
+    for (const Variant& value : values)
+        joined += (joined.empty() ? "" : "|") + OverlayOps::variantToString(value);
+    result = Variant(joined.c_str());
+}
+
+// A caller's statistic gets the matching values by ascending source id, for
+// keys of every kind; a key that matches nothing leaves the target as it was.
+TEST_F(DataStoreEditStatisticsTest, CallersStatisticGetsValuesInSourceOrder)
+{
+    DataStore* source = keyedSource({{"7", "1.5"}, {"8", "10"}, {"7", "2"}, {"7", "x"}});
+    DataStore* target = layer("target", Geometries::GeometryType_Point,
+                              {{"KEY", DataType_String}, {"OUT", DataType_String}},
+                              {{"POINT (0 0)", {"7", "-"}}, {"POINT (0 0)", {"9", "-"}}, {"POINT (0 0)", {"", "-"}}});
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(DataStoreEdit::dataStatistics(source, "KEY", "VAL", target, "KEY", "OUT", &joinValues));
+    EXPECT_EQ(column(target, "OUT"), (Texts{"1.5|2|x", "-", "-"}));
+}
+
 TEST_F(DataStoreEditStatisticsTest, SeveralValueFieldsComeFeatureByFeature)
 {
     DataStore* source = layer("source", Geometries::GeometryType_Point,

@@ -155,12 +155,14 @@ TEST_F(DataStoreEditTest, ChineseNamesAreFoundInALocalCodePageStore)
 
 TEST_F(DataStoreEditTest, SpatialCopyTakesTheFirstRelatedSource)
 {
-    // Targets: 1 covers no source, 2 covers sources 2 and 3, 3 covers 1.
+    // Targets: 1 covers no source, 2 covers sources 2 and 3, 3 and 4 both
+    // cover source 1.
     DataStore* target = layer("target", Geometries::GeometryType_Polygon,
                               {{"A", DataType_String}, {"N", DataType_Double}, {"ONLY", DataType_String}},
                               {{"POLYGON ((100 100, 101 100, 101 101, 100 101, 100 100))", {"t1", "1", "o1"}},
                                {"POLYGON ((10 10, 20 10, 20 20, 10 20, 10 10))", {"t2", "2", "o2"}},
-                               {"POLYGON ((0 0, 2 0, 2 2, 0 2, 0 0))", {"t3", "3", "o3"}}});
+                               {"POLYGON ((0 0, 2 0, 2 2, 0 2, 0 0))", {"t3", "3", "o3"}},
+                               {"POLYGON ((0.5 0.5, 1.5 0.5, 1.5 1.5, 0.5 1.5, 0.5 0.5))", {"t4", "4", "o4"}}});
     DataStore* source = layer("source", Geometries::GeometryType_Point,
                               {{"A", DataType_String}, {"N", DataType_Double}, {"OTHER", DataType_String}},
                               {{"POINT (1 1)", {"s1", "10", "x"}},
@@ -171,10 +173,10 @@ TEST_F(DataStoreEditTest, SpatialCopyTakesTheFirstRelatedSource)
     CaptureStdout();
     ASSERT_TRUE(DataStoreEdit::updateAtrribute(target, source, SpatialOperations_Intersects));
     EXPECT_EQ(GetCapturedStdout(), "");
-    EXPECT_EQ(column(target, "A"), (Texts{"t1", "s2", "s1"}));
-    EXPECT_EQ(column(target, "N"), (Texts{"1", "20", "10"}));
-    EXPECT_EQ(column(target, "ONLY"), (Texts{"o1", "o2", "o3"}));
-    EXPECT_EQ(target->GetFeatureCount(true), 3);
+    EXPECT_EQ(column(target, "A"), (Texts{"t1", "s2", "s1", "s1"}));
+    EXPECT_EQ(column(target, "N"), (Texts{"1", "20", "10", "10"}));
+    EXPECT_EQ(column(target, "ONLY"), (Texts{"o1", "o2", "o3", "o4"}));
+    EXPECT_EQ(target->GetFeatureCount(true), 4);
 }
 
 // More targets than one batch of 512: every one is matched to its own source.

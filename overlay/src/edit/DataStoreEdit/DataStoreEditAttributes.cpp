@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -133,7 +134,8 @@ bool DataStoreEdit::updateAtrribute(DataStore* target, DataStore* source, StoreC
             batch.push_back(all[i]);
         Features targets;
         target->GetFeature(batch, targets);
-        // The first related source feature of each target, or -1.
+        // The first related source feature of each target, or -1; each
+        // source feature is fetched once however many targets it serves.
         std::vector<int> matchOf(targets.size(), -1);
         Ids matches;
         for (size_t i = 0; i < targets.size(); ++i) {
@@ -143,18 +145,23 @@ bool DataStoreEdit::updateAtrribute(DataStore* target, DataStore* source, StoreC
                 StoreTools::DataStoreFilter::spatialFilterQuery(source, targets[i]->GetGeometry(), op, false);
             if (related.empty())
                 continue;
-            matchOf[i] = static_cast<int>(matches.size());
+            matchOf[i] = related[0];
             matches.push_back(related[0]);
         }
+        std::sort(matches.begin(), matches.end());
+        matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
         Features sources;
         if (!matches.empty())
             source->GetFeature(matches, sources);
-        for (size_t i = 0; i < targets.size(); ++i) {
-            if (matchOf[i] < 0 || static_cast<size_t>(matchOf[i]) >= sources.size())
-                continue;
-            const Feature* match = sources[static_cast<size_t>(matchOf[i])];
+        std::unordered_map<int, const Feature*> sourceById;
+        for (const Feature* match : sources) {
             if (match != nullptr)
-                targets[i]->FillWithFeature(match, false, false);
+                sourceById.emplace(match->FID(), match);
+        }
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const auto match = matchOf[i] >= 0 ? sourceById.find(matchOf[i]) : sourceById.end();
+            if (match != sourceById.end())
+                targets[i]->FillWithFeature(match->second, false, false);
         }
         Features written;
         for (Feature* feature : targets) {
