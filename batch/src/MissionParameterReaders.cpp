@@ -3,6 +3,8 @@
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/WorkingFiles.h>
 
+#include <OverlayOps/TextHelpers.h>
+
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
@@ -125,7 +127,7 @@ void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids)
 
 std::string intToText(int value)
 {
-    return std::to_string(value);
+    return OverlayOps::intToString(value);
 }
 
 std::string longToText(long value)

@@ -72,6 +72,8 @@ StoreCore::StoreCoreVectorT<int> filterIdsByGeometries2(StoreCore::DataStore* st
 // Replaces the list by its distinct values in ascending order.
 void uniqueSortIds(StoreCore::StoreCoreVectorT<int>& ids);
 
+// The value in decimal (OverlayOps::intToString, the library's one writer
+// of integers as text).
 std::string intToText(int value);
 std::string longToText(long value);
 
