@@ -12,6 +12,7 @@
 #include <StoreCore/LastError.h>
 
 #include <cmath>
+#include <set>
 
 #ifdef VEL_TEST_HAVE_GEOS
 #include <geos_c.h>
@@ -175,6 +176,35 @@ TEST_F(DataGeometryProcessRealDataTest, PointsEveryHundredMetresAlongRoads)
     EXPECT_GT(found.size(), 1000u);
     EXPECT_EQ(wrongStart, 0);
     EXPECT_EQ(offRoad, 0);
+}
+
+// Land use grouped by its "landuse" value through the shapefile provider's
+// conditions: one polygon per value that has single polygons, each value
+// once.
+TEST_F(DataGeometryProcessRealDataTest, LandUseIslandPolygonsByValue)
+{
+    DataStore* landuse = source("landuse");
+    ASSERT_NE(landuse, nullptr);
+    DataStore* groups = resultLike(landuse, "landuse_groups", Geometries::GeometryType_Polygon);
+    ASSERT_NE(groups, nullptr) << LastError::text();
+    ASSERT_TRUE(DataGeometryProcess::dataPolygonlize(landuse, "landuse", groups)) << LastError::text();
+
+    std::set<std::string> values;
+    int written = 0;
+    const int key = groups->GetFeatureSchema()->GetFieldIndex("landuse");
+    ASSERT_GE(key, 0);
+    groups->ResetReading();
+    while (Feature* feature = groups->GetNextFeature()) {
+        ++written;
+        const AttributeMap& attributes = feature->Attributemap();
+        const char* text = attributes.find(key) ? attributes.at(key).toString() : nullptr;
+        values.insert(text != nullptr ? text : "");
+        EXPECT_NE(feature->GetGeometry(), nullptr);
+        Feature::DestroyFeature(feature);
+    }
+    groups->ResetReading();
+    EXPECT_GE(written, 3);
+    EXPECT_EQ(values.size(), static_cast<size_t>(written)) << "each value once";
 }
 
 } // namespace GeometryOutputTests
