@@ -161,6 +161,16 @@ void MinBox::generateMinBox(LinearRing* ring)
 {
     if (ring == nullptr || ring->getPointsCount() < 2)
         return;
+    // A hull of points on one line (a straight line string gives one) spans
+    // no area: there is no box.
+    {
+        const GeoVectorT<Point>& q = ring->getPoints();
+        double twiceArea = 0.0;
+        for (std::size_t i = 0; i + 1 < q.size(); ++i)
+            twiceArea += q[i].getX() * q[i + 1].getY() - q[i + 1].getX() * q[i].getY();
+        if (twiceArea == 0.0)
+            return;
+    }
     if (!ring->isCounterclockwise())
         ring->reverse();
     const GeoVectorT<Point>& p = ring->getPoints();

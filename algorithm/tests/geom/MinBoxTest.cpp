@@ -96,6 +96,11 @@ TEST(MinBoxTest, NoHullGivesAnInvalidBox)
     for (const Coords& c : cases)
         EXPECT_FALSE(Box(MinBox(points(c))).isValid()) << c.size() << " points";
     EXPECT_FALSE(Box(MinBox(static_cast<const Vel::Geometries::Geometry*>(nullptr))).isValid());
+    // A straight line string: its hull ring runs out and back along the line.
+    const Coords straight = {{10, 0}, {11, 0}, {12, 0}};
+    Vel::Geometries::LineString* line = Vel::Geometries::GeometryFactory::createLineString(points(straight));
+    EXPECT_FALSE(Box(MinBox(line)).isValid());
+    Vel::Geometries::GeometryFactory::destoryGeometry(line);
 }
 
 TEST(MinBoxTest, MatchesTheSmallestEdgeAlignedBox)
