@@ -46,6 +46,8 @@ using namespace Vel;
 constexpr int kPoints = 1000000;
 constexpr int kSources = 10000;
 constexpr double kBufferDistance = 10.0;
+// The quadrant segments of GeometryAlgo::buffer, which bufferDataStore uses.
+constexpr int kQuadrantSegments = 30;
 constexpr double kWidth = 4000.0;
 constexpr double kHeight = 2500.0;
 constexpr int kDistrictSide = 10;
@@ -276,7 +278,7 @@ void GeosBufferStrtree_1M_10k(benchmark::State& state)
         };
         std::set<std::size_t> found;
         for (GEOSGeometry* line : lines) {
-            GEOSGeometry* buffer = GEOSBuffer_r(context, line, kBufferDistance, 8);
+            GEOSGeometry* buffer = GEOSBuffer_r(context, line, kBufferDistance, kQuadrantSegments);
             Query query{context, GEOSPrepare_r(context, buffer), &pointGeometries, &found};
             GEOSSTRtree_query_r(
                 context, tree, buffer,

@@ -116,7 +116,8 @@ TEST_F(DistrictRealDataTest, BuildingsCutByTheMunicipalitiesKeepTheirArea)
 }
 
 #ifdef VEL_TEST_HAVE_GEOS
-// The FIDs of the buildings that GEOS buffers of the waterways intersect,
+// The FIDs of the buildings that GEOS buffers (30 segments a quadrant, as
+// GeometryAlgo::buffer makes them) of the waterways intersect,
 // found through a GEOS STRtree of the buildings.
 std::set<int> geosNearWaterways(DataStore* buildings, DataStore* waterways, double distance)
 {
@@ -150,7 +151,7 @@ std::set<int> geosNearWaterways(DataStore* buildings, DataStore* waterways, doub
     waterways->ResetReading();
     while (Feature* feature = waterways->GetNextFeature()) {
         GEOSGeometry* line = feature->GetGeometry() != nullptr ? toGeos(feature->GetGeometry()) : nullptr;
-        GEOSGeometry* buffer = line != nullptr ? GEOSBuffer_r(h, line, distance, 8) : nullptr;
+        GEOSGeometry* buffer = line != nullptr ? GEOSBuffer_r(h, line, distance, 30) : nullptr;
         if (buffer != nullptr) {
             Query query{h, GEOSPrepare_r(h, buffer), &found};
             GEOSSTRtree_query_r(
