@@ -139,6 +139,15 @@ StoreCore::DataStore* DataStoreSetup::createConnectionAndDataStore(StoreCore::Da
                                                                     shared, schema);
 }
 
+void DataStoreSetup::createConnectionAndDataStores(StoreCore::DataStore* templateStore, const char* layerName,
+                                                   StoreCore::DatastoreType type, int count,
+                                                   StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& out,
+                                                   bool update, bool shared, StoreCore::FeatureSchema* schema)
+{
+    StoreTools::DataStoreSetup::createConnectionAndDataStores(templateStore, layerName, type, count, out, update,
+                                                              shared, schema);
+}
+
 bool DataStoreSetup::convertDataStore(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
                                       StoreCore::DataStore* target)
 {

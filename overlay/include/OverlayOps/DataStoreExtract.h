@@ -5,10 +5,13 @@
 #include <StoreCore/Variant.h>
 #include <StoreTools/DataStoreFilter.h>
 
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Geometry.h>
+
 namespace Vel {
 namespace Geometries {
-class Geometry;
-}
+class Envelope;
+} // namespace Geometries
 namespace StoreCore {
 class DataStore;
 }
@@ -106,6 +109,77 @@ public:
     // The same, leaving out the features whose FID is in the list.
     static void copyFeaturesExcept(StoreCore::DataStore* source, StoreCore::DataStore* target,
                                    const StoreCore::StoreCoreVectorT<int>& fids);
+
+    // The features of the store that stand in the relation to the geometry
+    // buffered by the distance (the geometry itself for a distance of 0; a
+    // normalised buffer, geographic when the store is, with normalize).
+    // Empty for a null input, a degenerate line, ring or polygon (fewer
+    // vertices than it needs, or a length below 1e-10) and a failed buffer.
+    static StoreCore::StoreCoreVectorT<int> bufferDataStore(StoreCore::DataStore* store,
+                                                            const Geometries::Geometry* geometry, double distance,
+                                                            StoreCore::SpatialOperations relation, bool normalize);
+    // The union of what each geometry of the list selects (null entries
+    // skipped), in the order the lists are joined.
+    static StoreCore::StoreCoreVectorT<int> bufferDataStore(
+        StoreCore::DataStore* store, const Geometries::GeoVectorT<Geometries::Geometry*>& geometries,
+        double distance, StoreCore::SpatialOperations relation, bool normalize);
+    // The same with the geometry of each feature of the buffer store (read
+    // for its geometries only; its attribute reading is restored after):
+    // ascending, each FID once.
+    static StoreCore::StoreCoreVectorT<int> bufferDataStore(StoreCore::DataStore* store,
+                                                            StoreCore::DataStore* bufferStore, double distance,
+                                                            StoreCore::SpatialOperations relation, bool normalize);
+
+    // Writes into the result the parts of the store's features inside each
+    // feature of the clip store (clip: one piece per feature and clip
+    // polygon, of the kind 1 points, 2 lines, 4 polygons or 8 any, FID -1),
+    // or, without clip, copies whole the features that meet no clip
+    // feature. False, writing nothing, for a missing or empty store or clip
+    // store.
+    static bool intersectDataStore(StoreCore::DataStore* store, StoreCore::DataStore* clipStore,
+                                   StoreCore::DataStore* result, int kind, bool clip);
+    // The same with a list of geometries: the features that meet any of
+    // them (inside) or none (not inside). With clip and inside the pieces
+    // inside the merged geometries of the kind (16: the kind of the store's
+    // layer) are written with FID -1; otherwise the selected features are
+    // copied whole with their FIDs. False, writing nothing, for a missing or
+    // empty store, a store without schema or an empty list.
+    static bool intersectDataStore(StoreCore::DataStore* store,
+                                   const Geometries::GeoVectorT<Geometries::Geometry*>& geometries,
+                                   StoreCore::DataStore* result, bool clip, int kind, bool inside);
+    // The list form with one geometry (false for a null one).
+    static bool intersectDataStore(StoreCore::DataStore* store, const Geometries::Geometry* geometry,
+                                   StoreCore::DataStore* result, bool clip, int kind, bool inside);
+    // The list form with the rectangle's polygon.
+    static bool intersectDataStore(StoreCore::DataStore* store, const Geometries::Envelope& envelope,
+                                   StoreCore::DataStore* result, bool clip, int kind, bool inside);
+
+    // Dissolves the polygons of the store that share a value of the field
+    // (UTF-8 name) into one feature per value, carrying the attributes of
+    // the group's first feature, written with FID -1. Without the field (or
+    // a schema) every polygon is merged into one feature with the first
+    // feature's attributes. False when an argument is missing.
+    static bool mergeDistrict(StoreCore::DataStore* store, const char* fieldName, StoreCore::DataStore* result);
+    // Cuts the store by the polygons of the district store. Merged: the
+    // pieces inside all districts go to results[0] and, with a second
+    // store, the pieces outside them (within the store's extent grown by
+    // 0.5) to the last store. Per district: district i goes to results[i],
+    // and with exactly one store more the remainder to the last. Pieces
+    // keep the kind of the store's layer and get FID -1. False for missing
+    // stores, an empty result list, a district store that is not polygons
+    // or holds none, a store without schema, and in per-district mode a
+    // result list shorter than the district list (nothing written).
+    static bool districtClip(StoreCore::DataStore* store, StoreCore::DataStore* districts,
+                             StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results, bool merged);
+    // Per-district cut into new stores beside the store, one per district
+    // feature, named after the store's layer; they are released after.
+    static bool districtClip(StoreCore::DataStore* store, StoreCore::DataStore* districts);
+    // Writes copies of the geometries into a new shapefile at outputPath
+    // made after the template shapefile (with the geometry type when it is
+    // not 0). Writes nothing when the template cannot be opened or the
+    // output cannot be created.
+    static void outputTestPolygon(Geometries::GeoVectorT<Geometries::Geometry*>& geometries, const char* templatePath,
+                                  const char* outputPath, Geometries::GeometryType geometryType);
 
     DataStoreExtract() = delete;
 };

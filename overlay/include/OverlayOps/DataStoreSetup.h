@@ -57,6 +57,12 @@ public:
                                                               const char* layerName, StoreCore::DatastoreType type,
                                                               bool update, bool shared,
                                                               StoreCore::FeatureSchema* schema);
+    // count new layers after the template beside it, appended to out (see
+    // StoreTools DataStoreSetup::createConnectionAndDataStores).
+    static void createConnectionAndDataStores(StoreCore::DataStore* templateStore, const char* layerName,
+                                              StoreCore::DatastoreType type, int count,
+                                              StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& out, bool update,
+                                              bool shared, StoreCore::FeatureSchema* schema);
     // Copies the listed features of source into target, 2048 at a time.
     static bool convertDataStore(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
                                  StoreCore::DataStore* target);

@@ -205,3 +205,61 @@ TEST_F(StoreToolsTest, DataInsertFieldOnANonEmptyShapefileKeepsRecordsAndIds)
 }
 
 } // namespace VelStoreToolsTests
+
+namespace VelStoreToolsTests {
+
+TEST_F(StoreToolsTest, CreateConnectionAndDataStoresMakesNewLayersBesideTheTemplate)
+{
+    // In the template's database: numbered tables, an existing name passed
+    // over and its features left alone.
+    DataStore* roads = create(DatastoreType_Sqlite, "db.sqlite", "roads");
+    ASSERT_NE(roads, nullptr);
+    DataStore* taken = create(DatastoreType_Sqlite, "db.sqlite", "roads_2");
+    ASSERT_NE(taken, nullptr);
+    fill(taken, {7}, {"kept"});
+    StoreCoreVectorT<DataStore*> made;
+    DataStoreSetup::createConnectionAndDataStores(roads, "roads", DatastoreType_Sqlite, 3, made, true, false, nullptr);
+    ASSERT_EQ(made.size(), 3u);
+    const char* names[] = {"roads_1", "roads_3", "roads_4"};
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        m_stores.push_back(made[i]);
+        EXPECT_STREQ(made[i]->GetLayerName(), names[i]);
+        EXPECT_EQ(made[i]->GetFeatureSchema()->GetGeomType(), Geometries::GeometryType_Point);
+        EXPECT_STREQ(made[i]->GetConnection()->GetConnectionString(), (m_folder + "/db.sqlite").c_str());
+    }
+    fill(made[0], {1}, {"new"});
+    EXPECT_EQ(taken->GetFeatureCount(true), 1);
+
+    // One layer: the name itself, with the schema given.
+    std::unique_ptr<FeatureSchema> lines(schema(Geometries::GeometryType_LineString));
+    StoreCoreVectorT<DataStore*> one;
+    DataStoreSetup::createConnectionAndDataStores(roads, "edges", DatastoreType_Sqlite, 1, one, true, false,
+        lines.get());
+    ASSERT_EQ(one.size(), 1u);
+    m_stores.push_back(one[0]);
+    EXPECT_STREQ(one[0]->GetLayerName(), "edges");
+    EXPECT_EQ(one[0]->GetFeatureSchema()->GetGeomType(), Geometries::GeometryType_LineString);
+
+    StoreCoreVectorT<DataStore*> nothing;
+    DataStoreSetup::createConnectionAndDataStores(nullptr, "x", DatastoreType_Sqlite, 2, nothing, true, false, nullptr);
+    DataStoreSetup::createConnectionAndDataStores(roads, "x", DatastoreType_Sqlite, 0, nothing, true, false, nullptr);
+    EXPECT_TRUE(nothing.empty());
+
+    if (!haveShapefiles())
+        return;
+    // Shapefiles in the template's folder; the template's own name is taken.
+    DataStore* parcels = create(DatastoreType_SHP, "parcels.shp", "parcels");
+    ASSERT_NE(parcels, nullptr);
+    fill(parcels, {1, 2}, {"a", "b"});
+    StoreCoreVectorT<DataStore*> files;
+    DataStoreSetup::createConnectionAndDataStores(parcels, "parcels", DatastoreType_SHP, 1, files, true, false,
+        nullptr);
+    ASSERT_EQ(files.size(), 1u);
+    m_stores.push_back(files[0]);
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/parcels_1.shp"));
+    EXPECT_EQ(parcels->GetFeatureCount(true), 2);
+    fill(files[0], {3}, {"c"});
+    EXPECT_EQ(files[0]->GetFeatureCount(true), 1);
+}
+
+} // namespace VelStoreToolsTests

@@ -38,6 +38,20 @@ public:
         const char* path, const char* layerName, StoreCore::DatastoreType type, bool update, bool shared,
         StoreCore::FeatureSchema* schema);
 
+    // Creates count new layers after the template (as the form above) on
+    // connections of the type, beside the template: for a database type the
+    // template's own database when it is one of that type, else a file in
+    // the template's folder ("<name>.shp", "<name>.sqlite"). The layers are
+    // named "<layerName>_1" to "<layerName>_<count>" (one layer: the name
+    // itself); a name that already names a layer or file there is passed
+    // over for the next number, so nothing existing is replaced. Each store
+    // made is appended to out; the first that cannot be made ends the call
+    // (the reason in StoreCore::LastError). Nothing for a null template, an
+    // empty name or a count below 1.
+    static void createConnectionAndDataStores(StoreCore::DataStore* templateStore, const char* layerName,
+        StoreCore::DatastoreType type, int count, StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& out,
+        bool update, bool shared, StoreCore::FeatureSchema* schema);
+
     // Copies the listed features of source into target as new features
     // (their values matched by field name, texts converted between the two
     // encodings, geometries copied), blockSize at a time, with the target's
