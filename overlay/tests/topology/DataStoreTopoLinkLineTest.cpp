@@ -297,8 +297,7 @@ TEST_F(LinkLineTest, NamedLinesJoinPerNameAndExtraAndAbsorbUnnamedGaps)
         {"LINESTRING (0 80, 20 80)", {"c", "c1", "Bar", ""}},
         {"LINESTRING (10 70, 10 90)", {"c", "c2", "Cross", ""}},
         // Class t: West and East both absorb the gap between them; the
-        // shared arc makes the class written arc by arc, so West and the
-        // line North crossing it are cut at their crossing.
+        // shared gap is written once. North crosses West.
         {"LINESTRING (0 100, 10 100)", {"t", "t1", "West", ""}},
         {"LINESTRING (10 100, 20 100)", {"t", "t2", "", ""}},
         {"LINESTRING (20 100, 30 100)", {"t", "t3", "East", ""}},
@@ -325,8 +324,8 @@ TEST_F(LinkLineTest, NamedLinesJoinPerNameAndExtraAndAbsorbUnnamedGaps)
     EXPECT_EQ(byClass["r"], (std::multiset<std::string>{"Main/:30", "/:20"}));
     EXPECT_EQ(byClass["c"], (std::multiset<std::string>{"Bar/:20", "Cross/:20"}));
     // The shared gap goes with East (the first kept line in key order);
-    // West and North are cut where they cross.
-    EXPECT_EQ(byClass["t"], (std::multiset<std::string>{"East/:20", "West/:5", "West/:5", "North/:5", "North/:5"}));
+    // West and North stay whole through their crossing.
+    EXPECT_EQ(byClass["t"], (std::multiset<std::string>{"East/:20", "West/:10", "North/:10"}));
 }
 
 TEST_F(LinkLineTest, NamedJoinWithoutClassOrNameFieldSaysWhyAndJoinsPlainly)

@@ -177,9 +177,12 @@ public:
     // unnamed lines no named line absorbed are joined among themselves. A
     // joined named line is kept when at least one of its members is one of
     // the entry's own named lines and is written with the attributes of the
-    // first such member; its unnamed members count as used. When kept lines
-    // of a class share an arc, every kept line of that class is written arc
-    // by arc (shared arcs joined to their owner's pieces), else whole. In a
+    // first such member; its unnamed members count as used when they lie in
+    // kept lines only (a segment cut into pieces that lie partly outside
+    // kept lines stays for the unnamed join). When kept lines of a class
+    // share an arc, every kept line of that class is rebuilt from its arcs:
+    // a shared stretch is written once, with the first kept line (in key
+    // order) that holds it; else every kept line is written whole. In a
     // class of empty value the empty name is a name like any other; in a
     // class where every line is unnamed the lines are grouped by their extra
     // texts. A null class field leaves "\nclass field: not give.\n", a

@@ -201,6 +201,11 @@ private:
             LinkResult link;
             LinkLineEngine::linkLineGeometries(link, m_processor, inputs, m_tolerance);
             const int ownCount = static_cast<int>(own.fids.size());
+            // An unnamed segment cut into pieces may lie partly in a kept
+            // line and partly in a line that is not kept: it counts as used
+            // only when every line it lies in is kept, so no stretch is lost.
+            std::vector<int> inKept(unnamed.fids.size(), 0);
+            std::vector<int> inDropped(unnamed.fids.size(), 0);
             for (std::size_t k = 0; k < link.size(); ++k) {
                 // Kept when a member is one of the entry's own lines; it
                 // carries the first such member's attributes.
@@ -210,13 +215,16 @@ private:
                         first = index;
                         break;
                     }
-                if (first < 0)
-                    continue;
                 for (int index : link.groups[k])
                     if (index >= ownCount)
-                        used[static_cast<std::size_t>(index - ownCount)] = true;
-                kept.push_back(KeptLine{GeometryHolder(link.line(k)->clone()), own.fids[static_cast<std::size_t>(first)]});
+                        ++(first >= 0 ? inKept : inDropped)[static_cast<std::size_t>(index - ownCount)];
+                if (first >= 0)
+                    kept.push_back(
+                        KeptLine{GeometryHolder(link.line(k)->clone()), own.fids[static_cast<std::size_t>(first)]});
             }
+            for (std::size_t i = 0; i < unnamed.fids.size(); ++i)
+                if (inKept[i] > 0 && inDropped[i] == 0)
+                    used[i] = true;
         }
         if (!writeKept(kept))
             return false;
@@ -274,28 +282,24 @@ private:
                     return false;
             return true;
         }
+        // Line by line from the arcs: each kept line is rebuilt from the arcs
+        // that carry its id (its own arcs and the shared arcs it keeps), and
+        // every joined piece is written, so a shared stretch is written once,
+        // with the first kept line that holds it, and a line covered wholly
+        // by the stretches of others is not written again.
+        std::map<int, std::vector<const Geometry*> > arcsOf;
         for (TopoArc* arc : arcs) {
-            if (!arc->getCommonFIDs().empty())
-                continue;
             const int id = arc->getID();
-            if (id < 0 || static_cast<std::size_t>(id) >= kept.size())
-                continue;
-            Geometry* output = nullptr;
-            if (overlapping.count(id) == 0) {
-                output = arc->getLineString()->clone();
-            } else {
-                std::vector<const Geometry*> inputs(1, arc->getLineString());
-                for (TopoArc* shared : arcs)
-                    if (!shared->getCommonFIDs().empty() && shared->getID() == id)
-                        inputs.push_back(shared->getLineString());
-                LinkResult link;
-                LinkLineEngine::linkLineGeometries(link, nullptr, inputs, 0.0);
-                if (link.size() == 0)
-                    continue;
-                output = link.line(0)->clone();
-            }
-            if (!writeWith(m_source, m_result, kept[static_cast<std::size_t>(id)].fid, output, true))
-                return false;
+            if (id >= 0 && static_cast<std::size_t>(id) < kept.size())
+                arcsOf[id].push_back(arc->getLineString());
+        }
+        for (const auto& entry : arcsOf) {
+            LinkResult link;
+            LinkLineEngine::linkLineGeometries(link, nullptr, entry.second, 0.0);
+            const int fid = kept[static_cast<std::size_t>(entry.first)].fid;
+            for (std::size_t k = 0; k < link.size(); ++k)
+                if (!writeWith(m_source, m_result, fid, const_cast<LineString*>(link.line(k)), false))
+                    return false;
         }
         return true;
     }
