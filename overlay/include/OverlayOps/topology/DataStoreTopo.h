@@ -136,6 +136,63 @@ public:
                                  StoreCore::DataStore* nodeStore, double tolerance, const char* nodeField,
                                  StoreCore::DataStore* result);
 
+    // ---- Joining line features into longer lines ------------------------------
+    //
+    // Lines whose ends meet within the tolerance are joined; each joined line
+    // is written to the result store with the attributes of one of its
+    // members (its representative) as a new feature. A closed line passes
+    // through as its own line. With optimise the lines are joined along
+    // road strokes (straightest continuation through each node, angle
+    // epsilon 0.3, near-by buffer 10 or 0.0001 on a geographic store)
+    // instead of end to end, so a road runs straight through a T junction
+    // and the branch stays its own line. Only features with a geometry take
+    // part.
+
+    // Joins every line of the source. False, writing nothing, for a null
+    // store or a source without features.
+    static bool topolinkLine(StoreCore::DataStore* source, double tolerance, StoreCore::DataStore* result,
+                             bool optimise);
+    // Joins the lines of each class of the class field apart. A class of one
+    // feature is copied unchanged. The class whose value is emptyValue (when
+    // an aid field exists) is copied unchanged without linkEmpty, and with it
+    // joined per value of the aid field. The minimum (maximum) field of a
+    // joined line gets the smallest (largest) number its members hold there;
+    // members with an empty value are passed over, and when all are empty
+    // the representative's value stays. A null or missing class field joins
+    // the whole source as the plain overload without strokes.
+    static bool topolinkLine(StoreCore::DataStore* source, double tolerance, const char* classField,
+                             StoreCore::DataStore* result, const char* aidField, const char* emptyValue,
+                             bool linkEmpty, const char* minField, const char* maxField, bool optimise);
+    // The same with classes by several fields and aid keys of several fields
+    // (their value texts joined by ","); an empty class-field list falls back
+    // to the plain overload without strokes.
+    static bool topolinkLine(StoreCore::DataStore* source, double tolerance,
+                             const StoreCore::StoreCoreVectorT<const char*>& classFields, StoreCore::DataStore* result,
+                             const StoreCore::StoreCoreVectorT<const char*>& aidFields, const char* emptyValue,
+                             bool linkEmpty, const char* minField, const char* maxField, bool optimise);
+    // Joins per class of the class field and, inside a class, per name and
+    // extra-field texts, so lines of different names or extra values are
+    // never joined. In a class of non-empty value, lines without a name are
+    // gaps: a named line absorbs the unnamed lines that continue it, and the
+    // unnamed lines no named line absorbed are joined among themselves. A
+    // joined named line is kept when at least one of its members is one of
+    // the entry's own named lines and is written with the attributes of the
+    // first such member; its unnamed members count as used when they lie in
+    // kept lines only (a segment cut into pieces that lie partly outside
+    // kept lines stays for the unnamed join). When kept lines of a class
+    // share an arc, every kept line of that class is rebuilt from its arcs:
+    // a shared stretch is written once, with the first kept line (in key
+    // order) that holds it; else every kept line is written whole. In a
+    // class of empty value the empty name is a name like any other; in a
+    // class where every line is unnamed the lines are grouped by their extra
+    // texts. A null class field leaves "\nclass field: not give.\n", a
+    // missing class or name field "\n<field>: not exist.\n" in
+    // StoreCore::LastError, and both return the plain overload's result
+    // without strokes. False for a null store or a source without schema.
+    static bool topolinkLine(StoreCore::DataStore* source, double tolerance, const char* classField,
+                             const char* nameField, const StoreCore::StoreCoreVectorT<const char*>& extraFields,
+                             StoreCore::DataStore* result, bool optimise);
+
     // ---- Topology results to stores -------------------------------------------
 
     // The valid net polygons (with their islands as holes): the first list to
