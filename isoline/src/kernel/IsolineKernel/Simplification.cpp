@@ -84,7 +84,7 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
         std::vector<int> ids = Contour_Algorithm::extractIDsFromText(
             values.find(contourKey) && values.at(contourKey).toString() != nullptr ? values.at(contourKey).toString()
                                                                                     : "");
-        const int flag = values.find(flagKey) ? values.at(flagKey).toInt32() : 0;
+        const int flag = intValue(values, flagKey, 0);
         if (flag == 1 && !ids.empty())
             ids.pop_back();
         for (std::size_t u = 0; u < ids.size() && u < line->getPointsCount(); ++u) {
@@ -347,9 +347,10 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
             return found->second.get();
         LinePtr& slot = generalized[n];
         FeaturePtr contour(contours->GetFeature(n));
-        if (contour == nullptr || !contour->Attributemap().find(newIdKey))
+        const int resultId = contour != nullptr ? intValue(contour->Attributemap(), newIdKey, -1) : -1;
+        if (resultId < 0)
             return nullptr;
-        FeaturePtr feature(results->GetFeature(contour->Attributemap().at(newIdKey).toInt32()));
+        FeaturePtr feature(results->GetFeature(resultId));
         if (feature != nullptr) {
             if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
                 slot.reset(l->clone());
@@ -367,8 +368,7 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
             FeaturePtr feature(inserts->GetFeature(k));
             if (feature == nullptr)
                 continue;
-            const int c = feature->Attributemap().find(contourKey) ? feature->Attributemap().at(contourKey).toInt32()
-                                                                   : -1;
+            const int c = intValue(feature->Attributemap(), contourKey, -1);
             if (!batch.empty() && c != contour)
                 break;
             contour = c;

@@ -14,6 +14,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Point.h>
 
+#include <cstdio>
 #include <map>
 
 namespace Vel {
@@ -249,8 +250,8 @@ bool IsolineKernel::connectTerrainLines(const char* inputPath, const char* outpu
         segment.id = feature->FID();
         segment.points.assign(line->begin(), line->end());
         const auto& values = feature->Attributemap();
-        segment.startContour = values.find(sKey) ? values.at(sKey).toInt32() : -1;
-        segment.endContour = values.find(eKey) ? values.at(eKey).toInt32() : -1;
+        segment.startContour = intValue(values, sKey, -1);
+        segment.endContour = intValue(values, eKey, -1);
         segments.push_back(std::move(segment));
     }
     bool written = true;

@@ -10,6 +10,7 @@
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/LineString.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,29 @@ struct SchemaDeleter {
 using SchemaPtr = std::unique_ptr<StoreCore::FeatureSchema, SchemaDeleter>;
 using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>;
 
+// An integer value whatever numeric type the store read it as (a
+// shapefile gives Int64 or Double for its number columns); def otherwise.
+inline int intValue(const StoreCore::AttributeMap& values, int key, int def)
+{
+    if (key < 0 || !values.find(key))
+        return def;
+    const StoreCore::Variant& value = values.at(key);
+    switch (value.type()) {
+    case StoreCore::DataType_Int16:
+        return value.toInt16();
+    case StoreCore::DataType_Int32:
+        return value.toInt32();
+    case StoreCore::DataType_Int64:
+        return static_cast<int>(value.toInt64());
+    case StoreCore::DataType_Double:
+        return static_cast<int>(std::lround(value.toDouble()));
+    case StoreCore::DataType_Single:
+        return static_cast<int>(std::lround(value.toFloat()));
+    default:
+        return def;
+    }
+}
+
 struct FieldSpec {
     const char* name;
     StoreCore::DataType type;
@@ -45,7 +69,7 @@ inline SchemaPtr makeSchema(const std::vector<FieldSpec>& fields, Geometries::Ge
     schema->SetFIDColumn("FEA_UID");
     std::uint64_t key = 1;
     for (const FieldSpec& field : fields)
-        schema->AddField(key++, Field::CreateField(field.name, field.name, field.type, field.length, 0, ""), true);
+        schema->AddField(key++, Field::CreateField(field.name, "", field.type, field.length, 0, ""), true);
     schema->AddField(key, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
     schema->SetGeometryColumn("GEOMETRY");
     schema->SetGeomType(geometryType);
