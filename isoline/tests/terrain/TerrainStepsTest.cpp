@@ -273,6 +273,41 @@ TEST_F(TerrainStepsTest, ResultLayerInsertLinesAndNewIds)
     EXPECT_EQ(insertRows[0].points, (Points{{450, 300}, {550, 300}}));
 }
 
+TEST_F(TerrainStepsTest, ProblemReportListsEachInsertLineOnce)
+{
+    using StoreCore::Variant;
+    const std::vector<FieldDef> contourFields = {{"ELEV", StoreCore::DataType_Double},
+                                                 {"NEW_ID", StoreCore::DataType_Int32}};
+    std::vector<Record> contours = {{notched(300), {Variant(10.0), Variant(0)}},
+                                    {{{0, 500}, {1000, 500}}, {Variant(20.0), Variant(1)}},
+                                    {{{0, 700}, {1000, 700}}, {Variant(30.0), Variant(2)}}};
+    const Point c0(0, 0), c1(1000, 0), c2(1000, 1000), c3(0, 1000);
+    int side = 3;
+    for (const Points& p : {Points{c0, c1}, Points{c1, c2}, Points{c2, c3}, Points{c3, c0}})
+        contours.push_back({p, {Variant(0.0), Variant(side++)}});
+    const std::string contourPath = writeRecords("contours", contourFields, contours);
+    // The generalized neighbour 1 dips to y = 290 around x = 500.
+    std::vector<Record> results = contours;
+    results[1].points = {{0, 500}, {480, 500}, {500, 290}, {520, 500}, {1000, 500}};
+    const std::string resultPath = writeRecords("result", contourFields, results);
+    // Two insert lines of contour 0: the first meets the dip twice, the
+    // second nothing.
+    const std::string insertPath =
+        writeRecords("inserts", {{"CONTOUR_ID", StoreCore::DataType_Int32}},
+                     {{{{450, 300}, {550, 300}}, {Variant(0)}}, {{{100, 300}, {200, 300}}, {Variant(0)}}});
+    const std::string problems = m_folder + "/problems.shp";
+    Kernel kernel;
+    kernel.setElevationFieldName("ELEV");
+    kernel.setContourInterval(10.0);
+    ASSERT_TRUE(kernel.popUpPossibleProblems(contourPath.c_str(), resultPath.c_str(), insertPath.c_str(),
+                                             problems.c_str()))
+        << kernel.getLastError();
+    const std::vector<Row> rows = readRows(problems);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].points, (Points{{450, 300}, {550, 300}}));
+    EXPECT_EQ(rows[0].values.at("CONTOUR_ID"), "0");
+}
+
 } // namespace
 } // namespace VelIsolineTests
 
