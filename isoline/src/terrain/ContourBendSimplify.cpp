@@ -54,14 +54,25 @@ bool inRange(const ContourBendSimplify::Triple& t, std::size_t n)
 
 } // namespace
 
+ContourBendSimplify::IndexList ContourBendSimplify::keyIndices(const Geometries::LineString* contour, double tolerance)
+{
+    if (contour == nullptr || contour->getPointsCount() < 2)
+        return {};
+    return contour->isClosed() ? Contour_Algorithm::getRingKeyIndices(contour, tolerance)
+                               : Contour_Algorithm::getLineKeyIndices(contour, tolerance);
+}
+
 bool ContourBendSimplify::getIndexGroup(const Geometries::Point& point, const Geometries::LineString* contour,
                                         double tolerance, Triple& triple)
 {
-    if (contour == nullptr || contour->getPointsCount() < 2)
+    return getIndexGroup(point, contour, keyIndices(contour, tolerance), triple);
+}
+
+bool ContourBendSimplify::getIndexGroup(const Geometries::Point& point, const Geometries::LineString* contour,
+                                        const IndexList& keys, Triple& triple)
+{
+    if (contour == nullptr)
         return false;
-    const Contour_Algorithm::IndexList keys = contour->isClosed()
-        ? Contour_Algorithm::getRingKeyIndices(contour, tolerance)
-        : Contour_Algorithm::getLineKeyIndices(contour, tolerance);
     const std::size_t count = keys.size();
     const auto& pts = contour->getPoints();
     for (std::size_t k = 0; k < count; ++k) {

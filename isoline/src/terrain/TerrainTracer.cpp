@@ -9,6 +9,7 @@
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -33,8 +34,55 @@ TerrainTracer::Entry& TerrainTracer::entry(int id, const Geometries::LineString*
     return made;
 }
 
+namespace {
+
+double orient(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c)
+{
+    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+}
+
+bool onSegment(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& p)
+{
+    return std::min(a.getX(), b.getX()) <= p.getX() && p.getX() <= std::max(a.getX(), b.getX())
+        && std::min(a.getY(), b.getY()) <= p.getY() && p.getY() <= std::max(a.getY(), b.getY());
+}
+
+// Whether the closed segments p-q and a-b share a point (exact signs).
+bool meet(const Geometries::Point& p, const Geometries::Point& q, const Geometries::Point& a,
+          const Geometries::Point& b)
+{
+    const double d1 = orient(a, b, p), d2 = orient(a, b, q), d3 = orient(p, q, a), d4 = orient(p, q, b);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return (d1 == 0 && onSegment(a, b, p)) || (d2 == 0 && onSegment(a, b, q)) || (d3 == 0 && onSegment(p, q, a))
+        || (d4 == 0 && onSegment(p, q, b));
+}
+
+// Whether the segment meets the line anywhere: a line it does not meet
+// cannot cross it, and most lines are ruled out here without GEOS.
+bool meetsLine(const Geometries::Point& p, const Geometries::Point& q, const Geometries::LineString* line)
+{
+    const double minX = std::min(p.getX(), q.getX()), maxX = std::max(p.getX(), q.getX());
+    const double minY = std::min(p.getY(), q.getY()), maxY = std::max(p.getY(), q.getY());
+    const auto& pts = line->getPoints();
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const Geometries::Point& a = pts[i - 1];
+        const Geometries::Point& b = pts[i];
+        if (std::max(a.getX(), b.getX()) < minX || std::min(a.getX(), b.getX()) > maxX
+            || std::max(a.getY(), b.getY()) < minY || std::min(a.getY(), b.getY()) > maxY)
+            continue;
+        if (meet(p, q, a, b))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TerrainTracer::crosses(Entry& entry, const Geometries::LineString* line, const Geometries::LineString* segment)
 {
+    if (!meetsLine(segment->getStart(), segment->getEnd(), line))
+        return false;
     if (!entry.preparedMade) {
         entry.prepared = GeosBridge::GeometryPreparedAlgo::create(line);
         entry.preparedMade = true;

@@ -35,6 +35,12 @@ public:
     // kMatchTolerance of it.
     static bool getIndexGroup(const Geometries::Point& point, const Geometries::LineString* contour, double tolerance,
                               Triple& triple);
+    // The same with the contour's characteristic vertices given (computed
+    // once per contour by the caller).
+    static bool getIndexGroup(const Geometries::Point& point, const Geometries::LineString* contour,
+                              const IndexList& keys, Triple& triple);
+    // The characteristic vertices getIndexGroup matches against.
+    static IndexList keyIndices(const Geometries::LineString* contour, double tolerance);
     // The vertices strictly inside each triple, for a contour of n stored
     // points; sorted, without duplicates. Degenerate triples give nothing.
     static IndexList collectDeleteIndices(const std::vector<Triple>& triples, Index n);

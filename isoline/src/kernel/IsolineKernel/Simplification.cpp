@@ -10,6 +10,7 @@
 #include "TerrainSteps.h"
 
 #include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
@@ -74,6 +75,8 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
     const int count = terrain->GetFeatureCount(true);
     const int contourKey = terrain->GetFeatureSchema()->GetFieldIndex("CONTOUR_ID");
     const int flagKey = terrain->GetFeatureSchema()->GetFieldIndex("FLAG");
+    // The characteristic vertices of each contour, computed once.
+    std::map<int, ContourBendSimplify::IndexList> keys;
     for (int k = 0; k < count; ++k) {
         FeaturePtr feature(terrain->GetFeature(k));
         const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
@@ -95,7 +98,10 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
                 continue;
             Triple triple{};
             // A vertex that matches no characteristic vertex adds no bend.
-            if (!ContourBendSimplify::getIndexGroup(line->getPoint(u), contour, tolerance, triple))
+            auto found = keys.find(ids[u]);
+            if (found == keys.end())
+                found = keys.emplace(ids[u], ContourBendSimplify::keyIndices(contour, tolerance)).first;
+            if (!ContourBendSimplify::getIndexGroup(line->getPoint(u), contour, found->second, triple))
                 continue;
             auto& list = bends.byContour[ids[u]];
             if (list.empty())
@@ -339,12 +345,22 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
     if (group == nullptr)
         group = makeTerrainGroup(contours.get());
 
-    // The generalized form of contour n, read once.
+    // The generalized form of contour n, read and prepared once.
     std::map<int, LinePtr> generalized;
-    auto generalizedOf = [&](int n) -> const Geometries::Geometry* {
-        auto found = generalized.find(n);
-        if (found != generalized.end())
-            return found->second.get();
+    std::map<int, GeosBridge::PreparedGeometry*> prepared;
+    struct PreparedRelease {
+        std::map<int, GeosBridge::PreparedGeometry*>& items;
+        ~PreparedRelease()
+        {
+            for (auto& item : items)
+                GeosBridge::GeometryPreparedAlgo::destroy(item.second);
+        }
+    } release{prepared};
+    auto generalizedOf = [&](int n) -> const GeosBridge::PreparedGeometry* {
+        auto found = prepared.find(n);
+        if (found != prepared.end())
+            return found->second;
+        GeosBridge::PreparedGeometry*& slotPrepared = prepared[n];
         LinePtr& slot = generalized[n];
         FeaturePtr contour(contours->GetFeature(n));
         const int resultId = contour != nullptr ? intValue(contour->Attributemap(), newIdKey, -1) : -1;
@@ -355,7 +371,9 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
             if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
                 slot.reset(l->clone());
         }
-        return slot.get();
+        if (slot != nullptr)
+            slotPrepared = GeosBridge::GeometryPreparedAlgo::create(slot.get());
+        return slotPrepared;
     };
 
     bool written = true;
@@ -377,11 +395,11 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
         std::vector<char> reported(batch.size(), 0);
         const Algorithm::AlgorithmVectorT<int> neighbours = group->getNeighborContour(contour, ContourGroup::kAllNeighbors);
         for (std::size_t m = 0; m < neighbours.size(); ++m) {
-            const Geometries::Geometry* other = generalizedOf(neighbours[m]);
+            const GeosBridge::PreparedGeometry* other = generalizedOf(neighbours[m]);
             if (other == nullptr)
                 continue;
             for (std::size_t b = 0; b < batch.size(); ++b) {
-                if (reported[b] || !GeosBridge::GeometryAlgo::intersects(batch[b]->GetGeometry(), other))
+                if (reported[b] || !GeosBridge::GeometryPreparedAlgo::preparedintersects(other, batch[b]->GetGeometry()))
                     continue;
                 reported[b] = 1;
                 written = insertFeatureCopy(target.get(), batch[b].get(), batch[b]->GetGeometry()) >= 0 && written;
