@@ -80,7 +80,16 @@ TEST_F(TerrainSheetRealDataTest, ValleyChainOnTheSheet)
         kernel.setContourInterval(20.0);
         kernel.setIsolineKernelType(static_cast<Vel::IsolineKernel::IsolineKernelType>(256));
         kernel.setSingleFilePath(single.c_str());
-        kernel.setDefaultFilePath((base + ".shp").c_str());
+        // Every layer in the test's folder (the default names would use the
+        // working folder).
+        kernel.setConnectFilePath((base + "_connect.shp").c_str());
+        kernel.setReverseFilePath((base + "_reverse.shp").c_str());
+        kernel.setValleyLineFilePath((base + "_valleyLine.shp").c_str());
+        kernel.setConnectValleyFilePath((base + "_connValley.shp").c_str());
+        kernel.setPartValleyFilePath((base + "_partValley.shp").c_str());
+        kernel.setGeneralizedFilePath((base + "_generalized.shp").c_str());
+        kernel.setInsertLinesFilePath((base + "_insertLines.shp").c_str());
+        kernel.setPossibleProblemFilePath((base + "_problems.shp").c_str());
         ASSERT_TRUE(kernel.generalize()) << kernel.getLastError();
         std::printf("[%s] connected %zu, oriented %zu, valley segments %zu, valley lines %zu, selected %zu, "
                     "generalized %zu, insert lines %zu, problems %zu\n",
