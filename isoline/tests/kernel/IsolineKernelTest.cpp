@@ -48,19 +48,29 @@ TEST_F(IsolineKernelTest, NewKernelAndTheStepChainOfEachType)
     const std::string single = writeLayer("single", {{{{10, 0}, {10, 100}}, 10.0, "a"}, {{{20, 0}, {20, 100}}, 20.0, "b"}},
                                           &kFrame);
     const std::string connect = m_folder + "/connect.shp", reverse = m_folder + "/reverse.shp";
+    const std::string generalized = m_folder + "/generalized.shp", problems = m_folder + "/problems.shp";
     struct Case {
         int type;
-        bool connection, orientation;
+        bool connection, orientation, valleyChain, problemReport;
     };
-    // 128 and 256 also name the valley chain, which this kernel does not
-    // offer yet.
-    for (const Case& c : {Case{0, false, false}, Case{1, false, false}, Case{2, true, false}, Case{3, false, false},
-                          Case{4, true, true}, Case{8, true, true}, Case{16, true, true}, Case{32, true, true},
-                          Case{64, true, true}, Case{128, true, true}, Case{256, true, true}, Case{512, false, false}}) {
+    // 128 runs the valley chain up to the generalized contours, 256 also
+    // the problem report.
+    for (const Case& c : {Case{0, false, false, false, false}, Case{1, false, false, false, false},
+                          Case{2, true, false, false, false}, Case{3, false, false, false, false},
+                          Case{4, true, true, false, false}, Case{8, true, true, false, false},
+                          Case{16, true, true, false, false}, Case{32, true, true, false, false},
+                          Case{64, true, true, false, false}, Case{128, true, true, true, false},
+                          Case{256, true, true, true, true}, Case{512, false, false, false, false}}) {
         SCOPED_TRACE(c.type);
-        std::filesystem::remove(connect);
-        std::filesystem::remove(reverse);
+        for (const std::string& path : {connect, reverse, generalized, problems})
+            std::filesystem::remove(path);
         Kernel kernel;
+        kernel.setValleyLineFilePath((m_folder + "/valley.shp").c_str());
+        kernel.setConnectValleyFilePath((m_folder + "/connValley.shp").c_str());
+        kernel.setPartValleyFilePath((m_folder + "/partValley.shp").c_str());
+        kernel.setGeneralizedFilePath(generalized.c_str());
+        kernel.setInsertLinesFilePath((m_folder + "/inserts.shp").c_str());
+        kernel.setPossibleProblemFilePath(problems.c_str());
         kernel.setElevationFieldName("ELEV");
         kernel.setContourInterval(10.0);
         kernel.setSingleFilePath(single.c_str());
@@ -72,6 +82,8 @@ TEST_F(IsolineKernelTest, NewKernelAndTheStepChainOfEachType)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(layerExists(connect), c.connection);
         EXPECT_EQ(layerExists(reverse), c.orientation);
+        EXPECT_EQ(layerExists(generalized), c.valleyChain);
+        EXPECT_EQ(layerExists(problems), c.problemReport);
     }
 
     // The frame flag gates generalize(); generalize(list) sets it first.

@@ -127,6 +127,44 @@ public:
     // timing lines for the caller's log (getTiming).
     bool adjustContoursOrientation(const char* inputPath, const char* outputPath);
 
+    // Writes the valley (ridge) points of every contour, at the parameter
+    // as tolerance, as a point layer with the contour's id in CONTOUR_ID.
+    bool getValleyPoints(const char* inputPath, const char* outputPath);
+    bool getRidgePoints(const char* inputPath, const char* outputPath);
+    // Links each valley (ridge) point of every contour but the last four
+    // (the frame sides) to the nearest such point of its neighbours (the
+    // contours of another elevation across the bands on either side; all
+    // neighbours when the elevation field name is empty), writing two-point
+    // segments with sID (the contour) and eID (the neighbour reached). The
+    // valley step keeps its contour group for the problem report.
+    bool getValleyLines(const char* inputPath, const char* outputPath);
+    bool getRidgeLines(const char* inputPath, const char* outputPath);
+    // Joins the segments that meet end to end into lines with the contours
+    // crossed (CONTOUR_ID) and the segments joined (TERRAIN_ID), as id
+    // lists each followed by a comma.
+    bool connectTerrainLines(const char* inputPath, const char* outputPath);
+    // Writes the minor terrain lines with FLAG 0 (short isolated line) or 1
+    // (side branch ending on a junction), by the two rule sets.
+    bool selectTerrainLines(const char* inputPath, const char* outputPath);
+    bool selectTerrainLinesDifferent(const char* inputPath, const char* outputPath);
+    // Removes, on every contour a selected terrain line crosses, the bend at
+    // the crossing (closed contours below an area of 100000 stay as they
+    // are), repairing bends whose removal makes the contour cross itself;
+    // writes every contour, the changed ones first.
+    bool generalizeContours(const char* terrainPath, const char* contourPath, const char* outputPath);
+    bool generalizeContoursDifferent(const char* terrainPath, const char* contourPath, const char* outputPath);
+    // The same into a result layer whose OLD_ID holds the source contour's
+    // id, with the lines that replaced removed bends in an insert-line
+    // layer; rewrites NEW_ID of the contour layer (opened editable) with the
+    // result feature's id.
+    bool generalizeContoursDifferent1(const char* terrainPath, const char* contourPath, const char* resultPath,
+                                      const char* insertLinesPath);
+    // Copies each insert line that intersects the generalized form of a
+    // neighbour of its contour into the problem layer, once. Uses and then
+    // releases the contour group of the valley-line step (or builds one).
+    bool popUpPossibleProblems(const char* contourPath, const char* resultPath, const char* insertLinesPath,
+                               const char* problemPath);
+
     // The feature ids the orientation step reversed.
     const std::set<int>& getReverseContourSet() const { return m_reverseContourSet; }
     // The reason the last failed step gave; empty after a success.
@@ -154,6 +192,14 @@ private:
 
     // Connection.
     class ChainWalk;
+
+    // Terrain lines.
+    bool terrainPointsStep(const char* inputPath, const char* outputPath, bool valley);
+    bool terrainLinesStep(const char* inputPath, const char* outputPath, bool valley);
+    bool terrainSelectStep(const char* inputPath, const char* outputPath, bool different);
+    bool generalizeStep(const char* terrainPath, const char* contourPath, const char* outputPath, bool different);
+    std::unique_ptr<ContourGroup> makeTerrainGroup(StoreCore::DataStore* store) const;
+    char terrainNeighbourType() const;
 
     // Orientation.
     void calculateStartIDs(Algorithm::AlgorithmVectorT<int>& startIDs, Algorithm::AlgorithmVectorT<int>& lowerIDs,

@@ -15,6 +15,9 @@ namespace {
 // Step bits of a kernel type's mask.
 constexpr int kConnectionStep = 2;
 constexpr int kOrientationStep = 4;
+constexpr int kValleyLineStep = 32;
+constexpr int kValleyChainStep = 128;
+constexpr int kProblemStep = 256;
 
 std::string textOf(const char* text) { return text != nullptr ? text : ""; }
 
@@ -127,13 +130,25 @@ bool IsolineKernel::generalize()
     if (!m_frameFlag || static_cast<int>(m_kernelType) == 0)
         return true;
     const int mask = getGeneralizationTypeNumber(m_kernelType);
-    // The valley-line steps of masks 255 and 511 (bits 32, 128 and 256)
-    // belong to steps this kernel does not offer yet; those chains run the
-    // connection and the orientation.
     if ((mask & kConnectionStep) != 0 && !connnectContoursUsingTopo(m_singleFilePath.c_str(), m_connectFilePath.c_str()))
         return false;
     if ((mask & kOrientationStep) != 0
         && !adjustContoursOrientation(m_connectFilePath.c_str(), m_reverseFilePath.c_str()))
+        return false;
+    if ((mask & kValleyLineStep) != 0 && !getValleyLines(m_reverseFilePath.c_str(), m_valleyLineFilePath.c_str()))
+        return false;
+    if ((mask & kValleyChainStep) != 0) {
+        if (!connectTerrainLines(m_valleyLineFilePath.c_str(), m_connectValleyFilePath.c_str()))
+            return false;
+        if (!selectTerrainLinesDifferent(m_connectValleyFilePath.c_str(), m_partValleyFilePath.c_str()))
+            return false;
+        if (!generalizeContoursDifferent1(m_partValleyFilePath.c_str(), m_reverseFilePath.c_str(),
+                                          m_generalizedFilePath.c_str(), m_insertLinesFilePath.c_str()))
+            return false;
+    }
+    if ((mask & kProblemStep) != 0
+        && !popUpPossibleProblems(m_reverseFilePath.c_str(), m_generalizedFilePath.c_str(),
+                                  m_insertLinesFilePath.c_str(), m_possibleProblemFilePath.c_str()))
         return false;
     return true;
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+// Removing the bends of a contour where minor terrain lines cross it. A bend
+// is a triple (a, b, c) of characteristic vertex indices: b where a terrain
+// line meets the contour, a and c the characteristic vertices before and
+// after it (cyclically). Removing a bend deletes the vertices strictly
+// between a and c (over the start of a closed contour when the bend wraps),
+// so the contour runs straight from a to c. A bend whose chord would cross
+// the contour with only that bend removed is replaced instead by the point
+// halfway between its apex and its chord's midpoint. Closed contours stay
+// closed. A deletion that would remove every vertex changes nothing.
+
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace IsolineKernel {
+
+class ContourBendSimplify {
+public:
+    using Index = std::uint64_t;
+    using IndexList = std::vector<Index>;
+    using Triple = std::array<Index, 3>;
+    using Points = std::vector<Geometries::Point>;
+
+    // Distance within which a terrain-line vertex matches a characteristic vertex.
+    static constexpr double kMatchTolerance = 0.01;
+
+    // The bend at the point: false when no characteristic vertex lies within
+    // kMatchTolerance of it.
+    static bool getIndexGroup(const Geometries::Point& point, const Geometries::LineString* contour, double tolerance,
+                              Triple& triple);
+    // The same with the contour's characteristic vertices given (computed
+    // once per contour by the caller).
+    static bool getIndexGroup(const Geometries::Point& point, const Geometries::LineString* contour,
+                              const IndexList& keys, Triple& triple);
+    // The characteristic vertices getIndexGroup matches against.
+    static IndexList keyIndices(const Geometries::LineString* contour, double tolerance);
+    // The vertices strictly inside each triple, for a contour of n stored
+    // points; sorted, without duplicates. Degenerate triples give nothing.
+    static IndexList collectDeleteIndices(const std::vector<Triple>& triples, Index n);
+    // The points without the listed ones; closed again when the input was
+    // closed. A list covering every point leaves the points unchanged.
+    static Points generalizedContour(const Points& points, IndexList indices);
+    // Positions (in triples) of the bends whose chord crosses the contour
+    // with that bend removed.
+    static std::vector<std::size_t> getSelfIntersectIndex(const Points& points, const std::vector<Triple>& triples);
+    // The contour with its bends removed and the crossing ones replaced by
+    // their points; insertLines (may be null) receives one line per triple:
+    // the chord (a, c) or, for a crossing bend, (a, M, c). Without crossing
+    // bends the insert lines are the chords of the deletion runs.
+    static Points dealSelfIntersectContour(const Points& points, const std::vector<Triple>& triples,
+                                           std::vector<Points>* insertLines);
+    // The contour with every bend removed and the bends at the listed
+    // positions replaced by their points, closed again when the input was;
+    // insertLines (may be null) receives (a, M, c) for a replaced bend and
+    // the chord (a, c) for any other.
+    static Points replaceBends(const Points& points, const std::vector<Triple>& triples,
+                               const std::vector<std::size_t>& crossing, std::vector<Points>* insertLines);
+    // The chords over the runs of consecutive (cyclically) deleted indices.
+    static std::vector<Points> getContourInsert(const Points& points, const IndexList& deleted);
+
+    static bool isClosed(const Points& points) { return points.size() > 1 && points.front() == points.back(); }
+};
+
+} // namespace IsolineKernel
+} // namespace Vel

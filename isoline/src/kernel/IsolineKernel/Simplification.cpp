@@ -1,0 +1,420 @@
+// The contour simplification along selected terrain lines and the report of
+// insert lines that touch a neighbouring generalized contour.
+
+#include <IsolineKernel/kernel/IsolineKernel.h>
+#include <IsolineKernel/terrain/ContourBendSimplify.h>
+#include <IsolineKernel/terrain/TerrainPoints.h>
+#include <IsolineKernel/toolbox/Contour_Algorithm.h>
+
+#include "LayerOutput.h"
+#include "TerrainSteps.h"
+
+#include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/GeometryFactory.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace Vel {
+namespace IsolineKernel {
+
+using namespace terrain_steps;
+using Triple = ContourBendSimplify::Triple;
+using Points = ContourBendSimplify::Points;
+
+namespace {
+
+// Closed contours enclosing less than this area are never generalized.
+constexpr double kMinClosedArea = 100000.0;
+constexpr double kSelfIntersectTolerance = 0.001;
+
+LinePtr lineFrom(const Points& points)
+{
+    Geometries::GeoVectorT<Geometries::Point> vertices;
+    for (const Geometries::Point& p : points)
+        vertices.push_back(p);
+    return LinePtr(Geometries::GeometryFactory::createLineString(vertices));
+}
+
+// The contour lines by id, each read once.
+class ContourCache {
+public:
+    explicit ContourCache(StoreCore::DataStore* store) : m_store(store) {}
+    const Geometries::LineString* line(int id)
+    {
+        auto found = m_lines.find(id);
+        if (found != m_lines.end())
+            return found->second.get();
+        LinePtr& slot = m_lines[id];
+        FeaturePtr feature(m_store->GetFeature(id));
+        if (feature != nullptr) {
+            if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
+                slot.reset(l->clone());
+        }
+        return slot.get();
+    }
+
+private:
+    StoreCore::DataStore* m_store;
+    std::map<int, LinePtr> m_lines;
+};
+
+// The bends of every contour crossed by a selected terrain line, by
+// contour id, and the contours touched in order of first use.
+struct Bends {
+    std::vector<int> touched;
+    std::map<int, std::vector<Triple>> byContour;
+};
+
+Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double tolerance)
+{
+    Bends bends;
+    const int count = terrain->GetFeatureCount(true);
+    const int contourKey = terrain->GetFeatureSchema()->GetFieldIndex("CONTOUR_ID");
+    const int flagKey = terrain->GetFeatureSchema()->GetFieldIndex("FLAG");
+    // The characteristic vertices of each contour, computed once.
+    std::map<int, ContourBendSimplify::IndexList> keys;
+    for (int k = 0; k < count; ++k) {
+        FeaturePtr feature(terrain->GetFeature(k));
+        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
+                                              : nullptr;
+        if (line == nullptr)
+            continue;
+        const auto& values = feature->Attributemap();
+        std::vector<int> ids = Contour_Algorithm::extractIDsFromText(
+            values.find(contourKey) && values.at(contourKey).toString() != nullptr ? values.at(contourKey).toString()
+                                                                                    : "");
+        const int flag = intValue(values, flagKey, 0);
+        if (flag == 1 && !ids.empty())
+            ids.pop_back();
+        for (std::size_t u = 0; u < ids.size() && u < line->getPointsCount(); ++u) {
+            const Geometries::LineString* contour = contours.line(ids[u]);
+            if (contour == nullptr)
+                continue;
+            if (contour->isClosed() && std::fabs(TerrainPoints::signedArea2(contour)) / 2.0 < kMinClosedArea)
+                continue;
+            Triple triple{};
+            // A vertex that matches no characteristic vertex adds no bend.
+            auto found = keys.find(ids[u]);
+            if (found == keys.end())
+                found = keys.emplace(ids[u], ContourBendSimplify::keyIndices(contour, tolerance)).first;
+            if (!ContourBendSimplify::getIndexGroup(line->getPoint(u), contour, found->second, triple))
+                continue;
+            auto& list = bends.byContour[ids[u]];
+            if (list.empty())
+                bends.touched.push_back(ids[u]);
+            list.push_back(triple);
+        }
+    }
+    for (auto& item : bends.byContour)
+        std::sort(item.second.begin(), item.second.end());
+    return bends;
+}
+
+} // namespace
+
+bool IsolineKernel::generalizeContours(const char* terrainPath, const char* contourPath, const char* outputPath)
+{
+    return generalizeStep(terrainPath, contourPath, outputPath, false);
+}
+
+bool IsolineKernel::generalizeContoursDifferent(const char* terrainPath, const char* contourPath,
+                                                const char* outputPath)
+{
+    return generalizeStep(terrainPath, contourPath, outputPath, true);
+}
+
+bool IsolineKernel::generalizeStep(const char* terrainPath, const char* contourPath, const char* outputPath,
+                                   bool different)
+{
+    (void)different; // both keep the plain removal when the repair gives nothing
+    std::string terrainIn, contourIn, output, reason;
+    if (!normalizeLayerPath(terrainPath, terrainIn, reason))
+        return fail(terrainIn, reason);
+    if (!normalizeLayerPath(contourPath, contourIn, reason))
+        return fail(contourIn, reason);
+    if (!normalizeLayerPath(outputPath, output, reason))
+        return fail(output, reason);
+    m_lastError.clear();
+    InputLayer terrain(openLayerStore(terrainIn, false));
+    if (!terrain)
+        return fail(terrainIn, "cannot be opened");
+    InputLayer contours(openLayerStore(contourIn, false));
+    if (!contours)
+        return fail(contourIn, "cannot be opened");
+    OutputLayer target;
+    if (!target.stage(output, reason))
+        return fail(output, reason);
+    target.adopt(createLayerStoreLike(target.stagedPath(), contours.get()));
+    if (target.get() == nullptr)
+        return fail(output, "cannot be created");
+
+    ContourCache cache(contours.get());
+    const Bends bends = collectBends(terrain.get(), cache, m_parameter);
+    bool written = true;
+    for (const auto& [id, triples] : bends.byContour) {
+        FeaturePtr feature(contours->GetFeature(id));
+        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
+                                              : nullptr;
+        if (line == nullptr) {
+            written = false;
+            continue;
+        }
+        const Points points(line->begin(), line->end());
+        Points result =
+            ContourBendSimplify::generalizedContour(points, ContourBendSimplify::collectDeleteIndices(triples, points.size()));
+        LinePtr candidate = lineFrom(result);
+        if (Contour_Algorithm::isSelfIntersect(candidate.get(), kSelfIntersectTolerance)) {
+            Points repaired = ContourBendSimplify::dealSelfIntersectContour(points, triples, nullptr);
+            // An empty repair keeps the plain removal: no contour is lost.
+            if (!repaired.empty())
+                result = std::move(repaired);
+        }
+        written = insertFeatureCopy(target.get(), feature.get(), lineFrom(result).get()) >= 0 && written;
+    }
+    const int count = contours->GetFeatureCount(true);
+    for (int id = 0; id < count; ++id) {
+        if (bends.byContour.count(id) != 0)
+            continue;
+        FeaturePtr feature(contours->GetFeature(id));
+        if (feature == nullptr) {
+            written = false;
+            continue;
+        }
+        written = insertFeatureCopy(target.get(), feature.get(), feature->GetGeometry()) >= 0 && written;
+    }
+    if (!written)
+        return fail(output, "a feature was not written");
+    terrain.reset(nullptr);
+    contours.reset(nullptr);
+    if (!target.commit(reason))
+        return fail(output, reason);
+    return true;
+}
+
+bool IsolineKernel::generalizeContoursDifferent1(const char* terrainPath, const char* contourPath,
+                                                 const char* resultPath, const char* insertLinesPath)
+{
+    std::string terrainIn, contourIn, resultOut, insertOut, reason;
+    if (!normalizeLayerPath(terrainPath, terrainIn, reason))
+        return fail(terrainIn, reason);
+    if (!normalizeLayerPath(contourPath, contourIn, reason))
+        return fail(contourIn, reason);
+    if (!normalizeLayerPath(resultPath, resultOut, reason))
+        return fail(resultOut, reason);
+    if (!normalizeLayerPath(insertLinesPath, insertOut, reason))
+        return fail(insertOut, reason);
+    m_lastError.clear();
+    InputLayer terrain(openLayerStore(terrainIn, false));
+    if (!terrain)
+        return fail(terrainIn, "cannot be opened");
+    // NEW_ID is rewritten in place.
+    InputLayer contours(openLayerStore(contourIn, true));
+    if (!contours)
+        return fail(contourIn, "cannot be opened for editing");
+    const int newIdKey = contours->GetFeatureSchema()->GetFieldIndex("NEW_ID");
+    if (newIdKey < 0)
+        return fail(contourIn, "has no NEW_ID field");
+    OutputLayer result;
+    if (!result.stage(resultOut, reason))
+        return fail(resultOut, reason);
+    {
+        SchemaPtr schema(contours->GetFeatureSchema()->Clone());
+        schema->SetField(static_cast<std::uint64_t>(newIdKey),
+                         StoreCore::Field::CreateField("OLD_ID", "", StoreCore::DataType_Int32, 10, 0, ""), true);
+        result.adopt(createLayerStore(result.stagedPath(), contours.get(), schema.get()));
+    }
+    if (result.get() == nullptr)
+        return fail(resultOut, "cannot be created");
+    OutputLayer inserts;
+    if (!inserts.stage(insertOut, reason))
+        return fail(insertOut, reason);
+    {
+        SchemaPtr schema = makeSchema({{"CONTOUR_ID", StoreCore::DataType_Int32, 10}},
+                                      Geometries::GeometryType_LineString,
+                                      contours->GetFeatureSchema()->GetStringEncoding());
+        inserts.adopt(createLayerStore(inserts.stagedPath(), contours.get(), schema.get()));
+    }
+    if (inserts.get() == nullptr)
+        return fail(insertOut, "cannot be created");
+
+    ContourCache cache(contours.get());
+    const Bends bends = collectBends(terrain.get(), cache, m_parameter);
+    bool written = true;
+    bool updated = true;
+    // Copies the contour with the line into the result and points its
+    // NEW_ID at the copy.
+    auto writeResult = [&](StoreCore::Feature* feature, const Geometries::Geometry* geometry) {
+        StoreCore::Feature out(-1, "", result->GetFeatureSchema());
+        out.SetAttributeMap(feature->Attributemap());
+        if (out.Attributemap().find(newIdKey))
+            out.ChangeAttribute(newIdKey, StoreCore::Variant(feature->FID()));
+        else
+            out.AddAttribute(newIdKey, StoreCore::Variant(feature->FID()));
+        out.SetGeometry(geometry != nullptr ? geometry->clone() : nullptr, true);
+        const int newId = result->InsertFeature(&out);
+        if (newId < 0) {
+            written = false;
+            return;
+        }
+        if (feature->Attributemap().find(newIdKey))
+            feature->ChangeAttribute(newIdKey, StoreCore::Variant(newId));
+        else
+            feature->AddAttribute(newIdKey, StoreCore::Variant(newId));
+        updated = contours->UpdateFeature(feature) && updated;
+    };
+    for (int id : bends.touched) {
+        const std::vector<Triple>& triples = bends.byContour.at(id);
+        FeaturePtr feature(contours->GetFeature(id));
+        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
+                                              : nullptr;
+        if (line == nullptr) {
+            written = false;
+            continue;
+        }
+        const Points points(line->begin(), line->end());
+        std::vector<Points> insertLines;
+        const Points repaired = ContourBendSimplify::dealSelfIntersectContour(points, triples, &insertLines);
+        for (const Points& insert : insertLines)
+            written = insertGeometryWithId(inserts.get(), lineFrom(insert).get(), id) >= 0 && written;
+        writeResult(feature.get(), lineFrom(repaired).get());
+    }
+    const std::set<int> touched(bends.touched.begin(), bends.touched.end());
+    const int count = contours->GetFeatureCount(true);
+    for (int id = 0; id < count; ++id) {
+        if (touched.count(id) != 0)
+            continue;
+        FeaturePtr feature(contours->GetFeature(id));
+        if (feature == nullptr) {
+            written = false;
+            continue;
+        }
+        writeResult(feature.get(), feature->GetGeometry());
+    }
+    if (!written)
+        return fail(resultOut, "a feature was not written");
+    if (!updated)
+        return fail(contourIn, "NEW_ID could not be updated");
+    terrain.reset(nullptr);
+    contours.reset(nullptr);
+    if (!result.commit(reason))
+        return fail(resultOut, reason);
+    if (!inserts.commit(reason))
+        return fail(insertOut, reason);
+    return true;
+}
+
+bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* resultPath, const char* insertLinesPath,
+                                          const char* problemPath)
+{
+    std::string contourIn, resultIn, insertIn, output, reason;
+    if (!normalizeLayerPath(contourPath, contourIn, reason))
+        return fail(contourIn, reason);
+    if (!normalizeLayerPath(resultPath, resultIn, reason))
+        return fail(resultIn, reason);
+    if (!normalizeLayerPath(insertLinesPath, insertIn, reason))
+        return fail(insertIn, reason);
+    if (!normalizeLayerPath(problemPath, output, reason))
+        return fail(output, reason);
+    m_lastError.clear();
+    InputLayer contours(openLayerStore(contourIn, false));
+    if (!contours)
+        return fail(contourIn, "cannot be opened");
+    InputLayer results(openLayerStore(resultIn, false));
+    if (!results)
+        return fail(resultIn, "cannot be opened");
+    InputLayer inserts(openLayerStore(insertIn, false));
+    if (!inserts)
+        return fail(insertIn, "cannot be opened");
+    OutputLayer target;
+    if (!target.stage(output, reason))
+        return fail(output, reason);
+    target.adopt(createLayerStoreLike(target.stagedPath(), inserts.get()));
+    if (target.get() == nullptr)
+        return fail(output, "cannot be created");
+    const int newIdKey = contours->GetFeatureSchema()->GetFieldIndex("NEW_ID");
+    const int contourKey = inserts->GetFeatureSchema()->GetFieldIndex("CONTOUR_ID");
+    if (newIdKey < 0)
+        return fail(contourIn, "has no NEW_ID field");
+    if (contourKey < 0)
+        return fail(insertIn, "has no CONTOUR_ID field");
+    std::unique_ptr<ContourGroup> group = std::move(m_terrainGroup);
+    if (group == nullptr)
+        group = makeTerrainGroup(contours.get());
+
+    // The generalized form of contour n, read and prepared once.
+    std::map<int, LinePtr> generalized;
+    std::map<int, GeosBridge::PreparedGeometry*> prepared;
+    struct PreparedRelease {
+        std::map<int, GeosBridge::PreparedGeometry*>& items;
+        ~PreparedRelease()
+        {
+            for (auto& item : items)
+                GeosBridge::GeometryPreparedAlgo::destroy(item.second);
+        }
+    } release{prepared};
+    auto generalizedOf = [&](int n) -> const GeosBridge::PreparedGeometry* {
+        auto found = prepared.find(n);
+        if (found != prepared.end())
+            return found->second;
+        GeosBridge::PreparedGeometry*& slotPrepared = prepared[n];
+        LinePtr& slot = generalized[n];
+        FeaturePtr contour(contours->GetFeature(n));
+        const int resultId = contour != nullptr ? intValue(contour->Attributemap(), newIdKey, -1) : -1;
+        if (resultId < 0)
+            return nullptr;
+        FeaturePtr feature(results->GetFeature(resultId));
+        if (feature != nullptr) {
+            if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
+                slot.reset(l->clone());
+        }
+        if (slot != nullptr)
+            slotPrepared = GeosBridge::GeometryPreparedAlgo::create(slot.get());
+        return slotPrepared;
+    };
+
+    bool written = true;
+    const int count = inserts->GetFeatureCount(true);
+    int k = 0;
+    while (k < count) {
+        std::vector<FeaturePtr> batch;
+        int contour = -1;
+        for (; k < count; ++k) {
+            FeaturePtr feature(inserts->GetFeature(k));
+            if (feature == nullptr)
+                continue;
+            const int c = intValue(feature->Attributemap(), contourKey, -1);
+            if (!batch.empty() && c != contour)
+                break;
+            contour = c;
+            batch.push_back(std::move(feature));
+        }
+        std::vector<char> reported(batch.size(), 0);
+        const Algorithm::AlgorithmVectorT<int> neighbours = group->getNeighborContour(contour, ContourGroup::kAllNeighbors);
+        for (std::size_t m = 0; m < neighbours.size(); ++m) {
+            const GeosBridge::PreparedGeometry* other = generalizedOf(neighbours[m]);
+            if (other == nullptr)
+                continue;
+            for (std::size_t b = 0; b < batch.size(); ++b) {
+                if (reported[b] || !GeosBridge::GeometryPreparedAlgo::preparedintersects(other, batch[b]->GetGeometry()))
+                    continue;
+                reported[b] = 1;
+                written = insertFeatureCopy(target.get(), batch[b].get(), batch[b]->GetGeometry()) >= 0 && written;
+            }
+        }
+    }
+    if (!written)
+        return fail(output, "a feature was not written");
+    contours.reset(nullptr);
+    results.reset(nullptr);
+    inserts.reset(nullptr);
+    if (!target.commit(reason))
+        return fail(output, reason);
+    return true;
+}
+
+} // namespace IsolineKernel
+} // namespace Vel
