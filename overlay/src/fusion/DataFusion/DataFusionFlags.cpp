@@ -13,6 +13,7 @@
 #include <StoreTools/DataStoreStream.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -134,6 +135,104 @@ bool checkStores(DataStore* target, DataStore* source)
     return true;
 }
 
+// Whether an update writes into a target key field: later key queries then
+// see the earlier writes, so the writes cannot wait.
+bool writesTouchKeys(const std::vector<FieldPair>& keys, const std::vector<FieldPair>& updates)
+{
+    for (const FieldPair& update : updates)
+        for (const FieldPair& key : keys)
+            if (update.target == key.target)
+                return true;
+    return false;
+}
+
+void applyValues(Feature* hit, const StoreCore::AttributeMap& attributes, const std::vector<FieldPair>& updates)
+{
+    for (const FieldPair& update : updates)
+        if (attributes.find(update.source))
+            hit->ChangeAttribute(update.target, attributes.at(update.source));
+}
+
+// Writes each source feature's values into its matches before the next key
+// query runs.
+bool updateAsRead(DataStore* target, DataStore* source, const FeatureSchema* sourceSchema,
+                  const std::vector<FieldPair>& keys, const std::vector<FieldPair>& updates)
+{
+    bool result = true;
+    DataStoreRead reader;
+    Ids blockIds;
+    Features block;
+    while (FeaturePtr feature{source->GetNextFeature()}) {
+        const std::string condition = keyCondition(feature.get(), sourceSchema, keys);
+        if (condition.empty())
+            continue;
+        const Ids hits = target->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        if (!hits.empty()) {
+            reader.setDataStore(target);
+            reader.setFilterSelection(hits);
+            reader.resetReading(false);
+            while (reader.getNextBlock(blockIds, block)) {
+                for (Feature* hit : block)
+                    if (hit != nullptr)
+                        applyValues(hit, feature->Attributemap(), updates);
+                if (!target->UpdateFeature(block))
+                    result = false;
+            }
+            reader.reset();
+        }
+        target->ResetReading();
+    }
+    return result;
+}
+
+// Runs every key query first and writes afterwards, each target once with
+// the values of the last source feature that matched it: a store that
+// refreshes its query cache after every write (a shapefile's attribute
+// cache) would otherwise rebuild it once per source feature.
+bool updateAfterMatching(DataStore* target, DataStore* source, const FeatureSchema* sourceSchema,
+                         const std::vector<FieldPair>& keys, const std::vector<FieldPair>& updates)
+{
+    std::vector<StoreCore::AttributeMap> sourceValues;
+    std::unordered_map<int, size_t> lastMatch;
+    Ids matched;
+    while (FeaturePtr feature{source->GetNextFeature()}) {
+        const std::string condition = keyCondition(feature.get(), sourceSchema, keys);
+        if (condition.empty())
+            continue;
+        const Ids hits = target->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        if (hits.empty())
+            continue;
+        StoreCore::AttributeMap values;
+        const StoreCore::AttributeMap& attributes = feature->Attributemap();
+        for (const FieldPair& update : updates)
+            if (attributes.find(update.source))
+                values.insert(update.source, attributes.at(update.source));
+        sourceValues.push_back(std::move(values));
+        for (int id : hits) {
+            if (lastMatch.find(id) == lastMatch.end())
+                matched.push_back(id);
+            lastMatch[id] = sourceValues.size() - 1;
+        }
+    }
+    target->ResetReading();
+
+    bool result = true;
+    DataStoreRead reader;
+    reader.setDataStore(target);
+    reader.setFilterSelection(matched);
+    reader.resetReading(true);
+    Ids blockIds;
+    Features block;
+    while (reader.getNextBlock(blockIds, block)) {
+        for (size_t i = 0; i < block.size(); ++i)
+            if (block[i] != nullptr)
+                applyValues(block[i], sourceValues[lastMatch[blockIds[i]]], updates);
+        if (!target->UpdateFeature(block))
+            result = false;
+    }
+    return result;
+}
+
 const char* const kUnequalLists = "targetFields count  not equal with operatorFields count!";
 
 } // namespace
@@ -166,35 +265,9 @@ bool DataFusion::dataUpdate(DataStore* target, DataStore* source, Names& targetK
         return false;
 
     target->SetUpdateSpatialIndex(false);
-    bool result = true;
-    DataStoreRead reader;
-    Ids blockIds;
-    Features block;
-    while (FeaturePtr feature{source->GetNextFeature()}) {
-        const std::string condition = keyCondition(feature.get(), sourceSchema, keys);
-        if (condition.empty())
-            continue;
-        const Ids hits = target->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
-        if (!hits.empty()) {
-            const StoreCore::AttributeMap& attributes = feature->Attributemap();
-            reader.setDataStore(target);
-            reader.setFilterSelection(hits);
-            reader.resetReading(false);
-            while (reader.getNextBlock(blockIds, block)) {
-                for (Feature* hit : block) {
-                    if (hit == nullptr)
-                        continue;
-                    for (const FieldPair& update : updates)
-                        if (attributes.find(update.source))
-                            hit->ChangeAttribute(update.target, attributes.at(update.source));
-                }
-                if (!target->UpdateFeature(block))
-                    result = false;
-            }
-            reader.reset();
-        }
-        target->ResetReading();
-    }
+    const bool result = writesTouchKeys(keys, updates)
+                            ? updateAsRead(target, source, sourceSchema, keys, updates)
+                            : updateAfterMatching(target, source, sourceSchema, keys, updates);
     target->SetUpdateSpatialIndex(true);
     target->ResetReading();
     source->ResetReading();
