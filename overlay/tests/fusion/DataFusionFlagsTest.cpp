@@ -117,6 +117,19 @@ TEST_F(DataFusionFlagsTest, UpdateMatchesTextAndNumberKeysAndTheLastSourceWins)
     }
 }
 
+TEST_F(DataFusionFlagsTest, WritesIntoTheKeyFieldAreSeenByTheNextKeyQuery)
+{
+    // The first source renames k1 to k3; the second then matches both k3s.
+    DataStore* target = targets();
+    DataStore* source = layer("source", {{"k1", 0, "k3", ""}, {"k3", 0, "done", ""}});
+    ASSERT_TRUE(target && source);
+    Names keys = names({"KEY"});
+    Names targetFields = names({"KEY"});
+    Names sourceFields = names({"VAL"});
+    EXPECT_TRUE(DataFusion::dataUpdate(target, source, keys, keys, targetFields, sourceFields));
+    EXPECT_EQ(column(target, kKey), (Texts{"k0", "done", "O'Brien", "done", "k4"}));
+}
+
 TEST_F(DataFusionFlagsTest, AKeyPairNamingAMissingFieldIsReportedAndLeftOutOfTheQuery)
 {
     DataStore* target = targets();
