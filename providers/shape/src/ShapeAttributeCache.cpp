@@ -9,6 +9,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/GeneralDataStore.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,8 @@ void ShapeAttributeCache::release()
 {
     m_table.reset();
     m_connection.reset();
+    m_indexed.clear();
+    m_filled = false;
 }
 
 bool ShapeAttributeCache::failed(const std::string& message)
@@ -104,7 +107,8 @@ bool ShapeAttributeCache::fill(GeneralDataStore& layer, FeatureSchema* schema)
 {
     if (m_table == nullptr)
         return failed("there is no cache table");
-    if (m_table->GetFeatureCount(true) > 0)
+    // Counting the table's rows would cost a pass over them per query.
+    if (m_filled || m_table->GetFeatureCount(true) > 0)
         return true;
     m_batches.clear();
     FeatureSchema* saved = schema->Clone();
@@ -138,6 +142,7 @@ bool ShapeAttributeCache::fill(GeneralDataStore& layer, FeatureSchema* schema)
         clear();
         return failed(reason);
     }
+    m_filled = true;
     return true;
 }
 
@@ -146,6 +151,7 @@ bool ShapeAttributeCache::query(const char* condition, std::vector<int>& ids)
     ids.clear();
     if (m_table == nullptr)
         return failed("there is no cache table");
+    indexColumnsOf(condition);
     StoreCoreVectorT<int> found = m_table->CriteriaQuery(condition, nullptr, SpatialOperations_Intersects);
     if (m_table->GetLastError() != nullptr) {
         m_error = m_table->GetLastError();
@@ -157,8 +163,33 @@ bool ShapeAttributeCache::query(const char* condition, std::vector<int>& ids)
     return true;
 }
 
+void ShapeAttributeCache::indexColumnsOf(const char* condition)
+{
+    // Callers run one condition per record of another layer (key matches):
+    // without an index each would scan the whole table. A column is indexed
+    // the first time its name occurs in a condition; the index stays while
+    // the table is emptied and filled again.
+    if (condition == nullptr)
+        return;
+    std::string text(condition);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& name : m_columnNames) {
+        if (name.empty() || m_indexed.count(name) != 0)
+            continue;
+        std::string lower(name);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (text.find(lower) == std::string::npos)
+            continue;
+        m_table->CreateColumnIndex(name.c_str());
+        m_indexed.insert(name);
+    }
+}
+
 void ShapeAttributeCache::clear()
 {
+    m_filled = false;
     if (m_table == nullptr)
         return;
     m_table->SetAttributeFilter(nullptr);

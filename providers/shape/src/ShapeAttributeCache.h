@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,17 @@ private:
     };
 
     void release();
+    // Indexes the columns the condition names, once each.
+    void indexColumnsOf(const char* condition);
     bool failed(const std::string& message);
 
     std::unique_ptr<DbStore::SQLiteDBConnection, Disposer> m_connection;
     std::unique_ptr<DbStore::SQLiteGeneralDataStore, Disposer> m_table;
     std::string m_tableName;
     std::vector<std::string> m_columnNames;
+    std::set<std::string> m_indexed;
+    // Filled since it was made or last emptied.
+    bool m_filled = false;
     std::vector<size_t> m_batches;
     std::string m_error;
 };

@@ -7,6 +7,7 @@
 // src/fusion/DataFusion/; this header gathers their declarations, one block
 // per family.
 
+#include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 #include <StoreCore/Variant.h>
 
@@ -118,6 +119,86 @@ public:
     // constants); true when a field name is found.
     static bool dataArithmetic(StoreCore::DataStore* store,
                                const StoreCore::StoreCoreVectorT<const char*>& fieldNames, int method);
+
+    // ---- Attribute updates and flags between stores ----
+    //
+    // Target features are matched to source features by key: for every
+    // source feature the target is asked for the features whose key fields
+    // equal its key values ("KEY" = 'text' with quotes doubled, numbers
+    // bare, the condition in UTF-8), through the store's condition query.
+    // The condition names the source's key fields, so matched keys carry the
+    // same name in both layers. A key pair with a null name is dropped, a
+    // pair naming a missing field is dropped with "Field:<name> doesn't
+    // exist!". Messages are kept for getMessages, never printed.
+    //
+    // dataUpdate copies the source values of operatorFields into the
+    // targetFields of every matched target feature (no type conversion); a
+    // target matched several times keeps the values of the last source
+    // feature read. False on a failed write.
+    static bool dataUpdate(StoreCore::DataStore* target, StoreCore::DataStore* source,
+                           StoreCore::StoreCoreVectorT<const char*>& targetKeys,
+                           StoreCore::StoreCoreVectorT<const char*>& sourceKeys,
+                           StoreCore::StoreCoreVectorT<const char*>& targetFields,
+                           StoreCore::StoreCoreVectorT<const char*>& operatorFields);
+    // Writes flagValue (converted to the flag field's type) into the matched
+    // target features, or with flagMatched false into all the others.
+    static bool dataFlag(StoreCore::DataStore* target, StoreCore::DataStore* source,
+                         StoreCore::StoreCoreVectorT<const char*>& targetKeys,
+                         StoreCore::StoreCoreVectorT<const char*>& sourceKeys, const char* flagField,
+                         const char* flagValue, bool flagMatched);
+    // Writes flagValue into the listed features.
+    static bool dataFlag(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& featureIds,
+                         const char* flagField, const char* flagValue);
+    // For every source feature relating to some target features by
+    // operation, writes flagValue followed by a group number (0, 1, ...)
+    // into those target features; the flag field must be a String field.
+    static bool dataFlag(StoreCore::DataStore* target, StoreCore::DataStore* source, const char* flagField,
+                         const char* flagValue, StoreCore::SpatialOperations operation);
+    // Flags the target features whose geometry equals that of a source
+    // feature (topologically with tolerance 0, else vertex by vertex within
+    // tolerance); with flagWithSourceId the source feature's id is written
+    // instead of flagValue.
+    static bool dataFlagWithGeometry(StoreCore::DataStore* target, StoreCore::DataStore* source,
+                                     const char* flagField, const char* flagValue, double tolerance,
+                                     bool flagWithSourceId);
+
+    // ---- Attribute merges ----
+    //
+    // Every target feature whose targetKeyField equals the sourceKeyField of
+    // a source feature gets that feature's sourceValueField text in
+    // targetResultField; classes are taken in classifyField's order, so a
+    // key shared by several classes ends with the last one. Target features
+    // without a matching key keep their value.
+    static bool dataAttributeMerge(StoreCore::DataStore* target, const char* targetKeyField,
+                                   const char* targetResultField, StoreCore::DataStore* source,
+                                   const char* sourceKeyField, const char* sourceValueField);
+    // Writes value into resultField of the features whose keyField is one of
+    // keys; false when none is selected or value is empty.
+    static bool dataAttributeMerge(StoreCore::DataStore* store, const char* keyField,
+                                   StoreCore::StoreCoreVectorT<const char*>& keys, const char* resultField,
+                                   const char* value);
+    // keyValues holds key and value alternately; a repeated key keeps its
+    // first value. True when some key selected features that were written.
+    static bool dataAttributeMerge(StoreCore::DataStore* store, const char* keyField, const char* resultField,
+                                   const StoreCore::StoreCoreVectorT<const char*>& keyValues);
+
+    // ---- Point orientation along lines ----
+    //
+    // Every point (or multi point member) is turned along the nearest line
+    // within distance: the line's local direction is written into angleField
+    // in degrees counter-clockwise from east in [0, 360), or 360 minus it
+    // with clockwise; bit 0 of catchPoint moves the point onto the line.
+    // offsetSize k >= 1 smooths the direction over k vertices each side,
+    // blending directions by their angular difference (never across the
+    // 0/360 seam). False on bad input (a layer not of points, no angle field
+    // and nothing to move); true once reading has started.
+    static bool dataOrientation(StoreCore::DataStore* lines, StoreCore::DataStore*& points, const char* angleField,
+                                double distance, bool clockwise, unsigned char catchPoint, int offsetSize);
+    // The direction of the stretch of line a symbol of symbolLength covers
+    // around the snapped point; symbolLength <= 0 runs dataOrientation.
+    static bool dataOrientation2(StoreCore::DataStore* lines, StoreCore::DataStore*& points, const char* angleField,
+                                 double distance, bool clockwise, unsigned char catchPoint, double symbolLength,
+                                 int offsetSize);
 
     DataFusion() = delete;
 };

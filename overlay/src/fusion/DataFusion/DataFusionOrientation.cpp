@@ -1,0 +1,349 @@
+// dataOrientation and dataOrientation2: points turned along the nearest
+// line, optionally moved onto it, the line's direction written as an angle.
+
+#include "FusionStoreSteps.h"
+#include "OrientationAngles.h"
+
+#include <OverlayOps/fusion/DataFusion.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPoint.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/DataStoreRead.h>
+#include <StoreTools/DataStoreStream.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace Vel {
+namespace OverlayOps {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+using StoreCore::DataStore;
+using StoreCore::Feature;
+using StoreCore::FeatureSchema;
+using StoreCore::StoreCoreVectorT;
+using namespace FusionSteps;
+
+using Ids = StoreCoreVectorT<int>;
+using Features = StoreCoreVectorT<Feature*>;
+
+namespace {
+
+struct GeometryDestroyer {
+    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
+};
+using GeometryPtr = std::unique_ptr<Geometry, GeometryDestroyer>;
+
+// The candidate line features of one point, released with the list.
+class Candidates {
+public:
+    Candidates() = default;
+    ~Candidates()
+    {
+        for (Feature* feature : m_features)
+            Feature::DestroyFeature(feature);
+    }
+    Candidates(const Candidates&) = delete;
+    Candidates& operator=(const Candidates&) = delete;
+    Features& list() { return m_features; }
+
+private:
+    Features m_features;
+};
+
+// The square around p, distance from it on every side.
+Geometry* squareAround(const Point& p, double distance)
+{
+    const double x0 = p.getX() - distance;
+    const double y0 = p.getY() - distance;
+    const double x1 = p.getX() + distance;
+    const double y1 = p.getY() + distance;
+    Geometries::GeoVectorT<Point> ring;
+    ring.push_back(Point(x0, y0));
+    ring.push_back(Point(x1, y0));
+    ring.push_back(Point(x1, y1));
+    ring.push_back(Point(x0, y1));
+    ring.push_back(Point(x0, y0));
+    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true);
+}
+
+double direction(const Point& from, const Point& to)
+{
+    return GeometryAlgorithm::cacOrientationAngle(from, to, GeometryAlgorithm::GeoALG_ZERO) * 180.0
+        / GeometryAlgorithm::GeoALG_PI;
+}
+
+struct Hit {
+    Point point{GeometryAlgorithm::GeoALG_ZERO, GeometryAlgorithm::GeoALG_ZERO};
+    int part = 0;
+    int ring = 0;
+    int segment = 0;
+};
+
+bool hitLine(const Geometry* line, const Point& p, double distance, Hit& hit)
+{
+    return GeometryAlgorithm::hitOutline(line, p, distance, &hit.point, &hit.part, &hit.ring, &hit.segment, false,
+                                         false, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// What one point's routine did to its feature.
+enum class PointOutcome { Untouched, Queued };
+
+// The set-up and reading both operations share; perPoint handles one point
+// of a feature (with the angle field's key, -1 when none).
+bool orientPoints(DataStore* lines, DataStore* points, const char* angleField, unsigned char catchPoint,
+                  const std::function<PointOutcome(Feature*, const Point&, int, StoreCore::DataType)>& perPoint)
+{
+    fusionMessages().clear();
+    if (lines == nullptr || points == nullptr || angleField == nullptr)
+        return false;
+    const FeatureSchema* schema = points->GetFeatureSchema();
+    if (schema == nullptr)
+        return false;
+    const Geometries::GeometryType declared = schema->GetGeomType();
+    if (declared != Geometries::GeometryType_Point && declared != Geometries::GeometryType_MultiPoint)
+        return false;
+    const int angleIndex = fieldIndex(schema, angleField);
+    if (angleIndex < 0 && catchPoint == 0)
+        return false;
+    const StoreCore::DataType angleType = fieldType(schema, angleIndex);
+
+    points->SetUpdateSpatialIndex(false);
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(points);
+    reader.resetReading(false);
+    Ids blockIds;
+    Features block;
+    while (reader.getNextBlock(blockIds, block)) {
+        std::set<int> queued;
+        Features updates;
+        for (Feature* feature : block) {
+            const Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;
+            if (geometry == nullptr)
+                continue;
+            // Copies: moving the feature replaces its geometry.
+            std::vector<Point> members;
+            if (geometry->getGeometryType() == Geometries::GeometryType_Point) {
+                members.push_back(*static_cast<const Point*>(geometry));
+            } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+                const auto* multi = static_cast<const Geometries::MultiPoint*>(geometry);
+                for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                    members.push_back(multi->getPoint(i));
+            }
+            for (const Point& p : members) {
+                if (perPoint(feature, p, angleIndex, angleType) == PointOutcome::Queued
+                    && queued.insert(feature->FID()).second)
+                    updates.push_back(feature);
+            }
+        }
+        if (!updates.empty())
+            points->UpdateFeature(updates);
+    }
+    reader.reset();
+    points->SetUpdateSpatialIndex(true);
+    points->ResetReading();
+    return true;
+}
+
+void writeAngle(Feature* feature, int angleIndex, StoreCore::DataType angleType, double angle, bool clockwise)
+{
+    feature->ChangeAttribute(angleIndex,
+                             StoreTools::DataStoreStream::getVariantValue(angleType, clockwise ? 360.0 - angle : angle));
+}
+
+} // namespace
+
+bool DataFusion::dataOrientation(DataStore* lines, DataStore*& points, const char* angleField, double distance,
+                                 bool clockwise, unsigned char catchPoint, int offsetSize)
+{
+    auto perPoint = [&](Feature* feature, const Point& p, int angleIndex, StoreCore::DataType angleType) {
+        GeometryPtr square(squareAround(p, distance));
+        Ids ids = StoreTools::DataStoreFilter::spatialFilterQuery(lines, square.get(),
+                                                                   StoreCore::SpatialOperations_Intersects, false);
+        if (ids.empty())
+            return PointOutcome::Untouched;
+        Candidates candidates;
+        lines->GetFeature(ids, candidates.list());
+
+        Hit hit;
+        Feature* chosen = nullptr;
+        if (candidates.list().size() == 1) {
+            Feature* only = candidates.list()[0];
+            if (only != nullptr && only->GetGeometry() != nullptr && hitLine(only->GetGeometry(), p, distance, hit))
+                chosen = only;
+        } else {
+            double best = 0;
+            for (Feature* candidate : candidates.list()) {
+                Hit probe;
+                if (candidate == nullptr || candidate->GetGeometry() == nullptr
+                    || !hitLine(candidate->GetGeometry(), p, distance, probe))
+                    continue;
+                const double d = Point::Distance(p, probe.point, false);
+                if (chosen == nullptr || d < best) {
+                    chosen = candidate;
+                    best = d;
+                    hit = probe;
+                }
+            }
+        }
+        if (chosen == nullptr)
+            return PointOutcome::Queued;
+        const auto* part = dynamic_cast<const LineString*>(
+            GeometryAlgorithm::getGeometryByIndex(chosen->GetGeometry(), hit.ring, hit.part));
+        if (part == nullptr || part->getPointsCount() < 2)
+            return PointOutcome::Queued;
+
+        if ((catchPoint & 1) != 0)
+            feature->SetGeometry(GeometryFactory::createPoint(hit.point), true);
+        if (angleIndex >= 0) {
+            const int n = static_cast<int>(part->getPointsCount());
+            const int s = std::min(std::max(hit.segment, 0), n - 2);
+            double angle = direction(part->getPoint(s), part->getPoint(s + 1));
+            if (offsetSize >= 1) {
+                const double hitDirection = direction(part->getPoint(s), hit.point);
+                const double whole = direction(part->getPoint(0), part->getPoint(n - 1));
+                const double local = direction(part->getPoint(std::max(s - offsetSize, 0)),
+                                               part->getPoint(std::min(n, s + offsetSize) - 1));
+                angle = OrientationAngles::smoothed(hitDirection, whole, local);
+            }
+            writeAngle(feature, angleIndex, angleType, angle, clockwise);
+        }
+        return PointOutcome::Queued;
+    };
+    return orientPoints(lines, points, angleField, catchPoint, perPoint);
+}
+
+bool DataFusion::dataOrientation2(DataStore* lines, DataStore*& points, const char* angleField, double distance,
+                                  bool clockwise, unsigned char catchPoint, double symbolLength, int offsetSize)
+{
+    if (symbolLength <= 0)
+        return dataOrientation(lines, points, angleField, distance, clockwise, catchPoint, offsetSize);
+
+    auto perPoint = [&](Feature* feature, const Point& p, int angleIndex, StoreCore::DataType angleType) {
+        lines->ResetReading();
+        lines->SetAttributeFilter(nullptr);
+        lines->SetSpatialFilterRect(p.getX() - distance, p.getY() - distance, p.getX() + distance,
+                                    p.getY() + distance, StoreCore::SpatialOperations_Intersects);
+        Ids ids = lines->GetSelection();
+        lines->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
+        if (ids.empty())
+            return PointOutcome::Untouched;
+        Candidates candidates;
+        lines->GetFeature(ids, candidates.list());
+
+        const Geometry* line = nullptr;
+        if (candidates.list().size() == 1) {
+            line = candidates.list()[0] != nullptr ? candidates.list()[0]->GetGeometry() : nullptr;
+        } else {
+            const Geometry* last = nullptr;
+            double best = 0;
+            for (Feature* candidate : candidates.list()) {
+                const Geometry* geometry = candidate != nullptr ? candidate->GetGeometry() : nullptr;
+                if (geometry == nullptr)
+                    continue;
+                last = geometry;
+                Hit probe;
+                if (!hitLine(geometry, p, distance, probe))
+                    continue;
+                const double d = Point::Distance(p, probe.point, true);
+                if (line == nullptr || d < best) {
+                    line = geometry;
+                    best = d;
+                }
+            }
+            if (line == nullptr)
+                line = last;
+        }
+        if (line == nullptr)
+            return PointOutcome::Untouched;
+
+        // The snapped point: the nearest point of the line other than p, or
+        // p itself when it lies on the line.
+        Point q;
+        {
+            GeometryPtr probe(GeometryFactory::createPoint(p));
+            GeometryPtr nearest(GeosBridge::GeometryAlgo::nearestPoints(probe.get(), line));
+            if (nearest == nullptr)
+                return PointOutcome::Untouched;
+            if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
+                const Point& r = *static_cast<const Point*>(nearest.get());
+                if (Point::Equal(r, p, 0))
+                    return PointOutcome::Untouched;
+                q = r;
+            } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+                const auto* multi = static_cast<const Geometries::MultiPoint*>(nearest.get());
+                bool found = false;
+                double best = 0;
+                for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
+                    const Point& r = multi->getPoint(i);
+                    if (Point::Equal(r, p, 0))
+                        continue;
+                    const double d = Point::Distance(p, r, false);
+                    if (!found || d < best) {
+                        found = true;
+                        best = d;
+                        q = r;
+                    }
+                }
+                if (!found)
+                    q = p;
+            } else {
+                return PointOutcome::Untouched;
+            }
+        }
+
+        if ((catchPoint & 1) != 0)
+            feature->SetGeometry(GeometryFactory::createPoint(q), true);
+        if (angleIndex < 0)
+            return PointOutcome::Queued;
+
+        GeometryPtr window(squareAround(q, symbolLength * 0.5));
+        GeometryPtr stretch(GeosBridge::GeometryAlgo::intersection(window.get(), line));
+        Geometries::GeoVectorT<const LineString*> pieces;
+        if (stretch != nullptr)
+            Algorithm::GeometryUtil::getLineString(stretch.get(), pieces);
+        const LineString* piece = nullptr;
+        double best = 0;
+        for (const LineString* candidate : pieces) {
+            Hit probe;
+            if (candidate == nullptr || candidate->getPointsCount() < 2 || !hitLine(candidate, p, distance, probe))
+                continue;
+            const double d = Point::Distance(p, probe.point, false);
+            if (piece == nullptr || d < best) {
+                piece = candidate;
+                best = d;
+            }
+        }
+        if (piece == nullptr)
+            return PointOutcome::Untouched;
+        const Point& start = piece->getPoint(0);
+        const Point& end = piece->getPoint(piece->getPointsCount() - 1);
+        Hit atStart;
+        Hit atEnd;
+        if (!hitLine(line, start, distance, atStart))
+            atStart.segment = 0;
+        if (!hitLine(line, end, distance, atEnd))
+            atEnd.segment = 0;
+        const double angle = atStart.segment <= atEnd.segment ? direction(start, end) : direction(end, start);
+        writeAngle(feature, angleIndex, angleType, angle, clockwise);
+        return PointOutcome::Queued;
+    };
+    return orientPoints(lines, points, angleField, catchPoint, perPoint);
+}
+
+} // namespace OverlayOps
+} // namespace Vel

@@ -1,0 +1,90 @@
+#include "FusionLayersSupport.h"
+
+#include <OverlayOps/fusion/DataFusion.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace FusionLayersSupport;
+using Vel::OverlayOps::DataFusion;
+using Texts = std::vector<std::string>;
+using Names = StoreCoreVectorT<const char*>;
+
+class DataFusionMergeTest : public FusionLayersTest {
+protected:
+    DataStore* keyed(const char* name)
+    {
+        return layer(name, {{"A", 7, "", ""}, {"B", 7, "", ""}, {"A", 8, "", ""}, {"C", 9, "", ""}});
+    }
+};
+
+TEST_F(DataFusionMergeTest, KeyListsAndPairTables)
+{
+    const struct {
+        const char* name;
+        std::function<bool(DataStore*)> run;
+        bool result;
+        Texts flags;
+    } cases[] = {
+        {"key list",
+         [](DataStore* s) {
+             Names keys = names({"A", "C", "Z"});
+             return DataFusion::dataAttributeMerge(s, "KEY", keys, "FLAG", "x");
+         },
+         true, {"x", "-", "x", "x"}},
+        {"key list, empty value",
+         [](DataStore* s) {
+             Names keys = names({"A"});
+             return DataFusion::dataAttributeMerge(s, "KEY", keys, "FLAG", "");
+         },
+         false, {"-", "-", "-", "-"}},
+        {"key list, no key matches",
+         [](DataStore* s) {
+             Names keys = names({"Z"});
+             return DataFusion::dataAttributeMerge(s, "KEY", keys, "FLAG", "x");
+         },
+         false, {"-", "-", "-", "-"}},
+        {"pair table of three entries",
+         [](DataStore* s) { return DataFusion::dataAttributeMerge(s, "KEY", "FLAG", names({"A", "1", "B"})); },
+         false, {"-", "-", "-", "-"}},
+        {"pair table, repeated key keeps its first value",
+         [](DataStore* s) {
+             return DataFusion::dataAttributeMerge(s, "KEY", "FLAG", names({"A", "1", "B", "3", "A", "2"}));
+         },
+         true, {"1", "3", "1", "-"}},
+        {"pair table, no key matches",
+         [](DataStore* s) { return DataFusion::dataAttributeMerge(s, "KEY", "FLAG", names({"Y", "1", "Z", "2"})); },
+         false, {"-", "-", "-", "-"}},
+        {"pair table, missing result field",
+         [](DataStore* s) { return DataFusion::dataAttributeMerge(s, "KEY", "NOPE", names({"A", "1"})); }, false,
+         {"-", "-", "-", "-"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataStore* store = keyed(("merge" + std::to_string(index++)).c_str());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(c.run(store), c.result);
+        EXPECT_EQ(column(store, kFlag), c.flags);
+    }
+}
+
+TEST_F(DataFusionMergeTest, StoreToStoreWritesEveryKeysClass)
+{
+    // Keys are integers here, classes texts, one with an apostrophe.
+    DataStore* source = layer("source", {{"", 7, "X", ""}, {"", 8, "Y's", ""}});
+    DataStore* target = layer("target", {{"", 7, "", ""}, {"", 7, "", ""}, {"", 8, "", ""}, {"", 9, "", ""}});
+    ASSERT_TRUE(source && target);
+    EXPECT_TRUE(DataFusion::dataAttributeMerge(target, "NUM", "FLAG", source, "NUM", "VAL"));
+    EXPECT_EQ(column(target, kFlag), (Texts{"X", "X", "Y's", "-"}));
+    EXPECT_FALSE(DataFusion::dataAttributeMerge(target, "NUM", "FLAG", source, "NOPE", "VAL"));
+    EXPECT_FALSE(DataFusion::dataAttributeMerge(target, "NUM", "NOPE", source, "NUM", "VAL"));
+}
+
+} // namespace
