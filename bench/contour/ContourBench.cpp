@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../common/PeakMemory.h"
+#include "../common/ScratchFolder.h"
 #include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_alg.h>
@@ -41,24 +42,9 @@ using namespace Vel;
 constexpr int kLargeSize = 5000;
 constexpr int kLevelCount = 20;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "contour-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("contour-bench");
     return instance;
 }
 

@@ -14,6 +14,8 @@
 //   pieces; the connection step (reading and writing shapefiles) beside
 //   GEOSLineMerge of the same pieces in memory; "lines" must agree.
 
+#include "../common/ScratchFolder.h"
+
 #include <IsolineKernel/kernel/IsolineKernel.h>
 #include <IsolineKernel/toolbox/Contour_Algorithm.h>
 
@@ -50,24 +52,9 @@ using IsolineKernel::Contour_Algorithm;
 using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>;
 using Points = std::vector<Point>;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "contourtoolbox-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("contourtoolbox-bench");
     return instance;
 }
 

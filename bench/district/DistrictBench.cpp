@@ -18,6 +18,8 @@
 // The data are written once per process in a private folder, removed at
 // exit.
 
+#include "../common/ScratchFolder.h"
+
 #include <Geometries/Geometry.h>
 #include <OverlayOps/DataStoreExtract.h>
 #include <OverlayOps/DataStoreImport.h>
@@ -54,24 +56,9 @@ constexpr int kDistrictSide = 10;
 constexpr int kMosaicSide = 224;
 constexpr int kClassBlock = 23;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "district-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("district-bench");
     return instance;
 }
 

@@ -21,6 +21,7 @@
 // The data are written once per process in a private folder, removed at
 // exit.
 
+#include "../common/ScratchFolder.h"
 #include "../../overlay/src/buffer/BufferOverlayServices.h"
 
 #include <CartoKernel/line/LineStringDistance.h>
@@ -59,24 +60,9 @@ constexpr int kCovers = 1000;
 constexpr int kBuildingSide = 100;
 constexpr double kBufferDistance = 10.0;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overlay-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("overlay-bench");
     return instance;
 }
 

@@ -8,6 +8,8 @@
 // result feature. Times are process CPU times. VEL_BENCH_SMALL=1 divides
 // the count by ten for a quick run.
 
+#include "../common/ScratchFolder.h"
+
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/geometry/DataGeometryProcess.h>
@@ -40,15 +42,7 @@ const int kParts = 3;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "geometryprocess-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("geometryprocess-bench");
 }
 
 OGRGeometryH ring(double cx, double cy, double r, int vertices)

@@ -17,6 +17,8 @@
 // exit; each benchmark reports the contours and vertices, and the setup
 // checks that both sides find the same neighbour sets ("same" = 1).
 
+#include "../common/ScratchFolder.h"
+
 #include <IsolineKernel/contour/ContourGroup.h>
 
 #include <StoreTools/DataStoreImport.h>
@@ -50,21 +52,6 @@ namespace {
 using namespace Vel;
 using Geometries::Point;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "isoline-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
 struct Sheet {
     std::vector<std::vector<Point>> lines;
     std::vector<double> elevations;
@@ -78,9 +65,9 @@ struct Sheet {
     std::string firstMismatch;
 };
 
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("isoline-bench");
     return instance;
 }
 

@@ -34,6 +34,7 @@
 
 #include "../common/GeosFaces.h"
 #include "../common/OverlapLayers.h"
+#include "../common/ScratchFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,15 +50,7 @@ using Vel::StoreCore::DataStore;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "netpolygon-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("netpolygon-bench");
 }
 
 std::vector<std::string> inputsOf(int count)

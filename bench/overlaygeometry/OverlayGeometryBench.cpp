@@ -35,6 +35,7 @@
 #include <ogr_api.h>
 
 #include "../common/PeakMemory.h"
+#include "../common/ScratchFolder.h"
 
 #include <malloc.h>
 
@@ -65,15 +66,7 @@ const double kCell = 10.0;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overlaygeometry-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("overlaygeometry-bench");
 }
 
 int columnsOf(int count) { return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))); }

@@ -11,6 +11,8 @@
 // grid of N x N streets, each a full row or column of N - 1 jittered
 // segments (N = 708 gives about one million segments).
 
+#include "../common/ScratchFolder.h"
+
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/topology/DataStoreTopo.h>
@@ -36,15 +38,7 @@ using Vel::StoreCore::DataStore;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storetopo-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("storetopo-bench");
 }
 
 enum Input { Roads = 0, Grid = 1 };

@@ -31,6 +31,7 @@
 #include <ogr_api.h>
 
 #include "../common/GeosFaces.h"
+#include "../common/ScratchFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -49,15 +50,7 @@ using Vel::StoreCore::DataStore;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "topoentity-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("topoentity-bench");
 }
 
 int sizeFrom(const char* variable, int fallback)

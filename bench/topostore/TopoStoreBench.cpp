@@ -34,6 +34,7 @@
 
 #include "../common/GeosFaces.h"
 #include "../common/OverlapLayers.h"
+#include "../common/ScratchFolder.h"
 #include <ogr_api.h>
 
 #include <chrono>
@@ -51,15 +52,7 @@ using Vel::StoreCore::DataStore;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "topostore-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("topostore-bench");
 }
 
 using BenchOverlapLayers::Dense;

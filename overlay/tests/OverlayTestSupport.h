@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +114,23 @@ protected:
         return store;
     }
 
+    // A copy of the shapefile layer <data>/<name>.shp (with its side files)
+    // in the test's folder, opened and released at the end of the test.
+    DataStore* copiedShapefile(const std::filesystem::path& data, const std::string& name)
+    {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            const std::filesystem::path to = std::filesystem::path(m_folder) / (name + extension);
+            std::filesystem::copy_file(data / (name + extension), to);
+            std::filesystem::permissions(to,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        DataStore* store = static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, (m_folder + "/" + name + ".shp").c_str(), false, false, DatastoreType_SHP, Encoding_UTF8));
+        if (store != nullptr)
+            m_stores.push_back(store);
+        return store;
+    }
+
     std::string m_folder;
     bool m_haveShapefiles = false;
     std::vector<DataStore*> m_stores;
@@ -120,5 +139,19 @@ private:
     std::string m_prefix;
     bool m_wantShapefiles;
 };
+
+// The standard output of a shell command; empty when it cannot be started.
+inline std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        size_t read = 0;
+        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), read);
+        pclose(pipe);
+    }
+    return output;
+}
 
 } // namespace OverlayTestSupport

@@ -38,16 +38,6 @@ constexpr double kBreakTolerance = 5.0;
 
 const char* const kSubject = "store overlay";
 
-StoreCoreVectorT<int> query(DataStore* store, const Geometry* geometry, StoreCore::SpatialOperations op)
-{
-    return DataStoreExtract::spatialFilterQuery(store, geometry, op, false);
-}
-
-bool isPolygonType(int type)
-{
-    return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
-}
-
 bool isLineType(int type)
 {
     return type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_MultiLineString;
@@ -165,7 +155,7 @@ bool DataStoreExtract::overlayDataStore(DataStore* source, const Geometry* geome
     const int geometryType = geometry->getGeometryType();
     switch (type) {
     case OverlayType_Select: {
-        const StoreCoreVectorT<int> ids = query(source, geometry, StoreCore::SpatialOperations_Intersects);
+        const StoreCoreVectorT<int> ids = spatialQuery(source, geometry, StoreCore::SpatialOperations_Intersects);
         {
             IndexPause pause(result);
             forEachFeature(source, ids, [&](Feature& feature) { result->InsertFeature(&feature); });
@@ -174,7 +164,7 @@ bool DataStoreExtract::overlayDataStore(DataStore* source, const Geometry* geome
         return true;
     }
     case OverlayType_Merge: {
-        const StoreCoreVectorT<int> ids = query(source, geometry, StoreCore::SpatialOperations_Intersects);
+        const StoreCoreVectorT<int> ids = spatialQuery(source, geometry, StoreCore::SpatialOperations_Intersects);
         GeometryList clones;
         {
             AttributeSwitch geometriesOnly(source);
@@ -202,7 +192,7 @@ bool DataStoreExtract::overlayDataStore(DataStore* source, const Geometry* geome
     case OverlayType_Intersect:
     case OverlayType_Intersect2:
     case OverlayType_Erase: {
-        const StoreCoreVectorT<int> ids = query(source, geometry, StoreCore::SpatialOperations_Intersects);
+        const StoreCoreVectorT<int> ids = spatialQuery(source, geometry, StoreCore::SpatialOperations_Intersects);
         if (ids.empty()) {
             copyAllFeatures(source, rest);
             return true;
@@ -222,7 +212,7 @@ bool DataStoreExtract::overlayDataStore(DataStore* source, const Geometry* geome
         return true;
     }
     case OverlayType_Split: {
-        const StoreCoreVectorT<int> ids = query(source, geometry, StoreCore::SpatialOperations_Intersects);
+        const StoreCoreVectorT<int> ids = spatialQuery(source, geometry, StoreCore::SpatialOperations_Intersects);
         const int sourceKind = kindOf(sourceType);
         {
             IndexPause resultPause(result);
@@ -240,7 +230,7 @@ bool DataStoreExtract::overlayDataStore(DataStore* source, const Geometry* geome
     case OverlayType_SelectCrossing: {
         if (!(isPolygonType(sourceType) || isLineType(sourceType)) || !isLineType(geometryType))
             return LastError::fail(kSubject, "select crossing needs a line or polygon layer and a line geometry");
-        const StoreCoreVectorT<int> ids = query(source, geometry, StoreCore::SpatialOperations_Crosses);
+        const StoreCoreVectorT<int> ids = spatialQuery(source, geometry, StoreCore::SpatialOperations_Crosses);
         {
             IndexPause pause(result);
             forEachFeature(source, ids, [&](Feature& feature) { result->InsertFeature(&feature); });

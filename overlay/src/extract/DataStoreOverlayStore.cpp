@@ -42,16 +42,6 @@ constexpr double kExplodeTolerance = 5.0;
 
 const char* const kSubject = "store overlay";
 
-StoreCoreVectorT<int> query(DataStore* store, const Geometry* geometry, StoreCore::SpatialOperations op)
-{
-    return DataStoreExtract::spatialFilterQuery(store, geometry, op, false);
-}
-
-bool isPolygonType(int type)
-{
-    return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
-}
-
 // A sorted id list for membership tests.
 class IdSet {
 public:
@@ -112,7 +102,7 @@ void select(DataStore* source, DataStore* overlay, DataStore* result, DataStore*
     overlay->ResetReading();
     forEachNextFeature(overlay, [&](Feature& feature) {
         if (feature.GetGeometry() != nullptr)
-            met.add(query(source, feature.GetGeometry(), StoreCore::SpatialOperations_Intersects));
+            met.add(spatialQuery(source, feature.GetGeometry(), StoreCore::SpatialOperations_Intersects));
     });
     overlay->ResetReading();
     met.seal();
@@ -136,7 +126,7 @@ void intersect(DataStore* source, DataStore* overlay, DataStore* result, DataSto
             const Geometry* g = cover.GetGeometry();
             if (g == nullptr)
                 return;
-            const StoreCoreVectorT<int> ids = query(source, g, StoreCore::SpatialOperations_Intersects);
+            const StoreCoreVectorT<int> ids = spatialQuery(source, g, StoreCore::SpatialOperations_Intersects);
             forEachFeature(source, ids, [&](Feature& feature) {
                 // A piece that cannot be computed is not written.
                 insertWithGeometry(result, feature, GeometryAlgo::intersection(g, feature.GetGeometry()));
@@ -189,7 +179,7 @@ void selectCrossing(DataStore* source, DataStore* overlay, DataStore* result, Da
     forEachNextFeature(source, [&](Feature& feature) {
         if (feature.GetGeometry() == nullptr)
             return;
-        const bool crossed = !query(overlay, feature.GetGeometry(), StoreCore::SpatialOperations_Crosses).empty();
+        const bool crossed = !spatialQuery(overlay, feature.GetGeometry(), StoreCore::SpatialOperations_Crosses).empty();
         DataStore* target = crossed ? result : rest;
         if (target != nullptr)
             target->InsertFeature(&feature);

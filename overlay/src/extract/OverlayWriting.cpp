@@ -1,9 +1,12 @@
 #include "OverlayWriting.h"
 
+#include <OverlayOps/DataStoreExtract.h>
+
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
+#include <StoreTools/DataGeometryRule.h>
 
 namespace Vel {
 namespace OverlayOps {
@@ -140,20 +143,18 @@ std::vector<const Geometries::Polygon*> polygonsOf(const Geometry* geometry)
 
 int kindOf(int geometryType)
 {
-    switch (geometryType) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return Geometries::GeometryType_Point;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_LinearRing:
-    case Geometries::GeometryType_MultiLineString:
-        return Geometries::GeometryType_LineString;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return Geometries::GeometryType_Polygon;
-    default:
-        return 0;
-    }
+    return StoreTools::DataGeometryRule::kindOf(geometryType);
+}
+
+bool isPolygonType(int type)
+{
+    return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
+}
+
+StoreCore::StoreCoreVectorT<int> spatialQuery(StoreCore::DataStore* store, const Geometries::Geometry* geometry,
+                                              StoreCore::SpatialOperations op)
+{
+    return DataStoreExtract::spatialFilterQuery(store, geometry, op, false);
 }
 
 } // namespace OverlayWriting

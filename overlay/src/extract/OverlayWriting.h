@@ -88,6 +88,13 @@ std::vector<const Geometries::Polygon*> polygonsOf(const Geometries::Geometry* g
 
 // Geometry and layer types by kind: 1 points, 2 lines, 4 polygons, 0 other.
 int kindOf(int geometryType);
+// Whether the geometry or layer type is a polygon or multipolygon.
+bool isPolygonType(int type);
+
+// The FIDs of the store's features meeting the geometry by the operation
+// (DataStoreExtract::spatialFilterQuery, filters of the store not kept).
+StoreCore::StoreCoreVectorT<int> spatialQuery(StoreCore::DataStore* store, const Geometries::Geometry* geometry,
+                                              StoreCore::SpatialOperations op);
 
 } // namespace OverlayWriting
 } // namespace OverlayOps

@@ -17,19 +17,6 @@ namespace {
 using namespace EditTestSupport;
 using OverlayOps::DataStoreEdit;
 
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        size_t read = 0;
-        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), read);
-        pclose(pipe);
-    }
-    return output;
-}
-
 // The sums per land-use code that GDAL's SQLite dialect reports, from
 // ogrinfo's listing ("  DruhPozemk (Integer) = 2", "  s (Integer) = 952123").
 std::map<std::string, std::string> gdalSums(const std::string& path)

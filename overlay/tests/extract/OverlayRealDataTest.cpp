@@ -25,17 +25,7 @@ protected:
     // A copy of a layer of the shared data in the test's folder, opened.
     DataStore* copied(const std::string& name)
     {
-        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
-            const std::filesystem::path to = std::filesystem::path(m_folder) / (name + extension);
-            std::filesystem::copy_file(m_data / (name + extension), to);
-            std::filesystem::permissions(to,
-                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        }
-        DataStore* store = static_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
-            nullptr, (m_folder + "/" + name + ".shp").c_str(), false, false, DatastoreType_SHP, Encoding_UTF8));
-        if (store != nullptr)
-            m_stores.push_back(store);
-        return store;
+        return copiedShapefile(m_data, name);
     }
 
     // An empty SQLite layer with the buildings' fields.

@@ -26,19 +26,6 @@ using namespace Vel::StoreCore;
 using namespace OverlayTestSupport;
 using OverlayOps::DataFusion;
 
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        size_t read = 0;
-        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            output.append(buffer.data(), read);
-        pclose(pipe);
-    }
-    return output;
-}
-
 class DataFusionRealDataTest : public ProviderFolderTest {
 protected:
     DataFusionRealDataTest() : ProviderFolderTest("overlayfusion-real", true) {}

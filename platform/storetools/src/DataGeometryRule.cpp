@@ -15,25 +15,6 @@ using Geometries::GeometryType;
 
 namespace {
 
-// Points 1, lines 2, polygons 4; 0 for collections and anything else.
-int simpleKind(GeometryType type)
-{
-    switch (type) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return Geometries::GeometryType_Point;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_LinearRing:
-    case Geometries::GeometryType_MultiLineString:
-        return Geometries::GeometryType_LineString;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return Geometries::GeometryType_Polygon;
-    default:
-        return 0;
-    }
-}
-
 bool isMulti(GeometryType type)
 {
     return type == Geometries::GeometryType_MultiPoint || type == Geometries::GeometryType_MultiLineString
@@ -65,15 +46,33 @@ void walkMembers(const Geometry* geometry, Visit visit)
 
 } // namespace
 
+int DataGeometryRule::kindOf(int geometryType)
+{
+    switch (geometryType) {
+    case Geometries::GeometryType_Point:
+    case Geometries::GeometryType_MultiPoint:
+        return Geometries::GeometryType_Point;
+    case Geometries::GeometryType_LineString:
+    case Geometries::GeometryType_LinearRing:
+    case Geometries::GeometryType_MultiLineString:
+        return Geometries::GeometryType_LineString;
+    case Geometries::GeometryType_Polygon:
+    case Geometries::GeometryType_MultiPolygon:
+        return Geometries::GeometryType_Polygon;
+    default:
+        return 0;
+    }
+}
+
 int DataGeometryRule::getPureGeometry(const Geometry* geometry, GeometryType kind,
                                       Geometries::GeoVectorT<Geometry*>& out)
 {
-    const int wanted = simpleKind(kind);
+    const int wanted = kindOf(kind);
     if (geometry == nullptr || wanted == 0)
         return 0;
     int added = 0;
     walkMembers(geometry, [&](const Geometry* member) {
-        if (simpleKind(member->getGeometryType()) == wanted) {
+        if (kindOf(member->getGeometryType()) == wanted) {
             out.push_back(member->clone());
             ++added;
         }
@@ -84,12 +83,12 @@ int DataGeometryRule::getPureGeometry(const Geometry* geometry, GeometryType kin
 
 bool DataGeometryRule::hasPureGeometry(const Geometry* geometry, GeometryType kind)
 {
-    const int wanted = simpleKind(kind);
+    const int wanted = kindOf(kind);
     if (geometry == nullptr || wanted == 0)
         return false;
     bool found = false;
     walkMembers(geometry, [&](const Geometry* member) {
-        found = simpleKind(member->getGeometryType()) == wanted;
+        found = kindOf(member->getGeometryType()) == wanted;
         return !found;
     });
     return found;

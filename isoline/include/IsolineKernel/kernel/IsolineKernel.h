@@ -36,6 +36,9 @@ class FeatureSchema;
 
 namespace IsolineKernel {
 
+class InputLayer;
+class OutputLayer;
+
 // Single bits; generalize maps each to a chain of steps.
 enum IsolineKernelType : int {
     IsolineKernelType_1 = 1,
@@ -188,6 +191,11 @@ private:
                                  const Geometries::Geometry* geometry);
     static int insertGeometryWithId(StoreCore::DataStore* store, const Geometries::Geometry* geometry, int id);
     bool fail(const std::string& path, const std::string& reason);
+    // Opens the input layer of a step that reads one layer and writes
+    // another, and stages its output layer (output receives the normalized
+    // output path); false (after fail) when either cannot be.
+    bool openStepLayers(const char* inputPath, const char* outputPath, std::string& output, InputLayer& source,
+                        OutputLayer& target);
     void noteTiming(const char* format, double seconds);
 
     // Connection.

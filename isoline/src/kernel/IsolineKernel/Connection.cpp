@@ -197,18 +197,11 @@ private:
 
 bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char* outputPath)
 {
-    std::string input, output, reason;
-    if (!normalizeLayerPath(inputPath, input, reason))
-        return fail(input, reason);
-    if (!normalizeLayerPath(outputPath, output, reason))
-        return fail(output, reason);
-    m_lastError.clear();
-    InputLayer source(openLayerStore(input, false));
-    if (!source)
-        return fail(input, "cannot be opened");
+    std::string output, reason;
+    InputLayer source;
     OutputLayer target;
-    if (!target.stage(output, reason))
-        return fail(output, reason);
+    if (!openStepLayers(inputPath, outputPath, output, source, target))
+        return false;
     target.adopt(createLayerStoreLike(target.stagedPath(), source.get()));
     if (target.get() == nullptr)
         return fail(output, "cannot be created");

@@ -121,6 +121,23 @@ bool IsolineKernel::fail(const std::string& path, const std::string& reason)
     return false;
 }
 
+bool IsolineKernel::openStepLayers(const char* inputPath, const char* outputPath, std::string& output,
+                                   InputLayer& source, OutputLayer& target)
+{
+    std::string input, reason;
+    if (!normalizeLayerPath(inputPath, input, reason))
+        return fail(input, reason);
+    if (!normalizeLayerPath(outputPath, output, reason))
+        return fail(output, reason);
+    m_lastError.clear();
+    source.reset(openLayerStore(input, false));
+    if (!source)
+        return fail(input, "cannot be opened");
+    if (!target.stage(output, reason))
+        return fail(output, reason);
+    return true;
+}
+
 StoreCore::DataStore* IsolineKernel::openLayerStore(const std::string& path, bool editable)
 {
     StoreCore::LastError::clear();

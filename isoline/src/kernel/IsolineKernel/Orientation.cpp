@@ -308,18 +308,11 @@ void IsolineKernel::processAllHigh(const IdList& ids, const IdList& flags, const
 
 bool IsolineKernel::adjustContoursOrientation(const char* inputPath, const char* outputPath)
 {
-    std::string input, output, reason;
-    if (!normalizeLayerPath(inputPath, input, reason))
-        return fail(input, reason);
-    if (!normalizeLayerPath(outputPath, output, reason))
-        return fail(output, reason);
-    m_lastError.clear();
-    InputLayer source(openLayerStore(input, false));
-    if (!source)
-        return fail(input, "cannot be opened");
+    std::string output, reason;
+    InputLayer source;
     OutputLayer target;
-    if (!target.stage(output, reason))
-        return fail(output, reason);
+    if (!openStepLayers(inputPath, outputPath, output, source, target))
+        return false;
     {
         std::unique_ptr<StoreCore::FeatureSchema, SchemaDeleter> schema(source->GetFeatureSchema()->Clone());
         schema->AddField(schema->GetMaxKey() + 1,

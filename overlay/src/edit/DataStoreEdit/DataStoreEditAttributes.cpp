@@ -66,6 +66,20 @@ std::string quoted(const char* name)
     return std::string("\"") + (name != nullptr ? name : "") + "\"";
 }
 
+// The checks of an editor of one named field: the field's index in the
+// editable schema (schema set), or -1 with the reason left.
+int editableField(DataStore* store, const Ids& selection, const char* fieldName, const char* step,
+                  const FeatureSchema*& schema)
+{
+    schema = editableSchema(store, selection, step);
+    if (schema == nullptr)
+        return -1;
+    const int index = fieldIndex(schema, fieldName);
+    if (index < 0)
+        refuse(store, step, "the field " + quoted(fieldName) + " is not in the layer");
+    return index;
+}
+
 } // namespace
 
 bool DataStoreEdit::updateAtrribute(DataStore* store, Ids& selection, const char* fieldName, const char* value)
@@ -73,12 +87,10 @@ bool DataStoreEdit::updateAtrribute(DataStore* store, Ids& selection, const char
     static const char* const kStep = "setting a field";
     if (fieldName == nullptr || value == nullptr)
         return refuse(store, kStep, "no field name or value given");
-    const FeatureSchema* schema = editableSchema(store, selection, kStep);
-    if (schema == nullptr)
-        return false;
-    const int index = fieldIndex(schema, fieldName);
+    const FeatureSchema* schema = nullptr;
+    const int index = editableField(store, selection, fieldName, kStep, schema);
     if (index < 0)
-        return refuse(store, kStep, "the field " + quoted(fieldName) + " is not in the layer");
+        return false;
     const DataType type = fieldType(schema, index);
     const std::string text = toStore(value, schema);
     selectionWalk(store, selection, WriteBack::Whole, [&](Feature& feature) {
@@ -250,12 +262,10 @@ bool DataStoreEdit::minusAtrribute(DataStore* store, Ids& selection, const char*
     static const char* const kStep = "cutting text out of a field";
     if (fieldName == nullptr || search == nullptr)
         return refuse(store, kStep, "no field name or search text given");
-    const FeatureSchema* schema = editableSchema(store, selection, kStep);
-    if (schema == nullptr)
-        return false;
-    const int index = fieldIndex(schema, fieldName);
+    const FeatureSchema* schema = nullptr;
+    const int index = editableField(store, selection, fieldName, kStep, schema);
     if (index < 0)
-        return refuse(store, kStep, "the field " + quoted(fieldName) + " is not in the layer");
+        return false;
     const DataType type = fieldType(schema, index);
     const std::string t = toStore(search, schema);
     const std::string r = toStore(replacement, schema);
@@ -288,12 +298,10 @@ bool DataStoreEdit::addAtrribute(DataStore* store, Ids& selection, const char* f
     static const char* const kStep = "putting text into a field";
     if (fieldName == nullptr || text == nullptr)
         return refuse(store, kStep, "no field name or text given");
-    const FeatureSchema* schema = editableSchema(store, selection, kStep);
-    if (schema == nullptr)
-        return false;
-    const int index = fieldIndex(schema, fieldName);
+    const FeatureSchema* schema = nullptr;
+    const int index = editableField(store, selection, fieldName, kStep, schema);
     if (index < 0)
-        return refuse(store, kStep, "the field " + quoted(fieldName) + " is not in the layer");
+        return false;
     const DataType type = fieldType(schema, index);
     const std::string t = toStore(text, schema);
     selectionWalk(store, selection, WriteBack::Changed, [&](Feature& feature) {

@@ -27,6 +27,11 @@ public:
     // (GEOS unary union), owned by the caller; null for an empty list or
     // when the union cannot be computed. The members stay the caller's.
     static Geometries::Geometry* mergePolygons(const Geometries::GeoVectorT<Geometries::Geometry*>& geometries);
+    // The kind of a geometry or layer type: GeometryType_Point for points and
+    // multipoints, GeometryType_LineString for lines, rings and multi-lines,
+    // GeometryType_Polygon for polygons and multipolygons; 0 for collections
+    // and any other value.
+    static int kindOf(int geometryType);
 
     DataGeometryRule() = delete;
 };
