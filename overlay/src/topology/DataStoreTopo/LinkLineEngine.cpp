@@ -34,18 +34,14 @@ using StoreCore::DataStore;
 using StoreCore::Feature;
 using StoreCore::StoreCoreVectorT;
 using StoreTopoSupport::FeatureHolder;
+using StoreTopoSupport::TopologyHolder;
 
 namespace {
 
 const double kStrokeAngleEpsilon = 0.3;
 const double kStrokeNearByBuffer = 10.0;
 const double kStrokeNearByBufferGeographic = 0.0001;
-const unsigned char kLinkArcStyle = 8;
 const std::size_t kWriteBlock = 512;
-
-struct TopologyDeleter {
-    void operator()(Topology* topology) const { Topology::destroyTopology(topology); }
-};
 
 // The ids in order of first appearance.
 std::vector<int> distinctInOrder(const std::vector<int>& ids)
@@ -87,7 +83,7 @@ void linkLinesByStrokes(LinkResult& out, RoadNetworkProcessor* processor, const 
 {
     if (inputs.empty())
         return;
-    std::unique_ptr<Topology, TopologyDeleter> topology(Topology::createTopology());
+    TopologyHolder topology(Topology::createTopology());
     topology->setFuzzyTolerance(tolerance);
     topology->setLinkArcStyle(kLinkArcStyle);
     for (std::size_t i = 0; i < inputs.size(); ++i) {

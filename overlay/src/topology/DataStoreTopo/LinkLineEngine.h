@@ -18,6 +18,9 @@ class RoadNetworkProcessor;
 namespace OverlayOps {
 namespace LinkLineEngine {
 
+// The arc-linking style of the topologies the joins are built on.
+const unsigned char kLinkArcStyle = 8;
+
 // The lines joined from an input list: one representative input index and
 // one member group (input indexes) per output line, in output order.
 struct LinkResult {

@@ -30,40 +30,13 @@ using StoreCore::Feature;
 using StoreCore::StoreCoreVectorT;
 using StoreTopoSupport::FeatureHolder;
 using StoreTopoSupport::GeometryHolder;
+using StoreTopoSupport::IndexUpdatesOff;
+using StoreTopoSupport::TextList;
 
 namespace {
 
 const std::size_t kReadBlock = 512;
 const char* const kStep = "line join";
-
-// Releases the texts of a classification.
-struct TextList {
-    StoreCoreVectorT<char*> texts;
-    TextList() = default;
-    TextList(const TextList&) = delete;
-    TextList& operator=(const TextList&) = delete;
-    ~TextList()
-    {
-        for (char* text : texts)
-            DataStoreExtract::freeString(text);
-    }
-};
-
-// Switches the result store's index updating off while alive.
-class IndexUpdatesOff {
-public:
-    explicit IndexUpdatesOff(DataStore* store) : m_store(store) { m_store->SetUpdateSpatialIndex(false); }
-    ~IndexUpdatesOff()
-    {
-        m_store->SetUpdateSpatialIndex(true);
-        m_store->ResetReading();
-    }
-    IndexUpdatesOff(const IndexUpdatesOff&) = delete;
-    IndexUpdatesOff& operator=(const IndexUpdatesOff&) = delete;
-
-private:
-    DataStore* m_store;
-};
 
 bool parseNumber(const std::string& text, double& value)
 {

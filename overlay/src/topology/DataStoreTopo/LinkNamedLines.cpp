@@ -33,43 +33,14 @@ using StoreCore::Feature;
 using StoreCore::StoreCoreVectorT;
 using StoreTopoSupport::FeatureHolder;
 using StoreTopoSupport::GeometryHolder;
+using StoreTopoSupport::IndexUpdatesOff;
+using StoreTopoSupport::TextList;
+using StoreTopoSupport::TopologyHolder;
 
 namespace {
 
 const std::size_t kReadBlock = 512;
-const unsigned char kLinkArcStyle = 8;
 const char* const kStep = "named line join";
-
-struct TopologyDeleter {
-    void operator()(Topology* topology) const { Topology::destroyTopology(topology); }
-};
-
-struct TextList {
-    StoreCoreVectorT<char*> texts;
-    TextList() = default;
-    TextList(const TextList&) = delete;
-    TextList& operator=(const TextList&) = delete;
-    ~TextList()
-    {
-        for (char* text : texts)
-            DataStoreExtract::freeString(text);
-    }
-};
-
-class IndexUpdatesOff {
-public:
-    explicit IndexUpdatesOff(DataStore* store) : m_store(store) { m_store->SetUpdateSpatialIndex(false); }
-    ~IndexUpdatesOff()
-    {
-        m_store->SetUpdateSpatialIndex(true);
-        m_store->ResetReading();
-    }
-    IndexUpdatesOff(const IndexUpdatesOff&) = delete;
-    IndexUpdatesOff& operator=(const IndexUpdatesOff&) = delete;
-
-private:
-    DataStore* m_store;
-};
 
 // Geometry copies of features with their FIDs; features without a geometry
 // are left out.
@@ -253,8 +224,8 @@ private:
     {
         if (kept.empty())
             return true;
-        std::unique_ptr<Topology, TopologyDeleter> topology(Topology::createTopology());
-        topology->setLinkArcStyle(kLinkArcStyle);
+        TopologyHolder topology(Topology::createTopology());
+        topology->setLinkArcStyle(LinkLineEngine::kLinkArcStyle);
         for (std::size_t i = 0; i < kept.size(); ++i)
             topology->addGeometry(kept[i].line.get(), static_cast<int>(i), -1, 0, -1);
         topology->dealArcSelfIntersection();

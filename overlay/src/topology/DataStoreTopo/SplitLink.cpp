@@ -35,6 +35,8 @@ using StoreCore::Feature;
 using StoreCore::StoreCoreVectorT;
 using StoreTopoSupport::FeatureHolder;
 using StoreTopoSupport::GeometryHolder;
+using StoreTopoSupport::TextList;
+using StoreTopoSupport::TopologyHolder;
 
 namespace {
 
@@ -48,20 +50,6 @@ struct OwnedList {
     {
         for (Geometry*& geometry : items)
             Geometries::GeometryFactory::destoryGeometry(geometry);
-    }
-};
-
-struct TopologyDeleter {
-    void operator()(Topology* topology) const { Topology::destroyTopology(topology); }
-};
-
-// Releases the texts of a classification.
-struct TextList {
-    StoreCoreVectorT<char*> texts;
-    ~TextList()
-    {
-        for (char* text : texts)
-            DataStoreExtract::freeString(text);
     }
 };
 
@@ -262,7 +250,7 @@ bool DataStoreTopo::topoLinkWithNode(DataStore* lineStore, const char* lineField
 
     TextList values;
     values.texts = DataStoreExtract::classifyField(nodeStore, nodeField, -1);
-    std::unique_ptr<Topology, TopologyDeleter> topology(lineTopology(lineStore, tolerance));
+    TopologyHolder topology(lineTopology(lineStore, tolerance));
 
     result->SetUpdateSpatialIndex(false);
     bool complete = true;

@@ -1,11 +1,14 @@
 #pragma once
 
-// What the source files of DataStoreTopo share: owners for geometries and
-// features, a guard that reads a store with its attributes ignored (but for
-// the fields asked for) and restores the flags, value texts and name keys.
+// What the source files of DataStoreTopo share: owners for geometries,
+// features, topologies and classification texts, a guard that reads a store
+// with its attributes ignored (but for the fields asked for) and restores the
+// flags, a guard that holds a result store's index updating off, value texts
+// and name keys.
 
 #include <OverlayOps/DataStoreExtract.h>
 
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <IO/StringConvert.h>
@@ -32,6 +35,41 @@ struct FeatureDeleter {
     void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
 };
 typedef std::unique_ptr<StoreCore::Feature, FeatureDeleter> FeatureHolder;
+
+struct TopologyDeleter {
+    void operator()(Algorithm::Topology* topology) const { Algorithm::Topology::destroyTopology(topology); }
+};
+typedef std::unique_ptr<Algorithm::Topology, TopologyDeleter> TopologyHolder;
+
+// The texts of a classification, released at the end.
+struct TextList {
+    StoreCore::StoreCoreVectorT<char*> texts;
+    TextList() = default;
+    TextList(const TextList&) = delete;
+    TextList& operator=(const TextList&) = delete;
+    ~TextList()
+    {
+        for (char* text : texts)
+            DataStoreExtract::freeString(text);
+    }
+};
+
+// Switches the store's index updating off while alive; at the end it is
+// switched back on and the reading restarts.
+class IndexUpdatesOff {
+public:
+    explicit IndexUpdatesOff(StoreCore::DataStore* store) : m_store(store) { m_store->SetUpdateSpatialIndex(false); }
+    ~IndexUpdatesOff()
+    {
+        m_store->SetUpdateSpatialIndex(true);
+        m_store->ResetReading();
+    }
+    IndexUpdatesOff(const IndexUpdatesOff&) = delete;
+    IndexUpdatesOff& operator=(const IndexUpdatesOff&) = delete;
+
+private:
+    StoreCore::DataStore* m_store;
+};
 
 // The key of a field of the schema, the name converted to the data code page
 // unless the schema holds UTF-8; -1 when the schema or the field is missing.
