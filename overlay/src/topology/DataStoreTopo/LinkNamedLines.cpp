@@ -42,19 +42,24 @@ namespace {
 const std::size_t kReadBlock = 512;
 const char* const kStep = "named line join";
 
+// The geometry copies of the features of a class by FID, kept from the
+// reading of their names.
+typedef std::map<int, GeometryHolder> ClassGeometries;
+
 // Geometry copies of features with their FIDs; features without a geometry
 // are left out.
 struct Lines {
     std::vector<GeometryHolder> copies;
     std::vector<int> fids;
 
-    void read(DataStore* source, const std::vector<int>& wanted)
+    // Takes the copies of the wanted features over from the class.
+    void take(ClassGeometries& geometries, const std::vector<int>& wanted)
     {
         for (int fid : wanted) {
-            FeatureHolder feature(source->GetFeature(fid));
-            if (!feature || feature->GetGeometry() == nullptr)
+            auto found = geometries.find(fid);
+            if (found == geometries.end() || !found->second)
                 continue;
-            copies.emplace_back(feature->GetGeometry()->clone());
+            copies.push_back(std::move(found->second));
             fids.push_back(fid);
         }
     }
@@ -100,6 +105,7 @@ public:
         std::map<std::string, std::vector<int> > byName;
         std::map<std::string, std::vector<int> > byKey;
         std::map<int, std::string> keyOf;
+        ClassGeometries geometries;
         {
             StoreTopoSupport::IgnoredAttributes ignored(m_source);
             StoreCore::FeatureSchema* schema = m_source->GetFeatureSchema();
@@ -122,6 +128,8 @@ public:
                         key += "," + StoreTopoSupport::valueText(feature.get(), extra);
                     byName[name].push_back(feature->FID());
                     keyOf[feature->FID()] = key;
+                    if (feature->GetGeometry() != nullptr)
+                        geometries[feature->FID()] = GeometryHolder(feature->GetGeometry()->clone());
                     if (!(name.empty() && !value.empty()))
                         byKey[key].push_back(feature->FID());
                 }
@@ -132,7 +140,7 @@ public:
             auto found = byName.find(std::string());
             if (found != byName.end()) {
                 if (!byKey.empty())
-                    unnamed.read(m_source, found->second);
+                    unnamed.take(geometries, found->second);
                 else
                     for (int fid : found->second)
                         byKey[keyOf[fid]].push_back(fid);
@@ -143,7 +151,7 @@ public:
         if (unnamed.fids.empty()) {
             for (const auto& entry : byKey) {
                 Lines lines;
-                lines.read(m_source, entry.second);
+                lines.take(geometries, entry.second);
                 std::vector<const Geometry*> inputs;
                 lines.inputsTo(inputs);
                 LinkResult link;
@@ -153,17 +161,18 @@ public:
             }
             return true;
         }
-        return joinWithUnnamed(byKey, unnamed);
+        return joinWithUnnamed(byKey, geometries, unnamed);
     }
 
 private:
-    bool joinWithUnnamed(const std::map<std::string, std::vector<int> >& byKey, const Lines& unnamed)
+    bool joinWithUnnamed(const std::map<std::string, std::vector<int> >& byKey, ClassGeometries& geometries,
+                         const Lines& unnamed)
     {
         std::vector<KeptLine> kept;
         std::vector<bool> used(unnamed.fids.size(), false);
         for (const auto& entry : byKey) {
             Lines own;
-            own.read(m_source, entry.second);
+            own.take(geometries, entry.second);
             if (own.fids.empty())
                 continue;
             std::vector<const Geometry*> inputs;
