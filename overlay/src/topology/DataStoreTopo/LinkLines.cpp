@@ -76,18 +76,15 @@ bool linkFeatureGroup(DataStore* source, DataStore* result, const std::vector<in
 {
     std::vector<FeatureHolder> features;
     std::vector<const Geometry*> inputs;
-    for (int fid : fids) {
-        Feature* feature = source->GetFeature(fid);
-        if (feature == nullptr)
-            continue;
-        features.emplace_back(feature);
-        if (feature->GetGeometry() != nullptr)
-            inputs.push_back(feature->GetGeometry());
-    }
     std::vector<Feature*> withGeometry;
-    for (FeatureHolder& feature : features)
-        if (feature->GetGeometry() != nullptr)
-            withGeometry.push_back(feature.get());
+    for (int fid : fids) {
+        FeatureHolder feature(source->GetFeature(fid));
+        if (!feature || feature->GetGeometry() == nullptr)
+            continue;
+        inputs.push_back(feature->GetGeometry());
+        withGeometry.push_back(feature.get());
+        features.push_back(std::move(feature));
+    }
     LinkResult link;
     LinkLineEngine::linkLineGeometries(link, processor, inputs, tolerance);
     if (link.size() == 0)
