@@ -301,8 +301,10 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 const Overflow& overflow, StoreCore::Connection* held)
 {
     setFailure(std::string());
-    if (layerSet < 3)
+    if (layerSet < 3) {
+        setFailure("the layer set " + std::to_string(layerSet) + " does not hold the node and the arc layer");
         return false;
+    }
     const bool folder = TopologyStoreFormat::isFolderStore(type);
     const ColumnKinds kinds{folder ? 10 : 12, folder ? StoreCore::DataType_String : StoreCore::DataType_BLOB, folder};
     node = arc = netPolygon = islandPolygon = simpleNode = nullptr;
@@ -358,12 +360,15 @@ bool TopologyStoreCore::importTopologyDataStore(const char* connection, const ch
                                                 DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
                                                 DataStore*& simpleNode)
 {
+    setFailure(std::string());
     node = arc = netPolygon = islandPolygon = simpleNode = nullptr;
     char* provider = StoreCore::DataDriverManager::getProvider(type);
     const std::string providerName = provider != nullptr ? provider : "";
     StoreCore::DataDriverManager::freeString(provider);
-    if (providerName.empty())
+    if (providerName.empty()) {
+        setFailure("no provider for the store type " + std::to_string(static_cast<int>(type)));
         return false;
+    }
     const bool folder = TopologyStoreFormat::isFolderStore(type);
     const std::string base = layerName != nullptr ? layerName : "";
     struct Slot {
@@ -386,6 +391,7 @@ bool TopologyStoreCore::importTopologyDataStore(const char* connection, const ch
         if (!absent)
             StoreLayers::openLayer(providerName, path, name, encoding, update, shared, *slot.out);
         if (*slot.out == nullptr && slot.required) {
+            setFailure(name + ": the layer could not be opened");
             releaseLayers(node, arc, netPolygon, islandPolygon, simpleNode);
             return false;
         }
@@ -421,8 +427,11 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     std::string storeConnection, layerName;
     DatastoreType type = StoreCore::DatastoreType_SHP;
     Encoding encoding = StoreCore::Encoding_ASCII;
-    if (topology == nullptr || !splitConnection(connection, storeConnection, layerName, type, encoding))
+    setFailure(std::string());
+    if (topology == nullptr || !splitConnection(connection, storeConnection, layerName, type, encoding)) {
+        setFailure(topology == nullptr ? "no topology was given" : "no connection was given");
         return false;
+    }
     const char* spatialRef = referenceStore != nullptr ? referenceStore->GetSpatialRef() : nullptr;
     const SpatialReferenceType spatialRefType =
         referenceStore != nullptr ? referenceStore->GetRefFrameType() : StoreCore::SpatialReferenceType_ESRI;
@@ -494,8 +503,11 @@ bool TopologyStoreCore::topologyImport(Algorithm::Topology* topology, const char
     std::string storeConnection, layerName;
     DatastoreType type = StoreCore::DatastoreType_SHP;
     Encoding encoding = StoreCore::Encoding_ASCII;
-    if (topology == nullptr || !splitConnection(connection, storeConnection, layerName, type, encoding))
+    setFailure(std::string());
+    if (topology == nullptr || !splitConnection(connection, storeConnection, layerName, type, encoding)) {
+        setFailure(topology == nullptr ? "no topology was given" : "no connection was given");
         return false;
+    }
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     if (!importTopologyDataStore(storeConnection.c_str(), layerName.c_str(), type, encoding, false, true, stores[0],
                                  stores[1], stores[2], stores[3], stores[4]))
@@ -582,8 +594,10 @@ bool TopologyStoreCore::importTopologyDataStore()
 
 bool TopologyStoreCore::exportTopology()
 {
-    if (m_topology == nullptr)
+    if (m_topology == nullptr) {
+        setFailure("no topology was given");
         return false;
+    }
     m_hasSimpleNodes = m_topology->getSimpleTopoNodesSize() != 0;
     if (!createTopologyDataStore())
         return false;
@@ -593,7 +607,11 @@ bool TopologyStoreCore::exportTopology()
 
 bool TopologyStoreCore::importTopology()
 {
-    if (m_topology == nullptr || !importTopologyDataStore())
+    if (m_topology == nullptr) {
+        setFailure("no topology was given");
+        return false;
+    }
+    if (!importTopologyDataStore())
         return false;
     return topologyImport(m_topology, m_nodeStore, m_arcStore, m_netPolygonStore, m_islandPolygonStore,
                           m_simpleNodeStore);

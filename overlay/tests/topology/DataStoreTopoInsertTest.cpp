@@ -7,9 +7,13 @@
 
 #include <StoreCore/LastError.h>
 
+#include <functional>
+
 namespace OverlayOpsTests {
 
 namespace {
+
+using OverlayOps::TopologyStoreCore;
 
 const Geometries::GeometryType kLine = Geometries::GeometryType_LineString;
 const Geometries::GeometryType kPoint = Geometries::GeometryType_Point;
@@ -275,6 +279,45 @@ TEST_F(SpatialCheckTest, TopologyStoreForwardersCreateLayersAndRoundTrip)
     TopologyPtr again = newTopology();
     ASSERT_TRUE(DataStoreTopo::topologyImport(again.get(), node, arc, net, island, simple));
     EXPECT_EQ(again->getTopoArcsSize(), topology->getTopoArcsSize());
+
+    // Layers that are not there fail with the missing layer named for the caller.
+    StoreCore::LastError::clear();
+    DataStore* missing[5] = {};
+    EXPECT_FALSE(DataStoreTopo::importTopologyDataStore(database.c_str(), "none", DatastoreType_Sqlite, Encoding_UTF8,
+                                                        false, false, missing[0], missing[1], missing[2], missing[3],
+                                                        missing[4]));
+    EXPECT_NE(StoreCore::LastError::text().find("none_node_vel"), std::string::npos) << StoreCore::LastError::text();
+    EXPECT_NE(std::string(TopologyStoreCore::lastError()).find("none_node_vel"), std::string::npos);
+}
+
+TEST_F(SpatialCheckTest, TopologyStoreCallsThatCannotStartSayWhy)
+{
+    TopologyPtr topology = newTopology();
+    const std::string connection = m_folder + "/topo.sqlite;t";
+    const struct {
+        const char* what;
+        std::function<bool()> call;
+        const char* reason;
+    } cases[] = {
+        {"export without topology",
+         [&] { return TopologyStoreCore::topologyExport(nullptr, connection.c_str(), true, false, nullptr); },
+         "no topology"},
+        {"export without connection",
+         [&] { return TopologyStoreCore::topologyExport(topology.get(), "", true, false, nullptr); }, "no connection"},
+        {"import without topology", [&] { return TopologyStoreCore::topologyImport(nullptr, connection.c_str()); },
+         "no topology"},
+        {"import without connection", [&] { return TopologyStoreCore::topologyImport(topology.get(), nullptr); },
+         "no connection"},
+        {"import of missing layers",
+         [&] { return TopologyStoreCore::topologyImport(topology.get(), connection.c_str()); }, "t_node_vel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreCore::LastError::clear();
+        EXPECT_FALSE(c.call());
+        EXPECT_NE(StoreCore::LastError::text().find(c.reason), std::string::npos) << StoreCore::LastError::text();
+        EXPECT_NE(std::string(TopologyStoreCore::lastError()).find(c.reason), std::string::npos);
+    }
 }
 
 } // namespace OverlayOpsTests
