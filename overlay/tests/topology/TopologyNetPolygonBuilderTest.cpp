@@ -11,6 +11,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiLineString.h>
+#include <StoreCore/LastError.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -403,11 +404,12 @@ TEST_F(TopologyNetPolygonBuilderTest, MissingInputIsRefusedAndNothingWritten)
         std::vector<DataStore*> sources;
         int results;
         bool onlyPolygonLayers;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"no result layers", {source}, 0, false},
-        {"fewer source than result layers", {source}, 2, false},
-        {"only polygon layers, none given", {lines}, 1, true},
+        {"no result layers", {source}, 0, false, "no result layer"},
+        {"fewer source than result layers", {source}, 2, false, "1 source layers for 2 result layers"},
+        {"only polygon layers, none given", {lines}, 1, true, "no source layer holds polygons"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -423,7 +425,9 @@ TEST_F(TopologyNetPolygonBuilderTest, MissingInputIsRefusedAndNothingWritten)
             builder.addResultLayer(store);
         builder.setTopology(topology.get());
         builder.setOutputOnlyPolygonLayer(c.onlyPolygonLayers);
+        StoreCore::LastError::clear();
         EXPECT_FALSE(builder.restructGeometry());
+        EXPECT_NE(StoreCore::LastError::text().find(c.reason), std::string::npos) << StoreCore::LastError::text();
         for (DataStore* store : results)
             EXPECT_TRUE(rowsOf(store).empty());
     }
@@ -452,7 +456,9 @@ TEST_F(TopologyNetPolygonBuilderTest, RefusedInsertionFailsTheRunButTheRestIsWri
     builder.addResultLayer(readOnly);
     builder.addResultLayer(result1);
     builder.setTopology(topology.get());
+    StoreCore::LastError::clear();
     EXPECT_FALSE(builder.restructGeometry());
+    EXPECT_TRUE(StoreCore::LastError::has());
     EXPECT_TRUE(rowsOf(result0).empty());
     const std::vector<Row> second = rowsOf(result1);
     ASSERT_EQ(second.size(), 1u);

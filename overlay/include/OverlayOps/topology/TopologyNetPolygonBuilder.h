@@ -134,7 +134,7 @@ public:
     // are no result layers, fewer source than result layers, no faces, no
     // candidates, or no polygon source layer while only polygon layers may
     // take part; false also when a store refused features (the rest is
-    // still written).
+    // still written). The reason of a failure is in StoreCore::LastError.
     bool restructGeometry();
     // The same assignment, in memory: every assigned face, the faces and the
     // feature ids of each layer (in step), and the layer ids. The outputs are

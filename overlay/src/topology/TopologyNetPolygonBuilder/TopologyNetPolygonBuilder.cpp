@@ -22,6 +22,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
@@ -343,10 +344,14 @@ std::set<int> TopologyNetPolygonBuilder::getPolygonLyrs() const
 
 bool TopologyNetPolygonBuilder::restructGeometry()
 {
-    if (m_resultLayers.empty() || m_sourceLayers.size() < m_resultLayers.size())
-        return false;
+    const char* const step = "net polygon rebuild";
+    if (m_resultLayers.empty())
+        return StoreCore::LastError::fail(step, "no result layer was given");
+    if (m_sourceLayers.size() < m_resultLayers.size())
+        return StoreCore::LastError::fail(step, std::to_string(m_sourceLayers.size()) + " source layers for "
+                                                    + std::to_string(m_resultLayers.size()) + " result layers");
     if (m_outputOnlyPolygonLayer && getPolygonLyrs().empty())
-        return false;
+        return StoreCore::LastError::fail(step, "only polygon layers are written and no source layer holds polygons");
     m_storeRefused = false;
     m_progress.clear();
 
@@ -355,7 +360,7 @@ bool TopologyNetPolygonBuilder::restructGeometry()
     if (result)
         result = outputValidTopoPolygon(groups, true);
     else if (m_unCertaintyTopoPolygons.empty())
-        return false;
+        return StoreCore::LastError::fail(step, "no face of the topology lies in a feature of a source layer");
 
     if (!m_unCertaintyTopoPolygons.empty()) {
         noteProgress("_UnCertaintySrsTopoPolygons 1 before:\n");
@@ -363,6 +368,8 @@ bool TopologyNetPolygonBuilder::restructGeometry()
         result = searchValidTopoPolygonUnCertainty(m_unCertaintyTopoPolygons, false, groups);
         if (result)
             result = outputValidTopoPolygon(groups, false);
+        else
+            StoreCore::LastError::set(step, "no uncertain face could be given to a feature of a source layer");
         noteProgress("_UnCertaintySrsTopoPolygons 1 end:\n");
 
         if (m_outputFilterUnCertainty && !m_sourceLayerFilters.empty()
@@ -379,6 +386,8 @@ bool TopologyNetPolygonBuilder::restructGeometry()
         }
     }
     // A refused insertion fails the run; what could be written is written.
+    if (m_storeRefused)
+        StoreCore::LastError::setIfNone(step, "a result layer refused features");
     return result && !m_storeRefused;
 }
 
