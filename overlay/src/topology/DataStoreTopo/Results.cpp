@@ -74,7 +74,7 @@ StandardizeHolder standardized(Topology* topology)
 template <class Face>
 bool writePolygons(DataStore* store, const AlgorithmVectorT<Face*>& faces, bool withIslands, const char* step)
 {
-    store->SetUpdateSpatialIndex(false);
+    StoreTopoSupport::IndexUpdatesOff updatesOff(store);
     FeatureHolder feature(Feature::CreateFeature(-1, ""));
     feature->SetFeatureSchema(store->GetFeatureSchema());
     bool complete = true;
@@ -91,8 +91,6 @@ bool writePolygons(DataStore* store, const AlgorithmVectorT<Face*>& faces, bool 
             complete = false;
         }
     }
-    store->SetUpdateSpatialIndex(true);
-    store->ResetReading();
     return complete;
 }
 
@@ -185,7 +183,7 @@ bool linkPolygons(const Topology* topology, DataStore* source, DataStore* result
                                                     (byInteriorPoints ? "no polygons" : "no points"));
 
     PolygonSlots slots(topology, withIslands);
-    result->SetUpdateSpatialIndex(false);
+    StoreTopoSupport::IndexUpdatesOff updatesOff(result);
     source->ResetReading();
     source->SetAttributeFilter(nullptr);
     source->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
@@ -219,8 +217,6 @@ bool linkPolygons(const Topology* topology, DataStore* source, DataStore* result
             if (const Geometry* polygon = slots.find(point))
                 write(feature.get(), polygon);
     }
-    result->SetUpdateSpatialIndex(true);
-    result->ResetReading();
     return complete;
 }
 
@@ -292,7 +288,7 @@ bool DataStoreTopo::topologyLinkLines(const Topology* topology, int layerId, Dat
         joined[entry.first].reset(out);
     }
 
-    result->SetUpdateSpatialIndex(false);
+    StoreTopoSupport::IndexUpdatesOff updatesOff(result);
     bool complete = true;
     StoreCoreVectorT<int> block;
     auto flush = [&]() {
@@ -321,8 +317,6 @@ bool DataStoreTopo::topologyLinkLines(const Topology* topology, int layerId, Dat
     }
     if (!block.empty())
         flush();
-    result->SetUpdateSpatialIndex(true);
-    result->ResetReading();
     return complete;
 }
 

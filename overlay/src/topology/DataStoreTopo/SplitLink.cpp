@@ -193,7 +193,7 @@ bool DataStoreTopo::topoSplitLine(const StoreCoreVectorT<DataStore*>& sources, D
     PolylinePlastic::splitLineString(copies.items, PolylinePlastic::GeometryList(), pieces.items, counts,
                                      CartoKernel::PLST_PiecesOfFirst);
 
-    result->SetUpdateSpatialIndex(false);
+    StoreTopoSupport::IndexUpdatesOff updatesOff(result);
     bool complete = true;
     std::size_t next = 0;
     for (std::size_t k = 0; k < origins.size() && k < counts.size(); ++k) {
@@ -221,8 +221,6 @@ bool DataStoreTopo::topoSplitLine(const StoreCoreVectorT<DataStore*>& sources, D
             }
         }
     }
-    result->SetUpdateSpatialIndex(true);
-    result->ResetReading();
     return complete;
 }
 
@@ -252,7 +250,7 @@ bool DataStoreTopo::topoLinkWithNode(DataStore* lineStore, const char* lineField
     values.texts = DataStoreExtract::classifyField(nodeStore, nodeField, -1);
     TopologyHolder topology(lineTopology(lineStore, tolerance));
 
-    result->SetUpdateSpatialIndex(false);
+    StoreTopoSupport::IndexUpdatesOff updatesOff(result);
     bool complete = true;
     std::set<int> used;
     for (const char* valueText : values.texts) {
@@ -330,8 +328,6 @@ bool DataStoreTopo::topoLinkWithNode(DataStore* lineStore, const char* lineField
             complete = false;
         }
     }
-    result->SetUpdateSpatialIndex(true);
-    result->ResetReading();
     return complete;
 }
 
