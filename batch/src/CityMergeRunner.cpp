@@ -7,6 +7,8 @@
 
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
+#include <OverlayOps/FileStem.h>
+#include <OverlayOps/TextHelpers.h>
 #include <StoreTools/DataStoreMerge.h>
 #include <StoreTools/StagedOutput.h>
 
@@ -66,32 +68,6 @@ std::vector<std::string> listEntries(const std::string& folder, bool folders)
     return names;
 }
 
-// The file name without the part from its last full stop on.
-std::string stemOf(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-// The non-empty runs between the separators.
-std::vector<std::string> splitBy(const std::string& text, const std::string& separators)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (separators.find(c) != std::string::npos) {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    return parts;
-}
-
 std::string replaceAll(std::string text, const std::string& what, const std::string& with)
 {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -120,7 +96,7 @@ std::string xmlText(const std::string& text)
 std::string shapefileOf(const std::string& folder, const std::vector<std::string>& files, const std::string& name)
 {
     for (const std::string& file : files) {
-        if (stemOf(file) == name && endsWith(file, ".shp"))
+        if (OverlayOps::getFileStem(file) == name && endsWith(file, ".shp"))
             return folder + "/" + file;
     }
     return std::string();
@@ -238,7 +214,7 @@ bool CityMergeRunner::exportDataResult()
     // merged even when other counties hold it.
     std::vector<std::string> layers;
     for (const std::string& file : countyFiles[0]) {
-        const std::string stem = stemOf(file);
+        const std::string stem = OverlayOps::getFileStem(file);
         if (std::find(layers.begin(), layers.end(), stem) == layers.end())
             layers.push_back(stem);
     }
@@ -334,23 +310,23 @@ bool CityMergeRunner::exportTemplateResult()
     std::string automaticName;
     const std::vector<std::string> files = listEntries(templates, false);
     for (const std::string& file : files) {
-        if (stemOf(file) == m_templateAutomatic) {
-            automaticName = stemOf(file);
+        if (OverlayOps::getFileStem(file) == m_templateAutomatic) {
+            automaticName = m_templateAutomatic;
             break;
         }
     }
     if (automaticName.empty() && !files.empty())
-        automaticName = stemOf(files.back());
+        automaticName = OverlayOps::getFileStem(files.back());
 
-    const std::vector<std::string> dashParts = splitBy(automaticName, "-");
-    const std::vector<std::string> spaceParts = splitBy(automaticName, " ");
-    const std::vector<std::string> countyParts = splitBy(m_templateCounty, "_");
-    const std::vector<std::string> cityParts = splitBy(m_templateCity, "_");
-    const std::vector<std::string> sourceParts = splitBy(m_srcFilePath, "\\/");
+    const std::vector<std::string> dashParts = OverlayOps::splitString(automaticName, "-");
+    const std::vector<std::string> spaceParts = OverlayOps::splitString(automaticName, " ");
+    const std::vector<std::string> countyParts = OverlayOps::splitString(m_templateCounty, "_");
+    const std::vector<std::string> cityParts = OverlayOps::splitString(m_templateCity, "_");
+    const std::vector<std::string> sourceParts = OverlayOps::splitString(m_srcFilePath, "\\/");
     if (dashParts.empty() || spaceParts.size() < 2)
         return fail("city templates: automatic template name \"" + automaticName
             + "\" lacks the scale and series parts (\"25-50万 XYZ(...)\")");
-    const std::vector<std::string> seriesParts = splitBy(spaceParts[1], "(");
+    const std::vector<std::string> seriesParts = OverlayOps::splitString(spaceParts[1], "(");
     if (seriesParts.empty())
         return fail("city templates: automatic template name \"" + automaticName + "\" lacks the series part");
     if (countyParts.empty())

@@ -574,28 +574,24 @@ bool FunctionsProcessing::DoXMLFile_MultiProcess(const char* path, uint64_t limi
     if (records.empty())
         return true;
 
-    MissionWorkerGroup group(workerProgram());
+    const std::string program = workerProgram();
+    MissionWorkerGroup group(program);
     if (!group.ready()) {
-        printLine(std::string(kMissingFile) + workerProgram());
+        printLine(std::string(kMissingFile) + program);
         return false;
     }
-    size_t next = 0;
-    auto release = [&]() {
+    auto release = [&group](const MissionRecord& record) {
         std::string failure;
-        if (!group.release(records[next++], &failure))
+        if (!group.release(record, &failure))
             printLine(failure);
     };
-    while (next < records.size()) {
-        if (workerCount() < workerLimit) {
-            release();
-            while (next < records.size()) {
-                std::this_thread::sleep_for(kReleaseWait);
-                std::this_thread::sleep_for(kReleaseWait);
-                if (workerCount() < workerLimit)
-                    release();
-            }
-        }
-        std::this_thread::sleep_for(kReleaseWait);
+    // No worker of this call runs yet: the first mission goes at once, each
+    // further one after two waits once fewer than the limit run.
+    release(records[0]);
+    for (size_t next = 1; next < records.size();) {
+        std::this_thread::sleep_for(2 * kReleaseWait);
+        if (workerCount() < workerLimit)
+            release(records[next++]);
     }
     while (workerCount() > 0)
         std::this_thread::sleep_for(kReleaseWait);

@@ -3,11 +3,12 @@
 #include <IO/StringConvert.h>
 #include <StoreTools/DataStoreStream.h>
 
-#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <unordered_set>
+#include <utility>
 
 namespace Vel {
 namespace OverlayOps {
@@ -65,12 +66,15 @@ std::string stringToUTF8(const char* text, StoreCore::Encoding encoding)
 
 void subtractIds(StoreCore::StoreCoreVectorT<int>& ids, StoreCore::StoreCoreVectorT<int>& other)
 {
+    // One look-up per id: a flag run over all but the matched features
+    // subtracts a long list from a long list.
+    const std::unordered_set<int> dropped(other.begin(), other.end());
     StoreCore::StoreCoreVectorT<int> kept;
     for (int id : ids) {
-        if (std::find(other.begin(), other.end(), id) == other.end())
+        if (dropped.count(id) == 0)
             kept.push_back(id);
     }
-    ids = kept;
+    ids = std::move(kept);
 }
 
 // The stream's extraction gathers the characters it accepts (a sign, digits

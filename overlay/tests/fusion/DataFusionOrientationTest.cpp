@@ -3,6 +3,7 @@
 #include "../../src/fusion/DataFusion/OrientationAngles.h"
 
 #include <OverlayOps/fusion/DataFusion.h>
+#include <StoreCore/LastError.h>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,30 @@ TEST_F(DataFusionOrientationTest, CatchingMovesThePointAndBadLayersAreRefused)
     EXPECT_FALSE(polygons.result);
     EXPECT_EQ(polygons.angle, -1);
     EXPECT_EQ(polygons.shape, "5 0.5");
+}
+
+TEST_F(DataFusionOrientationTest, RefusalsLeaveTheirReason)
+{
+    const struct {
+        const char* name;
+        const char* field;
+        unsigned char catchPoint;
+        Geometries::GeometryType pointType;
+        const char* reason;
+    } cases[] = {
+        {"no angle field, nothing to move", "NOPE", 0, Geometries::GeometryType_Point, "angleField:NOPE"},
+        {"polygons for points", "ANGLE", 1, Geometries::GeometryType_Polygon, "not a point layer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vel::StoreCore::LastError::clear();
+        EXPECT_FALSE(run({"LINESTRING (0 0, 10 0)"}, "POINT (5 0.5)", false, c.field, 1.0, false, c.catchPoint, 0, 0,
+                         c.pointType)
+                         .result);
+        EXPECT_NE(DataFusion::getMessages().find(c.reason), std::string::npos) << DataFusion::getMessages();
+        EXPECT_NE(Vel::StoreCore::LastError::text().find(c.reason), std::string::npos)
+            << Vel::StoreCore::LastError::text();
+    }
 }
 
 } // namespace

@@ -191,7 +191,8 @@ public:
     // offsetSize k >= 1 smooths the direction over k vertices each side,
     // blending directions by their angular difference (never across the
     // 0/360 seam). False on bad input (a layer not of points, no angle field
-    // and nothing to move); true once reading has started.
+    // and nothing to move), its reason kept for getMessages and left in
+    // StoreCore::LastError; true once reading has started.
     static bool dataOrientation(StoreCore::DataStore* lines, StoreCore::DataStore*& points, const char* angleField,
                                 double distance, bool clockwise, unsigned char catchPoint, int offsetSize);
     // The direction of the stretch of line a symbol of symbolLength covers

@@ -269,10 +269,10 @@ bool DataStoreEdit::minusAtrribute(DataStore* store, Ids& selection, const char*
     const DataType type = fieldType(schema, index);
     const std::string t = toStore(search, schema);
     const std::string r = toStore(replacement, schema);
+    // An empty search text would never end a replacement: values stay.
+    if (t.empty())
+        return true;
     selectionWalk(store, selection, WriteBack::Changed, [&](Feature& feature) {
-        // An empty search text would never end a replacement: values stay.
-        if (t.empty())
-            return false;
         const StoreCore::AttributeMap& attributes = feature.Attributemap();
         const std::string v = attributes.find(index) ? variantToString(attributes.at(index)) : std::string();
         if (v.empty() || v.size() < t.size())

@@ -8,6 +8,7 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -15,6 +16,7 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreRead.h>
 #include <StoreTools/DataStoreStream.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -68,17 +71,8 @@ private:
 // The square around p, distance from it on every side.
 Geometry* squareAround(const Point& p, double distance)
 {
-    const double x0 = p.getX() - distance;
-    const double y0 = p.getY() - distance;
-    const double x1 = p.getX() + distance;
-    const double y1 = p.getY() + distance;
-    Geometries::GeoVectorT<Point> ring;
-    ring.push_back(Point(x0, y0));
-    ring.push_back(Point(x1, y0));
-    ring.push_back(Point(x1, y1));
-    ring.push_back(Point(x0, y1));
-    ring.push_back(Point(x0, y0));
-    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true);
+    return Geometries::Envelope(p.getX() - distance, p.getY() - distance, p.getX() + distance, p.getY() + distance)
+        .toPolygon();
 }
 
 double direction(const Point& from, const Point& to)
@@ -100,6 +94,18 @@ bool hitLine(const Geometry* line, const Point& p, double distance, Hit& hit)
                                          false, GeometryAlgorithm::GeoALG_ZERO);
 }
 
+// Keeps the reason of a refused orientation for getMessages and leaves it in
+// StoreCore::LastError under the point layer's name; false.
+bool refuseOrientation(DataStore* points, const std::string& reason)
+{
+    say(reason);
+    const char* layer = points != nullptr ? points->GetLayerName() : nullptr;
+    StoreCore::LastError::set(std::string("point orientation on layer ")
+                                  + (layer != nullptr && *layer != '\0' ? layer : "(unnamed)"),
+                              reason);
+    return false;
+}
+
 // What one point's routine did to its feature.
 enum class PointOutcome { Untouched, Queued };
 
@@ -109,17 +115,19 @@ bool orientPoints(DataStore* lines, DataStore* points, const char* angleField, u
                   const std::function<PointOutcome(Feature*, const Point&, int, StoreCore::DataType)>& perPoint)
 {
     fusionMessages().clear();
-    if (lines == nullptr || points == nullptr || angleField == nullptr)
-        return false;
+    if (lines == nullptr || points == nullptr)
+        return refuseOrientation(points, "datastore input is null!");
+    if (angleField == nullptr)
+        return refuseOrientation(points, "angleField is null!");
     const FeatureSchema* schema = points->GetFeatureSchema();
     if (schema == nullptr)
-        return false;
+        return refuseOrientation(points, "datastore input has no schema!");
     const Geometries::GeometryType declared = schema->GetGeomType();
     if (declared != Geometries::GeometryType_Point && declared != Geometries::GeometryType_MultiPoint)
-        return false;
+        return refuseOrientation(points, "datastore input is not a point layer!");
     const int angleIndex = fieldIndex(schema, angleField);
     if (angleIndex < 0 && catchPoint == 0)
-        return false;
+        return refuseOrientation(points, std::string("angleField:") + angleField + " doesn't exist!");
     const StoreCore::DataType angleType = fieldType(schema, angleIndex);
 
     points->SetUpdateSpatialIndex(false);

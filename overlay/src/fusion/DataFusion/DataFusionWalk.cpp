@@ -4,16 +4,11 @@
 #include <OverlayOps/fusion/DataFusion.h>
 #include <OverlayOps/fusion/FusionValues.h>
 
-#include "FusionMessages.h"
+#include "FusionStoreSteps.h"
 
 #include <StoreCore/AttributeMap.h>
-#include <StoreCore/DataStore.h>
-#include <StoreCore/Feature.h>
-#include <StoreCore/FeatureSchema.h>
-#include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +20,10 @@ using StoreCore::Feature;
 using StoreCore::FeatureSchema;
 using StoreCore::StoreCoreVectorT;
 using StoreCore::Variant;
+using FusionSteps::clearFilters;
+using FusionSteps::FeaturePtr;
+using FusionSteps::fieldIndex;
+using FusionSteps::say;
 
 namespace {
 
@@ -37,30 +36,11 @@ std::string subjectOf(DataStore* store)
     return std::string("field arithmetic on layer ") + (layer != nullptr && *layer != '\0' ? layer : "(unnamed)");
 }
 
-// The walk's messages, in the words the operators report them, are kept for
-// DataFusion::getMessages: the library prints nothing.
-void say(const std::string& message)
-{
-    fusionMessages() += message;
-}
-
 bool fail(DataStore* store, const std::string& message)
 {
     say(message);
     StoreCore::LastError::set(store != nullptr ? subjectOf(store) : "field arithmetic", message);
     return false;
-}
-
-void clearFilters(DataStore* store)
-{
-    store->SetAttributeFilter(nullptr);
-    store->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
-    store->ResetReading();
-}
-
-int fieldIndex(const FeatureSchema* schema, const char* name)
-{
-    return schema->GetFieldIndex(stringFromUTF8(name, schema->GetStringEncoding()).c_str());
 }
 
 // The checks before any walk: a store with features and some field names.
@@ -124,20 +104,11 @@ bool gatherValues(const Feature* feature, const std::vector<int>& indexes, Value
     return true;
 }
 
-struct FeatureDestroyer {
-    void operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
-};
-using FeaturePtr = std::unique_ptr<Feature, FeatureDestroyer>;
-
-// Spatial index updates off and filters cleared for the walk; on and the
-// reading reset again when it ends, however it ends.
+// Spatial index updates off for the walk (its caller has cleared the
+// filters); on and the reading reset again when it ends, however it ends.
 class WalkScope {
 public:
-    explicit WalkScope(DataStore* store) : m_store(store)
-    {
-        m_store->SetUpdateSpatialIndex(false);
-        clearFilters(m_store);
-    }
+    explicit WalkScope(DataStore* store) : m_store(store) { m_store->SetUpdateSpatialIndex(false); }
     ~WalkScope()
     {
         m_store->SetUpdateSpatialIndex(true);
