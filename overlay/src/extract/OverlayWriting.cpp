@@ -5,6 +5,7 @@
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <StoreTools/DataGeometryRule.h>
 
@@ -139,6 +140,19 @@ std::vector<const Geometries::Polygon*> polygonsOf(const Geometry* geometry)
                 polygons.push_back(static_cast<const Geometries::Polygon*>(member));
     }
     return polygons;
+}
+
+void appendPointsOf(const Geometry* geometry, Geometries::GeoVectorT<Geometries::Point>& points)
+{
+    if (geometry == nullptr)
+        return;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Point) {
+        points.push_back(*static_cast<const Geometries::Point*>(geometry));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+        for (const Geometry* member : *static_cast<const GeometryCollection*>(geometry))
+            if (member != nullptr)
+                points.push_back(*static_cast<const Geometries::Point*>(member));
+    }
 }
 
 int kindOf(int geometryType)

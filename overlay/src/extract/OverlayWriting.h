@@ -20,6 +20,7 @@
 namespace Vel {
 namespace Geometries {
 class LineString;
+class Point;
 class Polygon;
 } // namespace Geometries
 
@@ -85,6 +86,9 @@ void releaseAll(GeometryList& list);
 // polygons of a polygon or multipolygon. Pointers into the geometry.
 std::vector<const Geometries::LineString*> linesOf(const Geometries::Geometry* geometry);
 std::vector<const Geometries::Polygon*> polygonsOf(const Geometries::Geometry* geometry);
+// Appends the point of a point, the points of a multipoint; nothing for
+// other types and null.
+void appendPointsOf(const Geometries::Geometry* geometry, Geometries::GeoVectorT<Geometries::Point>& points);
 
 // Geometry and layer types by kind: 1 points, 2 lines, 4 polygons, 0 other.
 int kindOf(int geometryType);
