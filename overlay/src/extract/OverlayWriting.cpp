@@ -55,6 +55,19 @@ int layerType(DataStore* store)
     return schema != nullptr ? static_cast<int>(schema->GetGeomType()) : 0;
 }
 
+StoreCoreVectorT<int> allIds(DataStore* store)
+{
+    return store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
+}
+
+StoreCoreVectorT<int> without(StoreCoreVectorT<int>& a, StoreCoreVectorT<int>& b)
+{
+    StoreCoreVectorT<int> out;
+    StoreTools::AggregateType less = StoreTools::AggregateType_Difference;
+    DataStoreExtract::aggregateOperate(a, b, out, less);
+    return out;
+}
+
 void forEachFeature(DataStore* store, const StoreCoreVectorT<int>& ids, const std::function<void(Feature&)>& visit)
 {
     for (std::size_t start = 0; start < ids.size(); start += kFetchBlock) {

@@ -66,6 +66,11 @@ private:
 // The geometry type recorded in the store's schema; 0 without a schema.
 int layerType(StoreCore::DataStore* store);
 
+// The FIDs of every feature of the store (a query without condition).
+StoreCore::StoreCoreVectorT<int> allIds(StoreCore::DataStore* store);
+// The ids of a that are not in b.
+StoreCore::StoreCoreVectorT<int> without(StoreCore::StoreCoreVectorT<int>& a, StoreCore::StoreCoreVectorT<int>& b);
+
 // Calls visit with each feature of the ids, in list order, fetched in blocks
 // of kFetchBlock; every feature is destroyed after its visit (features the
 // store does not give are passed over).
