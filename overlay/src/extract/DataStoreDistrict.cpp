@@ -178,11 +178,6 @@ void clipInto(DataStore* store, const StoreCoreVectorT<int>& ids, const Geometry
     });
 }
 
-bool isPolygonLayer(int type)
-{
-    return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
-}
-
 } // namespace
 
 bool DataStoreExtract::mergeDistrict(DataStore* store, const char* fieldName, DataStore* result)
@@ -206,7 +201,7 @@ bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, Stor
 {
     if (store == nullptr || districts == nullptr || results.empty() || store->GetFeatureSchema() == nullptr)
         return false;
-    if (districts->GetFeatureSchema() != nullptr && !isPolygonLayer(layerType(districts)))
+    if (districts->GetFeatureSchema() != nullptr && !isPolygonType(layerType(districts)))
         return false;
     GeometryList polygons;
     {
