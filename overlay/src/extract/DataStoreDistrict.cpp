@@ -229,12 +229,6 @@ bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, Stor
     OwnedGeometry<Geometry> region(DataGeometryRule::mergePolygons(polygons));
     if (region == nullptr)
         return true;
-    StoreCoreVectorT<int> all = store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
-    StoreCoreVectorT<int> within = spatialFilterQuery(store, region.get(), StoreCore::SpatialOperations_Within, true);
-    StoreCoreVectorT<int> outside;
-    StoreTools::AggregateType less = StoreTools::AggregateType_Difference;
-    aggregateOperate(all, within, outside, less);
-
     bool remainder = false;
     if (merged) {
         clipInto(store, spatialFilterQuery(store, region.get(), StoreCore::SpatialOperations_Intersects, false),
@@ -246,7 +240,14 @@ bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, Stor
                      polygons[i], results[i]);
         remainder = results.size() == polygons.size() + 1;
     }
-    if (!remainder || outside.empty())
+    if (!remainder)
+        return true;
+    // The features not wholly inside the districts, found only when a
+    // remainder store wants them.
+    StoreCoreVectorT<int> all = allIds(store);
+    StoreCoreVectorT<int> within = spatialFilterQuery(store, region.get(), StoreCore::SpatialOperations_Within, true);
+    const StoreCoreVectorT<int> outside = without(all, within);
+    if (outside.empty())
         return true;
     Geometries::Envelope frame = store->GetExtent(false);
     frame.expandBy(kFrameMargin, kFrameMargin);
