@@ -11,6 +11,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/DataGeometryRule.h>
 
 namespace Vel {
@@ -22,6 +23,7 @@ using Geometries::Geometry;
 using GeosBridge::GeometryAlgo;
 using StoreCore::DataStore;
 using StoreCore::Feature;
+using StoreCore::LastError;
 using StoreCore::StoreCoreVectorT;
 using StoreTools::DataGeometryRule;
 
@@ -32,6 +34,8 @@ constexpr int kKindLines = 2;
 constexpr int kKindPolygons = 4;
 constexpr int kKindAny = 8;
 constexpr int kKindOfLayer = 16;
+
+const char* const kSubject = "store intersection";
 
 // Whether a geometry of the type is kept under the kind (1, 2 or 4).
 bool keeps(int kind, int type)
@@ -89,9 +93,12 @@ void copyWhole(DataStore* store, StoreCoreVectorT<int>& ids, DataStore* result)
 bool DataStoreExtract::intersectDataStore(DataStore* store, DataStore* clipStore, DataStore* result, int kind,
                                           bool clip)
 {
-    if (store == nullptr || clipStore == nullptr || result == nullptr || store->GetFeatureCount(true) == 0
-        || clipStore->GetFeatureCount(true) == 0)
-        return false;
+    if (store == nullptr || clipStore == nullptr || result == nullptr)
+        return LastError::fail(kSubject, "no store, clip store or result store given");
+    if (store->GetFeatureCount(true) == 0)
+        return LastError::fail(kSubject, "the store holds no feature");
+    if (clipStore->GetFeatureCount(true) == 0)
+        return LastError::fail(kSubject, "the clip store holds no feature");
     StoreCoreVectorT<int> met;
     {
         IndexPause resultPause(result);
@@ -129,9 +136,14 @@ bool DataStoreExtract::intersectDataStore(DataStore* store, DataStore* clipStore
 bool DataStoreExtract::intersectDataStore(DataStore* store, const GeometryList& geometries, DataStore* result,
                                           bool clip, int kind, bool inside)
 {
-    if (store == nullptr || result == nullptr || geometries.empty() || store->GetFeatureSchema() == nullptr
-        || store->GetFeatureCount(true) == 0)
-        return false;
+    if (store == nullptr || result == nullptr)
+        return LastError::fail(kSubject, "no store or result store given");
+    if (geometries.empty())
+        return LastError::fail(kSubject, "no clip geometry given");
+    if (store->GetFeatureSchema() == nullptr)
+        return LastError::fail(kSubject, "the store has no schema");
+    if (store->GetFeatureCount(true) == 0)
+        return LastError::fail(kSubject, "the store holds no feature");
     if (kind == kKindOfLayer)
         kind = kindOfLayer(layerType(store));
     StoreCoreVectorT<int> met;
@@ -180,7 +192,7 @@ bool DataStoreExtract::intersectDataStore(DataStore* store, const Geometry* geom
                                           int kind, bool inside)
 {
     if (geometry == nullptr)
-        return false;
+        return LastError::fail(kSubject, "no clip geometry given");
     OwnedGeometry<Geometry> copy(geometry->clone());
     GeometryList one;
     one.push_back(copy.get());
