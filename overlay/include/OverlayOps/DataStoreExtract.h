@@ -135,7 +135,7 @@ public:
     // polygon, of the kind 1 points, 2 lines, 4 polygons or 8 any, FID -1),
     // or, without clip, copies whole the features that meet no clip
     // feature. False, writing nothing, for a missing or empty store or clip
-    // store.
+    // store (reason in StoreCore::LastError, as for every refusal below).
     static bool intersectDataStore(StoreCore::DataStore* store, StoreCore::DataStore* clipStore,
                                    StoreCore::DataStore* result, int kind, bool clip);
     // The same with a list of geometries: the features that meet any of
@@ -172,7 +172,8 @@ public:
     static bool districtClip(StoreCore::DataStore* store, StoreCore::DataStore* districts,
                              StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results, bool merged);
     // Per-district cut into new stores beside the store, one per district
-    // feature, named after the store's layer; they are released after.
+    // feature, named after the store's layer; they are released after, and
+    // a store whose writes fail in its release makes the call false.
     static bool districtClip(StoreCore::DataStore* store, StoreCore::DataStore* districts);
     // Writes copies of the geometries into a new shapefile at outputPath
     // made after the template shapefile (with the geometry type when it is

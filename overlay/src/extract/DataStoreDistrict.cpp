@@ -13,6 +13,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 #include <IO/StringConvert.h>
 #include <StoreCore/Connection.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/DataGeometryRule.h>
 #include <StoreTools/DataStoreImport.h>
 #include <StoreTools/DataStoreSetup.h>
@@ -30,6 +31,7 @@ using GeosBridge::GeometryAlgo;
 using StoreCore::DataStore;
 using StoreCore::Feature;
 using StoreCore::FeatureSchema;
+using StoreCore::LastError;
 using StoreCore::StoreCoreVectorT;
 using StoreTools::DataGeometryRule;
 
@@ -37,6 +39,9 @@ namespace {
 
 // The remainder region is the store's extent grown by this on each side.
 constexpr double kFrameMargin = 0.5;
+
+const char* const kMergeSubject = "district merge";
+const char* const kClipSubject = "district clip";
 
 // A text literal of an attribute condition: single quotes, inner ones
 // doubled.
@@ -178,17 +183,12 @@ void clipInto(DataStore* store, const StoreCoreVectorT<int>& ids, const Geometry
     });
 }
 
-bool isPolygonLayer(int type)
-{
-    return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
-}
-
 } // namespace
 
 bool DataStoreExtract::mergeDistrict(DataStore* store, const char* fieldName, DataStore* result)
 {
     if (store == nullptr || fieldName == nullptr || result == nullptr)
-        return false;
+        return LastError::fail(kMergeSubject, "no store, field name or result store given");
     const FeatureSchema* schema = store->GetFeatureSchema();
     if (schema != nullptr) {
         const std::string name = storeFieldName(*schema, fieldName);
@@ -204,10 +204,12 @@ bool DataStoreExtract::mergeDistrict(DataStore* store, const char* fieldName, Da
 bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, StoreCoreVectorT<DataStore*>& results,
                                     bool merged)
 {
-    if (store == nullptr || districts == nullptr || results.empty() || store->GetFeatureSchema() == nullptr)
-        return false;
-    if (districts->GetFeatureSchema() != nullptr && !isPolygonLayer(layerType(districts)))
-        return false;
+    if (store == nullptr || districts == nullptr || results.empty())
+        return LastError::fail(kClipSubject, "no store, district store or result store given");
+    if (store->GetFeatureSchema() == nullptr)
+        return LastError::fail(kClipSubject, "the store has no schema");
+    if (districts->GetFeatureSchema() != nullptr && !isPolygonType(layerType(districts)))
+        return LastError::fail(kClipSubject, "the district layer does not hold polygons");
     GeometryList polygons;
     {
         AttributeSwitch geometriesOnly(districts);
@@ -225,21 +227,16 @@ bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, Stor
         ~Release() { releaseAll(list); }
     } releasePolygons{polygons};
     if (polygons.empty())
-        return false;
+        return LastError::fail(kClipSubject, "the district store holds no polygon");
     // Every district needs its store; the two-argument form makes one per
     // district.
     if (!merged && results.size() < polygons.size())
-        return false;
+        return LastError::fail(kClipSubject, std::to_string(polygons.size()) + " districts but "
+                                                 + std::to_string(results.size()) + " result stores");
 
     OwnedGeometry<Geometry> region(DataGeometryRule::mergePolygons(polygons));
     if (region == nullptr)
         return true;
-    StoreCoreVectorT<int> all = store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
-    StoreCoreVectorT<int> within = spatialFilterQuery(store, region.get(), StoreCore::SpatialOperations_Within, true);
-    StoreCoreVectorT<int> outside;
-    StoreTools::AggregateType less = StoreTools::AggregateType_Difference;
-    aggregateOperate(all, within, outside, less);
-
     bool remainder = false;
     if (merged) {
         clipInto(store, spatialFilterQuery(store, region.get(), StoreCore::SpatialOperations_Intersects, false),
@@ -251,7 +248,14 @@ bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, Stor
                      polygons[i], results[i]);
         remainder = results.size() == polygons.size() + 1;
     }
-    if (!remainder || outside.empty())
+    if (!remainder)
+        return true;
+    // The features not wholly inside the districts, found only when a
+    // remainder store wants them.
+    StoreCoreVectorT<int> all = allIds(store);
+    StoreCoreVectorT<int> within = spatialFilterQuery(store, region.get(), StoreCore::SpatialOperations_Within, true);
+    const StoreCoreVectorT<int> outside = without(all, within);
+    if (outside.empty())
         return true;
     Geometries::Envelope frame = store->GetExtent(false);
     frame.expandBy(kFrameMargin, kFrameMargin);
@@ -264,20 +268,27 @@ bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts, Stor
 
 bool DataStoreExtract::districtClip(DataStore* store, DataStore* districts)
 {
-    if (store == nullptr || districts == nullptr || districts->GetFeatureCount(true) == 0
-        || store->GetConnection() == nullptr)
-        return false;
+    if (store == nullptr || districts == nullptr)
+        return LastError::fail(kClipSubject, "no store or district store given");
+    if (districts->GetFeatureCount(true) == 0)
+        return LastError::fail(kClipSubject, "the district store holds no feature");
+    if (store->GetConnection() == nullptr)
+        return LastError::fail(kClipSubject, "the store has no connection to make result stores on");
     StoreCoreVectorT<DataStore*> results;
     // The new stores are written: they are opened for update.
     StoreTools::DataStoreSetup::createConnectionAndDataStores(store, store->GetLayerName(),
                                                               store->GetConnection()->GetDatastoreType(),
                                                               districts->GetFeatureCount(true), results, true,
                                                               false, nullptr);
-    if (results.empty())
+    if (results.empty()) {
+        LastError::setIfNone(kClipSubject, "no result store could be made beside the store");
         return false;
-    const bool done = districtClip(store, districts, results, false);
+    }
+    bool done = districtClip(store, districts, results, false);
+    // A store whose writes fail as it is released is not complete.
     for (DataStore*& result : results)
-        StoreTools::DataStoreImport::releaseDataStoreAndConnection(result, true);
+        if (!StoreTools::DataStoreImport::releaseDataStoreAndConnection(result, true))
+            done = false;
     return done;
 }
 

@@ -9,9 +9,9 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
-#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/DataGeometryRule.h>
 
 namespace Vel {
@@ -23,6 +23,7 @@ using Geometries::Geometry;
 using GeosBridge::GeometryAlgo;
 using StoreCore::DataStore;
 using StoreCore::Feature;
+using StoreCore::LastError;
 using StoreCore::StoreCoreVectorT;
 using StoreTools::DataGeometryRule;
 
@@ -34,33 +35,12 @@ constexpr int kKindPolygons = 4;
 constexpr int kKindAny = 8;
 constexpr int kKindOfLayer = 16;
 
-StoreCoreVectorT<int> allIds(DataStore* store)
-{
-    return store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
-}
-
-// The ids of a not in b.
-StoreCoreVectorT<int> without(StoreCoreVectorT<int>& a, StoreCoreVectorT<int>& b)
-{
-    StoreCoreVectorT<int> out;
-    StoreTools::AggregateType less = StoreTools::AggregateType_Difference;
-    DataStoreExtract::aggregateOperate(a, b, out, less);
-    return out;
-}
+const char* const kSubject = "store intersection";
 
 // Whether a geometry of the type is kept under the kind (1, 2 or 4).
 bool keeps(int kind, int type)
 {
-    switch (kind) {
-    case kKindPoints:
-        return type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint;
-    case kKindLines:
-        return type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_MultiLineString;
-    case kKindPolygons:
-        return type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
-    default:
-        return false;
-    }
+    return kind != 0 && kindOf(type) == kind;
 }
 
 // Writes a copy of the geometry on the feature with FID -1.
@@ -87,22 +67,12 @@ void writeKept(DataStore* result, Feature& feature, const Geometry* piece, int k
             insertCopy(result, feature, member);
 }
 
-// The kind a layer of the type holds.
+// The kind a layer of the type holds; any kind for a layer of mixed or
+// unknown type.
 int kindOfLayer(int layerType)
 {
-    switch (layerType) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return kKindPoints;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_MultiLineString:
-        return kKindLines;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return kKindPolygons;
-    default:
-        return kKindAny;
-    }
+    const int kind = kindOf(layerType);
+    return kind != 0 ? kind : kKindAny;
 }
 
 // Inserts the features of the ids whole, FIDs kept, as one list.
@@ -123,9 +93,12 @@ void copyWhole(DataStore* store, StoreCoreVectorT<int>& ids, DataStore* result)
 bool DataStoreExtract::intersectDataStore(DataStore* store, DataStore* clipStore, DataStore* result, int kind,
                                           bool clip)
 {
-    if (store == nullptr || clipStore == nullptr || result == nullptr || store->GetFeatureCount(true) == 0
-        || clipStore->GetFeatureCount(true) == 0)
-        return false;
+    if (store == nullptr || clipStore == nullptr || result == nullptr)
+        return LastError::fail(kSubject, "no store, clip store or result store given");
+    if (store->GetFeatureCount(true) == 0)
+        return LastError::fail(kSubject, "the store holds no feature");
+    if (clipStore->GetFeatureCount(true) == 0)
+        return LastError::fail(kSubject, "the clip store holds no feature");
     StoreCoreVectorT<int> met;
     {
         IndexPause resultPause(result);
@@ -163,9 +136,14 @@ bool DataStoreExtract::intersectDataStore(DataStore* store, DataStore* clipStore
 bool DataStoreExtract::intersectDataStore(DataStore* store, const GeometryList& geometries, DataStore* result,
                                           bool clip, int kind, bool inside)
 {
-    if (store == nullptr || result == nullptr || geometries.empty() || store->GetFeatureSchema() == nullptr
-        || store->GetFeatureCount(true) == 0)
-        return false;
+    if (store == nullptr || result == nullptr)
+        return LastError::fail(kSubject, "no store or result store given");
+    if (geometries.empty())
+        return LastError::fail(kSubject, "no clip geometry given");
+    if (store->GetFeatureSchema() == nullptr)
+        return LastError::fail(kSubject, "the store has no schema");
+    if (store->GetFeatureCount(true) == 0)
+        return LastError::fail(kSubject, "the store holds no feature");
     if (kind == kKindOfLayer)
         kind = kindOfLayer(layerType(store));
     StoreCoreVectorT<int> met;
@@ -214,7 +192,7 @@ bool DataStoreExtract::intersectDataStore(DataStore* store, const Geometry* geom
                                           int kind, bool inside)
 {
     if (geometry == nullptr)
-        return false;
+        return LastError::fail(kSubject, "no clip geometry given");
     OwnedGeometry<Geometry> copy(geometry->clone());
     GeometryList one;
     one.push_back(copy.get());
@@ -224,14 +202,7 @@ bool DataStoreExtract::intersectDataStore(DataStore* store, const Geometry* geom
 bool DataStoreExtract::intersectDataStore(DataStore* store, const Geometries::Envelope& envelope,
                                           DataStore* result, bool clip, int kind, bool inside)
 {
-    Geometries::GeoVectorT<Geometries::Point> corners;
-    corners.push_back(Geometries::Point(envelope.getMinX(), envelope.getMinY()));
-    corners.push_back(Geometries::Point(envelope.getMaxX(), envelope.getMinY()));
-    corners.push_back(Geometries::Point(envelope.getMaxX(), envelope.getMaxY()));
-    corners.push_back(Geometries::Point(envelope.getMinX(), envelope.getMaxY()));
-    corners.push_back(Geometries::Point(envelope.getMinX(), envelope.getMinY()));
-    OwnedGeometry<Geometry> rectangle(
-        Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(std::move(corners)), true));
+    OwnedGeometry<Geometry> rectangle(envelope.toPolygon());
     return intersectDataStore(store, rectangle.get(), result, clip, kind, inside);
 }
 

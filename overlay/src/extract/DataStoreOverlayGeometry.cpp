@@ -7,7 +7,6 @@
 
 #include <CartoKernel/reshape/PolygonPlastic.h>
 #include <CartoKernel/reshape/PolylinePlastic.h>
-#include <Geometries/GeometryCollection.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
@@ -43,20 +42,6 @@ bool isLineType(int type)
     return type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_MultiLineString;
 }
 
-// The points of a point or multipoint.
-Geometries::GeoVectorT<Geometries::Point> pointsOf(const Geometry* geometry)
-{
-    Geometries::GeoVectorT<Geometries::Point> points;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Point) {
-        points.push_back(*static_cast<const Geometries::Point*>(geometry));
-    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        for (const Geometry* member : *static_cast<const Geometries::GeometryCollection*>(geometry))
-            if (member != nullptr)
-                points.push_back(*static_cast<const Geometries::Point*>(member));
-    }
-    return points;
-}
-
 // A line piece, or the line itself when it does not break.
 void writeBrokenLine(DataStore* result, Feature& feature, const Geometries::LineString* line, bool broken,
                      GeometryList& pieces)
@@ -80,7 +65,8 @@ void splitFeature(Feature& feature, const Geometry* geometry, int sourceKind, Da
     const int overlayKind = kindOf(overlayType);
     GeometryList pieces;
     if (sourceKind == Geometries::GeometryType_LineString && overlayKind == Geometries::GeometryType_Point) {
-        const Geometries::GeoVectorT<Geometries::Point> points = pointsOf(geometry);
+        Geometries::GeoVectorT<Geometries::Point> points;
+        appendPointsOf(geometry, points);
         for (const Geometries::LineString* line : linesOf(own.get())) {
             bool broken;
             if (overlayType == Geometries::GeometryType_Point) {

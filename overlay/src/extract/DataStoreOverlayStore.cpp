@@ -9,7 +9,6 @@
 #include <CartoKernel/reshape/GeometryPlastic.h>
 #include <CartoKernel/reshape/PolygonPlastic.h>
 #include <CartoKernel/reshape/PolylinePlastic.h>
-#include <Geometries/GeometryCollection.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 #include <GeosBridge/GeometryAlgo.h>
@@ -205,18 +204,7 @@ Geometries::GeoVectorT<Geometries::Point> overlayPoints(DataStore* overlay)
 {
     Geometries::GeoVectorT<Geometries::Point> points;
     overlay->ResetReading();
-    forEachNextFeature(overlay, [&](Feature& feature) {
-        const Geometry* g = feature.GetGeometry();
-        if (g == nullptr)
-            return;
-        if (g->getGeometryType() == Geometries::GeometryType_Point) {
-            points.push_back(*static_cast<const Geometries::Point*>(g));
-        } else if (g->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-            for (const Geometry* member : *static_cast<const Geometries::GeometryCollection*>(g))
-                if (member != nullptr)
-                    points.push_back(*static_cast<const Geometries::Point*>(member));
-        }
-    });
+    forEachNextFeature(overlay, [&](Feature& feature) { appendPointsOf(feature.GetGeometry(), points); });
     overlay->ResetReading();
     return points;
 }

@@ -5,6 +5,7 @@
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <StoreTools/DataGeometryRule.h>
 
@@ -52,6 +53,19 @@ int layerType(DataStore* store)
 {
     const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
     return schema != nullptr ? static_cast<int>(schema->GetGeomType()) : 0;
+}
+
+StoreCoreVectorT<int> allIds(DataStore* store)
+{
+    return store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
+}
+
+StoreCoreVectorT<int> without(StoreCoreVectorT<int>& a, StoreCoreVectorT<int>& b)
+{
+    StoreCoreVectorT<int> out;
+    StoreTools::AggregateType less = StoreTools::AggregateType_Difference;
+    DataStoreExtract::aggregateOperate(a, b, out, less);
+    return out;
 }
 
 void forEachFeature(DataStore* store, const StoreCoreVectorT<int>& ids, const std::function<void(Feature&)>& visit)
@@ -139,6 +153,19 @@ std::vector<const Geometries::Polygon*> polygonsOf(const Geometry* geometry)
                 polygons.push_back(static_cast<const Geometries::Polygon*>(member));
     }
     return polygons;
+}
+
+void appendPointsOf(const Geometry* geometry, Geometries::GeoVectorT<Geometries::Point>& points)
+{
+    if (geometry == nullptr)
+        return;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Point) {
+        points.push_back(*static_cast<const Geometries::Point*>(geometry));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+        for (const Geometry* member : *static_cast<const GeometryCollection*>(geometry))
+            if (member != nullptr)
+                points.push_back(*static_cast<const Geometries::Point*>(member));
+    }
 }
 
 int kindOf(int geometryType)

@@ -20,6 +20,7 @@
 namespace Vel {
 namespace Geometries {
 class LineString;
+class Point;
 class Polygon;
 } // namespace Geometries
 
@@ -65,6 +66,11 @@ private:
 // The geometry type recorded in the store's schema; 0 without a schema.
 int layerType(StoreCore::DataStore* store);
 
+// The FIDs of every feature of the store (a query without condition).
+StoreCore::StoreCoreVectorT<int> allIds(StoreCore::DataStore* store);
+// The ids of a that are not in b.
+StoreCore::StoreCoreVectorT<int> without(StoreCore::StoreCoreVectorT<int>& a, StoreCore::StoreCoreVectorT<int>& b);
+
 // Calls visit with each feature of the ids, in list order, fetched in blocks
 // of kFetchBlock; every feature is destroyed after its visit (features the
 // store does not give are passed over).
@@ -85,6 +91,9 @@ void releaseAll(GeometryList& list);
 // polygons of a polygon or multipolygon. Pointers into the geometry.
 std::vector<const Geometries::LineString*> linesOf(const Geometries::Geometry* geometry);
 std::vector<const Geometries::Polygon*> polygonsOf(const Geometries::Geometry* geometry);
+// Appends the point of a point, the points of a multipoint; nothing for
+// other types and null.
+void appendPointsOf(const Geometries::Geometry* geometry, Geometries::GeoVectorT<Geometries::Point>& points);
 
 // Geometry and layer types by kind: 1 points, 2 lines, 4 polygons, 0 other.
 int kindOf(int geometryType);

@@ -9,8 +9,10 @@
 #include <StoreCore/Field.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
+#include <utility>
 
 namespace OverlayExtractTests {
 namespace {
@@ -193,6 +195,32 @@ TEST_F(DistrictTest, DistrictClipSendsInsideAndOutsidePiecesToTheirStores)
     EXPECT_FALSE(DataStoreExtract::districtClip(parcels, lines, mergedStores, true));
     StoreCoreVectorT<DataStore*> none;
     EXPECT_FALSE(DataStoreExtract::districtClip(parcels, districts, none, true));
+}
+
+TEST_F(DistrictTest, RefusedCallsLeaveTheirReason)
+{
+    RecordingStore* districts = layer("districts", Geometries::GeometryType_Polygon,
+                                      {"POLYGON((0 0,10 0,10 10,0 10,0 0))", "POLYGON((10 0,20 0,20 10,10 10,10 0))"});
+    RecordingStore* parcels = layer("parcels", Geometries::GeometryType_Polygon, {square(2, 2, 4)});
+    RecordingStore* lines = layer("lines", Geometries::GeometryType_LineString, {"LINESTRING(0 0,10 10)"});
+    RecordingStore* empty = target("empty", Geometries::GeometryType_Polygon);
+    StoreCoreVectorT<DataStore*> one;
+    one.push_back(target("one", Geometries::GeometryType_Polygon));
+    StoreCoreVectorT<DataStore*> none;
+    const std::vector<std::pair<std::function<bool()>, std::string>> refused = {
+        {[&] { return DataStoreExtract::mergeDistrict(parcels, nullptr, one[0]); }, "district merge"},
+        {[&] { return DataStoreExtract::districtClip(parcels, districts, one, false); }, "2 districts but 1"},
+        {[&] { return DataStoreExtract::districtClip(parcels, lines, one, true); }, "polygons"},
+        {[&] { return DataStoreExtract::districtClip(parcels, empty, one, true); }, "no polygon"},
+        {[&] { return DataStoreExtract::districtClip(parcels, districts, none, true); }, "district clip"},
+        {[&] { return DataStoreExtract::districtClip(parcels, empty); }, "no feature"},
+    };
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        Vel::StoreCore::LastError::clear();
+        EXPECT_FALSE(refused[i].first()) << i;
+        const std::string reason = Vel::StoreCore::LastError::text();
+        EXPECT_NE(reason.find(refused[i].second), std::string::npos) << i << ": " << reason;
+    }
 }
 
 TEST_F(DistrictTest, TwoArgumentDistrictClipMakesOneStorePerDistrictBesideTheStore)

@@ -5,6 +5,9 @@
 
 #include <Geometries/Envelope.h>
 
+#include <functional>
+#include <utility>
+
 namespace OverlayExtractTests {
 namespace {
 
@@ -80,6 +83,36 @@ TEST_F(IntersectStoreTest, EmptyInputsGiveFalseAndWriteNothing)
     EXPECT_FALSE(DataStoreExtract::intersectDataStore(
         squares, static_cast<const Geometries::Geometry*>(nullptr), result, true, 4, true));
     EXPECT_TRUE(result->events.empty());
+}
+
+TEST_F(IntersectStoreTest, RefusedCallsLeaveTheirReason)
+{
+    RecordingStore* squares = layer("src", Geometries::GeometryType_Polygon, {square(0, 0)});
+    RecordingStore* empty = target("empty", Geometries::GeometryType_Polygon);
+    RecordingStore* clips = layer("clip", Geometries::GeometryType_Polygon, {square(2, 2)});
+    RecordingStore* result = target("result", Geometries::GeometryType_Polygon);
+    GeometryPtr cover = wkt(square(2, 2));
+    const std::vector<std::pair<std::function<bool()>, std::string>> refused = {
+        {[&] { return DataStoreExtract::intersectDataStore(squares, empty, result, 4, true); }, "clip store"},
+        {[&] { return DataStoreExtract::intersectDataStore(empty, clips, result, 4, true); }, "no feature"},
+        {[&] { return DataStoreExtract::intersectDataStore(nullptr, clips, result, 4, true); }, "no store"},
+        {[&] { return DataStoreExtract::intersectDataStore(squares, GeometryList(), result, true, 4, true); },
+         "no clip geometry"},
+        {[&] { return DataStoreExtract::intersectDataStore(empty, cover.get(), result, true, 4, true); },
+         "no feature"},
+        {[&] {
+             return DataStoreExtract::intersectDataStore(squares, static_cast<const Geometries::Geometry*>(nullptr),
+                                                         result, true, 4, true);
+         },
+         "no clip geometry"},
+    };
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        Vel::StoreCore::LastError::clear();
+        EXPECT_FALSE(refused[i].first()) << i;
+        const std::string reason = Vel::StoreCore::LastError::text();
+        EXPECT_NE(reason.find("store intersection"), std::string::npos) << i << ": " << reason;
+        EXPECT_NE(reason.find(refused[i].second), std::string::npos) << i << ": " << reason;
+    }
 }
 
 TEST_F(IntersectStoreTest, ListFormWithLayerKindKeepsThePolygonsOfAMultipolygonLayer)
