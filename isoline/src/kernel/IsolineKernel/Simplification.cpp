@@ -3,11 +3,11 @@
 
 #include <IsolineKernel/kernel/IsolineKernel.h>
 #include <IsolineKernel/terrain/ContourBendSimplify.h>
-#include <IsolineKernel/terrain/TerrainPoints.h>
 #include <IsolineKernel/toolbox/Contour_Algorithm.h>
 
 #include "LayerOutput.h"
 #include "TerrainSteps.h"
+#include "../../contour/RingArea.h"
 
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -94,7 +94,7 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
             const Geometries::LineString* contour = contours.line(ids[u]);
             if (contour == nullptr)
                 continue;
-            if (contour->isClosed() && std::fabs(TerrainPoints::signedArea2(contour)) / 2.0 < kMinClosedArea)
+            if (contour->isClosed() && ringArea(*contour) < kMinClosedArea)
                 continue;
             Triple triple{};
             // A vertex that matches no characteristic vertex adds no bend.
