@@ -56,7 +56,7 @@ class IsolineKernel {
 public:
     IsolineKernel();
     ~IsolineKernel();
-    // A copy takes the strings, numbers, flag, type and the two id sets; it
+    // A copy takes the strings, numbers, flag, type and the reversed ids; it
     // starts without contour groups and with a neighbour-flag object of its
     // own.
     IsolineKernel(const IsolineKernel& other);
@@ -254,7 +254,6 @@ private:
     std::unique_ptr<NeighborContourGroup> m_neighborGroup;
     std::set<int> m_reverseContourSet;
     double m_contourInterval = 100.0;
-    std::set<int> m_expandedContourSet;
 
     std::string m_resultConnectionString;
     std::string m_resultLayerName;
