@@ -192,10 +192,13 @@ private:
     static int insertGeometryWithId(StoreCore::DataStore* store, const Geometries::Geometry* geometry, int id);
     bool fail(const std::string& path, const std::string& reason);
     // Opens the input layer of a step that reads one layer and writes
-    // another, and stages its output layer (output receives the normalized
-    // output path); false (after fail) when either cannot be.
-    bool openStepLayers(const char* inputPath, const char* outputPath, std::string& output, InputLayer& source,
-                        OutputLayer& target);
+    // another, and stages its output layer (input and output receive the
+    // normalized paths); false (after fail) when either cannot be.
+    bool openStepLayers(const char* inputPath, const char* outputPath, std::string& input, std::string& output,
+                        InputLayer& source, OutputLayer& target);
+    // Ends such a step: false (after fail) when a feature was not written,
+    // else releases the input and moves the output into place.
+    bool finishStep(bool written, const std::string& output, InputLayer& source, OutputLayer& target);
     void noteTiming(const char* format, double seconds);
 
     // Connection.

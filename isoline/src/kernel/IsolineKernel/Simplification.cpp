@@ -31,14 +31,6 @@ namespace {
 constexpr double kMinClosedArea = 100000.0;
 constexpr double kSelfIntersectTolerance = 0.001;
 
-LinePtr lineFrom(const Points& points)
-{
-    Geometries::GeoVectorT<Geometries::Point> vertices;
-    for (const Geometries::Point& p : points)
-        vertices.push_back(p);
-    return LinePtr(Geometries::GeometryFactory::createLineString(vertices));
-}
-
 // The contour lines by id, each read once.
 class ContourCache {
 public:
@@ -79,8 +71,7 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
     std::map<int, ContourBendSimplify::IndexList> keys;
     for (int k = 0; k < count; ++k) {
         FeaturePtr feature(terrain->GetFeature(k));
-        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                              : nullptr;
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr)
             continue;
         const auto& values = feature->Attributemap();
@@ -157,8 +148,7 @@ bool IsolineKernel::generalizeStep(const char* terrainPath, const char* contourP
     bool written = true;
     for (const auto& [id, triples] : bends.byContour) {
         FeaturePtr feature(contours->GetFeature(id));
-        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                              : nullptr;
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr) {
             written = false;
             continue;
@@ -269,8 +259,7 @@ bool IsolineKernel::generalizeContoursDifferent1(const char* terrainPath, const 
     for (int id : bends.touched) {
         const std::vector<Triple>& triples = bends.byContour.at(id);
         FeaturePtr feature(contours->GetFeature(id));
-        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                              : nullptr;
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr) {
             written = false;
             continue;
