@@ -208,7 +208,6 @@ private:
     bool terrainPointsStep(const char* inputPath, const char* outputPath, bool valley);
     bool terrainLinesStep(const char* inputPath, const char* outputPath, bool valley);
     bool terrainSelectStep(const char* inputPath, const char* outputPath, bool different);
-    bool generalizeStep(const char* terrainPath, const char* contourPath, const char* outputPath, bool different);
     std::unique_ptr<ContourGroup> makeTerrainGroup(StoreCore::DataStore* store) const;
     char terrainNeighbourType() const;
 

@@ -107,21 +107,16 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
 
 } // namespace
 
-bool IsolineKernel::generalizeContours(const char* terrainPath, const char* contourPath, const char* outputPath)
-{
-    return generalizeStep(terrainPath, contourPath, outputPath, false);
-}
-
 bool IsolineKernel::generalizeContoursDifferent(const char* terrainPath, const char* contourPath,
                                                 const char* outputPath)
 {
-    return generalizeStep(terrainPath, contourPath, outputPath, true);
+    // Both keep the plain removal when the repair gives nothing, so the two
+    // are one step.
+    return generalizeContours(terrainPath, contourPath, outputPath);
 }
 
-bool IsolineKernel::generalizeStep(const char* terrainPath, const char* contourPath, const char* outputPath,
-                                   bool different)
+bool IsolineKernel::generalizeContours(const char* terrainPath, const char* contourPath, const char* outputPath)
 {
-    (void)different; // both keep the plain removal when the repair gives nothing
     std::string terrainIn, contourIn, output, reason;
     if (!normalizeLayerPath(terrainPath, terrainIn, reason))
         return fail(terrainIn, reason);
