@@ -42,10 +42,8 @@ public:
             return found->second.get();
         LinePtr& slot = m_lines[id];
         FeaturePtr feature(m_store->GetFeature(id));
-        if (feature != nullptr) {
-            if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
-                slot.reset(l->clone());
-        }
+        if (const Geometries::LineString* l = lineOf(feature.get()))
+            slot.reset(l->clone());
         return slot.get();
     }
 
@@ -351,10 +349,8 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
         if (resultId < 0)
             return nullptr;
         FeaturePtr feature(results->GetFeature(resultId));
-        if (feature != nullptr) {
-            if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
-                slot.reset(l->clone());
-        }
+        if (const Geometries::LineString* l = lineOf(feature.get()))
+            slot.reset(l->clone());
         if (slot != nullptr)
             slotPrepared = GeosBridge::GeometryPreparedAlgo::create(slot.get());
         return slotPrepared;
