@@ -3,18 +3,10 @@
 #include <IsolineKernel/terrain/TerrainPoints.h>
 #include <IsolineKernel/toolbox/Contour_Algorithm.h>
 
+#include "../contour/RingArea.h"
+
 namespace Vel {
 namespace IsolineKernel {
-
-double TerrainPoints::signedArea2(const Geometries::LineString* contour)
-{
-    const auto& pts = contour->getPoints();
-    const std::size_t n = pts.size();
-    double sum = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        sum += pts[i].getX() * pts[i + 1].getY() - pts[i + 1].getX() * pts[i].getY();
-    return sum;
-}
 
 TerrainPoints::IndexList TerrainPoints::indices(const Geometries::LineString* contour, double tolerance, bool valley)
 {
@@ -36,7 +28,7 @@ TerrainPoints::IndexList TerrainPoints::indices(const Geometries::LineString* co
         return kept;
     // The sign of E that marks a valley: right turns on a counter-clockwise
     // ring and on a line, left turns on a clockwise ring.
-    const bool clockwise = ring && signedArea2(contour) < 0.0;
+    const bool clockwise = ring && signedRingArea(*contour) < 0.0;
     for (std::uint64_t i : candidates) {
         const Geometries::Point& prev = pts[(i + n - 1) % n];
         const Geometries::Point& cur = pts[i % n];

@@ -56,7 +56,7 @@ class IsolineKernel {
 public:
     IsolineKernel();
     ~IsolineKernel();
-    // A copy takes the strings, numbers, flag, type and the two id sets; it
+    // A copy takes the strings, numbers, flag, type and the reversed ids; it
     // starts without contour groups and with a neighbour-flag object of its
     // own.
     IsolineKernel(const IsolineKernel& other);
@@ -192,10 +192,13 @@ private:
     static int insertGeometryWithId(StoreCore::DataStore* store, const Geometries::Geometry* geometry, int id);
     bool fail(const std::string& path, const std::string& reason);
     // Opens the input layer of a step that reads one layer and writes
-    // another, and stages its output layer (output receives the normalized
-    // output path); false (after fail) when either cannot be.
-    bool openStepLayers(const char* inputPath, const char* outputPath, std::string& output, InputLayer& source,
-                        OutputLayer& target);
+    // another, and stages its output layer (input and output receive the
+    // normalized paths); false (after fail) when either cannot be.
+    bool openStepLayers(const char* inputPath, const char* outputPath, std::string& input, std::string& output,
+                        InputLayer& source, OutputLayer& target);
+    // Ends such a step: false (after fail) when a feature was not written,
+    // else releases the input and moves the output into place.
+    bool finishStep(bool written, const std::string& output, InputLayer& source, OutputLayer& target);
     void noteTiming(const char* format, double seconds);
 
     // Connection.
@@ -205,7 +208,6 @@ private:
     bool terrainPointsStep(const char* inputPath, const char* outputPath, bool valley);
     bool terrainLinesStep(const char* inputPath, const char* outputPath, bool valley);
     bool terrainSelectStep(const char* inputPath, const char* outputPath, bool different);
-    bool generalizeStep(const char* terrainPath, const char* contourPath, const char* outputPath, bool different);
     std::unique_ptr<ContourGroup> makeTerrainGroup(StoreCore::DataStore* store) const;
     char terrainNeighbourType() const;
 
@@ -254,7 +256,6 @@ private:
     std::unique_ptr<NeighborContourGroup> m_neighborGroup;
     std::set<int> m_reverseContourSet;
     double m_contourInterval = 100.0;
-    std::set<int> m_expandedContourSet;
 
     std::string m_resultConnectionString;
     std::string m_resultLayerName;

@@ -32,9 +32,6 @@ public:
     // valley true: the valley variant, else the ridge variant.
     static std::vector<Geometries::Point> points(const Geometries::LineString* contour, double tolerance, bool valley);
     static IndexList indices(const Geometries::LineString* contour, double tolerance, bool valley);
-
-    // Twice the signed area of a closed point list (positive counter-clockwise).
-    static double signedArea2(const Geometries::LineString* contour);
 };
 
 } // namespace IsolineKernel

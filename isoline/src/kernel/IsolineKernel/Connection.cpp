@@ -3,6 +3,7 @@
 #include <IsolineKernel/kernel/IsolineKernel.h>
 
 #include "LayerOutput.h"
+#include "TerrainSteps.h"
 
 #include <Algorithm/noding/LineStringsMerger.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -26,6 +27,9 @@ namespace IsolineKernel {
 
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
+using terrain_steps::FeaturePtr;
+using terrain_steps::LinePtr;
+using terrain_steps::lineOf;
 
 namespace {
 
@@ -34,12 +38,6 @@ constexpr double kMergeTolerance = 0.01;
 constexpr int kFrameSides = 4;
 // Relative length change a merge may make by rounding alone.
 constexpr double kLengthTolerance = 1e-9;
-
-struct FeatureDeleter {
-    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
-};
-using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
-using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>;
 
 bool isRing(const TopoArc* arc) { return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode(); }
 
@@ -197,19 +195,17 @@ private:
 
 bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char* outputPath)
 {
-    std::string output, reason;
+    std::string input, output;
     InputLayer source;
     OutputLayer target;
-    if (!openStepLayers(inputPath, outputPath, output, source, target))
+    if (!openStepLayers(inputPath, outputPath, input, output, source, target))
         return false;
     target.adopt(createLayerStoreLike(target.stagedPath(), source.get()));
     if (target.get() == nullptr)
         return fail(output, "cannot be created");
 
     const int count = source->GetFeatureCount(true);
-    source->SetAttributeFilter(nullptr);
-    source->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
-    source->ResetReading();
+    clearFilters(source.get());
 
     bool written = true;
     auto copyFeature = [&](int id) {
@@ -231,7 +227,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
         readOrder.push_back(feature->FID());
         if (static_cast<int>(readOrder.size()) > pieces)
             continue;
-        const auto* line = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry());
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr)
             continue;
         TopoArc* arc = TopoArc::createArc(const_cast<Geometries::LineString*>(line), false);
@@ -263,8 +259,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
             Geometries::GeoVectorT<Geometries::LineString*> merging;
             for (int id : chain) {
                 FeaturePtr feature(source->GetFeature(id));
-                const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                                      : nullptr;
+                const Geometries::LineString* line = lineOf(feature.get());
                 if (line != nullptr) {
                     lines.emplace_back(line->clone());
                     merging.push_back(lines.back().get());
@@ -293,12 +288,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
         for (int id : frame)
             copyFeature(id);
     }
-    if (!written)
-        return fail(output, "a feature was not written");
-    source.reset(nullptr);
-    if (!target.commit(reason))
-        return fail(output, reason);
-    return true;
+    return finishStep(written, output, source, target);
 }
 
 } // namespace IsolineKernel

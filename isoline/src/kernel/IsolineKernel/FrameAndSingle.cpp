@@ -59,9 +59,7 @@ bool IsolineKernel::singleContours(StoreCore::DataStore* store, const char* path
     if (target.get() == nullptr)
         return fail(output, "cannot be created");
 
-    store->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
-    store->SetAttributeFilter(nullptr);
-    store->ResetReading();
+    clearFilters(store);
     bool written = true;
     while (StoreCore::Feature* feature = store->GetNextFeature()) {
         Geometries::GeoVectorT<Geometries::LineString*> parts = Contour_Algorithm::singleTheContours(feature->GetGeometry());

@@ -47,7 +47,6 @@ IsolineKernel::IsolineKernel(const IsolineKernel& other)
       m_neighborGroup(std::make_unique<NeighborContourGroup>()),
       m_reverseContourSet(other.m_reverseContourSet),
       m_contourInterval(other.m_contourInterval),
-      m_expandedContourSet(other.m_expandedContourSet),
       m_resultConnectionString(other.m_resultConnectionString),
       m_resultLayerName(other.m_resultLayerName)
 {
@@ -78,7 +77,6 @@ IsolineKernel& IsolineKernel::operator=(const IsolineKernel& other)
         m_neighborGroup = std::move(copy.m_neighborGroup);
         m_reverseContourSet = std::move(copy.m_reverseContourSet);
         m_contourInterval = copy.m_contourInterval;
-        m_expandedContourSet = std::move(copy.m_expandedContourSet);
         m_resultConnectionString = std::move(copy.m_resultConnectionString);
         m_resultLayerName = std::move(copy.m_resultLayerName);
         m_lastError.clear();

@@ -18,6 +18,10 @@ namespace IsolineKernel {
 // with a drive letter, which names nothing here.
 bool normalizeLayerPath(const char* path, std::string& normalized, std::string& reason);
 
+// Drops the attribute and spatial filters of the store and starts reading
+// from its first feature.
+void clearFilters(StoreCore::DataStore* store);
+
 class InputLayer {
 public:
     InputLayer() = default;

@@ -121,10 +121,10 @@ bool IsolineKernel::fail(const std::string& path, const std::string& reason)
     return false;
 }
 
-bool IsolineKernel::openStepLayers(const char* inputPath, const char* outputPath, std::string& output,
-                                   InputLayer& source, OutputLayer& target)
+bool IsolineKernel::openStepLayers(const char* inputPath, const char* outputPath, std::string& input,
+                                   std::string& output, InputLayer& source, OutputLayer& target)
 {
-    std::string input, reason;
+    std::string reason;
     if (!normalizeLayerPath(inputPath, input, reason))
         return fail(input, reason);
     if (!normalizeLayerPath(outputPath, output, reason))
@@ -136,6 +136,24 @@ bool IsolineKernel::openStepLayers(const char* inputPath, const char* outputPath
     if (!target.stage(output, reason))
         return fail(output, reason);
     return true;
+}
+
+bool IsolineKernel::finishStep(bool written, const std::string& output, InputLayer& source, OutputLayer& target)
+{
+    if (!written)
+        return fail(output, "a feature was not written");
+    source.reset(nullptr);
+    std::string reason;
+    if (!target.commit(reason))
+        return fail(output, reason);
+    return true;
+}
+
+void clearFilters(StoreCore::DataStore* store)
+{
+    store->SetAttributeFilter(nullptr);
+    store->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
+    store->ResetReading();
 }
 
 StoreCore::DataStore* IsolineKernel::openLayerStore(const std::string& path, bool editable)

@@ -11,6 +11,7 @@
 #include <IsolineKernel/kernel/IsolineKernel.h>
 
 #include "LayerOutput.h"
+#include "TerrainSteps.h"
 #include "../../contour/RingArea.h"
 
 #include <StoreCore/Feature.h>
@@ -34,14 +35,9 @@ using IdList = Algorithm::AlgorithmVectorT<int>;
 
 namespace {
 
-struct FeatureDeleter {
-    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
-};
-using FeaturePtr = std::unique_ptr<StoreCore::Feature, FeatureDeleter>;
+using terrain_steps::FeaturePtr;
+using terrain_steps::SchemaPtr;
 using PolygonPtr = std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer>;
-struct SchemaDeleter {
-    void operator()(StoreCore::FeatureSchema* schema) const { StoreCore::FeatureSchema::DestroyFeatureSchema(schema); }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -308,13 +304,13 @@ void IsolineKernel::processAllHigh(const IdList& ids, const IdList& flags, const
 
 bool IsolineKernel::adjustContoursOrientation(const char* inputPath, const char* outputPath)
 {
-    std::string output, reason;
+    std::string input, output;
     InputLayer source;
     OutputLayer target;
-    if (!openStepLayers(inputPath, outputPath, output, source, target))
+    if (!openStepLayers(inputPath, outputPath, input, output, source, target))
         return false;
     {
-        std::unique_ptr<StoreCore::FeatureSchema, SchemaDeleter> schema(source->GetFeatureSchema()->Clone());
+        SchemaPtr schema(source->GetFeatureSchema()->Clone());
         schema->AddField(schema->GetMaxKey() + 1,
                          StoreCore::Field::CreateField("NEW_ID", "", StoreCore::DataType_Int32, 10, 0, ""), true);
         target.adopt(createLayerStore(target.stagedPath(), source.get(), schema.get()));
@@ -342,15 +338,13 @@ bool IsolineKernel::adjustContoursOrientation(const char* inputPath, const char*
     noteTiming("[process  : %1.3f]\n", secondsSince(start));
 
     start = Clock::now();
-    source->SetAttributeFilter(nullptr);
-    source->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
-    source->ResetReading();
+    clearFilters(source.get());
     bool written = true;
     while (StoreCore::Feature* read = source->GetNextFeature()) {
         FeaturePtr feature(read);
         feature->SetFeatureSchema(target->GetFeatureSchema());
         if (m_reverseContourSet.count(feature->FID()) != 0) {
-            if (const auto* line = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())) {
+            if (const Geometries::LineString* line = terrain_steps::lineOf(feature.get())) {
                 Geometries::LineString* reversed = line->clone();
                 reversed->reverse();
                 feature->SetGeometry(reversed, true);
@@ -361,12 +355,7 @@ bool IsolineKernel::adjustContoursOrientation(const char* inputPath, const char*
     }
     target->ResetReading();
     noteTiming("\n[output all contourLines   : %1.3f]\n", secondsSince(start));
-    if (!written)
-        return fail(output, "a feature was not written");
-    source.reset(nullptr);
-    if (!target.commit(reason))
-        return fail(output, reason);
-    return true;
+    return finishStep(written, output, source, target);
 }
 
 } // namespace IsolineKernel

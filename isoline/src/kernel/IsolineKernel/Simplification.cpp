@@ -3,11 +3,11 @@
 
 #include <IsolineKernel/kernel/IsolineKernel.h>
 #include <IsolineKernel/terrain/ContourBendSimplify.h>
-#include <IsolineKernel/terrain/TerrainPoints.h>
 #include <IsolineKernel/toolbox/Contour_Algorithm.h>
 
 #include "LayerOutput.h"
 #include "TerrainSteps.h"
+#include "../../contour/RingArea.h"
 
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -31,14 +31,6 @@ namespace {
 constexpr double kMinClosedArea = 100000.0;
 constexpr double kSelfIntersectTolerance = 0.001;
 
-LinePtr lineFrom(const Points& points)
-{
-    Geometries::GeoVectorT<Geometries::Point> vertices;
-    for (const Geometries::Point& p : points)
-        vertices.push_back(p);
-    return LinePtr(Geometries::GeometryFactory::createLineString(vertices));
-}
-
 // The contour lines by id, each read once.
 class ContourCache {
 public:
@@ -50,10 +42,8 @@ public:
             return found->second.get();
         LinePtr& slot = m_lines[id];
         FeaturePtr feature(m_store->GetFeature(id));
-        if (feature != nullptr) {
-            if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
-                slot.reset(l->clone());
-        }
+        if (const Geometries::LineString* l = lineOf(feature.get()))
+            slot.reset(l->clone());
         return slot.get();
     }
 
@@ -79,8 +69,7 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
     std::map<int, ContourBendSimplify::IndexList> keys;
     for (int k = 0; k < count; ++k) {
         FeaturePtr feature(terrain->GetFeature(k));
-        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                              : nullptr;
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr)
             continue;
         const auto& values = feature->Attributemap();
@@ -94,7 +83,7 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
             const Geometries::LineString* contour = contours.line(ids[u]);
             if (contour == nullptr)
                 continue;
-            if (contour->isClosed() && std::fabs(TerrainPoints::signedArea2(contour)) / 2.0 < kMinClosedArea)
+            if (contour->isClosed() && ringArea(*contour) < kMinClosedArea)
                 continue;
             Triple triple{};
             // A vertex that matches no characteristic vertex adds no bend.
@@ -116,21 +105,16 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
 
 } // namespace
 
-bool IsolineKernel::generalizeContours(const char* terrainPath, const char* contourPath, const char* outputPath)
-{
-    return generalizeStep(terrainPath, contourPath, outputPath, false);
-}
-
 bool IsolineKernel::generalizeContoursDifferent(const char* terrainPath, const char* contourPath,
                                                 const char* outputPath)
 {
-    return generalizeStep(terrainPath, contourPath, outputPath, true);
+    // Both keep the plain removal when the repair gives nothing, so the two
+    // are one step.
+    return generalizeContours(terrainPath, contourPath, outputPath);
 }
 
-bool IsolineKernel::generalizeStep(const char* terrainPath, const char* contourPath, const char* outputPath,
-                                   bool different)
+bool IsolineKernel::generalizeContours(const char* terrainPath, const char* contourPath, const char* outputPath)
 {
-    (void)different; // both keep the plain removal when the repair gives nothing
     std::string terrainIn, contourIn, output, reason;
     if (!normalizeLayerPath(terrainPath, terrainIn, reason))
         return fail(terrainIn, reason);
@@ -157,8 +141,7 @@ bool IsolineKernel::generalizeStep(const char* terrainPath, const char* contourP
     bool written = true;
     for (const auto& [id, triples] : bends.byContour) {
         FeaturePtr feature(contours->GetFeature(id));
-        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                              : nullptr;
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr) {
             written = false;
             continue;
@@ -269,8 +252,7 @@ bool IsolineKernel::generalizeContoursDifferent1(const char* terrainPath, const 
     for (int id : bends.touched) {
         const std::vector<Triple>& triples = bends.byContour.at(id);
         FeaturePtr feature(contours->GetFeature(id));
-        const auto* line = feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())
-                                              : nullptr;
+        const Geometries::LineString* line = lineOf(feature.get());
         if (line == nullptr) {
             written = false;
             continue;
@@ -367,10 +349,8 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
         if (resultId < 0)
             return nullptr;
         FeaturePtr feature(results->GetFeature(resultId));
-        if (feature != nullptr) {
-            if (const auto* l = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()))
-                slot.reset(l->clone());
-        }
+        if (const Geometries::LineString* l = lineOf(feature.get()))
+            slot.reset(l->clone());
         if (slot != nullptr)
             slotPrepared = GeosBridge::GeometryPreparedAlgo::create(slot.get());
         return slotPrepared;

@@ -26,26 +26,6 @@ namespace {
 
 constexpr int kFrameSides = 4;
 
-const Geometries::LineString* lineOf(const StoreCore::Feature* feature)
-{
-    return feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()) : nullptr;
-}
-
-void clearFilters(StoreCore::DataStore* store)
-{
-    store->SetAttributeFilter(nullptr);
-    store->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
-    store->ResetReading();
-}
-
-LinePtr lineFrom(const std::vector<Geometries::Point>& points)
-{
-    Geometries::GeoVectorT<Geometries::Point> vertices;
-    for (const Geometries::Point& p : points)
-        vertices.push_back(p);
-    return LinePtr(Geometries::GeometryFactory::createLineString(vertices));
-}
-
 } // namespace
 
 bool IsolineKernel::getValleyPoints(const char* inputPath, const char* outputPath)
@@ -60,18 +40,11 @@ bool IsolineKernel::getRidgePoints(const char* inputPath, const char* outputPath
 
 bool IsolineKernel::terrainPointsStep(const char* inputPath, const char* outputPath, bool valley)
 {
-    std::string input, output, reason;
-    if (!normalizeLayerPath(inputPath, input, reason))
-        return fail(input, reason);
-    if (!normalizeLayerPath(outputPath, output, reason))
-        return fail(output, reason);
-    m_lastError.clear();
-    InputLayer source(openLayerStore(input, false));
-    if (!source)
-        return fail(input, "cannot be opened");
+    std::string input, output;
+    InputLayer source;
     OutputLayer target;
-    if (!target.stage(output, reason))
-        return fail(output, reason);
+    if (!openStepLayers(inputPath, outputPath, input, output, source, target))
+        return false;
     {
         SchemaPtr schema = makeSchema({{"CONTOUR_ID", StoreCore::DataType_Int32, 10}}, Geometries::GeometryType_Point,
                                       source->GetFeatureSchema()->GetStringEncoding());
@@ -94,12 +67,7 @@ bool IsolineKernel::terrainPointsStep(const char* inputPath, const char* outputP
             }
         }
     }
-    if (!written)
-        return fail(output, "a feature was not written");
-    source.reset(nullptr);
-    if (!target.commit(reason))
-        return fail(output, reason);
-    return true;
+    return finishStep(written, output, source, target);
 }
 
 bool IsolineKernel::getValleyLines(const char* inputPath, const char* outputPath)
@@ -134,18 +102,11 @@ char IsolineKernel::terrainNeighbourType() const
 
 bool IsolineKernel::terrainLinesStep(const char* inputPath, const char* outputPath, bool valley)
 {
-    std::string input, output, reason;
-    if (!normalizeLayerPath(inputPath, input, reason))
-        return fail(input, reason);
-    if (!normalizeLayerPath(outputPath, output, reason))
-        return fail(output, reason);
-    m_lastError.clear();
-    InputLayer source(openLayerStore(input, false));
-    if (!source)
-        return fail(input, "cannot be opened");
+    std::string input, output;
+    InputLayer source;
     OutputLayer target;
-    if (!target.stage(output, reason))
-        return fail(output, reason);
+    if (!openStepLayers(inputPath, outputPath, input, output, source, target))
+        return false;
     {
         SchemaPtr schema = makeSchema(
             {{"sID", StoreCore::DataType_Int32, 10}, {"eID", StoreCore::DataType_Int32, 10}},
@@ -202,32 +163,20 @@ bool IsolineKernel::terrainLinesStep(const char* inputPath, const char* outputPa
     // problem report.
     if (!valley)
         m_terrainGroup.reset();
-    if (!written)
-        return fail(output, "a feature was not written");
-    source.reset(nullptr);
-    if (!target.commit(reason))
-        return fail(output, reason);
-    return true;
+    return finishStep(written, output, source, target);
 }
 
 bool IsolineKernel::connectTerrainLines(const char* inputPath, const char* outputPath)
 {
-    std::string input, output, reason;
-    if (!normalizeLayerPath(inputPath, input, reason))
-        return fail(input, reason);
-    if (!normalizeLayerPath(outputPath, output, reason))
-        return fail(output, reason);
-    m_lastError.clear();
-    InputLayer source(openLayerStore(input, false));
-    if (!source)
-        return fail(input, "cannot be opened");
+    std::string input, output;
+    InputLayer source;
+    OutputLayer target;
+    if (!openStepLayers(inputPath, outputPath, input, output, source, target))
+        return false;
     const int sKey = source->GetFeatureSchema()->GetFieldIndex("sID");
     const int eKey = source->GetFeatureSchema()->GetFieldIndex("eID");
     if (sKey < 0 || eKey < 0)
         return fail(input, "has no sID or eID field");
-    OutputLayer target;
-    if (!target.stage(output, reason))
-        return fail(output, reason);
     {
         SchemaPtr schema = makeSchema(
             {{"CONTOUR_ID", StoreCore::DataType_String, 150}, {"TERRAIN_ID", StoreCore::DataType_String, 150}},
@@ -262,12 +211,7 @@ bool IsolineKernel::connectTerrainLines(const char* inputPath, const char* outpu
         out.SetGeometry(lineFrom(joined.points).release(), true);
         written = target->InsertFeature(&out) >= 0 && written;
     }
-    if (!written)
-        return fail(output, "a feature was not written");
-    source.reset(nullptr);
-    if (!target.commit(reason))
-        return fail(output, reason);
-    return true;
+    return finishStep(written, output, source, target);
 }
 
 bool IsolineKernel::selectTerrainLines(const char* inputPath, const char* outputPath)
@@ -282,22 +226,15 @@ bool IsolineKernel::selectTerrainLinesDifferent(const char* inputPath, const cha
 
 bool IsolineKernel::terrainSelectStep(const char* inputPath, const char* outputPath, bool different)
 {
-    std::string input, output, reason;
-    if (!normalizeLayerPath(inputPath, input, reason))
-        return fail(input, reason);
-    if (!normalizeLayerPath(outputPath, output, reason))
-        return fail(output, reason);
-    m_lastError.clear();
-    InputLayer source(openLayerStore(input, false));
-    if (!source)
-        return fail(input, "cannot be opened");
+    std::string input, output;
+    InputLayer source;
+    OutputLayer target;
+    if (!openStepLayers(inputPath, outputPath, input, output, source, target))
+        return false;
     const int contourIn = source->GetFeatureSchema()->GetFieldIndex("CONTOUR_ID");
     const int terrainIn = source->GetFeatureSchema()->GetFieldIndex("TERRAIN_ID");
     if (contourIn < 0 || terrainIn < 0)
         return fail(input, "has no CONTOUR_ID or TERRAIN_ID field");
-    OutputLayer target;
-    if (!target.stage(output, reason))
-        return fail(output, reason);
     {
         SchemaPtr schema = makeSchema({{"CONTOUR_ID", StoreCore::DataType_String, 150},
                                        {"TERRAIN_ID", StoreCore::DataType_String, 150},
@@ -339,12 +276,7 @@ bool IsolineKernel::terrainSelectStep(const char* inputPath, const char* outputP
         out.SetGeometry(feature->GetGeometry()->clone(), true);
         written = target->InsertFeature(&out) >= 0 && written;
     }
-    if (!written)
-        return fail(output, "a feature was not written");
-    source.reset(nullptr);
-    if (!target.commit(reason))
-        return fail(output, reason);
-    return true;
+    return finishStep(written, output, source, target);
 }
 
 } // namespace IsolineKernel

@@ -1,13 +1,15 @@
 #pragma once
 
-// Shared pieces of the terrain-line steps: owning pointers for features,
-// schemas and lines, and the schema of a new layer with given fields.
+// Shared pieces of the contour steps: owning pointers for features,
+// schemas and lines, a line made of points, and the schema of a new layer
+// with given fields.
 
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 
 #include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
 #include <cmath>
@@ -29,6 +31,20 @@ struct SchemaDeleter {
 };
 using SchemaPtr = std::unique_ptr<StoreCore::FeatureSchema, SchemaDeleter>;
 using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>;
+
+// The feature's line; null for no feature or another geometry.
+inline const Geometries::LineString* lineOf(const StoreCore::Feature* feature)
+{
+    return feature != nullptr ? dynamic_cast<const Geometries::LineString*>(feature->GetGeometry()) : nullptr;
+}
+
+inline LinePtr lineFrom(const std::vector<Geometries::Point>& points)
+{
+    Geometries::GeoVectorT<Geometries::Point> vertices;
+    for (const Geometries::Point& p : points)
+        vertices.push_back(p);
+    return LinePtr(Geometries::GeometryFactory::createLineString(std::move(vertices)));
+}
 
 // An integer value whatever numeric type the store read it as (a
 // shapefile gives Int64 or Double for its number columns); def otherwise.

@@ -172,8 +172,7 @@ bool Contour_Algorithm::isSelfIntersect(const LineString* line, double tolerance
                     continue;
                 if (classify(meeting.second, si, tolerance) == -1 && classify(meeting.second, sj, tolerance) == -1)
                     return true;
-                if (j != i + 1)
-                    touching.emplace_back(i, j);
+                touching.emplace_back(i, j);
             }
         }
     }
