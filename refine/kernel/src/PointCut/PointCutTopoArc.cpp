@@ -2,7 +2,6 @@
 
 #include <RefineKernel/ArcSetOperation/TopoArcSetOperation.h>
 
-#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -13,7 +12,6 @@
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
@@ -39,23 +37,6 @@ namespace {
 // one pass per arc found at the first look; the rest is headroom.
 constexpr std::size_t kPassesPerArc = 2;
 constexpr std::size_t kExtraPasses = 4;
-
-bool squareHolds(const Envelope& square, const Point& p)
-{
-    return p.getX() >= square.getMinX() && p.getX() <= square.getMaxX() && p.getY() >= square.getMinY() &&
-        p.getY() <= square.getMaxY();
-}
-
-Geometries::Polygon* squarePolygon(const Envelope& e)
-{
-    Geometries::GeoVectorT<Point> ring;
-    ring.push_back(Point(e.getMinX(), e.getMinY()));
-    ring.push_back(Point(e.getMaxX(), e.getMinY()));
-    ring.push_back(Point(e.getMaxX(), e.getMaxY()));
-    ring.push_back(Point(e.getMinX(), e.getMaxY()));
-    ring.push_back(Point(e.getMinX(), e.getMinY()));
-    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(ring), true);
-}
 
 // Releases a prepared geometry at scope end.
 struct PreparedHolder {
@@ -161,7 +142,7 @@ void PointCutTopoArc::cutAtPoint(std::size_t index)
             return;
         }
         if (prepared.prepared == nullptr) {
-            const Algorithm::OwnedGeometry<Geometries::Polygon> polygon(squarePolygon(square));
+            const Algorithm::OwnedGeometry<Geometries::Polygon> polygon(square.toPolygon());
             prepared.prepared = GeosBridge::GeometryPreparedAlgo::create(polygon.get());
             if (prepared.prepared == nullptr)
                 return;
@@ -200,32 +181,18 @@ void PointCutTopoArc::cutAtPoint(std::size_t index)
 std::vector<std::uint64_t> PointCutTopoArc::getArcSegmentSearchRes(const LineString* line,
                                                                    const Envelope& square) const
 {
+    // One pass over the segments: an index built for a single search would
+    // cost more than the scan it saves.
     std::vector<std::uint64_t> found;
     const std::uint64_t count = line->getPointsCount();
-    if (count < 2)
-        return found;
-    std::vector<Algorithm::RTreeRect> rects;
-    std::vector<unsigned long long> ids;
-    rects.reserve(count - 1);
-    ids.reserve(count - 1);
     for (std::uint64_t i = 0; i + 1 < count; ++i) {
         const Point& a = line->getPoint(i);
         const Point& b = line->getPoint(i + 1);
-        Algorithm::RTreeRect rect;
-        rect.m_min[0] = std::min(a.getX(), b.getX());
-        rect.m_min[1] = std::min(a.getY(), b.getY());
-        rect.m_max[0] = std::max(a.getX(), b.getX());
-        rect.m_max[1] = std::max(a.getY(), b.getY());
-        rects.push_back(rect);
-        ids.push_back(i);
+        const Envelope box(std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
+                           std::max(a.getY(), b.getY()));
+        if (square.intersect(box))
+            found.push_back(i);
     }
-    Algorithm::RTree<unsigned long long, double, 2, double, 8, 4> tree;
-    tree.bulkLoad(rects, ids);
-    const double min[2] = {square.getMinX(), square.getMinY()};
-    const double max[2] = {square.getMaxX(), square.getMaxY()};
-    for (unsigned long long id : tree.searchRect(min, max))
-        found.push_back(id);
-    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -250,7 +217,7 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
         if (!CartoKernel::LineStringDistance::cacGeoNearestPoint(target, segment.get(), nearest, true))
             nearest = target;
         // A segment whose envelope meets the square may still pass outside it.
-        if (!squareHolds(square, nearest))
+        if (!square.contain(nearest))
             continue;
         bool repeated = false;
         for (const CutPoint& cut : cuts)
@@ -405,7 +372,7 @@ bool PointCutTopoArc::isNotCloseToArcNode(const TopoArc* arc, const Envelope& sq
 {
     const Point& start = arc->getStartNode() != nullptr ? arc->getStartNode()->getPoint() : arc->getStartPoint();
     const Point& end = arc->getEndNode() != nullptr ? arc->getEndNode()->getPoint() : arc->getEndPoint();
-    return !squareHolds(square, start) && !squareHolds(square, end);
+    return !square.contain(start) && !square.contain(end);
 }
 
 } // namespace RefineKernel

@@ -343,6 +343,16 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::removeFaceArcs(const FaceVector& face
     return m_topology->updateRemoveArc(arcs, deletePsudoNode);
 }
 
+TopologyEdit::TopoUpdateInfo TopologyEdit::replaceFaces(const FaceVector& faces, const PolygonVector& geometries,
+                                                      bool deletePsudoNode)
+{
+    if (m_topology == nullptr)
+        return TopoUpdateInfo();
+    TopoUpdateInfo removal = removeFaceArcs(faces, deletePsudoNode);
+    const UpdateRecordJoin join(m_topology, removal);
+    return join.join(insertPolygonRings(geometries, deletePsudoNode));
+}
+
 TopologyEdit::TopoUpdateInfo TopologyEdit::updateInsertNetPolygon(PolygonVector& polygons, bool deletePsudoNode)
 {
     return insertPolygonRings(polygons, deletePsudoNode);
@@ -384,11 +394,7 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateRemoveNetPolygon(NetPolygon* po
 TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyNetPolygon(NetPolygonVector& polygons,
                                                                 PolygonVector& geometries, bool deletePsudoNode)
 {
-    if (m_topology == nullptr)
-        return TopoUpdateInfo();
-    TopoUpdateInfo removal = updateRemoveNetPolygon(polygons, deletePsudoNode);
-    const UpdateRecordJoin join(m_topology, removal);
-    return join.join(insertPolygonRings(geometries, deletePsudoNode));
+    return replaceFaces(facesOf(polygons), geometries, deletePsudoNode);
 }
 
 TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyNetPolygon(NetPolygon* polygon, Polygon* geometry,
@@ -442,11 +448,7 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyIslandPolygon(IslandPolyg
                                                                    PolygonVector& geometries,
                                                                    bool deletePsudoNode)
 {
-    if (m_topology == nullptr)
-        return TopoUpdateInfo();
-    TopoUpdateInfo removal = updateRemoveIslandPolygon(islands, deletePsudoNode);
-    const UpdateRecordJoin join(m_topology, removal);
-    return join.join(insertPolygonRings(geometries, deletePsudoNode));
+    return replaceFaces(facesOf(islands), geometries, deletePsudoNode);
 }
 
 TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyIslandPolygon(IslandPolygon* island, Polygon* geometry,

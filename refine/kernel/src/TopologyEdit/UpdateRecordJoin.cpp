@@ -33,8 +33,7 @@ bool found(const Algorithm::AlgorithmVectorT<T*>& near, const T* entity)
     return std::find(near.begin(), near.end(), entity) != near.end();
 }
 
-// The distinct entities of both lists that the exclusions do not name, in
-// creation order. Only live entities are read.
+// The set's entities, in creation order.
 template <class T>
 void assignSet(Algorithm::AlgorithmVectorT<T*>& out, const Algorithm::TopoSerialSet<T>& set)
 {

@@ -152,6 +152,10 @@ private:
                                   bool deletePsudoNode);
     TopoUpdateInfo removeFaceArcs(const Algorithm::AlgorithmVectorT<Algorithm::TopoPolygon*>& faces,
                                   bool deletePsudoNode);
+    // Removes the faces' arcs, then inserts the rings of the polygons, as
+    // one joined record.
+    TopoUpdateInfo replaceFaces(const Algorithm::AlgorithmVectorT<Algorithm::TopoPolygon*>& faces,
+                                const PolygonVector& geometries, bool deletePsudoNode);
 
     Algorithm::Topology* m_topology = nullptr;
 };
