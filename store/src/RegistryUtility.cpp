@@ -1,5 +1,6 @@
 #include <StoreCore/RegistryUtility.h>
 
+#include <StoreCore/LastError.h>
 #include <StoreCore/LibraryModule.h>
 #include <StoreCore/Provider.h>
 
@@ -154,7 +155,11 @@ struct RegistryDocument {
     {
         std::string output;
         rapidxml::print(std::back_inserter(output), document, 0);
-        return IO::replaceFileText(path, output);
+        std::string error;
+        if (IO::replaceFileText(path, output, &error))
+            return true;
+        LastError::set("provider registry", error);
+        return false;
     }
 
     XmlNode* findEntry(const std::string& name) const

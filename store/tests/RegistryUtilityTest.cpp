@@ -1,11 +1,14 @@
 #include "ProviderTestFixture.h"
 
+#include <StoreCore/LastError.h>
 #include <StoreCore/Provider.h>
 #include <StoreCore/RegistryUtility.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,29 @@ TEST_F(RegistryUtilityTest, RegisteringAKnownNameLeavesTheFileUnchanged)
     writeText(m_registryPath, content);
     RegistryUtility::RegisterProvider("Test.A.1.0", "new", "new", "9", "9", "new.so", false);
     EXPECT_EQ(registryText(), content);
+}
+
+TEST_F(RegistryUtilityTest, AFailedRewriteKeepsTheFileAndLeavesItsReason)
+{
+    writeRegistry(entryXml("Test.A.1.0", "a.so"));
+    const std::string before = registryText();
+    // Files may grow to one byte only: the rewrite fails while writing.
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 1;
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    LastError::clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RegistryUtility::RegisterProvider("Test.B.1.0", "", "", "", "", "b.so", true);
+    RegistryUtility::UnregisterProvider("Test.A.1.0");
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_EQ(registryText(), before);
+    const std::string reason = LastError::take();
+    EXPECT_NE(reason.find("provider registry"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(m_registryPath), std::string::npos) << reason;
 }
 
 TEST_F(RegistryUtilityTest, UnregisteringRemovesTheFirstEntryOfTheNameAndRewritesTheFile)

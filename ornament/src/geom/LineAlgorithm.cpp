@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -408,6 +409,9 @@ void offsetPairs(const OffsetRecords& c, bool ring, const std::vector<double>& d
         return GeometryAlgorithm::cacOrientationAngle(p.x, p.y, q.x, q.y, GeometryAlgorithm::GeoALG_ZERO);
     };
     auto wrap = [](double a) { return a > kTwoPi ? a - kTwoPi : a; };
+    // A ring whose last vertex repeats its first joins both at the vertices
+    // around the closure, so its offset closes too.
+    const bool repeated = ring && n >= 4 && c[0].x == c[n - 1].x && c[0].y == c[n - 1].y;
     for (std::size_t i = 0; i < n; ++i) {
         const OffsetRecord& v = c[i];
         if (!ring && i == 0) {
@@ -424,9 +428,6 @@ void offsetPairs(const OffsetRecords& c, bool ring, const std::vector<double>& d
             right[i] = rec({v.x + d[i] * std::cos(r), v.y + d[i] * std::sin(r)});
             continue;
         }
-        // A ring whose last vertex repeats its first joins both at the
-        // vertices around the closure, so its offset closes too.
-        const bool repeated = ring && n >= 4 && c[0].x == c[n - 1].x && c[0].y == c[n - 1].y;
         const OffsetRecord& prev = c[i == 0 ? (repeated ? n - 2 : n - 1) : i - 1];
         const OffsetRecord& next = c[i == n - 1 ? (repeated ? 1 : 0) : i + 1];
         const double a1 = angle(prev, v);
@@ -498,8 +499,6 @@ OffsetRecords cleanOffsetLine(const OffsetRecords& line, double t, bool indexed)
         if (!changed)
             break;
     }
-    for (std::size_t i = 0; i < current.size(); ++i)
-        current[i].tag = static_cast<std::int32_t>(i);
     return current;
 }
 

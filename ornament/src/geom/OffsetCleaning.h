@@ -2,14 +2,12 @@
 
 // The working records of the offset lines and their cleaning passes.
 
-#include <cstdint>
 #include <vector>
 
 namespace Vel {
 namespace OrnamentKernel {
 
 struct OffsetRecord {
-    std::int32_t tag = 0;
     double x = 0.0;
     double y = 0.0;
 };

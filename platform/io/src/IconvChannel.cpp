@@ -1,7 +1,6 @@
 #include "IconvChannel.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,9 +21,9 @@ IconvChannel::~IconvChannel() {
 bool IconvChannel::open() {
     if (!tried_) {
         tried_ = true;
+        // A code page iconv does not know leaves the channel closed: every
+        // conversion then gives null, which is what the caller is told.
         cd_ = iconv_open(toCode_, fromCode_);
-        if (cd_ == kClosed)
-            printf("IO: no conversion from %s to %s!\n", fromCode_, toCode_);
     }
     return cd_ != kClosed;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,6 +109,18 @@ TEST(StringConvert, OutputGrowsPastTheSizeHint) {
 
     IO::IconvChannel unknown("UTF-8", "NO-SUCH-CODE-PAGE");
     EXPECT_EQ(nullptr, unknown.convert("a", 1, 4));
+}
+
+TEST(StringConvert, AnUnknownCodePagePrintsNothing) {
+    // The library keeps quiet: the null result is the caller's whole answer.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    IO::IconvChannel unknown("NO-SUCH-CODE-PAGE", "UTF-8");
+    EXPECT_EQ(nullptr, unknown.convert("a", 1, 4));
+    EXPECT_EQ(nullptr, unknown.convert("b", 1, 4));
+    std::fflush(stdout);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
 }
 
 TEST(StringConvert, ConversionsWorkFromSeveralThreads) {

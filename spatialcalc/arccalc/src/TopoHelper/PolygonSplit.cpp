@@ -9,6 +9,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
@@ -129,7 +130,7 @@ Geometry* gather(std::vector<Polygon*>& parts)
 }
 
 // Every cleaning step and the faces, without simple nodes.
-const std::uint16_t kSplitSteps = 0x1FF;
+const std::uint16_t kSplitSteps = Algorithm::kStepsArcs | Algorithm::kStepFaces;
 
 // The parts of the polygon cut by the lines of all splitters, gathered; null
 // when no splitter gave a line or nothing lies inside.
@@ -179,15 +180,7 @@ Geometries::MultiPolygon* TopoHelper::SplitPolygonByTopoTest(const Polygon* poly
         return nullptr;
     addSplitter(*topology, splitter, false);
     addRings(*topology, polygon);
-    topology->dealArcSelfIntersection();
-    topology->dealArcsIntersection();
-    topology->dealRedundancyVertex();
-    topology->dealNodeFitting();
-    topology->dealDuplicateArcs();
-    topology->dealPsudoNode();
-    topology->dealLongDangleArcExtend();
-    topology->dealShortDangleArc(true);
-    topology->buildTopoPolygon();
+    topology->dealNodeArcTopology(kSplitSteps);
     Geometries::MultiPolygon* result = GeometryFactory::createMultiPolygon();
     for (NetPolygon* face : topology->getNetPolygons()) {
         const Polygon* shape = face != nullptr ? face->getPolygonWithIsland() : nullptr;
