@@ -106,10 +106,7 @@ const std::string& sourceLayer()
 
 std::string freshOutput(const char* name)
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".shp";
+    return BenchScratch::freshFolder(scratchFolder() + "/out") + "/" + name + ".shp";
 }
 
 double cpuMs()

@@ -343,10 +343,7 @@ void newPoint(int i, double& x, double& y)
 
 std::string freshOutput(const char* name)
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".shp";
+    return BenchScratch::freshFolder(scratchFolder() + "/out") + "/" + name + ".shp";
 }
 
 void BM_DataGeometryOutput(benchmark::State& state)

@@ -9,6 +9,8 @@
 // connection and orientation once; each step then runs on a fresh kernel
 // from the layer the step before it wrote.
 
+#include "../common/ScratchFolder.h"
+
 #include <IsolineKernel/kernel/IsolineKernel.h>
 
 #include <StoreTools/DataStoreImport.h>
@@ -40,24 +42,9 @@ using namespace Vel;
 using Geometries::Point;
 using Kernel = IsolineKernel::IsolineKernel;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "terrain-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("terrain-bench");
     return instance;
 }
 
