@@ -21,6 +21,7 @@
 // The data are written once per process in a private folder, removed at
 // exit.
 
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 #include "../../overlay/src/buffer/BufferOverlayServices.h"
 
@@ -221,25 +222,6 @@ void OverlayStoreErase_100k_1k(benchmark::State& state)
     }
 }
 
-// The GEOS geometries of a layer's features, read through OGR.
-std::vector<GEOSGeometry*> readGeos(GEOSContextHandle_t context, const std::string& path)
-{
-    std::vector<GEOSGeometry*> geometries;
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    OGR_L_ResetReading(layer);
-    std::vector<unsigned char> wkb;
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRGeometryH g = OGR_F_GetGeometryRef(feature);
-        wkb.resize(OGR_G_WkbSize(g));
-        OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
-        geometries.push_back(GEOSGeomFromWKB_buf_r(context, wkb.data(), wkb.size()));
-        OGR_F_Destroy(feature);
-    }
-    GDALClose(dataset);
-    return geometries;
-}
-
 void GeosStoreErase_100k_1k(benchmark::State& state)
 {
     squares();
@@ -248,7 +230,7 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
     GEOSContextHandle_t context = GEOS_init_r();
     for (auto _ : state) {
         removeShapefile(output);
-        std::vector<GEOSGeometry*> coverGeometries = readGeos(context, covers());
+        std::vector<GEOSGeometry*> coverGeometries = BenchOgrGeos::readGeometries(context, covers());
         GEOSSTRtree* tree = GEOSSTRtree_create_r(context, 10);
         for (GEOSGeometry* cover : coverGeometries)
             GEOSSTRtree_insert_r(context, tree, cover, cover);
@@ -263,10 +245,7 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
         std::vector<unsigned char> wkb;
         std::vector<GEOSGeometry*> met;
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRGeometryH g = OGR_F_GetGeometryRef(feature);
-            wkb.resize(OGR_G_WkbSize(g));
-            OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
-            GEOSGeometry* square = GEOSGeomFromWKB_buf_r(context, wkb.data(), wkb.size());
+            GEOSGeometry* square = BenchOgrGeos::fromOgr(context, OGR_F_GetGeometryRef(feature), wkb);
             struct Query {
                 GEOSContextHandle_t context;
                 GEOSGeometry* square;
@@ -290,11 +269,7 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
                 GEOSGeometry* cover = GEOSUnaryUnion_r(context, collection);
                 GEOSGeometry* piece = GEOSDifference_r(context, square, cover);
                 if (piece != nullptr && GEOSisEmpty_r(context, piece) == 0) {
-                    std::size_t size = 0;
-                    unsigned char* bytes = GEOSGeomToWKB_buf_r(context, piece, &size);
-                    OGRGeometryH written = nullptr;
-                    OGR_G_CreateFromWkb(bytes, nullptr, &written, static_cast<int>(size));
-                    GEOSFree_r(context, bytes);
+                    OGRGeometryH written = BenchOgrGeos::toOgr(context, piece);
                     OGRFeatureH outFeature = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
                     OGR_F_SetFieldInteger(outFeature, 0, OGR_F_GetFieldAsInteger(feature, 0));
                     OGR_F_SetGeometryDirectly(outFeature, written);
