@@ -69,6 +69,19 @@ inline std::vector<GEOSGeometry*> readGeometries(GEOSContextHandle_t h, const st
     return geometries;
 }
 
+// Adds a field of that type (and width and precision when not 0) to the
+// layer.
+inline void addField(OGRLayerH layer, const char* name, OGRFieldType type, int width = 0, int precision = 0)
+{
+    OGRFieldDefnH field = OGR_Fld_Create(name, type);
+    if (width != 0)
+        OGR_Fld_SetWidth(field, width);
+    if (precision != 0)
+        OGR_Fld_SetPrecision(field, precision);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+}
+
 // A new layer of the dataset with the fields of the source layer.
 inline OGRLayerH createLayerLike(GDALDatasetH dataset, const char* name, OGRwkbGeometryType type,
                                  OGRLayerH source, OGRSpatialReferenceH reference = nullptr)

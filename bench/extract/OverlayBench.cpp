@@ -88,9 +88,7 @@ void writeShapefile(const std::string& path, const std::vector<std::string>& wkt
     GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "layer", nullptr, wkbPolygon, nullptr);
-    OGRFieldDefnH field = OGR_Fld_Create("CODE", OFTInteger);
-    OGR_L_CreateField(layer, field, TRUE);
-    OGR_Fld_Destroy(field);
+    BenchOgrGeos::addField(layer, "CODE", OFTInteger);
     for (std::size_t i = 0; i < wkts.size(); ++i) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
         OGR_F_SetFieldInteger(feature, 0, static_cast<int>(i));
@@ -239,9 +237,7 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
         GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), output.c_str(), 0, 0, 0, GDT_Unknown,
                                       nullptr);
         OGRLayerH outLayer = GDALDatasetCreateLayer(out, "erase", nullptr, wkbPolygon, nullptr);
-        OGRFieldDefnH field = OGR_Fld_Create("CODE", OFTInteger);
-        OGR_L_CreateField(outLayer, field, TRUE);
-        OGR_Fld_Destroy(field);
+        BenchOgrGeos::addField(outLayer, "CODE", OFTInteger);
         std::vector<unsigned char> wkb;
         std::vector<GEOSGeometry*> met;
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {

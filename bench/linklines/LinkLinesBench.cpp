@@ -56,9 +56,7 @@ void writeGrid(const std::string& path, int n)
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "grid", nullptr, wkbLineString, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("EDGE", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
+    BenchOgrGeos::addField(layer, "EDGE", OFTInteger);
     int edge = 0;
     for (int direction = 0; direction < 2; ++direction)
         for (int i = 0; i < n; ++i)

@@ -52,13 +52,8 @@ void writeGrid(const std::string& path, int n)
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "grid", nullptr, wkbLineString, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("STREET", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
-    OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-    OGR_Fld_SetWidth(name, 24);
-    OGR_L_CreateField(layer, name, TRUE);
-    OGR_Fld_Destroy(name);
+    BenchOgrGeos::addField(layer, "STREET", OFTInteger);
+    BenchOgrGeos::addField(layer, "NAME", OFTString, 24);
     int street = 0;
     for (int direction = 0; direction < 2; ++direction) {
         for (int i = 0; i < n; ++i) {
