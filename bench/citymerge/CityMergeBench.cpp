@@ -6,6 +6,8 @@
 // VEL_CITYMERGE_FEATURES features (100,000 unless the environment says
 // otherwise) and three attribute fields.
 
+#include "../common/ScratchFolder.h"
+
 #include <TaskRunner/CityMergeRunner.h>
 
 #include <benchmark/benchmark.h>
@@ -96,15 +98,14 @@ void writeCounty(const std::string& folder, int county, int count)
 }
 
 struct Counties {
-    std::string root;
+    BenchScratch::Folder folder{"vel-citymerge"};
+    const std::string& root = folder.path;
     std::string city;
     Counties()
     {
         GDALAllRegister();
-        std::string pattern = (fs::temp_directory_path() / "vel-citymerge-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
+        if (root.empty())
             std::abort();
-        root = pattern;
         city = root + "/city";
         fs::create_directory(city);
         const int count = featuresPerLayer();
@@ -114,11 +115,6 @@ struct Counties {
             fs::create_directory(city + "/" + name);
             writeCounty(city + "/" + name, county, count);
         }
-    }
-    ~Counties()
-    {
-        std::error_code error;
-        fs::remove_all(root, error);
     }
 };
 

@@ -4,6 +4,8 @@
 // some OGR layers as GEOS line strings, their unary union (which nodes the
 // linework) and GEOSPolygonize; the faces written through OGR on request.
 
+#include "OgrGeos.h"
+
 #include <gdal.h>
 #include <geos_c.h>
 #include <ogr_api.h>
@@ -67,11 +69,7 @@ inline bool writeFaces(GEOSContextHandle_t h, const GEOSGeometry* faces, long co
         GDALDatasetStartTransaction(dataset, FALSE);
     bool written = true;
     for (long i = 0; i < count; ++i) {
-        std::size_t size = 0;
-        unsigned char* wkb = GEOSGeomToWKB_buf_r(h, GEOSGetGeometryN_r(h, faces, static_cast<int>(i)), &size);
-        OGRGeometryH geometry = nullptr;
-        OGR_G_CreateFromWkb(wkb, nullptr, &geometry, static_cast<int>(size));
-        GEOSFree_r(h, wkb);
+        OGRGeometryH geometry = BenchOgrGeos::toOgr(h, GEOSGetGeometryN_r(h, faces, static_cast<int>(i)));
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
         OGR_F_SetFieldInteger(feature, 0, static_cast<int>(i));
         OGR_F_SetGeometryDirectly(feature, geometry);

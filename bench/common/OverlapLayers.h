@@ -4,6 +4,8 @@
 // jittered octagons each, written as shapefiles through OGR, with a CODE
 // field holding each polygon's number.
 
+#include "OgrGeos.h"
+
 #include <gdal.h>
 #include <ogr_api.h>
 
@@ -36,9 +38,7 @@ inline void writeLayer(const std::string& path, int count, Kind kind, unsigned l
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, std::filesystem::path(path).stem().c_str(), nullptr,
                                              wkbPolygon, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("CODE", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
+    BenchOgrGeos::addField(layer, "CODE", OFTInteger);
     for (int i = 0; i < count; ++i) {
         double cx = place(random), cy = place(random);
         const double r = radius(random);

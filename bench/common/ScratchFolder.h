@@ -47,4 +47,12 @@ inline std::string scratchFolder(const char* prefix)
     return folder;
 }
 
+// The folder at path, emptied: removed with its contents and made anew.
+inline std::string freshFolder(const std::string& path)
+{
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
 } // namespace BenchScratch

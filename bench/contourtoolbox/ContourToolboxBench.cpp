@@ -15,6 +15,7 @@
 //   GEOSLineMerge of the same pieces in memory; "lines" must agree.
 
 #include "../common/ScratchFolder.h"
+#include "../common/SrtmSheet.h"
 
 #include <IsolineKernel/kernel/IsolineKernel.h>
 #include <IsolineKernel/toolbox/Contour_Algorithm.h>
@@ -58,7 +59,7 @@ BenchScratch::Folder& folder()
     return instance;
 }
 
-bool run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+using BenchSrtmSheet::run;
 
 GEOSContextHandle_t geos()
 {
@@ -104,16 +105,8 @@ Sheet* drawnSheet()
         return sheet.get();
     tried = true;
     const std::string dir = folder().path;
-    std::ofstream(dir + "/dataproviders.xml")
-        << "<FeatureProviderRegistry>\n\t<FeatureProvider>\n\t\t<Name>StoreCore.SHP.1.0</Name>\n\t\t<LibraryPath>"
-        << VEL_SHAPESTORE_PATH << "</LibraryPath>\n\t</FeatureProvider>\n</FeatureProviderRegistry>\n";
-    StoreCore::RegistryUtility::SetFileName((dir + "/dataproviders.xml").c_str());
-    const std::string data = VEL_SHARED_DATA_DIR "/dem/";
-    std::filesystem::copy_file(data + "srtm1.tif", dir + "/srtm1.tif");
-    std::filesystem::copy_file(data + "srtm2.tif", dir + "/srtm2.tif");
-    if (!run(std::string(VEL_GDALBUILDVRT) + " -q " + dir + "/both.vrt " + dir + "/srtm1.tif " + dir + "/srtm2.tif")
-        || !run(std::string(VEL_GDALWARP) + " -q -s_srs EPSG:4326 -t_srs EPSG:32633 -r bilinear " + dir + "/both.vrt "
-                + dir + "/utm.tif")
+    BenchSrtmSheet::registerShapeProvider(dir);
+    if (!BenchSrtmSheet::makeUtmMosaic(dir)
         || !run(std::string(VEL_GDAL_TRANSLATE) + " -q -srcwin 100 150 900 450 " + dir + "/utm.tif " + dir + "/window.tif")
         || !run(std::string(VEL_GDAL_CONTOUR) + " -q -i 10 -a ELEV " + dir + "/window.tif " + dir + "/drawn.shp"))
         return nullptr;

@@ -18,6 +18,7 @@
 // The data are written once per process in a private folder, removed at
 // exit.
 
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 
 #include <Geometries/Geometry.h>
@@ -202,29 +203,7 @@ StoreCore::DataStore* openShapefile(const std::string& path)
 // A fresh folder for the outputs of one run.
 std::string outputFolder(const std::string& name)
 {
-    const std::string path = folder().path + "/" + name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directory(path);
-    return path;
-}
-
-// The GEOS geometries of a layer's features, read through OGR.
-std::vector<GEOSGeometry*> readGeos(GEOSContextHandle_t context, const std::string& path)
-{
-    std::vector<GEOSGeometry*> geometries;
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    OGR_L_ResetReading(layer);
-    std::vector<unsigned char> wkb;
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRGeometryH g = OGR_F_GetGeometryRef(feature);
-        wkb.resize(OGR_G_WkbSize(g));
-        OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
-        geometries.push_back(GEOSGeomFromWKB_buf_r(context, wkb.data(), wkb.size()));
-        OGR_F_Destroy(feature);
-    }
-    GDALClose(dataset);
-    return geometries;
+    return BenchScratch::freshFolder(folder().path + "/" + name);
 }
 
 void BufferSelectStore_1M_10k(benchmark::State& state)
@@ -252,11 +231,11 @@ void GeosBufferStrtree_1M_10k(benchmark::State& state)
     sources();
     GEOSContextHandle_t context = GEOS_init_r();
     for (auto _ : state) {
-        std::vector<GEOSGeometry*> pointGeometries = readGeos(context, points());
+        std::vector<GEOSGeometry*> pointGeometries = BenchOgrGeos::readGeometries(context, points());
         GEOSSTRtree* tree = GEOSSTRtree_create_r(context, 10);
         for (std::size_t i = 0; i < pointGeometries.size(); ++i)
             GEOSSTRtree_insert_r(context, tree, pointGeometries[i], reinterpret_cast<void*>(i));
-        std::vector<GEOSGeometry*> lines = readGeos(context, sources());
+        std::vector<GEOSGeometry*> lines = BenchOgrGeos::readGeometries(context, sources());
         struct Query {
             GEOSContextHandle_t context;
             const GEOSPreparedGeometry* buffer;

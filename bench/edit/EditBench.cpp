@@ -20,6 +20,7 @@
 // the timed run (walk_MB for ours, peak_MB for GDAL's).
 
 #include "../common/PeakMemory.h"
+#include "../common/ScratchFolder.h"
 
 #include <OverlayOps/edit/DataStoreEdit.h>
 
@@ -49,25 +50,11 @@ using namespace Vel::StoreCore;
 constexpr int kRecords = 1000000;
 constexpr int kTargets = 100000;
 
-const std::filesystem::path& folder()
+// The program's scratch folder, removed at exit.
+std::filesystem::path folder()
 {
-    static const std::filesystem::path path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "editbench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return path;
+    return BenchScratch::scratchFolder("editbench");
 }
-
-struct FolderRemover {
-    FolderRemover() { folder(); }
-    ~FolderRemover()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder(), error);
-    }
-} folderRemover;
 
 const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
 

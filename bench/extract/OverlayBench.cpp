@@ -21,6 +21,7 @@
 // The data are written once per process in a private folder, removed at
 // exit.
 
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 #include "../../overlay/src/buffer/BufferOverlayServices.h"
 
@@ -87,9 +88,7 @@ void writeShapefile(const std::string& path, const std::vector<std::string>& wkt
     GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "layer", nullptr, wkbPolygon, nullptr);
-    OGRFieldDefnH field = OGR_Fld_Create("CODE", OFTInteger);
-    OGR_L_CreateField(layer, field, TRUE);
-    OGR_Fld_Destroy(field);
+    BenchOgrGeos::addField(layer, "CODE", OFTInteger);
     for (std::size_t i = 0; i < wkts.size(); ++i) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
         OGR_F_SetFieldInteger(feature, 0, static_cast<int>(i));
@@ -221,25 +220,6 @@ void OverlayStoreErase_100k_1k(benchmark::State& state)
     }
 }
 
-// The GEOS geometries of a layer's features, read through OGR.
-std::vector<GEOSGeometry*> readGeos(GEOSContextHandle_t context, const std::string& path)
-{
-    std::vector<GEOSGeometry*> geometries;
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    OGR_L_ResetReading(layer);
-    std::vector<unsigned char> wkb;
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRGeometryH g = OGR_F_GetGeometryRef(feature);
-        wkb.resize(OGR_G_WkbSize(g));
-        OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
-        geometries.push_back(GEOSGeomFromWKB_buf_r(context, wkb.data(), wkb.size()));
-        OGR_F_Destroy(feature);
-    }
-    GDALClose(dataset);
-    return geometries;
-}
-
 void GeosStoreErase_100k_1k(benchmark::State& state)
 {
     squares();
@@ -248,7 +228,7 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
     GEOSContextHandle_t context = GEOS_init_r();
     for (auto _ : state) {
         removeShapefile(output);
-        std::vector<GEOSGeometry*> coverGeometries = readGeos(context, covers());
+        std::vector<GEOSGeometry*> coverGeometries = BenchOgrGeos::readGeometries(context, covers());
         GEOSSTRtree* tree = GEOSSTRtree_create_r(context, 10);
         for (GEOSGeometry* cover : coverGeometries)
             GEOSSTRtree_insert_r(context, tree, cover, cover);
@@ -257,16 +237,11 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
         GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), output.c_str(), 0, 0, 0, GDT_Unknown,
                                       nullptr);
         OGRLayerH outLayer = GDALDatasetCreateLayer(out, "erase", nullptr, wkbPolygon, nullptr);
-        OGRFieldDefnH field = OGR_Fld_Create("CODE", OFTInteger);
-        OGR_L_CreateField(outLayer, field, TRUE);
-        OGR_Fld_Destroy(field);
+        BenchOgrGeos::addField(outLayer, "CODE", OFTInteger);
         std::vector<unsigned char> wkb;
         std::vector<GEOSGeometry*> met;
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRGeometryH g = OGR_F_GetGeometryRef(feature);
-            wkb.resize(OGR_G_WkbSize(g));
-            OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
-            GEOSGeometry* square = GEOSGeomFromWKB_buf_r(context, wkb.data(), wkb.size());
+            GEOSGeometry* square = BenchOgrGeos::fromOgr(context, OGR_F_GetGeometryRef(feature), wkb);
             struct Query {
                 GEOSContextHandle_t context;
                 GEOSGeometry* square;
@@ -290,11 +265,7 @@ void GeosStoreErase_100k_1k(benchmark::State& state)
                 GEOSGeometry* cover = GEOSUnaryUnion_r(context, collection);
                 GEOSGeometry* piece = GEOSDifference_r(context, square, cover);
                 if (piece != nullptr && GEOSisEmpty_r(context, piece) == 0) {
-                    std::size_t size = 0;
-                    unsigned char* bytes = GEOSGeomToWKB_buf_r(context, piece, &size);
-                    OGRGeometryH written = nullptr;
-                    OGR_G_CreateFromWkb(bytes, nullptr, &written, static_cast<int>(size));
-                    GEOSFree_r(context, bytes);
+                    OGRGeometryH written = BenchOgrGeos::toOgr(context, piece);
                     OGRFeatureH outFeature = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
                     OGR_F_SetFieldInteger(outFeature, 0, OGR_F_GetFieldAsInteger(feature, 0));
                     OGR_F_SetGeometryDirectly(outFeature, written);

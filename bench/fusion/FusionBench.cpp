@@ -16,6 +16,7 @@
 // whole run.
 
 #include "../common/PeakMemory.h"
+#include "../common/ScratchFolder.h"
 
 #include <OverlayOps/fusion/DataFusion.h>
 
@@ -42,26 +43,11 @@ namespace {
 using namespace Vel;
 using namespace Vel::StoreCore;
 
-const std::filesystem::path& folder()
+// The program's scratch folder, removed at exit.
+std::filesystem::path folder()
 {
-    static const std::filesystem::path path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fusionbench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return path;
+    return BenchScratch::scratchFolder("fusionbench");
 }
-
-// Makes the temporary folder first and removes it at exit.
-struct FolderRemover {
-    FolderRemover() { folder(); }
-    ~FolderRemover()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder(), error);
-    }
-} folderRemover;
 
 const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
 

@@ -13,6 +13,8 @@
 // The ratio of the two and the growth from 10,000 to 100,000 records are
 // read off the times.
 
+#include "../common/ScratchFolder.h"
+
 #include <OverlayOps/fusion/DataFusion.h>
 
 #include <ShapeStore/ShpConnection.h>
@@ -41,25 +43,11 @@ namespace {
 using namespace Vel;
 using namespace Vel::StoreCore;
 
-const std::filesystem::path& folder()
+// The program's scratch folder, removed at exit.
+std::filesystem::path folder()
 {
-    static const std::filesystem::path path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fusionkeybench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return path;
+    return BenchScratch::scratchFolder("fusionkeybench");
 }
-
-struct FolderRemover {
-    FolderRemover() { folder(); }
-    ~FolderRemover()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(folder(), error);
-    }
-} folderRemover;
 
 const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
 

@@ -8,6 +8,7 @@
 // result feature. Times are process CPU times. VEL_BENCH_SMALL=1 divides
 // the count by ten for a quick run.
 
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -67,18 +68,9 @@ const std::string& sourceLayer()
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown,
                                       nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "multipolygons", nullptr, wkbMultiPolygon, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("CODE", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
-    OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-    OGR_Fld_SetWidth(name, 32);
-    OGR_L_CreateField(layer, name, TRUE);
-    OGR_Fld_Destroy(name);
-    OGRFieldDefnH value = OGR_Fld_Create("VALUE", OFTReal);
-    OGR_Fld_SetWidth(value, 18);
-    OGR_Fld_SetPrecision(value, 6);
-    OGR_L_CreateField(layer, value, TRUE);
-    OGR_Fld_Destroy(value);
+    BenchOgrGeos::addField(layer, "CODE", OFTInteger);
+    BenchOgrGeos::addField(layer, "NAME", OFTString, 32);
+    BenchOgrGeos::addField(layer, "VALUE", OFTReal, 18, 6);
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(kFeatures))));
     for (int i = 0; i < kFeatures; ++i) {
         const double x0 = 40.0 * (i % columns);
@@ -106,10 +98,7 @@ const std::string& sourceLayer()
 
 std::string freshOutput(const char* name)
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".shp";
+    return BenchScratch::freshFolder(scratchFolder() + "/out") + "/" + name + ".shp";
 }
 
 double cpuMs()

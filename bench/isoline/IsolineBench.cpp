@@ -18,6 +18,7 @@
 // checks that both sides find the same neighbour sets ("same" = 1).
 
 #include "../common/ScratchFolder.h"
+#include "../common/SrtmSheet.h"
 
 #include <IsolineKernel/contour/ContourGroup.h>
 
@@ -52,10 +53,7 @@ namespace {
 using namespace Vel;
 using Geometries::Point;
 
-struct Sheet {
-    std::vector<std::vector<Point>> lines;
-    std::vector<double> elevations;
-    Geometries::Envelope frame;
+struct Sheet : BenchSrtmSheet::FramedContours {
     std::size_t vertices = 0;
     StoreCore::DataStore* store = nullptr;
     bool same = false;
@@ -71,82 +69,19 @@ BenchScratch::Folder& folder()
     return instance;
 }
 
-bool run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-void snap(Point& p, const Geometries::Envelope& f)
-{
-    const double d[4] = {std::fabs(p.getX() - f.getMinX()), std::fabs(p.getX() - f.getMaxX()),
-                         std::fabs(p.getY() - f.getMinY()), std::fabs(p.getY() - f.getMaxY())};
-    int k = 0;
-    for (int i = 1; i < 4; ++i)
-        k = d[i] < d[k] ? i : k;
-    if (k == 0)
-        p.setX(f.getMinX());
-    else if (k == 1)
-        p.setX(f.getMaxX());
-    else if (k == 2)
-        p.setY(f.getMinY());
-    else
-        p.setY(f.getMaxY());
-}
+using BenchSrtmSheet::run;
 
 // Reads the drawn contours and writes them with the frame sides as a
 // shapefile layer with a Real ELEV field.
 bool makeLayer(const std::string& drawn, const std::string& path, Sheet& sheet)
 {
-    StoreCore::SpatialDataStore* spatial = StoreTools::DataStoreImport::importSpatialDataStore(
-        drawn.c_str(), nullptr, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8, false);
-    auto* source = dynamic_cast<StoreCore::DataStore*>(spatial);
-    if (source == nullptr)
+    if (!BenchSrtmSheet::readFramed(drawn, sheet))
         return false;
-    const int key = source->GetFeatureSchema()->GetFieldIndex("ELEV");
-    source->ResetReading();
-    while (StoreCore::Feature* feature = source->GetNextFeature()) {
-        if (const auto* line = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())) {
-            sheet.lines.emplace_back(line->begin(), line->end());
-            sheet.elevations.push_back(feature->Attributemap().at(key).toDouble());
-            for (const Point& p : sheet.lines.back())
-                sheet.frame.expandToInclude(p);
-        }
-        StoreCore::Feature::DestroyFeature(feature);
-    }
-    StoreTools::DataStoreImport::releaseSpatialDataStoreAndConnection(spatial, true);
-    for (auto& line : sheet.lines) {
+    for (const auto& line : sheet.lines)
         sheet.vertices += line.size();
-        if (!(line.front() == line.back())) {
-            snap(line.front(), sheet.frame);
-            snap(line.back(), sheet.frame);
-        }
-    }
-
-    using namespace StoreCore;
-    std::unique_ptr<FeatureSchema> schema(FeatureSchema::CreateFeatureSchema(""));
-    schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
-    schema->SetFIDColumn("FEA_UID");
-    schema->AddField(1, Field::CreateField("ELEV", "", DataType_Double, 18, 6, ""), true);
-    schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
-    schema->SetGeometryColumn("GEOMETRY");
-    schema->SetGeomType(Geometries::GeometryType_LineString);
-    DataStore* store = StoreTools::DataStoreSetup::createConnectionAndDataStore(DatastoreType_SHP, path.c_str(),
-        std::filesystem::path(path).stem().c_str(), schema.get(), "", SpatialReferenceType_Uknown, true, false);
+    StoreCore::DataStore* store = BenchSrtmSheet::writeFramed(sheet, path);
     if (store == nullptr)
         return false;
-    auto insert = [&](const std::vector<Point>& points, double elevation) {
-        Feature feature(-1, "", store->GetFeatureSchema());
-        feature.AddAttribute(1, Variant(elevation));
-        Geometries::GeoVectorT<Point> vertices;
-        for (const Point& p : points)
-            vertices.push_back(p);
-        feature.SetGeometry(Geometries::GeometryFactory::createLineString(vertices), true);
-        store->InsertFeature(&feature);
-    };
-    for (std::size_t i = 0; i < sheet.lines.size(); ++i)
-        insert(sheet.lines[i], sheet.elevations[i]);
-    const Geometries::Envelope& f = sheet.frame;
-    const Point c0(f.getMinX(), f.getMinY()), c1(f.getMaxX(), f.getMinY()), c2(f.getMaxX(), f.getMaxY()),
-        c3(f.getMinX(), f.getMaxY());
-    for (const auto& side : {std::vector<Point>{c0, c1}, {c1, c2}, {c2, c3}, {c3, c0}})
-        insert(side, 0.0);
     store->GetExtent(true);
     store->ResetReading();
     sheet.store = store;
@@ -262,16 +197,8 @@ Sheet* sheet(int tiles)
     Sheet* result = nullptr;
     const std::string dir = folder().path;
     if (sheets.empty()) {
-        std::ofstream(dir + "/dataproviders.xml")
-            << "<FeatureProviderRegistry>\n\t<FeatureProvider>\n\t\t<Name>StoreCore.SHP.1.0</Name>\n\t\t<LibraryPath>"
-            << VEL_SHAPESTORE_PATH << "</LibraryPath>\n\t</FeatureProvider>\n</FeatureProviderRegistry>\n";
-        StoreCore::RegistryUtility::SetFileName((dir + "/dataproviders.xml").c_str());
-        const std::string data = VEL_SHARED_DATA_DIR "/dem/";
-        std::filesystem::copy_file(data + "srtm1.tif", dir + "/srtm1.tif");
-        std::filesystem::copy_file(data + "srtm2.tif", dir + "/srtm2.tif");
-        if (!run(std::string(VEL_GDALBUILDVRT) + " -q " + dir + "/both.vrt " + dir + "/srtm1.tif " + dir + "/srtm2.tif")
-            || !run(std::string(VEL_GDALWARP) + " -q -s_srs EPSG:4326 -t_srs EPSG:32633 -r bilinear " + dir
-                    + "/both.vrt " + dir + "/utm.tif"))
+        BenchSrtmSheet::registerShapeProvider(dir);
+        if (!BenchSrtmSheet::makeUtmMosaic(dir))
             return nullptr;
     }
     const std::string name = "tiles" + std::to_string(tiles);

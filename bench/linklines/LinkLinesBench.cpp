@@ -11,6 +11,9 @@
 // Input: a street grid of N x N streets cut at every crossing into one-edge
 // features (N = 224 gives about 100k, N = 708 about one million features).
 
+#include "../common/OgrGeos.h"
+#include "../common/ScratchFolder.h"
+
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/topology/DataStoreTopo.h>
@@ -36,15 +39,7 @@ using Vel::StoreCore::DataStore;
 
 std::string scratchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "linklines-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
-    return folder;
+    return BenchScratch::scratchFolder("linklines-bench");
 }
 
 // N rows and N columns of spacing 10 with jittered crossings, one feature
@@ -61,9 +56,7 @@ void writeGrid(const std::string& path, int n)
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "grid", nullptr, wkbLineString, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("EDGE", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
+    BenchOgrGeos::addField(layer, "EDGE", OFTInteger);
     int edge = 0;
     for (int direction = 0; direction < 2; ++direction)
         for (int i = 0; i < n; ++i)
@@ -98,10 +91,7 @@ std::string inputOf(int n)
 
 std::string freshOutputFolder()
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return BenchScratch::freshFolder(scratchFolder() + "/out");
 }
 
 long linkWithStores(const std::string& input, const std::string& folder, bool optimise, bool& ok)
@@ -130,18 +120,7 @@ long linkWithGeos(const std::string& input, const std::string& folder, bool& ok)
     OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
     std::vector<OGRFeatureH> features;
     std::vector<GEOSGeometry*> lines;
-    OGR_L_ResetReading(layer);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-        if (geometry == nullptr) {
-            OGR_F_Destroy(feature);
-            continue;
-        }
-        std::vector<unsigned char> wkb(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
-        OGR_G_ExportToWkb(geometry, wkbNDR, wkb.data());
-        lines.push_back(GEOSGeomFromWKB_buf_r(h, wkb.data(), wkb.size()));
-        features.push_back(feature);
-    }
+    BenchOgrGeos::readFeatures(h, layer, features, lines);
     GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(),
                                                     static_cast<unsigned>(lines.size()));
     GEOSGeometry* merged = GEOSLineMerge_r(h, all);
@@ -153,10 +132,7 @@ long linkWithGeos(const std::string& input, const std::string& folder, bool& ok)
     const std::string output = folder + "/joined.shp";
     GDALDatasetH out =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), output.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, "joined", nullptr, wkbLineString, nullptr);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int f = 0; f < OGR_FD_GetFieldCount(definition); ++f)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, f), TRUE);
+    OGRLayerH outLayer = BenchOgrGeos::createLayerLike(out, "joined", wkbLineString, layer);
 
     struct Query {
         GEOSContextHandle_t h;
@@ -191,11 +167,7 @@ long linkWithGeos(const std::string& input, const std::string& folder, bool& ok)
         GEOSGeom_destroy_r(h, middle);
         if (query.found < 0)
             continue;
-        std::size_t size = 0;
-        unsigned char* wkb = GEOSGeomToWKB_buf_r(h, line, &size);
-        OGRGeometryH geometry = nullptr;
-        OGR_G_CreateFromWkb(wkb, nullptr, &geometry, static_cast<int>(size));
-        GEOSFree_r(h, wkb);
+        OGRGeometryH geometry = BenchOgrGeos::toOgr(h, line);
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
         OGR_F_SetFrom(feature, features[static_cast<std::size_t>(query.found)], TRUE);
         OGR_F_SetGeometryDirectly(feature, geometry);

@@ -33,6 +33,7 @@
 #include <ogr_api.h>
 
 #include "../common/GeosFaces.h"
+#include "../common/OgrGeos.h"
 #include "../common/OverlapLayers.h"
 #include "../common/ScratchFolder.h"
 
@@ -60,10 +61,7 @@ std::vector<std::string> inputsOf(int count)
 
 std::string freshOutputFolder()
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return BenchScratch::freshFolder(scratchFolder() + "/out");
 }
 
 // ---- Ours ------------------------------------------------------------------------------------
@@ -179,16 +177,14 @@ long geosFacesWithAttributes(const std::vector<std::string>& inputs, const std::
     GEOSContextHandle_t h = GEOS_init_r();
     std::vector<GEOSGeometry*> lines;
     std::vector<Source> sources;
+    std::vector<unsigned char> wkb;
     for (std::size_t l = 0; l < inputs.size(); ++l) {
         BenchGeosFaces::appendRings(h, inputs[l], lines);
         GDALDatasetH dataset = GDALOpenEx(inputs[l].c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
         OGR_L_ResetReading(layer);
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-            std::vector<unsigned char> wkb(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
-            OGR_G_ExportToWkb(geometry, wkbNDR, wkb.data());
-            GEOSGeometry* polygon = GEOSGeomFromWKB_buf_r(h, wkb.data(), wkb.size());
+            GEOSGeometry* polygon = BenchOgrGeos::fromOgr(h, OGR_F_GetGeometryRef(feature), wkb);
             sources.push_back(Source{polygon, nullptr, OGR_F_GetFieldAsInteger(feature, 0), static_cast<int>(l)});
             OGR_F_Destroy(feature);
         }
@@ -240,11 +236,7 @@ long geosFacesWithAttributes(const std::vector<std::string>& inputs, const std::
         GEOSGeom_destroy_r(h, point);
         if (query.found == nullptr)
             continue;
-        std::size_t size = 0;
-        unsigned char* wkb = GEOSGeomToWKB_buf_r(h, face, &size);
-        OGRGeometryH geometry = nullptr;
-        OGR_G_CreateFromWkb(wkb, nullptr, &geometry, static_cast<int>(size));
-        GEOSFree_r(h, wkb);
+        OGRGeometryH geometry = BenchOgrGeos::toOgr(h, face);
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(out));
         OGR_F_SetFieldInteger(feature, 0, query.found->code);
         OGR_F_SetFieldInteger(feature, 1, query.found->layer);

@@ -35,6 +35,7 @@
 #include <ogr_api.h>
 
 #include "../common/PeakMemory.h"
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 
 #include <malloc.h>
@@ -89,18 +90,9 @@ void writePolygons(const std::string& path, int count, unsigned layerIndex)
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, std::filesystem::path(path).stem().c_str(), nullptr,
                                              wkbPolygon, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("CODE", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
-    OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-    OGR_Fld_SetWidth(name, 32);
-    OGR_L_CreateField(layer, name, TRUE);
-    OGR_Fld_Destroy(name);
-    OGRFieldDefnH value = OGR_Fld_Create("VALUE", OFTReal);
-    OGR_Fld_SetWidth(value, 18);
-    OGR_Fld_SetPrecision(value, 6);
-    OGR_L_CreateField(layer, value, TRUE);
-    OGR_Fld_Destroy(value);
+    BenchOgrGeos::addField(layer, "CODE", OFTInteger);
+    BenchOgrGeos::addField(layer, "NAME", OFTString, 32);
+    BenchOgrGeos::addField(layer, "VALUE", OFTReal, 18, 6);
     for (int i = 0; i < count; ++i) {
         double cx = 0, cy = 0;
         centreOf(i, count, layerIndex, cx, cy);
@@ -343,10 +335,7 @@ void newPoint(int i, double& x, double& y)
 
 std::string freshOutput(const char* name)
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".shp";
+    return BenchScratch::freshFolder(scratchFolder() + "/out") + "/" + name + ".shp";
 }
 
 void BM_DataGeometryOutput(benchmark::State& state)

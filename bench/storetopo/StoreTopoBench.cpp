@@ -11,6 +11,7 @@
 // grid of N x N streets, each a full row or column of N - 1 jittered
 // segments (N = 708 gives about one million segments).
 
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -51,13 +52,8 @@ void writeGrid(const std::string& path, int n)
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "grid", nullptr, wkbLineString, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("STREET", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
-    OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-    OGR_Fld_SetWidth(name, 24);
-    OGR_L_CreateField(layer, name, TRUE);
-    OGR_Fld_Destroy(name);
+    BenchOgrGeos::addField(layer, "STREET", OFTInteger);
+    BenchOgrGeos::addField(layer, "NAME", OFTString, 24);
     int street = 0;
     for (int direction = 0; direction < 2; ++direction) {
         for (int i = 0; i < n; ++i) {
@@ -112,10 +108,7 @@ std::string inputOf(Input input, int n)
 
 std::string freshOutputFolder()
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return BenchScratch::freshFolder(scratchFolder() + "/out");
 }
 
 // ---- Ours ------------------------------------------------------------------------------------
@@ -148,18 +141,7 @@ long splitWithGeos(const std::string& input, const std::string& folder, bool& ok
     OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
     std::vector<OGRFeatureH> features;
     std::vector<GEOSGeometry*> lines;
-    OGR_L_ResetReading(layer);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
-        if (geometry == nullptr) {
-            OGR_F_Destroy(feature);
-            continue;
-        }
-        std::vector<unsigned char> wkb(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
-        OGR_G_ExportToWkb(geometry, wkbNDR, wkb.data());
-        lines.push_back(GEOSGeomFromWKB_buf_r(h, wkb.data(), wkb.size()));
-        features.push_back(feature);
-    }
+    BenchOgrGeos::readFeatures(h, layer, features, lines);
     std::vector<GEOSGeometry*> members = lines;
     GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, members.data(),
                                                     static_cast<unsigned>(members.size()));
@@ -177,10 +159,7 @@ long splitWithGeos(const std::string& input, const std::string& folder, bool& ok
     const std::string output = folder + "/pieces.shp";
     GDALDatasetH out =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), output.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, "pieces", nullptr, wkbLineString, nullptr);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int f = 0; f < OGR_FD_GetFieldCount(definition); ++f)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, f), TRUE);
+    OGRLayerH outLayer = BenchOgrGeos::createLayerLike(out, "pieces", wkbLineString, layer);
 
     struct Query {
         GEOSContextHandle_t h;
@@ -213,11 +192,7 @@ long splitWithGeos(const std::string& input, const std::string& folder, bool& ok
         GEOSGeom_destroy_r(h, middle);
         if (query.found < 0)
             continue;
-        std::size_t size = 0;
-        unsigned char* wkb = GEOSGeomToWKB_buf_r(h, piece, &size);
-        OGRGeometryH geometry = nullptr;
-        OGR_G_CreateFromWkb(wkb, nullptr, &geometry, static_cast<int>(size));
-        GEOSFree_r(h, wkb);
+        OGRGeometryH geometry = BenchOgrGeos::toOgr(h, piece);
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
         OGR_F_SetFrom(feature, features[static_cast<std::size_t>(query.found)], TRUE);
         OGR_F_SetGeometryDirectly(feature, geometry);

@@ -9,6 +9,9 @@
 // connection and orientation once; each step then runs on a fresh kernel
 // from the layer the step before it wrote.
 
+#include "../common/ScratchFolder.h"
+#include "../common/SrtmSheet.h"
+
 #include <IsolineKernel/kernel/IsolineKernel.h>
 
 #include <StoreTools/DataStoreImport.h>
@@ -40,103 +43,24 @@ using namespace Vel;
 using Geometries::Point;
 using Kernel = IsolineKernel::IsolineKernel;
 
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "terrain-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~Folder()
-    {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
-    }
-};
-
-Folder& folder()
+BenchScratch::Folder& folder()
 {
-    static Folder instance;
+    static BenchScratch::Folder instance("terrain-bench");
     return instance;
 }
 
-bool run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-void snap(Point& p, const Geometries::Envelope& f)
-{
-    const double d[4] = {std::fabs(p.getX() - f.getMinX()), std::fabs(p.getX() - f.getMaxX()),
-                         std::fabs(p.getY() - f.getMinY()), std::fabs(p.getY() - f.getMaxY())};
-    int k = 0;
-    for (int i = 1; i < 4; ++i)
-        k = d[i] < d[k] ? i : k;
-    if (k == 0)
-        p.setX(f.getMinX());
-    else if (k == 1)
-        p.setX(f.getMaxX());
-    else if (k == 2)
-        p.setY(f.getMinY());
-    else
-        p.setY(f.getMaxY());
-}
+using BenchSrtmSheet::run;
 
 // The drawn contours with the frame sides as a shapefile with a Real ELEV.
 bool makeLayer(const std::string& drawn, const std::string& path, std::size_t& contours)
 {
-    std::vector<std::vector<Point>> lines;
-    std::vector<double> elevations;
-    Geometries::Envelope frame;
-    StoreCore::SpatialDataStore* spatial = StoreTools::DataStoreImport::importSpatialDataStore(
-        drawn.c_str(), nullptr, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8, false);
-    auto* source = dynamic_cast<StoreCore::DataStore*>(spatial);
-    if (source == nullptr)
+    BenchSrtmSheet::FramedContours framed;
+    if (!BenchSrtmSheet::readFramed(drawn, framed))
         return false;
-    const int key = source->GetFeatureSchema()->GetFieldIndex("ELEV");
-    source->ResetReading();
-    while (StoreCore::Feature* feature = source->GetNextFeature()) {
-        if (const auto* line = dynamic_cast<const Geometries::LineString*>(feature->GetGeometry())) {
-            lines.emplace_back(line->begin(), line->end());
-            elevations.push_back(feature->Attributemap().at(key).toDouble());
-            for (const Point& p : lines.back())
-                frame.expandToInclude(p);
-        }
-        StoreCore::Feature::DestroyFeature(feature);
-    }
-    StoreTools::DataStoreImport::releaseSpatialDataStoreAndConnection(spatial, true);
-    for (auto& line : lines) {
-        if (!(line.front() == line.back())) {
-            snap(line.front(), frame);
-            snap(line.back(), frame);
-        }
-    }
-    using namespace StoreCore;
-    std::unique_ptr<FeatureSchema> schema(FeatureSchema::CreateFeatureSchema(""));
-    schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
-    schema->SetFIDColumn("FEA_UID");
-    schema->AddField(1, Field::CreateField("ELEV", "", DataType_Double, 18, 6, ""), true);
-    schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
-    schema->SetGeometryColumn("GEOMETRY");
-    schema->SetGeomType(Geometries::GeometryType_LineString);
-    DataStore* store = StoreTools::DataStoreSetup::createConnectionAndDataStore(DatastoreType_SHP, path.c_str(),
-        std::filesystem::path(path).stem().c_str(), schema.get(), "", SpatialReferenceType_Uknown, true, false);
+    StoreCore::DataStore* store = BenchSrtmSheet::writeFramed(framed, path);
     if (store == nullptr)
         return false;
-    auto insert = [&](const std::vector<Point>& points, double elevation) {
-        Feature feature(-1, "", store->GetFeatureSchema());
-        feature.AddAttribute(1, Variant(elevation));
-        Geometries::GeoVectorT<Point> vertices;
-        for (const Point& p : points)
-            vertices.push_back(p);
-        feature.SetGeometry(Geometries::GeometryFactory::createLineString(vertices), true);
-        store->InsertFeature(&feature);
-    };
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        insert(lines[i], elevations[i]);
-    const Point c0(frame.getMinX(), frame.getMinY()), c1(frame.getMaxX(), frame.getMinY()),
-        c2(frame.getMaxX(), frame.getMaxY()), c3(frame.getMinX(), frame.getMaxY());
-    for (const auto& side : {std::vector<Point>{c0, c1}, {c1, c2}, {c2, c3}, {c3, c0}})
-        insert(side, 0.0);
-    contours = lines.size();
+    contours = framed.lines.size();
     return StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, true);
 }
 
@@ -155,16 +79,8 @@ Sheet* sheet(int tiles)
         return found->second.get();
     const std::string dir = folder().path;
     if (sheets.empty()) {
-        std::ofstream(dir + "/dataproviders.xml")
-            << "<FeatureProviderRegistry>\n\t<FeatureProvider>\n\t\t<Name>StoreCore.SHP.1.0</Name>\n\t\t<LibraryPath>"
-            << VEL_SHAPESTORE_PATH << "</LibraryPath>\n\t</FeatureProvider>\n</FeatureProviderRegistry>\n";
-        StoreCore::RegistryUtility::SetFileName((dir + "/dataproviders.xml").c_str());
-        const std::string data = VEL_SHARED_DATA_DIR "/dem/";
-        std::filesystem::copy_file(data + "srtm1.tif", dir + "/srtm1.tif");
-        std::filesystem::copy_file(data + "srtm2.tif", dir + "/srtm2.tif");
-        if (!run(std::string(VEL_GDALBUILDVRT) + " -q " + dir + "/both.vrt " + dir + "/srtm1.tif " + dir + "/srtm2.tif")
-            || !run(std::string(VEL_GDALWARP) + " -q -s_srs EPSG:4326 -t_srs EPSG:32633 -r bilinear " + dir
-                    + "/both.vrt " + dir + "/utm.tif"))
+        BenchSrtmSheet::registerShapeProvider(dir);
+        if (!BenchSrtmSheet::makeUtmMosaic(dir))
             return nullptr;
     }
     auto made = std::make_unique<Sheet>();

@@ -31,6 +31,7 @@
 #include <ogr_api.h>
 
 #include "../common/GeosFaces.h"
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
 
 #include <cmath>
@@ -171,9 +172,7 @@ bool writeTrianglesWithOgr(const std::string& database)
         OGR_L_CreateField(layer, field, TRUE);
         OGR_Fld_Destroy(field);
     }
-    OGRFieldDefnH type = OGR_Fld_Create("TYPE", OFTInteger);
-    OGR_L_CreateField(layer, type, TRUE);
-    OGR_Fld_Destroy(type);
+    BenchOgrGeos::addField(layer, "TYPE", OFTInteger);
     GDALDatasetStartTransaction(dataset, FALSE);
     bool written = true;
     std::vector<int> list;
@@ -269,9 +268,7 @@ std::string coverage()
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH layer = GDALDatasetCreateLayer(dataset, "coverage", nullptr, wkbPolygon, nullptr);
-    OGRFieldDefnH code = OGR_Fld_Create("CODE", OFTInteger);
-    OGR_L_CreateField(layer, code, TRUE);
-    OGR_Fld_Destroy(code);
+    BenchOgrGeos::addField(layer, "CODE", OFTInteger);
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) {
             OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);

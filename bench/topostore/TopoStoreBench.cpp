@@ -66,10 +66,7 @@ std::vector<std::string> inputsOf(Kind kind, int count)
 
 std::string freshOutputFolder()
 {
-    const std::string folder = scratchFolder() + "/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return BenchScratch::freshFolder(scratchFolder() + "/out");
 }
 
 // ---- Ours ------------------------------------------------------------------------------------

@@ -1,0 +1,96 @@
+#pragma once
+
+// Geometries handed between OGR and GEOS through WKB, and the layer reading
+// and writing that the GEOS-and-OGR reference runs of the store benchmarks
+// share.
+
+#include <gdal.h>
+#include <geos_c.h>
+#include <ogr_api.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace BenchOgrGeos {
+
+// The OGR geometry read by GEOS; wkb is a buffer the caller may keep
+// between calls.
+inline GEOSGeometry* fromOgr(GEOSContextHandle_t h, OGRGeometryH geometry, std::vector<unsigned char>& wkb)
+{
+    wkb.resize(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
+    OGR_G_ExportToWkb(geometry, wkbNDR, wkb.data());
+    return GEOSGeomFromWKB_buf_r(h, wkb.data(), wkb.size());
+}
+
+// The GEOS geometry as a new OGR geometry (null when OGR cannot read it).
+inline OGRGeometryH toOgr(GEOSContextHandle_t h, const GEOSGeometry* geometry)
+{
+    std::size_t size = 0;
+    unsigned char* wkb = GEOSGeomToWKB_buf_r(h, geometry, &size);
+    OGRGeometryH out = nullptr;
+    OGR_G_CreateFromWkb(wkb, nullptr, &out, static_cast<int>(size));
+    GEOSFree_r(h, wkb);
+    return out;
+}
+
+// The features of the layer that have a geometry, kept open for the caller
+// to destroy, and their geometries in GEOS, in layer order.
+inline void readFeatures(GEOSContextHandle_t h, OGRLayerH layer, std::vector<OGRFeatureH>& features,
+                         std::vector<GEOSGeometry*>& geometries)
+{
+    std::vector<unsigned char> wkb;
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (geometry == nullptr) {
+            OGR_F_Destroy(feature);
+            continue;
+        }
+        geometries.push_back(fromOgr(h, geometry, wkb));
+        features.push_back(feature);
+    }
+}
+
+// The GEOS geometries of the features of the file's first layer.
+inline std::vector<GEOSGeometry*> readGeometries(GEOSContextHandle_t h, const std::string& path)
+{
+    std::vector<GEOSGeometry*> geometries;
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    OGR_L_ResetReading(layer);
+    std::vector<unsigned char> wkb;
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        if (OGRGeometryH geometry = OGR_F_GetGeometryRef(feature))
+            geometries.push_back(fromOgr(h, geometry, wkb));
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return geometries;
+}
+
+// Adds a field of that type (and width and precision when not 0) to the
+// layer.
+inline void addField(OGRLayerH layer, const char* name, OGRFieldType type, int width = 0, int precision = 0)
+{
+    OGRFieldDefnH field = OGR_Fld_Create(name, type);
+    if (width != 0)
+        OGR_Fld_SetWidth(field, width);
+    if (precision != 0)
+        OGR_Fld_SetPrecision(field, precision);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+}
+
+// A new layer of the dataset with the fields of the source layer.
+inline OGRLayerH createLayerLike(GDALDatasetH dataset, const char* name, OGRwkbGeometryType type,
+                                 OGRLayerH source, OGRSpatialReferenceH reference = nullptr)
+{
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, name, reference, type, nullptr);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(source);
+    for (int f = 0; f < OGR_FD_GetFieldCount(definition); ++f)
+        OGR_L_CreateField(layer, OGR_FD_GetFieldDefn(definition, f), TRUE);
+    return layer;
+}
+
+} // namespace BenchOgrGeos
