@@ -4,6 +4,7 @@
 #include "StoreTopoTestSupport.h"
 
 #include <StoreCore/LastError.h>
+#include <Geometries/GeometryFactory.h>
 
 #include <cmath>
 #include <set>
@@ -326,6 +327,61 @@ TEST_F(LinkLineTest, NamedLinesJoinPerNameAndExtraAndAbsorbUnnamedGaps)
     // The shared gap goes with East (the first kept line in key order);
     // West and North stay whole through their crossing.
     EXPECT_EQ(byClass["t"], (std::multiset<std::string>{"East/:20", "West/:10", "North/:10"}));
+}
+
+// Two unnamed tracks of the roads that cross: both joins node them at the
+// crossing and rejoin the pieces, and the joined lines cover the tracks
+// exactly, each stretch once.
+TEST_F(LinkLineTest, CrossingTracksAreJoinedWithoutLosingAStretch)
+{
+    DataStore* source =
+        rows("crossing", {{"LINESTRING (536281.0718579008243978 5212714.6723726177588105, "
+                           "536273.4401900732191280 5212728.4172042449936271, "
+                           "536303.1763218181440607 5212769.3062979960814118)",
+                           {"track", "a", ""}},
+                          {"LINESTRING (536288.4187119374983013 5212717.7289015147835016, "
+                           "536241.5999083890346810 5212700.0399566823616624, "
+                           "536199.3569968302035704 5212680.2899867845699191)",
+                           {"track", "b", ""}}});
+    ASSERT_NE(source, nullptr);
+    Geometries::MultiLineString* inputs = Geometries::GeometryFactory::createMultiLineString();
+    GeometryPtr inputOwner(inputs);
+    double total = 0;
+    source->ResetReading();
+    while (Feature* feature = source->GetNextFeature()) {
+        inputs->addLineString(*static_cast<const Geometries::LineString*>(feature->GetGeometry()));
+        total += lineLength(feature->GetGeometry());
+        Feature::DestroyFeature(feature);
+    }
+    source->ResetReading();
+
+    StoreCoreVectorT<const char*> extra;
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "plain");
+        DataStore* out = empty(named ? "crossing_named" : "crossing_plain");
+        ASSERT_NE(out, nullptr);
+        if (named)
+            ASSERT_TRUE(DataStoreTopo::topolinkLine(source, 1e-6, "CLS", "NAME", extra, out, false));
+        else
+            ASSERT_TRUE(DataStoreTopo::topolinkLine(source, 1e-6, out, false));
+        Geometries::MultiLineString* outputs = Geometries::GeometryFactory::createMultiLineString();
+        GeometryPtr outputOwner(outputs);
+        double written = 0;
+        out->ResetReading();
+        while (Feature* feature = out->GetNextFeature()) {
+            ASSERT_EQ(feature->GetGeometry()->getGeometryType(), kLine);
+            outputs->addLineString(*static_cast<const Geometries::LineString*>(feature->GetGeometry()));
+            written += lineLength(feature->GetGeometry());
+            Feature::DestroyFeature(feature);
+        }
+        out->ResetReading();
+        EXPECT_NEAR(written, total, 1e-9 * total);
+#ifdef VEL_TEST_HAVE_GEOS
+        const double difference = gridSymDifferenceLength(inputs, outputs, 1e-6);
+        ASSERT_GE(difference, 0.0);
+        EXPECT_LT(difference, 1e-6 * total);
+#endif
+    }
 }
 
 TEST_F(LinkLineTest, NamedJoinWithoutClassOrNameFieldSaysWhyAndJoinsPlainly)

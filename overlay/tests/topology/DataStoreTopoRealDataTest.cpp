@@ -178,15 +178,11 @@ TEST_F(StoreTopoRoadsTest, LinkLinesGivesOneFeaturePerRoadWithItsAttributes)
 }
 
 
-// The named-line join by highway class and name: fewer features, each
-// carrying the class and name of a member, covering the roads exactly.
-TEST_F(StoreTopoRoadsTest, NamedLinkJoinsRoadsPerClassAndNameWithoutLosingAnyStretch)
+// The plain join and the named-line join by highway class and name: fewer
+// features, each carrying the class and name of a member, covering the
+// roads exactly.
+TEST_F(StoreTopoRoadsTest, LinkJoinsRoadsWithoutLosingAnyStretch)
 {
-    DataStore* out = emptyLikeRoads("named_links");
-    ASSERT_NE(out, nullptr);
-    StoreCoreVectorT<const char*> extra;
-    ASSERT_TRUE(DataStoreTopo::topolinkLine(m_roads, 1e-6, "highway", "name", extra, out, false));
-
     const int highway = m_roads->GetFeatureSchema()->GetFieldIndex("highway");
     const int name = m_roads->GetFeatureSchema()->GetFieldIndex("name");
     std::set<std::pair<std::string, std::string> > inputKeys;
@@ -213,36 +209,55 @@ TEST_F(StoreTopoRoadsTest, NamedLinkJoinsRoadsPerClassAndNameWithoutLosingAnyStr
     }
     m_roads->ResetReading();
 
-    Geometries::MultiLineString* outputs = Geometries::GeometryFactory::createMultiLineString();
-    GeometryPtr outputOwner(outputs);
-    const int outHighway = out->GetFeatureSchema()->GetFieldIndex("highway");
-    const int outName = out->GetFeatureSchema()->GetFieldIndex("name");
-    std::size_t outputCount = 0;
-    std::size_t foreign = 0;
-    out->ResetReading();
-    while (Feature* feature = out->GetNextFeature()) {
-        if (inputKeys.count(std::make_pair(textOf(feature, outHighway), textOf(feature, outName))) == 0)
-            ++foreign;
-        if (feature->GetGeometry() != nullptr &&
-            feature->GetGeometry()->getGeometryType() == Geometries::GeometryType_LineString)
-            outputs->addLineString(*static_cast<const Geometries::LineString*>(feature->GetGeometry()));
-        ++outputCount;
-        Feature::DestroyFeature(feature);
-    }
-    out->ResetReading();
-    EXPECT_LT(outputCount, inputCount);
-    EXPECT_EQ(foreign, 0u);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "plain");
+        DataStore* out = emptyLikeRoads(named ? "named_links" : "plain_links");
+        ASSERT_NE(out, nullptr);
+        StoreCoreVectorT<const char*> extra;
+        if (named)
+            ASSERT_TRUE(DataStoreTopo::topolinkLine(m_roads, 1e-6, "highway", "name", extra, out, false));
+        else
+            ASSERT_TRUE(DataStoreTopo::topolinkLine(m_roads, 1e-6, out, false));
 
-    GeometryPtr inputUnion(GeosBridge::GeometryAlgo::Union(inputs, inputs));
-    GeometryPtr outputUnion(GeosBridge::GeometryAlgo::Union(outputs, outputs));
-    ASSERT_TRUE(inputUnion && outputUnion);
-    GeometryPtr difference(GeosBridge::GeometryAlgo::symDifference(inputUnion.get(), outputUnion.get()));
-    const double differenceLength = difference ? lineLength(difference.get()) : 0.0;
-    // The union of the joined lines differs from the roads' by about 2.4e-4
-    // of their length, in classes where named roads absorb unnamed
-    // segments; the bound holds that, short of the 1e-6 the join should
-    // reach once the cause is found.
-    EXPECT_LT(differenceLength, 1e-3 * total);
+        Geometries::MultiLineString* outputs = Geometries::GeometryFactory::createMultiLineString();
+        GeometryPtr outputOwner(outputs);
+        const int outHighway = out->GetFeatureSchema()->GetFieldIndex("highway");
+        const int outName = out->GetFeatureSchema()->GetFieldIndex("name");
+        std::size_t outputCount = 0;
+        std::size_t foreign = 0;
+        std::size_t notLines = 0;
+        out->ResetReading();
+        while (Feature* feature = out->GetNextFeature()) {
+            if (inputKeys.count(std::make_pair(textOf(feature, outHighway), textOf(feature, outName))) == 0)
+                ++foreign;
+            if (feature->GetGeometry() != nullptr &&
+                feature->GetGeometry()->getGeometryType() == Geometries::GeometryType_LineString)
+                outputs->addLineString(*static_cast<const Geometries::LineString*>(feature->GetGeometry()));
+            else
+                ++notLines;
+            ++outputCount;
+            Feature::DestroyFeature(feature);
+        }
+        out->ResetReading();
+        EXPECT_LT(outputCount, inputCount);
+        EXPECT_EQ(foreign, 0u);
+        EXPECT_EQ(notLines, 0u);
+
+#ifdef VEL_TEST_HAVE_GEOS
+        // Overlaid on a micrometre grid: the joined lines are noded at
+        // crossings, which a floating overlay would count as lost segments.
+        const double differenceLength = gridSymDifferenceLength(inputs, outputs, 1e-6);
+        ASSERT_GE(differenceLength, 0.0) << "GEOS could not overlay the lines";
+        EXPECT_LT(differenceLength, 1e-6 * total);
+#else
+        GeometryPtr inputUnion(GeosBridge::GeometryAlgo::Union(inputs, inputs));
+        GeometryPtr outputUnion(GeosBridge::GeometryAlgo::Union(outputs, outputs));
+        ASSERT_TRUE(inputUnion && outputUnion);
+        GeometryPtr difference(GeosBridge::GeometryAlgo::symDifference(inputUnion.get(), outputUnion.get()));
+        const double differenceLength = difference ? lineLength(difference.get()) : 0.0;
+        EXPECT_LT(differenceLength, 1e-3 * total);
+#endif
+    }
 }
 
 } // namespace OverlayOpsTests

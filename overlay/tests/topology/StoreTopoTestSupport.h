@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#ifdef VEL_TEST_HAVE_GEOS
+#include <geos_c.h>
+#endif
+
 namespace OverlayOpsTests {
 
 using OverlayOps::DataStoreTopo;
@@ -92,6 +96,45 @@ inline double lineLength(const Geometries::Geometry* geometry)
     }
     return 0;
 }
+
+#ifdef VEL_TEST_HAVE_GEOS
+// The length of the symmetric difference between the union of the lines of
+// a and that of b, overlaid by GEOS on a grid of the given size; -1 when
+// GEOS fails. Lines noded at a crossing hold a computed crossing vertex a
+// rounding error off the segment it splits, so a floating overlay takes the
+// noded and the unnoded segment for different lines and counts both whole;
+// on a grid both are rounded through the same cell and only stretches that
+// really differ are counted.
+inline double gridSymDifferenceLength(const Geometries::Geometry* a, const Geometries::Geometry* b, double grid)
+{
+    GEOSContextHandle_t handle = GEOS_init_r();
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(handle);
+    auto toGeos = [&](const Geometries::Geometry* geometry) -> GEOSGeometry* {
+        std::size_t size = 0;
+        unsigned char* wkb = geometry != nullptr ? GeosBridge::GeometryAlgo::geometryToWKB(geometry, size) : nullptr;
+        GEOSGeometry* converted = wkb != nullptr ? GEOSWKBReader_read_r(handle, reader, wkb, size) : nullptr;
+        GeosBridge::GeometryAlgo::freeBuffer(wkb);
+        return converted;
+    };
+    GEOSGeometry* lines[2] = {toGeos(a), toGeos(b)};
+    GEOSGeometry* unions[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        if (lines[i] != nullptr)
+            unions[i] = GEOSUnaryUnionPrec_r(handle, lines[i], grid);
+    GEOSGeometry* difference =
+        unions[0] != nullptr && unions[1] != nullptr ? GEOSSymDifferencePrec_r(handle, unions[0], unions[1], grid)
+                                                     : nullptr;
+    double length = -1;
+    if (difference == nullptr || GEOSLength_r(handle, difference, &length) != 1)
+        length = -1;
+    for (GEOSGeometry* geometry : {lines[0], lines[1], unions[0], unions[1], difference})
+        if (geometry != nullptr)
+            GEOSGeom_destroy_r(handle, geometry);
+    GEOSWKBReader_destroy_r(handle, reader);
+    GEOS_finish_r(handle);
+    return length;
+}
+#endif
 
 // (layer id, id, name id) of every arc, sorted.
 inline std::vector<std::tuple<int, int, int> > arcKeys(Topology* topology)
