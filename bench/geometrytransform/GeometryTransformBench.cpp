@@ -21,8 +21,10 @@
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
 
 #include <benchmark/benchmark.h>
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_api.h>
@@ -134,7 +136,7 @@ std::string freshOutput(const char* name)
 }
 
 // Opens the source, makes a new shapefile after it (with the spatial
-// reference given, or the source's) and runs work on the two.
+// reference given as WKT, or the source's) and runs work on the two.
 void runOurs(benchmark::State& state, const std::string& source, long expected, const char* reference,
              const std::function<bool(DataStore*, DataStore*)>& work)
 {
@@ -154,7 +156,7 @@ void runOurs(benchmark::State& state, const std::string& source, long expected, 
         else if (input != nullptr)
             result = Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
                 Vel::StoreCore::DatastoreType_SHP, path.c_str(), "ours", input->GetFeatureSchema(), reference,
-                Vel::StoreCore::SpatialReferenceType_EPSG, true, false);
+                Vel::StoreCore::SpatialReferenceType_Wkt, true, false);
         ok = ok && result != nullptr && work(input, result);
         written = result != nullptr ? result->GetFeatureCount(true) : 0;
         Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result, true);
@@ -162,7 +164,7 @@ void runOurs(benchmark::State& state, const std::string& source, long expected, 
         state.SetIterationTime((cpuMs() - start) / 1000.0);
     }
     if (!ok || written < expected)
-        state.SkipWithError("the run did not write every feature");
+        state.SkipWithError(("the run did not write every feature: " + Vel::StoreCore::LastError::text()).c_str());
     state.counters["written"] = static_cast<double>(written);
 }
 
@@ -214,9 +216,26 @@ void BM_Project_Points_Gdal(benchmark::State& state)
     runGdal(state, pointLayer(), kPoints, {"-t_srs", "EPSG:4326"});
 }
 
+// WGS 84 as the WKT a shapefile's .prj holds.
+const std::string& wgs84Wkt()
+{
+    static std::string text;
+    if (text.empty()) {
+        OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(wgs84, 4326);
+        OSRMorphToESRI(wgs84);
+        char* wkt = nullptr;
+        OSRExportToWkt(wgs84, &wkt);
+        text = wkt != nullptr ? wkt : "";
+        CPLFree(wkt);
+        OSRDestroySpatialReference(wgs84);
+    }
+    return text;
+}
+
 void BM_Project_Points_Ours(benchmark::State& state)
 {
-    runOurs(state, pointLayer(), kPoints, "4326", [](DataStore* input, DataStore* result) {
+    runOurs(state, pointLayer(), kPoints, wgs84Wkt().c_str(), [](DataStore* input, DataStore* result) {
         Vel::OverlayOps::DataGeometryTransform transform;
         transform.addOriginDataStore(input);
         transform.addResultDataStore(result);
