@@ -154,6 +154,11 @@ bool DataStoreSetup::convertDataStore(StoreCore::DataStore* source, StoreCore::S
     return StoreTools::DataStoreSetup::convertDataStore(source, fids, target, kConvertBlockSize);
 }
 
+bool DataStoreSetup::convertDataStore(StoreCore::DataStore* source, StoreCore::DataStore* target)
+{
+    return StoreTools::DataStoreSetup::convertDataStore(source, target, kConvertBlockSize);
+}
+
 bool DataStoreSetup::isDataStoreGeographic(StoreCore::DataStore* store)
 {
     return StoreTools::DataStoreSetup::isDataStoreGeographic(store);

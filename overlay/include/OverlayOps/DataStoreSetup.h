@@ -66,6 +66,8 @@ public:
     // Copies the listed features of source into target, 2048 at a time.
     static bool convertDataStore(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
                                  StoreCore::DataStore* target);
+    // Copies every feature of source into target, 2048 at a time.
+    static bool convertDataStore(StoreCore::DataStore* source, StoreCore::DataStore* target);
     // True when the store's coordinates are longitudes and latitudes.
     static bool isDataStoreGeographic(StoreCore::DataStore* store);
 

@@ -1,5 +1,6 @@
 #include <StoreTools/DataStoreFilter.h>
 
+#include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/DataStoreStream.h>
 
 #include "StoreRead.h"
@@ -257,6 +258,19 @@ StoreCoreVectorT<char*> DataStoreFilter::classifyField(DataStore* store,
     const StoreCoreVectorT<const char*>& fieldNames, StoreCoreVectorT<int>& counts, StoreCoreVectorT<char*>& fidTexts)
 {
     return classify(store, std::vector<const char*>(fieldNames.begin(), fieldNames.end()), -1, &counts, &fidTexts);
+}
+
+// Copying unchanged is what the conversion does: values matched by field
+// name, texts converted between the encodings, geometries copied.
+bool DataStoreFilter::moveData(
+    DataStore* source, const StoreCoreVectorT<int>& fids, DataStore* target, uint64_t blockSize)
+{
+    return DataStoreSetup::convertDataStore(source, fids, target, blockSize);
+}
+
+bool DataStoreFilter::moveData(DataStore* source, DataStore* target, uint64_t blockSize)
+{
+    return DataStoreSetup::convertDataStore(source, target, blockSize);
 }
 
 void DataStoreFilter::freeString(char* text) { std::free(text); }

@@ -2,6 +2,8 @@
 
 #include <StoreTools/DataStoreRead.h>
 
+#include "StoreRead.h"
+
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/DataStore.h>
@@ -146,6 +148,18 @@ bool DataStoreSetup::convertDataStore(
     target->SetUpdateSpatialIndex(updating);
     target->ResetReading();
     return written && StoreCore::WriteFailures::total() == failures;
+}
+
+bool DataStoreSetup::convertDataStore(DataStore* source, DataStore* target, uint64_t blockSize)
+{
+    if (source == nullptr || target == nullptr)
+        return false;
+    StoreCoreVectorT<int> fids;
+    for (int fid : StoreRead::allIds(source))
+        fids.push_back(fid);
+    if (fids.empty())
+        return target->GetFeatureSchema() != nullptr;
+    return convertDataStore(source, fids, target, blockSize);
 }
 
 bool DataStoreSetup::isDataStoreGeographic(DataStore* store)

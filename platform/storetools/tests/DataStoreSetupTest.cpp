@@ -9,6 +9,8 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/LastError.h>
 
+#include <functional>
+
 namespace VelStoreToolsTests {
 
 using StoreTools::DataStoreSetup;
@@ -76,6 +78,55 @@ TEST_F(StoreToolsTest, ConvertDataStoreCopiesAttributesAndGeometries)
         EXPECT_TRUE(target->GetUpdateSpatialIndex());
     }
     EXPECT_FALSE(DataStoreSetup::convertDataStore(nullptr, StoreCoreVectorT<int>(), targets[0], 2048));
+}
+
+// The whole-store copies and the moves: which features arrive, with their
+// values and geometries.
+TEST_F(StoreToolsTest, WholeStoreCopiesAndMovesWriteTheChosenFeatures)
+{
+    DataStore* source = create(DatastoreType_Sqlite, "src.sqlite", "src");
+    DataStore* empty = create(DatastoreType_Sqlite, "none.sqlite", "none");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(empty, nullptr);
+    fill(source, {4, 5, 6}, {"a", "b", "c"}); // FIDs 1..3, points (0 0) .. (2 2)
+    StoreCoreVectorT<int> third;
+    third.push_back(3);
+    struct Case {
+        const char* label;
+        std::function<bool(DataStore*, DataStore*)> copy;
+        DataStore* from;
+        std::vector<int> codes;
+    };
+    const std::vector<Case> cases = {
+        {"convert, every feature",
+         [](DataStore* s, DataStore* t) { return DataStoreSetup::convertDataStore(s, t, 2048); }, source, {4, 5, 6}},
+        {"move, every feature, one at a time",
+         [](DataStore* s, DataStore* t) { return StoreTools::DataStoreFilter::moveData(s, t, 1); }, source,
+         {4, 5, 6}},
+        {"move, a list", [&](DataStore* s, DataStore* t) { return StoreTools::DataStoreFilter::moveData(s, third, t, 2048); },
+         source, {6}},
+        {"convert, an empty source",
+         [](DataStore* s, DataStore* t) { return DataStoreSetup::convertDataStore(s, t, 2048); }, empty, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DataStore* target = create(DatastoreType_Sqlite, "t" + std::to_string(n++) + ".sqlite", "t");
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(c.copy(c.from, target)) << c.label;
+        std::vector<int> codes;
+        target->ResetReading();
+        while (Feature* feature = target->GetNextFeature()) {
+            const int code = feature->Attributemap().at(1).toInt32();
+            codes.push_back(code);
+            ASSERT_NE(feature->GetGeometry(), nullptr) << c.label;
+            EXPECT_EQ(feature->GetGeometry()->getEnvelope().getMinX(), code - 4.0) << c.label;
+            Feature::DestroyFeature(feature);
+        }
+        EXPECT_EQ(codes, c.codes) << c.label;
+        EXPECT_TRUE(target->GetUpdateSpatialIndex()) << c.label;
+    }
+    EXPECT_FALSE(DataStoreSetup::convertDataStore(source, nullptr, 2048));
+    EXPECT_FALSE(StoreTools::DataStoreFilter::moveData(nullptr, source, 2048));
 }
 
 TEST_F(StoreToolsTest, GeographicLayersAreToldByReferenceOrExtent)

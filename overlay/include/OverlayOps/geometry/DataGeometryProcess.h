@@ -18,10 +18,13 @@
 #include <Geometries/GeoVectorT.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <cstddef>
+
 namespace Vel {
 namespace Geometries {
 class Envelope;
 class Geometry;
+class Point;
 class PointID;
 } // namespace Geometries
 namespace StoreCore {
@@ -115,6 +118,60 @@ public:
     static bool extractPolygonFromPolyline(StoreCore::DataStore* source, IdList& selection,
                                            StoreCore::DataStore* result, double fuzzyTolerance,
                                            double intersectionEpsilon);
+
+    // ---- Vertex transforms and buffers -----------------------------------
+
+    // Changes one vertex in place; params is the caller's block, passed
+    // through untouched.
+    typedef void (*PointTransform)(Geometries::Point& point, double* params);
+
+    // Copies of the vertices (the list is emptied first; nothing for null):
+    // point members first, then the vertices of every line string, then the
+    // rings of every polygon, exterior before holes; closing vertices too.
+    static void getGeometryPoints(Geometries::Geometry* geometry, Geometries::GeoVectorT<Geometries::Point>& points);
+    // Overwrites the vertices in the geometry's own structure order (a
+    // polygon's exterior ring, then its holes; the members of a multi
+    // geometry or collection in order, each by its kind) with the points
+    // from position on, advancing position by one per vertex written. The
+    // writing stops where the list ends. Null is left alone.
+    static void setGeometryPoints(Geometries::Geometry* geometry, Geometries::GeoVectorT<Geometries::Point>& points,
+                                  size_t& position);
+    // Calls transform on every vertex. The vertices are visited in structure
+    // order, so that in a collection mixing kinds every vertex stays in its
+    // member.
+    static void transformGeometry(Geometries::Geometry* geometry, double* params, PointTransform transform);
+    // Every geometry of the source, transformed: with result the source
+    // itself the features are updated in place, otherwise they are inserted
+    // into result keeping their feature ids. False for a null store, a
+    // source without features or a write the store refused.
+    static bool transformGeometry(StoreCore::DataStore* source, StoreCore::DataStore* result, double* params,
+                                  PointTransform transform);
+    // Every vertex (x, y) is moved to (x + dx, y + dy) and then turned by
+    // angle (radians, counter-clockwise) and scaled by (sx, sy) about
+    // (cx, cy).
+    static void moveScaleRotateGeometry(Geometries::Geometry* geometry, double cx, double cy, double angle,
+                                        double sx, double sy, double dx, double dy);
+
+    // The buffer of each selected feature (an empty selection is filled with
+    // every feature id), one feature per polygon of the buffer, each with
+    // the source attributes. The distance is the feature's value of the
+    // field (UTF-8 name) when the layer has it and it holds a number other
+    // than 0, else distance; negative distances shrink areas. A distance of
+    // exactly 0 copies the selected features unchanged. quadrantSegments as
+    // GeometryUtilBufferNormalize takes it. A feature whose buffer comes out
+    // empty is passed over.
+    static bool bufferGeometry(StoreCore::DataStore* source, IdList& selection, StoreCore::DataStore* result,
+                               const char* distanceField, double distance, int quadrantSegments);
+    static bool bufferGeometry(StoreCore::DataStore* source, IdList& selection, StoreCore::DataStore* result,
+                               double distance, int quadrantSegments);
+
+    // StoreTools DataGeometryRule: the members of a kind (new geometries,
+    // the caller's), whether there is one, and the dissolve of polygons
+    // into one new geometry (the caller's; null when it cannot be made).
+    static void getPureGeometry(Geometries::Geometry* geometry, int kind,
+                                Geometries::GeoVectorT<Geometries::Geometry*>& out);
+    static bool hasPureGeometry(const Geometries::Geometry* geometry, int kind);
+    static Geometries::Geometry* mergePolygons(const Geometries::GeoVectorT<Geometries::Geometry*>& polygons);
 
     // Passes of generateRandPoints before it gives up.
     static const int kMaxRandomPasses = 1000;

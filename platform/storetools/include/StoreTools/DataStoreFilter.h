@@ -4,6 +4,8 @@
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <cstdint>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -64,6 +66,15 @@ public:
     static StoreCore::StoreCoreVectorT<char*> classifyField(StoreCore::DataStore* store,
         const StoreCore::StoreCoreVectorT<const char*>& fieldNames, StoreCore::StoreCoreVectorT<int>& counts,
         StoreCore::StoreCoreVectorT<char*>& fidTexts);
+
+    // Copies the listed features of source into target unchanged (values
+    // matched by field name, geometries copied) as new features, blockSize
+    // at a time: DataStoreSetup::convertDataStore. False when a store is
+    // missing or a write failed.
+    static bool moveData(StoreCore::DataStore* source, const StoreCore::StoreCoreVectorT<int>& fids,
+        StoreCore::DataStore* target, uint64_t blockSize);
+    // The same for every feature of source.
+    static bool moveData(StoreCore::DataStore* source, StoreCore::DataStore* target, uint64_t blockSize);
 
     // Releases a text of this class; null is ignored.
     static void freeString(char* text);

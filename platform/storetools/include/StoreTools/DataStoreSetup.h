@@ -60,6 +60,9 @@ public:
     // StoreCore::LastError).
     static bool convertDataStore(StoreCore::DataStore* source, const StoreCore::StoreCoreVectorT<int>& fids,
         StoreCore::DataStore* target, uint64_t blockSize);
+    // The same for every feature of source. True for a source without
+    // features (nothing to copy).
+    static bool convertDataStore(StoreCore::DataStore* source, StoreCore::DataStore* target, uint64_t blockSize);
 
     // True when the store's coordinates are longitudes and latitudes: by its
     // spatial reference (a geographic WKT, a PROJ "longlat", an EPSG code of
