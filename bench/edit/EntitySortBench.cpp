@@ -304,7 +304,8 @@ void BM_GeosStrtreeJoinNamesThroughOgr(benchmark::State& state)
             if (feature == nullptr)
                 continue;
             OGR_F_SetFieldString(feature, nameField, ("S_" + std::to_string(name.second)).c_str());
-            OGR_L_SetFeature(entityLayerH, feature);
+            if (OGR_L_SetFeature(entityLayerH, feature) != OGRERR_NONE)
+                state.SkipWithError("OGR_L_SetFeature failed");
             OGR_F_Destroy(feature);
         }
         GEOSSTRtree_destroy_r(h, tree);

@@ -153,9 +153,10 @@ public:
     // the field's type. With geometryKind 1 or more (a GeometryType) the
     // intersection of the two geometries must also hold a member of that kind
     // (DataGeometryRule::hasPureGeometry). Source features are taken 512 at a
-    // time in order, each answered by one spatial query on the entity store,
-    // and every name is written at once, so an entity feature that overlaps
-    // several source features ends with the name of the last one taken.
+    // time in order, each answered by one spatial query on the entity store;
+    // an entity feature that overlaps several source features ends with the
+    // name of the last one taken. The names are gathered first and each
+    // named entity is then written once, by ascending id.
     // Features without a geometry are passed over. Field names and the prefix
     // are UTF-8. A refusal gives false, writes nothing and leaves the reason
     // in StoreCore::LastError.

@@ -72,57 +72,102 @@ struct Naming {
     int geometryKind = 0;
 };
 
-// Names the candidates that one source feature overlaps; each is written at
-// once.
-void nameCandidates(const Naming& naming, Ids& candidates, const Feature& source)
+// Entity id -> the id of the source feature that names it. Names are
+// gathered first and written afterwards, each entity once with the name of
+// the last source that named it: the same outcome as writing every name as
+// it is found, with a fraction of the writes.
+using NameMap = std::map<int, int>;
+
+// Records the source as the namer of those candidates that qualify: with a
+// geometry kind, only those whose overlap with the source holds geometry of
+// that kind (their geometry alone is read).
+void nameCandidates(const Naming& naming, Ids& candidates, const Feature& source, NameMap& names)
 {
-    const Variant name = StoreTools::DataStoreStream::getVariantValue(
-        naming.fieldType, (naming.prefix + "_" + intToString(source.FID())).c_str());
+    if (naming.geometryKind < 1) {
+        // Every answer of the spatial query has a geometry that intersects.
+        for (int fid : candidates)
+            names[fid] = source.FID();
+        return;
+    }
+    FeatureSchema* schema = naming.entity->GetFeatureSchema();
+    ReadOnlyFieldsScope geometryOnly(schema, {schema->GetFieldIndex(schema->GetGeometryColumn())});
     Features fetched;
     naming.entity->GetFeature(candidates, fetched);
     for (Feature* feature : fetched) {
         if (feature == nullptr || feature->GetGeometry() == nullptr)
             continue;
-        if (naming.geometryKind >= 1) {
-            const GeometryPtr overlap(GeosBridge::GeometryAlgo::intersection(feature->GetGeometry(), source.GetGeometry()));
-            if (overlap == nullptr ||
-                !StoreTools::DataGeometryRule::hasPureGeometry(
-                    overlap.get(), static_cast<Geometries::GeometryType>(naming.geometryKind)))
-                continue;
-        }
-        feature->ChangeAttribute(naming.fieldKey, name);
-        naming.entity->UpdateFeature(feature);
+        const GeometryPtr overlap(GeosBridge::GeometryAlgo::intersection(feature->GetGeometry(), source.GetGeometry()));
+        if (overlap != nullptr &&
+            StoreTools::DataGeometryRule::hasPureGeometry(overlap.get(),
+                                                          static_cast<Geometries::GeometryType>(naming.geometryKind)))
+            names[feature->FID()] = source.FID();
     }
     destroyAll(fetched);
 }
 
-// The source features in batches of 512, in order: each with a geometry
-// names the entity features it intersects (those of the entity selection
-// when one is given).
-void nameBySources(const Naming& naming, DataStore* source, const Ids& sources, Ids* entitySelection)
+// Writes the gathered names, fetching 512 entities at a time by ascending
+// id; each is stored with the single-feature update, which leaves the
+// store's spatial index in its usual updating mode.
+void writeNames(const Naming& naming, const NameMap& names)
 {
     Ids batch;
     Features fetched;
-    for (size_t first = 0; first < sources.size(); first += kSourceBatch) {
+    auto next = names.begin();
+    while (next != names.end()) {
         batch.clear();
-        const size_t last = std::min(sources.size(), first + kSourceBatch);
-        for (size_t i = first; i < last; ++i)
-            batch.push_back(sources[i]);
+        for (; next != names.end() && batch.size() < kSourceBatch; ++next)
+            batch.push_back(next->first);
         fetched.clear();
-        source->GetFeature(batch, fetched);
+        naming.entity->GetFeature(batch, fetched);
         for (Feature* feature : fetched) {
-            if (feature == nullptr || feature->GetGeometry() == nullptr)
+            if (feature == nullptr)
                 continue;
-            Ids candidates = DataStoreFilter::spatialFilterQuery(naming.entity, feature->GetGeometry(),
-                                                                 StoreCore::SpatialOperations_Intersects, false);
-            if (entitySelection != nullptr && !candidates.empty())
-                DataStoreFilter::aggregateOperate(candidates, *entitySelection, candidates,
-                                                  StoreTools::AggregateType_Intersection);
-            if (!candidates.empty())
-                nameCandidates(naming, candidates, *feature);
+            const auto name = names.find(feature->FID());
+            if (name == names.end())
+                continue;
+            feature->ChangeAttribute(naming.fieldKey,
+                                     StoreTools::DataStoreStream::getVariantValue(
+                                         naming.fieldType, (naming.prefix + "_" + intToString(name->second)).c_str()));
+            naming.entity->UpdateFeature(feature);
         }
         destroyAll(fetched);
     }
+}
+
+// The source features in batches of 512, in order: each with a geometry
+// names the entity features it intersects (those of the entity selection
+// when one is given). Only the sources' geometries are read.
+void nameBySources(const Naming& naming, DataStore* source, const Ids& sources, Ids* entitySelection)
+{
+    NameMap names;
+    {
+        FeatureSchema* schema = source->GetFeatureSchema();
+        ReadOnlyFieldsScope geometryOnly(
+            schema, {schema != nullptr ? schema->GetFieldIndex(schema->GetGeometryColumn()) : -1});
+        Ids batch;
+        Features fetched;
+        for (size_t first = 0; first < sources.size(); first += kSourceBatch) {
+            batch.clear();
+            const size_t last = std::min(sources.size(), first + kSourceBatch);
+            for (size_t i = first; i < last; ++i)
+                batch.push_back(sources[i]);
+            fetched.clear();
+            source->GetFeature(batch, fetched);
+            for (Feature* feature : fetched) {
+                if (feature == nullptr || feature->GetGeometry() == nullptr)
+                    continue;
+                Ids candidates = DataStoreFilter::spatialFilterQuery(naming.entity, feature->GetGeometry(),
+                                                                     StoreCore::SpatialOperations_Intersects, false);
+                if (entitySelection != nullptr && !candidates.empty())
+                    DataStoreFilter::aggregateOperate(candidates, *entitySelection, candidates,
+                                                      StoreTools::AggregateType_Intersection);
+                if (!candidates.empty())
+                    nameCandidates(naming, candidates, *feature, names);
+            }
+            destroyAll(fetched);
+        }
+    }
+    writeNames(naming, names);
     naming.entity->ResetReading();
 }
 
