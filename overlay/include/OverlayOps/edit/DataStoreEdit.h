@@ -213,6 +213,24 @@ public:
     static bool sortSelections(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& selection,
                                const Geometries::Geometry* referenceGeometry);
 
+    // ---- Deletion percentages ----
+    //
+    // Every area feature of the target gets a deletion percentage that grows
+    // with the density of the source features intersecting it: countField
+    // receives the number of intersecting source features
+    // (DataFusion::dataStatistics) for every target feature with a geometry;
+    // the density is that count divided by the feature's area; densities map
+    // linearly onto [minPercent, maxPercent], the densest feature getting
+    // maxPercent and the sparsest minPercent (swapped bounds swap the ends).
+    // One measurable feature, or several of one density, get the mean of the
+    // bounds. Features without a geometry or with area 0 keep their percent
+    // value. A missing count or percent field is first added as a String
+    // field of width 32, which may replace the store: target then names the
+    // new one. False when refused or when no feature has an area (the counts
+    // stay written then), with the reason in StoreCore::LastError.
+    static bool cacDeletePercent(StoreCore::DataStore* source, StoreCore::DataStore*& target, const char* percentField,
+                                 double minPercent, double maxPercent, const char* countField);
+
     DataStoreEdit() = delete;
 };
 

@@ -201,6 +201,34 @@ public:
                                  double distance, bool clockwise, unsigned char catchPoint, double symbolLength,
                                  int offsetSize);
 
+    // ---- Store statistics ----
+    //
+    // Refusals give false with the reason, naming the layer, in
+    // StoreCore::LastError; nothing is printed or kept for getMessages.
+
+    // Every result feature with a geometry gets, in countField (UTF-8 name,
+    // as the field's type), the number of counted features that stand in
+    // the relation to it, and is written at once; features without a
+    // geometry stay as they are. The result store's filters are cleared and
+    // its spatial index updates are off during the walk.
+    static bool dataStatistics(StoreCore::DataStore* counted, StoreCore::DataStore* result, const char* countField,
+                               StoreCore::SpatialOperations operation);
+
+    // Summary numbers of one field, appended to out (cleared first) in the
+    // order of the mask bits: 0x01 minimum, 0x02 maximum, 0x04 mean, 0x08
+    // population standard deviation, over the values of every feature (a
+    // value whose text does not start with a number is skipped; with no
+    // value at all nothing is appended and the call gives false). Only when
+    // none of those bits is set, over the field's classes (distinct values
+    // with their feature counts, by ascending value; a text without a number
+    // counts as 0): 0x10 the first value at which the running share of
+    // features exceeds one half, 0x20 the peaks, classes whose count rises
+    // above the class before and falls to the class after (a plateau of
+    // equal counts gives its last class), examined from the second class up
+    // to the third-last. False also for mask 0 or a missing field.
+    static bool dataStatistics(StoreCore::DataStore* store, const char* fieldName, int mask,
+                               StoreCore::StoreCoreVectorT<double>& out);
+
     DataFusion() = delete;
 };
 
