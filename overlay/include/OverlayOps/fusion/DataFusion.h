@@ -229,6 +229,24 @@ public:
     static bool dataStatistics(StoreCore::DataStore* store, const char* fieldName, int mask,
                                StoreCore::StoreCoreVectorT<double>& out);
 
+    // Writes geometric measures of every feature with a geometry into the
+    // fields that exist (UTF-8 names; null or empty names and missing fields
+    // are passed over), each made into its field's type: length, area, the
+    // polygon width and maximum width (CartoKernel::GeometryWidth; 0 for
+    // anything but a polygon), the long and short side of the minimum
+    // bounding box (0 without one) and the vertex count (a polygon's exterior
+    // ring, a line string's points, 1 for a point, 0 for anything else).
+    // Length and area are geodesic, on the sphere of radius 6378137, when
+    // distinguishMeasure is true and the store is geographic; planar
+    // otherwise. Features are written one at a time with the spatial index
+    // updates off. A null store keeps "datastore input is null!" and a store
+    // with none of the fields "rangeIndex:<length name> and areaIndex:<area
+    // name> doesn't exist!" for getMessages (also in StoreCore::LastError),
+    // and both give false with nothing written.
+    static bool dataMeasure(StoreCore::DataStore*& store, const char* lengthField, const char* areaField,
+                            const char* widthField, const char* rectXField, const char* rectYField,
+                            const char* maxWidthField, const char* pointCountField, bool distinguishMeasure);
+
     DataFusion() = delete;
 };
 
