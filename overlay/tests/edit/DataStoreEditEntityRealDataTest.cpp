@@ -172,4 +172,61 @@ TEST_F(DataStoreEditEntityRealDataTest, BuildingsSortByDistanceFromVaduz)
     }
 }
 
+// The municipality with the most buildings per square metre (GEOS
+// intersects, GEOS area) gets the upper bound, the one with the fewest the
+// lower bound, and the counts are those GEOS finds.
+TEST_F(DataStoreEditEntityRealDataTest, DeletionPercentsFollowBuildingDensity)
+{
+    std::vector<Geometries::Geometry*> buildings;
+    m_buildings->ResetReading();
+    while (Feature* feature = m_buildings->GetNextFeature()) {
+        if (feature->GetGeometry() != nullptr)
+            buildings.push_back(feature->GetGeometry()->clone());
+        Feature::DestroyFeature(feature);
+    }
+    m_buildings->ResetReading();
+    std::map<int, std::pair<int, double>> expected; // fid -> count, density
+    m_municipalities->ResetReading();
+    while (Feature* feature = m_municipalities->GetNextFeature()) {
+        int count = 0;
+        for (const Geometries::Geometry* building : buildings)
+            count += GeosBridge::GeometryAlgo::intersects(feature->GetGeometry(), building) ? 1 : 0;
+        expected[feature->FID()] = {count, count / GeosBridge::GeometryAlgo::getArea(feature->GetGeometry())};
+        Feature::DestroyFeature(feature);
+    }
+    m_municipalities->ResetReading();
+    for (Geometries::Geometry* building : buildings)
+        Geometries::GeometryFactory::destoryGeometry(building);
+    ASSERT_EQ(expected.size(), 11u);
+    int densest = expected.begin()->first;
+    int sparsest = densest;
+    for (const auto& entry : expected) {
+        if (entry.second.second > expected[densest].second)
+            densest = entry.first;
+        if (entry.second.second < expected[sparsest].second)
+            sparsest = entry.first;
+    }
+
+    DataStore*& municipalities = m_stores.back();
+    ASSERT_EQ(municipalities, m_municipalities);
+    ASSERT_TRUE(DataStoreEdit::cacDeletePercent(m_buildings, municipalities, "PCT", 20, 80, "CNT"));
+    const Texts counts = column(municipalities, "CNT");
+    const Texts percents = column(municipalities, "PCT");
+    ASSERT_EQ(counts.size(), 11u);
+    size_t i = 0;
+    for (const auto& entry : expected) {
+        EXPECT_EQ(counts[i], std::to_string(entry.second.first)) << "municipality " << entry.first;
+        const double percent = OverlayOps::numberFromText(percents[i].c_str());
+        EXPECT_GE(percent, 20.0 - 1e-9);
+        EXPECT_LE(percent, 80.0 + 1e-9);
+        if (entry.first == densest) {
+            EXPECT_NEAR(percent, 80.0, 1e-9);
+        }
+        if (entry.first == sparsest) {
+            EXPECT_NEAR(percent, 20.0, 1e-9);
+        }
+        ++i;
+    }
+}
+
 } // namespace
