@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,34 @@ TEST_F(DataStoreEditEntityTest, ClassesNameTheEntitiesOfTheirKey)
         EXPECT_EQ(schema->GetField(static_cast<uint64_t>(added))->Length(), 32);
         EXPECT_EQ(column(held, "ENTITY"), c.expected) << c.what;
     }
+}
+
+// Adding the name field to a shapefile rewrites its table and opens the
+// layer again: the names go into the store the caller's pointer now names.
+TEST_F(DataStoreEditEntityTest, ClassesFollowAShapefileReplacedByTheAddedField)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    DataStore* source = layer("classes", Geometries::GeometryType_Polygon, {{"CLASS", DataType_String}},
+                              {{square(0, 0, 10), {"A"}}, {square(20, 0, 10), {"B"}}});
+    ASSERT_NE(source, nullptr);
+    std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_Polygon));
+    DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        DatastoreType_SHP, (m_folder + "/entities.shp").c_str(), "entities", schema.get(), "",
+        SpatialReferenceType_Uknown, true, false);
+    ASSERT_NE(store, nullptr);
+    m_stores.push_back(store);
+    DataStore*& held = m_stores.back();
+    for (const auto& entity : {std::make_pair(1.0, "1"), std::make_pair(21.0, "2")}) {
+        Feature feature(-1, "", held->GetFeatureSchema());
+        feature.AddAttribute(2, Variant(entity.second));
+        feature.SetGeometry(wkt(square(entity.first, 1, 1)).release(), true);
+        ASSERT_GE(held->InsertFeature(&feature), 0);
+    }
+    Names pairs = names({"A", "1", "B", "2"});
+    ASSERT_TRUE(DataStoreEdit::dataEntity(held, "NAME", "ENTITY", source, "CLASS", pairs, 0));
+    EXPECT_EQ(column(held, "ENTITY"), (Texts{"A_1", "B_2"}));
+    EXPECT_EQ(column(held, "NAME"), (Texts{"1", "2"}));
 }
 
 } // namespace
