@@ -5,6 +5,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/SchemaEditable.h>
+#include <IO/StringConvert.h>
 
 #include <string>
 
@@ -27,6 +28,28 @@ bool DataStoreSchemaModify::dataInsertField(DataStore*& store, Field* field)
     if (editable == nullptr)
         return LastError::fail("layer " + layer, "its provider cannot add fields");
     return editable->AddField(*field);
+}
+
+bool DataStoreSchemaModify::dataInsertField(DataStore*& store, const char* fieldName, int width)
+{
+    if (store == nullptr || store->GetFeatureSchema() == nullptr)
+        return false;
+    const std::string layer = store->GetLayerName() != nullptr ? store->GetLayerName() : "";
+    if (fieldName == nullptr || *fieldName == '\0')
+        return LastError::fail("layer " + layer, "no field name given");
+    if (width < 1)
+        return LastError::fail("layer " + layer, "a text field needs a width of 1 or more, not " + std::to_string(width));
+    std::string name = fieldName;
+    if (store->GetFeatureSchema()->GetStringEncoding() != StoreCore::Encoding_UTF8) {
+        char* local = IO::StringConvert::convertUTF8_To_Ascii(fieldName);
+        if (local == nullptr)
+            return LastError::fail("layer " + layer, std::string("the field name ") + fieldName +
+                                                         " has no form in the layer's code page");
+        name = local;
+        IO::StringConvert::freeString(local);
+    }
+    Field field(name.c_str(), "", StoreCore::DataType_String, width, 0, "");
+    return dataInsertField(store, &field);
 }
 
 } // namespace StoreTools

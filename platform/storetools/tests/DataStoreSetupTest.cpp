@@ -183,6 +183,38 @@ TEST_F(StoreToolsTest, DataInsertFieldOnASQLiteLayerKeepsItsFeatures)
     EXPECT_EQ(ids(StoreTools::DataStoreFilter::attributeFilterQuery(handle, "AREA > 2")), (std::vector<int>{2}));
 }
 
+// The integer form adds a text field of that width; a missing name, a
+// width below 1 and a name that exists are refused.
+TEST_F(StoreToolsTest, DataInsertFieldByNameAddsATextFieldOfTheWidth)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "w.sqlite", "w");
+    ASSERT_NE(store, nullptr);
+    fill(store, {1, 2}, {"a", "b"});
+    DataStore* handle = store;
+    const struct {
+        const char* name;
+        int width;
+        bool added;
+    } cases[] = {{"ENTITY", 32, true}, {"ENTITY", 32, false}, {"NAME", 32, false},
+                 {nullptr, 32, false}, {"", 32, false},        {"W0", 0, false}};
+    for (const auto& c : cases) {
+        StoreCore::LastError::clear();
+        EXPECT_EQ(StoreTools::DataStoreSchemaModify::dataInsertField(handle, c.name, c.width), c.added)
+            << (c.name != nullptr ? c.name : "null") << " " << c.width;
+        ASSERT_NE(handle, nullptr);
+        if (!c.added) {
+            EXPECT_FALSE(StoreCore::LastError::text().empty());
+        }
+    }
+    const FeatureSchema* schema = handle->GetFeatureSchema();
+    const int key = schema->GetFieldIndex("ENTITY");
+    ASSERT_GE(key, 0);
+    EXPECT_EQ(schema->GetField(static_cast<uint64_t>(key))->Datatype(), DataType_String);
+    EXPECT_EQ(schema->GetField(static_cast<uint64_t>(key))->Length(), 32);
+    EXPECT_EQ(schema->GetFieldIndex("W0"), -1);
+    EXPECT_EQ(handle->GetFeatureCount(true), 2);
+}
+
 // A refused field leaves the layer as it was and says why in LastError:
 // a name that exists, a kind without a column form.
 TEST_F(StoreToolsTest, RefusedFieldsLeaveTheirReason)

@@ -14,6 +14,9 @@
 #include <cstddef>
 
 namespace Vel {
+namespace Geometries {
+class Geometry;
+}
 namespace StoreCore {
 class DataStore;
 }
@@ -141,6 +144,92 @@ public:
     static bool dataSumStatistics(StoreCore::DataStore* source, const char* sourceKeyFieldName,
                                   const char* valueFieldName, StoreCore::DataStore* target,
                                   const char* targetKeyFieldName, const char* targetFieldName);
+
+    // ---- Entity naming by overlap ----
+    //
+    // Every entity feature that intersects a source feature gets, in the
+    // entity field, the name prefix_FID (the source feature's id in decimal;
+    // a null prefix counts as "", so names then begin with "_"), made into
+    // the field's type. With geometryKind 1 or more (a GeometryType) the
+    // intersection of the two geometries must also hold a member of that kind
+    // (DataGeometryRule::hasPureGeometry). Source features are taken 512 at a
+    // time in order, each answered by one spatial query on the entity store;
+    // an entity feature that overlaps several source features ends with the
+    // name of the last one taken. The names are gathered first and each
+    // named entity is then written once, by ascending id.
+    // Features without a geometry are passed over. Field names and the prefix
+    // are UTF-8. A refusal gives false, writes nothing and leaves the reason
+    // in StoreCore::LastError.
+
+    // Only the entity features of entitySelection, named by the source
+    // features of sourceSelection (in its order).
+    static bool dataEntity(StoreCore::DataStore*& entityStore, StoreCore::StoreCoreVectorT<int>& entitySelection,
+                           const char* entityFieldName, StoreCore::DataStore* sourceStore,
+                           StoreCore::StoreCoreVectorT<int>& sourceSelection, const char* prefix, int geometryKind);
+    // Per class of the source's class field (in the classification's byte
+    // order): classPairs holds a class text, then the entity key value that
+    // belongs to it, and so on (an odd last entry is unused; a class given
+    // twice keeps its first key value; null counts as ""). The entity
+    // features whose key field holds the key value (a bound, read-only
+    // condition) are named by the source features of the class, with the
+    // class text as prefix. A missing entity field is first added as a String
+    // field of width 32 (dataInsertField), which may replace the store:
+    // entityStore then names the new one.
+    static bool dataEntity(StoreCore::DataStore*& entityStore, const char* entityKeyFieldName,
+                           const char* entityFieldName, StoreCore::DataStore* sourceStore,
+                           const char* classFieldName, StoreCore::StoreCoreVectorT<const char*>& classPairs,
+                           int geometryKind);
+    // Every entity feature, named by every source feature by ascending id.
+    static bool dataEntity(StoreCore::DataStore*& entityStore, const char* entityFieldName,
+                           StoreCore::DataStore* sourceStore, const char* prefix, int geometryKind);
+
+    // ---- Sorted selections ----
+    //
+    // Each reorders selection in place. An empty selection stands for every
+    // feature of the store; a selection of one id comes back as it is
+    // without reading the store. Features that cannot be fetched drop out.
+    // Only what the sort needs is read (the schema's ignore flags are the
+    // same afterwards), 512 features at a time. Sorts are stable: features
+    // with equal keys keep the order they had in the selection. A refusal
+    // gives false with the selection unchanged and the reason in
+    // StoreCore::LastError; nothing is printed.
+
+    // By the values of a field (UTF-8 name). Boolean and text fields, and any
+    // field when numeric is false, sort on the value's text by bytes (with
+    // lengthFirst: shorter texts first, equal lengths by bytes); otherwise
+    // on the number the text starts with (numberFromText: a text without a
+    // number sorts as 0). ascending false reverses the order.
+    static bool sortSelections(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& selection,
+                               const char* fieldName, bool ascending, bool lengthFirst, bool numeric);
+    // By the length of the longest run of bytes that the value's text shares
+    // with the reference text (used as given, in the store's encoding),
+    // longest first. An empty or null reference text is refused.
+    static bool sortSelections(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& selection,
+                               const char* fieldName, const char* referenceText);
+    // By the distance of each feature's representative point (points as
+    // they are, lines their half-length point, areas the mean of their
+    // interior points) from that of the reference geometry, nearest first.
+    // Features without a geometry drop out. A null reference is refused.
+    static bool sortSelections(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& selection,
+                               const Geometries::Geometry* referenceGeometry);
+
+    // ---- Deletion percentages ----
+    //
+    // Every area feature of the target gets a deletion percentage that grows
+    // with the density of the source features intersecting it: countField
+    // receives the number of intersecting source features
+    // (DataFusion::dataStatistics) for every target feature with a geometry;
+    // the density is that count divided by the feature's area; densities map
+    // linearly onto [minPercent, maxPercent], the densest feature getting
+    // maxPercent and the sparsest minPercent (swapped bounds swap the ends).
+    // One measurable feature, or several of one density, get the mean of the
+    // bounds. Features without a geometry or with area 0 keep their percent
+    // value. A missing count or percent field is first added as a String
+    // field of width 32, which may replace the store: target then names the
+    // new one. False when refused or when no feature has an area (the counts
+    // stay written then), with the reason in StoreCore::LastError.
+    static bool cacDeletePercent(StoreCore::DataStore* source, StoreCore::DataStore*& target, const char* percentField,
+                                 double minPercent, double maxPercent, const char* countField);
 
     DataStoreEdit() = delete;
 };

@@ -201,6 +201,52 @@ public:
                                  double distance, bool clockwise, unsigned char catchPoint, double symbolLength,
                                  int offsetSize);
 
+    // ---- Store statistics ----
+    //
+    // Refusals give false with the reason, naming the layer, in
+    // StoreCore::LastError; nothing is printed or kept for getMessages.
+
+    // Every result feature with a geometry gets, in countField (UTF-8 name,
+    // as the field's type), the number of counted features that stand in
+    // the relation to it, and is written at once; features without a
+    // geometry stay as they are. The result store's filters are cleared and
+    // its spatial index updates are off during the walk.
+    static bool dataStatistics(StoreCore::DataStore* counted, StoreCore::DataStore* result, const char* countField,
+                               StoreCore::SpatialOperations operation);
+
+    // Summary numbers of one field, appended to out (cleared first) in the
+    // order of the mask bits: 0x01 minimum, 0x02 maximum, 0x04 mean, 0x08
+    // population standard deviation, over the values of every feature (a
+    // value whose text does not start with a number is skipped; with no
+    // value at all nothing is appended and the call gives false). Only when
+    // none of those bits is set, over the field's classes (distinct values
+    // with their feature counts, by ascending value; a text without a number
+    // counts as 0): 0x10 the first value at which the running share of
+    // features exceeds one half, 0x20 the peaks, classes whose count rises
+    // above the class before and falls to the class after (a plateau of
+    // equal counts gives its last class), examined from the second class up
+    // to the third-last. False also for mask 0 or a missing field.
+    static bool dataStatistics(StoreCore::DataStore* store, const char* fieldName, int mask,
+                               StoreCore::StoreCoreVectorT<double>& out);
+
+    // Writes geometric measures of every feature with a geometry into the
+    // fields that exist (UTF-8 names; null or empty names and missing fields
+    // are passed over), each made into its field's type: length, area, the
+    // polygon width and maximum width (CartoKernel::GeometryWidth; 0 for
+    // anything but a polygon), the long and short side of the minimum
+    // bounding box (0 without one) and the vertex count (a polygon's exterior
+    // ring, a line string's points, 1 for a point, 0 for anything else).
+    // Length and area are geodesic, on the sphere of radius 6378137, when
+    // distinguishMeasure is true and the store is geographic; planar
+    // otherwise. Features are written one at a time with the spatial index
+    // updates off. A null store keeps "datastore input is null!" and a store
+    // with none of the fields "rangeIndex:<length name> and areaIndex:<area
+    // name> doesn't exist!" for getMessages (also in StoreCore::LastError),
+    // and both give false with nothing written.
+    static bool dataMeasure(StoreCore::DataStore*& store, const char* lengthField, const char* areaField,
+                            const char* widthField, const char* rectXField, const char* rectYField,
+                            const char* maxWidthField, const char* pointCountField, bool distinguishMeasure);
+
     DataFusion() = delete;
 };
 

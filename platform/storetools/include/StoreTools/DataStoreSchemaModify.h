@@ -21,6 +21,11 @@ public:
     // StoreCore::LastError, when a field of that name exists, the kind of
     // field has no column form, or the provider cannot add columns.
     static bool dataInsertField(StoreCore::DataStore*& store, StoreCore::Field* field);
+    // Adds a String field of the given width (its name UTF-8, brought into
+    // the layer's code page), as the form above adds it. False, with the
+    // reason in StoreCore::LastError, for a null or empty name, a width
+    // below 1, and wherever the form above refuses.
+    static bool dataInsertField(StoreCore::DataStore*& store, const char* fieldName, int width);
 
     DataStoreSchemaModify() = delete;
 };
