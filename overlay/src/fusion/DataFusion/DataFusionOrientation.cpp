@@ -94,6 +94,37 @@ bool hitLine(const Geometry* line, const Point& p, double distance, Hit& hit)
                                          false, GeometryAlgorithm::GeoALG_ZERO);
 }
 
+// The point of the hit segment of part nearest to the probe: the hit point
+// when it lies on the segment, else the segment's nearer end. A hit beyond
+// a segment's end reports the foot on the segment's extension, which may be
+// much nearer to the probe than the line is; ranking lines by it picks a
+// farther line, and moving a point to it leaves the point off the line.
+Point onHitSegment(const LineString* part, const Hit& hit)
+{
+    if (part == nullptr || part->getPointsCount() < 2)
+        return hit.point;
+    const int last = static_cast<int>(part->getPointsCount()) - 2;
+    const int s = std::min(std::max(hit.segment, 0), last);
+    const Point& a = part->getPoint(s);
+    const Point& b = part->getPoint(s + 1);
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    if (!(length2 > 0))
+        return a;
+    const double t = ((hit.point.getX() - a.getX()) * dx + (hit.point.getY() - a.getY()) * dy) / length2;
+    if (t < 0)
+        return a;
+    if (t > 1)
+        return b;
+    return hit.point;
+}
+
+const LineString* hitPart(Geometry* line, const Hit& hit)
+{
+    return dynamic_cast<const LineString*>(GeometryAlgorithm::getGeometryByIndex(line, hit.ring, hit.part));
+}
+
 // Keeps the reason of a refused orientation for getMessages and leaves it in
 // StoreCore::LastError under the point layer's name; false.
 bool refuseOrientation(DataStore* points, const std::string& reason)
@@ -200,7 +231,7 @@ bool DataFusion::dataOrientation(DataStore* lines, DataStore*& points, const cha
                 if (candidate == nullptr || candidate->GetGeometry() == nullptr
                     || !hitLine(candidate->GetGeometry(), p, distance, probe))
                     continue;
-                const double d = Point::Distance(p, probe.point, false);
+                const double d = Point::Distance(p, onHitSegment(hitPart(candidate->GetGeometry(), probe), probe), false);
                 if (chosen == nullptr || d < best) {
                     chosen = candidate;
                     best = d;
@@ -210,13 +241,12 @@ bool DataFusion::dataOrientation(DataStore* lines, DataStore*& points, const cha
         }
         if (chosen == nullptr)
             return PointOutcome::Queued;
-        const auto* part = dynamic_cast<const LineString*>(
-            GeometryAlgorithm::getGeometryByIndex(chosen->GetGeometry(), hit.ring, hit.part));
+        const LineString* part = hitPart(chosen->GetGeometry(), hit);
         if (part == nullptr || part->getPointsCount() < 2)
             return PointOutcome::Queued;
 
         if ((catchPoint & 1) != 0)
-            feature->SetGeometry(GeometryFactory::createPoint(hit.point), true);
+            feature->SetGeometry(GeometryFactory::createPoint(onHitSegment(part, hit)), true);
         if (angleIndex >= 0) {
             const int n = static_cast<int>(part->getPointsCount());
             const int s = std::min(std::max(hit.segment, 0), n - 2);
@@ -260,14 +290,14 @@ bool DataFusion::dataOrientation2(DataStore* lines, DataStore*& points, const ch
             const Geometry* last = nullptr;
             double best = 0;
             for (Feature* candidate : candidates.list()) {
-                const Geometry* geometry = candidate != nullptr ? candidate->GetGeometry() : nullptr;
+                Geometry* geometry = candidate != nullptr ? candidate->GetGeometry() : nullptr;
                 if (geometry == nullptr)
                     continue;
                 last = geometry;
                 Hit probe;
                 if (!hitLine(geometry, p, distance, probe))
                     continue;
-                const double d = Point::Distance(p, probe.point, true);
+                const double d = Point::Distance(p, onHitSegment(hitPart(geometry, probe), probe), true);
                 if (line == nullptr || d < best) {
                     line = geometry;
                     best = d;
@@ -330,7 +360,7 @@ bool DataFusion::dataOrientation2(DataStore* lines, DataStore*& points, const ch
             Hit probe;
             if (candidate == nullptr || candidate->getPointsCount() < 2 || !hitLine(candidate, p, distance, probe))
                 continue;
-            const double d = Point::Distance(p, probe.point, false);
+            const double d = Point::Distance(p, onHitSegment(candidate, probe), false);
             if (piece == nullptr || d < best) {
                 piece = candidate;
                 best = d;
