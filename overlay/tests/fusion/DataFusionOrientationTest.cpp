@@ -115,6 +115,12 @@ TEST_F(DataFusionOrientationTest, PointsTakeTheDirectionOfTheNearestLine)
         {"east-to-west line", {westward}, "POINT (5 0.5)", false, false, 0, 0, 180},
         {"two away: unchanged", {eastward}, "POINT (5 2)", false, false, 0, 0, -1},
         {"nearest of two lines", {eastward, "LINESTRING (10 1, 0 1)"}, "POINT (5 0.7)", false, false, 0, 0, 180},
+        // The eastward line's extension passes 0.2 from the point, its end
+        // 0.36 away; the northward line is 0.25 away.
+        {"nearest line, not the nearest extension", {"LINESTRING (0.3 0.2, 10 0.2)", "LINESTRING (0.25 -5, 0.25 5)"},
+         "POINT (0 0)", false, false, 0, 0, 90},
+        {"by symbol, nearest line, not the nearest extension",
+         {"LINESTRING (0.3 0.2, 10 0.2)", "LINESTRING (0.25 -5, 0.25 5)"}, "POINT (0 0)", true, false, 2, 0, 90},
         {"smoothing on a straight line", {"LINESTRING (0 0, 2 2, 4 4, 6 6, 8 8)"}, "POINT (5 5.2)", false, false,
          0, 10, 45},
         {"smoothing across the seam", {seam.line}, seam.point, false, false, 0, 1, 357.9803},
@@ -138,6 +144,10 @@ TEST_F(DataFusionOrientationTest, CatchingMovesThePointAndBadLayersAreRefused)
     EXPECT_TRUE(moved.result);
     EXPECT_EQ(moved.angle, -1);
     EXPECT_EQ(moved.shape, "5 0");
+    // Beside the line beyond its end: onto the end, not onto the extension.
+    Outcome toEnd = run({"LINESTRING (0.3 0.2, 10 0.2)"}, "POINT (0 0)", false, "NOPE", 1.0, false, 1, 0, 0);
+    EXPECT_TRUE(toEnd.result);
+    EXPECT_EQ(toEnd.shape, "0.3 0.2");
 
     Outcome both = run({"LINESTRING (0 0, 10 0)"}, "POINT (5 0.5)", true, "ANGLE", 1.0, false, 1, 2, 0);
     EXPECT_TRUE(both.result);

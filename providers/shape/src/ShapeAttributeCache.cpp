@@ -29,6 +29,58 @@ std::vector<std::string> columnNames(const FeatureSchema& schema)
     return names;
 }
 
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool nameCharacter(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || u >= 0x80;
+}
+
+// The names a condition uses, lower-cased: bare words and the contents of
+// double quotes, backquotes or brackets; text in single quotes is a value.
+std::set<std::string> conditionNames(const std::string& condition)
+{
+    std::set<std::string> names;
+    size_t i = 0;
+    while (i < condition.size()) {
+        const char c = condition[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            std::string quoted;
+            ++i;
+            while (i < condition.size()) {
+                if (condition[i] == close) {
+                    // A doubled quote stands for itself.
+                    if (close != ']' && i + 1 < condition.size() && condition[i + 1] == close) {
+                        quoted += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                quoted += condition[i++];
+            }
+            if (c != '\'')
+                names.insert(lowered(quoted));
+        } else if (nameCharacter(c)) {
+            const size_t start = i;
+            while (i < condition.size() && nameCharacter(condition[i]))
+                ++i;
+            names.insert(lowered(condition.substr(start, i - start)));
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 ShapeAttributeCache::ShapeAttributeCache() = default;
@@ -40,6 +92,7 @@ void ShapeAttributeCache::release()
     m_table.reset();
     m_connection.reset();
     m_indexed.clear();
+    m_unindexed.clear();
     m_filled = false;
 }
 
@@ -99,6 +152,14 @@ bool ShapeAttributeCache::create(const char* connectionString, FeatureSchema* sc
         return failed(reason);
     }
     m_columnNames = names;
+    m_tableColumns.clear();
+    if (const FeatureSchema* tableSchema = m_table->GetFeatureSchema()) {
+        for (uint64_t key = 0; key <= tableSchema->GetMaxKey() && tableSchema->GetFieldCount() > 0; ++key) {
+            const Field* field = tableSchema->GetField(key);
+            if (field != nullptr && field->Name() != nullptr)
+                m_tableColumns.push_back(field->Name());
+        }
+    }
     m_error.clear();
     return true;
 }
@@ -167,23 +228,23 @@ void ShapeAttributeCache::indexColumnsOf(const char* condition)
 {
     // Callers run one condition per record of another layer (key matches):
     // without an index each would scan the whole table. A column is indexed
-    // the first time its name occurs in a condition; the index stays while
-    // the table is emptied and filled again.
-    if (condition == nullptr)
+    // the first time a condition names it; the index stays while the table
+    // is emptied and filled again.
+    if (condition == nullptr || m_indexed.size() + m_unindexed.size() == m_tableColumns.size())
         return;
-    std::string text(condition);
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& name : m_columnNames) {
-        if (name.empty() || m_indexed.count(name) != 0)
+    const std::set<std::string> named = conditionNames(condition);
+    for (const std::string& column : m_tableColumns) {
+        if (m_indexed.count(column) != 0 || m_unindexed.count(column) != 0 || named.count(lowered(column)) == 0)
             continue;
-        std::string lower(name);
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (text.find(lower) == std::string::npos)
-            continue;
-        m_table->CreateColumnIndex(name.c_str());
-        m_indexed.insert(name);
+        // A column that takes no index is tried once; the query answers
+        // without it, and its reason is no failure of the query.
+        const std::string heldError = LastError::text();
+        if (m_table->CreateColumnIndex(column.c_str())) {
+            m_indexed.insert(column);
+        } else {
+            m_unindexed.insert(column);
+            LastError::set(heldError);
+        }
     }
 }
 

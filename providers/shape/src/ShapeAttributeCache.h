@@ -60,6 +60,8 @@ public:
     const std::string& lastError() const { return m_error; }
     // The sizes of the batches of the last fill.
     const std::vector<size_t>& lastBatches() const { return m_batches; }
+    // The table columns that carry an index, as the table names them.
+    const std::set<std::string>& indexedColumns() const { return m_indexed; }
 
     // Features per batch after the first.
     static const int kBatchSize = 100000;
@@ -71,15 +73,21 @@ private:
     };
 
     void release();
-    // Indexes the columns the condition names, once each.
+    // Indexes the table columns the condition names, once each.
     void indexColumnsOf(const char* condition);
     bool failed(const std::string& message);
 
     std::unique_ptr<DbStore::SQLiteDBConnection, Disposer> m_connection;
     std::unique_ptr<DbStore::SQLiteGeneralDataStore, Disposer> m_table;
     std::string m_tableName;
+    // The layer's columns with their types and the layer file: what the
+    // table was made for.
     std::vector<std::string> m_columnNames;
+    // The names of the table's own columns (a name repeated in the layer
+    // differing only in case is numbered there).
+    std::vector<std::string> m_tableColumns;
     std::set<std::string> m_indexed;
+    std::set<std::string> m_unindexed;
     // Filled since it was made or last emptied.
     bool m_filled = false;
     std::vector<size_t> m_batches;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -166,6 +167,42 @@ TEST_F(ShapeAttributeCacheTest, ColumnsDifferingOnlyInCaseStillMakeTheCache)
     EXPECT_EQ(found, (std::vector<int>{3}));
     EXPECT_EQ(ids(store->CriteriaQuery("name = 'UP1'", nullptr, SpatialOperations_Intersects)),
         (std::vector<int>{1}));
+}
+
+TEST_F(ShapeAttributeCacheTest, ColumnsAreIndexedWhenAConditionNamesThem)
+{
+    // One condition per record of another layer must find its rows through
+    // an index on the key, not by a scan of the table.
+    const std::string shp = writePoints(path("keys.shp"), 6, {"NAME", "name", "KIND"},
+        [](int i, size_t column) { return (column == 0 ? "UP" : column == 1 ? "low" : "k") + std::to_string(i); });
+    ShpDataStore* store = open(shp);
+    ASSERT_NE(store, nullptr);
+    ShapeAttributeCache cache;
+    ASSERT_TRUE(cache.create(shp.c_str(), store->GetFeatureSchema())) << cache.lastError();
+    ASSERT_TRUE(cache.fill(*store, store->GetFeatureSchema())) << cache.lastError();
+    struct Step {
+        const char* condition;
+        std::vector<int> found;
+        std::set<std::string> indexed;
+    } steps[] = {
+        // A name inside a text value is no column of the condition.
+        {"\"NAME\" = 'CODE KIND'", {}, {"NAME"}},
+        {"code = 4", {4}, {"NAME", "CODE"}},
+        {"\"name_1\" = 'low2' AND KIND = 'k2'", {2}, {"NAME", "CODE", "name_1", "KIND"}},
+    };
+    for (const Step& step : steps) {
+        std::vector<int> found;
+        EXPECT_TRUE(cache.query(step.condition, found)) << step.condition;
+        EXPECT_EQ(found, step.found) << step.condition;
+        EXPECT_EQ(cache.indexedColumns(), step.indexed) << step.condition;
+    }
+    // The indexes stay while the table is emptied and filled again.
+    cache.clear();
+    ASSERT_TRUE(cache.fill(*store, store->GetFeatureSchema()));
+    std::vector<int> found;
+    EXPECT_TRUE(cache.query("CODE = 5", found));
+    EXPECT_EQ(found, (std::vector<int>{5}));
+    EXPECT_EQ(cache.indexedColumns().size(), 4u);
 }
 
 TEST_F(ShapeAttributeCacheTest, AFailedCacheIsReportedAndTheTableAnswers)

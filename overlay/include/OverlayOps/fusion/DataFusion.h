@@ -168,7 +168,10 @@ public:
     // a source feature gets that feature's sourceValueField text in
     // targetResultField; classes are taken in classifyField's order, so a
     // key shared by several classes ends with the last one. Target features
-    // without a matching key keep their value.
+    // without a matching key keep their value. A refused merge (a missing
+    // store or field, an empty value, a key list that is not pairs, keys
+    // that select nothing) leaves its reason in StoreCore::LastError under
+    // the layer's name; the merges keep no messages.
     static bool dataAttributeMerge(StoreCore::DataStore* target, const char* targetKeyField,
                                    const char* targetResultField, StoreCore::DataStore* source,
                                    const char* sourceKeyField, const char* sourceValueField);
@@ -185,9 +188,11 @@ public:
     // ---- Point orientation along lines ----
     //
     // Every point (or multi point member) is turned along the nearest line
-    // within distance: the line's local direction is written into angleField
-    // in degrees counter-clockwise from east in [0, 360), or 360 minus it
-    // with clockwise; bit 0 of catchPoint moves the point onto the line.
+    // within distance (lines ranked by their distance from the point, a hit
+    // beyond a segment's end by the distance to that end): the line's local
+    // direction is written into angleField in degrees counter-clockwise from
+    // east in [0, 360), or 360 minus it with clockwise; bit 0 of catchPoint
+    // moves the point onto the nearest point of the hit segment.
     // offsetSize k >= 1 smooths the direction over k vertices each side,
     // blending directions by their angular difference (never across the
     // 0/360 seam). False on bad input (a layer not of points, no angle field

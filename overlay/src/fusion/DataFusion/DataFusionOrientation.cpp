@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -51,21 +52,64 @@ struct GeometryDestroyer {
 };
 using GeometryPtr = std::unique_ptr<Geometry, GeometryDestroyer>;
 
-// The candidate line features of one point, released with the list.
-class Candidates {
+// The line features met by the points of one operation, each read once:
+// neighbouring points share their candidate lines, and reading a line again
+// for every point costs more than all the rest of the work. Attributes of
+// the lines are not read; the ignore flags are restored when the cache goes.
+class LineCache {
 public:
-    Candidates() = default;
-    ~Candidates()
+    explicit LineCache(DataStore* lines) : m_lines(lines)
     {
-        for (Feature* feature : m_features)
-            Feature::DestroyFeature(feature);
+        FeatureSchema* schema = lines != nullptr ? lines->GetFeatureSchema() : nullptr;
+        if (schema != nullptr) {
+            m_flags.reset(schema->Clone());
+            schema->SetAttributeIgnored(true);
+        }
     }
-    Candidates(const Candidates&) = delete;
-    Candidates& operator=(const Candidates&) = delete;
-    Features& list() { return m_features; }
+    ~LineCache()
+    {
+        FeatureSchema* schema = m_lines != nullptr ? m_lines->GetFeatureSchema() : nullptr;
+        if (schema != nullptr && m_flags != nullptr)
+            schema->RestoreFieldIgnoreFlagWithClone(m_flags.get());
+    }
+    LineCache(const LineCache&) = delete;
+    LineCache& operator=(const LineCache&) = delete;
+
+    // The features of ids in their order, those read before from the cache;
+    // ids that give no feature are left out.
+    void features(Ids& ids, Features& out)
+    {
+        out.clear();
+        Ids missing;
+        for (int id : ids)
+            if (m_features.find(id) == m_features.end())
+                missing.push_back(id);
+        if (!missing.empty()) {
+            Features read;
+            m_lines->GetFeature(missing, read);
+            for (Feature* feature : read) {
+                FeaturePtr owned(feature);
+                if (feature != nullptr)
+                    m_features[feature->FID()] = std::move(owned);
+            }
+            // Ids without a feature are not asked for again.
+            for (int id : missing)
+                m_features.emplace(id, FeaturePtr());
+        }
+        for (int id : ids) {
+            Feature* feature = m_features[id].get();
+            if (feature != nullptr)
+                out.push_back(feature);
+        }
+    }
 
 private:
-    Features m_features;
+    struct SchemaDestroyer {
+        void operator()(FeatureSchema* schema) const { FeatureSchema::DestroyFeatureSchema(schema); }
+    };
+    DataStore* m_lines;
+    std::unique_ptr<FeatureSchema, SchemaDestroyer> m_flags;
+    std::unordered_map<int, FeaturePtr> m_features;
 };
 
 // The square around p, distance from it on every side.
@@ -92,6 +136,37 @@ bool hitLine(const Geometry* line, const Point& p, double distance, Hit& hit)
 {
     return GeometryAlgorithm::hitOutline(line, p, distance, &hit.point, &hit.part, &hit.ring, &hit.segment, false,
                                          false, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// The point of the hit segment of part nearest to the probe: the hit point
+// when it lies on the segment, else the segment's nearer end. A hit beyond
+// a segment's end reports the foot on the segment's extension, which may be
+// much nearer to the probe than the line is; ranking lines by it picks a
+// farther line, and moving a point to it leaves the point off the line.
+Point onHitSegment(const LineString* part, const Hit& hit)
+{
+    if (part == nullptr || part->getPointsCount() < 2)
+        return hit.point;
+    const int last = static_cast<int>(part->getPointsCount()) - 2;
+    const int s = std::min(std::max(hit.segment, 0), last);
+    const Point& a = part->getPoint(s);
+    const Point& b = part->getPoint(s + 1);
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    if (!(length2 > 0))
+        return a;
+    const double t = ((hit.point.getX() - a.getX()) * dx + (hit.point.getY() - a.getY()) * dy) / length2;
+    if (t < 0)
+        return a;
+    if (t > 1)
+        return b;
+    return hit.point;
+}
+
+const LineString* hitPart(Geometry* line, const Hit& hit)
+{
+    return dynamic_cast<const LineString*>(GeometryAlgorithm::getGeometryByIndex(line, hit.ring, hit.part));
 }
 
 // Keeps the reason of a refused orientation for getMessages and leaves it in
@@ -178,29 +253,31 @@ void writeAngle(Feature* feature, int angleIndex, StoreCore::DataType angleType,
 bool DataFusion::dataOrientation(DataStore* lines, DataStore*& points, const char* angleField, double distance,
                                  bool clockwise, unsigned char catchPoint, int offsetSize)
 {
+    LineCache cache(lines);
     auto perPoint = [&](Feature* feature, const Point& p, int angleIndex, StoreCore::DataType angleType) {
+        // The lines whose envelopes meet the square; one that only comes
+        // near is no hit below, as every hit lies within the square.
         GeometryPtr square(squareAround(p, distance));
-        Ids ids = StoreTools::DataStoreFilter::spatialFilterQuery(lines, square.get(),
-                                                                   StoreCore::SpatialOperations_Intersects, false);
+        Ids ids = lines->CriteriaQuery(nullptr, square.get(), StoreCore::SpatialOperations_EnvelopeIntersects);
         if (ids.empty())
             return PointOutcome::Untouched;
-        Candidates candidates;
-        lines->GetFeature(ids, candidates.list());
+        Features candidates;
+        cache.features(ids, candidates);
 
         Hit hit;
         Feature* chosen = nullptr;
-        if (candidates.list().size() == 1) {
-            Feature* only = candidates.list()[0];
+        if (candidates.size() == 1) {
+            Feature* only = candidates[0];
             if (only != nullptr && only->GetGeometry() != nullptr && hitLine(only->GetGeometry(), p, distance, hit))
                 chosen = only;
         } else {
             double best = 0;
-            for (Feature* candidate : candidates.list()) {
+            for (Feature* candidate : candidates) {
                 Hit probe;
                 if (candidate == nullptr || candidate->GetGeometry() == nullptr
                     || !hitLine(candidate->GetGeometry(), p, distance, probe))
                     continue;
-                const double d = Point::Distance(p, probe.point, false);
+                const double d = Point::Distance(p, onHitSegment(hitPart(candidate->GetGeometry(), probe), probe), false);
                 if (chosen == nullptr || d < best) {
                     chosen = candidate;
                     best = d;
@@ -210,13 +287,12 @@ bool DataFusion::dataOrientation(DataStore* lines, DataStore*& points, const cha
         }
         if (chosen == nullptr)
             return PointOutcome::Queued;
-        const auto* part = dynamic_cast<const LineString*>(
-            GeometryAlgorithm::getGeometryByIndex(chosen->GetGeometry(), hit.ring, hit.part));
+        const LineString* part = hitPart(chosen->GetGeometry(), hit);
         if (part == nullptr || part->getPointsCount() < 2)
             return PointOutcome::Queued;
 
         if ((catchPoint & 1) != 0)
-            feature->SetGeometry(GeometryFactory::createPoint(hit.point), true);
+            feature->SetGeometry(GeometryFactory::createPoint(onHitSegment(part, hit)), true);
         if (angleIndex >= 0) {
             const int n = static_cast<int>(part->getPointsCount());
             const int s = std::min(std::max(hit.segment, 0), n - 2);
@@ -241,6 +317,7 @@ bool DataFusion::dataOrientation2(DataStore* lines, DataStore*& points, const ch
     if (symbolLength <= 0)
         return dataOrientation(lines, points, angleField, distance, clockwise, catchPoint, offsetSize);
 
+    LineCache cache(lines);
     auto perPoint = [&](Feature* feature, const Point& p, int angleIndex, StoreCore::DataType angleType) {
         lines->ResetReading();
         lines->SetAttributeFilter(nullptr);
@@ -250,24 +327,24 @@ bool DataFusion::dataOrientation2(DataStore* lines, DataStore*& points, const ch
         lines->SetSpatialFilter(nullptr, StoreCore::SpatialOperations_Intersects, true);
         if (ids.empty())
             return PointOutcome::Untouched;
-        Candidates candidates;
-        lines->GetFeature(ids, candidates.list());
+        Features candidates;
+        cache.features(ids, candidates);
 
         const Geometry* line = nullptr;
-        if (candidates.list().size() == 1) {
-            line = candidates.list()[0] != nullptr ? candidates.list()[0]->GetGeometry() : nullptr;
+        if (candidates.size() == 1) {
+            line = candidates[0] != nullptr ? candidates[0]->GetGeometry() : nullptr;
         } else {
             const Geometry* last = nullptr;
             double best = 0;
-            for (Feature* candidate : candidates.list()) {
-                const Geometry* geometry = candidate != nullptr ? candidate->GetGeometry() : nullptr;
+            for (Feature* candidate : candidates) {
+                Geometry* geometry = candidate != nullptr ? candidate->GetGeometry() : nullptr;
                 if (geometry == nullptr)
                     continue;
                 last = geometry;
                 Hit probe;
                 if (!hitLine(geometry, p, distance, probe))
                     continue;
-                const double d = Point::Distance(p, probe.point, true);
+                const double d = Point::Distance(p, onHitSegment(hitPart(geometry, probe), probe), true);
                 if (line == nullptr || d < best) {
                     line = geometry;
                     best = d;
@@ -330,7 +407,7 @@ bool DataFusion::dataOrientation2(DataStore* lines, DataStore*& points, const ch
             Hit probe;
             if (candidate == nullptr || candidate->getPointsCount() < 2 || !hitLine(candidate, p, distance, probe))
                 continue;
-            const double d = Point::Distance(p, probe.point, false);
+            const double d = Point::Distance(p, onHitSegment(candidate, probe), false);
             if (piece == nullptr || d < best) {
                 piece = candidate;
                 best = d;
