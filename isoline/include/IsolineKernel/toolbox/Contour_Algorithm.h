@@ -175,6 +175,12 @@ public:
                                               const Geometries::LinearRing* b, double directionWeight,
                                               double bendWeight, double distanceWeight, double tolerance,
                                               double maxAngle);
+    // The same against valley candidates of b found before (getValleyPoints
+    // of b at the tolerance and maxAngle), for callers that match many
+    // vertices on one ring.
+    static FeaturePoint calculateFeaturePoint(std::uint64_t index, const Geometries::LinearRing* a,
+                                              const Geometries::LinearRing* b, const IndexList& candidates,
+                                              double directionWeight, double bendWeight, double distanceWeight);
     // The positions [first, last] of the longest block of consecutive vertex
     // indices in candidates around position nearest.
     static std::pair<std::size_t, std::size_t> consecutiveRun(const IndexList& candidates, std::size_t nearest);

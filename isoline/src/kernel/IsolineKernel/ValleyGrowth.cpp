@@ -123,12 +123,15 @@ IsolineKernel::Segments IsolineKernel::getValleyLines(const AlgorithmVectorT<int
         const std::uint64_t count = ring->getPointsCount();
         for (const LinearRing* lowerRing : lowerRings) {
             IndexList matched;
+            // The lower ring's candidates, once for all valley points.
+            const IndexList candidates =
+                lowerRing != nullptr ? Contour_Algorithm::getValleyPoints(lowerRing, tolerance, maxAngle) : IndexList();
             for (std::uint64_t p : valleys) {
                 // Vertex 0 takes vertex N - 2 as its previous neighbour.
                 if (lowerRing == nullptr || count < 4 || p + 1 >= count)
                     continue;
                 const Contour_Algorithm::FeaturePoint found = Contour_Algorithm::calculateFeaturePoint(
-                    p, ring, lowerRing, directionWeight, bendWeight, distanceWeight, tolerance, maxAngle);
+                    p, ring, lowerRing, candidates, directionWeight, bendWeight, distanceWeight);
                 if (found.second < 0)
                     continue;
                 const Point& at = ring->getPoint(p);

@@ -160,11 +160,20 @@ Contour_Algorithm::FeaturePoint Contour_Algorithm::calculateFeaturePoint(std::ui
                                                                          double distanceWeight, double tolerance,
                                                                          double maxAngle)
 {
-    const FeaturePoint none(Point(), -1);
     if (!usableRing(a) || index + 1 >= a->getPointsCount())
-        return none;
-    const IndexList candidates = getValleyPoints(b, tolerance, maxAngle);
-    if (candidates.empty())
+        return FeaturePoint(Point(), -1);
+    return calculateFeaturePoint(index, a, b, getValleyPoints(b, tolerance, maxAngle), directionWeight, bendWeight,
+                                 distanceWeight);
+}
+
+Contour_Algorithm::FeaturePoint Contour_Algorithm::calculateFeaturePoint(std::uint64_t index, const LinearRing* a,
+                                                                         const LinearRing* b,
+                                                                         const IndexList& candidates,
+                                                                         double directionWeight, double bendWeight,
+                                                                         double distanceWeight)
+{
+    const FeaturePoint none(Point(), -1);
+    if (!usableRing(a) || b == nullptr || index + 1 >= a->getPointsCount() || candidates.empty())
         return none;
 
     const Point p = a->getPoint(index);
