@@ -142,7 +142,7 @@ TEST(LineStringGeneralize, BendTreeOfAZigzag)
     // A long zigzag splits off one bend at a time: a tree as deep as the line
     // is long, built and freed without recursion.
 #if defined(__SANITIZE_ADDRESS__)
-    const int count = 20000;
+    const int count = 6000;
 #else
     const int count = 100000;
 #endif

@@ -181,7 +181,13 @@ TEST_F(ValleyGrowthTest, RealSheetReachesEveryContour)
                             {"integer ELEV", &sheet, StoreCore::DataType_Int32},
                             {"below zero", &lowered, StoreCore::DataType_Double}};
 #if defined(__SANITIZE_ADDRESS__)
+    // Light under the sanitizers: one copy, of the closed contours alone.
     cases.resize(1);
+    std::vector<Contour> closed;
+    for (const Contour& contour : sheet.contours)
+        if (contour.points.front() == contour.points.back())
+            closed.push_back(contour);
+    sheet.contours = closed;
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -229,8 +229,6 @@ public:
                             double lengthFactor, double bisectorLimit);
     // The line IDs the valley growth has expanded; kept across calls.
     const std::set<int>& getExpandedContourSet() const { return m_expandedContourSet; }
-    // The valley group (null before resValley or the valley-line step).
-    ContourGroup* getTerrainGroup() const { return m_terrainGroup.get(); }
 
     // The feature ids the orientation step reversed.
     const std::set<int>& getReverseContourSet() const { return m_reverseContourSet; }
