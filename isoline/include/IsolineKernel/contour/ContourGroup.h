@@ -23,6 +23,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeometryDestroyer.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
 #include <cstddef>
@@ -92,6 +93,10 @@ public:
     // Line IDs of the records, ascending; of the closed contours in reading
     // order.
     std::vector<int> getContourIDs() const;
+    // A ring holding the points of the record's line (an open contour's
+    // too), made on the first request and kept until the group goes; null
+    // for an ID without a record.
+    Geometries::LinearRing* getContourRing(int lineID);
     const std::vector<int>& getClosedContourIDs() const { return m_closedContourIDs; }
     const MapFrame& getMapFrame() const { return m_mapFrame; }
     // The crossings, sorted by perimeter position (equal positions in
@@ -217,6 +222,8 @@ private:
     // of a contour across the map has thousands of vertices and is asked
     // once for every closed contour that passes it.
     std::unique_ptr<Algorithm::PreparedGeometryContain> m_preparedPolygons;
+    // The rings getContourRing made, by line ID.
+    std::map<int, std::unique_ptr<Geometries::LinearRing, Geometries::GeometryDestroyer>> m_contourRings;
 };
 
 } // namespace IsolineKernel

@@ -18,10 +18,15 @@
 #include <IsolineKernel/contour/NeighborContourGroup.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -168,6 +173,63 @@ public:
     bool popUpPossibleProblems(const char* contourPath, const char* resultPath, const char* insertLinesPath,
                                const char* problemPath);
 
+    // ---- Contour lookups ---------------------------------------------------------
+    using ElevationList = std::vector<std::pair<int, double>>;
+    using IndexList = std::vector<std::uint64_t>;
+    using Segments = Geometries::GeoVectorT<Geometries::LineString*>;
+    // The rings of the valley group's contours by line ID, in order: each a
+    // ring with the points of the contour's line, kept by the group (not to
+    // be freed; they live as long as the group). Null for an ID without a
+    // record or before the group exists.
+    Geometries::GeoVectorT<Geometries::LinearRing*> getLinesFormElevationIDs(
+        const Algorithm::AlgorithmVectorT<int>& ids);
+    Geometries::LinearRing* getLineFormElevationID(const int& id);
+    // (feature id, elevation) of every feature the store lists, or of the
+    // listed ids in order, the elevation read from the named field (a text
+    // as the number it starts with, a number by value). An id the store
+    // cannot read is left out.
+    ElevationList getElevationFormID(StoreCore::DataStore* store, const char* fieldName);
+    ElevationList getElevationFormID(StoreCore::DataStore* store, const char* fieldName,
+                                     const Algorithm::AlgorithmVectorT<int>& ids);
+
+    // ---- Valley lines grown downhill ----------------------------------------
+    // Valley lines traced from the highest contours down, one contour
+    // interval a level: each valley point (getValleyPoints at tolerance and
+    // maxAngle) of a contour of the level is matched (calculateFeaturePoint)
+    // on each contour one interval lower, and the two-point segment kept
+    // when it is at most tolerance x lengthFactor long, within bisectorLimit
+    // (radians) of the bisector at the valley point and strictly inside the
+    // angle of the contour there. The lower contours, each once, form the
+    // next level. resValley makes a new valley group over the store (the
+    // frame step's layer: its last four features are the frame sides) and
+    // runs expansions from the highest contours not yet expanded until every
+    // contour has been reached; it returns per expansion the segments of
+    // each level. The segments belong to the caller.
+    std::vector<std::vector<Segments>> resValley(StoreCore::DataStore* store, const char* fieldName,
+                                                 double interval, double directionWeight, double bendWeight,
+                                                 double distanceWeight, double tolerance, double maxAngle,
+                                                 double lengthFactor, double bisectorLimit);
+    // One expansion from the current contours (their valley indices given);
+    // all four lists are rewritten, currentIDs ends empty.
+    std::vector<Segments> expandValleyLines(Algorithm::AlgorithmVectorT<int>& currentIDs,
+                                            std::vector<IndexList>& valleyIndices,
+                                            std::vector<Algorithm::AlgorithmVectorT<int>>& nextIDs,
+                                            std::vector<std::vector<IndexList>>& reachedIndices,
+                                            double directionWeight, double bendWeight, double distanceWeight,
+                                            double tolerance, double maxAngle, double lengthFactor,
+                                            double bisectorLimit);
+    // One level; appends each current contour's lower neighbours to nextIDs
+    // and, for a contour that has some, the matched vertex indices per
+    // neighbour to reachedIndices (the neighbours' own valley points for a
+    // contour without valley indices, which draws nothing).
+    Segments getValleyLines(const Algorithm::AlgorithmVectorT<int>& currentIDs, std::vector<IndexList>& valleyIndices,
+                            std::vector<Algorithm::AlgorithmVectorT<int>>& nextIDs,
+                            std::vector<std::vector<IndexList>>& reachedIndices, double directionWeight,
+                            double bendWeight, double distanceWeight, double tolerance, double maxAngle,
+                            double lengthFactor, double bisectorLimit);
+    // The line IDs the valley growth has expanded; kept across calls.
+    const std::set<int>& getExpandedContourSet() const { return m_expandedContourSet; }
+
     // The feature ids the orientation step reversed.
     const std::set<int>& getReverseContourSet() const { return m_reverseContourSet; }
     // The reason the last failed step gave; empty after a success.
@@ -264,6 +326,8 @@ private:
     // Contours already evaluated as the current contour of an orientation
     // walk; a walk does not start from one again.
     std::set<int> m_evaluatedContours;
+    // Line IDs the valley growth has expanded.
+    std::set<int> m_expandedContourSet;
 };
 
 } // namespace IsolineKernel

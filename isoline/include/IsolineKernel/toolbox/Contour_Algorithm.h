@@ -16,10 +16,13 @@
 #include <Geometries/Line.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -133,6 +136,56 @@ public:
     // 0, the vertices where the turning direction or the sign of the slope
     // changes (pieces at least three segments long), and the last vertex.
     static IndexList getMonotoneBreakIndices(const Geometries::LineString* line);
+
+    // ---- Valley and ridge feature points of rings ------------------------------
+    // A ring holds N stored points, its last repeating its first. The turn
+    // value of cur between prev and next is E = (cur.y - prev.y)(next.x -
+    // prev.x) - (cur.x - prev.x)(next.y - prev.y); E > 0 is a right turn.
+    // A valley point turns against the ring's orientation (E > 0 on a
+    // counter-clockwise ring, E < 0 on a clockwise one); a ridge point is
+    // the complement, straight vertices included. The index forms read
+    // vertices i - 1, i, i + 1 (i in 1..N-2); the point forms read the ring's
+    // orientation only.
+    using FeaturePoint = std::pair<Geometries::Point, int>;
+    static bool isValleyPoint(std::uint64_t index, const Geometries::LinearRing* ring);
+    static bool isValleyPoint(const Geometries::Point& prev, const Geometries::Point& cur,
+                              const Geometries::Point& next, const Geometries::LinearRing* ring);
+    static bool isRidgePoint(std::uint64_t index, const Geometries::LinearRing* ring);
+    static bool isRidgePoint(const Geometries::Point& prev, const Geometries::Point& cur,
+                             const Geometries::Point& next, const Geometries::LinearRing* ring);
+    // The characteristic vertices at the tolerance that turn right (E > 0,
+    // neighbours modulo N - 1) at an angle strictly below maxAngle, whatever
+    // the orientation; ascending.
+    static IndexList getValleyPoints(const Geometries::LinearRing* ring, double tolerance, double maxAngle);
+    // The same test on every stored point, neighbours modulo N.
+    static IndexList getValleyPoints(const Geometries::LinearRing* ring, double maxAngle);
+    // The characteristic vertices that are ridge points by orientation.
+    static IndexList getRidgePoints(const Geometries::LinearRing* ring, double tolerance);
+    // The bend weight dPrev * angle * dNext / (dPrev + dNext) of a vertex
+    // (not a number when both arms have zero length).
+    static double vertexBendWeight(const Geometries::Point& prev, const Geometries::Point& cur,
+                                   const Geometries::Point& next);
+    // The valley point of ring b that matches vertex index of ring a: among
+    // the run of consecutive valley candidates of b around the nearest one,
+    // the best by bend weight, direction against the bisector at the vertex
+    // and distance. Vertex 0 of a takes vertex N - 2 as its previous
+    // neighbour. (default point, -1) when b has no candidate or the index is
+    // outside 0..N-2 of a.
+    static FeaturePoint calculateFeaturePoint(std::uint64_t index, const Geometries::LinearRing* a,
+                                              const Geometries::LinearRing* b, double directionWeight,
+                                              double bendWeight, double distanceWeight, double tolerance,
+                                              double maxAngle);
+    // The same against valley candidates of b found before (getValleyPoints
+    // of b at the tolerance and maxAngle), for callers that match many
+    // vertices on one ring.
+    static FeaturePoint calculateFeaturePoint(std::uint64_t index, const Geometries::LinearRing* a,
+                                              const Geometries::LinearRing* b, const IndexList& candidates,
+                                              double directionWeight, double bendWeight, double distanceWeight);
+    // The positions [first, last] of the longest block of consecutive vertex
+    // indices in candidates around position nearest.
+    static std::pair<std::size_t, std::size_t> consecutiveRun(const IndexList& candidates, std::size_t nearest);
+    // The first stored point of largest bend weight (neighbours modulo N).
+    static std::uint64_t calculateStartFeaturePoint(const Geometries::LinearRing* ring);
 };
 
 } // namespace IsolineKernel
