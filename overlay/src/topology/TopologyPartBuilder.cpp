@@ -496,6 +496,7 @@ bool TopologyPartBuilder::copyUnaffectedFeatures()
         size_t target = 0;
         if (resultCount >= 2)
             target = i < resultCount ? i : resultCount - 1;
+        const bool sharedResult = sourceCount > 1 && (resultCount < 2 || (sourceCount > resultCount && target == resultCount - 1));
         DataStore* source = m_sourceLayers[i];
         DataStore* result = target < resultCount ? m_resultLayers[target] : nullptr;
         if (source == nullptr || result == nullptr)
@@ -521,6 +522,12 @@ bool TopologyPartBuilder::copyUnaffectedFeatures()
         IdList ids;
         StoreCore::StoreCoreVectorT<Feature*> features;
         while (reader.getNextBlock(ids, features)) {
+            // A result layer fed by several source layers gives the copies
+            // new ids: the ids of different layers would collide in it.
+            if (sharedResult)
+                for (Feature* feature : features)
+                    if (feature != nullptr)
+                        feature->SetFID(-1);
             if (!features.empty() && !result->InsertFeature(features)) {
                 StoreCore::LastError::addContext("part builder: copying the unaffected features of source layer "
                                                  + std::to_string(i) + " into result layer " + std::to_string(target));
