@@ -95,7 +95,9 @@ TEST_F(DataTopologyFilterTest, FacesAreSortedByTheirCoveringSources)
         {"a polygon inside one of another layer", {{kLeft}, {"POLYGON((2 2,4 2,4 4,2 4,2 2))"}}, {1, 0, 1, 0, 0}},
     };
     for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
         FilterPtr filter = filterOver(c.layers);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
         EXPECT_EQ(kindSizes(*filter), c.sizes) << c.name;
         EXPECT_EQ(filter->getValidIdentities().size(), filter->getValidPolygons().size()) << c.name;
     }
