@@ -521,6 +521,10 @@ bool TopologyPartBuilder::copyUnaffectedFeatures()
         reader.resetReading(false);
         IdList ids;
         StoreCore::StoreCoreVectorT<Feature*> features;
+        // The result layer's spatial index is brought up to date once, when
+        // the copy is complete, instead of after every block.
+        const bool indexed = result->GetUpdateSpatialIndex();
+        result->SetUpdateSpatialIndex(false);
         while (reader.getNextBlock(ids, features)) {
             // A result layer fed by several source layers gives the copies
             // new ids: the ids of different layers would collide in it.
@@ -534,6 +538,7 @@ bool TopologyPartBuilder::copyUnaffectedFeatures()
                 complete = false;
             }
         }
+        result->SetUpdateSpatialIndex(indexed);
         result->ResetReading();
     }
     return complete;
