@@ -213,14 +213,22 @@ TEST_F(DataTopologyFilterTest, UserTopologyReplacesTheBuild)
     topology->addGeometry(wkt("POLYGON((20 0,30 0,30 10,20 10,20 0))").get(), 1, 0, 0, -1);
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces);
     filter->setTopology(topology.get());
-    const std::string connection = m_folder + "/topo";
+    const std::string database = m_folder + "/topo.sqlite";
+    const std::string connection = database + ";topo";
     filter->setExportTopoConnectionString(connection.c_str());
     filter->buildTopology();
     EXPECT_EQ(filter->getDataSpatialCheck()->getTopology(), nullptr);
     filter->cacValidPolygons();
     // Covered by no source, bounded by feature 1 alone: a hole.
     EXPECT_EQ(kindSizes(*filter), (std::vector<size_t>{0, 0, 0, 0, 1}));
-    EXPECT_FALSE(std::filesystem::exists(connection));
+    EXPECT_FALSE(std::filesystem::exists(database));
+
+    // Without the user topology the check builds one, and it is written.
+    filter->setTopology(nullptr);
+    filter->buildTopology();
+    ASSERT_NE(filter->getDataSpatialCheck()->getTopology(), nullptr);
+    filter->cacValidPolygons();
+    EXPECT_TRUE(std::filesystem::exists(database));
 }
 
 TEST_F(DataTopologyFilterTest, ResetThenNewCalculationGivesMatchingIdentities)
