@@ -29,6 +29,44 @@ namespace OverlayOps {
 // strict, so an intersection without geometry (measure 0) is rejected.
 class DataOverlayStatics {
 public:
+    // ---- Queries of the origin layers with one chosen association ---------
+
+    // How a geometry is related to an origin layer: 0 the store's spatial
+    // query with Contains, 1 with Intersects, 2 the point filter, 3 the area
+    // filter with the area ratio, 4 the length filter with the length ratio
+    // (both measuring every candidate); any other value selects nothing.
+    enum SpatialAssociationType {
+        SpatialAssociationType_Contains = 0,
+        SpatialAssociationType_Intersects = 1,
+        SpatialAssociationType_Point = 2,
+        SpatialAssociationType_Area = 3,
+        SpatialAssociationType_Length = 4,
+    };
+
+    DataOverlayStatics() = default;
+
+    // A copy of the list, null entries included.
+    void setOriginDataStores(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& stores) { m_originDataStores = stores; }
+    // Null is ignored.
+    void addOriginDataStore(StoreCore::DataStore* store);
+    // Null beyond the end.
+    StoreCore::DataStore* getOriginDataStore(size_t index) const;
+    size_t getOriginDataStoreCount() const { return m_originDataStores.size(); }
+    void setAssociationType(int type) { m_associationType = type; }
+    int getAssociationType() const { return m_associationType; }
+    void setAreaRatio(double ratio) { m_areaRatio = ratio; }
+    void setLengthRatio(double ratio) { m_lengthRatio = ratio; }
+
+    // The ids of the store's features that the association type selects
+    // against the geometry.
+    StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry) const;
+    // Appends one id list per origin store, in order, empty lists included.
+    void spatialFilterQuery(const Geometries::Geometry* geometry,
+        StoreCore::StoreCoreVectorT<StoreCore::StoreCoreVectorT<int> >& groups) const;
+
+    // ---- Static filters ---------------------------------------------------
+
     // Area candidates are accepted when their interior point lies inside
     // the query; other candidates when every one of their middle points
     // does (also when they have none).
@@ -69,6 +107,13 @@ public:
     static StoreCore::StoreCoreVectorT<int> spatialIntersectFilter2(StoreCore::DataStore* store,
         const Geometries::Geometry* geometry, double minimumArea, double minimumLength, bool single,
         bool largestOnly);
+
+private:
+    // Members of the association queries; the stores are the caller's.
+    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_originDataStores;
+    int m_associationType = SpatialAssociationType_Intersects;
+    double m_areaRatio = 0.0;
+    double m_lengthRatio = 0.0;
 };
 
 } // namespace OverlayOps

@@ -68,6 +68,7 @@ public:
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& getResultErrorLayers() { return m_resultErrorLayers; }
 
     void setExportLayerIDs(const Algorithm::AlgorithmVectorT<int>& layerIds);
+    const std::set<int>& getExportLayerIDs() const { return m_exportLayerIds; }
     // Ignored when either id is -1; an existing entry for in stays.
     void addTopoInOutLayerID(int in, int out);
 

@@ -95,6 +95,7 @@ public:
     void addResultLayer(StoreCore::DataStore* layer);
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& getResultLayers() { return m_resultLayers; }
     void setExportLayerIDs(const Algorithm::AlgorithmVectorT<int>& layerIds);
+    const std::set<int>& getExportLayerIDs() const { return m_exportLayerIds; }
     // Ignored when either id is -1; an existing entry for in stays.
     void addTopoInOutLayerID(int in, int out);
 
