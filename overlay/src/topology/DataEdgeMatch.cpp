@@ -27,6 +27,10 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreRead.h>
 
+#include <Geometries/Envelope.h>
+
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <new>
 
@@ -44,6 +48,26 @@ namespace {
 // A zone of width 0 would select nothing; the smallest zone still catches
 // the features that touch an edge line.
 constexpr double kSmallestEdgeBuffer = 1e-10;
+// Far from the origin 1e-10 is below the spacing of representable numbers
+// (about 1e-9 at 5e6, projected northings): the buffer of a closed edge line
+// then loses its hole and the zone fills the whole sheet. The smallest zone
+// grows with the coordinates to stay some thousand spacings wide.
+constexpr double kSmallestEdgeBufferPerUnit = 1e-13;
+
+// The largest absolute coordinate of the edge lines.
+template <class Lines>
+double largestCoordinate(const Lines& lines)
+{
+    double largest = 0;
+    for (const auto& line : lines) {
+        const Geometries::Envelope envelope = line->getEnvelope();
+        if (!envelope.isValid())
+            continue;
+        for (double value : {envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()})
+            largest = std::max(largest, std::fabs(value));
+    }
+    return largest;
+}
 
 // Every cleaning and building step up to the faces: node fitting snaps the
 // line ends of both sheets within the point tolerance, the pseudo-node step
@@ -183,7 +207,10 @@ DataEdgeMatch::GeometryHolder DataEdgeMatch::buildEdgeZone() const
         return nullptr;
     CartoKernel::GeometryUtilBufferNormalize buffer;
     buffer.setGeographic(DataStoreSetup::isDataStoreGeographic(m_originStores[0]));
-    const double distance = m_matchEdgeBuffer == 0 ? kSmallestEdgeBuffer : m_matchEdgeBuffer;
+    const double distance =
+        m_matchEdgeBuffer == 0
+            ? std::max(kSmallestEdgeBuffer, largestCoordinate(m_edgeLines) * kSmallestEdgeBufferPerUnit)
+            : m_matchEdgeBuffer;
     std::vector<GeometryHolder> buffers;
     Geometries::GeoVectorT<Geometry*> pieces;
     for (const GeometryHolder& line : m_edgeLines) {
@@ -363,6 +390,9 @@ bool DataEdgeMatch::writeJoinedLines(DataStore*& result)
     builder.addResultLayer(result);
     builder.setTopology(m_topology.get());
     builder.setIdentityWithNameID(true);
+    // A feature that crossings with other matched lines split into several
+    // arcs is written back as one feature.
+    builder.setRestuctEntity(true);
     const bool ok = builder.restructGeometry();
     if (!builder.getResultLayers().empty())
         result = builder.getResultLayers()[0];

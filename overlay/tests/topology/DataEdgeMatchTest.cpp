@@ -85,9 +85,9 @@ TEST_F(DataEdgeMatchTest, LinePiecesJoinOnlyWithinToleranceAndWithEqualIdentity)
         SCOPED_TRACE(c.label);
         const std::string tag = std::to_string(&c - cases.data());
         DataStore* west = layer(("west" + tag).c_str(), kLine,
-                                {{"LINESTRING(0 0, 10 0)", c.westName, "1"},
-                                 // Far from the edge: copied as it is.
-                                 {"LINESTRING(0 5, 5 5)", "FAR", "2"}});
+                                {// Far from the edge: copied as it is.
+                                 {"LINESTRING(0 5, 5 5)", "FAR", "2"},
+                                 {"LINESTRING(0 0, 10 0)", c.westName, "1"}});
         DataStore* east = layer(("east" + tag).c_str(), kLine,
                                 {{"LINESTRING(" + std::to_string(c.eastStart) + " 0, 20 0)", c.eastName, "1"}});
         DataStore* result = layer(("result" + tag).c_str(), kLine, {});
@@ -106,6 +106,8 @@ TEST_F(DataEdgeMatchTest, LinePiecesJoinOnlyWithinToleranceAndWithEqualIdentity)
         for (std::size_t i = 0; i < written.size(); ++i)
             EXPECT_NEAR(written[i].first, c.lengths[i], 1e-3) << written[i].second;
         EXPECT_EQ(written[0].second, "FAR");
+        for (std::size_t i = 1; i < written.size(); ++i)
+            EXPECT_NE(written[i].second, "FAR") << "joined pieces carry their own attributes";
     }
 }
 
@@ -157,6 +159,22 @@ TEST_F(DataEdgeMatchTest, ZeroBufferMatchesOnlyFeaturesTouchingAnEdgeLine)
     std::vector<std::pair<int, int> > matched = match->getMatchedFeatures();
     std::sort(matched.begin(), matched.end());
     EXPECT_EQ(matched, expected);
+}
+
+TEST_F(DataEdgeMatchTest, PolygonEdgesMatchAlongTheirOutlineOnly)
+{
+    std::vector<int> fids;
+    DataStore* sheet = layer("sheet", kLine,
+                             {{"LINESTRING(2 2, 8 2)", "inside", "1"}, {"LINESTRING(5 5, 5 15)", "crosses", "2"}},
+                             &fids);
+    ASSERT_NE(sheet, nullptr);
+    MatchPtr match(DataEdgeMatch::create());
+    match->addOriginDataStore(sheet);
+    match->addMatchEdgeGeometry(wkt("POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))").release(), true);
+    match->setMatchEdgeBuffer(0.5);
+    match->dealMatchEdge();
+    const std::vector<std::pair<int, int> > expected = {{0, fids[1]}};
+    EXPECT_EQ(match->getMatchedFeatures(), expected);
 }
 
 TEST_F(DataEdgeMatchTest, WithoutEdgesEveryFeatureIsCopiedUnchanged)
