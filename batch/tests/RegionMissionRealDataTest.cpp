@@ -119,10 +119,8 @@ TEST_F(EdgeMatchingRealDataTest, RoadsCutIntoTwoSheetsAreJoinedAgain)
     // crossing roads are joined. (Clipping splits a few self-touching roads
     // far from the cut into parts; those are copied as they are.)
     EXPECT_EQ(after.roads.size(), before.roads.size());
-    int joinedOnce = 0;
     for (const std::string& road : crossing)
-        joinedOnce += after.roads.at(road) == 1 ? 1 : 0;
-    EXPECT_GT(joinedOnce, static_cast<int>(crossing.size()) * 3 / 4);
+        EXPECT_EQ(after.roads.at(road), 1) << "osm_id " << road;
     EXPECT_LT(after.count, west.count + east.count);
     EXPECT_NEAR(after.length, before.length, before.length * 1e-6);
 

@@ -144,6 +144,10 @@ void BM_BufferRegion_Ours(benchmark::State& state)
     buffer.push_back('\0');
     rapidxml::xml_document<char> document;
     Vel::TaskRunner::parseMissionText(document, buffer, nullptr);
+    // The first opening writes the store's spatial index beside it; the
+    // timed runs open the store as a mission does, with its index there.
+    DataStore* warm = openStore(points, false);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(warm, true);
     std::size_t selected = 0;
     for (auto _ : state) {
         DataStore* store = openStore(points, false);

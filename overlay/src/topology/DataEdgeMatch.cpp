@@ -10,6 +10,7 @@
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/topology/TopologyStandardize.h>
@@ -327,6 +328,58 @@ void DataEdgeMatch::dealMatchEdge()
     m_topology->dealNodeArcTopology(kMatchSteps);
     if (m_polygonMode)
         mergePolygonsAcrossEdges(zone.get());
+    else
+        unifyLineIdentities();
+}
+
+void DataEdgeMatch::unifyLineIdentities()
+{
+    // The arcs of one joined line may come from several sheets and stay
+    // apart where other lines cross them. The arcs of a name id that are
+    // connected through nodes form one line: each takes the (layer id,
+    // feature id) of the first of its pieces, so that the rebuild writes
+    // them as one feature with that piece's attributes instead of one
+    // feature per sheet. Pieces that do not meet keep their own identity.
+    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs = m_topology->getTopoArcs();
+    std::vector<std::size_t> parent(arcs.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    auto root = [&parent](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::map<std::pair<int, std::uint64_t>, std::size_t> atNode;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const Algorithm::TopoArc* arc = arcs[i];
+        if (arc == nullptr || arc->getNameID() < 0)
+            continue;
+        for (const Algorithm::TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            if (node == nullptr)
+                continue;
+            auto found = atNode.emplace(std::make_pair(arc->getNameID(), node->getSerial()), i).first;
+            const std::size_t a = root(i);
+            const std::size_t b = root(found->second);
+            if (a != b)
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::map<std::size_t, std::pair<int, int> > first;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (arcs[i] == nullptr || arcs[i]->getNameID() < 0)
+            continue;
+        const std::pair<int, int> identity(arcs[i]->getLayerID(), arcs[i]->getID());
+        auto found = first.emplace(root(i), identity).first;
+        if (identity < found->second)
+            found->second = identity;
+    }
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (arcs[i] == nullptr || arcs[i]->getNameID() < 0)
+            continue;
+        const std::pair<int, int>& identity = first[root(i)];
+        arcs[i]->setLayerID(identity.first);
+        arcs[i]->setID(identity.second);
+    }
 }
 
 StoreCoreVectorT<int> DataEdgeMatch::matchedFidsOf(int layerIndex) const

@@ -107,6 +107,7 @@ private:
     void addLayerToTopology(std::size_t layerIndex, const Geometries::Geometry* zone,
                             std::map<std::string, int>& nameContents);
     void mergePolygonsAcrossEdges(const Geometries::Geometry* zone);
+    void unifyLineIdentities();
     bool copyUntouchedFeatures(StoreCore::DataStore* result);
     bool writeJoinedFeatures(StoreCore::DataStore*& result);
     bool writeJoinedLines(StoreCore::DataStore*& result);
