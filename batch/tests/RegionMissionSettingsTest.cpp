@@ -41,6 +41,7 @@ protected:
                    {100 + 9.9992 * std::cos(kHalfStep), 200 + 9.9992 * std::sin(kHalfStep), "arc"},
                    {100 + 9.998 * std::cos(kHalfStep), 200 + 9.998 * std::sin(kHalfStep), "chord"}});
         makeLayer("regions.shp", "regions", {{45, 45, "a", "", 10}, {95, 195, "b", "", 20}});
+        makeLayer("regions.sqlite", "zones", {{45, 45, "a", "", 10}, {95, 195, "b", "", 20}});
     }
 
     // The CLASS texts of the points selected by the filter text.
@@ -92,6 +93,15 @@ TEST_F(BufferRegionTest, RegionsByKindBufferAndFilter)
          {"arc", "center", "chord", "inner", "regionA", "ring"}},
         {"store, SQL", "<GeometryFilter><FilePath SQL=\"CLASS = 'a'\">regions.shp</FilePath></GeometryFilter>",
          {"regionA"}},
+        // The condition runs as one read-only query: a second statement is
+        // refused (no region), and the layer keeps its features.
+        {"SQL with a second statement",
+         "<GeometryFilter><FilePath SQL=\"CLASS = 'a'; DELETE FROM zones\">regions.sqlite;zones</FilePath>"
+         "</GeometryFilter>",
+         {}},
+        {"database layer, SQL", "<GeometryFilter><FilePath SQL=\"CLASS = 'b'\">regions.sqlite;zones</FilePath>"
+                                "</GeometryFilter>",
+         {"arc", "center", "chord", "inner", "ring"}},
         {"store that does not open",
          "<GeometryFilter><FilePath>nothere.shp</FilePath><BoundingBox minx=\"-1\" miny=\"-1\" maxx=\"1\" "
          "maxy=\"1\"/></GeometryFilter>",
