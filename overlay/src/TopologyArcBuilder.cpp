@@ -500,13 +500,22 @@ void TopologyArcBuilder::Run::selectSources(Layer& layer, const AlgorithmVectorT
             m_filter.searchTopoArcs(key, layer.id, arcs);
             if (arcs.empty())
                 continue;
-            const TopoArc* representative = arcs[0];
+            // The representative's id is a feature id of its own layer: an
+            // arc that came from another layer (linked across layers) names
+            // a feature there, not in this layer's source.
+            const TopoArc* representative = nullptr;
             for (const TopoArc* arc : arcs) {
+                if (arc->getLayerID() != layer.id)
+                    continue;
+                if (representative == nullptr)
+                    representative = arc;
                 if ((arc->getFlag() & 0x2) == 0) {
                     representative = arc;
                     break;
                 }
             }
+            if (representative == nullptr)
+                continue;
             featureKeys[representative->getID()].push_back(key);
         }
     }
