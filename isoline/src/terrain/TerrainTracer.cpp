@@ -10,6 +10,7 @@
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -47,49 +48,141 @@ bool onSegment(const Geometries::Point& a, const Geometries::Point& b, const Geo
         && std::min(a.getY(), b.getY()) <= p.getY() && p.getY() <= std::max(a.getY(), b.getY());
 }
 
-// Whether the closed segments p-q and a-b share a point (exact signs).
-bool meet(const Geometries::Point& p, const Geometries::Point& q, const Geometries::Point& a,
-          const Geometries::Point& b)
+// The meetings of a segment p-q with the segments of a line, classified
+// as the crosses predicate needs them: a point inside the segment (not p or
+// q) that is inside the line (not an end of an open line), and any stretch
+// the two share (which rules a crossing out).
+struct Meetings {
+    bool interior = false;
+    bool overlap = false;
+    bool unclear = false;
+};
+
+// An orientation that is not exactly zero but within rounding of it: the
+// GEOS predicate, computed more exactly, may see the three points in line.
+bool nearlyZero(double d, const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c)
 {
-    const double d1 = orient(a, b, p), d2 = orient(a, b, q), d3 = orient(p, q, a), d4 = orient(p, q, b);
-    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
-        return true;
-    return (d1 == 0 && onSegment(a, b, p)) || (d2 == 0 && onSegment(a, b, q)) || (d3 == 0 && onSegment(p, q, a))
-        || (d4 == 0 && onSegment(p, q, b));
+    if (d == 0.0)
+        return false;
+    const double scale = (std::fabs(b.getX() - a.getX()) + std::fabs(b.getY() - a.getY()))
+                       * (std::fabs(c.getX() - a.getX()) + std::fabs(c.getY() - a.getY()));
+    return std::fabs(d) <= 1e-9 * scale;
 }
 
-// Whether the segment meets the line anywhere: a line it does not meet
-// cannot cross it, and most lines are ruled out here without GEOS.
-bool meetsLine(const Geometries::Point& p, const Geometries::Point& q, const Geometries::LineString* line)
+void classifyMeeting(const Geometries::Point& p, const Geometries::Point& q, const Geometries::LineString* line,
+                     std::size_t i, Meetings& m)
 {
-    const double minX = std::min(p.getX(), q.getX()), maxX = std::max(p.getX(), q.getX());
-    const double minY = std::min(p.getY(), q.getY()), maxY = std::max(p.getY(), q.getY());
     const auto& pts = line->getPoints();
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-        const Geometries::Point& a = pts[i - 1];
-        const Geometries::Point& b = pts[i];
-        if (std::max(a.getX(), b.getX()) < minX || std::min(a.getX(), b.getX()) > maxX
-            || std::max(a.getY(), b.getY()) < minY || std::min(a.getY(), b.getY()) > maxY)
-            continue;
-        if (meet(p, q, a, b))
-            return true;
+    const Geometries::Point& a = pts[i];
+    const Geometries::Point& b = pts[i + 1];
+    const double d1 = orient(a, b, p), d2 = orient(a, b, q), d3 = orient(p, q, a), d4 = orient(p, q, b);
+    if (nearlyZero(d1, a, b, p) || nearlyZero(d2, a, b, q) || nearlyZero(d3, p, q, a) || nearlyZero(d4, p, q, b)) {
+        m.unclear = true;
+        return;
     }
-    return false;
+    if (d1 == 0 && d2 == 0) {
+        // In line: a shared stretch of positive length, or at most a shared end.
+        const bool alongX = std::fabs(b.getX() - a.getX()) >= std::fabs(b.getY() - a.getY());
+        const double a0 = alongX ? a.getX() : a.getY(), b0 = alongX ? b.getX() : b.getY();
+        const double p0 = alongX ? p.getX() : p.getY(), q0 = alongX ? q.getX() : q.getY();
+        if (std::min(std::max(a0, b0), std::max(p0, q0)) > std::max(std::min(a0, b0), std::min(p0, q0)))
+            m.overlap = true;
+        return;
+    }
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
+        m.interior = true;
+        return;
+    }
+    // A touch at one point: an end of the segment is no inside point of it.
+    if ((d1 == 0 && onSegment(a, b, p)) || (d2 == 0 && onSegment(a, b, q)))
+        return;
+    const bool open = !line->isClosed();
+    if (d3 == 0 && onSegment(p, q, a) && !(open && i == 0))
+        m.interior = true;
+    if (d4 == 0 && onSegment(p, q, b) && !(open && i + 2 == pts.size()))
+        m.interior = true;
+}
+
+// true or false when the meetings decide, -1 when GEOS has to.
+int decide(const Meetings& m)
+{
+    if (m.unclear)
+        return -1;
+    return m.interior && !m.overlap ? 1 : 0;
 }
 
 } // namespace
 
-bool TerrainTracer::crosses(Entry& entry, const Geometries::LineString* line, const Geometries::LineString* segment)
+bool TerrainTracer::segmentCrosses(const Geometries::Point& p, const Geometries::Point& q,
+                                   const Geometries::LineString* line)
 {
-    if (!meetsLine(segment->getStart(), segment->getEnd(), line))
+    if (line == nullptr || line->getPointsCount() < 2)
         return false;
+    Meetings m;
+    for (std::size_t i = 0; i + 1 < line->getPointsCount(); ++i)
+        classifyMeeting(p, q, line, i, m);
+    const int verdict = decide(m);
+    if (verdict >= 0)
+        return verdict == 1;
+    Geometries::GeoVectorT<Geometries::Point> ends;
+    ends.push_back(p);
+    ends.push_back(q);
+    LinePtr segment(Geometries::GeometryFactory::createLineString(ends));
+    return GeosBridge::GeometryAlgo::crosses(segment.get(), line);
+}
+
+bool TerrainTracer::crosses(Entry& entry, const Geometries::LineString* line, const Geometries::Point& p,
+                            const Geometries::Point& q)
+{
+    const auto& pts = line->getPoints();
+    if (pts.size() < 2)
+        return false;
+    if (entry.segments == nullptr) {
+        std::vector<Algorithm::RTreeRect> boxes;
+        std::vector<std::uint32_t> ids;
+        boxes.reserve(pts.size() - 1);
+        ids.reserve(pts.size() - 1);
+        entry.box[0] = entry.box[2] = pts[0].getX();
+        entry.box[1] = entry.box[3] = pts[0].getY();
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+            const Geometries::Point& a = pts[i];
+            const Geometries::Point& b = pts[i + 1];
+            boxes.push_back({{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+                             {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}});
+            ids.push_back(static_cast<std::uint32_t>(i));
+            entry.box[0] = std::min(entry.box[0], boxes.back().m_min[0]);
+            entry.box[1] = std::min(entry.box[1], boxes.back().m_min[1]);
+            entry.box[2] = std::max(entry.box[2], boxes.back().m_max[0]);
+            entry.box[3] = std::max(entry.box[3], boxes.back().m_max[1]);
+        }
+        entry.segments = std::make_unique<Algorithm::RTree<std::uint32_t>>();
+        // Consecutive segments lie close together: they pack into leaves as
+        // they come.
+        entry.segments->bulkLoadInOrder(boxes, ids);
+    }
+    const double min[2] = {std::min(p.getX(), q.getX()), std::min(p.getY(), q.getY())};
+    const double max[2] = {std::max(p.getX(), q.getX()), std::max(p.getY(), q.getY())};
+    if (max[0] < entry.box[0] || min[0] > entry.box[2] || max[1] < entry.box[1] || min[1] > entry.box[3])
+        return false;
+    entry.found.clear();
+    entry.segments->searchRect(min, max, entry.found);
+    Meetings m;
+    for (std::uint32_t i : entry.found)
+        classifyMeeting(p, q, line, i, m);
+    const int verdict = decide(m);
+    if (verdict >= 0)
+        return verdict == 1;
     if (!entry.preparedMade) {
         entry.prepared = GeosBridge::GeometryPreparedAlgo::create(line);
         entry.preparedMade = true;
     }
+    Geometries::GeoVectorT<Geometries::Point> ends;
+    ends.push_back(p);
+    ends.push_back(q);
+    LinePtr segment(Geometries::GeometryFactory::createLineString(ends));
     if (entry.prepared != nullptr)
-        return GeosBridge::GeometryPreparedAlgo::preparedcrosses(entry.prepared, segment);
-    return GeosBridge::GeometryAlgo::crosses(segment, line);
+        return GeosBridge::GeometryPreparedAlgo::preparedcrosses(entry.prepared, segment.get());
+    return GeosBridge::GeometryAlgo::crosses(segment.get(), line);
 }
 
 std::vector<TerrainTracer::Segment> TerrainTracer::trace(int id, const Geometries::LineString* contour,
@@ -111,32 +204,56 @@ std::vector<TerrainTracer::Segment> TerrainTracer::trace(int id, const Geometrie
     }
     if (!anyPoint)
         return result;
+    // The pool sorted by x: a nearest-point search looks at the points
+    // within the best distance in x only. Each keeps its pool position for
+    // the tie rule.
+    struct PoolPoint {
+        Geometries::Point point;
+        std::size_t position;
+        int neighbour;
+    };
+    std::vector<PoolPoint> pool;
+    for (std::size_t k = 0; k < neighbourEntries.size(); ++k) {
+        for (const Geometries::Point& q : neighbourEntries[k]->points)
+            pool.push_back({q, pool.size(), static_cast<int>(k)});
+    }
+    std::sort(pool.begin(), pool.end(), [](const PoolPoint& a, const PoolPoint& b) {
+        return a.point.getX() < b.point.getX() || (a.point.getX() == b.point.getX() && a.position < b.position);
+    });
     const std::vector<Geometries::Point> ownPoints = own.points;
     for (const Geometries::Point& p : ownPoints) {
-        // The nearest pool point; a strictly smaller distance replaces the
-        // best, so the first position wins a tie.
+        // The nearest pool point; on equal distances the first in pool
+        // order (the earlier neighbour, then the earlier point).
         double best = std::numeric_limits<double>::infinity();
+        std::size_t bestPosition = pool.size();
         int bestNeighbour = -1;
         Geometries::Point target;
-        for (std::size_t k = 0; k < neighbourEntries.size(); ++k) {
-            for (const Geometries::Point& q : neighbourEntries[k]->points) {
-                const double d = Geometries::Point::Distance(p, q, false);
-                if (d < best) {
-                    best = d;
-                    bestNeighbour = static_cast<int>(k);
-                    target = q;
-                }
+        auto consider = [&](const PoolPoint& q) {
+            const double d = Geometries::Point::Distance(p, q.point, false);
+            if (d < best || (d == best && q.position < bestPosition)) {
+                best = d;
+                bestPosition = q.position;
+                bestNeighbour = q.neighbour;
+                target = q.point;
             }
-        }
+        };
+        // Past a point whose x alone is farther than the best distance no
+        // point can be nearer (nor as near).
+        auto beyond = [&](const PoolPoint& q) {
+            const double dx = p.getX() - q.point.getX();
+            return dx * dx > best;
+        };
+        const auto start = std::lower_bound(pool.begin(), pool.end(), p.getX(),
+                                            [](const PoolPoint& a, double x) { return a.point.getX() < x; });
+        for (auto it = start; it != pool.end() && !beyond(*it); ++it)
+            consider(*it);
+        for (auto it = start; it != pool.begin() && !beyond(*(it - 1)); --it)
+            consider(*(it - 1));
         if (bestNeighbour < 0)
             continue;
-        Geometries::GeoVectorT<Geometries::Point> ends;
-        ends.push_back(p);
-        ends.push_back(target);
-        LinePtr segment(Geometries::GeometryFactory::createLineString(ends));
-        bool crossed = crosses(own, contour, segment.get());
+        bool crossed = crosses(own, contour, p, target);
         for (std::size_t k = 0; k < neighbours.size() && !crossed; ++k)
-            crossed = crosses(*neighbourEntries[k], neighbours[k], segment.get());
+            crossed = crosses(*neighbourEntries[k], neighbours[k], p, target);
         if (!crossed)
             result.push_back(Segment{p, target, bestNeighbour});
     }
