@@ -3,12 +3,17 @@
 #include <IsolineKernel/terrain/ContourBendSimplify.h>
 #include <IsolineKernel/toolbox/Contour_Algorithm.h>
 
+#include "SegmentMeetings.h"
+
+#include <Algorithm/index/RTree.h>
+
 #include <GeosBridge/GeometryAlgo.h>
 
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -151,6 +156,36 @@ std::vector<std::size_t> ContourBendSimplify::getSelfIntersectIndex(const Points
         gone[0] = 0;
     if (static_cast<std::size_t>(std::count(gone.begin(), gone.end(), 0)) < 2)
         return crossing;
+    // The segments of the contour with every bend removed, between
+    // consecutive kept vertices (round the ring), indexed by envelope.
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (gone[i] == 0)
+                order.push_back(i);
+        }
+        for (std::size_t j = 0; j + 1 < order.size(); ++j)
+            kept.emplace_back(order[j], order[j + 1]);
+        if (ring)
+            kept.emplace_back(order.back(), order.front());
+    }
+    const std::size_t firstKept = kept.front().first;
+    const std::size_t lastKept = ring ? m : kept.back().second;
+    Algorithm::RTree<std::uint32_t> index;
+    {
+        std::vector<Algorithm::RTreeRect> boxes;
+        std::vector<std::uint32_t> ids;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            const Geometries::Point& a = points[kept[j].first];
+            const Geometries::Point& b = points[kept[j].second];
+            boxes.push_back({{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+                             {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}});
+            ids.push_back(static_cast<std::uint32_t>(j));
+        }
+        index.bulkLoadInOrder(boxes, ids);
+    }
+    std::vector<std::uint32_t> found;
     // The verdict of each run, by the kept vertex before it.
     std::map<std::size_t, bool> runs;
     auto runCrosses = [&](std::size_t removed) {
@@ -169,35 +204,57 @@ std::vector<std::size_t> ContourBendSimplify::getSelfIntersectIndex(const Points
             if (gone[s] != 0 || gone[e] != 0)
                 return false;
         }
-        auto found = runs.find(s);
-        if (found != runs.end())
-            return found->second;
-        std::vector<Points> rest(1);
-        if (ring) {
-            for (std::size_t i = e;; i = (i + 1) % m) {
-                if (gone[i] == 0)
-                    rest[0].push_back(points[i]);
-                if (i == s)
-                    break;
+        auto known = runs.find(s);
+        if (known != runs.end())
+            return known->second;
+        const Geometries::Point& p = points[s];
+        const Geometries::Point& q = points[e];
+        // The rest: one line from e round to s on a ring; on an open
+        // contour the part up to s and the part from e, each on its own.
+        segment_meetings::Meetings parts[2];
+        const double lo[2] = {std::min(p.getX(), q.getX()), std::min(p.getY(), q.getY())};
+        const double hi[2] = {std::max(p.getX(), q.getX()), std::max(p.getY(), q.getY())};
+        found.clear();
+        index.searchRect(lo, hi, found);
+        for (std::uint32_t j : found) {
+            const std::size_t u = kept[j].first, v = kept[j].second;
+            if (u == s && v == e)
+                continue;
+            const int part = ring || v <= s ? 0 : 1;
+            segment_meetings::classify(p, q, points[u], points[v], !ring && u == firstKept, !ring && v == lastKept,
+                                       parts[part]);
+        }
+        bool crosses = false;
+        if (parts[0].unclear || parts[1].unclear) {
+            // A nearly degenerate meeting: GEOS decides over the rest.
+            std::vector<Points> rest(1);
+            if (ring) {
+                for (std::size_t i = e;; i = (i + 1) % m) {
+                    if (gone[i] == 0)
+                        rest[0].push_back(points[i]);
+                    if (i == s)
+                        break;
+                }
+            } else {
+                rest.emplace_back();
+                for (std::size_t i = 0; i <= s; ++i) {
+                    if (gone[i] == 0)
+                        rest[0].push_back(points[i]);
+                }
+                for (std::size_t i = e; i < m; ++i) {
+                    if (gone[i] == 0)
+                        rest[1].push_back(points[i]);
+                }
+            }
+            LinePtr chord = makeLine({p, q});
+            for (const Points& part : rest) {
+                if (part.size() < 2 || crosses)
+                    continue;
+                LinePtr line = makeLine(part);
+                crosses = GeosBridge::GeometryAlgo::crosses(line.get(), chord.get());
             }
         } else {
-            rest.emplace_back();
-            for (std::size_t i = 0; i <= s; ++i) {
-                if (gone[i] == 0)
-                    rest[0].push_back(points[i]);
-            }
-            for (std::size_t i = e; i < m; ++i) {
-                if (gone[i] == 0)
-                    rest[1].push_back(points[i]);
-            }
-        }
-        LinePtr chord = makeLine({points[s], points[e]});
-        bool crosses = false;
-        for (const Points& part : rest) {
-            if (part.size() < 2 || crosses)
-                continue;
-            LinePtr line = makeLine(part);
-            crosses = GeosBridge::GeometryAlgo::crosses(line.get(), chord.get());
+            crosses = segment_meetings::decide(parts[0]) == 1 || segment_meetings::decide(parts[1]) == 1;
         }
         runs.emplace(s, crosses);
         return crosses;

@@ -3,6 +3,8 @@
 #include <IsolineKernel/terrain/TerrainPoints.h>
 #include <IsolineKernel/terrain/TerrainTracer.h>
 
+#include "SegmentMeetings.h"
+
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
@@ -37,78 +39,13 @@ TerrainTracer::Entry& TerrainTracer::entry(int id, const Geometries::LineString*
 
 namespace {
 
-double orient(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c)
-{
-    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
-}
-
-bool onSegment(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& p)
-{
-    return std::min(a.getX(), b.getX()) <= p.getX() && p.getX() <= std::max(a.getX(), b.getX())
-        && std::min(a.getY(), b.getY()) <= p.getY() && p.getY() <= std::max(a.getY(), b.getY());
-}
-
-// The meetings of a segment p-q with the segments of a line, classified
-// as the crosses predicate needs them: a point inside the segment (not p or
-// q) that is inside the line (not an end of an open line), and any stretch
-// the two share (which rules a crossing out).
-struct Meetings {
-    bool interior = false;
-    bool overlap = false;
-    bool unclear = false;
-};
-
-// An orientation that is not exactly zero but within rounding of it: the
-// GEOS predicate, computed more exactly, may see the three points in line.
-bool nearlyZero(double d, const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c)
-{
-    if (d == 0.0)
-        return false;
-    const double scale = (std::fabs(b.getX() - a.getX()) + std::fabs(b.getY() - a.getY()))
-                       * (std::fabs(c.getX() - a.getX()) + std::fabs(c.getY() - a.getY()));
-    return std::fabs(d) <= 1e-9 * scale;
-}
-
+// A meeting of the traced segment with segment i of the line.
 void classifyMeeting(const Geometries::Point& p, const Geometries::Point& q, const Geometries::LineString* line,
-                     std::size_t i, Meetings& m)
+                     std::size_t i, segment_meetings::Meetings& m)
 {
     const auto& pts = line->getPoints();
-    const Geometries::Point& a = pts[i];
-    const Geometries::Point& b = pts[i + 1];
-    const double d1 = orient(a, b, p), d2 = orient(a, b, q), d3 = orient(p, q, a), d4 = orient(p, q, b);
-    if (nearlyZero(d1, a, b, p) || nearlyZero(d2, a, b, q) || nearlyZero(d3, p, q, a) || nearlyZero(d4, p, q, b)) {
-        m.unclear = true;
-        return;
-    }
-    if (d1 == 0 && d2 == 0) {
-        // In line: a shared stretch of positive length, or at most a shared end.
-        const bool alongX = std::fabs(b.getX() - a.getX()) >= std::fabs(b.getY() - a.getY());
-        const double a0 = alongX ? a.getX() : a.getY(), b0 = alongX ? b.getX() : b.getY();
-        const double p0 = alongX ? p.getX() : p.getY(), q0 = alongX ? q.getX() : q.getY();
-        if (std::min(std::max(a0, b0), std::max(p0, q0)) > std::max(std::min(a0, b0), std::min(p0, q0)))
-            m.overlap = true;
-        return;
-    }
-    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
-        m.interior = true;
-        return;
-    }
-    // A touch at one point: an end of the segment is no inside point of it.
-    if ((d1 == 0 && onSegment(a, b, p)) || (d2 == 0 && onSegment(a, b, q)))
-        return;
     const bool open = !line->isClosed();
-    if (d3 == 0 && onSegment(p, q, a) && !(open && i == 0))
-        m.interior = true;
-    if (d4 == 0 && onSegment(p, q, b) && !(open && i + 2 == pts.size()))
-        m.interior = true;
-}
-
-// true or false when the meetings decide, -1 when GEOS has to.
-int decide(const Meetings& m)
-{
-    if (m.unclear)
-        return -1;
-    return m.interior && !m.overlap ? 1 : 0;
+    segment_meetings::classify(p, q, pts[i], pts[i + 1], open && i == 0, open && i + 2 == pts.size(), m);
 }
 
 } // namespace
@@ -118,10 +55,10 @@ bool TerrainTracer::segmentCrosses(const Geometries::Point& p, const Geometries:
 {
     if (line == nullptr || line->getPointsCount() < 2)
         return false;
-    Meetings m;
+    segment_meetings::Meetings m;
     for (std::size_t i = 0; i + 1 < line->getPointsCount(); ++i)
         classifyMeeting(p, q, line, i, m);
-    const int verdict = decide(m);
+    const int verdict = segment_meetings::decide(m);
     if (verdict >= 0)
         return verdict == 1;
     Geometries::GeoVectorT<Geometries::Point> ends;
@@ -166,10 +103,10 @@ bool TerrainTracer::crosses(Entry& entry, const Geometries::LineString* line, co
         return false;
     entry.found.clear();
     entry.segments->searchRect(min, max, entry.found);
-    Meetings m;
+    segment_meetings::Meetings m;
     for (std::uint32_t i : entry.found)
         classifyMeeting(p, q, line, i, m);
-    const int verdict = decide(m);
+    const int verdict = segment_meetings::decide(m);
     if (verdict >= 0)
         return verdict == 1;
     if (!entry.preparedMade) {
