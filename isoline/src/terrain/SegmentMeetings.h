@@ -3,8 +3,8 @@
 // How a segment p-q meets the segments of a line, classified as the GEOS
 // crosses predicate of two lines needs it: a point inside p-q (not p or q)
 // that is inside the line (not an end of an open line) makes a crossing,
-// unless the two share a stretch somewhere. Exact where every orientation
-// is exactly zero or clearly not; a nearly zero one is left to GEOS.
+// unless the two share a stretch somewhere. Exact where the sign of every
+// orientation is sure; an unsure one is left to GEOS.
 
 #include <Geometries/Point.h>
 
@@ -14,11 +14,6 @@
 namespace Vel {
 namespace IsolineKernel {
 namespace segment_meetings {
-
-inline double orient(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c)
-{
-    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
-}
 
 inline bool onSegment(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& p)
 {
@@ -32,15 +27,23 @@ struct Meetings {
     bool unclear = false;
 };
 
-// An orientation that is not exactly zero but within rounding of it: the
-// GEOS predicate, computed more exactly, may see the three points in line.
-inline bool nearlyZero(double d, const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c)
+// The orientation of c against a-b, and whether its sign is sure: beyond
+// the rounding bound of the two products (Shewchuk's bound for this formula,
+// with a margin), or exactly zero because c is a or b or a product has a
+// zero factor (coordinates shared exactly, as on a grid line). An unsure one
+// is left to GEOS, which computes it more exactly.
+inline bool sureOrientation(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c,
+                            double& d)
 {
-    if (d == 0.0)
-        return false;
-    const double scale = (std::fabs(b.getX() - a.getX()) + std::fabs(b.getY() - a.getY()))
-                       * (std::fabs(c.getX() - a.getX()) + std::fabs(c.getY() - a.getY()));
-    return std::fabs(d) <= 1e-9 * scale;
+    if (c == a || c == b) {
+        d = 0.0;
+        return true;
+    }
+    const double left = (b.getX() - a.getX()) * (c.getY() - a.getY());
+    const double right = (b.getY() - a.getY()) * (c.getX() - a.getX());
+    d = left - right;
+    const double sum = std::fabs(left) + std::fabs(right);
+    return sum == 0.0 || std::fabs(d) > 1e-15 * sum;
 }
 
 // The meeting of p-q with the line's segment a-b; aIsEnd and bIsEnd tell
@@ -48,8 +51,9 @@ inline bool nearlyZero(double d, const Geometries::Point& a, const Geometries::P
 inline void classify(const Geometries::Point& p, const Geometries::Point& q, const Geometries::Point& a,
                      const Geometries::Point& b, bool aIsEnd, bool bIsEnd, Meetings& m)
 {
-    const double d1 = orient(a, b, p), d2 = orient(a, b, q), d3 = orient(p, q, a), d4 = orient(p, q, b);
-    if (nearlyZero(d1, a, b, p) || nearlyZero(d2, a, b, q) || nearlyZero(d3, p, q, a) || nearlyZero(d4, p, q, b)) {
+    double d1, d2, d3, d4;
+    if (!sureOrientation(a, b, p, d1) || !sureOrientation(a, b, q, d2) || !sureOrientation(p, q, a, d3)
+        || !sureOrientation(p, q, b, d4)) {
         m.unclear = true;
         return;
     }
