@@ -34,6 +34,17 @@ TerrainTracer::Entry& TerrainTracer::entry(int id, const Geometries::LineString*
         return found->second;
     Entry& made = m_entries[id];
     made.points = TerrainPoints::points(line, m_tolerance, m_valley);
+    const auto& pts = line->getPoints();
+    if (!pts.empty()) {
+        made.box[0] = made.box[2] = pts[0].getX();
+        made.box[1] = made.box[3] = pts[0].getY();
+        for (const Geometries::Point& v : pts) {
+            made.box[0] = std::min(made.box[0], v.getX());
+            made.box[1] = std::min(made.box[1], v.getY());
+            made.box[2] = std::max(made.box[2], v.getX());
+            made.box[3] = std::max(made.box[3], v.getY());
+        }
+    }
     return made;
 }
 
@@ -74,33 +85,27 @@ bool TerrainTracer::crosses(Entry& entry, const Geometries::LineString* line, co
     const auto& pts = line->getPoints();
     if (pts.size() < 2)
         return false;
+    const double min[2] = {std::min(p.getX(), q.getX()), std::min(p.getY(), q.getY())};
+    const double max[2] = {std::max(p.getX(), q.getX()), std::max(p.getY(), q.getY())};
+    if (max[0] < entry.box[0] || min[0] > entry.box[2] || max[1] < entry.box[1] || min[1] > entry.box[3])
+        return false;
     if (entry.segments == nullptr) {
         std::vector<Algorithm::RTreeRect> boxes;
         std::vector<std::uint32_t> ids;
         boxes.reserve(pts.size() - 1);
         ids.reserve(pts.size() - 1);
-        entry.box[0] = entry.box[2] = pts[0].getX();
-        entry.box[1] = entry.box[3] = pts[0].getY();
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
             const Geometries::Point& a = pts[i];
             const Geometries::Point& b = pts[i + 1];
             boxes.push_back({{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
                              {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}});
             ids.push_back(static_cast<std::uint32_t>(i));
-            entry.box[0] = std::min(entry.box[0], boxes.back().m_min[0]);
-            entry.box[1] = std::min(entry.box[1], boxes.back().m_min[1]);
-            entry.box[2] = std::max(entry.box[2], boxes.back().m_max[0]);
-            entry.box[3] = std::max(entry.box[3], boxes.back().m_max[1]);
         }
         entry.segments = std::make_unique<Algorithm::RTree<std::uint32_t>>();
         // Consecutive segments lie close together: they pack into leaves as
         // they come.
         entry.segments->bulkLoadInOrder(boxes, ids);
     }
-    const double min[2] = {std::min(p.getX(), q.getX()), std::min(p.getY(), q.getY())};
-    const double max[2] = {std::max(p.getX(), q.getX()), std::max(p.getY(), q.getY())};
-    if (max[0] < entry.box[0] || min[0] > entry.box[2] || max[1] < entry.box[1] || min[1] > entry.box[3])
-        return false;
     entry.found.clear();
     entry.segments->searchRect(min, max, entry.found);
     segment_meetings::Meetings m;
@@ -157,6 +162,20 @@ std::vector<TerrainTracer::Segment> TerrainTracer::trace(int id, const Geometrie
     std::sort(pool.begin(), pool.end(), [](const PoolPoint& a, const PoolPoint& b) {
         return a.point.getX() < b.point.getX() || (a.point.getX() == b.point.getX() && a.position < b.position);
     });
+    // The neighbours by envelope: a segment is tested against those its
+    // envelope meets (a contour may have hundreds of neighbours).
+    Algorithm::RTree<std::uint32_t> nearby;
+    {
+        std::vector<Algorithm::RTreeRect> boxes;
+        std::vector<std::uint32_t> positions;
+        for (std::size_t k = 0; k < neighbourEntries.size(); ++k) {
+            const double* b = neighbourEntries[k]->box;
+            boxes.push_back({{b[0], b[1]}, {b[2], b[3]}});
+            positions.push_back(static_cast<std::uint32_t>(k));
+        }
+        nearby.bulkLoad(boxes, positions);
+    }
+    std::vector<std::uint32_t> near;
     const std::vector<Geometries::Point> ownPoints = own.points;
     for (const Geometries::Point& p : ownPoints) {
         // The nearest pool point; on equal distances the first in pool
@@ -189,8 +208,14 @@ std::vector<TerrainTracer::Segment> TerrainTracer::trace(int id, const Geometrie
         if (bestNeighbour < 0)
             continue;
         bool crossed = crosses(own, contour, p, target);
-        for (std::size_t k = 0; k < neighbours.size() && !crossed; ++k)
-            crossed = crosses(*neighbourEntries[k], neighbours[k], p, target);
+        if (!crossed) {
+            const double lo[2] = {std::min(p.getX(), target.getX()), std::min(p.getY(), target.getY())};
+            const double hi[2] = {std::max(p.getX(), target.getX()), std::max(p.getY(), target.getY())};
+            near.clear();
+            nearby.searchRect(lo, hi, near);
+            for (std::size_t i = 0; i < near.size() && !crossed; ++i)
+                crossed = crosses(*neighbourEntries[near[i]], neighbours[near[i]], p, target);
+        }
         if (!crossed)
             result.push_back(Segment{p, target, bestNeighbour});
     }

@@ -57,9 +57,10 @@ private:
         std::vector<Geometries::Point> points;
         GeosBridge::PreparedGeometry* prepared = nullptr;
         bool preparedMade = false;
-        // The line's segments by envelope, built at the first crossing test.
-        std::unique_ptr<Algorithm::RTree<std::uint32_t>> segments;
+        // The line's envelope (min x, min y, max x, max y) and its segments
+        // by envelope, built at the first crossing test that reaches them.
         double box[4] = {0, 0, 0, 0};
+        std::unique_ptr<Algorithm::RTree<std::uint32_t>> segments;
         std::vector<std::uint32_t> found;
     };
     Entry& entry(int id, const Geometries::LineString* line);
