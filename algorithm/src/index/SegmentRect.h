@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -21,14 +22,24 @@ inline void segmentRect(const Geometries::Point& a, const Geometries::Point& b, 
     hi[1] = std::fmax(a.getY(), b.getY());
 }
 
-// Segment k (vertex k to vertex k + 1) under id k, in vertex order.
+// Segment k (vertex k to vertex k + 1) under id k, in vertex order. The
+// tree's contents are replaced: consecutive segments lie close together, so
+// they are packed into leaves as they come (far faster than one insert per
+// segment, which dominated the preparation of long rings).
 inline void indexSegmentRects(const Geometries::LineString* line, RTree<std::uint64_t>& tree)
 {
-    for (std::uint64_t k = 0; k + 1 < line->getPointsCount(); ++k) {
-        double lo[2], hi[2];
-        segmentRect(line->getPoint(k), line->getPoint(k + 1), lo, hi);
-        tree.insertRect(lo, hi, k);
+    std::vector<RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
+    const std::uint64_t n = line->getPointsCount();
+    rects.reserve(n > 0 ? n - 1 : 0);
+    ids.reserve(n > 0 ? n - 1 : 0);
+    for (std::uint64_t k = 0; k + 1 < n; ++k) {
+        RTreeRect rect;
+        segmentRect(line->getPoint(k), line->getPoint(k + 1), rect.m_min, rect.m_max);
+        rects.push_back(rect);
+        ids.push_back(k);
     }
+    tree.bulkLoadInOrder(rects, ids);
 }
 
 }  // namespace Algorithm

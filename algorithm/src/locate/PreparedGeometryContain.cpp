@@ -90,11 +90,16 @@ void PreparedGeometryContain::addVertexTrees(const Geometry* geometry)
         if (!line || !line->isClosed() || m_vertexTrees.count(line))
             continue;
         auto tree = std::make_unique<Tree>();
-        // The closing vertex repeats the first and is left out.
+        // The closing vertex repeats the first and is left out. Packed in
+        // vertex order at once (neighbouring vertices share leaves).
+        std::vector<RTreeRect> rects;
+        std::vector<std::uint64_t> ids;
         for (std::uint64_t i = 0; i + 1 < line->getPointsCount(); ++i) {
-            const double at[2] = {line->getPoint(i).getX(), line->getPoint(i).getY()};
-            tree->insertRect(at, at, i);
+            const Point& v = line->getPoint(i);
+            rects.push_back({{v.getX(), v.getY()}, {v.getX(), v.getY()}});
+            ids.push_back(i);
         }
+        tree->bulkLoadInOrder(rects, ids);
         m_vertexTrees.emplace(line, std::move(tree));
     }
 }

@@ -97,6 +97,55 @@ TEST(ContourBendSimplifyTest, RepairReplacesTheBendAndKeepsTheRingClosed)
     EXPECT_EQ(inserts[1], (Points{open[0], open[2]}));
 }
 
+// A contour that dips into its own bend: removing the bend (1, 2, 3) makes
+// the chord from vertex 1 to vertex 3 cut the dip 5 -> 6, so the bend is a
+// crossing one and is replaced by its point (15, -5) instead. Two bends
+// that share vertices are removed as one run whose chord is neither bend's
+// own: that chord is the one tested.
+TEST(ContourBendSimplifyTest, ChordCuttingTheRestOfTheContourIsACrossingBend)
+{
+    const Points dip = {{0, 0}, {10, 0}, {15, -10}, {20, 0}, {25, 5}, {15, 5}, {15, -3}, {14, 8}};
+    Points dipRing = dip;
+    dipRing.insert(dipRing.end(), {{0, 8}, {0, 0}});
+    // The same ring stored from the apex on, so that the bend wraps.
+    Points shifted(dipRing.begin() + 2, dipRing.end() - 1);
+    shifted.insert(shifted.end(), dipRing.begin(), dipRing.begin() + 3);
+    // Chords 1 -> 3 and 2 -> 4 pass below the dip 6 -> 7; chord 1 -> 4 cuts it.
+    const Points twoBends = {{0, 0}, {10, 0}, {13, -10}, {17, -10}, {20, 0}, {25, 5}, {15, 5}, {15, -1}, {14, 8}};
+    const Points ring = circle(9, true);
+    struct Case {
+        const char* name;
+        Points contour;
+        std::vector<Triple> bends;
+        std::vector<std::size_t> crossing;
+    };
+    const std::vector<Case> cases = {
+        {"open contour", dip, {{1, 2, 3}}, {0}},
+        {"ring", dipRing, {{1, 2, 3}}, {0}},
+        {"ring, bend over the start", shifted, {{8, 0, 1}}, {0}},
+        {"chord crossing nothing", ring, {{8, 0, 2}}, {}},
+        {"bend at the open end", dip, {{0, 2, 3}}, {0}},
+        {"bends sharing vertices", twoBends, {{1, 2, 3}, {2, 3, 4}}, {0, 1}},
+        {"one of them alone", twoBends, {{1, 2, 3}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ContourBendSimplify::getSelfIntersectIndex(c.contour, c.bends), c.crossing);
+    }
+    std::vector<Points> inserts;
+    EXPECT_EQ(ContourBendSimplify::dealSelfIntersectContour(dip, {{1, 2, 3}}, &inserts),
+              (Points{dip[0], dip[1], {15, -5}, dip[3], dip[4], dip[5], dip[6], dip[7]}));
+    EXPECT_EQ(inserts, (std::vector<Points>{{dip[1], {15, -5}, dip[3]}}));
+    // The run's insert line goes over both replacement points.
+    inserts.clear();
+    const Points joined = ContourBendSimplify::dealSelfIntersectContour(twoBends, {{1, 2, 3}, {2, 3, 4}}, &inserts);
+    ASSERT_EQ(joined.size(), twoBends.size());
+    EXPECT_EQ(inserts, (std::vector<Points>{{twoBends[1], joined[2], joined[3], twoBends[4]}}));
+    const Points repairedRing = ContourBendSimplify::dealSelfIntersectContour(dipRing, {{1, 2, 3}}, nullptr);
+    EXPECT_TRUE(ContourBendSimplify::isClosed(repairedRing));
+    EXPECT_EQ(repairedRing.size(), dipRing.size());
+}
+
 TEST(ContourBendSimplifyTest, ChordsOfDeletionRuns)
 {
     const Points ring = circle(9, true);

@@ -112,11 +112,8 @@ TEST_F(TerrainSheetRealDataTest, ValleyChainOnTheSheet)
             selfCrossing += Vel::IsolineKernel::Contour_Algorithm::isSelfIntersect(lines.back().get(), 0.001) ? 1 : 0;
         }
         EXPECT_EQ(closedAfter, closedBefore);
-        // Counted, not asserted: the crossing test of the repair compares a
-        // bend's chord with the contour that already holds that chord, so it
-        // never finds a crossing and a removal that makes a contour cross
-        // itself stays as it is.
         std::printf("[%s] generalized contours crossing themselves %zu\n", tag.c_str(), selfCrossing);
+        EXPECT_EQ(selfCrossing, 0u);
 
         // Crossings between generalized contours of different elevations.
         const ReadLayer inserts = readLayer(kernel.getInsertLinesFilePath());
@@ -160,9 +157,15 @@ TEST_F(TerrainSheetRealDataTest, ValleyChainOnTheSheet)
                 offProblems += onAny(problemLines) ? 0 : 1;
             }
         }
+        // Left: the repair looks at a contour's own line only, so an insert
+        // line may still cut a neighbouring contour (128 crossings on this
+        // sheet, all on insert lines); the problem layer lists the lines
+        // that meet a generalized neighbour of their contour (21 of the
+        // crossings lie on no listed line).
         std::printf("[%s] crossings %zu, on no insert line %zu, on no listed line %zu\n", tag.c_str(), crossings,
                     offInserts, offProblems);
         EXPECT_EQ(offInserts, 0u);
+        EXPECT_LE(crossings, 128u);
         // Every listed line touches some generalized contour other than its own.
         for (const LinePtr& problem : problemLines) {
             bool touches = false;

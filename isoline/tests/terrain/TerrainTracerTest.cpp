@@ -2,6 +2,8 @@
 
 #include <IsolineKernel/terrain/TerrainTracer.h>
 
+#include <GeosBridge/GeometryAlgo.h>
+
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 
@@ -80,6 +82,39 @@ TEST(TerrainTracerTest, TracingTable)
             EXPECT_EQ(segments[k].to, c.segments[k].to);
             EXPECT_EQ(segments[k].neighbour, c.segments[k].neighbour);
         }
+    }
+}
+
+// The crossing test of a traced segment agrees with the GEOS predicate,
+// also where the segment meets the line at vertices, ends or along it.
+TEST(TerrainTracerTest, SegmentCrossingAgreesWithGeos)
+{
+    const Points zigzag = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
+    const Points square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    struct Case {
+        const char* name;
+        Point p, q;
+        Points line;
+        bool crosses;
+    };
+    const std::vector<Case> cases = {
+        {"through a segment", {5, 0}, {5, 10}, zigzag, true},
+        {"ending on a vertex", {10, 20}, {10, 10}, zigzag, false},
+        {"ending inside a segment", {5, 10}, {5, 5}, zigzag, false},
+        {"through an inner vertex", {5, 10}, {15, 10}, zigzag, true},
+        {"through the first vertex of an open line", {-5, 0}, {5, 0}, zigzag, false},
+        {"through the first vertex of a ring", {-5, -5}, {5, 5}, square, true},
+        {"along a segment and across another", {0, 0}, {40, 40}, zigzag, false},
+        {"touching at an inner vertex from one side", {0, 10}, {20, 10}, {{0, 0}, {10, 10}, {20, 0}}, true},
+        {"apart", {100, 100}, {110, 100}, zigzag, false},
+        {"within rounding of a vertex", {10 - 1e-13, 20}, {10 + 1e-13, 0}, zigzag, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinePtr l = line(c.line);
+        LinePtr segment = line({c.p, c.q});
+        EXPECT_EQ(Vel::GeosBridge::GeometryAlgo::crosses(segment.get(), l.get()), c.crosses);
+        EXPECT_EQ(TerrainTracer::segmentCrosses(c.p, c.q, l.get()), c.crosses);
     }
 }
 

@@ -6,9 +6,10 @@
 // after it (cyclically). Removing a bend deletes the vertices strictly
 // between a and c (over the start of a closed contour when the bend wraps),
 // so the contour runs straight from a to c. A bend whose chord would cross
-// the contour with only that bend removed is replaced instead by the point
-// halfway between its apex and its chord's midpoint. Closed contours stay
-// closed. A deletion that would remove every vertex changes nothing.
+// the rest of the contour with every bend removed (bends sharing vertices
+// go as one run with one chord) is replaced instead by the point halfway
+// between its apex and its chord's midpoint. Closed contours stay closed.
+// A deletion that would remove every vertex changes nothing.
 
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -47,23 +48,28 @@ public:
     // The points without the listed ones; closed again when the input was
     // closed. A list covering every point leaves the points unchanged.
     static Points generalizedContour(const Points& points, IndexList indices);
-    // Positions (in triples) of the bends whose chord crosses the contour
-    // with that bend removed.
+    // Positions (in triples) of the crossing bends: those whose chord (the
+    // chord of all bends sharing vertices with it) crosses the rest of the
+    // contour with every bend removed.
     static std::vector<std::size_t> getSelfIntersectIndex(const Points& points, const std::vector<Triple>& triples);
     // The contour with its bends removed and the crossing ones replaced by
-    // their points; insertLines (may be null) receives one line per triple:
-    // the chord (a, c) or, for a crossing bend, (a, M, c). Without crossing
-    // bends the insert lines are the chords of the deletion runs.
+    // their points; insertLines (may be null) receives the lines of
+    // replaceBends (without crossing bends: the chords of the deletion runs).
     static Points dealSelfIntersectContour(const Points& points, const std::vector<Triple>& triples,
                                            std::vector<Points>* insertLines);
     // The contour with every bend removed and the bends at the listed
     // positions replaced by their points, closed again when the input was;
-    // insertLines (may be null) receives (a, M, c) for a replaced bend and
-    // the chord (a, c) for any other.
+    // insertLines (may be null) receives one line per run of removed
+    // vertices, from the kept vertex before it over the points of the
+    // replaced bends in it to the kept vertex after it: (a, M, c) for a
+    // replaced bend alone, the chord (a, c) for any other.
     static Points replaceBends(const Points& points, const std::vector<Triple>& triples,
                                const std::vector<std::size_t>& crossing, std::vector<Points>* insertLines);
     // The chords over the runs of consecutive (cyclically) deleted indices.
     static std::vector<Points> getContourInsert(const Points& points, const IndexList& deleted);
+    // The runs of consecutive (cyclically, mod n) indices of a sorted
+    // deletion list, in the order getContourInsert draws their chords.
+    static std::vector<IndexList> deletionRuns(const IndexList& deleted, Index n);
 
     static bool isClosed(const Points& points) { return points.size() > 1 && points.front() == points.back(); }
 };

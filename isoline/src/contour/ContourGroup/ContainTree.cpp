@@ -76,18 +76,27 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
     // is made.
     std::stable_sort(candidates.begin(), candidates.end(), narrower);
 
+    // Packed at once: the parent choice below does not depend on the order
+    // a search returns its hits in.
     Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> tree;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        const Geometries::Envelope& e = candidates[k].envelope;
-        const double lo[2] = {e.getMinX(), e.getMinY()};
-        const double hi[2] = {e.getMaxX(), e.getMaxY()};
-        tree.insertRect(lo, hi, static_cast<std::uint64_t>(k));
+    {
+        std::vector<Algorithm::RTreeRect> rects;
+        std::vector<std::uint64_t> ids;
+        rects.reserve(candidates.size());
+        ids.reserve(candidates.size());
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const Geometries::Envelope& e = candidates[k].envelope;
+            rects.push_back({{e.getMinX(), e.getMinY()}, {e.getMaxX(), e.getMaxY()}});
+            ids.push_back(static_cast<std::uint64_t>(k));
+        }
+        tree.bulkLoad(rects, ids);
     }
 
     auto root = std::make_unique<NeighborTree>(newNode(nullptr));
     std::vector<NeighborNode*> slots(candidates.size(), nullptr);
     std::vector<std::vector<std::size_t>> pending(candidates.size());
     std::vector<NeighborNode*> topLevel;
+    std::vector<std::uint64_t> hits;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         NeighborNode* node = newNode(candidates[k].record);
         slots[k] = node;
@@ -100,7 +109,9 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
         const double hi[2] = {e.getMaxX(), e.getMaxY()};
         const Geometries::Point& probe = candidates[k].record->getLineString()->getStart();
         std::size_t parent = candidates.size();
-        for (std::uint64_t hit : tree.searchRect(lo, hi)) {
+        hits.clear();
+        tree.searchRect(lo, hi, hits);
+        for (std::uint64_t hit : hits) {
             if (hit <= k || !candidates[hit].envelope.contain(e) || !candidates[hit].polygon->containPoint(probe))
                 continue;
             // The sorted position orders by width, height and line ID, so the
