@@ -18,6 +18,7 @@
 #include <StoreTools/DataStoreImport.h>
 #include <StoreTools/DataStoreSetup.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -42,32 +43,6 @@ constexpr double kFrameMargin = 0.5;
 
 const char* const kMergeSubject = "district merge";
 const char* const kClipSubject = "district clip";
-
-// A text literal of an attribute condition: single quotes, inner ones
-// doubled.
-std::string textLiteral(const std::string& value)
-{
-    std::string out = "'";
-    for (char c : value) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
-// A field name of an attribute condition: double quotes, inner ones
-// doubled.
-std::string quotedName(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
 
 // The field name in the store's text encoding: UTF-8 names are converted
 // for a store that keeps its texts in the local code page (empty when the
@@ -95,40 +70,62 @@ void insertMerged(DataStore* result, const Feature& first, Geometry* merged)
     result->InsertFeature(output.get());
 }
 
+// The FIDs of a class as classifyField joins them: decimal, by ",".
+StoreCoreVectorT<int> idsOf(const char* text)
+{
+    StoreCoreVectorT<int> ids;
+    if (text == nullptr)
+        return ids;
+    const char* at = text;
+    while (*at != '\0') {
+        char* end = nullptr;
+        const long id = std::strtol(at, &end, 10);
+        if (end == at)
+            break;
+        ids.push_back(static_cast<int>(id));
+        at = *end == ',' ? end + 1 : end;
+    }
+    return ids;
+}
+
+// One district per value of the field, in classifyField's order of the
+// values. One pass classifies the store; each class is then read by its
+// FIDs, ascending, and its polygons merged at once. A feature without a
+// value for the field joins no district: no value equals it.
 void mergeByField(DataStore* store, const std::string& name, DataStore* result)
 {
     IndexPause resultPause(result);
-    StoreCoreVectorT<char*> values = DataStoreExtract::classifyField(store, name.c_str(), -1);
-    for (const char* value : values) {
-        if (value == nullptr)
-            continue;
-        const std::string condition = quotedName(name) + " = " + textLiteral(value);
-        StoreCoreVectorT<int> ids
-            = store->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+    const int key = store->GetFeatureSchema()->GetFieldIndex(name.c_str());
+    StoreCoreVectorT<int> counts;
+    StoreCoreVectorT<char*> fidTexts;
+    StoreCoreVectorT<char*> values = DataStoreExtract::classifyField(store, name.c_str(), counts, fidTexts, -1);
+    for (const char* fids : fidTexts) {
+        StoreCoreVectorT<int> ids = idsOf(fids);
         StoreCoreVectorT<Feature*> features;
         if (!ids.empty())
             store->GetFeature(ids, features);
         std::vector<OwnedFeature> group;
         GeometryList geometries;
+        const Feature* first = nullptr;
         for (Feature* feature : features) {
             group.emplace_back(feature);
-            if (feature != nullptr && feature->GetGeometry() != nullptr)
+            if (feature == nullptr || !feature->Attributemap().find(key))
+                continue;
+            if (first == nullptr)
+                first = feature;
+            if (feature->GetGeometry() != nullptr)
                 geometries.push_back(feature->GetGeometry());
         }
         if (geometries.empty())
             continue;
         Geometry* merged = DataGeometryRule::mergePolygons(geometries);
-        const Feature* first = nullptr;
-        for (const OwnedFeature& feature : group)
-            if (feature != nullptr && first == nullptr)
-                first = feature.get();
-        if (merged != nullptr && first != nullptr)
+        if (merged != nullptr)
             insertMerged(result, *first, merged);
-        else
-            Geometries::GeometryFactory::destoryGeometry(merged);
     }
     for (char* value : values)
         DataStoreExtract::freeString(value);
+    for (char* fids : fidTexts)
+        DataStoreExtract::freeString(fids);
 }
 
 void mergeAll(DataStore* store, DataStore* result)

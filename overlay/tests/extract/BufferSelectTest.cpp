@@ -95,6 +95,62 @@ TEST_F(BufferSelectTest, ListFormJoinsThePartsInListOrder)
                     .empty());
 }
 
+TEST_F(BufferSelectTest, ListFormRanksEachFidByTheFirstGeometryThatSelectsItAcrossBatches)
+{
+    RecordingStore* points = pointRow("pts", 9); // FID i at (10 (i - 1), 0)
+    GeometryPtr nine = wkt("POINT(80 0)");
+    GeometryPtr fourAndNine = wkt("MULTIPOINT((30 0),(80 0))");
+    GeometryPtr two = wkt("POINT(10 0)");
+    GeometryPtr far = wkt("POINT(500 500)");
+    // Distance 0 tests the geometries themselves. Some thousands of far
+    // points put the later geometries into a later batch of buffers.
+    for (std::size_t padding : {std::size_t(0), std::size_t(5000)}) {
+        GeometryList list;
+        list.push_back(nine.get());
+        for (std::size_t i = 0; i < padding; ++i)
+            list.push_back(far.get());
+        list.push_back(fourAndNine.get());
+        list.push_back(two.get());
+        StoreCoreVectorT<int> ids
+            = DataStoreExtract::bufferDataStore(points, list, 0.0, SpatialOperations_Intersects, false);
+        EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), (std::vector<int>{9, 4, 2})) << padding;
+    }
+}
+
+TEST_F(BufferSelectTest, StoreFormTestsEachRelationExactlyAndMergesBatches)
+{
+    RecordingStore* points = pointRow("pts", 6); // FID i at (10 (i - 1), 0)
+    struct Case {
+        const char* what;
+        std::vector<std::string> sources;
+        SpatialOperations relation;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // (20 0) lies in the buffer's envelope but 1.13 from the source.
+        {"envelope only", {"POINT(19.2 0.8)"}, SpatialOperations_Intersects, {}},
+        // Disjoint also lists the features far outside the buffer.
+        {"disjoint", {"POINT(0 0)"}, SpatialOperations_Disjoint, {2, 3, 4, 5, 6}},
+        {"within", {"POINT(20 0.5)", "POINT(50 0.5)"}, SpatialOperations_Within, {3, 6}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        RecordingStore* sources = layer(("src" + std::to_string(n++)).c_str(), Geometries::GeometryType_Point,
+                                        c.sources);
+        StoreCoreVectorT<int> ids = DataStoreExtract::bufferDataStore(points, sources, 1.0, c.relation, false);
+        EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), c.expected) << c.what;
+    }
+    // Sources past one batch of buffers: FID 5 met in the first and the
+    // last batch is listed once, FID 2 met only in the last is kept.
+    std::vector<std::string> many(5000, "MULTIPOINT((500 500))");
+    many.front() = "MULTIPOINT((40 0))";
+    many.back() = "MULTIPOINT((40 0),(10 0))";
+    RecordingStore* sources = layer("many", Geometries::GeometryType_MultiPoint, many);
+    StoreCoreVectorT<int> ids
+        = DataStoreExtract::bufferDataStore(points, sources, 0.0, SpatialOperations_Intersects, false);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), (std::vector<int>{2, 5}));
+}
+
 TEST_F(BufferSelectTest, StoreFormListsEachFidOnceAscendingAndRestoresAttributes)
 {
     RecordingStore* points = pointRow("pts", 6);

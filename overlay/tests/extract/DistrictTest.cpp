@@ -98,6 +98,33 @@ TEST_F(DistrictTest, MergeDistrictWritesOneFeaturePerValueWithTheFirstFeaturesAt
     EXPECT_FALSE(DataStoreExtract::mergeDistrict(nullptr, "NAME", result));
 }
 
+TEST_F(DistrictTest, MergeDistrictWritesTheDistrictsInValueOrderOnceEach)
+{
+    RecordingStore* parcels = named("parcels", {{square(0, 0), "b"},
+                                                {square(30, 0), "B"},
+                                                {square(60, 0), "a"},
+                                                {square(38, 0), "B"},
+                                                {square(90, 0), ""}});
+    // A sixth parcel without a NAME value.
+    Feature unnamed(-1, "", parcels->GetFeatureSchema());
+    unnamed.AddAttribute(1, Variant(6));
+    unnamed.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(square(120, 0).c_str()), true);
+    ASSERT_GE(parcels->inner()->InsertFeature(&unnamed), 0);
+    parcels->inner()->ResetReading();
+    RecordingStore* result = target("merged", Geometries::GeometryType_Polygon);
+    ASSERT_TRUE(DataStoreExtract::mergeDistrict(parcels, "NAME", result));
+    // Texts in byte order ("" < "B" < "a" < "b"), each with its first
+    // parcel's attributes; the parcel without a value joins no district.
+    std::vector<int> written;
+    std::vector<double> areas;
+    for (const Row& row : rows(result)) {
+        written.push_back(row.code);
+        areas.push_back(row.area);
+    }
+    EXPECT_EQ(written, (std::vector<int>{5, 2, 3, 1}));
+    EXPECT_EQ(areas, (std::vector<double>{64, 128, 64, 64}));
+}
+
 TEST_F(DistrictTest, MergeDistrictWithoutTheFieldMergesEverythingOnSqliteAndShapefiles)
 {
     const std::vector<Parcel> parcels = {{square(0, 0), "A"}, {square(8, 0), "B"}, {square(30, 0), "C"}};
