@@ -119,7 +119,8 @@ public:
                                                             const Geometries::Geometry* geometry, double distance,
                                                             StoreCore::SpatialOperations relation, bool normalize);
     // The union of what each geometry of the list selects (null entries
-    // skipped), in the order the lists are joined.
+    // skipped), in the order the lists are joined: by the first geometry
+    // that selects a FID, then ascending.
     static StoreCore::StoreCoreVectorT<int> bufferDataStore(
         StoreCore::DataStore* store, const Geometries::GeoVectorT<Geometries::Geometry*>& geometries,
         double distance, StoreCore::SpatialOperations relation, bool normalize);
@@ -155,8 +156,10 @@ public:
                                    StoreCore::DataStore* result, bool clip, int kind, bool inside);
 
     // Dissolves the polygons of the store that share a value of the field
-    // (UTF-8 name) into one feature per value, carrying the attributes of
-    // the group's first feature, written with FID -1. Without the field (or
+    // (UTF-8 name) into one feature per value, in classifyField's order of
+    // the values, carrying the attributes of the group's first feature (the
+    // lowest FID), written with FID -1; features without a value join no
+    // group. Without the field (or
     // a schema) every polygon is merged into one feature with the first
     // feature's attributes. False when an argument is missing.
     static bool mergeDistrict(StoreCore::DataStore* store, const char* fieldName, StoreCore::DataStore* result);
