@@ -106,6 +106,27 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
     return bends;
 }
 
+Algorithm::RTreeRect segmentBox(const Geometries::Point& a, const Geometries::Point& b)
+{
+    return {{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+            {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}};
+}
+
+// The envelopes of a line's segments, indexed by segment position.
+std::unique_ptr<Algorithm::RTree<std::uint32_t>> packSegments(const Geometries::LineString& line)
+{
+    std::vector<Algorithm::RTreeRect> boxes;
+    std::vector<std::uint32_t> ids;
+    const auto& pts = line.getPoints();
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        boxes.push_back(segmentBox(pts[i], pts[i + 1]));
+        ids.push_back(static_cast<std::uint32_t>(i));
+    }
+    auto tree = std::make_unique<Algorithm::RTree<std::uint32_t>>();
+    tree->bulkLoadInOrder(boxes, ids);
+    return tree;
+}
+
 } // namespace
 
 bool IsolineKernel::generalizeContoursDifferent(const char* terrainPath, const char* contourPath,
@@ -335,6 +356,8 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
     struct Generalized {
         LinePtr line;
         Geometries::Envelope envelope;
+        // The envelopes of its segments, packed when first needed.
+        std::unique_ptr<Algorithm::RTree<std::uint32_t>> segments;
         GeosBridge::PreparedGeometry* prepared = nullptr;
     };
     std::map<int, Generalized> generalized;
@@ -362,11 +385,28 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
         }
         return slot;
     };
-    // Disjoint envelopes never intersect: the GEOS test runs only on pairs
-    // whose envelopes meet, which keeps the step linear in the contours.
-    auto intersects = [](Generalized& other, const Geometries::Geometry* line, const Geometries::Envelope& box) {
+    // Disjoint envelopes never intersect: the GEOS test runs only when a
+    // segment of the insert line meets the envelope of a segment of the
+    // contour, which keeps the step linear in the contours.
+    std::vector<std::uint32_t> near;
+    auto intersects = [&near](Generalized& other, const Geometries::Geometry* line, const Geometries::Envelope& box) {
         if (other.line == nullptr || !other.envelope.intersect(box))
             return false;
+        // Two lines meet only where envelopes of their segments do.
+        if (const auto* insert = dynamic_cast<const Geometries::LineString*>(line)) {
+            if (other.segments == nullptr)
+                other.segments = packSegments(*other.line);
+            const auto& pts = insert->getPoints();
+            bool meets = pts.size() == 1;
+            for (std::size_t i = 0; i + 1 < pts.size() && !meets; ++i) {
+                const Algorithm::RTreeRect box = segmentBox(pts[i], pts[i + 1]);
+                near.clear();
+                other.segments->searchRect(box.m_min, box.m_max, near);
+                meets = !near.empty();
+            }
+            if (!meets)
+                return false;
+        }
         if (other.prepared == nullptr)
             other.prepared = GeosBridge::GeometryPreparedAlgo::create(other.line.get());
         return other.prepared != nullptr && GeosBridge::GeometryPreparedAlgo::preparedintersects(other.prepared, line);
@@ -385,7 +425,8 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
             const Generalized& g = generalizedOf(id);
             if (g.line == nullptr)
                 continue;
-            boxes.push_back({{g.envelope.getMinX(), g.envelope.getMinY()}, {g.envelope.getMaxX(), g.envelope.getMaxY()}});
+            boxes.push_back({{g.envelope.getMinX(), g.envelope.getMinY()},
+                             {g.envelope.getMaxX(), g.envelope.getMaxY()}});
             positions.push_back(static_cast<std::uint32_t>(indexed.size()));
             indexed.push_back(id);
         }
