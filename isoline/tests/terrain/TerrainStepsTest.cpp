@@ -279,15 +279,22 @@ TEST_F(TerrainStepsTest, ResultLayerInsertLinesAndNewIds)
 TEST_F(TerrainStepsTest, ProblemReportFindsInsertLinesMeetingAnyOtherContour)
 {
     using StoreCore::Variant;
-    const Points dip{{0, 700}, {480, 700}, {500, 290}, {520, 700}, {1000, 700}};
+    // Contour 2 after generalization dips down to the apex (x, y) between
+    // x - 20 and x + 20.
+    auto dip = [](double x, double y) { return Points{{0, 700}, {x - 20, 700}, {x, y}, {x + 20, 700}, {1000, 700}}; };
     const struct {
         const char* label;
-        Points two;     // contour 2 after generalization
+        Points two;
         bool listed;
     } cases[] = {
         {"nothing meets the line but its own contour", {{0, 700}, {1000, 700}}, false},
         // A chord across a wide bend cuts contours several bands away.
-        {"a contour two bands away dips across it", dip, true},
+        {"a contour two bands away dips across it", dip(500, 290), true},
+        {"its apex touches the line inside", dip(500, 300), true},
+        {"its apex touches an end of the line", dip(550, 300), true},
+        {"it runs along the line", {{0, 700}, {380, 700}, {400, 300}, {600, 300}, {620, 700}, {1000, 700}}, true},
+        {"its apex stays just above the line", dip(500, 300.001), false},
+        {"its apex stays just beyond the end of the line", dip(550.001, 300), false},
     };
     const std::vector<FieldDef> contourFields = {{"ELEV", StoreCore::DataType_Double},
                                                  {"NEW_ID", StoreCore::DataType_Int32}};

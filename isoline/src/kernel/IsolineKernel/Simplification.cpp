@@ -8,6 +8,7 @@
 #include "LayerOutput.h"
 #include "TerrainSteps.h"
 #include "../../contour/RingArea.h"
+#include "../../terrain/SegmentMeetings.h"
 
 #include <Algorithm/index/RTree.h>
 
@@ -392,20 +393,29 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
     auto intersects = [&near](Generalized& other, const Geometries::Geometry* line, const Geometries::Envelope& box) {
         if (other.line == nullptr || !other.envelope.intersect(box))
             return false;
-        // Two lines meet only where envelopes of their segments do.
+        // Two lines meet only where envelopes of their segments do; those
+        // segment pairs are decided exactly, GEOS only for unsure ones.
         if (const auto* insert = dynamic_cast<const Geometries::LineString*>(line)) {
-            if (other.segments == nullptr)
-                other.segments = packSegments(*other.line);
-            const auto& pts = insert->getPoints();
-            bool meets = pts.size() == 1;
-            for (std::size_t i = 0; i + 1 < pts.size() && !meets; ++i) {
-                const Algorithm::RTreeRect box = segmentBox(pts[i], pts[i + 1]);
-                near.clear();
-                other.segments->searchRect(box.m_min, box.m_max, near);
-                meets = !near.empty();
+            if (insert->getPointsCount() >= 2 && other.line->getPointsCount() >= 2) {
+                if (other.segments == nullptr)
+                    other.segments = packSegments(*other.line);
+                const auto& pts = insert->getPoints();
+                const auto& own = other.line->getPoints();
+                bool unsure = false;
+                for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+                    const Algorithm::RTreeRect box = segmentBox(pts[i], pts[i + 1]);
+                    near.clear();
+                    other.segments->searchRect(box.m_min, box.m_max, near);
+                    for (std::uint32_t j : near) {
+                        const int verdict = segment_meetings::meet(pts[i], pts[i + 1], own[j], own[j + 1]);
+                        if (verdict == 1)
+                            return true;
+                        unsure = unsure || verdict < 0;
+                    }
+                }
+                if (!unsure)
+                    return false;
             }
-            if (!meets)
-                return false;
         }
         if (other.prepared == nullptr)
             other.prepared = GeosBridge::GeometryPreparedAlgo::create(other.line.get());
