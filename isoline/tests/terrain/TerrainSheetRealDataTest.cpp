@@ -37,7 +37,8 @@ protected:
         const int key = store->GetFeatureSchema()->GetFieldIndex(name);
         store->ResetReading();
         while (StoreCore::Feature* feature = store->GetNextFeature()) {
-            values.push_back(key >= 0 && feature->Attributemap().find(key) ? feature->Attributemap().at(key).toInt32() : -1);
+            const StoreCore::AttributeMap& map = feature->Attributemap();
+            values.push_back(key >= 0 && map.find(key) ? map.at(key).toInt32() : -1);
             StoreCore::Feature::DestroyFeature(feature);
         }
         StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, true);

@@ -353,7 +353,7 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
         group = makeTerrainGroup(contours.get());
 
     // The generalized form of contour n, read once; its prepared form is
-    // made only when an insert line's envelope meets the line's envelope.
+    // made only for a meeting its segments leave unsure.
     struct Generalized {
         LinePtr line;
         Geometries::Envelope envelope;
@@ -386,15 +386,14 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
         }
         return slot;
     };
-    // Disjoint envelopes never intersect: the GEOS test runs only when a
-    // segment of the insert line meets the envelope of a segment of the
-    // contour, which keeps the step linear in the contours.
+    // Lines with disjoint envelopes never meet, and two lines meet only
+    // where the envelopes of two of their segments do: those pairs are
+    // decided exactly, GEOS only for unsure ones, which keeps the step
+    // linear in the contours.
     std::vector<std::uint32_t> near;
     auto intersects = [&near](Generalized& other, const Geometries::Geometry* line, const Geometries::Envelope& box) {
         if (other.line == nullptr || !other.envelope.intersect(box))
             return false;
-        // Two lines meet only where envelopes of their segments do; those
-        // segment pairs are decided exactly, GEOS only for unsure ones.
         if (const auto* insert = dynamic_cast<const Geometries::LineString*>(line)) {
             if (insert->getPointsCount() >= 2 && other.line->getPointsCount() >= 2) {
                 if (other.segments == nullptr)
