@@ -79,6 +79,26 @@ inline void classify(const Geometries::Point& p, const Geometries::Point& q, con
         m.interior = true;
 }
 
+// Whether the closed segments p-q and a-b share a point, as the GEOS
+// intersects predicate: 1 or 0 when every orientation is sure, -1 when GEOS
+// has to decide. Collinear segments meet when their envelopes do.
+inline int meet(const Geometries::Point& p, const Geometries::Point& q, const Geometries::Point& a,
+                const Geometries::Point& b)
+{
+    double d1, d2, d3, d4;
+    if (!sureOrientation(a, b, p, d1) || !sureOrientation(a, b, q, d2) || !sureOrientation(p, q, a, d3)
+        || !sureOrientation(p, q, b, d4))
+        return -1;
+    if (d1 == 0 && d2 == 0 && d3 == 0 && d4 == 0) {
+        return std::min(std::max(a.getX(), b.getX()), std::max(p.getX(), q.getX()))
+                   >= std::max(std::min(a.getX(), b.getX()), std::min(p.getX(), q.getX()))
+            && std::min(std::max(a.getY(), b.getY()), std::max(p.getY(), q.getY()))
+                   >= std::max(std::min(a.getY(), b.getY()), std::min(p.getY(), q.getY()));
+    }
+    const bool apart = (d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0);
+    return apart ? 0 : 1;
+}
+
 // 1 or 0 when the meetings decide, -1 when GEOS has to.
 inline int decide(const Meetings& m)
 {

@@ -25,6 +25,25 @@ using LinePtr = std::unique_ptr<Geometries::LineString, Geometries::GeometryDest
 class TerrainSheetRealDataTest : public KernelLayerTest {
 protected:
     std::size_t count(const std::string& path) { return readLayer(path).features.size(); }
+
+    // An integer field of every feature, in reading order.
+    static std::vector<int> intField(const std::string& path, const char* name)
+    {
+        std::vector<int> values;
+        StoreCore::DataStore* store = StoreTools::DataStoreImport::importDataStore(
+            path.c_str(), nullptr, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, false);
+        if (store == nullptr)
+            return values;
+        const int key = store->GetFeatureSchema()->GetFieldIndex(name);
+        store->ResetReading();
+        while (StoreCore::Feature* feature = store->GetNextFeature()) {
+            const StoreCore::AttributeMap& map = feature->Attributemap();
+            values.push_back(key >= 0 && map.find(key) ? map.at(key).toInt32() : -1);
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+        StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, true);
+        return values;
+    }
 };
 
 LinePtr lineOf(const Points& points)
@@ -158,20 +177,26 @@ TEST_F(TerrainSheetRealDataTest, ValleyChainOnTheSheet)
             }
         }
         // Left: the repair looks at a contour's own line only, so an insert
-        // line may still cut a neighbouring contour (128 crossings on this
-        // sheet, all on insert lines); the problem layer lists the lines
-        // that meet a generalized neighbour of their contour (21 of the
-        // crossings lie on no listed line).
+        // line may still cut another contour (128 crossings on this sheet,
+        // all on insert lines). Chords across wide bends cut contours up to
+        // six bands away, which are no neighbours of their contour in the
+        // tree: the report tests those too, so every crossing is listed.
         std::printf("[%s] crossings %zu, on no insert line %zu, on no listed line %zu\n", tag.c_str(), crossings,
                     offInserts, offProblems);
         EXPECT_EQ(offInserts, 0u);
+        EXPECT_EQ(offProblems, 0u);
         EXPECT_LE(crossings, 128u);
-        // Every listed line touches some generalized contour other than its own.
-        for (const LinePtr& problem : problemLines) {
+        // Every listed line touches a generalized contour other than its own.
+        const std::vector<int> sourceIds = intField(kernel.getGeneralizedFilePath(), "OLD_ID");
+        const std::vector<int> problemIds = intField(kernel.getPossibleProblemFilePath(), "CONTOUR_ID");
+        ASSERT_EQ(sourceIds.size(), lines.size());
+        ASSERT_EQ(problemIds.size(), problemLines.size());
+        for (std::size_t p = 0; p < problemLines.size(); ++p) {
             bool touches = false;
-            for (const LinePtr& l : lines)
-                touches = touches || Vel::GeosBridge::GeometryAlgo::intersects(problem.get(), l.get());
-            EXPECT_TRUE(touches);
+            for (std::size_t g = 0; g + 4 < lines.size() && !touches; ++g)
+                touches = sourceIds[g] != problemIds[p]
+                    && Vel::GeosBridge::GeometryAlgo::intersects(problemLines[p].get(), lines[g].get());
+            EXPECT_TRUE(touches) << "listed line " << p << " of contour " << problemIds[p];
         }
     }
 }

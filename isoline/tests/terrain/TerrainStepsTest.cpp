@@ -273,6 +273,60 @@ TEST_F(TerrainStepsTest, ResultLayerInsertLinesAndNewIds)
     EXPECT_EQ(insertRows[0].points, (Points{{450, 300}, {550, 300}}));
 }
 
+// Contours 0 (y = 300, notched), 1 (y = 500) and 2 (y = 700) under four
+// frame sides: 1 is the only neighbour of 0, 2 lies two bands away. The
+// insert line of 0 runs from (450, 300) to (550, 300).
+TEST_F(TerrainStepsTest, ProblemReportFindsInsertLinesMeetingAnyOtherContour)
+{
+    using StoreCore::Variant;
+    // Contour 2 after generalization dips down to the apex (x, y) between
+    // x - 20 and x + 20.
+    auto dip = [](double x, double y) { return Points{{0, 700}, {x - 20, 700}, {x, y}, {x + 20, 700}, {1000, 700}}; };
+    const struct {
+        const char* label;
+        Points two;
+        bool listed;
+    } cases[] = {
+        {"nothing meets the line but its own contour", {{0, 700}, {1000, 700}}, false},
+        // A chord across a wide bend cuts contours several bands away.
+        {"a contour two bands away dips across it", dip(500, 290), true},
+        {"its apex touches the line inside", dip(500, 300), true},
+        {"its apex touches an end of the line", dip(550, 300), true},
+        {"it runs along the line", {{0, 700}, {380, 700}, {400, 300}, {600, 300}, {620, 700}, {1000, 700}}, true},
+        {"its apex stays just above the line", dip(500, 300.001), false},
+        {"its apex stays just beyond the end of the line", dip(550.001, 300), false},
+    };
+    const std::vector<FieldDef> contourFields = {{"ELEV", StoreCore::DataType_Double},
+                                                 {"NEW_ID", StoreCore::DataType_Int32}};
+    std::vector<Record> contours = {{notched(300), {Variant(10.0), Variant(0)}},
+                                    {{{0, 500}, {1000, 500}}, {Variant(20.0), Variant(1)}},
+                                    {{{0, 700}, {1000, 700}}, {Variant(30.0), Variant(2)}}};
+    const Point c0(0, 0), c1(1000, 0), c2(1000, 1000), c3(0, 1000);
+    int side = 3;
+    for (const Points& p : {Points{c0, c1}, Points{c1, c2}, Points{c2, c3}, Points{c3, c0}})
+        contours.push_back({p, {Variant(0.0), Variant(side++)}});
+    const std::string contourPath = writeRecords("contours", contourFields, contours);
+    const std::string insertPath = writeRecords("inserts", {{"CONTOUR_ID", StoreCore::DataType_Int32}},
+                                                {{{{450, 300}, {550, 300}}, {Variant(0)}}});
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<Record> results = contours;
+        results[0].points = {{0, 300}, {450, 300}, {550, 300}, {1000, 300}};
+        results[2].points = c.two;
+        const std::string tag = std::to_string(run++);
+        const std::string resultPath = writeRecords("result" + tag, contourFields, results);
+        const std::string problems = m_folder + "/problems" + tag + ".shp";
+        Kernel kernel;
+        kernel.setElevationFieldName("ELEV");
+        kernel.setContourInterval(10.0);
+        ASSERT_TRUE(kernel.popUpPossibleProblems(contourPath.c_str(), resultPath.c_str(), insertPath.c_str(),
+                                                 problems.c_str()))
+            << kernel.getLastError();
+        EXPECT_EQ(readRows(problems).size(), c.listed ? 1u : 0u);
+    }
+}
+
 TEST_F(TerrainStepsTest, ProblemReportListsEachInsertLineOnce)
 {
     using StoreCore::Variant;

@@ -111,13 +111,16 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
         std::size_t parent = candidates.size();
         hits.clear();
         tree.searchRect(lo, hi, hits);
+        // The sorted position orders by width, height and line ID, so the
+        // lowest position that contains the ring is the narrowest container:
+        // the hits are tried in that order and the first one found ends the
+        // search (the wider ancestors need no point test).
+        std::sort(hits.begin(), hits.end());
         for (std::uint64_t hit : hits) {
             if (hit <= k || !candidates[hit].envelope.contain(e) || !candidates[hit].polygon->containPoint(probe))
                 continue;
-            // The sorted position orders by width, height and line ID, so the
-            // lowest position is the narrowest container.
-            if (hit < parent)
-                parent = static_cast<std::size_t>(hit);
+            parent = static_cast<std::size_t>(hit);
+            break;
         }
         if (parent == candidates.size())
             topLevel.push_back(node);

@@ -8,6 +8,9 @@
 #include "LayerOutput.h"
 #include "TerrainSteps.h"
 #include "../../contour/RingArea.h"
+#include "../../terrain/SegmentMeetings.h"
+
+#include <Algorithm/index/RTree.h>
 
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -101,6 +105,27 @@ Bends collectBends(StoreCore::DataStore* terrain, ContourCache& contours, double
     for (auto& item : bends.byContour)
         std::sort(item.second.begin(), item.second.end());
     return bends;
+}
+
+Algorithm::RTreeRect segmentBox(const Geometries::Point& a, const Geometries::Point& b)
+{
+    return {{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+            {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}};
+}
+
+// The envelopes of a line's segments, indexed by segment position.
+std::unique_ptr<Algorithm::RTree<std::uint32_t>> packSegments(const Geometries::LineString& line)
+{
+    std::vector<Algorithm::RTreeRect> boxes;
+    std::vector<std::uint32_t> ids;
+    const auto& pts = line.getPoints();
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        boxes.push_back(segmentBox(pts[i], pts[i + 1]));
+        ids.push_back(static_cast<std::uint32_t>(i));
+    }
+    auto tree = std::make_unique<Algorithm::RTree<std::uint32_t>>();
+    tree->bulkLoadInOrder(boxes, ids);
+    return tree;
 }
 
 } // namespace
@@ -327,34 +352,96 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
     if (group == nullptr)
         group = makeTerrainGroup(contours.get());
 
-    // The generalized form of contour n, read and prepared once.
-    std::map<int, LinePtr> generalized;
-    std::map<int, GeosBridge::PreparedGeometry*> prepared;
+    // The generalized form of contour n, read once; its prepared form is
+    // made only for a meeting its segments leave unsure.
+    struct Generalized {
+        LinePtr line;
+        Geometries::Envelope envelope;
+        // The envelopes of its segments, packed when first needed.
+        std::unique_ptr<Algorithm::RTree<std::uint32_t>> segments;
+        GeosBridge::PreparedGeometry* prepared = nullptr;
+    };
+    std::map<int, Generalized> generalized;
     struct PreparedRelease {
-        std::map<int, GeosBridge::PreparedGeometry*>& items;
+        std::map<int, Generalized>& items;
         ~PreparedRelease()
         {
             for (auto& item : items)
-                GeosBridge::GeometryPreparedAlgo::destroy(item.second);
+                GeosBridge::GeometryPreparedAlgo::destroy(item.second.prepared);
         }
-    } release{prepared};
-    auto generalizedOf = [&](int n) -> const GeosBridge::PreparedGeometry* {
-        auto found = prepared.find(n);
-        if (found != prepared.end())
+    } release{generalized};
+    auto generalizedOf = [&](int n) -> Generalized& {
+        auto found = generalized.find(n);
+        if (found != generalized.end())
             return found->second;
-        GeosBridge::PreparedGeometry*& slotPrepared = prepared[n];
-        LinePtr& slot = generalized[n];
+        Generalized& slot = generalized[n];
         FeaturePtr contour(contours->GetFeature(n));
         const int resultId = contour != nullptr ? intValue(contour->Attributemap(), newIdKey, -1) : -1;
         if (resultId < 0)
-            return nullptr;
+            return slot;
         FeaturePtr feature(results->GetFeature(resultId));
-        if (const Geometries::LineString* l = lineOf(feature.get()))
-            slot.reset(l->clone());
-        if (slot != nullptr)
-            slotPrepared = GeosBridge::GeometryPreparedAlgo::create(slot.get());
-        return slotPrepared;
+        if (const Geometries::LineString* l = lineOf(feature.get())) {
+            slot.line.reset(l->clone());
+            slot.envelope = slot.line->getEnvelope();
+        }
+        return slot;
     };
+    // Lines with disjoint envelopes never meet, and two lines meet only
+    // where the envelopes of two of their segments do: those pairs are
+    // decided exactly, GEOS only for unsure ones, which keeps the step
+    // linear in the contours.
+    std::vector<std::uint32_t> near;
+    auto intersects = [&near](Generalized& other, const Geometries::Geometry* line, const Geometries::Envelope& box) {
+        if (other.line == nullptr || !other.envelope.intersect(box))
+            return false;
+        if (const auto* insert = dynamic_cast<const Geometries::LineString*>(line)) {
+            if (insert->getPointsCount() >= 2 && other.line->getPointsCount() >= 2) {
+                if (other.segments == nullptr)
+                    other.segments = packSegments(*other.line);
+                const auto& pts = insert->getPoints();
+                const auto& own = other.line->getPoints();
+                bool unsure = false;
+                for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+                    const Algorithm::RTreeRect box = segmentBox(pts[i], pts[i + 1]);
+                    near.clear();
+                    other.segments->searchRect(box.m_min, box.m_max, near);
+                    for (std::uint32_t j : near) {
+                        const int verdict = segment_meetings::meet(pts[i], pts[i + 1], own[j], own[j + 1]);
+                        if (verdict == 1)
+                            return true;
+                        unsure = unsure || verdict < 0;
+                    }
+                }
+                if (!unsure)
+                    return false;
+            }
+        }
+        if (other.prepared == nullptr)
+            other.prepared = GeosBridge::GeometryPreparedAlgo::create(other.line.get());
+        return other.prepared != nullptr && GeosBridge::GeometryPreparedAlgo::preparedintersects(other.prepared, line);
+    };
+
+    // A chord across a wide bend can cut contours several bands away, which
+    // are no neighbours of its contour: after the neighbours, an insert line
+    // is tested against every other contour of the group whose generalized
+    // envelope it meets, found through an envelope index.
+    std::vector<int> indexed;
+    Algorithm::RTree<std::uint32_t> index;
+    {
+        std::vector<Algorithm::RTreeRect> boxes;
+        std::vector<std::uint32_t> positions;
+        for (int id : group->getContourIDs()) {
+            const Generalized& g = generalizedOf(id);
+            if (g.line == nullptr)
+                continue;
+            boxes.push_back({{g.envelope.getMinX(), g.envelope.getMinY()},
+                             {g.envelope.getMaxX(), g.envelope.getMaxY()}});
+            positions.push_back(static_cast<std::uint32_t>(indexed.size()));
+            indexed.push_back(id);
+        }
+        index.bulkLoadInOrder(boxes, positions);
+    }
+    std::vector<std::uint32_t> found;
 
     bool written = true;
     const int count = inserts->GetFeatureCount(true);
@@ -373,16 +460,42 @@ bool IsolineKernel::popUpPossibleProblems(const char* contourPath, const char* r
             batch.push_back(std::move(feature));
         }
         std::vector<char> reported(batch.size(), 0);
+        std::vector<Geometries::Envelope> boxes;
+        boxes.reserve(batch.size());
+        for (const FeaturePtr& feature : batch) {
+            const Geometries::Geometry* g = feature->GetGeometry();
+            boxes.push_back(g != nullptr ? g->getEnvelope() : Geometries::Envelope());
+        }
         const Algorithm::AlgorithmVectorT<int> neighbours = group->getNeighborContour(contour, ContourGroup::kAllNeighbors);
         for (std::size_t m = 0; m < neighbours.size(); ++m) {
-            const GeosBridge::PreparedGeometry* other = generalizedOf(neighbours[m]);
-            if (other == nullptr)
-                continue;
+            Generalized& other = generalizedOf(neighbours[m]);
             for (std::size_t b = 0; b < batch.size(); ++b) {
-                if (reported[b] || !GeosBridge::GeometryPreparedAlgo::preparedintersects(other, batch[b]->GetGeometry()))
+                if (reported[b] || !intersects(other, batch[b]->GetGeometry(), boxes[b]))
                     continue;
                 reported[b] = 1;
                 written = insertFeatureCopy(target.get(), batch[b].get(), batch[b]->GetGeometry()) >= 0 && written;
+            }
+        }
+        std::set<int> tested;
+        for (std::size_t m = 0; m < neighbours.size(); ++m)
+            tested.insert(neighbours[m]);
+        for (std::size_t b = 0; b < batch.size(); ++b) {
+            if (reported[b] || !boxes[b].isValid())
+                continue;
+            const double lo[2] = {boxes[b].getMinX(), boxes[b].getMinY()};
+            const double hi[2] = {boxes[b].getMaxX(), boxes[b].getMaxY()};
+            found.clear();
+            index.searchRect(lo, hi, found);
+            // Ascending contour id, whatever order the search returns.
+            std::sort(found.begin(), found.end());
+            for (std::uint32_t position : found) {
+                const int other = indexed[position];
+                if (other == contour || tested.count(other) != 0
+                    || !intersects(generalizedOf(other), batch[b]->GetGeometry(), boxes[b]))
+                    continue;
+                reported[b] = 1;
+                written = insertFeatureCopy(target.get(), batch[b].get(), batch[b]->GetGeometry()) >= 0 && written;
+                break;
             }
         }
     }
