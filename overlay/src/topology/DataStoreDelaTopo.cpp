@@ -552,14 +552,29 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
              }) && ok;
     }
     if (triangle != nullptr && triangleWriter.writable()) {
+        // As the edges' lines: one polygon per slot of a block, its ring
+        // refilled with the triangle's corners closed at the first (what
+        // toPolygon gives, without a polygon and ring made per triangle).
         std::vector<std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> > polygons;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(triangleWriter, triangleRecords, [&](const TriangleRecord& r) {
-                 if (triangleWriter.pending() == 0)
-                     polygons.clear();
+                 const std::size_t slot = triangleWriter.pending();
+                 if (slot == polygons.size())
+                     polygons.emplace_back(
+                         Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(), true),
+                         &Geometries::GeometryFactory::destoryGeometry);
                  const TriTopoPolygon* each = triangles[i];
-                 polygons.emplace_back(each->toPolygon(), &Geometries::GeometryFactory::destoryGeometry);
-                 Feature* f = triangleWriter.newFeature(static_cast<const Geometries::Geometry*>(polygons.back().get()));
+                 const Geometries::Geometry* geometry = nullptr;
+                 if (each->getNodesSize() == 3) {
+                     Geometries::GeoVectorT<Geometries::Point>& corners = polygons[slot]->getExteriorRing()->getPoints();
+                     corners.clear();
+                     for (unsigned k = 0; k < 4; ++k) {
+                         const Geometries::Point& p = each->getNode(k % 3)->getPoint();
+                         corners.push_back(Geometries::Point(p.getX(), p.getY()));
+                     }
+                     geometry = polygons[slot].get();
+                 }
+                 Feature* f = triangleWriter.newFeature(geometry);
                  triangleWriter.setId(f, T_TopoId, static_cast<int>(i));
                  triangleWriter.setListText(f, T_ArcList, r.arcs);
                  triangleWriter.setListText(f, T_NodeList, r.nodes);
