@@ -198,6 +198,13 @@ bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextC
     case StoreCore::DataType_CLOB:
     case StoreCore::DataType_Style:
     case StoreCore::DataType_UserType:
+        // A UTF-8 store's text is taken as SQLite holds it (it ends at its
+        // first NUL either way), without two copies on the way.
+        if (codec.isUtf8() && sqlite3_column_type(stmt, column) != SQLITE_BLOB) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            value = Variant(text != nullptr ? text : "");
+            return true;
+        }
         value = Variant(cellText(stmt, column, codec).c_str());
         return true;
     case StoreCore::DataType_WString: {
