@@ -105,6 +105,7 @@ private:
 struct IdSpan {
     const int* data = nullptr;
     std::size_t size = 0;
+    IdSpan(const int* values, std::size_t count) : data(values), size(count) {}
     IdSpan(const std::vector<int>& list) : data(list.data()), size(list.size()) {}
     IdSpan(const Algorithm::AlgorithmVectorT<int>& list) : data(list.empty() ? nullptr : list.data()), size(list.size()) {}
 };

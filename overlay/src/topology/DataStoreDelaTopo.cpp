@@ -128,14 +128,31 @@ int positionOf(const StoreLayers::PositionMap<T>& positions, const T* entity)
     return positions.find(entity, -1);
 }
 
+// The position lists of a layer, one after another in one array: a record
+// names its lists by range, where a vector per list would cost an allocation
+// for every node and three for every triangle.
+struct ListRange {
+    std::size_t begin = 0, size = 0;
+};
+struct ListPool {
+    std::vector<int> values;
+    ListRange append(const std::vector<int>& list)
+    {
+        const ListRange range{values.size(), list.size()};
+        values.insert(values.end(), list.begin(), list.end());
+        return range;
+    }
+    IdSpan span(ListRange range) const { return IdSpan(values.data() + range.begin, range.size); }
+};
+
 struct NodeRecord {
-    std::vector<int> arcs;
+    ListRange arcs;
 };
 struct ArcRecord {
     int start = -1, end = -1, left = -1, right = -1;
 };
 struct TriangleRecord {
-    std::vector<int> arcs, nodes, neighbours;
+    ListRange arcs, nodes, neighbours;
 };
 
 // Whether every list of the records fits its column: a file store's text
@@ -153,11 +170,11 @@ bool listsFit(DataStore* store, const LayerWriter& writer, const std::vector<Rec
     if (width <= 0)
         return true;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::vector<int>& list = listOf(records[i]);
-        if (StoreLayers::idListTextLength(IdSpan(list)) > static_cast<std::size_t>(width)) {
+        const IdSpan list = listOf(records[i]);
+        if (StoreLayers::idListTextLength(list) > static_cast<std::size_t>(width)) {
             const char* layer = store->GetLayerName();
             setFailure(std::string(layer != nullptr ? layer : "layer") + ": " + what + " " + std::to_string(i)
-                       + " has a list of " + std::to_string(list.size()) + " positions longer than its column ("
+                       + " has a list of " + std::to_string(list.size) + " positions longer than its column ("
                        + std::to_string(width) + " characters)");
             return false;
         }
@@ -173,6 +190,9 @@ struct ReadEntities {
     std::vector<NodeRecord> nodeRecords;
     std::vector<ArcRecord> arcRecords;
     std::vector<TriangleRecord> triangleRecords;
+    ListPool lists;
+    // The list read last, before it joins the pool.
+    std::vector<int> scratch;
 
     ReadEntities() = default;
     ReadEntities(const ReadEntities&) = delete;
@@ -240,11 +260,12 @@ bool readNodes(DataStore* store, ReadEntities& read)
         node->setPoint(*point);
         int id = -1;
         NodeRecord record;
-        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, record.arcs))
+        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, read.scratch))
             return false;
+        record.arcs = read.lists.append(read.scratch);
         node->setID(id);
         node->setAttribute(realOf(reader, N_Attribute));
-        read.nodeRecords.push_back(std::move(record));
+        read.nodeRecords.push_back(record);
     }
     return true;
 }
@@ -278,14 +299,20 @@ bool readTriangles(DataStore* store, ReadEntities& read)
         read.triangles.push_back(triangle);
         int type = 0;
         TriangleRecord record;
-        if (!reader.list(T_ArcList, record.arcs) || !reader.list(T_NodeList, record.nodes)
-            || !reader.list(T_Neighbours, record.neighbours) || !reader.id(T_Type, type))
+        const std::pair<std::size_t, ListRange*> lists[] = {
+            {T_ArcList, &record.arcs}, {T_NodeList, &record.nodes}, {T_Neighbours, &record.neighbours}};
+        for (const auto& list : lists) {
+            if (!reader.list(list.first, read.scratch))
+                return false;
+            *list.second = read.lists.append(read.scratch);
+        }
+        if (!reader.id(T_Type, type))
             return false;
         const StoreCore::Variant* flag = reader.value(T_Flag);
         const char* text = flag != nullptr && flag->type() == StoreCore::DataType_String ? flag->toString() : nullptr;
         triangle->setFlag(text != nullptr && std::string(text) == "true");
         triangle->setType(static_cast<unsigned char>(type));
-        read.triangleRecords.push_back(std::move(record));
+        read.triangleRecords.push_back(record);
     }
     return true;
 }
@@ -305,11 +332,11 @@ bool resolve(int position, const std::vector<T*>& entities, bool noneAllowed, T*
 }
 
 template <class T>
-bool allResolve(const std::vector<int>& positions, const std::vector<T*>& entities)
+bool allResolve(IdSpan positions, const std::vector<T*>& entities)
 {
     T* unused = nullptr;
-    for (int position : positions)
-        if (!resolve(position, entities, false, unused))
+    for (std::size_t k = 0; k < positions.size; ++k)
+        if (!resolve(positions.data[k], entities, false, unused))
             return false;
     return true;
 }
@@ -319,7 +346,7 @@ bool allResolve(const std::vector<int>& positions, const std::vector<T*>& entiti
 bool linkEntities(ReadEntities& read, std::string& failure)
 {
     for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
-        if (!allResolve(read.nodeRecords[i].arcs, read.arcs)) {
+        if (!allResolve(read.lists.span(read.nodeRecords[i].arcs), read.arcs)) {
             failure = "node " + std::to_string(i) + ": an edge position names no edge read";
             return false;
         }
@@ -335,15 +362,18 @@ bool linkEntities(ReadEntities& read, std::string& failure)
     }
     for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
         const TriangleRecord& r = read.triangleRecords[i];
-        if (r.arcs.size() > 3 || r.neighbours.size() > 3 || !allResolve(r.arcs, read.arcs)
-            || !allResolve(r.nodes, read.nodes) || !allResolve(r.neighbours, read.triangles)) {
+        if (r.arcs.size > 3 || r.neighbours.size > 3 || !allResolve(read.lists.span(r.arcs), read.arcs)
+            || !allResolve(read.lists.span(r.nodes), read.nodes)
+            || !allResolve(read.lists.span(r.neighbours), read.triangles)) {
             failure = "triangle " + std::to_string(i) + ": a position names no entity read";
             return false;
         }
     }
-    for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
-        for (int position : read.nodeRecords[i].arcs)
-            read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(position)]);
+    for (std::size_t i = 0; i < read.nodeRecords.size(); ++i) {
+        const IdSpan spokes = read.lists.span(read.nodeRecords[i].arcs);
+        for (std::size_t k = 0; k < spokes.size; ++k)
+            read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(spokes.data[k])]);
+    }
     for (std::size_t i = 0; i < read.arcRecords.size(); ++i) {
         const ArcRecord& r = read.arcRecords[i];
         TriTopoArc* arc = read.arcs[i];
@@ -357,10 +387,12 @@ bool linkEntities(ReadEntities& read, std::string& failure)
     }
     for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
         const TriangleRecord& r = read.triangleRecords[i];
-        for (int position : r.arcs)
-            read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(position)]);
-        for (int position : r.neighbours)
-            read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(position)]);
+        const IdSpan arcs = read.lists.span(r.arcs);
+        for (std::size_t k = 0; k < arcs.size; ++k)
+            read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
+        const IdSpan neighbours = read.lists.span(r.neighbours);
+        for (std::size_t k = 0; k < neighbours.size; ++k)
+            read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
     }
     return true;
 }
@@ -454,59 +486,77 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
     std::vector<ArcRecord> arcRecords(arcs.size());
     std::vector<TriangleRecord> triangleRecords(triangles.size());
     // An edge is listed once at each of its ends: an edge that starts and
-    // ends at one node only once there. Edges come in order, so the last
-    // entry tells whether this edge is already listed.
-    auto listAt = [&](int nodePosition, int arcPosition) {
-        if (nodePosition < 0)
-            return;
-        std::vector<int>& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
-        if (list.empty() || list.back() != arcPosition)
-            list.push_back(arcPosition);
-    };
+    // ends at one node only once there. The lists are counted first, so that
+    // each node's list is one range of the pool, filled in edge order.
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         const TriTopoArc* each = arcs[i];
         ArcRecord& r = arcRecords[i];
         r.start = positionOf(nodePositions, each->getStartNode());
-        listAt(r.start, static_cast<int>(i));
         r.end = positionOf(nodePositions, each->getEndNode());
-        listAt(r.end, static_cast<int>(i));
         r.left = positionOf(trianglePositions, each->getLeftPolygon());
         r.right = positionOf(trianglePositions, each->getRightPolygon());
+        if (r.start >= 0)
+            ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
+        if (r.end >= 0 && r.end != r.start)
+            ++nodeRecords[static_cast<std::size_t>(r.end)].arcs.size;
     }
+    ListPool nodeLists;
+    std::size_t listed = 0;
+    for (NodeRecord& r : nodeRecords) {
+        r.arcs.begin = listed;
+        listed += r.arcs.size;
+        r.arcs.size = 0;
+    }
+    nodeLists.values.resize(listed);
+    auto listAt = [&](int nodePosition, int arcPosition) {
+        ListRange& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
+        nodeLists.values[list.begin + list.size++] = arcPosition;
+    };
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const ArcRecord& r = arcRecords[i];
+        if (r.start >= 0)
+            listAt(r.start, static_cast<int>(i));
+        if (r.end >= 0 && r.end != r.start)
+            listAt(r.end, static_cast<int>(i));
+    }
+    // A triangle holds at most three of each.
+    ListPool triangleLists;
+    triangleLists.values.reserve(9 * triangles.size());
+    auto listOf = [&](ListRange& range, unsigned long long count, auto positionAt) {
+        range.begin = triangleLists.values.size();
+        for (unsigned long long k = 0; k < count; ++k) {
+            const int position = positionAt(k);
+            if (position >= 0)
+                triangleLists.values.push_back(position);
+        }
+        range.size = triangleLists.values.size() - range.begin;
+    };
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         const TriTopoPolygon* each = triangles[i];
         TriangleRecord& r = triangleRecords[i];
-        for (unsigned long long k = 0; k < each->getArcsSize(); ++k) {
-            const int position = positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
-            if (position >= 0)
-                r.arcs.push_back(position);
-        }
-        for (unsigned long long k = 0; k < each->getNodesSize(); ++k) {
-            const int position = positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
-            if (position >= 0)
-                r.nodes.push_back(position);
-        }
-        for (unsigned long long k = 0; k < each->getNeighborPolygonSize(); ++k) {
-            const int position =
-                positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
-            if (position >= 0)
-                r.neighbours.push_back(position);
-        }
+        listOf(r.arcs, each->getArcsSize(), [&](unsigned long long k) {
+            return positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
+        });
+        listOf(r.nodes, each->getNodesSize(), [&](unsigned long long k) {
+            return positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
+        });
+        listOf(r.neighbours, each->getNeighborPolygonSize(), [&](unsigned long long k) {
+            return positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
+        });
     }
 
     LayerWriter nodeWriter(node, kNodeFields);
     LayerWriter arcWriter(arc, kArcFields);
     LayerWriter triangleWriter(triangle, kTriangleFields);
     // Every list is checked before anything is written.
-    if (!listsFit(node, nodeWriter, nodeRecords, N_ArcList, "node", [](const NodeRecord& r) -> const std::vector<int>& {
-            return r.arcs;
-        })
+    if (!listsFit(node, nodeWriter, nodeRecords, N_ArcList, "node",
+                  [&](const NodeRecord& r) { return nodeLists.span(r.arcs); })
         || !listsFit(triangle, triangleWriter, triangleRecords, T_ArcList, "triangle",
-                     [](const TriangleRecord& r) -> const std::vector<int>& { return r.arcs; })
+                     [&](const TriangleRecord& r) { return triangleLists.span(r.arcs); })
         || !listsFit(triangle, triangleWriter, triangleRecords, T_NodeList, "triangle",
-                     [](const TriangleRecord& r) -> const std::vector<int>& { return r.nodes; })
+                     [&](const TriangleRecord& r) { return triangleLists.span(r.nodes); })
         || !listsFit(triangle, triangleWriter, triangleRecords, T_Neighbours, "triangle",
-                     [](const TriangleRecord& r) -> const std::vector<int>& { return r.neighbours; }))
+                     [&](const TriangleRecord& r) { return triangleLists.span(r.neighbours); }))
         return false;
 
     bool ok = true;
@@ -517,7 +567,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  Feature* f = nodeWriter.newFeature(each->getPoint());
                  nodeWriter.setId(f, N_TopoId, static_cast<int>(i));
                  nodeWriter.setId(f, N_Id, each->getID());
-                 nodeWriter.setListText(f, N_ArcList, r.arcs);
+                 nodeWriter.setListText(f, N_ArcList, nodeLists.span(r.arcs));
                  nodeWriter.setReal(f, N_Attribute, each->getAttribute());
                  ++i;
              }) && ok;
@@ -552,18 +602,33 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
              }) && ok;
     }
     if (triangle != nullptr && triangleWriter.writable()) {
+        // As the edges' lines: one polygon per slot of a block, its ring
+        // refilled with the triangle's corners closed at the first (what
+        // toPolygon gives, without a polygon and ring made per triangle).
         std::vector<std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> > polygons;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(triangleWriter, triangleRecords, [&](const TriangleRecord& r) {
-                 if (triangleWriter.pending() == 0)
-                     polygons.clear();
+                 const std::size_t slot = triangleWriter.pending();
+                 if (slot == polygons.size())
+                     polygons.emplace_back(
+                         Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(), true),
+                         &Geometries::GeometryFactory::destoryGeometry);
                  const TriTopoPolygon* each = triangles[i];
-                 polygons.emplace_back(each->toPolygon(), &Geometries::GeometryFactory::destoryGeometry);
-                 Feature* f = triangleWriter.newFeature(static_cast<const Geometries::Geometry*>(polygons.back().get()));
+                 const Geometries::Geometry* geometry = nullptr;
+                 if (each->getNodesSize() == 3) {
+                     Geometries::GeoVectorT<Geometries::Point>& corners = polygons[slot]->getExteriorRing()->getPoints();
+                     corners.clear();
+                     for (unsigned k = 0; k < 4; ++k) {
+                         const Geometries::Point& p = each->getNode(k % 3)->getPoint();
+                         corners.push_back(Geometries::Point(p.getX(), p.getY()));
+                     }
+                     geometry = polygons[slot].get();
+                 }
+                 Feature* f = triangleWriter.newFeature(geometry);
                  triangleWriter.setId(f, T_TopoId, static_cast<int>(i));
-                 triangleWriter.setListText(f, T_ArcList, r.arcs);
-                 triangleWriter.setListText(f, T_NodeList, r.nodes);
-                 triangleWriter.setListText(f, T_Neighbours, r.neighbours);
+                 triangleWriter.setListText(f, T_ArcList, triangleLists.span(r.arcs));
+                 triangleWriter.setListText(f, T_NodeList, triangleLists.span(r.nodes));
+                 triangleWriter.setListText(f, T_Neighbours, triangleLists.span(r.neighbours));
                  triangleWriter.setText(f, T_Flag, each->getFlag() ? "true" : "false");
                  triangleWriter.setId(f, T_Type, static_cast<int>(each->getType()));
                  ++i;

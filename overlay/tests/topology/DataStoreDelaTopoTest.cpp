@@ -11,6 +11,7 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
 
 #include <random>
 
@@ -274,6 +275,66 @@ TEST_F(DataStoreDelaTopoTest, RoundTripKeepsEveryEntityAndLink)
         for (const Variant& value : column(stores.node, "VL_ARCLIST"))
             EXPECT_EQ(value.type(), DataType_String);
     }
+}
+
+// The writer reuses its lines and polygons from block to block: every stored
+// edge and triangle must still carry its own corners, over more than one
+// block, and a triangle without three corners none.
+TEST_F(DataStoreDelaTopoTest, StoredGeometriesAreEachEntitysOwnAcrossBlocks)
+{
+    const std::unique_ptr<DelaunayTopology> topology = scattered(700);
+    ASSERT_GT(topology->getTriTopoPolygonSize(), 1100u);
+    // An incomplete triangle in the middle of a block.
+    TriTopoPolygon* incomplete = TriTopoPolygon::create();
+    topology->addTriTopoPolygonDirectly(incomplete);
+    TriTopoPolygon* last = TriTopoPolygon::create();
+    last->addArc(topology->getTriTopoPolygon(0)->getArc(0));
+    last->addArc(topology->getTriTopoPolygon(0)->getArc(1));
+    last->addArc(topology->getTriTopoPolygon(0)->getArc(2));
+    topology->addTriTopoPolygonDirectly(last);
+    Stores stores;
+    ASSERT_TRUE(createSqlite(stores));
+    ASSERT_TRUE(DataStoreDelaTopo::triTopologyExport(topology.get(), stores.node, stores.arc, stores.triangle))
+        << DataStoreDelaTopo::lastError();
+
+    std::size_t i = 0;
+    stores.triangle->ResetReading();
+    while (Feature* feature = stores.triangle->GetNextFeature()) {
+        ASSERT_LT(i, topology->getTriTopoPolygonSize());
+        const std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> expected(
+            topology->getTriTopoPolygon(i)->toPolygon(), &Geometries::GeometryFactory::destoryGeometry);
+        const Geometries::Geometry* stored = feature->GetGeometry();
+        if (!expected) {
+            EXPECT_EQ(stored, nullptr) << "triangle " << i;
+        } else {
+            ASSERT_NE(stored, nullptr) << "triangle " << i;
+            ASSERT_EQ(stored->getGeometryType(), Geometries::GeometryType_Polygon);
+            const auto& got = static_cast<const Geometries::Polygon*>(stored)->getExteriorRing()->getPoints();
+            const auto& want = expected->getExteriorRing()->getPoints();
+            ASSERT_EQ(got.size(), want.size()) << "triangle " << i;
+            for (std::size_t k = 0; k < want.size(); ++k)
+                EXPECT_TRUE(got[k] == want[k]) << "triangle " << i << " corner " << k;
+        }
+        Feature::DestroyFeature(feature);
+        ++i;
+    }
+    EXPECT_EQ(i, topology->getTriTopoPolygonSize());
+
+    i = 0;
+    stores.arc->ResetReading();
+    while (Feature* feature = stores.arc->GetNextFeature()) {
+        ASSERT_LT(i, topology->getTriTopoArcSize());
+        const TriTopoArc* arc = topology->getTriTopoArc(i);
+        const Geometries::Geometry* stored = feature->GetGeometry();
+        ASSERT_NE(stored, nullptr);
+        const auto& got = static_cast<const Geometries::LineString*>(stored)->getPoints();
+        ASSERT_EQ(got.size(), 2u) << "edge " << i;
+        EXPECT_TRUE(got[0] == arc->getStartNode()->getPoint() && got[1] == arc->getEndNode()->getPoint())
+            << "edge " << i;
+        Feature::DestroyFeature(feature);
+        ++i;
+    }
+    EXPECT_EQ(i, topology->getTriTopoArcSize());
 }
 
 TEST_F(DataStoreDelaTopoTest, EdgeWithBothEndsAtOneNodeIsListedOnceThere)

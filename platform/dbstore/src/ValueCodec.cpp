@@ -146,7 +146,13 @@ bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextC
 {
     if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
         return false;
-    const sqlite3_int64 integer = sqlite3_column_int64(stmt, column);
+    // Integer types only: a text cell asked for its integer is parsed as a
+    // number first, a cost paid for every list read.
+    const bool integral = type == StoreCore::DataType_Character || type == StoreCore::DataType_WCharacter
+        || type == StoreCore::DataType_Boolean || type == StoreCore::DataType_Byte || type == StoreCore::DataType_Int16
+        || type == StoreCore::DataType_Int32 || type == StoreCore::DataType_Int64 || type == StoreCore::DataType_UInt16
+        || type == StoreCore::DataType_UInt32 || type == StoreCore::DataType_UInt64;
+    const sqlite3_int64 integer = integral ? sqlite3_column_int64(stmt, column) : 0;
     switch (type) {
     case StoreCore::DataType_Character:
         value = Variant(static_cast<char>(integer));
@@ -192,6 +198,13 @@ bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextC
     case StoreCore::DataType_CLOB:
     case StoreCore::DataType_Style:
     case StoreCore::DataType_UserType:
+        // A UTF-8 store's text is taken as SQLite holds it (it ends at its
+        // first NUL either way), without two copies on the way.
+        if (codec.isUtf8() && sqlite3_column_type(stmt, column) != SQLITE_BLOB) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            value = Variant(text != nullptr ? text : "");
+            return true;
+        }
         value = Variant(cellText(stmt, column, codec).c_str());
         return true;
     case StoreCore::DataType_WString: {
