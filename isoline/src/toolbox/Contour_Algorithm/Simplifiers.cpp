@@ -36,13 +36,13 @@ bool tooShort(const LineString* line) { return line == nullptr || line->getPoint
 const double kNeverRemoved = std::numeric_limits<double>::infinity();
 
 // The smallest (area, position) of the vertices of a line. Positions are
-// grouped in blocks of consecutive vertices, scanned whole when one of them
-// changes, under a tournament tree of the block minima. A removal changes
-// the removed vertex and its two neighbours, which mostly share a block, so
-// each step touches a few cache lines of areas and one path of a tree that
-// is a sixteenth of the line: unlike a heap over all vertices, whose sift
-// paths run through memory far apart, the cost per step stays nearly flat
-// as lines grow.
+// grouped in blocks of consecutive vertices under a tournament tree of the
+// block minima. A block is scanned again only when its smallest vertex
+// grows (a removed vertex is always the smallest of its block); any other
+// change compares with the block's minimum alone. Each step thus touches a
+// few cache lines of areas and one path of a tree that is a sixteenth of
+// the line: unlike a heap over all vertices, whose sift paths run through
+// memory far apart, the cost per step grows little as lines get longer.
 class SmallestArea {
 public:
     struct Entry {
@@ -59,6 +59,7 @@ public:
         m_tree.assign(2 * m_leaves, Entry{kNeverRemoved, count});
     }
 
+    // The first areas, before build.
     void set(std::size_t vertex, double area) { m_areas[vertex] = area; }
 
     // The whole tree, after the first areas are set.
@@ -70,14 +71,25 @@ public:
             m_tree[node] = smaller(m_tree[2 * node], m_tree[2 * node + 1]);
     }
 
-    // The block of the vertex and its path to the root, after its area
-    // changed (once per block and step is enough; repeats cost a scan).
-    void update(std::size_t vertex)
+    // A new area of the vertex, with its block and the path to the root.
+    void change(std::size_t vertex, double area)
     {
+        const double old = m_areas[vertex];
+        m_areas[vertex] = area;
         const std::size_t block = vertex / kBlock;
         std::size_t node = m_leaves + block;
-        const Entry leaf = scan(block);
-        if (same(m_tree[node], leaf))
+        const Entry current = m_tree[node];
+        Entry leaf{area, vertex};
+        if (current.vertex == vertex) {
+            if (area == old)
+                return;
+            // The smallest vertex grew: another may now be the smallest.
+            if (!(area < old))
+                leaf = scan(block);
+        } else if (!comesBefore(leaf, current)) {
+            return;
+        }
+        if (same(current, leaf))
             return;
         m_tree[node] = leaf;
         for (node /= 2; node >= 1; node /= 2) {
@@ -100,6 +112,10 @@ private:
         return right.area < left.area ? right : left;
     }
     static bool same(const Entry& a, const Entry& b) { return a.vertex == b.vertex && a.area == b.area; }
+    static bool comesBefore(const Entry& a, const Entry& b)
+    {
+        return a.area < b.area || (a.area == b.area && a.vertex < b.vertex);
+    }
 
     Entry scan(std::size_t block) const
     {
@@ -247,14 +263,11 @@ LineString* Contour_Algorithm::simplifyLineUsingGradualAlgorithm(const LineStrin
         const std::size_t left = vertices[k].previous, right = vertices[k].next;
         vertices[left].next = right;
         vertices[right].previous = left;
-        smallest.set(k, kNeverRemoved);
+        smallest.change(k, kNeverRemoved);
         for (std::size_t neighbour : {left, right}) {
             if (neighbour != 0 && neighbour + 1 != n)
-                smallest.set(neighbour, triangle(neighbour));
+                smallest.change(neighbour, triangle(neighbour));
         }
-        smallest.update(k);
-        smallest.update(left);
-        smallest.update(right);
     }
     GeoVectorT<Point> output;
     for (std::size_t k = 0; k < n; k = vertices[k].next)
