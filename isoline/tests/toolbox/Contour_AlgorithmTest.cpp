@@ -180,6 +180,27 @@ TEST(ContourAlgorithmSelfIntersectTest, AgreesWithThePairwiseScanOnRandomLines)
     }
     EXPECT_GT(crossing, 50);
     EXPECT_LT(crossing, 390);
+
+    // Walks of long runs in one quadrant: long monotone chains, whose
+    // envelopes the search halves, with repeated vertices (zero steps)
+    // touching inside a chain and runs that come back across earlier ones.
+    std::uniform_int_distribution<int> step(0, 2), runLength(1, 12), sign(0, 1);
+    int walksCrossing = 0;
+    const int walks = 150;
+    for (int trial = 0; trial < walks; ++trial) {
+        Points points{{0, 0}};
+        const int count = 30 + trial % 90;
+        while (static_cast<int>(points.size()) < count) {
+            const int sx = sign(random) == 0 ? -1 : 1, sy = sign(random) == 0 ? -1 : 1;
+            for (int k = runLength(random); k > 0 && static_cast<int>(points.size()) < count; --k)
+                points.emplace_back(points.back().getX() + sx * step(random), points.back().getY() + sy * step(random));
+        }
+        const bool expected = pairwiseSelfIntersect(points, 1e-9);
+        walksCrossing += expected ? 1 : 0;
+        ASSERT_EQ(Contour_Algorithm::isSelfIntersect(line(points).get(), 1e-9), expected) << "walk " << trial;
+    }
+    EXPECT_GT(walksCrossing, 10);
+    EXPECT_LT(walksCrossing, walks - 10);
 }
 
 TEST(ContourAlgorithmUtilityTest, IdsContoursAndKeyIndices)
@@ -335,6 +356,31 @@ TEST(ContourAlgorithmSimplifierTest, GradualMatchesTheLiteralLoop)
                   literalGradual(points, threshold))
             << "trial " << trial;
     }
+    // Longer lines: the smallest area is looked up over many blocks of
+    // vertices, and a removal changes areas in neighbouring blocks.
+    for (int trial = 0; trial < 16; ++trial) {
+        Points points;
+        const int count = 60 + 25 * trial;
+        for (int k = 0; k < count; ++k)
+            points.emplace_back(coordinate(random), coordinate(random));
+        const double threshold = 1.0 + 0.5 * (trial % 8);
+        ASSERT_EQ(pointsOf(LinePtr(Contour_Algorithm::simplifyLineUsingGradualAlgorithm(line(points).get(), threshold)).get()),
+                  literalGradual(points, threshold))
+            << "long trial " << trial;
+    }
+    // A vertex without coordinates gives its own and its neighbours'
+    // triangles no area: the scan never picks them, and removals elsewhere
+    // go on.
+    Points gap = {{0, 0}, {1, 0.1}, {2, 0}, {3, 0.2}, {4, 0}, {5, 0.1}, {6, 0}, {7, 0.3}, {8, 0}, {9, 0.1}, {10, 0}};
+    gap[5] = Point(std::numeric_limits<double>::quiet_NaN(), 0.0);
+    const Points kept = pointsOf(LinePtr(Contour_Algorithm::simplifyLineUsingGradualAlgorithm(line(gap).get(), 1.0)).get());
+    const Points expectedKept = literalGradual(gap, 1.0);
+    ASSERT_EQ(kept.size(), expectedKept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_TRUE(kept[k] == expectedKept[k] || (std::isnan(kept[k].getX()) && std::isnan(expectedKept[k].getX())))
+            << k;
+    }
+    EXPECT_LT(kept.size(), gap.size());
 }
 
 TEST(ContourAlgorithmSimplifierTest, ImprovedJoinsThePiecesAndShortLinesAreCopied)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -207,27 +208,23 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
     const int count = source->GetFeatureCount(true);
     clearFilters(source.get());
 
-    bool written = true;
-    auto copyFeature = [&](int id) {
-        FeaturePtr feature(source->GetFeature(id));
-        if (feature == nullptr) {
-            written = false;
-            return;
-        }
-        written = insertFeatureCopy(target.get(), feature.get(), feature->GetGeometry()) >= 0 && written;
-    };
-
-    // The ids in reading order; all but the last four (the frame sides) go
+    // The features in reading order, kept from the one pass over the layer
+    // (the chains and copies would otherwise read each piece again), and
+    // their positions by id; all but the last four (the frame sides) go
     // into the topology. A layer without a full frame is copied as it is.
+    std::vector<FeaturePtr> features;
+    std::unordered_map<int, std::size_t> positions;
     std::vector<int> readOrder;
     Algorithm::Topology topology;
     const int pieces = count - kFrameSides;
     while (StoreCore::Feature* read = source->GetNextFeature()) {
-        FeaturePtr feature(read);
+        features.emplace_back(read);
+        const StoreCore::Feature* feature = features.back().get();
         readOrder.push_back(feature->FID());
+        positions.emplace(feature->FID(), features.size() - 1);
         if (static_cast<int>(readOrder.size()) > pieces)
             continue;
-        const Geometries::LineString* line = lineOf(feature.get());
+        const Geometries::LineString* line = lineOf(feature);
         if (line == nullptr)
             continue;
         TopoArc* arc = TopoArc::createArc(const_cast<Geometries::LineString*>(line), false);
@@ -235,6 +232,20 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
         topology.addTopoArc(arc, true, -1, -1);
     }
     source->ResetReading();
+    auto featureOf = [&](int id) -> const StoreCore::Feature* {
+        const auto found = positions.find(id);
+        return found != positions.end() ? features[found->second].get() : nullptr;
+    };
+
+    bool written = true;
+    auto copyFeature = [&](int id) {
+        const StoreCore::Feature* feature = featureOf(id);
+        if (feature == nullptr) {
+            written = false;
+            return;
+        }
+        written = insertFeatureCopy(target.get(), feature, feature->GetGeometry()) >= 0 && written;
+    };
 
     std::set<int> done;
     if (pieces > 0) {
@@ -258,17 +269,16 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
             std::vector<LinePtr> lines;
             Geometries::GeoVectorT<Geometries::LineString*> merging;
             for (int id : chain) {
-                FeaturePtr feature(source->GetFeature(id));
-                const Geometries::LineString* line = lineOf(feature.get());
+                const Geometries::LineString* line = lineOf(featureOf(id));
                 if (line != nullptr) {
                     lines.emplace_back(line->clone());
                     merging.push_back(lines.back().get());
                 }
             }
             LinePtr merged = mergeWithoutLoss(merging);
-            FeaturePtr first(source->GetFeature(chain.front()));
+            const StoreCore::Feature* first = featureOf(chain.front());
             if (merged != nullptr && first != nullptr) {
-                written = insertFeatureCopy(target.get(), first.get(), merged.get()) >= 0 && written;
+                written = insertFeatureCopy(target.get(), first, merged.get()) >= 0 && written;
             } else {
                 // Pieces the merge cannot join into one line keep their own.
                 for (int id : chain)

@@ -8,7 +8,9 @@
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +30,109 @@ using LinePtr = std::unique_ptr<LineString, Geometries::GeometryDestroyer>;
 LineString* copyOf(const LineString* line) { return line != nullptr ? line->clone() : GeometryFactory::createLineString(); }
 
 bool tooShort(const LineString* line) { return line == nullptr || line->getPointsCount() < 3; }
+
+// The area of a vertex that cannot be removed: an end point, a removed
+// vertex or one whose area is not a number.
+const double kNeverRemoved = std::numeric_limits<double>::infinity();
+
+// The smallest (area, position) of the vertices of a line. Positions are
+// grouped in blocks of consecutive vertices under a tournament tree of the
+// block minima. A block is scanned again only when its smallest vertex
+// grows (a removed vertex is always the smallest of its block); any other
+// change compares with the block's minimum alone. Each step thus touches a
+// few cache lines of areas and one path of a tree that is a sixteenth of
+// the line: unlike a heap over all vertices, whose sift paths run through
+// memory far apart, the cost per step grows little as lines get longer.
+class SmallestArea {
+public:
+    struct Entry {
+        double area;
+        std::size_t vertex;
+    };
+
+    explicit SmallestArea(std::size_t count) : m_areas(count, kNeverRemoved)
+    {
+        const std::size_t blocks = (count + kBlock - 1) / kBlock;
+        m_leaves = 1;
+        while (m_leaves < blocks)
+            m_leaves *= 2;
+        m_tree.assign(2 * m_leaves, Entry{kNeverRemoved, count});
+    }
+
+    // The first areas, before build.
+    void set(std::size_t vertex, double area) { m_areas[vertex] = area; }
+
+    // The whole tree, after the first areas are set.
+    void build()
+    {
+        for (std::size_t b = 0; b * kBlock < m_areas.size(); ++b)
+            m_tree[m_leaves + b] = scan(b);
+        for (std::size_t node = m_leaves; node-- > 1;)
+            m_tree[node] = smaller(m_tree[2 * node], m_tree[2 * node + 1]);
+    }
+
+    // A new area of the vertex, with its block and the path to the root.
+    void change(std::size_t vertex, double area)
+    {
+        const double old = m_areas[vertex];
+        m_areas[vertex] = area;
+        const std::size_t block = vertex / kBlock;
+        std::size_t node = m_leaves + block;
+        const Entry current = m_tree[node];
+        Entry leaf{area, vertex};
+        if (current.vertex == vertex) {
+            if (area == old)
+                return;
+            // The smallest vertex grew: another may now be the smallest.
+            if (!(area < old))
+                leaf = scan(block);
+        } else if (!comesBefore(leaf, current)) {
+            return;
+        }
+        if (same(current, leaf))
+            return;
+        m_tree[node] = leaf;
+        for (node /= 2; node >= 1; node /= 2) {
+            const Entry entry = smaller(m_tree[2 * node], m_tree[2 * node + 1]);
+            if (same(m_tree[node], entry))
+                return;
+            m_tree[node] = entry;
+        }
+    }
+
+    const Entry& top() const { return m_tree[1]; }
+
+private:
+    static constexpr std::size_t kBlock = 16;
+
+    // The right entry only when it comes strictly before the left one: the
+    // left holds the lower positions, so ties go to the first.
+    static const Entry& smaller(const Entry& left, const Entry& right)
+    {
+        return right.area < left.area ? right : left;
+    }
+    static bool same(const Entry& a, const Entry& b) { return a.vertex == b.vertex && a.area == b.area; }
+    static bool comesBefore(const Entry& a, const Entry& b)
+    {
+        return a.area < b.area || (a.area == b.area && a.vertex < b.vertex);
+    }
+
+    Entry scan(std::size_t block) const
+    {
+        const std::size_t first = block * kBlock;
+        const std::size_t last = std::min(first + kBlock, m_areas.size());
+        Entry best{m_areas[first], first};
+        for (std::size_t k = first + 1; k < last; ++k) {
+            if (m_areas[k] < best.area)
+                best = Entry{m_areas[k], k};
+        }
+        return best;
+    }
+
+    std::vector<double> m_areas;
+    std::size_t m_leaves = 1;
+    std::vector<Entry> m_tree;
+};
 
 LineString* endPoints(const LineString* line)
 {
@@ -119,91 +224,53 @@ LineString* Contour_Algorithm::simplifyLineUsingGradualAlgorithm(const LineStrin
 {
     if (tooShort(line))
         return copyOf(line);
-    // The vertices stay in a linked list by their original positions, and
-    // the interior ones in a heap ordered by (triangle area, position): among
-    // equal areas the first in line order goes first, as in a scan for the
-    // smallest. The heap is indexed, so a vertex whose area changes moves to
-    // its new place and the heap never holds more than the line.
+    // The vertices stay in a linked list by their original positions; the
+    // smallest (triangle area, position) among the interior ones comes from
+    // a tournament tree, so that among equal areas the first in line order
+    // goes first, as in a scan for the smallest. Each vertex keeps its
+    // coordinates beside its links: the removals jump along the line in
+    // area order, and one record a vertex is one memory access instead of
+    // several on long lines.
     const auto& p = line->getPoints();
     const std::size_t n = p.size();
-    std::vector<std::size_t> previous(n), next(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        previous[k] = k - 1;
-        next[k] = k + 1;
-    }
-    auto triangle = [&](std::size_t k) { return Algorithm::TriTopoPolygon::getTriArea(p[previous[k]], p[k], p[next[k]]); };
-    // Entries carry their area, so that comparisons stay within the heap.
-    struct Entry {
-        double area;
-        std::size_t vertex;
+    struct Vertex {
+        double x, y;
+        std::size_t previous, next;
     };
-    std::vector<Entry> heap;
-    std::vector<std::size_t> slot(n, 0);
-    heap.reserve(n);
-    for (std::size_t k = 1; k + 1 < n; ++k) {
-        slot[k] = heap.size();
-        heap.push_back({triangle(k), k});
-    }
-    auto before = [](const Entry& a, const Entry& b) {
-        return a.area < b.area || (a.area == b.area && a.vertex < b.vertex);
+    std::vector<Vertex> vertices(n);
+    for (std::size_t k = 0; k < n; ++k)
+        vertices[k] = Vertex{p[k].getX(), p[k].getY(), k - 1, k + 1};
+    // An area that is not a number is never below the threshold: such a
+    // vertex stays, as the scan would never pick it.
+    auto triangle = [&](std::size_t k) {
+        const Vertex& a = vertices[vertices[k].previous];
+        const Vertex& b = vertices[k];
+        const Vertex& c = vertices[b.next];
+        const double area =
+            Algorithm::TriTopoPolygon::getTriArea(Point(a.x, a.y), Point(b.x, b.y), Point(c.x, c.y));
+        return std::isnan(area) ? kNeverRemoved : area;
     };
-    auto place = [&](std::size_t at, const Entry& entry) {
-        heap[at] = entry;
-        slot[entry.vertex] = at;
-    };
-    auto siftUp = [&](std::size_t at) {
-        const Entry entry = heap[at];
-        while (at > 0 && before(entry, heap[(at - 1) / 2])) {
-            place(at, heap[(at - 1) / 2]);
-            at = (at - 1) / 2;
-        }
-        place(at, entry);
-    };
-    auto siftDown = [&](std::size_t at) {
-        const Entry entry = heap[at];
-        for (;;) {
-            std::size_t child = 2 * at + 1;
-            if (child >= heap.size())
-                break;
-            if (child + 1 < heap.size() && before(heap[child + 1], heap[child]))
-                ++child;
-            if (!before(heap[child], entry))
-                break;
-            place(at, heap[child]);
-            at = child;
-        }
-        place(at, entry);
-    };
-    for (std::size_t at = heap.size() / 2; at-- > 0;)
-        siftDown(at);
+    SmallestArea smallest(n);
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        smallest.set(k, triangle(k));
+    smallest.build();
 
-    std::size_t count = n;
-    while (count >= 3 && !heap.empty()) {
-        const Entry top = heap.front();
+    for (;;) {
+        const SmallestArea::Entry top = smallest.top();
         if (!(top.area < areaThreshold))
             break;
-        const Entry last = heap.back();
-        heap.pop_back();
-        if (!heap.empty() && last.vertex != top.vertex) {
-            place(0, last);
-            siftDown(0);
-        }
-        --count;
         const std::size_t k = top.vertex;
-        const std::size_t left = previous[k], right = next[k];
-        next[left] = right;
-        previous[right] = left;
+        const std::size_t left = vertices[k].previous, right = vertices[k].next;
+        vertices[left].next = right;
+        vertices[right].previous = left;
+        smallest.change(k, kNeverRemoved);
         for (std::size_t neighbour : {left, right}) {
-            if (neighbour == 0 || neighbour + 1 == n)
-                continue;
-            const std::size_t at = slot[neighbour];
-            heap[at].area = triangle(neighbour);
-            siftUp(at);
-            siftDown(slot[neighbour]);
+            if (neighbour != 0 && neighbour + 1 != n)
+                smallest.change(neighbour, triangle(neighbour));
         }
     }
     GeoVectorT<Point> output;
-    for (std::size_t k = 0; k < n; k = next[k])
+    for (std::size_t k = 0; k < n; k = vertices[k].next)
         output.push_back(p[k]);
     return GeometryFactory::createLineString(output);
 }
