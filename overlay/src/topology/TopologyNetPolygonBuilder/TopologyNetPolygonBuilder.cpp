@@ -544,7 +544,10 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
         visitGroup(source, group, delegateTest && polygonLayer, m_outputPolygons,
                    [&](const Feature* feature, TopoPolygon*, const Geometries::Polygon* shape) {
                        Feature* copy = copyResultFeature(feature, resultSchema, m_sameFeatureSchema);
-                       copy->SetGeometry(shape->clone(), true);
+                       // The face's polygon outlives the copy, which is
+                       // written and destroyed after this block: lent, not
+                       // cloned.
+                       copy->SetGeometryRef(const_cast<Geometries::Polygon*>(shape));
                        written.push_back(copy);
                    },
                    [&]() {
