@@ -84,14 +84,12 @@ bool DataStoreRead::getNextBlock(StoreCoreVectorT<int>& fids, StoreCoreVectorT<F
     if (!m_started)
         resetReading(false);
     while (m_position < m_order.size() && features.empty()) {
+        const size_t begin = m_position;
         const size_t end = std::min(m_order.size(), m_position + static_cast<size_t>(kBlockSize));
-        StoreCoreVectorT<int> wanted;
-        wanted.reserve(end - m_position);
-        for (size_t i = m_position; i < end; ++i)
-            wanted.push_back(m_order[i]);
         m_position = end;
         // Ids that give no feature (deleted, never there) are passed over.
-        for (int fid : wanted) {
+        for (size_t i = begin; i < end; ++i) {
+            const int fid = m_order[i];
             Feature* feature = m_store->GetFeature(fid);
             if (feature == nullptr)
                 continue;

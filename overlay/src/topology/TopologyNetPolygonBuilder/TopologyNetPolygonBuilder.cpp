@@ -96,14 +96,22 @@ template <class Take, class AfterBlock>
 void visitGroup(DataStore* source, const TopologyNetPolygonBuilder::LayerGroup& group, bool delegateTest,
                 PolygonSet& output, Take take, AfterBlock afterBlock)
 {
-    std::map<int, std::vector<TopoPolygon*> > polygonsOf;
+    // (feature id, position in the group), by feature id and then position:
+    // one flat list instead of a list per feature keeps large groups cheap.
+    typedef std::pair<int, std::size_t> Entry;
+    std::vector<Entry> polygonsOf;
+    polygonsOf.reserve(group.fids.size());
+    for (std::size_t k = 0; k < group.fids.size(); ++k)
+        polygonsOf.emplace_back(group.fids[k], k);
+    std::sort(polygonsOf.begin(), polygonsOf.end());
+    const auto firstOf = [&polygonsOf](int fid) {
+        return std::lower_bound(polygonsOf.begin(), polygonsOf.end(), Entry(fid, 0));
+    };
+    // Each feature once, in the order of its first face.
     StoreCoreVectorT<int> selection;
-    for (std::size_t k = 0; k < group.fids.size(); ++k) {
-        std::vector<TopoPolygon*>& list = polygonsOf[group.fids[k]];
-        if (list.empty())
+    for (std::size_t k = 0; k < group.fids.size(); ++k)
+        if (firstOf(group.fids[k])->second == k)
             selection.push_back(group.fids[k]);
-        list.push_back(group.polygons[k]);
-    }
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(source);
@@ -115,12 +123,11 @@ void visitGroup(DataStore* source, const TopologyNetPolygonBuilder::LayerGroup& 
         for (Feature* feature : features) {
             if (feature == nullptr || feature->GetGeometry() == nullptr)
                 continue;
-            auto found = polygonsOf.find(feature->FID());
-            if (found == polygonsOf.end())
-                continue;
+            const int fid = feature->FID();
             bool pointsMade = false;
             std::vector<Geometries::Point> points;
-            for (TopoPolygon* polygon : found->second) {
+            for (auto at = firstOf(fid); at != polygonsOf.end() && at->first == fid; ++at) {
+                TopoPolygon* polygon = group.polygons[at->second];
                 if (output.count(polygon) != 0)
                     continue;
                 const Geometries::Polygon* shape = areaPolygon(polygon);
@@ -537,7 +544,10 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
         visitGroup(source, group, delegateTest && polygonLayer, m_outputPolygons,
                    [&](const Feature* feature, TopoPolygon*, const Geometries::Polygon* shape) {
                        Feature* copy = copyResultFeature(feature, resultSchema, m_sameFeatureSchema);
-                       copy->SetGeometry(shape->clone(), true);
+                       // The face's polygon outlives the copy, which is
+                       // written and destroyed after this block: lent, not
+                       // cloned.
+                       copy->SetGeometryRef(const_cast<Geometries::Polygon*>(shape));
                        written.push_back(copy);
                    },
                    [&]() {

@@ -92,16 +92,20 @@ public:
     bool run(const TopoPolygonVector& polygons, std::vector<LayerGroup>& groups);
 
 private:
-    // A candidate feature as read from its source layer.
+    // A candidate feature as read from its source layer. Most candidates
+    // are only looked up by envelope: the grid copy and the prepared form
+    // are made on first use.
     struct Candidate {
         GeometryPtr world;
         Envelope worldEnvelope;
         double worldArea = 0.0;
-        GeometryPtr pixel;
-        double pixelArea = 0.0;
+        mutable GeometryPtr pixel;
+        mutable double pixelArea = 0.0;
         // The pixel grid is too coarse for it.
-        bool small = false;
-        PreparedPtr prepared;
+        mutable bool small = false;
+        mutable bool pixelMade = false;
+        mutable PreparedPtr prepared;
+        mutable bool preparedMade = false;
     };
     // A candidate's share of one face.
     struct Share {
@@ -129,6 +133,9 @@ private:
     bool computeShare(Face& face, const Key& key, Share& share);
     bool isOutputPolygon(const Share& share, const Face& face) const;
     const Candidate* candidate(const Key& key) const;
+    // The candidate's copy on the pixel grid, with its area and size test.
+    const Candidate& withPixel(const Candidate& entry) const;
+    const PreparedGeometry* preparedOf(const Candidate& entry) const;
     // The indexed candidates whose envelopes hold the point, in the
     // index's order.
     std::vector<Geometry*> hitsAt(const Geometries::Point& point);
@@ -166,6 +173,30 @@ TopologyNetPolygonBuilder::UnCertaintySearch::candidate(const Key& key) const
 {
     auto found = m_candidates.find(key);
     return found != m_candidates.end() && found->second.world != nullptr ? &found->second : nullptr;
+}
+
+const TopologyNetPolygonBuilder::UnCertaintySearch::Candidate&
+TopologyNetPolygonBuilder::UnCertaintySearch::withPixel(const Candidate& entry) const
+{
+    if (!entry.pixelMade) {
+        entry.pixelMade = true;
+        entry.pixel.reset(entry.world->clone());
+        m_b.m_coorTransform->transform(entry.pixel.get(), true);
+        entry.pixelArea = areaOf(entry.pixel.get());
+        const double worldEnvelopeArea = entry.worldEnvelope.getAera();
+        const double pixelEnvelopeArea = entry.pixel->getEnvelope().getAera();
+        entry.small = worldEnvelopeArea > 0.0 && pixelEnvelopeArea * m_pixelArea / worldEnvelopeArea > 2.0;
+    }
+    return entry;
+}
+
+const PreparedGeometry* TopologyNetPolygonBuilder::UnCertaintySearch::preparedOf(const Candidate& entry) const
+{
+    if (!entry.preparedMade) {
+        entry.preparedMade = true;
+        entry.prepared.reset(GeometryPreparedAlgo::create(entry.world.get()));
+    }
+    return entry.prepared.get();
 }
 
 void TopologyNetPolygonBuilder::UnCertaintySearch::prepareFilterAndGrid(const TopoPolygonVector& polygons)
@@ -258,7 +289,6 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::set
     const std::set<int> polygonLayers = m_b.getPolygonLyrs();
     DataStore* lastRead = nullptr;
     m_tree.reset(CartoKernel::GeometryRTree::create());
-    const bool prepare = m_b.m_unCertaintyUseDelegatePoint || (m_b.m_unCertaintyLayerIDRule & kRuleLastResortPoint) != 0;
     for (auto first = keys.begin(); first != keys.end();) {
         const int layerId = first->first;
         StoreCoreVectorT<int> fids;
@@ -288,14 +318,10 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::set
                 entry.world.reset(feature->GetGeometry()->clone());
                 entry.worldEnvelope = entry.world->getEnvelope();
                 entry.worldArea = areaOf(entry.world.get());
-                entry.pixel.reset(feature->GetGeometry()->clone());
-                m_b.m_coorTransform->transform(entry.pixel.get(), true);
-                entry.pixelArea = areaOf(entry.pixel.get());
-                const double worldEnvelopeArea = entry.worldEnvelope.getAera();
-                const double pixelEnvelopeArea = entry.pixel->getEnvelope().getAera();
-                entry.small = worldEnvelopeArea > 0.0 && pixelEnvelopeArea * m_pixelArea / worldEnvelopeArea > 2.0;
-                if (prepare)
-                    entry.prepared.reset(GeometryPreparedAlgo::create(entry.world.get()));
+                entry.pixel.reset();
+                entry.pixelMade = false;
+                entry.prepared.reset();
+                entry.preparedMade = false;
             }
         }
     }
@@ -381,7 +407,7 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByDelegatePoint(const G
         if (hit.first.first < 0)
             continue;
         const Candidate* found = candidate(hit.first);
-        if (found != nullptr && GeometryPreparedAlgo::preparedcontains(found->prepared.get(), point.get())) {
+        if (found != nullptr && GeometryPreparedAlgo::preparedcontains(preparedOf(*found), point.get())) {
             assigned = hit.first;
             return true;
         }
@@ -401,7 +427,7 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByLastResort(const Geom
         if (!m_tree->search(geometry, fid, layerId))
             continue;
         const Candidate* found = candidate(Key(layerId, fid));
-        if (found != nullptr && GeometryPreparedAlgo::preparedcontains(found->prepared.get(), point.get())) {
+        if (found != nullptr && GeometryPreparedAlgo::preparedcontains(preparedOf(*found), point.get())) {
             assigned = Key(layerId, fid);
             return true;
         }
@@ -427,7 +453,7 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::computeShare(Face& face, cons
         worldShare(intersection, candidateArea);
     } else {
         m_pixelOperator->clearPolygon(PolygonSetOperator::Subject);
-        m_pixelOperator->addGeometry(found->pixel.get(), PolygonSetOperator::Subject, 0);
+        m_pixelOperator->addGeometry(withPixel(*found).pixel.get(), PolygonSetOperator::Subject, 0);
         GeometryPtr common(m_pixelOperator->execute(PolygonSetOperator::Intersection));
         intersection = areaOf(common.get());
         candidateArea = found->pixelArea;
@@ -479,7 +505,7 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometri
     bool anySmall = false;
     for (const Key& key : keys) {
         const Candidate* found = candidate(key);
-        anySmall = anySmall || (found != nullptr && found->small);
+        anySmall = anySmall || (found != nullptr && withPixel(*found).small);
     }
     // Faces the grid would distort (too small for its pixels, or beside a
     // small candidate) are measured in world coordinates.

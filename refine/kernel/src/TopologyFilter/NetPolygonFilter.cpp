@@ -198,14 +198,23 @@ void NetPolygonFilter::buildEntityInfo()
 void NetPolygonFilter::buildArcMap()
 {
     // Each arc's identity is computed once however many polygons share it.
+    // Sized for every arc up front: rehashing a map of many thousand arcs
+    // costs more than the lookups.
+    std::size_t arcs = 0;
+    for (const TopoPolygon* polygon : m_polygons)
+        arcs += polygon != nullptr ? polygon->getTopoArcs().size() : 0;
+    m_arcIdentities.reserve(arcs);
     for (const TopoPolygon* polygon : m_polygons) {
         if (polygon == nullptr)
             continue;
         for (const TopoArc* arc : polygon->getTopoArcs()) {
-            if (arc == nullptr || m_arcIdentities.count(arc) != 0)
+            if (arc == nullptr)
+                continue;
+            const auto inserted = m_arcIdentities.try_emplace(arc);
+            if (!inserted.second)
                 continue;
             const TopologyArcFilter::ArcIdentity identity = TopologyArcFilter::getTopoArcInfo(arc, true);
-            m_arcIdentities.emplace(arc, Identity(identity.begin(), identity.end()));
+            inserted.first->second.assign(identity.begin(), identity.end());
         }
     }
 }
