@@ -472,48 +472,58 @@ Build buildParts(int shapeType, const Geometry& geometry, ShapeParts& parts)
     }
 }
 
-void putInt32(std::vector<unsigned char>& out, uint32_t value, bool bigEndian)
+unsigned char* putInt32(unsigned char* at, uint32_t value, bool bigEndian)
 {
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (bigEndian ? 24 - 8 * i : 8 * i)));
+        *at++ = static_cast<unsigned char>(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+    return at;
 }
 
-void putDouble(std::vector<unsigned char>& out, double value)
+unsigned char* putDouble(unsigned char* at, double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
     for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+        *at++ = static_cast<unsigned char>(bits >> (8 * i));
+    return at;
 }
 
-// The bytes of a two-dimensional record as the format lays it out: the
-// header (record number and content length in 16-bit words, big-endian),
-// the shape type, for all but points the box, then the part starts and the
-// vertices (little-endian).
-void plainRecordBytes(int fid, const SHPObject& object, std::vector<unsigned char>& out)
+// The bytes after the record header of a two-dimensional record.
+uint32_t plainContentBytes(const SHPObject& object)
 {
-    out.clear();
-    const int type = object.nSHPType;
     const uint32_t vertices = static_cast<uint32_t>(object.nVertices);
-    const uint32_t parts = hasParts(type) ? static_cast<uint32_t>(object.nParts) : 0;
-    const uint32_t content = type == SHPT_POINT        ? 20
-                             : type == SHPT_MULTIPOINT ? 40 + 16 * vertices
-                                                       : 44 + 4 * parts + 16 * vertices;
-    putInt32(out, static_cast<uint32_t>(fid) + 1, true);
-    putInt32(out, content / 2, true);
-    putInt32(out, static_cast<uint32_t>(type), false);
+    switch (object.nSHPType) {
+    case SHPT_POINT:
+        return 20;
+    case SHPT_MULTIPOINT:
+        return 40 + 16 * vertices;
+    default:
+        return 44 + 4 * static_cast<uint32_t>(object.nParts) + 16 * vertices;
+    }
+}
+
+// The bytes of a two-dimensional record as the format lays it out, content
+// bytes after the header: the header (record number and content length in
+// 16-bit words, big-endian), the shape type, for all but points the box,
+// then the part starts and the vertices (little-endian).
+void putPlainRecord(int fid, const SHPObject& object, uint32_t content, unsigned char* at)
+{
+    const int type = object.nSHPType;
+    at = putInt32(at, static_cast<uint32_t>(fid) + 1, true);
+    at = putInt32(at, content / 2, true);
+    at = putInt32(at, static_cast<uint32_t>(type), false);
     if (type != SHPT_POINT) {
         for (double value : {object.dfXMin, object.dfYMin, object.dfXMax, object.dfYMax})
-            putDouble(out, value);
+            at = putDouble(at, value);
         if (hasParts(type))
-            putInt32(out, parts, false);
-        putInt32(out, vertices, false);
-        for (uint32_t i = 0; i < parts; ++i)
-            putInt32(out, static_cast<uint32_t>(object.panPartStart[i]), false);
+            at = putInt32(at, static_cast<uint32_t>(object.nParts), false);
+        at = putInt32(at, static_cast<uint32_t>(object.nVertices), false);
+        for (int i = 0; hasParts(type) && i < object.nParts; ++i)
+            at = putInt32(at, static_cast<uint32_t>(object.panPartStart[i]), false);
     }
-    for (uint32_t i = 0; i < vertices; ++i) {
-        putDouble(out, object.padfX[i]);
-        putDouble(out, object.padfY[i]);
+    for (int i = 0; i < object.nVertices; ++i) {
+        at = putDouble(at, object.padfX[i]);
+        at = putDouble(at, object.padfY[i]);
     }
 }
 
@@ -546,18 +556,23 @@ bool ShapeRecordWriter::sameShape(SHPHandle shp, int fid, const Geometry* geomet
     SHPObject object;
     if (buildParts(shp->nShapeType, *geometry, parts) != Build::Parts || !plainObject(shp->nShapeType, parts, object))
         return false;
-    thread_local std::vector<unsigned char> expected;
-    thread_local std::vector<unsigned char> stored;
-    plainRecordBytes(fid, object, expected);
     // A record of another length (one rewritten in place by a shorter one)
     // would get the length of the new record.
-    if (static_cast<size_t>(shp->panRecSize[fid]) + 8 != expected.size())
+    const uint32_t content = plainContentBytes(object);
+    if (shp->panRecSize[fid] != content)
         return false;
-    stored.resize(expected.size());
+    const size_t size = static_cast<size_t>(content) + 8;
+    thread_local std::vector<unsigned char> buffer;
+    std::vector<unsigned char>& bytes = buffer;
+    if (bytes.size() < 2 * size)
+        bytes.resize(2 * size);
+    unsigned char* expected = bytes.data();
+    unsigned char* stored = expected + size;
+    putPlainRecord(fid, object, content, expected);
     if (shp->sHooks.FSeek(shp->fpSHP, shp->panRecOffset[fid], SEEK_SET) != 0 ||
-        shp->sHooks.FRead(stored.data(), stored.size(), 1, shp->fpSHP) != 1)
+        shp->sHooks.FRead(stored, size, 1, shp->fpSHP) != 1)
         return false;
-    return stored == expected;
+    return std::memcmp(stored, expected, size) == 0;
 }
 
 int ShapeRecordWriter::writeFeature(SHPHandle shp, DBFHandle dbf, const FeatureSchema* layerSchema,

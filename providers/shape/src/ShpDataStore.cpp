@@ -922,9 +922,13 @@ void ShpDataStore::ResetReading()
     if (!m_connection || !m_connection->GetAccessUpdate())
         return;
     if (m_modified) {
+        const bool shapesWritten = m_shapesModified;
         if (!SyncToDisk())
             WriteFailures::count();
-        if (m_updateIndex && m_spatialIndex)
+        // Edits of values alone leave the ".shp" and the tree as the index
+        // file describes them: it is not written again.
+        if (m_updateIndex && m_spatialIndex &&
+            (shapesWritten || m_spatialIndex->FileBehind() || m_spatialIndex->SaveIsOwed()))
             m_spatialIndex->ApplyPending(true);
         if (m_attributesModified)
             ClearArributeInMemory();
