@@ -502,9 +502,9 @@ uint32_t plainContentBytes(const SHPObject& object)
     }
 }
 
-// The bytes of a two-dimensional record as the format lays it out, content
-// bytes after the header: the header (record number and content length in
-// 16-bit words, big-endian), the shape type, for all but points the box,
+// The bytes of a two-dimensional record (content bytes after its header)
+// as the format lays it out: the header (record number and content length
+// in 16-bit words, big-endian), the shape type, for all but points the box,
 // then the part starts and the vertices (little-endian).
 void putPlainRecord(int fid, const SHPObject& object, uint32_t content, unsigned char* at)
 {
