@@ -11,7 +11,9 @@
 //   "SELECT t.K, s.V FROM t LEFT JOIN s ON t.K = s.K", writing a new
 //   shapefile.
 // The ratio of the two and the growth from 10,000 to 100,000 records are
-// read off the times.
+// read off the times. BM_DataFusionUpdateIntoKey also writes K itself (2,000
+// and 20,000 records): its growth shows whether each write keeps the
+// attribute cache or makes the next query fill it again.
 
 #include "../common/ScratchFolder.h"
 
@@ -115,7 +117,10 @@ ShpDataStore* open(const std::filesystem::path& path, const char* layer, ShpConn
     return store;
 }
 
-void BM_DataFusionUpdateByKey(benchmark::State& state)
+// dataUpdate keyed on K copying s.V and s.K into t: writing the key field
+// itself makes it write each source record's matches before the next key
+// query, so the attribute cache must follow every write.
+void updateByKey(benchmark::State& state, bool intoKey)
 {
     const int records = static_cast<int>(state.range(0));
     const std::filesystem::path from = pair(records);
@@ -132,6 +137,8 @@ void BM_DataFusionUpdateByKey(benchmark::State& state)
         keys.push_back("K");
         StoreCoreVectorT<const char*> fields;
         fields.push_back("V");
+        if (intoKey)
+            fields.push_back("K");
         if (!OverlayOps::DataFusion::dataUpdate(target, source, keys, keys, fields, fields))
             state.SkipWithError("dataUpdate failed");
         target->Dispose();
@@ -141,7 +148,18 @@ void BM_DataFusionUpdateByKey(benchmark::State& state)
     }
     state.counters["records"] = records;
 }
+
+void BM_DataFusionUpdateByKey(benchmark::State& state)
+{
+    updateByKey(state, false);
+}
 BENCHMARK(BM_DataFusionUpdateByKey)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DataFusionUpdateIntoKey(benchmark::State& state)
+{
+    updateByKey(state, true);
+}
+BENCHMARK(BM_DataFusionUpdateIntoKey)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef VEL_BENCH_GDAL
 void BM_GdalSqliteLeftJoin(benchmark::State& state)

@@ -35,6 +35,12 @@ LinearRing* closeHull(GeoVectorT<Point>& hull)
     return GeometryFactory::createLinearRing(std::move(hull));
 }
 
+void appendPoints(const LinearRing& ring, GeoVectorT<const Point*>& points)
+{
+    for (std::uint64_t i = 0; i < ring.getPointsCount(); ++i)
+        points.push_back(&ring.getPoint(i));
+}
+
 Polygon* polygonOf(LinearRing* ring)
 {
     return ring == nullptr ? nullptr : GeometryFactory::createPolygon(ring, true);
@@ -56,7 +62,24 @@ LinearRing* GeoConvexHull::ConvexHull(const Geometries::Geometry* geometry)
     if (geometry == nullptr)
         return nullptr;
     GeoVectorT<const Point*> points;
-    GeometryUtil::getPoint(geometry, points, false);
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        // The points of its rings, gathered in the order the general walk
+        // gives them without its lists of parts (a polygon per feature is
+        // the common case of callers that measure layers).
+        const Polygon* polygon = static_cast<const Polygon*>(geometry);
+        const LinearRing* exterior = polygon->getExteriorRing();
+        std::size_t count = exterior != nullptr ? exterior->getPointsCount() : 0;
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            count += polygon->getInteriorRing(i) != nullptr ? polygon->getInteriorRing(i)->getPointsCount() : 0;
+        points.reserve(count);
+        if (exterior != nullptr)
+            appendPoints(*exterior, points);
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            if (polygon->getInteriorRing(i) != nullptr)
+                appendPoints(*polygon->getInteriorRing(i), points);
+    } else {
+        GeometryUtil::getPoint(geometry, points, false);
+    }
     if (points.empty())
         return nullptr;
     GeoVectorT<Point> hull;

@@ -248,6 +248,21 @@ void ShapeAttributeCache::indexColumnsOf(const char* condition)
     }
 }
 
+bool ShapeAttributeCache::update(Feature& row)
+{
+    if (m_table == nullptr || !m_filled)
+        return false;
+    const std::string heldError = LastError::text();
+    if (m_table->UpdateFeature(&row))
+        return true;
+    // The edit itself went into the layer: the copy is no longer its copy,
+    // which is no failure of the edit.
+    LastError::set(heldError);
+    m_error = m_table->GetLastError() != nullptr ? m_table->GetLastError() : "a row cannot be updated";
+    clear();
+    return false;
+}
+
 void ShapeAttributeCache::clear()
 {
     m_filled = false;

@@ -16,6 +16,7 @@ class SQLiteGeneralDataStore;
 
 namespace StoreCore {
 
+class Feature;
 class FeatureSchema;
 class GeneralDataStore;
 
@@ -55,6 +56,13 @@ public:
     bool query(const char* condition, std::vector<int>& ids);
     // Empties the table; the next query fills it again.
     void clear();
+    // Puts a record's attributes (a feature of the layer schema read from
+    // the table, its FID set) into its row of a filled table, so that an
+    // edit of values need not empty the copy. A row that cannot be written
+    // empties the table (lastError says why) and gives false.
+    bool update(Feature& row);
+
+    bool filled() const { return m_filled; }
 
     bool exists() const { return m_table != nullptr; }
     const std::string& lastError() const { return m_error; }

@@ -82,7 +82,7 @@ public:
 
     size_t read(void* data, size_t bytes)
     {
-        if (!flush())
+        if (m_failed)
             return 0;
         char* out = static_cast<char*>(data);
         size_t done = 0;
@@ -96,6 +96,10 @@ public:
                 continue;
             }
             const size_t left = bytes - done;
+            // Only bytes read from the disk need the pending run written
+            // first: the cache already shows every written byte it holds.
+            if (!flushOverlapping(at, std::max(left, READ_CACHE)))
+                break;
             if (left >= READ_CACHE) {
                 const ssize_t got = readAt(out + done, left, at);
                 if (got <= 0)
@@ -157,6 +161,16 @@ public:
         const bool written = writeAt(m_pending.data(), m_pendingLength, m_pendingStart);
         m_pendingLength = 0;
         return written;
+    }
+
+    // Writes the pending run when it meets the bytes from at on; a record
+    // rewritten in place and the next one read from the cache then share
+    // one write of the whole run instead of one each.
+    bool flushOverlapping(uint64_t at, size_t bytes)
+    {
+        if (m_pendingLength == 0 || at >= m_pendingStart + m_pendingLength || m_pendingStart >= at + bytes)
+            return true;
+        return flush();
     }
 
     bool failed() const { return m_failed; }

@@ -17,7 +17,9 @@
 
 #include <IO/StringConvert.h>
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,38 +77,45 @@ bool hasParts(int shapeType)
     return shapeType == SHPT_ARC || shapeType == SHPT_POLYGON;
 }
 
-int writeObject(SHPHandle shp, int fid, int shapeType, ShapeParts& parts)
+// A two-dimensional record with vertices (and, for lines and polygons,
+// parts from the first vertex on) is handed to shapelib over the buffers
+// themselves: the object SHPCreateObject would make holds the same values
+// (zero Z and M, ring part types), only copied. False for any other record.
+bool plainObject(int shapeType, ShapeParts& parts, SHPObject& object)
 {
     const int partCount = static_cast<int>(parts.starts.size());
     const int vertexCount = static_cast<int>(parts.x.size());
-    // A two-dimensional record with vertices (and, for lines and polygons,
-    // parts from the first vertex on) is handed to shapelib over the
-    // buffers themselves: the object SHPCreateObject would make holds the
-    // same values (zero Z and M, ring part types), only copied.
-    if (isPlainType(shapeType) && vertexCount > 0 &&
-        (hasParts(shapeType) ? partCount > 0 && parts.starts[0] == 0 : partCount == 0)) {
-        if (parts.zeros.size() < parts.x.size())
-            parts.zeros.resize(parts.x.size(), 0.0);
-        if (parts.ringTypes.size() < parts.starts.size())
-            parts.ringTypes.resize(parts.starts.size(), SHPP_RING);
-        SHPObject object;
-        std::memset(&object, 0, sizeof(object));
-        object.nSHPType = shapeType;
-        object.nShapeId = -1;
-        if (hasParts(shapeType)) {
-            object.nParts = partCount;
-            object.panPartStart = parts.starts.data();
-            object.panPartType = parts.ringTypes.data();
-        }
-        object.nVertices = vertexCount;
-        object.padfX = parts.x.data();
-        object.padfY = parts.y.data();
-        object.padfZ = parts.zeros.data();
-        object.padfM = parts.zeros.data();
-        object.bMeasureIsUsed = 0;
-        SHPComputeExtents(&object);
-        return SHPWriteObject(shp, fid, &object);
+    if (!isPlainType(shapeType) || vertexCount == 0 ||
+        !(hasParts(shapeType) ? partCount > 0 && parts.starts[0] == 0 : partCount == 0))
+        return false;
+    if (parts.zeros.size() < parts.x.size())
+        parts.zeros.resize(parts.x.size(), 0.0);
+    if (parts.ringTypes.size() < parts.starts.size())
+        parts.ringTypes.resize(parts.starts.size(), SHPP_RING);
+    std::memset(&object, 0, sizeof(object));
+    object.nSHPType = shapeType;
+    object.nShapeId = -1;
+    if (hasParts(shapeType)) {
+        object.nParts = partCount;
+        object.panPartStart = parts.starts.data();
+        object.panPartType = parts.ringTypes.data();
     }
+    object.nVertices = vertexCount;
+    object.padfX = parts.x.data();
+    object.padfY = parts.y.data();
+    object.padfZ = parts.zeros.data();
+    object.padfM = parts.zeros.data();
+    object.bMeasureIsUsed = 0;
+    SHPComputeExtents(&object);
+    return true;
+}
+
+int writeObject(SHPHandle shp, int fid, int shapeType, ShapeParts& parts)
+{
+    SHPObject plain;
+    if (plainObject(shapeType, parts, plain))
+        return SHPWriteObject(shp, fid, &plain);
+    const int partCount = static_cast<int>(parts.starts.size());
     SHPObject* object = SHPCreateObject(shapeType, -1, partCount, partCount ? parts.starts.data() : nullptr, nullptr,
                                         static_cast<int>(parts.x.size()), parts.x.data(), parts.y.data(), nullptr,
                                         nullptr);
@@ -263,6 +272,33 @@ int rightAlignedDigits(long long value, int width, char* out, size_t size)
     return length;
 }
 
+// What shapelib writes for a number in an "N" or "F" column of the width
+// and decimals, "%<width>.<decimals>f", when it fits: the digits as printf
+// gives them (std::to_chars with a precision rounds as printf does, in a
+// fraction of its time), right-aligned with spaces. False for a number that
+// needs more than width characters, is not finite or goes to a column wider
+// than any numeric column in use (shapelib caps the width of its own text),
+// which shapelib's own formatting handles.
+bool fixedDigits(double value, int width, int decimals, char* out, size_t size)
+{
+    constexpr int kWidestColumn = 64;
+    if (!std::isfinite(value) || width <= 0 || width > kWidestColumn || decimals < 0 ||
+        static_cast<size_t>(width) >= size)
+        return false;
+    char digits[512];
+    const std::to_chars_result made =
+        std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals);
+    if (made.ec != std::errc())
+        return false;
+    const int length = static_cast<int>(made.ptr - digits);
+    if (length > width)
+        return false;
+    std::memset(out, ' ', static_cast<size_t>(width - length));
+    std::memcpy(out + (width - length), digits, static_cast<size_t>(length));
+    out[width] = '\0';
+    return true;
+}
+
 bool parseWholeNumber(const std::string& text, double& value)
 {
     const char* begin = text.c_str();
@@ -375,68 +411,168 @@ bool isRoleColumn(const FeatureSchema& schema, const Field& field)
 
 }  // namespace
 
-int ShapeRecordWriter::writeShape(SHPHandle shp, int fid, const Geometry* geometry)
-{
-    if (!shp || fid < -1 || fid >= shp->nRecords)
-        return -1;
-    if (!geometry)
-        return writeNullShape(shp, fid);
+namespace {
 
-    const GeometryType type = geometry->getGeometryType();
-    thread_local ShapeParts parts;
+enum class Build { Parts, NullShape, Refused };
+
+// The parts of the record a geometry becomes in a file of the shape type;
+// a polygon without rings becomes a null shape.
+Build buildParts(int shapeType, const Geometry& geometry, ShapeParts& parts)
+{
+    const GeometryType type = geometry.getGeometryType();
     parts.clear();
-    switch (shapeClass(shp->nShapeType)) {
+    switch (shapeClass(shapeType)) {
     case PointClass:
         if (type != GeometryType_Point)
-            return -1;
-        parts.add(*static_cast<const Point*>(geometry));
-        break;
+            return Build::Refused;
+        parts.add(static_cast<const Point&>(geometry));
+        return Build::Parts;
     case MultiPointClass: {
         if (type != GeometryType_MultiPoint)
-            return -1;
-        const GeometryCollection& members = *static_cast<const GeometryCollection*>(geometry);
+            return Build::Refused;
+        const GeometryCollection& members = static_cast<const GeometryCollection&>(geometry);
         for (uint64_t i = 0; i < members.getCount(); ++i) {
             if (members.getGeometry(i))
                 parts.add(*static_cast<const Point*>(members.getGeometry(i)));
         }
-        break;
+        return Build::Parts;
     }
     case ArcClass:
         if (type == GeometryType_LineString || type == GeometryType_LinearRing) {
-            parts.addLine(*static_cast<const LineString*>(geometry), false);
+            parts.addLine(static_cast<const LineString&>(geometry), false);
         } else if (type == GeometryType_MultiLineString) {
-            const GeometryCollection& members = *static_cast<const GeometryCollection*>(geometry);
+            const GeometryCollection& members = static_cast<const GeometryCollection&>(geometry);
             for (uint64_t i = 0; i < members.getCount(); ++i) {
                 const LineString* line = static_cast<const LineString*>(members.getGeometry(i));
                 if (line && !line->isEmpty())
                     parts.addLine(*line, false);
             }
             if (parts.starts.empty())
-                return -1;
+                return Build::Refused;
         } else {
-            return -1;
+            return Build::Refused;
         }
-        break;
+        return Build::Parts;
     case PolygonClass:
         if (type == GeometryType_Polygon) {
-            addPolygonRings(*static_cast<const Polygon*>(geometry), parts);
+            addPolygonRings(static_cast<const Polygon&>(geometry), parts);
         } else if (type == GeometryType_MultiPolygon || type == GeometryType_GeometryCollection) {
-            const GeometryCollection& members = *static_cast<const GeometryCollection*>(geometry);
+            const GeometryCollection& members = static_cast<const GeometryCollection&>(geometry);
             for (uint64_t i = 0; i < members.getCount(); ++i) {
                 const Geometry* member = members.getGeometry(i);
                 if (member && member->getGeometryType() == GeometryType_Polygon)
                     addPolygonRings(*static_cast<const Polygon*>(member), parts);
             }
         } else {
-            return -1;
+            return Build::Refused;
         }
-        if (parts.starts.empty())
-            return writeNullShape(shp, fid);
-        break;
+        return parts.starts.empty() ? Build::NullShape : Build::Parts;
+    default:
+        return Build::Refused;
+    }
+}
+
+unsigned char* putInt32(unsigned char* at, uint32_t value, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        *at++ = static_cast<unsigned char>(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+    return at;
+}
+
+unsigned char* putDouble(unsigned char* at, double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    for (int i = 0; i < 8; ++i)
+        *at++ = static_cast<unsigned char>(bits >> (8 * i));
+    return at;
+}
+
+// The bytes after the record header of a two-dimensional record.
+uint32_t plainContentBytes(const SHPObject& object)
+{
+    const uint32_t vertices = static_cast<uint32_t>(object.nVertices);
+    switch (object.nSHPType) {
+    case SHPT_POINT:
+        return 20;
+    case SHPT_MULTIPOINT:
+        return 40 + 16 * vertices;
+    default:
+        return 44 + 4 * static_cast<uint32_t>(object.nParts) + 16 * vertices;
+    }
+}
+
+// The bytes of a two-dimensional record (content bytes after its header)
+// as the format lays it out: the header (record number and content length
+// in 16-bit words, big-endian), the shape type, for all but points the box,
+// then the part starts and the vertices (little-endian).
+void putPlainRecord(int fid, const SHPObject& object, uint32_t content, unsigned char* at)
+{
+    const int type = object.nSHPType;
+    at = putInt32(at, static_cast<uint32_t>(fid) + 1, true);
+    at = putInt32(at, content / 2, true);
+    at = putInt32(at, static_cast<uint32_t>(type), false);
+    if (type != SHPT_POINT) {
+        for (double value : {object.dfXMin, object.dfYMin, object.dfXMax, object.dfYMax})
+            at = putDouble(at, value);
+        if (hasParts(type))
+            at = putInt32(at, static_cast<uint32_t>(object.nParts), false);
+        at = putInt32(at, static_cast<uint32_t>(object.nVertices), false);
+        for (int i = 0; hasParts(type) && i < object.nParts; ++i)
+            at = putInt32(at, static_cast<uint32_t>(object.panPartStart[i]), false);
+    }
+    for (int i = 0; i < object.nVertices; ++i) {
+        at = putDouble(at, object.padfX[i]);
+        at = putDouble(at, object.padfY[i]);
+    }
+}
+
+}  // namespace
+
+int ShapeRecordWriter::writeShape(SHPHandle shp, int fid, const Geometry* geometry)
+{
+    if (!shp || fid < -1 || fid >= shp->nRecords)
+        return -1;
+    if (!geometry)
+        return writeNullShape(shp, fid);
+    thread_local ShapeParts parts;
+    switch (buildParts(shp->nShapeType, *geometry, parts)) {
+    case Build::Parts:
+        return writeObject(shp, fid, shp->nShapeType, parts);
+    case Build::NullShape:
+        return writeNullShape(shp, fid);
     default:
         return -1;
     }
-    return writeObject(shp, fid, shp->nShapeType, parts);
+}
+
+bool ShapeRecordWriter::sameShape(SHPHandle shp, int fid, const Geometry* geometry)
+{
+    // Only two-dimensional records are compared: a record with Z or M would
+    // be written back without them, which is a change.
+    if (!shp || !geometry || fid < 0 || fid >= shp->nRecords)
+        return false;
+    thread_local ShapeParts parts;
+    SHPObject object;
+    if (buildParts(shp->nShapeType, *geometry, parts) != Build::Parts || !plainObject(shp->nShapeType, parts, object))
+        return false;
+    // A record of another length (one rewritten in place by a shorter one)
+    // would get the length of the new record.
+    const uint32_t content = plainContentBytes(object);
+    if (shp->panRecSize[fid] != content)
+        return false;
+    const size_t size = static_cast<size_t>(content) + 8;
+    thread_local std::vector<unsigned char> buffer;
+    std::vector<unsigned char>& bytes = buffer;
+    if (bytes.size() < 2 * size)
+        bytes.resize(2 * size);
+    unsigned char* expected = bytes.data();
+    unsigned char* stored = expected + size;
+    putPlainRecord(fid, object, content, expected);
+    if (shp->sHooks.FSeek(shp->fpSHP, shp->panRecOffset[fid], SEEK_SET) != 0 ||
+        shp->sHooks.FRead(stored, size, 1, shp->fpSHP) != 1)
+        return false;
+    return std::memcmp(stored, expected, size) == 0;
 }
 
 int ShapeRecordWriter::writeFeature(SHPHandle shp, DBFHandle dbf, const FeatureSchema* layerSchema,
@@ -722,7 +858,12 @@ void ShapeRecordWriter::putCell(DBFHandle dbf, int fid, const Cell& cell)
                 return;
             }
         }
-        DBFWriteDoubleAttribute(dbf, fid, column, isInteger ? static_cast<double>(cell.integer) : cell.number);
+        const double number = isInteger ? static_cast<double>(cell.integer) : cell.number;
+        char digits[256];
+        if (fixedDigits(number, width, decimals, digits, sizeof(digits)))
+            DBFWriteAttributeDirectly(dbf, fid, column, digits);
+        else
+            DBFWriteDoubleAttribute(dbf, fid, column, number);
         return;
     }
     const bool nonZero = isInteger ? cell.integer != 0 : cell.number != 0.0;

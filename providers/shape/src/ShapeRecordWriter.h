@@ -29,6 +29,11 @@ public:
     // type or the FID is not a record of the file.
     static int writeShape(SHPHandle shp, int fid, const Geometries::Geometry* geometry);
 
+    // Whether writing the geometry at FID would leave the record stored
+    // there byte for byte as it is. Only two-dimensional records with
+    // vertices are compared; any other gives false and is written.
+    static bool sameShape(SHPHandle shp, int fid, const Geometries::Geometry* geometry);
+
     // Writes the feature at its FID (-1 appends, and the feature then gets
     // the new FID). The values go to the layer's columns by position when
     // the feature has the layer's own schema (or none), and to the columns

@@ -225,6 +225,7 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
     readSpatialRef(shpPath);
     m_readCursor = 0;
     m_modified = false;
+    m_shapesModified = false;
     m_attributesModified = false;
 
     if (!m_extent)
@@ -737,6 +738,7 @@ int ShpDataStore::InsertFeature(Feature* feature)
         return fid;
     }
     m_modified = true;
+    m_shapesModified = true;
     m_attributesModified = true;
     ++m_featureCount;
     if (takeWriteFailure(error)) {
@@ -769,28 +771,67 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
     if (!feature || !canWrite() || !isLiveRecord(feature->FID()))
         return false;
     const int fid = feature->FID();
-    Envelope before;
-    const ShpSpatialIndex::Rect oldRect = recordEnvelope(fid, before) ? rectOfEnvelope(before) : NO_RECT;
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    // A feature whose geometry is the one stored (the usual case when only
+    // values are written) gets its table record written alone: the shape
+    // record, the ".shx" and the index stay as they are.
+    const bool shapeKept = dbf != nullptr && ShapeRecordWriter::sameShape(shp, fid, feature->GetGeometry());
+    ShpSpatialIndex::Rect oldRect = NO_RECT;
+    if (!shapeKept) {
+        Envelope before;
+        oldRect = recordEnvelope(fid, before) ? rectOfEnvelope(before) : NO_RECT;
+    }
     std::string error;
-    if (ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
-                                        m_schema.get(), feature, m_codec.get(), error) < 0) {
+    if (ShapeRecordWriter::writeFeature(shapeKept ? nullptr : shp, dbf, m_schema.get(), feature, m_codec.get(),
+                                        error) < 0) {
         reportWriteFailure(m_connection, error);
         return false;
     }
     m_modified = true;
-    if (feature->IsAttributeChanged())
+    if (!shapeKept)
+        m_shapesModified = true;
+    // The attribute copy follows the record; one that cannot is emptied at
+    // the next pass, as after any other change.
+    if (!refreshCachedRow(fid) || (feature->IsAttributeChanged() && !attributeCacheFilled()))
         m_attributesModified = true;
     if (takeWriteFailure(error)) {
         m_writeFailed = true;
         LastError::set(layerSubject(m_connection), "feature " + std::to_string(fid) + " cannot be written: " + error);
         return false;
     }
-    if (m_spatialIndex) {
+    if (m_spatialIndex && !shapeKept) {
         m_spatialIndex->queue(ShpSpatialIndex::Modify, fid, oldRect, rectOfGeometry(feature->GetGeometry()));
         applyIndexChange();
     }
     expandExtent(feature->GetGeometry());
     return true;
+}
+
+bool ShpDataStore::attributeCacheFilled() const
+{
+    return m_attributeCache && m_attributeCache->filled();
+}
+
+bool ShpDataStore::refreshCachedRow(int fid)
+{
+    if (!attributeCacheFilled())
+        return true;
+    // The copy holds every column: with some of them ignored the record
+    // cannot be read whole.
+    for (uint64_t key = 0; key <= m_schema->GetMaxKey(); ++key) {
+        const Field* field = m_schema->GetField(key);
+        if (field != nullptr && field->IsIgnored() && field->Datatype() != DataType_Geometry &&
+            std::strcmp(field->Name(), m_schema->GetFIDColumn()) != 0)
+            return false;
+    }
+    // The row is read back from the table, so that it holds what the file
+    // holds whatever columns and schema the written feature had.
+    std::unique_ptr<Feature, void (*)(Feature*)> row(
+        ShapeRecordReader::readFeature(nullptr, static_cast<DBFHandle>(dbfHandle()), m_schema.get(), fid,
+                                       m_codec.get()),
+        Feature::DestroyFeature);
+    return row != nullptr && m_attributeCache->update(*row);
 }
 
 bool ShpDataStore::DeleteFeature(int id)
@@ -881,9 +922,13 @@ void ShpDataStore::ResetReading()
     if (!m_connection || !m_connection->GetAccessUpdate())
         return;
     if (m_modified) {
+        const bool shapesWritten = m_shapesModified;
         if (!SyncToDisk())
             WriteFailures::count();
-        if (m_updateIndex && m_spatialIndex)
+        // Edits of values alone leave the ".shp" and the tree as the index
+        // file describes them: it is not written again.
+        if (m_updateIndex && m_spatialIndex &&
+            (shapesWritten || m_spatialIndex->FileBehind() || m_spatialIndex->SaveIsOwed()))
             m_spatialIndex->ApplyPending(true);
         if (m_attributesModified)
             ClearArributeInMemory();
@@ -904,7 +949,9 @@ bool ShpDataStore::SyncToDisk()
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
     const ShpConnection* connection = dynamic_cast<const ShpConnection*>(m_connection);
     if (m_modified && connection && connection->IsOpenForUpdate()) {
-        if (shp) {
+        // A layer whose shapes were not written keeps its ".shp" and ".shx"
+        // untouched (the ".shx" is written whole with the header).
+        if (shp && m_shapesModified) {
             SHPWriteHeader(shp);
             // The header on disk is current: closing need not write it again
             // (which would change the file's time that the index records).
@@ -913,6 +960,7 @@ bool ShpDataStore::SyncToDisk()
         if (dbf)
             DBFUpdateHeader(dbf);
         m_modified = false;
+        m_shapesModified = false;
     }
     if (shp) {
         shp->sHooks.FFlush(shp->fpSHP);

@@ -150,6 +150,45 @@ TEST_F(ShapeAttributeCacheTest, ConditionsAreAnsweredAndRefilledAfterDeletes)
     EXPECT_EQ(store->GetFeatureCount(true), 8);
 }
 
+TEST_F(ShapeAttributeCacheTest, ValueEditsReachTheCopyAtOnce)
+{
+    // Key updates run one condition per source record between their
+    // writes: an edit of values keeps its row of the copy current, as the
+    // file holds it, instead of leaving it stale until the next pass.
+    const std::string shp = writePoints(path("edits.shp"), 6, {"NAME"},
+        [](int i, size_t) { return "n" + std::to_string(i); });
+    ShpDataStore* store = open(shp, true);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(ids(store->CriteriaQuery("NAME = 'n2'", nullptr, SpatialOperations_Intersects)), (std::vector<int>{2}));
+
+    ShapeStoreTests::FeaturePtr own(store->GetFeature(2));
+    own->ChangeAttribute(1, Variant(20));
+    own->ChangeAttribute(2, Variant("moved"));
+    ASSERT_TRUE(store->UpdateFeature(own.get()));
+    // Another schema that carries the name alone; a text the column cuts.
+    ShapeStoreTests::SchemaPtr other = ShapeStoreTests::makeSchema(
+        Geometries::GeometryType_Point, {Field("name", "", DataType_String, 40, 0, "")}, Encoding_ASCII);
+    for (const auto& edit : {std::make_pair(4, "moved"), std::make_pair(5, "abcdefghijklmnop")}) {
+        ShapeStoreTests::FeaturePtr foreign(Feature::CreateFeature(edit.first));
+        foreign->SetFeatureSchema(other.get());
+        foreign->ChangeAttribute(1, Variant(edit.second));
+        foreign->SetGeometry(GeometryFactory::createPoint(edit.first, 0), true);
+        ASSERT_TRUE(store->UpdateFeature(foreign.get()));
+    }
+    const std::pair<const char*, std::vector<int>> queries[] = {
+        {"NAME = 'moved'", {2, 4}},
+        {"NAME = 'n2' OR CODE = 2", {}},
+        {"CODE = 20", {2}},
+        {"NAME = 'abcdefghijkl'", {5}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& query : queries)
+            EXPECT_EQ(ids(store->CriteriaQuery(query.first, nullptr, SpatialOperations_Intersects)), query.second)
+                << query.first << (pass == 0 ? " before" : " after") << " the next pass";
+        store->ResetReading();
+    }
+}
+
 TEST_F(ShapeAttributeCacheTest, ColumnsDifferingOnlyInCaseStillMakeTheCache)
 {
     const std::string shp = writePoints(path("dup.shp"), 4, {"NAME", "name"},

@@ -9,6 +9,9 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPoint.h>
 
+#include <cmath>
+#include <iterator>
+
 namespace ShapeStoreTests {
 namespace {
 
@@ -167,6 +170,44 @@ TEST_F(ShapeRecordTest, WrittenRingsFollowTheFormatsOrientation)
     GeometryPtr back = geometryOf(store, 0);
     ASSERT_EQ(back->getGeometryType(), GeometryType_Polygon);
     EXPECT_EQ(static_cast<const Polygon&>(*back).getInteriorRingsCount(), 1u);
+}
+
+TEST_F(ShapeRecordTest, NumbersAreWrittenAsShapelibWritesThem)
+{
+    // Each value into numeric columns of several widths and decimals, once
+    // through the store and once through shapelib itself: the tables hold
+    // the same bytes (rounding of ties, -0, numbers too wide, not-a-number).
+    const double values[] = {0.0, -0.0, 1.0 / 3.0, -2.5, 2.5, 0.5e-6, 1.5e-6, 0.1 + 0.2, 1234567.8912345,
+                             -987654.0000005, 123456789012.5, 1e15, 1e300, std::nan(""), -1e-9};
+    const std::pair<int, int> columns[] = {{24, 6}, {19, 11}, {10, 3}, {12, 0}, {6, 0}, {33, 15}};
+    const int count = static_cast<int>(std::size(values));
+    for (const std::string name : {"ours", "shapelib"}) {
+        DBFHandle dbf = DBFCreate(path(name + ".dbf").c_str());
+        for (size_t c = 0; c < std::size(columns); ++c)
+            DBFAddField(dbf, ("V" + std::to_string(c)).c_str(), FTDouble, columns[c].first, columns[c].second);
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < static_cast<int>(std::size(columns)); ++c)
+                DBFWriteDoubleAttribute(dbf, i, c, name == "ours" ? 7.0 : values[i]);
+        DBFClose(dbf);
+    }
+    ShpDataStore* store = open(path("ours.shp"), true);
+    ASSERT_NE(store, nullptr);
+    for (int i = 0; i < count; ++i) {
+        FeaturePtr feature(store->GetFeature(i));
+        for (int c = 0; c < static_cast<int>(std::size(columns)); ++c)
+            feature->ChangeAttribute(c + 1, Variant(values[i]));
+        EXPECT_TRUE(store->UpdateFeature(feature.get())) << i;
+    }
+    closeAll();
+    // The headers differ only in what the table was last written with.
+    const size_t header = 32 + 32 * std::size(columns) + 1;
+    const std::string ours = readFile(path("ours.dbf"));
+    const std::string theirs = readFile(path("shapelib.dbf"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (int i = 0; i < count; ++i) {
+        const size_t width = (ours.size() - header - 1) / static_cast<size_t>(count);
+        EXPECT_EQ(ours.substr(header + i * width, width), theirs.substr(header + i * width, width)) << values[i];
+    }
 }
 
 TEST_F(ShapeRecordTest, GeometriesOfAnotherKindAreRefused)

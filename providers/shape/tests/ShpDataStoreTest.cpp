@@ -8,6 +8,7 @@
 
 #include <StoreCore/DataDriverManager.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace ShapeStoreTests {
@@ -255,6 +256,94 @@ TEST_F(ShpDataStoreTest, WritesNeedAnUpdatableConnectionAndALiveRecord)
     EXPECT_EQ(ids(writer->CriteriaQuery(nullptr, moved.get(), SpatialOperations_Intersects)), std::vector<int>{1});
     EXPECT_STREQ(FeaturePtr(writer->GetFeature(1))->Attributemap().at(2).toString(), "renamed");
     EXPECT_EQ(writer->GetExtent(false).getMaxX(), 50.0);
+}
+
+TEST_F(ShpDataStoreTest, ValueEditsWriteTheTableAloneAndShapeEditsTheShapes)
+{
+    // Each layer type: features read and written back with a new value
+    // leave the ".shp" and ".shx" as they were (not even their headers are
+    // written); a changed shape is written and read back.
+    struct Case {
+        const char* name;
+        int shapeType;
+        std::vector<Part> parts;
+        std::vector<Part> movedParts;
+    } cases[] = {
+        {"points", SHPT_POINT, {{{3.5, -2.0}}}, {{{40.0, 41.0}}}},
+        {"lines", SHPT_ARC, {{{0.0, 0.0}, {5.0, 1.0}, {7.0, -3.0}}, {{-1.0, -1.0}, {-2.0, 0.0}}},
+         {{{0.0, 0.0}, {5.0, 1.0}, {7.0, -4.0}}, {{-1.0, -1.0}, {-2.0, 0.0}}}},
+        // The same vertices in other parts.
+        {"split lines", SHPT_ARC, {{{0.0, 0.0}, {5.0, 1.0}, {7.0, -3.0}}, {{-1.0, -1.0}, {-2.0, 0.0}}},
+         {{{0.0, 0.0}, {5.0, 1.0}}, {{7.0, -3.0}, {-1.0, -1.0}, {-2.0, 0.0}}}},
+        // A hole that grows inside its shell: the same vertex count and box.
+        {"polygons", SHPT_POLYGON, {square(0, 0, 10, true), square(2, 2, 3)},
+         {square(0, 0, 10, true), square(2, 2, 4)}},
+    };
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const Case& c : cases) {
+        const std::string shpPath = path(std::string(c.name) + ".shp");
+        SHPHandle shp = SHPCreate(shpPath.c_str(), c.shapeType);
+        DBFHandle dbf = DBFCreate(path(std::string(c.name) + ".dbf").c_str());
+        DBFAddField(dbf, "NAME", FTString, 12, 0);
+        for (int i = 0; i < 3; ++i) {
+            writeRecord(shp, c.shapeType, c.parts);
+            DBFWriteStringAttribute(dbf, i, 0, "old");
+        }
+        DBFClose(dbf);
+        SHPClose(shp);
+        const std::string shxPath = path(std::string(c.name) + ".shx");
+        // Times far back: any write at all would move them.
+        for (const std::string& file : {shpPath, shxPath})
+            std::filesystem::last_write_time(file, old);
+        const std::string shapes = readFile(shpPath) + readFile(shxPath);
+
+        ShpDataStore* store = open(shpPath, true);
+        ASSERT_NE(store, nullptr) << c.name;
+        for (int fid = 0; fid < 3; ++fid) {
+            FeaturePtr feature(store->GetFeature(fid));
+            feature->ChangeAttribute(1, Variant(("new" + std::to_string(fid)).c_str()));
+            EXPECT_TRUE(store->UpdateFeature(feature.get())) << c.name;
+        }
+        store->ResetReading();
+        closeAll();
+        EXPECT_EQ(readFile(shpPath) + readFile(shxPath), shapes) << c.name;
+        EXPECT_EQ(std::filesystem::last_write_time(shpPath), old) << c.name;
+        EXPECT_EQ(std::filesystem::last_write_time(shxPath), old) << c.name;
+
+        store = open(shpPath, true);
+        for (int fid = 0; fid < 3; ++fid)
+            EXPECT_STREQ(FeaturePtr(store->GetFeature(fid))->Attributemap().at(1).toString(),
+                         ("new" + std::to_string(fid)).c_str())
+                << c.name;
+        // The changed shape of record 1 is written.
+        const std::string movedPath = path(std::string(c.name) + "-moved.shp");
+        SHPHandle moved = SHPCreate(movedPath.c_str(), c.shapeType);
+        writeRecord(moved, c.shapeType, c.movedParts);
+        SHPClose(moved);
+        ShpDataStore* source = open(movedPath);
+        FeaturePtr feature(store->GetFeature(1));
+        feature->SetGeometry(FeaturePtr(source->GetFeature(0))->GetGeometry(), false);
+        ASSERT_TRUE(store->UpdateFeature(feature.get())) << c.name;
+        store->ResetReading();
+        closeAll();
+        EXPECT_NE(readFile(shpPath) + readFile(shxPath), shapes) << c.name;
+        ASSERT_NE(open(shpPath), nullptr) << c.name;
+        SHPHandle written = static_cast<SHPHandle>(m_connections.back()->GetSHPInfo());
+        for (int fid = 0; fid < 3; ++fid) {
+            SHPObject* record = SHPReadObject(written, fid);
+            const std::vector<Part>& expected = fid == 1 ? c.movedParts : c.parts;
+            std::vector<Part> got(static_cast<size_t>(record->nParts > 0 ? record->nParts : 1));
+            for (int v = 0; v < record->nVertices; ++v) {
+                size_t part = 0;
+                while (part + 1 < got.size() && record->panPartStart[part + 1] <= v)
+                    ++part;
+                got[part].emplace_back(record->padfX[v], record->padfY[v]);
+            }
+            SHPDestroyObject(record);
+            EXPECT_EQ(got, expected) << c.name << " record " << fid;
+        }
+        closeAll();
+    }
 }
 
 TEST_F(ShpDataStoreTest, FiltersTakeEffectAtTheNextPass)

@@ -8,7 +8,6 @@
 #include <Algorithm/geom/MinBox.h>
 #include <CartoKernel/narrow/GeometryWidth.h>
 #include <Geometries/Box.h>
-#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
@@ -60,12 +59,11 @@ void boxSides(const Geometries::Geometry* geometry, double& longSide, double& sh
     const Geometries::Box box = Algorithm::MinBox(geometry);
     if (!box.isValid())
         return;
-    const std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> polygon(box.toPolygon());
-    const Geometries::LinearRing* ring = polygon != nullptr ? polygon->getExteriorRing() : nullptr;
-    if (ring == nullptr || ring->getPointsCount() <= 4)
-        return;
-    const double d1 = GeometryAlgorithm::cacPtDist(ring->getPoint(0), ring->getPoint(1), true);
-    const double d2 = GeometryAlgorithm::cacPtDist(ring->getPoint(1), ring->getPoint(2), true);
+    // The corners the box's polygon would have, without making it.
+    Geometries::Point corners[4];
+    box.computeVertices(corners);
+    const double d1 = GeometryAlgorithm::cacPtDist(corners[0], corners[1], true);
+    const double d2 = GeometryAlgorithm::cacPtDist(corners[1], corners[2], true);
     longSide = std::max(d1, d2);
     shortSide = std::min(d1, d2);
 }

@@ -163,6 +163,11 @@ private:
     void expandExtent(const Geometries::Geometry* geometry);
     void expandExtent(const Geometries::Envelope& envelope);
     void applyIndexChange();
+    // Whether the attribute copy holds rows (it is then kept up to date).
+    bool attributeCacheFilled() const;
+    // Brings the copy's row of a rewritten record up to date; true when it
+    // is, or when there is no filled copy to keep.
+    bool refreshCachedRow(int fid);
 
     Connection* m_connection;
     struct SchemaDeleter {
@@ -175,6 +180,9 @@ private:
     int32_t m_readCursor;
     int32_t m_featureCount;
     bool m_modified;
+    // Shape records were written since the headers were: only then are the
+    // ".shp" header and the ".shx" written again.
+    bool m_shapesModified = false;
     bool m_attributesModified;
     bool m_selectionStale;
     bool m_updateIndex;
