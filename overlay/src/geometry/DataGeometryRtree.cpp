@@ -171,22 +171,33 @@ void DataGeometryRtree::buildGeometryRtree()
 
     if (!m_tree)
         m_tree.reset(CartoKernel::GeometryRTree::create());
-    // Entering the tree in the order of a space-filling curve keeps its
-    // nodes compact, which makes both the build and later searches fast;
-    // ties keep the reading order, so the tree is the same on every run.
-    std::vector<uint64_t> keys = hilbertKeys(m_entries);
-    std::vector<size_t> order(m_entries.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
-    for (size_t i : order) {
-        const Entry& entry = m_entries[i];
-        if (m_memoryEntityInfo)
-            m_tree->insert(entry.geometry, entry.fid, entry.layerIndex);
-        else
-            m_tree->insert(entry.geometry);
+    // The whole set is packed into the tree at once. The items are handed
+    // over along a Hilbert curve over their envelope centres, ties in
+    // reading order: that order is the tree's item order (the order of its
+    // disjoint and merged results), the same on every run.
+    std::vector<CartoKernel::GeometryRTree::LoadItem> items;
+    {
+        // Released before the load, which needs memory of its own.
+        const std::vector<uint64_t> keys = hilbertKeys(m_entries);
+        std::vector<size_t> order(m_entries.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+        items.reserve(order.size());
+        for (size_t i : order)
+            items.push_back(CartoKernel::GeometryRTree::LoadItem{m_entries[i].geometry, m_entries[i].fid,
+                                                                 m_entries[i].layerIndex});
     }
-    // Pointer order serves findGeometry; the tree keeps insertion order.
+    if (m_memoryEntityInfo) {
+        m_tree->bulkLoad(items);
+    } else {
+        CartoKernel::GeometryRTree::GeometryList geometries;
+        geometries.reserve(items.size());
+        for (const CartoKernel::GeometryRTree::LoadItem& item : items)
+            geometries.push_back(item.geometry);
+        m_tree->bulkLoad(geometries);
+    }
+    // Pointer order serves findGeometry; the tree keeps the load order.
     std::sort(m_entries.begin(), m_entries.end(),
               [](const Entry& a, const Entry& b) { return std::less<const Geometry*>()(a.geometry, b.geometry); });
 }

@@ -261,15 +261,23 @@ void ShpSpatialIndex::buildFromRecords(SHPHandle shp, DBFHandle dbf)
     if (!shp)
         return;
     const std::vector<unsigned char> live = ShapeRecordFlags::live(shp, dbf);
+    // The whole layer is packed at once: far faster than one insert per
+    // record on large layers, and searches meet fewer nodes. Callers sort
+    // the ids a search returns, so the tree's shape does not show.
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<int> ids;
     for (int fid = 0; fid < shp->nRecords; ++fid) {
         if (!live[static_cast<size_t>(fid)])
             continue;
         SHPObject* record = SHPReadObject(shp, fid);
         const Rect rect = recordRect(record);
         SHPDestroyObject(record);
-        if (rect.present)
-            m_tree.insertRect(rect.bounds, rect.bounds + 2, fid);
+        if (rect.present) {
+            rects.push_back(Algorithm::RTreeRect{{rect.bounds[0], rect.bounds[1]}, {rect.bounds[2], rect.bounds[3]}});
+            ids.push_back(fid);
+        }
     }
+    m_tree.bulkLoad(rects, ids);
 }
 
 bool ShpSpatialIndex::agreesWithLayer(SHPHandle shp, DBFHandle dbf)

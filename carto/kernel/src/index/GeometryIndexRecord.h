@@ -28,7 +28,8 @@ public:
     {
         const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
         const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-        out = tree.searchRect(lo, hi);
+        out.clear();
+        tree.searchRect(lo, hi, out);
     }
 
     void allItems(std::vector<Geometries::Geometry*>& out)
@@ -57,6 +58,8 @@ public:
     std::unordered_map<const Geometries::Geometry*, Item> items;
     Geometries::Envelope extent;
     std::uint64_t nextSerial = 0;
+    // Scratch list of the plain envelope search.
+    std::vector<Geometries::Geometry*> windowHits;
 };
 
 } // namespace CartoKernel

@@ -335,6 +335,50 @@ void GeometryRTree::insert(Geometry* geometry, int featureId, int layerId)
     }
 }
 
+void GeometryRTree::bulkLoad(const GeometryList& geometries)
+{
+    std::vector<LoadItem> items;
+    items.reserve(geometries.size());
+    for (Geometry* geometry : geometries)
+        items.push_back(LoadItem{geometry, -1, -1});
+    load(items, false);
+}
+
+void GeometryRTree::bulkLoad(const std::vector<LoadItem>& items)
+{
+    load(items, true);
+}
+
+void GeometryRTree::load(const std::vector<LoadItem>& items, bool recordIds)
+{
+    clear();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<Geometry*> entries;
+    rects.reserve(items.size());
+    entries.reserve(items.size());
+    m_index->items.reserve(items.size());
+    for (const LoadItem& item : items) {
+        if (item.geometry == nullptr)
+            continue;
+        const Envelope envelope = item.geometry->getEnvelope();
+        rects.push_back(Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()},
+                                             {envelope.getMaxX(), envelope.getMaxY()}});
+        entries.push_back(item.geometry);
+        m_index->extent.expandToInclude(envelope);
+        auto inserted = m_index->items.emplace(item.geometry, GeometryIndexRecord::Item());
+        GeometryIndexRecord::Item& record = inserted.first->second;
+        if (inserted.second)
+            record.serial = m_index->nextSerial++;
+        ++record.entries;
+        if (recordIds && !record.hasIds) {
+            record.hasIds = true;
+            record.featureId = item.featureId;
+            record.layerId = item.layerId;
+        }
+    }
+    m_index->tree.bulkLoad(rects, entries);
+}
+
 void GeometryRTree::remove(Geometry* geometry)
 {
     if (geometry == nullptr)
@@ -402,7 +446,9 @@ bool GeometryRTree::search(int layerId, const Envelope& envelope, GeometryList& 
 
 bool GeometryRTree::search(const LayerList& layers, const Envelope& envelope, GeometryList& out)
 {
-    Candidates found;
+    // Callers search many windows in a row: the hits go through one kept
+    // buffer instead of a list that grows anew for every window.
+    Candidates& found = m_index->windowHits;
     candidates(layers, envelope, found);
     toList(found, out);
     return !out.empty();

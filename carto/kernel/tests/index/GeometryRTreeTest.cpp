@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -457,6 +459,100 @@ TEST(GeometryRTree, GroupingWithinATolerance)
     EXPECT_EQ(asGroups(groups), (std::vector<Expected>{{s0.get()}, {s1.get()}}));
     EXPECT_TRUE(items.empty());
     EXPECT_FALSE(index->searchOverlayGroup(List(), groups, 1.0, items, neighbours, 1));
+}
+
+// A packed load must leave exactly the records that one insert per item in
+// list order leaves: the same hits for every window, the same IDs (the
+// first pair of a pointer listed twice), the same item order, and a tree
+// that still takes inserts and removals.
+TEST(GeometryRTree, BulkLoadAnswersAsInsertsInListOrder)
+{
+    std::mt19937 random(7u);
+    std::uniform_real_distribution<double> place(0.0, 200.0);
+    std::uniform_real_distribution<double> size(0.5, 12.0);
+    std::vector<GeometryPtr> owned;
+    for (int i = 0; i < 300; ++i)
+        owned.push_back(square(place(random), place(random), size(random)));
+    std::vector<GeometryRTree::LoadItem> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(GeometryRTree::LoadItem{owned[i].get(), i, i % 3});
+    // A pointer listed again with other IDs, and a null entry.
+    items.push_back(GeometryRTree::LoadItem{owned[17].get(), 900, 9});
+    items.insert(items.begin() + 40, GeometryRTree::LoadItem{nullptr, 1, 1});
+    const GeometryPtr stale = square(1000, 1000, 1);
+
+    IndexPtr inserted = makeIndex();
+    for (const GeometryRTree::LoadItem& item : items)
+        inserted->insert(item.geometry, item.featureId, item.layerId);
+    IndexPtr loaded = makeIndex();
+    loaded->insert(stale.get(), 1, 1);
+    loaded->bulkLoad(items);
+
+    const auto sorted = [](const List& list) {
+        Expected out = asVector(list);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    List a, b;
+    for (int q = 0; q < 200; ++q) {
+        const double x = place(random), y = place(random), w = size(random) * 2.0, h = size(random) * 2.0;
+        const Envelope window(x, y, x + w, y + h);
+        EXPECT_EQ(inserted->search(window, a), loaded->search(window, b));
+        EXPECT_EQ(sorted(a), sorted(b)) << "window " << q;
+        GeometryRTree::LayerList layer;
+        layer.push_back(q % 3);
+        inserted->search(layer, window, a);
+        loaded->search(layer, window, b);
+        EXPECT_EQ(sorted(a), sorted(b)) << "window " << q << " on one layer";
+    }
+    for (const GeometryPtr& g : owned) {
+        int fidA = 0, layerA = 0, fidB = 0, layerB = 0;
+        EXPECT_EQ(inserted->search(g.get(), fidA, layerA), loaded->search(g.get(), fidB, layerB));
+        EXPECT_EQ(fidA, fidB);
+        EXPECT_EQ(layerA, layerB);
+    }
+    int fid = 0, layer = 0;
+    EXPECT_FALSE(loaded->search(stale.get(), fid, layer));
+    // Item order (here the complement of a far query) is the list order.
+    const GeometryPtr far = square(5000, 5000, 1);
+    inserted->search(far.get(), StoreCore::SpatialOperations_Disjoint, a, false);
+    loaded->search(far.get(), StoreCore::SpatialOperations_Disjoint, b, false);
+    EXPECT_EQ(asVector(a), asVector(b));
+    EXPECT_EQ(b.size(), 301u); // every entry: the pointer listed twice counts twice
+    inserted->search(owned[5].get(), StoreCore::SpatialOperations_Intersects, a, true);
+    loaded->search(owned[5].get(), StoreCore::SpatialOperations_Intersects, b, true);
+    EXPECT_EQ(sorted(a), sorted(b));
+
+    // Still editable: a removed item is gone, an inserted one is found.
+    loaded->remove(owned[3].get());
+    loaded->insert(stale.get(), 2, 2);
+    EXPECT_TRUE(loaded->search(stale->getEnvelope(), b));
+    EXPECT_EQ(asVector(b), (Expected{stale.get()}));
+    loaded->search(owned[3]->getEnvelope(), b);
+    EXPECT_EQ(std::count(b.begin(), b.end(), owned[3].get()), 0);
+}
+
+TEST(GeometryRTree, BulkLoadOfNoneOrOneItem)
+{
+    const GeometryPtr only = square(3, 4, 2);
+    IndexPtr index = makeIndex();
+    index->insert(only.get(), 1, 1);
+    index->bulkLoad(std::vector<GeometryRTree::LoadItem>());
+    List out;
+    EXPECT_FALSE(index->search(out));
+    EXPECT_FALSE(index->search(Envelope(-100, -100, 100, 100), out));
+    EXPECT_FALSE(index->isOverlay());
+
+    // Without IDs the item is on layer -1 and has no record to look up.
+    List one;
+    one.push_back(only.get());
+    index->bulkLoad(one);
+    EXPECT_TRUE(index->search(Envelope(4, 5, 4, 5), out));
+    EXPECT_EQ(asVector(out), (Expected{only.get()}));
+    EXPECT_TRUE(index->search(-1, out));
+    int fid = 0, layer = 0;
+    EXPECT_FALSE(index->search(only.get(), fid, layer));
+    EXPECT_TRUE(index->isOverlay());
 }
 
 } // namespace

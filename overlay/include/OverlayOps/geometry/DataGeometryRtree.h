@@ -10,10 +10,11 @@
 // their parts, are indexed). It is not copied. The source layers stay the
 // caller's.
 //
-// Results are the same from run to run: geometries enter the tree along a
-// Hilbert curve over their envelope centres, ties in reading order (layer by
-// layer, each layer's features as the block reader delivers them, parts in
-// member order).
+// Results are the same from run to run: the whole set is packed into the
+// tree at once, handed over along a Hilbert curve over the envelope centres
+// (the tree's item order), ties in reading order (layer by layer, each
+// layer's features as the block reader delivers them, parts in member
+// order).
 
 #include <Geometries/GeometryDestroyer.h>
 #include <StoreCore/StoreCoreVectorT.h>

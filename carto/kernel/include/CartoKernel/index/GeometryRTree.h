@@ -62,6 +62,20 @@ public:
     void insert(Geometries::Geometry* geometry);
     // The same; the IDs are recorded unless the pointer has IDs already.
     void insert(Geometries::Geometry* geometry, int featureId, int layerId);
+    // A geometry with the IDs the three-argument insert records for it.
+    struct LoadItem {
+        Geometries::Geometry* geometry;
+        int featureId;
+        int layerId;
+    };
+    // Replace the contents by the geometries, packed into the tree at once:
+    // far faster to build than one insert at a time, and the fuller nodes
+    // make searches faster too. The records (IDs, serials, extent) are those
+    // that clear followed by the inserts in list order leaves, so every
+    // result "in item order" is the same; only the tree's shape, and thus
+    // the order of envelope hits, differs. Nulls are passed over.
+    void bulkLoad(const GeometryList& geometries);
+    void bulkLoad(const std::vector<LoadItem>& items);
     // Removes one entry of the geometry, found under its present envelope.
     // Removing the last entry of a pointer forgets its IDs and serial, so
     // that a new geometry made at the same address starts afresh.
@@ -173,6 +187,7 @@ protected:
 private:
     typedef std::vector<Geometries::Geometry*> Candidates;
 
+    void load(const std::vector<LoadItem>& items, bool recordIds);
     bool relationSearch(const LayerList& layers, const Geometries::Geometry* query, SpatialOperations relation,
                         GeometryList& out, bool queryFirst);
     bool patternSearch(const LayerList& layers, const Geometries::Geometry* query, const char* pattern,
