@@ -36,6 +36,25 @@ protected:
         std::vector<StoreCore::Variant> values; // one per field
     };
 
+    // The problem report's sheet: contours 0 (y = 300, notched), 1 (y = 500)
+    // and 2 (y = 700) under four frame sides, with ELEV and NEW_ID.
+    static std::vector<FieldDef> reportFields()
+    {
+        return {{"ELEV", StoreCore::DataType_Double}, {"NEW_ID", StoreCore::DataType_Int32}};
+    }
+    static std::vector<Record> reportContours()
+    {
+        using StoreCore::Variant;
+        std::vector<Record> contours = {{notched(300), {Variant(10.0), Variant(0)}},
+                                        {{{0, 500}, {1000, 500}}, {Variant(20.0), Variant(1)}},
+                                        {{{0, 700}, {1000, 700}}, {Variant(30.0), Variant(2)}}};
+        const Point c0(0, 0), c1(1000, 0), c2(1000, 1000), c3(0, 1000);
+        int side = 3;
+        for (const Points& p : {Points{c0, c1}, Points{c1, c2}, Points{c2, c3}, Points{c3, c0}})
+            contours.push_back({p, {Variant(0.0), Variant(side++)}});
+        return contours;
+    }
+
     // A shapefile with the fields (keys 1..) and the line records.
     std::string writeRecords(const std::string& name, const std::vector<FieldDef>& fields,
                              const std::vector<Record>& records)
@@ -296,15 +315,8 @@ TEST_F(TerrainStepsTest, ProblemReportFindsInsertLinesMeetingAnyOtherContour)
         {"its apex stays just above the line", dip(500, 300.001), false},
         {"its apex stays just beyond the end of the line", dip(550.001, 300), false},
     };
-    const std::vector<FieldDef> contourFields = {{"ELEV", StoreCore::DataType_Double},
-                                                 {"NEW_ID", StoreCore::DataType_Int32}};
-    std::vector<Record> contours = {{notched(300), {Variant(10.0), Variant(0)}},
-                                    {{{0, 500}, {1000, 500}}, {Variant(20.0), Variant(1)}},
-                                    {{{0, 700}, {1000, 700}}, {Variant(30.0), Variant(2)}}};
-    const Point c0(0, 0), c1(1000, 0), c2(1000, 1000), c3(0, 1000);
-    int side = 3;
-    for (const Points& p : {Points{c0, c1}, Points{c1, c2}, Points{c2, c3}, Points{c3, c0}})
-        contours.push_back({p, {Variant(0.0), Variant(side++)}});
+    const std::vector<FieldDef> contourFields = reportFields();
+    const std::vector<Record> contours = reportContours();
     const std::string contourPath = writeRecords("contours", contourFields, contours);
     const std::string insertPath = writeRecords("inserts", {{"CONTOUR_ID", StoreCore::DataType_Int32}},
                                                 {{{{450, 300}, {550, 300}}, {Variant(0)}}});
@@ -330,15 +342,8 @@ TEST_F(TerrainStepsTest, ProblemReportFindsInsertLinesMeetingAnyOtherContour)
 TEST_F(TerrainStepsTest, ProblemReportListsEachInsertLineOnce)
 {
     using StoreCore::Variant;
-    const std::vector<FieldDef> contourFields = {{"ELEV", StoreCore::DataType_Double},
-                                                 {"NEW_ID", StoreCore::DataType_Int32}};
-    std::vector<Record> contours = {{notched(300), {Variant(10.0), Variant(0)}},
-                                    {{{0, 500}, {1000, 500}}, {Variant(20.0), Variant(1)}},
-                                    {{{0, 700}, {1000, 700}}, {Variant(30.0), Variant(2)}}};
-    const Point c0(0, 0), c1(1000, 0), c2(1000, 1000), c3(0, 1000);
-    int side = 3;
-    for (const Points& p : {Points{c0, c1}, Points{c1, c2}, Points{c2, c3}, Points{c3, c0}})
-        contours.push_back({p, {Variant(0.0), Variant(side++)}});
+    const std::vector<FieldDef> contourFields = reportFields();
+    const std::vector<Record> contours = reportContours();
     const std::string contourPath = writeRecords("contours", contourFields, contours);
     // The generalized neighbour 1 dips to y = 290 around x = 500.
     std::vector<Record> results = contours;
