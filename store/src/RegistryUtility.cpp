@@ -134,8 +134,9 @@ struct RegistryDocument {
             return false;
         try {
             document.parse<kParseFlags>(text.data());
-        } catch (const rapidxml::parse_error&) {
-            printf("can not open: %s\n", path);
+        } catch (const rapidxml::parse_error& error) {
+            // Libraries do not print: the notice goes to the caller's log.
+            LastError::set(std::string("can not open: ") + path, error.what());
             return false;
         }
         XmlNode* first = firstElement(&document);

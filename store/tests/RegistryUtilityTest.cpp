@@ -128,8 +128,9 @@ TEST_F(RegistryUtilityTest, AnUnparsableFileIsReportedAndYieldsNothing)
     EXPECT_FALSE(found);
     EXPECT_EQ(path, "unchanged");
     EXPECT_EQ(registryText(), damaged);
-    std::string line = "can not open: " + m_registryPath + "\n";
-    EXPECT_EQ(printed, line + line + line);
+    // Nothing is printed; the reason names the file for the caller's log.
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(LastError::text().rfind("can not open: " + m_registryPath + ": ", 0), 0u) << LastError::text();
 }
 
 TEST_F(RegistryUtilityTest, FilesThatAreNotARegistryYieldNothingSilently)
