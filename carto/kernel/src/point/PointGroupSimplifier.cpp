@@ -44,11 +44,15 @@ struct MultiPolygonDeleter {
 // The exterior rings of the contour polygons, each as its vertices with the
 // closing vertex (the constraint rings) and without it (the kept vertices),
 // and the places of every vertex of every ring, holes included, which are
-// never deleted.
+// never deleted. convexHull is set when the contour is the outline of the
+// points' triangulation: its sides are then sides of every later
+// triangulation of a subset that keeps the contour vertices, so the rings
+// need not constrain the run.
 struct Contour {
     std::vector<GeoVectorT<Point> > exteriorRings;
     GeoVectorT<Point> vertices;
     std::unordered_set<Place, PlaceHash> fixedPlaces;
+    bool convexHull = false;
 };
 
 void addRing(const LinearRing* ring, Contour& contour, bool exterior)
@@ -137,12 +141,15 @@ MultiPolygon* hullContour(const GeoVectorT<Point>& points, double contourLength)
 }
 
 // One deletion pass: triangulates the interior set with the contour rings
-// as constraints, then deletes, lightest first, the points none of whose
+// as constraints (a plain triangulation of the points for a hull contour,
+// whose rings are sides of it anyway: the same triangles, without the
+// constraint bookkeeping), then deletes, lightest first, the points none of whose
 // neighbours was deleted. False when no point could be deleted.
 bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, PointGroupPasses::PassRecord* passes)
 {
     // Coincident points share one node: the first of them.
     std::unordered_map<Place, unsigned long long, PlaceHash> nodeAt;
+    nodeAt.reserve(interior.size() + contour.vertices.size());
     GeoVectorT<Point> nodes;
     nodes.reserve(interior.size() + contour.vertices.size());
     auto nodeOf = [&](const Point& p) {
@@ -164,8 +171,9 @@ bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, PointGrou
 
     if (passes != nullptr)
         passes->sizes.push_back(nodes.size());
-    Delaunay delaunay(nodes, rings);
-    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    Delaunay delaunay(nodes, contour.convexHull ? Delaunay::IndexLists() : rings);
+    delaunay.buildDelaunayTriangulation(contour.convexHull ? Delaunay::DelaunayType_Points
+                                                           : Delaunay::DelaunayType_ConstrainedHull);
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
     // Points the run adds (where constraint rings cross) come after the
     // input points and are never candidates.
@@ -252,9 +260,11 @@ GeoVectorT<Point> PointGroupPasses::simplify(const GeoVectorT<Point>& points, do
 
     GeoVectorT<Point> leftOut;
     std::unique_ptr<MultiPolygon, MultiPolygonDeleter> polygons(hullContour(points, contourLength));
+    const bool convexHull = polygons != nullptr;
     if (!polygons)
         polygons.reset(Algorithm::PointGroupContour::extractContour(points, contourLength, leftOut));
-    const Contour contour = contourOf(polygons.get());
+    Contour contour = contourOf(polygons.get());
+    contour.convexHull = convexHull;
     GeoVectorT<Point> interior = PointPlace::withoutPoints(points, leftOut);
 
     const std::size_t target = static_cast<std::size_t>(static_cast<double>(points.size()) * (1.0 - removeRatio));
