@@ -116,37 +116,50 @@ BENCHMARK(BM_CgalDelaunayHundredThousand)->Unit(benchmark::kMillisecond)->Iterat
 
 // The thinning, with the processor time of each pass beside that of CGAL
 // triangulating as many points (the first n of the same set); the worst
-// pass ratio is the counter to read.
+// pass ratio is the counter to read. Both sides take their least time over
+// the iterations (CGAL over three runs a pass), so that a loaded machine
+// does not decide the ratio by one slow sample.
 void BM_PointGroupSimplifyHundredThousand(benchmark::State& state)
 {
     Vel::CartoKernel::PointGroupPasses::PassRecord passes;
+    std::vector<double> fastest;
     for (auto _ : state) {
         passes = Vel::CartoKernel::PointGroupPasses::PassRecord();
         const GeoVectorT<Point> kept = Vel::CartoKernel::PointGroupPasses::simplify(
             hundredThousandPoints(), 0.5, Vel::Mathematics::MathT<double>::MAX_REAL, &passes);
         benchmark::DoNotOptimize(kept.data());
         state.counters["kept"] = static_cast<double>(kept.size());
+        for (std::size_t p = 0; p < passes.seconds.size(); ++p) {
+            if (p < fastest.size())
+                fastest[p] = std::min(fastest[p], passes.seconds[p]);
+            else
+                fastest.push_back(passes.seconds[p]);
+        }
     }
     double passSeconds = 0.0;
     double cgalSeconds = 0.0;
     double worst = 0.0;
-    for (std::size_t p = 0; p < passes.sizes.size() && p < passes.seconds.size(); ++p) {
+    for (std::size_t p = 0; p < passes.sizes.size() && p < fastest.size(); ++p) {
         const std::vector<double> xy = flat(hundredThousandPoints(), passes.sizes[p]);
-        const std::clock_t start = std::clock();
-        DirectCgal::Result result;
-        DirectCgal::delaunay(xy, result);
-        const double cgal = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        double cgal = 0.0;
+        for (int run = 0; run < 3; ++run) {
+            const std::clock_t start = std::clock();
+            DirectCgal::Result result;
+            DirectCgal::delaunay(xy, result);
+            const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            cgal = run == 0 ? seconds : std::min(cgal, seconds);
+        }
         cgalSeconds += cgal;
-        passSeconds += passes.seconds[p];
+        passSeconds += fastest[p];
         if (cgal > 0.0)
-            worst = std::max(worst, passes.seconds[p] / cgal);
+            worst = std::max(worst, fastest[p] / cgal);
     }
     state.counters["passes"] = static_cast<double>(passes.sizes.size());
     state.counters["pass_cpu_ms"] = 1000.0 * passSeconds;
     state.counters["cgal_cpu_ms"] = 1000.0 * cgalSeconds;
     state.counters["worst_pass_ratio"] = worst;
 }
-BENCHMARK(BM_PointGroupSimplifyHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PointGroupSimplifyHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -148,32 +148,45 @@ MultiPolygon* hullContour(const GeoVectorT<Point>& points, double contourLength)
 bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, PointGroupPasses::PassRecord* passes)
 {
     // Coincident points share one node: the first of them.
-    std::unordered_map<Place, unsigned long long, PlaceHash> nodeAt;
-    nodeAt.reserve(interior.size() + contour.vertices.size());
-    GeoVectorT<Point> nodes;
-    nodes.reserve(interior.size() + contour.vertices.size());
-    auto nodeOf = [&](const Point& p) {
-        const auto inserted = nodeAt.emplace(placeOf(p), nodes.size());
-        if (inserted.second)
-            nodes.push_back(p);
-        return inserted.first->second;
-    };
-    for (const Point& p : interior)
-        nodeOf(p);
-    const std::size_t interiorNodes = nodes.size();
-    Delaunay::IndexLists rings;
-    for (const GeoVectorT<Point>& ring : contour.exteriorRings) {
-        Delaunay::IndexList line;
-        for (const Point& p : ring)
-            line.push_back(nodeOf(p));
-        rings.push_back(line);
+    Delaunay delaunay;
+    std::size_t interiorNodes = 0;
+    if (contour.convexHull) {
+        // The run merges coincident points into the first of them and keeps
+        // the survivors in input order, which numbers the nodes as the map
+        // below does. The contour vertices are interior points that are never
+        // deleted, so they are nodes already and need no rings.
+        delaunay.addPoints(interior);
+        delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+        interiorNodes = delaunay.getDelaunayTriangulation()->points.size();
+        if (passes != nullptr)
+            passes->sizes.push_back(interiorNodes);
+    } else {
+        std::unordered_map<Place, unsigned long long, PlaceHash> nodeAt;
+        nodeAt.reserve(interior.size() + contour.vertices.size());
+        GeoVectorT<Point> nodes;
+        nodes.reserve(interior.size() + contour.vertices.size());
+        auto nodeOf = [&](const Point& p) {
+            const auto inserted = nodeAt.emplace(placeOf(p), nodes.size());
+            if (inserted.second)
+                nodes.push_back(p);
+            return inserted.first->second;
+        };
+        for (const Point& p : interior)
+            nodeOf(p);
+        interiorNodes = nodes.size();
+        Delaunay::IndexLists rings;
+        for (const GeoVectorT<Point>& ring : contour.exteriorRings) {
+            Delaunay::IndexList line;
+            for (const Point& p : ring)
+                line.push_back(nodeOf(p));
+            rings.push_back(line);
+        }
+        if (passes != nullptr)
+            passes->sizes.push_back(nodes.size());
+        delaunay.addPoints(nodes);
+        delaunay.addConstrainLine(rings);
+        delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
     }
-
-    if (passes != nullptr)
-        passes->sizes.push_back(nodes.size());
-    Delaunay delaunay(nodes, contour.convexHull ? Delaunay::IndexLists() : rings);
-    delaunay.buildDelaunayTriangulation(contour.convexHull ? Delaunay::DelaunayType_Points
-                                                           : Delaunay::DelaunayType_ConstrainedHull);
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
     // Points the run adds (where constraint rings cross) come after the
     // input points and are never candidates.
@@ -208,10 +221,25 @@ bool deletionPass(GeoVectorT<Point>& interior, const Contour& contour, PointGrou
 
     // Candidates: interior nodes of a triangle that are no contour vertex,
     // heaviest first; the sweep takes them from the light end.
+    // Under a hull contour every contour vertex lies on the outline of the
+    // triangulation (the points keep the hull), so only nodes on a side
+    // without a triangle across are looked up.
+    const bool onOutlineOnly = contour.convexHull && record.neighbors.size() >= triangles;
+    std::vector<char> outline(count, onOutlineOnly ? 0 : 1);
+    if (onOutlineOnly) {
+        for (std::size_t t = 0; t < triangles; ++t)
+            for (std::size_t e = 0; e < 3; ++e)
+                if (record.neighbors[t][e] == Delaunay::NO_NEIGHBOR) {
+                    outline[record.triangles[t][(e + 1) % 3]] = 1;
+                    outline[record.triangles[t][(e + 2) % 3]] = 1;
+                }
+    }
     std::vector<std::uint32_t> candidates;
+    candidates.reserve(interiorNodes);
     std::vector<char> candidate(count, 0);
     for (std::size_t n = 0; n < interiorNodes; ++n) {
-        if (offset[n + 1] > offset[n] && contour.fixedPlaces.count(placeOf(record.points[n])) == 0) {
+        if (offset[n + 1] > offset[n] &&
+            (!outline[n] || contour.fixedPlaces.count(placeOf(record.points[n])) == 0)) {
             candidates.push_back(static_cast<std::uint32_t>(n));
             candidate[n] = 1;
         }
