@@ -106,4 +106,35 @@ TEST(PointGroupSimplifier, HullVerticesSurviveAndTheInteriorThins)
     }
 }
 
+// A grid repeats places and puts points along the hull's sides between its
+// corners: every outline point is a contour vertex and survives, coincident
+// points are thinned as one, and the hull contour and the general contour
+// (a length above every triangle side) keep the same points.
+TEST(PointGroupSimplifier, GridOutlineSurvivesOnBothContourPaths)
+{
+    GeoVectorT<Point> points;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            points.push_back(Point(i, j));
+    for (int i = 0; i < 10; i += 3)
+        for (int j = 0; j < 10; j += 2)
+            points.push_back(Point(i, j));
+    PlaceSet outline;
+    for (int k = 0; k < 10; ++k) {
+        outline.emplace(k, 0);
+        outline.emplace(k, 9);
+        outline.emplace(0, k);
+        outline.emplace(9, k);
+    }
+    for (double ratio : {0.3, 0.5}) {
+        const GeoVectorT<Point> hull = PointGroupSimplifier::simplify(points, ratio, 1e9);
+        const PlaceSet kept = placesOf(hull);
+        EXPECT_EQ(kept.size(), hull.size()) << "no point twice";
+        for (const auto& place : outline)
+            EXPECT_EQ(kept.count(place), 1u) << "outline point " << place.first << " " << place.second;
+        EXPECT_LT(kept.size(), 100u);
+        EXPECT_EQ(placesOf(PointGroupSimplifier::simplify(points, ratio, 12.0)), kept) << "ratio " << ratio;
+    }
+}
+
 } // namespace
