@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,8 +152,10 @@ void BM_PointGroupSimplifyHundredThousand(benchmark::State& state)
         }
         cgalSeconds += cgal;
         passSeconds += fastest[p];
-        if (cgal > 0.0)
+        if (cgal > 0.0) {
             worst = std::max(worst, fastest[p] / cgal);
+            state.counters["pass" + std::to_string(p + 1) + "_ratio"] = fastest[p] / cgal;
+        }
     }
     state.counters["passes"] = static_cast<double>(passes.sizes.size());
     state.counters["pass_cpu_ms"] = 1000.0 * passSeconds;
