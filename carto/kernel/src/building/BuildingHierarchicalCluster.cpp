@@ -261,15 +261,16 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
 
     // The edges read once into flat arrays: weight and the slots of the two
     // nodes, a node's slot being its ID (its source index) or, for a node
-    // without one, a slot after the sources.
+    // without one, a slot after the sources. 32-bit slots and edge numbers
+    // keep the arrays (and the pages they touch) small.
     std::vector<double> weight(arcCount);
-    std::vector<std::size_t> ends(2 * arcCount);
-    std::unordered_map<const TriTopoNode*, std::size_t> otherSlots;
+    std::vector<std::uint32_t> ends(2 * arcCount);
+    std::unordered_map<const TriTopoNode*, std::uint32_t> otherSlots;
     auto slotOf = [&](const TriTopoNode* node) {
         const int id = node == nullptr ? -1 : node->getID();
         if (id >= 0 && static_cast<std::size_t>(id) < sourceCount)
-            return static_cast<std::size_t>(id);
-        return otherSlots.emplace(node, sourceCount + otherSlots.size()).first->second;
+            return static_cast<std::uint32_t>(id);
+        return otherSlots.emplace(node, static_cast<std::uint32_t>(sourceCount + otherSlots.size())).first->second;
     };
     for (std::size_t e = 0; e < arcCount; ++e) {
         TriTopoArc* arc = tin.getTriTopoArc(e);
@@ -281,31 +282,63 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
 
     // The tree grows from the lightest edge, each time by the lightest edge
     // with exactly one node in the tree, ties going to the earlier edge in
-    // the edge list (the order of a stable sort by weight): a heap of the
-    // edges around the tree keyed by their position in that order.
+    // the edge list (the order of a stable sort by weight). With that strict
+    // order the lightest edge across the tree's border is always an edge of
+    // the minimum spanning forest, so the forest is found first (one pass
+    // of a union-find over the sorted edges) and the growth, keyed by the
+    // position in that order, then runs over the forest's edges alone.
     std::vector<std::size_t> treeArcs;
     if (arcCount > 0) {
         const std::size_t slots = sourceCount + otherSlots.size();
-        std::vector<std::size_t> offsets(slots + 1, 0);
-        for (std::size_t k = 0; k < 2 * arcCount; ++k)
-            ++offsets[ends[k] + 1];
+        // Positions in the stable order by weight: sorting the weights with
+        // their edge numbers beside them, the number breaking ties, gives
+        // that order without reaching back into the weights.
+        std::vector<std::pair<double, std::uint32_t>> byWeight(arcCount);
+        for (std::size_t e = 0; e < arcCount; ++e)
+            byWeight[e] = {weight[e], static_cast<std::uint32_t>(e)};
+        std::sort(byWeight.begin(), byWeight.end(),
+                  [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
+                      return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+                  });
+
+        std::vector<std::uint32_t> parent(slots);
+        for (std::size_t s = 0; s < slots; ++s)
+            parent[s] = static_cast<std::uint32_t>(s);
+        auto root = [&parent](std::uint32_t s) {
+            while (parent[s] != s) {
+                parent[s] = parent[parent[s]];
+                s = parent[s];
+            }
+            return s;
+        };
+        std::vector<std::uint32_t> forest; // positions in the order
+        for (std::size_t r = 0; r < arcCount; ++r) {
+            const std::uint32_t e = byWeight[r].second;
+            const std::uint32_t a = root(ends[2 * e]);
+            const std::uint32_t b = root(ends[2 * e + 1]);
+            if (a == b)
+                continue;
+            parent[b] = a;
+            forest.push_back(static_cast<std::uint32_t>(r));
+        }
+
+        std::vector<std::uint32_t> offsets(slots + 1, 0);
+        for (std::uint32_t r : forest) {
+            const std::uint32_t e = byWeight[r].second;
+            ++offsets[ends[2 * e] + 1];
+            ++offsets[ends[2 * e + 1] + 1];
+        }
         for (std::size_t s = 0; s < slots; ++s)
             offsets[s + 1] += offsets[s];
-        std::vector<std::size_t> spokes(2 * arcCount);
+        std::vector<std::uint32_t> spokes(2 * forest.size());
         {
-            std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
-            for (std::size_t k = 0; k < 2 * arcCount; ++k)
-                spokes[fill[ends[k]]++] = k / 2;
+            std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+            for (std::uint32_t r : forest) {
+                const std::uint32_t e = byWeight[r].second;
+                spokes[fill[ends[2 * e]]++] = r;
+                spokes[fill[ends[2 * e + 1]]++] = r;
+            }
         }
-        // Positions in the stable order by weight key the heap.
-        std::vector<std::uint32_t> byWeight(arcCount);
-        for (std::size_t e = 0; e < arcCount; ++e)
-            byWeight[e] = static_cast<std::uint32_t>(e);
-        std::stable_sort(byWeight.begin(), byWeight.end(),
-                         [&weight](std::uint32_t a, std::uint32_t b) { return weight[a] < weight[b]; });
-        std::vector<std::uint32_t> rank(arcCount);
-        for (std::size_t r = 0; r < arcCount; ++r)
-            rank[byWeight[r]] = static_cast<std::uint32_t>(r);
 
         std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> around;
         std::vector<char> inTree(slots, 0);
@@ -315,16 +348,19 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
                 return;
             inTree[slot] = 1;
             ++treeNodes;
-            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k)
-                if (inTree[ends[2 * spokes[k]]] == 0 || inTree[ends[2 * spokes[k] + 1]] == 0)
-                    around.push(rank[spokes[k]]);
+            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k) {
+                const std::uint32_t e = byWeight[spokes[k]].second;
+                if (inTree[ends[2 * e]] == 0 || inTree[ends[2 * e + 1]] == 0)
+                    around.push(spokes[k]);
+            }
         };
-        const std::size_t first = byWeight[0];
+        treeArcs.reserve(forest.size());
+        const std::size_t first = byWeight[0].second;
         treeArcs.push_back(first);
         addNode(ends[2 * first]);
         addNode(ends[2 * first + 1]);
         while (treeNodes < nodeCount && !around.empty()) {
-            const std::size_t e = byWeight[around.top()];
+            const std::size_t e = byWeight[around.top()].second;
             around.pop();
             const bool startIn = inTree[ends[2 * e]] != 0;
             const bool endIn = inTree[ends[2 * e + 1]] != 0;
@@ -348,7 +384,7 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
     std::vector<std::uint64_t> pair;
     for (std::size_t k = 0; k < treeArcs.size(); ++k) {
         pair.clear();
-        for (std::size_t slot : {ends[2 * treeArcs[k]], ends[2 * treeArcs[k] + 1]})
+        for (std::size_t slot : {std::size_t{ends[2 * treeArcs[k]]}, std::size_t{ends[2 * treeArcs[k] + 1]}})
             if (slot < count)
                 pair.push_back(slot);
         std::sort(pair.begin(), pair.end());

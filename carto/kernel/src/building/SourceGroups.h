@@ -50,7 +50,7 @@ public:
         std::size_t target;
         if (touched.empty()) {
             target = m_nodes.size();
-            m_nodes.push_back(Node{target, target, {}, {}});
+            m_nodes.push_back(Node{target, target, 0});
         } else {
             target = touched.front();
             if (receiver == Receiver::kEarliestGroup)
@@ -66,14 +66,17 @@ public:
             if (m_sourceGroup[member] != kNone)
                 continue;
             m_sourceGroup[member] = target;
-            m_nodes[target].sources.push_back(member);
+            ++m_nodes[target].size;
         }
-        m_nodes[target].tags.push_back(tag);
+        ++m_nodes[target].size;
+        m_tags.emplace_back(tag, target);
     }
 
     bool hasGroup(std::uint64_t source) const { return m_sourceGroup[source] != kNone; }
 
-    // The surviving groups in order, their lists sorted.
+    // The surviving groups in order, their lists sorted. The lists are
+    // gathered here from the source and tag tables rather than kept per
+    // group, so that growing and joining groups allocates nothing.
     std::vector<Group> groups()
     {
         std::vector<std::pair<std::size_t, std::size_t>> roots; // key, id
@@ -81,16 +84,17 @@ public:
             if (m_nodes[id].parent == id)
                 roots.emplace_back(m_nodes[id].key, id);
         std::sort(roots.begin(), roots.end());
-        std::vector<Group> out;
-        for (const auto& root : roots) {
-            Node& node = m_nodes[root.second];
-            Group group;
-            group.sources = std::move(node.sources);
-            group.tags = std::move(node.tags);
-            std::sort(group.sources.begin(), group.sources.end());
+        std::vector<std::size_t> position(m_nodes.size(), kNone);
+        for (std::size_t k = 0; k < roots.size(); ++k)
+            position[roots[k].second] = k;
+        std::vector<Group> out(roots.size());
+        for (std::size_t source = 0; source < m_sourceGroup.size(); ++source)
+            if (m_sourceGroup[source] != kNone)
+                out[position[find(m_sourceGroup[source])]].sources.push_back(source);
+        for (const auto& tag : m_tags)
+            out[position[find(tag.second)]].tags.push_back(tag.first);
+        for (Group& group : out)
             std::sort(group.tags.begin(), group.tags.end());
-            out.push_back(std::move(group));
-        }
         return out;
     }
 
@@ -99,9 +103,8 @@ private:
 
     struct Node {
         std::size_t parent;
-        std::size_t key; // position order of the group
-        std::vector<std::uint64_t> sources;
-        std::vector<std::size_t> tags;
+        std::size_t key;  // position order of the group
+        std::size_t size; // sources and tags of the group while it is a root
     };
 
     std::size_t find(std::size_t id)
@@ -113,27 +116,21 @@ private:
         return id;
     }
 
-    // Joins two roots, the smaller list into the larger; the joined group
+    // Joins two roots, the smaller group under the larger; the joined group
     // takes the key. Returns the new root.
     std::size_t unite(std::size_t a, std::size_t b, std::size_t key)
     {
-        if (m_nodes[a].sources.size() + m_nodes[a].tags.size() < m_nodes[b].sources.size() + m_nodes[b].tags.size())
+        if (m_nodes[a].size < m_nodes[b].size)
             std::swap(a, b);
-        Node& into = m_nodes[a];
-        Node& from = m_nodes[b];
-        into.sources.insert(into.sources.end(), from.sources.begin(), from.sources.end());
-        into.tags.insert(into.tags.end(), from.tags.begin(), from.tags.end());
-        from.sources.clear();
-        from.sources.shrink_to_fit();
-        from.tags.clear();
-        from.tags.shrink_to_fit();
-        from.parent = a;
-        into.key = key;
+        m_nodes[b].parent = a;
+        m_nodes[a].size += m_nodes[b].size;
+        m_nodes[a].key = key;
         return a;
     }
 
     std::vector<std::size_t> m_sourceGroup; // any group id of the source's group
     std::vector<Node> m_nodes;
+    std::vector<std::pair<std::size_t, std::size_t>> m_tags; // tag, a group id it went to
     std::vector<std::size_t> m_touched; // scratch of join
 };
 
