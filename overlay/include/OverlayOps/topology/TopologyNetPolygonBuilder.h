@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -194,7 +195,9 @@ private:
     double m_unCertaintyAreaRatio;
     std::map<StoreCore::DataStore*, StoreCore::StoreCoreVectorT<int> > m_sourceLayerFilters;
     bool m_outputFilterUnCertainty;
-    std::set<Algorithm::TopoPolygon*, PolygonLess> m_outputPolygons;
+    // Asked only whether a face is in it: hashed, so that marking each of
+    // many faces costs no ordered insert.
+    std::unordered_set<Algorithm::TopoPolygon*> m_outputPolygons;
     unsigned char m_unCertaintyLayerIDRule;
     bool m_unCertaintyUseDelegatePoint;
     double m_envelopeIntersectAreaRatio;

@@ -85,7 +85,7 @@ std::vector<Geometries::Point> delegatePoints(const Geometry* geometry)
     return points;
 }
 
-typedef std::set<TopoPolygon*, TopologyNetPolygonBuilder::PolygonLess> PolygonSet;
+typedef std::unordered_set<TopoPolygon*> PolygonSet;
 
 // Reads the features of a group from its source layer, block by block, and
 // hands each face that passes to take (feature, face, its polygon): a face

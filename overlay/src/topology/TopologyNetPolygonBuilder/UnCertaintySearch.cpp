@@ -123,12 +123,13 @@ private:
 
     bool permitted(const Key& key) const;
     void prepareFilterAndGrid(const TopoPolygonVector& polygons);
-    void readCandidates(const std::set<Key>& keys);
-    bool decideByEntities(TopoPolygon* polygon, Key& assigned) const;
+    // keys: sorted, each once.
+    void readCandidates(const std::vector<Key>& keys);
+    bool decideByEntities(TopoPolygon* polygon, Key& assigned);
     // True when the step decided the face (assigned is then set or left
     // at -1); stop is set when no later step may run.
     bool decideByDelegatePoint(const Geometries::Polygon* shape, Key& assigned, bool& stop);
-    bool decideByShares(const Geometries::Polygon* shape, const std::vector<Key>& keys, Key& assigned);
+    bool decideByShares(const Geometries::Polygon* shape, const Key* keys, std::size_t keyCount, Key& assigned);
     bool decideByLastResort(const Geometries::Polygon* shape, Key& assigned);
     bool computeShare(Face& face, const Key& key, Share& share);
     bool isOutputPolygon(const Share& share, const Face& face) const;
@@ -137,8 +138,8 @@ private:
     const Candidate& withPixel(const Candidate& entry) const;
     const PreparedGeometry* preparedOf(const Candidate& entry) const;
     // The indexed candidates whose envelopes hold the point, in the
-    // index's order.
-    std::vector<Geometry*> hitsAt(const Geometries::Point& point);
+    // index's order; the list is overwritten by the next call.
+    const CartoKernel::GeometryRTree::GeometryList& hitsAt(const Geometries::Point& point);
 
     TopologyNetPolygonBuilder& m_b;
     bool m_secondPass;
@@ -148,6 +149,14 @@ private:
     OperatorPtr m_worldOperator;
     OperatorPtr m_pixelOperator;
     double m_pixelArea = 0.0;
+    // Lists refilled for every face: kept here so that deciding a face
+    // allocates nothing once they have grown.
+    AlgorithmVectorT<int> m_pairs;
+    std::vector<Key> m_keys;
+    CartoKernel::GeometryRTree::GeometryList m_hits;
+    std::vector<std::pair<Key, Geometry*> > m_pointHits;
+    std::vector<std::pair<double, Key> > m_order;
+    std::vector<Share> m_shares;
 };
 
 bool TopologyNetPolygonBuilder::searchValidTopoPolygonUnCertainty(const TopoPolygonVector& polygons, bool secondPass,
@@ -236,30 +245,35 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::run(const TopoPolygonVector& 
     }
     prepareFilterAndGrid(polygons);
 
-    // The candidates of each face, as its arcs tell them.
-    std::map<const TopoPolygon*, std::vector<Key> > recorded;
-    std::set<Key> all;
-    AlgorithmVectorT<int> pairs;
+    // The candidates of each face, as its arcs tell them: the lists of all
+    // faces back to back, face i's from recordedFirst[i] to
+    // recordedFirst[i + 1].
+    std::vector<Key> recorded;
+    std::vector<std::size_t> recordedFirst;
+    recordedFirst.reserve(polygons.size() + 1);
+    AlgorithmVectorT<int>& pairs = m_pairs;
     for (const TopoPolygon* polygon : polygons) {
+        recordedFirst.push_back(recorded.size());
         if (polygon == nullptr || !m_b.m_netPolygonFilter->searchPossibleEntityInfo(polygon, pairs))
             continue;
-        std::vector<Key> keys;
         for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
             const Key key(pairs[k + 1], pairs[k]);
             if (permitted(key))
-                keys.push_back(key);
+                recorded.push_back(key);
         }
-        if (keys.empty())
-            continue;
-        all.insert(keys.begin(), keys.end());
-        recorded.emplace(polygon, std::move(keys));
     }
-    if (all.empty())
+    recordedFirst.push_back(recorded.size());
+    if (recorded.empty())
         return false;
+    std::vector<Key> all(recorded);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     readCandidates(all);
 
     std::vector<std::pair<Key, TopoPolygon*> > assigned;
-    for (TopoPolygon* polygon : polygons) {
+    assigned.reserve(polygons.size());
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        TopoPolygon* polygon = polygons[i];
         if (polygon == nullptr)
             continue;
         const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
@@ -271,9 +285,10 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::run(const TopoPolygonVector& 
         if (!decided && m_b.m_unCertaintyUseDelegatePoint)
             decided = decideByDelegatePoint(shape, key, stop);
         if (!decided && !stop) {
-            auto found = recorded.find(polygon);
-            if (found != recorded.end())
-                decided = decideByShares(shape, found->second, key);
+            const std::size_t first = recordedFirst[i];
+            const std::size_t count = recordedFirst[i + 1] - first;
+            if (count != 0)
+                decided = decideByShares(shape, recorded.data() + first, count, key);
             if (!decided && (m_b.m_unCertaintyLayerIDRule & kRuleLastResortPoint) != 0)
                 decided = decideByLastResort(shape, key);
         }
@@ -284,7 +299,7 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::run(const TopoPolygonVector& 
     return !assigned.empty();
 }
 
-void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::set<Key>& keys)
+void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::vector<Key>& keys)
 {
     const std::set<int> polygonLayers = m_b.getPolygonLyrs();
     DataStore* lastRead = nullptr;
@@ -337,17 +352,18 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::set
     m_pixelOperator->setPrecision(0);
 }
 
-bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByEntities(TopoPolygon* polygon, Key& assigned) const
+bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByEntities(TopoPolygon* polygon, Key& assigned)
 {
     if (polygon->getTopoPolygonType() != TopoPolygon::TopoPolygonType_NetPolygon
         || (m_b.m_unCertaintyLayerIDRule & kRuleEntityInfo) == 0)
         return false;
-    AlgorithmVectorT<int> pairs;
+    AlgorithmVectorT<int>& pairs = m_pairs;
     if (!m_b.m_netPolygonFilter->searchEntityInfo(polygon, pairs))
         return false;
     // Held-back features take no face in the first pass, and only they do in
     // the second.
-    std::vector<Key> keys;
+    std::vector<Key>& keys = m_keys;
+    keys.clear();
     for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
         const Key key(pairs[k + 1], pairs[k]);
         if (permitted(key))
@@ -367,11 +383,12 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByEntities(TopoPolygon*
     return true;
 }
 
-std::vector<Geometry*> TopologyNetPolygonBuilder::UnCertaintySearch::hitsAt(const Geometries::Point& point)
+const CartoKernel::GeometryRTree::GeometryList&
+TopologyNetPolygonBuilder::UnCertaintySearch::hitsAt(const Geometries::Point& point)
 {
-    CartoKernel::GeometryRTree::GeometryList hits;
-    m_tree->search(Envelope(point.getX(), point.getY(), point.getX(), point.getY()), hits);
-    return std::vector<Geometry*>(hits.begin(), hits.end());
+    m_hits.clear();
+    m_tree->search(Envelope(point.getX(), point.getY(), point.getX(), point.getY()), m_hits);
+    return m_hits;
 }
 
 bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByDelegatePoint(const Geometries::Polygon* shape,
@@ -387,7 +404,8 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByDelegatePoint(const G
         return false;
     }
     const Geometries::Point& at = *static_cast<const Geometries::Point*>(point.get());
-    std::vector<std::pair<Key, Geometry*> > hits;
+    std::vector<std::pair<Key, Geometry*> >& hits = m_pointHits;
+    hits.clear();
     for (Geometry* geometry : hitsAt(at)) {
         int fid = -1;
         int layerId = -1;
@@ -485,8 +503,8 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::isOutputPolygon(const Share& 
     return denominator != 0.0 && ratio < share.intersection / denominator;
 }
 
-bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometries::Polygon* shape,
-                                                                  const std::vector<Key>& keys, Key& assigned)
+bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometries::Polygon* shape, const Key* keys,
+                                                                  std::size_t keyCount, Key& assigned)
 {
     Face face;
     face.shape = shape;
@@ -502,9 +520,10 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometri
 
     const double worldArea = areaOf(shape);
     const double pixelArea = areaOf(pixelShape.get());
+    const Key* const keysEnd = keys + keyCount;
     bool anySmall = false;
-    for (const Key& key : keys) {
-        const Candidate* found = candidate(key);
+    for (const Key* key = keys; key != keysEnd; ++key) {
+        const Candidate* found = candidate(*key);
         anySmall = anySmall || (found != nullptr && withPixel(*found).small);
     }
     // Faces the grid would distort (too small for its pixels, or beside a
@@ -512,20 +531,22 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometri
     face.worldMode = pixelArea == 0.0 || (worldArea > 0.0 && pixelArea * m_pixelArea / worldArea > 2.0) || anySmall;
     face.reference = face.worldMode ? worldArea : pixelArea;
 
-    std::vector<Share> shares;
+    std::vector<Share>& shares = m_shares;
+    shares.clear();
     const double envelopeRatio = m_b.m_envelopeIntersectAreaRatio;
     if (envelopeRatio > 0.0) {
         // Largest envelope overlap first: the likely owner is measured first
         // and usually ends the search.
-        std::vector<std::pair<double, Key> > order;
+        std::vector<std::pair<double, Key> >& order = m_order;
+        order.clear();
         const Envelope& faceEnvelope = shape->getEnvelope();
-        for (const Key& key : keys) {
-            const Candidate* found = candidate(key);
+        for (const Key* key = keys; key != keysEnd; ++key) {
+            const Candidate* found = candidate(*key);
             if (found == nullptr)
                 continue;
             const Envelope common = faceEnvelope.intersection(found->worldEnvelope);
             if (common.isValid())
-                order.emplace_back(common.getAera(), key);
+                order.emplace_back(common.getAera(), *key);
         }
         std::stable_sort(order.begin(), order.end(),
                          [](const std::pair<double, Key>& a, const std::pair<double, Key>& b) {
@@ -543,9 +564,9 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::decideByShares(const Geometri
         }
     }
     if (shares.empty()) {
-        for (const Key& key : keys) {
+        for (const Key* key = keys; key != keysEnd; ++key) {
             Share share;
-            if (computeShare(face, key, share))
+            if (computeShare(face, *key, share))
                 shares.push_back(share);
         }
     }

@@ -221,6 +221,9 @@ void NetPolygonFilter::buildArcMap()
 
 void NetPolygonFilter::buildPolygonOwners()
 {
+    // Sized up front and filled by moving each list in: one allocation per
+    // owned polygon instead of a copy and repeated rehashing.
+    m_polygonOwners.reserve(m_polygons.size());
     for (TopoPolygon* polygon : m_polygons) {
         if (polygon == nullptr)
             continue;
@@ -239,7 +242,7 @@ void NetPolygonFilter::buildPolygonOwners()
                 owners.emplace_back(otherId, otherLayerId);
             }
         }
-        m_polygonOwners[polygon] = owners;
+        m_polygonOwners[polygon] = std::move(owners);
     }
 }
 
