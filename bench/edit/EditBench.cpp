@@ -21,6 +21,7 @@
 
 #include "../common/PeakMemory.h"
 #include "../common/ScratchFolder.h"
+#include "../common/ShapeWorkCopy.h"
 
 #include <OverlayOps/edit/DataStoreEdit.h>
 
@@ -55,8 +56,6 @@ std::filesystem::path folder()
 {
     return BenchScratch::scratchFolder("editbench");
 }
-
-const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
 
 // A point shapefile of that many records; fill(dbf, record, random) writes
 // a record's fields, which addFields(dbf) declared.
@@ -128,44 +127,6 @@ std::string targetLayer()
         });
 }
 
-// Fresh copies of the stems in a folder of their own, each under its file
-// title.
-std::filesystem::path workCopy(const std::vector<std::string>& stems, const char* name)
-{
-    const std::filesystem::path target = folder() / name;
-    std::filesystem::remove_all(target);
-    std::filesystem::create_directories(target);
-    for (const std::string& stem : stems) {
-        const std::string title = std::filesystem::path(stem).filename().string();
-        for (const char* extension : kExtensions)
-            std::filesystem::copy_file(stem + extension, target / (title + extension));
-    }
-    return target;
-}
-
-// An open shapefile layer and its connection, released together.
-struct OpenLayer {
-    ShpConnection* connection = nullptr;
-    ShpDataStore* store = nullptr;
-    OpenLayer(const std::string& path, const char* layer)
-    {
-        connection = new ShpConnection();
-        connection->SetConnectionString(path.c_str());
-        connection->SetAccessUpdate(true);
-        connection->Open();
-        store = static_cast<ShpDataStore*>(connection->CreateDataStore());
-        if (!store->SetConnectionLyrRef(connection, layer))
-            std::abort();
-    }
-    ~OpenLayer()
-    {
-        store->Dispose();
-        connection->Dispose();
-    }
-    OpenLayer(const OpenLayer&) = delete;
-    OpenLayer& operator=(const OpenLayer&) = delete;
-};
-
 void BM_DataStoreEditUpdateAttribute(benchmark::State& state)
 {
     const std::string stem = editLayer();
@@ -173,9 +134,9 @@ void BM_DataStoreEditUpdateAttribute(benchmark::State& state)
     double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({stem}, "ours");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "ours");
         const auto opening = std::chrono::steady_clock::now();
-        OpenLayer layer((work / "edit.shp").string(), "edit");
+        BenchShapes::OpenLayer layer((work / "edit.shp").string(), "edit");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
@@ -203,10 +164,10 @@ void BM_DataStoreEditSumStatistics(benchmark::State& state)
     double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({source, target}, "ours");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {source, target}, "ours");
         const auto opening = std::chrono::steady_clock::now();
-        OpenLayer sources((work / "source.shp").string(), "source");
-        OpenLayer targets((work / "target.shp").string(), "target");
+        BenchShapes::OpenLayer sources((work / "source.shp").string(), "source");
+        BenchShapes::OpenLayer targets((work / "target.shp").string(), "target");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
@@ -259,7 +220,7 @@ void BM_GdalSelectConstantField(benchmark::State& state)
     double peak = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({stem}, "gdal");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "gdal");
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
@@ -284,7 +245,7 @@ void BM_GdalSqliteGroupedSumsJoined(benchmark::State& state)
     double peak = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({source, target}, "gdal");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {source, target}, "gdal");
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();

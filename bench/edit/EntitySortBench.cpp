@@ -16,6 +16,7 @@
 // opening them took (the shapefile provider builds its spatial index then).
 
 #include "../common/ScratchFolder.h"
+#include "../common/ShapeWorkCopy.h"
 
 #include <OverlayOps/edit/DataStoreEdit.h>
 
@@ -56,8 +57,6 @@ std::filesystem::path folder()
 {
     return BenchScratch::scratchFolder("entitysortbench");
 }
-
-const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
 
 std::string sortLayer()
 {
@@ -124,50 +123,15 @@ std::string sourceLayer()
     return squareLayer("source", kSources, 150.0, "LABEL", 29);
 }
 
-std::filesystem::path workCopy(const std::vector<std::string>& stems, const char* name)
-{
-    const std::filesystem::path target = folder() / name;
-    std::filesystem::remove_all(target);
-    std::filesystem::create_directories(target);
-    for (const std::string& stem : stems) {
-        const std::string title = std::filesystem::path(stem).filename().string();
-        for (const char* extension : kExtensions)
-            std::filesystem::copy_file(stem + extension, target / (title + extension));
-    }
-    return target;
-}
-
-struct OpenLayer {
-    ShpConnection* connection = nullptr;
-    ShpDataStore* store = nullptr;
-    OpenLayer(const std::string& path, const char* layer)
-    {
-        connection = new ShpConnection();
-        connection->SetConnectionString(path.c_str());
-        connection->SetAccessUpdate(true);
-        connection->Open();
-        store = static_cast<ShpDataStore*>(connection->CreateDataStore());
-        if (!store->SetConnectionLyrRef(connection, layer))
-            std::abort();
-    }
-    ~OpenLayer()
-    {
-        store->Dispose();
-        connection->Dispose();
-    }
-    OpenLayer(const OpenLayer&) = delete;
-    OpenLayer& operator=(const OpenLayer&) = delete;
-};
-
 void BM_DataStoreEditSortSelectionsNumeric(benchmark::State& state)
 {
     const std::string stem = sortLayer();
     double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({stem}, "ours");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "ours");
         const auto opening = std::chrono::steady_clock::now();
-        OpenLayer layer((work / "sortv.shp").string(), "sortv");
+        BenchShapes::OpenLayer layer((work / "sortv.shp").string(), "sortv");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         StoreCoreVectorT<int> all = layer.store->CriteriaQuery(nullptr, nullptr, SpatialOperations_Intersects);
         state.ResumeTiming();
@@ -189,10 +153,10 @@ void BM_DataStoreEditEntityWholeStores(benchmark::State& state)
     double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({entity, source}, "ours");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {entity, source}, "ours");
         const auto opening = std::chrono::steady_clock::now();
-        OpenLayer entities((work / "entity.shp").string(), "entity");
-        OpenLayer sources((work / "source.shp").string(), "source");
+        BenchShapes::OpenLayer entities((work / "entity.shp").string(), "entity");
+        BenchShapes::OpenLayer sources((work / "source.shp").string(), "source");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         state.ResumeTiming();
         DataStore* entityStore = entities.store;
@@ -214,7 +178,7 @@ void BM_GdalOrderByFid(benchmark::State& state)
     GDALAllRegister();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({stem}, "gdal");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "gdal");
         state.ResumeTiming();
         GDALDatasetH dataset = GDALOpenEx((work / "sortv.shp").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         if (dataset == nullptr) {
@@ -248,7 +212,7 @@ void BM_GeosStrtreeJoinNamesThroughOgr(benchmark::State& state)
     GDALAllRegister();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy({entity, source}, "gdal");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {entity, source}, "gdal");
         state.ResumeTiming();
         GEOSContextHandle_t h = GEOS_init_r();
         GDALDatasetH entities =

@@ -55,6 +55,18 @@ protected:
         return contours;
     }
 
+    // The problem report of the sheet (ELEV, interval 10) into problems.
+    static ::testing::AssertionResult report(const std::string& contours, const std::string& results,
+                                             const std::string& inserts, const std::string& problems)
+    {
+        Kernel kernel;
+        kernel.setElevationFieldName("ELEV");
+        kernel.setContourInterval(10.0);
+        if (kernel.popUpPossibleProblems(contours.c_str(), results.c_str(), inserts.c_str(), problems.c_str()))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << kernel.getLastError();
+    }
+
     // A shapefile with the fields (keys 1..) and the line records.
     std::string writeRecords(const std::string& name, const std::vector<FieldDef>& fields,
                              const std::vector<Record>& records)
@@ -329,12 +341,7 @@ TEST_F(TerrainStepsTest, ProblemReportFindsInsertLinesMeetingAnyOtherContour)
         const std::string tag = std::to_string(run++);
         const std::string resultPath = writeRecords("result" + tag, contourFields, results);
         const std::string problems = m_folder + "/problems" + tag + ".shp";
-        Kernel kernel;
-        kernel.setElevationFieldName("ELEV");
-        kernel.setContourInterval(10.0);
-        ASSERT_TRUE(kernel.popUpPossibleProblems(contourPath.c_str(), resultPath.c_str(), insertPath.c_str(),
-                                                 problems.c_str()))
-            << kernel.getLastError();
+        ASSERT_TRUE(report(contourPath, resultPath, insertPath, problems));
         EXPECT_EQ(readRows(problems).size(), c.listed ? 1u : 0u);
     }
 }
@@ -355,12 +362,7 @@ TEST_F(TerrainStepsTest, ProblemReportListsEachInsertLineOnce)
         writeRecords("inserts", {{"CONTOUR_ID", StoreCore::DataType_Int32}},
                      {{{{450, 300}, {550, 300}}, {Variant(0)}}, {{{100, 300}, {200, 300}}, {Variant(0)}}});
     const std::string problems = m_folder + "/problems.shp";
-    Kernel kernel;
-    kernel.setElevationFieldName("ELEV");
-    kernel.setContourInterval(10.0);
-    ASSERT_TRUE(kernel.popUpPossibleProblems(contourPath.c_str(), resultPath.c_str(), insertPath.c_str(),
-                                             problems.c_str()))
-        << kernel.getLastError();
+    ASSERT_TRUE(report(contourPath, resultPath, insertPath, problems));
     const std::vector<Row> rows = readRows(problems);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].points, (Points{{450, 300}, {550, 300}}));

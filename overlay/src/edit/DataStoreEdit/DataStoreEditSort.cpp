@@ -100,6 +100,40 @@ bool isTextType(StoreCore::DataType type)
            type == StoreCore::DataType_WString;
 }
 
+// The sorts by a field's values start alike: the field must exist in the
+// store's schema and an empty selection stands for every feature. Gives the
+// schema (null, reason left, when the sort cannot go on) with the field's
+// index and the selection to read.
+FeatureSchema* prepareFieldSort(DataStore* store, const Ids& selection, const char* fieldName, const char* step,
+                                int& key, Ids& order)
+{
+    FeatureSchema* schema = store->GetFeatureSchema();
+    if (schema == nullptr) {
+        refuse(store, step, "the store has no schema");
+        return nullptr;
+    }
+    key = fieldIndex(schema, fieldName);
+    if (key < 0) {
+        refuse(store, step, "the field " + quoted(fieldName) + " is not in the layer");
+        return nullptr;
+    }
+    order = selection;
+    return fillSelection(store, order, step) ? schema : nullptr;
+}
+
+// Sorts stably by the order "less" in the given direction (descending keeps
+// equal records in their first order too) and replaces the selection by it.
+template <typename Key, typename Less>
+void sortInto(std::vector<Record<Key>>& records, bool ascending, Less less, Ids& selection)
+{
+    if (ascending)
+        std::stable_sort(records.begin(), records.end(), less);
+    else
+        std::stable_sort(records.begin(), records.end(),
+                         [&](const Record<Key>& a, const Record<Key>& b) { return less(b, a); });
+    takeOrder(records, selection);
+}
+
 } // namespace
 
 bool DataStoreEdit::sortSelections(DataStore* store, Ids& selection, const char* fieldName, bool ascending,
@@ -110,14 +144,10 @@ bool DataStoreEdit::sortSelections(DataStore* store, Ids& selection, const char*
         return refuse(store, kStep, "no store given");
     if (fieldName == nullptr)
         return refuse(store, kStep, "no field name given");
-    FeatureSchema* schema = store->GetFeatureSchema();
+    int key = -1;
+    Ids order;
+    FeatureSchema* schema = prepareFieldSort(store, selection, fieldName, kStep, key, order);
     if (schema == nullptr)
-        return refuse(store, kStep, "the store has no schema");
-    const int key = fieldIndex(schema, fieldName);
-    if (key < 0)
-        return refuse(store, kStep, "the field " + quoted(fieldName) + " is not in the layer");
-    Ids order = selection;
-    if (!fillSelection(store, order, kStep))
         return false;
     if (order.size() == 1) {
         selection = order;
@@ -136,13 +166,8 @@ bool DataStoreEdit::sortSelections(DataStore* store, Ids& selection, const char*
             });
         }
         // numberFromValue never gives NaN, so this is a strict weak order.
-        const auto less = [](const Record<double>& a, const Record<double>& b) { return a.key < b.key; };
-        if (ascending)
-            std::stable_sort(records.begin(), records.end(), less);
-        else
-            std::stable_sort(records.begin(), records.end(),
-                             [&](const Record<double>& a, const Record<double>& b) { return less(b, a); });
-        takeOrder(records, selection);
+        sortInto(records, ascending, [](const Record<double>& a, const Record<double>& b) { return a.key < b.key; },
+                 selection);
         return true;
     }
 
@@ -158,12 +183,7 @@ bool DataStoreEdit::sortSelections(DataStore* store, Ids& selection, const char*
         // Bytes compared as unsigned, as std::string::compare does.
         return a.key < b.key;
     };
-    if (ascending)
-        std::stable_sort(records.begin(), records.end(), less);
-    else
-        std::stable_sort(records.begin(), records.end(),
-                         [&](const Record<std::string>& a, const Record<std::string>& b) { return less(b, a); });
-    takeOrder(records, selection);
+    sortInto(records, ascending, less, selection);
     return true;
 }
 
@@ -176,14 +196,10 @@ bool DataStoreEdit::sortSelections(DataStore* store, Ids& selection, const char*
         return refuse(store, kStep, "no field name given");
     if (referenceText == nullptr || *referenceText == '\0')
         return refuse(store, kStep, "no reference text given");
-    FeatureSchema* schema = store->GetFeatureSchema();
+    int key = -1;
+    Ids order;
+    FeatureSchema* schema = prepareFieldSort(store, selection, fieldName, kStep, key, order);
     if (schema == nullptr)
-        return refuse(store, kStep, "the store has no schema");
-    const int key = fieldIndex(schema, fieldName);
-    if (key < 0)
-        return refuse(store, kStep, "the field " + quoted(fieldName) + " is not in the layer");
-    Ids order = selection;
-    if (!fillSelection(store, order, kStep))
         return false;
     if (order.size() == 1) {
         selection = order;
