@@ -187,32 +187,28 @@ public:
         }
     }
 
-    // Whether some segment of the line comes within the reach of a ring.
-    bool near(const LineString* line) const
+    // Whether the segment ab comes within the reach of a ring.
+    bool near(const Point& a, const Point& b) const
     {
         if (m_segments.empty())
             return false;
-        for (std::uint64_t i = 1; i < line->getPointsCount(); ++i) {
-            const Point& a = line->getPoint(i - 1);
-            const Point& b = line->getPoint(i);
-            const double x0 = std::min(a.getX(), b.getX());
-            const double y0 = std::min(a.getY(), b.getY());
-            const double x1 = std::max(a.getX(), b.getX());
-            const double y1 = std::max(a.getY(), b.getY());
-            if (x1 < m_minX || y1 < m_minY || x0 > m_maxX || y0 > m_maxY)
-                continue;
-            int c0, c1, r0, r1;
-            cellRange(x0, y0, x1, y1, c0, r0, c1, r1);
-            for (int r = r0; r <= r1; ++r)
-                for (int c = c0; c <= c1; ++c) {
-                    const std::size_t cell = static_cast<std::size_t>(r) * m_columns + c;
-                    for (std::uint32_t k = m_start[cell]; k < m_start[cell + 1]; ++k) {
-                        const Segment& s = m_segments[m_cells[k]];
-                        if (segmentsNear(a, b, *s.first, *s.second, m_reach2))
-                            return true;
-                    }
+        const double x0 = std::min(a.getX(), b.getX());
+        const double y0 = std::min(a.getY(), b.getY());
+        const double x1 = std::max(a.getX(), b.getX());
+        const double y1 = std::max(a.getY(), b.getY());
+        if (x1 < m_minX || y1 < m_minY || x0 > m_maxX || y0 > m_maxY)
+            return false;
+        int c0, c1, r0, r1;
+        cellRange(x0, y0, x1, y1, c0, r0, c1, r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                const std::size_t cell = static_cast<std::size_t>(r) * m_columns + c;
+                for (std::uint32_t k = m_start[cell]; k < m_start[cell + 1]; ++k) {
+                    const Segment& s = m_segments[m_cells[k]];
+                    if (segmentsNear(a, b, *s.first, *s.second, m_reach2))
+                        return true;
                 }
-        }
+            }
         return false;
     }
 
@@ -338,18 +334,52 @@ Geometry* splitAlong(const Polygon* polygon, const Splitters& splitters, double 
         added = added || (line != nullptr && line->getPointsCount() >= 2);
     if (!added)
         return nullptr;
-    // A line that stays farther than a wide margin from every ring lies
-    // wholly inside or wholly outside the polygon. Outside, it only bounds
-    // faces that are thrown away: it is left out of the topology, which then
-    // has only the lines that can shape the parts. The margin is many times
-    // the distances within which the build snaps or joins vertices.
+    // A stretch of line that stays farther than a wide margin from every ring
+    // lies wholly inside or wholly outside the polygon. Outside, it only
+    // bounds faces that are thrown away, so the topology gets only what can
+    // shape the parts: a line clear of the rings and outside is left out,
+    // and an open line loses the segments before the first and after the
+    // last one that comes near a ring while they lie outside. The margin is
+    // many times the distances within which the build snaps or joins
+    // vertices.
     const RingGrid rings(polygon, 1000.0 * (fuzzyTolerance + intersectionEpsilon));
     for (const LineString* line : lines) {
         if (line == nullptr || line->getPointsCount() < 2)
             continue;
-        if (!rings.near(line) && !polygon->containPoint(line->getPoint(0)))
+        const std::uint64_t n = line->getPointsCount();
+        // Segment i runs from vertex i - 1 to vertex i; [first, last] are
+        // the segments kept.
+        std::uint64_t first = 1;
+        while (first < n && !rings.near(line->getPoint(first - 1), line->getPoint(first)))
+            ++first;
+        if (first == n) {
+            if (polygon->containPoint(line->getPoint(0)))
+                addLine(*topology, line, 0);
             continue;
-        addLine(*topology, line, 0);
+        }
+        std::uint64_t last = n - 1;
+        while (last > first && !rings.near(line->getPoint(last - 1), line->getPoint(last)))
+            --last;
+        // The vertices before a segment near a ring are as far from the
+        // rings as the segments between them: inside or outside as a whole.
+        if (first > 1 && polygon->containPoint(line->getPoint(0)))
+            first = 1;
+        if (last < n - 1 && polygon->containPoint(line->getPoint(n - 1)))
+            last = n - 1;
+        const bool whole = first == 1 && last == n - 1;
+        if (whole || line->getGeometryType() != Geometries::GeometryType_LineString ||
+            line->getPoint(0) == line->getPoint(n - 1)) {
+            addLine(*topology, line, 0);
+            continue;
+        }
+        Geometries::GeoVectorT<Point> kept;
+        kept.reserve(last - first + 2);
+        for (std::uint64_t i = first - 1; i <= last; ++i)
+            kept.push_back(line->getPoint(i));
+        TopoArc* arc = TopoArc::createArc(GeometryFactory::createLineString(std::move(kept)), true);
+        arc->setID(0);
+        arc->setLayerID(0);
+        topology->addTopoArc(arc, true, -1, -1);
     }
     addRings(*topology, polygon);
     topology->dealNodeArcTopology(kSplitSteps);

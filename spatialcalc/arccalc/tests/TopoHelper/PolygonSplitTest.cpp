@@ -113,9 +113,9 @@ Polygon* squareWithHole()
     return polygon;
 }
 
-// Lines whose vertices all lie outside the polygon, lines wholly inside it,
-// away from its rings, and lines inside its hole each shape the parts as
-// they should.
+// Lines whose vertices all lie outside the polygon, lines wholly or partly
+// inside it away from its rings, and lines inside its hole each shape the
+// parts as they should.
 TEST(SplitPolygonByTopoTest, LinesAwayFromTheRings)
 {
     Owned shape(squareWithHole());
@@ -125,6 +125,11 @@ TEST(SplitPolygonByTopoTest, LinesAwayFromTheRings)
     Owned diagonal(makeLine({{-1000, 1030}, {1030, -1000}}));
     Owned throughHole(makeLine({{-10, -10}, {-10, 50}, {110, 50}, {110, -10}}));
     Owned loopInside(makeLine({{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}}));
+    // Together they cut off x < 20, y > 20: the inner end of each lies away
+    // from the rings.
+    Owned stub(makeLine({{-10, 20}, {30, 20}}));
+    Owned upFromInside(makeLine({{20, 20}, {20, 60}, {20, 110}}));
+    Owned downToInside(makeLine({{20, 110}, {20, 60}, {20, 20}}));
     Owned inHole(makeLine({{45, 45}, {55, 55}}));
     Owned farAway(makeLine({{500, 500}, {600, 500}}));
     struct Case {
@@ -135,6 +140,8 @@ TEST(SplitPolygonByTopoTest, LinesAwayFromTheRings)
         {"one long segment across", {longSegment.get()}, {3000, 6600}},
         {"one long diagonal cutting a corner", {diagonal.get()}, {450, 9150}},
         {"across the hole, vertices outside", {throughHole.get()}, {4800, 4800}},
+        {"line starting inside", {stub.get(), upFromInside.get()}, {1600, 8000}},
+        {"line ending inside", {downToInside.get(), stub.get()}, {1600, 8000}},
         {"closed loop inside", {loopInside.get()}, {100, 9500}},
         {"inside the hole", {inHole.get()}, {9600}},
         {"together", {farAway.get(), inHole.get(), loopInside.get(), longSegment.get()}, {100, 2900, 6600}},
