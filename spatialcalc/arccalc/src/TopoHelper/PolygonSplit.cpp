@@ -133,7 +133,7 @@ bool segmentsNear(const Point& a, const Point& b, const Point& c, const Point& d
 // stay clear of them.
 class RingGrid {
 public:
-    RingGrid(const Polygon* polygon, double reach) : m_reach(reach), m_reach2(reach * reach)
+    RingGrid(const Polygon* polygon, double reach) : m_reach2(reach * reach)
     {
         addRing(polygon->getExteriorRing());
         for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
@@ -153,9 +153,16 @@ public:
         m_minY -= reach;
         m_maxX += reach;
         m_maxY += reach;
-        const double side = std::sqrt(static_cast<double>(m_segments.size()));
-        m_columns = static_cast<int>(std::min(256.0, std::max(1.0, std::ceil(side))));
-        m_rows = m_columns;
+        // About one segment a cell, at most 256 cells a side, and cells no
+        // narrower than the reach, so that a segment's widened box covers
+        // few of them.
+        const double side = std::min(256.0, std::ceil(std::sqrt(static_cast<double>(m_segments.size()))));
+        auto cellsAcross = [&](double extent) {
+            const double fit = reach > 0 ? std::floor(extent / reach) : side;
+            return static_cast<int>(std::max(1.0, std::min(side, fit >= 1 ? fit : 1.0)));
+        };
+        m_columns = cellsAcross(m_maxX - m_minX);
+        m_rows = cellsAcross(m_maxY - m_minY);
         m_cellW = (m_maxX - m_minX) / m_columns;
         m_cellH = (m_maxY - m_minY) / m_rows;
         // Two passes: count per cell, then fill one flat array.
@@ -225,16 +232,17 @@ private:
             m_segments.emplace_back(&ring->getPoint(0), &ring->getPoint(0));
     }
 
-    int clampColumn(double x) const
+    static int clampCell(double offset, double size, int count)
     {
-        const double c = std::floor((x - m_minX) / m_cellW);
-        return c <= 0 || !(m_cellW > 0) ? 0 : c >= m_columns - 1 ? m_columns - 1 : static_cast<int>(c);
+        if (!(size > 0))
+            return 0;
+        const double c = std::floor(offset / size);
+        if (!(c > 0))
+            return 0;
+        return c >= count - 1 ? count - 1 : static_cast<int>(c);
     }
-    int clampRow(double y) const
-    {
-        const double r = std::floor((y - m_minY) / m_cellH);
-        return r <= 0 || !(m_cellH > 0) ? 0 : r >= m_rows - 1 ? m_rows - 1 : static_cast<int>(r);
-    }
+    int clampColumn(double x) const { return clampCell(x - m_minX, m_cellW, m_columns); }
+    int clampRow(double y) const { return clampCell(y - m_minY, m_cellH, m_rows); }
     void cellRange(double x0, double y0, double x1, double y1, int& c0, int& r0, int& c1, int& r1) const
     {
         c0 = clampColumn(x0);
@@ -243,7 +251,6 @@ private:
         r1 = clampRow(y1);
     }
 
-    double m_reach;
     double m_reach2;
     std::vector<Segment> m_segments;
     double m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0;
