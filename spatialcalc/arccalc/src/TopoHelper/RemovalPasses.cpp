@@ -259,38 +259,144 @@ int TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(Topology* topology, double m
 {
     if (topology == nullptr || maxArea <= 0)
         return 0;
+    // The arc to delete for a face: the face's arc towards its smallest
+    // neighbour, among the arcs that qualify; null when none does.
+    auto pick = [&](const NetPolygon* polygon) -> TopoArc* {
+        if (polygon == nullptr || polygon->getPolygon() == nullptr || polygon->getTopoArcs().empty())
+            return nullptr;
+        const double area = netArea(polygon);
+        if (area == 0 || area > maxArea)
+            return nullptr;
+        TopoArc* found = nullptr;
+        double smallest = SpatialCalc::ConstValue::MAXVALUE;
+        for (TopoArc* arc : polygon->getTopoArcs()) {
+            if (arc->getLineString() == nullptr)
+                continue;
+            if (onlyWithoutExtention && GetExtentionType(arc, angleTolerance) != AtNone)
+                continue;
+            const NetPolygon* neighbour =
+                arc->getLeftPolygon() == polygon ? arc->getRightPolygon() : arc->getLeftPolygon();
+            if (neighbour == nullptr || neighbour->getPolygon() == nullptr)
+                continue;
+            const double neighbourArea = netArea(neighbour);
+            if (neighbourArea != 0 && neighbourArea < smallest) {
+                smallest = neighbourArea;
+                found = arc;
+            }
+        }
+        return found;
+    };
+
+    // Deletes the arc of the first face in list order that has one, until
+    // no face has: the same as scanning from the front after every deletion.
+    // A face's answer depends on its area, its arcs, their classes (the
+    // spokes at their nodes) and the faces beside them. A deletion merges
+    // the two faces beside the arc into a new face at the end of the list,
+    // and changes spokes only at the arc's nodes and at the nodes of arcs
+    // it joined; a face beside a merged one only loses a neighbour to a
+    // larger one, which cannot give it an arc it had not. So the scan
+    // resumes at the deleted arc's face or at the first face beside an arc
+    // at those nodes, whichever is earlier. When islands are broken up the
+    // faces that take them in are not known: the scan starts over.
+    const Algorithm::Topology::ListEditScope scope(topology);
+    // Each face gets a stamp when first seen: the faces present in list
+    // order, later ones as they join the end of the list. The list keeps
+    // its order as faces leave, so a face's place in it is the count of
+    // listed faces with smaller stamps, kept in a Fenwick tree.
+    std::vector<int> tree(topology->getNetPolygons().size() + 2 * topology->getTopoArcsSize() + 16, 0);
+    auto add = [&tree](std::size_t stamp, int delta) {
+        for (std::size_t i = stamp + 1; i <= tree.size(); i += i & (~i + 1))
+            tree[i - 1] += delta;
+    };
+    auto placeOf = [&tree](std::size_t stamp) {
+        std::size_t place = 0;
+        for (std::size_t i = stamp; i > 0; i -= i & (~i + 1))
+            place += static_cast<std::size_t>(tree[i - 1]);
+        return place;
+    };
+    std::unordered_map<const NetPolygon*, std::size_t> stampOf;
+    std::size_t nextStamp = 0;
+    auto stampTail = [&](std::size_t first) {
+        const auto& faces = topology->getNetPolygons();
+        for (std::size_t f = first; f < faces.size(); ++f) {
+            if (nextStamp == tree.size()) {
+                // More faces than foreseen: a larger tree, same stamps.
+                tree.assign(2 * tree.size(), 0);
+                for (const auto& entry : stampOf)
+                    add(entry.second, 1);
+            }
+            stampOf[faces[f]] = nextStamp;
+            add(nextStamp++, 1);
+        }
+    };
+    stampTail(0);
+    std::vector<const NetPolygon*> beside;
+    auto besideSpokes = [&beside](const Algorithm::TopoNode* node) {
+        if (node == nullptr)
+            return;
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            beside.push_back(spoke->getLeftPolygon());
+            beside.push_back(spoke->getRightPolygon());
+        }
+    };
+    auto besideArc = [&](const TopoArc* arc) {
+        beside.push_back(arc->getLeftPolygon());
+        beside.push_back(arc->getRightPolygon());
+        besideSpokes(arc->getStartNode());
+        besideSpokes(arc->getEndNode());
+    };
+
     int count = 0;
+    std::size_t from = 0;
     for (;;) {
         TopoArc* found = nullptr;
-        for (NetPolygon* polygon : topology->getNetPolygons()) {
-            if (polygon == nullptr || polygon->getPolygon() == nullptr || polygon->getTopoArcs().empty())
-                continue;
-            const double area = netArea(polygon);
-            if (area == 0 || area > maxArea)
-                continue;
-            double smallest = SpatialCalc::ConstValue::MAXVALUE;
-            for (TopoArc* arc : polygon->getTopoArcs()) {
-                if (arc->getLineString() == nullptr)
-                    continue;
-                if (onlyWithoutExtention && GetExtentionType(arc, angleTolerance) != AtNone)
-                    continue;
-                const NetPolygon* neighbour =
-                    arc->getLeftPolygon() == polygon ? arc->getRightPolygon() : arc->getLeftPolygon();
-                if (neighbour == nullptr || neighbour->getPolygon() == nullptr)
-                    continue;
-                const double neighbourArea = netArea(neighbour);
-                if (neighbourArea != 0 && neighbourArea < smallest) {
-                    smallest = neighbourArea;
-                    found = arc;
-                }
+        std::size_t at = 0;
+        {
+            const auto& faces = topology->getNetPolygons();
+            for (std::size_t f = from; f < faces.size() && found == nullptr; ++f) {
+                found = pick(faces[f]);
+                at = f;
             }
-            if (found != nullptr)
-                break;
         }
         if (found == nullptr)
             return count;
-        topology->updateDeleteArc(found, psudoNode);
+        const NetPolygon* left = found->getLeftPolygon();
+        const NetPolygon* right = found->getRightPolygon();
+        const bool merges = left != nullptr && right != nullptr && left != right && left->containArc(found) &&
+                            right->containArc(found);
+        std::size_t resume = stampOf.at(topology->getNetPolygons()[at]);
+        beside.clear();
+        besideArc(found);
+        const std::size_t listed = topology->getNetPolygonsSize();
+        Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(found, psudoNode);
         ++count;
+        for (const TopoArc* arc : *info.changedArcs)
+            besideArc(arc);
+        for (const TopoArc* arc : *info.addedArcs)
+            besideArc(arc);
+        std::size_t gone = 0;
+        for (const NetPolygon* face : *info.removedNetPolygons) {
+            const auto it = face != nullptr ? stampOf.find(face) : stampOf.end();
+            if (it == stampOf.end())
+                continue;
+            add(it->second, -1);
+            stampOf.erase(it);
+            ++gone;
+        }
+        const bool restart = !merges || !info.addedIslandPolygons->empty();
+        topology->updateArcPostProcess(info);
+        // The faces made by the update are the tail of the list.
+        stampTail(listed - gone);
+        if (restart) {
+            from = 0;
+            continue;
+        }
+        for (const NetPolygon* face : beside) {
+            const auto it = face != nullptr ? stampOf.find(face) : stampOf.end();
+            if (it != stampOf.end())
+                resume = std::min(resume, it->second);
+        }
+        from = placeOf(resume);
     }
 }
 

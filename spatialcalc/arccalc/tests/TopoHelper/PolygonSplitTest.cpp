@@ -92,6 +92,72 @@ TEST(SplitPolygonByTopoTest, PartsInsideThePolygon)
     EXPECT_EQ(nullptr, TopoHelper::SplitPolygonByTopo(nullptr, across.get(), 1e-6, 1e-12));
 }
 
+// A 100 x 100 square with a 20 x 20 hole in the middle, its outer ring
+// densely noded so that the rings span many cells of any index over them.
+Polygon* squareWithHole()
+{
+    Vel::Geometries::GeoVectorT<Point> outer;
+    const Point corners[] = {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 100)};
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < 100; ++k) {
+            const Point& a = corners[side];
+            const Point& b = corners[(side + 1) % 4];
+            outer.push_back(Point(a.getX() + (b.getX() - a.getX()) * k / 100, a.getY() + (b.getY() - a.getY()) * k / 100));
+        }
+    outer.push_back(outer.front());
+    Vel::Geometries::GeoVectorT<Point> hole;
+    for (const Point& p : {Point(40, 40), Point(40, 60), Point(60, 60), Point(60, 40), Point(40, 40)})
+        hole.push_back(p);
+    Polygon* polygon = GeometryFactory::createPolygon(GeometryFactory::createLinearRing(outer), true);
+    polygon->addInteriorRing(GeometryFactory::createLinearRing(hole), true);
+    return polygon;
+}
+
+// Lines whose vertices all lie outside the polygon, lines wholly or partly
+// inside it away from its rings, and lines inside its hole each shape the
+// parts as they should.
+TEST(SplitPolygonByTopoTest, LinesAwayFromTheRings)
+{
+    Owned shape(squareWithHole());
+    const Polygon* polygon = static_cast<const Polygon*>(shape.get());
+    ASSERT_NEAR(9600, polygon->getAera(), 1e-9);
+    Owned longSegment(makeLine({{-1000, 30}, {1000, 30}}));
+    Owned diagonal(makeLine({{-1000, 1030}, {1030, -1000}}));
+    Owned throughHole(makeLine({{-10, -10}, {-10, 50}, {110, 50}, {110, -10}}));
+    Owned loopInside(makeLine({{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}}));
+    // Together they cut off x < 20, y > 20: the inner end of each lies away
+    // from the rings.
+    Owned stub(makeLine({{-10, 20}, {30, 20}}));
+    Owned upFromInside(makeLine({{20, 20}, {20, 60}, {20, 110}}));
+    Owned downToInside(makeLine({{20, 110}, {20, 60}, {20, 20}}));
+    Owned inHole(makeLine({{45, 45}, {55, 55}}));
+    Owned farAway(makeLine({{500, 500}, {600, 500}}));
+    struct Case {
+        const char* name;
+        std::vector<const Geometry*> lines;
+        std::vector<double> areas;
+    } cases[] = {
+        {"one long segment across", {longSegment.get()}, {3000, 6600}},
+        {"one long diagonal cutting a corner", {diagonal.get()}, {450, 9150}},
+        {"across the hole, vertices outside", {throughHole.get()}, {4800, 4800}},
+        {"line starting inside", {stub.get(), upFromInside.get()}, {1600, 8000}},
+        {"line ending inside", {downToInside.get(), stub.get()}, {1600, 8000}},
+        {"closed loop inside", {loopInside.get()}, {100, 9500}},
+        {"inside the hole", {inHole.get()}, {9600}},
+        {"together", {farAway.get(), inHole.get(), loopInside.get(), longSegment.get()}, {100, 2900, 6600}},
+    };
+    for (const Case& c : cases) {
+        Vel::Geometries::GeoVectorT<Geometry*> list;
+        for (const Geometry* line : c.lines)
+            list.push_back(const_cast<Geometry*>(line));
+        Owned parts(TopoHelper::SplitPolygonByTopo(polygon, list, 1e-6, 1e-12));
+        const std::vector<double> areas = partAreas(parts.get());
+        ASSERT_EQ(c.areas.size(), areas.size()) << c.name;
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            EXPECT_NEAR(c.areas[i], areas[i], 1e-9) << c.name;
+    }
+}
+
 TEST(SplitPolygonByTopoTest, CallersTopologyAlwaysGivesAMultiPolygon)
 {
     Owned shape(rectangle(0, 0, 20, 10));

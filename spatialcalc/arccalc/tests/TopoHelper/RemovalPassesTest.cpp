@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 namespace ArcCalcTest {
 namespace {
@@ -142,6 +143,94 @@ TEST(RemovalPassTest, SmallFaceMergesIntoItsSmallestNeighbour)
         const std::vector<int> ids = remainingIds(*t);
         for (int id : c.gone)
             EXPECT_EQ(0, std::count(ids.begin(), ids.end(), id)) << id;
+        EXPECT_TRUE(linked(*t));
+    }
+}
+
+// The area pass as first stated: the first face in list order that has an
+// arc to delete loses it, and the scan starts again from the front.
+int areaPassFromTheFront(Topology& t, double maxArea, bool onlyWithoutExtention, bool psudoNode)
+{
+    auto area = [](const Vel::Algorithm::NetPolygon* face) { return face->getPolygon()->getAera(); };
+    int count = 0;
+    for (;;) {
+        TopoArc* found = nullptr;
+        for (Vel::Algorithm::NetPolygon* face : t.getNetPolygons()) {
+            if (face == nullptr || face->getPolygon() == nullptr || face->getTopoArcs().empty() || area(face) == 0 ||
+                area(face) > maxArea)
+                continue;
+            double smallest = 1e300;
+            for (TopoArc* arc : face->getTopoArcs()) {
+                if (onlyWithoutExtention && TopoHelper::GetExtentionType(arc, kTol) != TopoHelper::AtNone)
+                    continue;
+                const Vel::Algorithm::NetPolygon* other =
+                    arc->getLeftPolygon() == face ? arc->getRightPolygon() : arc->getLeftPolygon();
+                if (other != nullptr && other->getPolygon() != nullptr && area(other) != 0 && area(other) < smallest) {
+                    smallest = area(other);
+                    found = arc;
+                }
+            }
+            if (found != nullptr)
+                break;
+        }
+        if (found == nullptr)
+            return count;
+        t.updateDeleteArc(found, psudoNode);
+        ++count;
+    }
+}
+
+// The arcs in list order, each as its id and its points.
+std::vector<std::pair<int, std::vector<double> > > arcShapes(Topology& t)
+{
+    std::vector<std::pair<int, std::vector<double> > > shapes;
+    for (TopoArc* arc : t.getTopoArcs()) {
+        shapes.emplace_back(arc->getID(), std::vector<double>());
+        for (const Point& p : arc->getLineString()->getPoints()) {
+            shapes.back().second.push_back(p.getX());
+            shapes.back().second.push_back(p.getY());
+        }
+    }
+    return shapes;
+}
+
+TEST(RemovalPassTest, AreaPassDeletesAsAScanFromTheFront)
+{
+    // A street grid with jittered corners (faces of about 5,000 to 17,000)
+    // and a spur into one block in four; each street one feature, so that
+    // its pieces join again at a crossing that loses its side street.
+    const int side = 10;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> jitter(-30, 30);
+    std::vector<std::pair<double, double> > corners;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            corners.emplace_back(100.0 * i + jitter(random), 100.0 * j + jitter(random));
+    auto at = [&](int i, int j) { return corners[static_cast<std::size_t>(j) * (side + 1) + i]; };
+    std::vector<Road> roads;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i) {
+            if (i < side)
+                roads.push_back({{at(i, j), at(i + 1, j)}, 1000 + j});
+            if (j < side)
+                roads.push_back({{at(i, j), at(i, j + 1)}, 2000 + i});
+            if (i < side && j < side && (i + 2 * j) % 4 == 0)
+                roads.push_back({{at(i, j), {at(i, j).first + 20, at(i, j).second + 25}}, 3000 + i + 100 * j});
+        }
+    struct Case {
+        double maxArea;
+        bool onlyWithoutExtention;
+        bool psudoNode;
+    } cases[] = {{9000, false, true}, {12000, false, false}, {12000, true, true}, {30000, false, true}};
+    for (const Case& c : cases) {
+        TopologyPtr expected = buildRoads(roads);
+        TopologyPtr t = buildRoads(roads);
+        const int deleted = areaPassFromTheFront(*expected, c.maxArea, c.onlyWithoutExtention, c.psudoNode);
+        EXPECT_LT(5, deleted) << c.maxArea;
+        EXPECT_EQ(deleted, TopoHelper::RemoveTopoArc_Main_ByNetPolygonArea(t.get(), c.maxArea, kTol,
+                                                                            c.onlyWithoutExtention, c.psudoNode))
+            << c.maxArea;
+        EXPECT_EQ(arcShapes(*expected), arcShapes(*t)) << c.maxArea;
         EXPECT_TRUE(linked(*t));
     }
 }
