@@ -511,13 +511,18 @@ bool ShpDataStore::CreateSpatialIndex(bool build)
 {
     if (!build || !m_spatialIndex)
         return false;
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (!m_indexBound) {
+        // Bound here for the first time: built from the records whatever an
+        // index file holds, with nothing left of a layer bound before.
+        m_spatialIndex->bind(shp, dbf, false);
+        m_indexBound = true;
+        m_indexEditsMissed = false;
+        return shp != nullptr;
+    }
     m_spatialIndex->ClearPending();
-    const bool built =
-        m_spatialIndex->Build(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()), true);
-    // The tree now holds the records as they are.
-    m_indexBound = true;
-    m_indexEditsMissed = false;
-    return built;
+    return m_spatialIndex->Build(shp, dbf, true);
 }
 
 std::string ShpDataStore::GetIndexNote() const

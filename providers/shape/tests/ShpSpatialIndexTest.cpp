@@ -101,6 +101,14 @@ TEST_F(ShpSpatialIndexTest, TheFirstSearchWritesTheIndexAndTheNextOpeningLoadsIt
     closeAll();
     EXPECT_EQ(readFile(path("points.rsi")), written);
     EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 1);
+
+    // A build on request needs no search first and reads no file.
+    writeFile(path("points.rsi"), "not an index");
+    store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->CreateSpatialIndex(true));
+    EXPECT_EQ(entries(path("points.rsi")), 10u);
+    EXPECT_EQ(query(store, 15, 15, 45, 45), (std::vector<int>{2, 3, 4}));
 }
 
 // Shapes edited before any search, with no index file to keep: the index
