@@ -223,7 +223,7 @@ TEST_F(DefaultMissionTest, OutputIntoAFullFileSystemFailsAndKeepsTheEarlierOutpu
     // catalogue and index, takes more a point than a shapefile).
     auto shapesFor = [](bool shapefiles) {
         std::vector<Shape> shapes;
-        for (int i = 0; i < (shapefiles ? 1200 : 800); ++i)
+        for (int i = 0; i < (shapefiles ? 2000 : 800); ++i)
             shapes.push_back({static_cast<double>(i), 0, "c" + std::to_string(i), "x"});
         return shapes;
     };

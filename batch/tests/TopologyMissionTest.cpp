@@ -320,16 +320,18 @@ TEST_F(TopologyMissionTest, KilledRunLeavesTheEarlierExportAndTheNextRunCleansUp
         EXPECT_EQ(file.first.rfind("vel", 0), std::string::npos) << file.first;
 }
 
-// An input whose spatial index no longer matches it is read through a
-// rebuilt index, and the batch log says so.
-TEST_F(TopologyMissionTest, RebuiltIndexOfAnInputIsLogged)
+// The topology mission reads its input whole, which needs no spatial index:
+// an index file that no longer matches the input is left for the first
+// search to rebuild, and the batch log has nothing to say about it.
+TEST_F(TopologyMissionTest, AnInputReadWholeLeavesItsIndexFileAlone)
 {
     writeFile(path("roads.rsi"), "not an index");
     ASSERT_TRUE(run(mission("<FilePath>roads</FilePath>",
                         "<ExportTopoConnectionString>topo</ExportTopoConnectionString>"),
         dir_));
     const std::string log = readFile(path(Vel::TaskRunner::kBatchLogFileName));
-    EXPECT_NE(log.find("说明：" + path("roads.rsi") + ": rebuilt"), std::string::npos) << log;
+    EXPECT_EQ(log.find("roads.rsi"), std::string::npos) << log;
+    EXPECT_EQ(readFile(path("roads.rsi")), "not an index");
 }
 
 // A crop of a generated land-cover mosaic whose T-junctions sit a few metres

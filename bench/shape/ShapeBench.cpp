@@ -7,15 +7,15 @@
 //   operators do (index updates saved once at the end); raw shapelib writes
 //   the same records; ogr2ogr copies the raw-written layer to a new one, so
 //   its figure also holds reading.
-// - Read: a full pass through the provider (opening the layer, which loads
-//   its ".rsi", then a Feature with its geometry per record); raw shapelib
-//   reads every shape and the three values; ogr2ogr reads the layer into
-//   GDAL's in-memory driver.
+// - Read: a full pass through the provider (opening the layer, which does
+//   not need its ".rsi", then a Feature with its geometry per record); raw
+//   shapelib reads every shape and the three values; ogr2ogr reads the
+//   layer into GDAL's in-memory driver.
 // - Window: the records in a window of 1% of the area. The provider asks
 //   its R-tree and reads the features it finds, once with opening the layer
-//   (which loads the ".rsi") and once on an open layer; raw shapelib has no
-//   index of its own on disk and tests every record's box; ogr2ogr and
-//   ogrinfo use -spat (without a ".qix" they scan too).
+//   (whose first search loads the ".rsi") and once on an open layer; raw
+//   shapelib has no index of its own on disk and tests every record's box;
+//   ogr2ogr and ogrinfo use -spat (without a ".qix" they scan too).
 // - Write one by one: 50,000 polygons inserted a feature at a time with
 //   index updates on (the index file saved when the layer is flushed), beside
 //   GDAL writing the same polygons through its C API into a shapefile with
@@ -413,7 +413,7 @@ double providerWindow(const std::string& shpPath)
 
 // ---------------------------------------------------------------------------
 // Shared inputs: the same records, written once by raw shapelib, with the
-// provider's ".rsi" made by one opening beforehand.
+// provider's ".rsi" made by one search beforehand.
 
 const std::string& source(Kind kind)
 {
@@ -422,6 +422,7 @@ const std::string& source(Kind kind)
         paths[kind] = layer(kind == Points ? "source_points" : "source_polygons");
         rawWrite(paths[kind], kind);
         Opened warm(paths[kind], false);
+        queryWindow(*warm.store);
     }
     return paths[kind];
 }
@@ -523,7 +524,7 @@ void Open_ProviderBuildingItsIndex(benchmark::State& state)
         std::remove(rsi.c_str());
         state.ResumeTiming();
         Opened layer(path, false);
-        benchmark::DoNotOptimize(layer.store);
+        benchmark::DoNotOptimize(layer.store->CreateSpatialIndex(true));
     }
 }
 

@@ -213,7 +213,8 @@ TEST_F(TopologyStoreTest, ListsThatFitWriteTheSameFilesAsBefore)
     const std::string path = m_folder + "/plain.shp";
     ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
     // The ".dbf" headers hold shapelib's fixed date, not the day of writing:
-    // every byte of every file is compared.
+    // every byte of every file is compared. Writing the layers searches none
+    // of them, so none gets an ".rsi" index file.
     const std::filesystem::path fixture = std::filesystem::path(VEL_TEST_DATA_DIR) / "topostore-plain";
     std::set<std::string> expected, written;
     for (const auto& entry : std::filesystem::directory_iterator(fixture))
@@ -224,15 +225,7 @@ TEST_F(TopologyStoreTest, ListsThatFitWriteTheSameFilesAsBefore)
                 written.insert(entry.path().filename().string());
     EXPECT_EQ(written, expected);
     for (const std::string& name : expected) {
-        std::string bytes = fileBytes(m_folder + "/" + name);
-        // An ".rsi" ends in a stamp of the ".shp" it indexes (56 bytes,
-        // beginning "RSIS"), whose file time differs from run to run; the
-        // tree before it is compared.
-        if (std::filesystem::path(name).extension() == ".rsi") {
-            ASSERT_GT(bytes.size(), 56u) << name;
-            EXPECT_EQ(bytes.substr(bytes.size() - 56, 4), "RSIS") << name;
-            bytes.resize(bytes.size() - 56);
-        }
+        const std::string bytes = fileBytes(m_folder + "/" + name);
         EXPECT_TRUE(fileBytes((fixture / name).string()) == bytes) << name;
     }
 }

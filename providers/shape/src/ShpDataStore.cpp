@@ -4,6 +4,7 @@
 #include "ProviderText.h"
 #include "ShapeFileHooks.h"
 #include "ShapeAttributeCache.h"
+#include "ShapeFileSet.h"
 #include "ShapeRecordFlags.h"
 #include "ShapeRecordReader.h"
 #include "ShapeRecordWriter.h"
@@ -119,10 +120,10 @@ ShpDataStore::~ShpDataStore()
     // it will be left in (a store is released before its connection); the
     // files themselves are closed with the connection, which records any
     // write of theirs that failed.
-    if (m_spatialIndex) {
-        if (m_modified && m_spatialIndex->SaveIsOwed())
+    if (ShpSpatialIndex* index = boundIndex()) {
+        if (m_modified && index->SaveIsOwed())
             SyncToDisk();
-        m_spatialIndex->SaveOwed();
+        index->SaveOwed();
     }
     recordWriteFailure("cannot be saved");
 }
@@ -366,16 +367,52 @@ bool ShpDataStore::AddField(const Field& field)
 
 void ShpDataStore::bindSpatialIndex(const std::string& shpPath)
 {
+    m_indexBound = false;
+    m_indexEditsMissed = false;
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     if (!shp) {
         // A table without shapes has nothing to index.
         m_spatialIndex.reset();
         return;
     }
+    // Only the path is taken now: loading or building the index waits for
+    // the first request that searches it (see searchIndex), so that a pass
+    // over every record or an edit of values never pays for it.
     if (!m_spatialIndex)
         m_spatialIndex = std::make_unique<ShpSpatialIndex>();
     m_spatialIndex->SetIndexPath(shpPath.c_str());
-    m_spatialIndex->bind(shp, static_cast<DBFHandle>(dbfHandle()));
+}
+
+ShpSpatialIndex* ShpDataStore::searchIndex()
+{
+    if (!m_spatialIndex || m_indexBound)
+        return m_spatialIndex.get();
+    // Shapes edited while the index was unbound may still sit in the
+    // files' buffers, where the file's stamp cannot see them: the records
+    // decide then.
+    m_spatialIndex->bind(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
+                         !m_indexEditsMissed);
+    m_indexBound = true;
+    m_indexEditsMissed = false;
+    return m_spatialIndex.get();
+}
+
+ShpSpatialIndex* ShpDataStore::boundIndex() const
+{
+    return m_indexBound ? m_spatialIndex.get() : nullptr;
+}
+
+void ShpDataStore::prepareIndexForEdit()
+{
+    if (!m_spatialIndex || m_indexBound)
+        return;
+    // An index file left as it is would describe the layer before the edit;
+    // its stamp would have it rebuilt later, but keeping it current is
+    // cheaper than building it again.
+    if (!m_indexEditsMissed && ShapeFileSet::fileExists(m_spatialIndex->indexPath()))
+        searchIndex();
+    else
+        m_indexEditsMissed = true;
 }
 
 DataStoreClassType ShpDataStore::GetDataStoreClassType() const
@@ -474,13 +511,24 @@ bool ShpDataStore::CreateSpatialIndex(bool build)
 {
     if (!build || !m_spatialIndex)
         return false;
+    SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+    DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (!m_indexBound) {
+        // Bound here for the first time: built from the records whatever an
+        // index file holds, with nothing left of a layer bound before.
+        m_spatialIndex->bind(shp, dbf, false);
+        m_indexBound = true;
+        m_indexEditsMissed = false;
+        return shp != nullptr;
+    }
     m_spatialIndex->ClearPending();
-    return m_spatialIndex->Build(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()), true);
+    return m_spatialIndex->Build(shp, dbf, true);
 }
 
 std::string ShpDataStore::GetIndexNote() const
 {
-    return m_spatialIndex ? m_spatialIndex->note() : std::string();
+    ShpSpatialIndex* index = const_cast<ShpDataStore*>(this)->searchIndex();
+    return index ? index->note() : std::string();
 }
 
 bool ShpDataStore::GetUpdateSpatialIndex() const
@@ -537,9 +585,10 @@ std::vector<int> ShpDataStore::liveIds() const
 
 std::vector<int> ShpDataStore::indexedIds(const Envelope& rect)
 {
-    if (!m_spatialIndex)
+    ShpSpatialIndex* index = searchIndex();
+    if (!index)
         return std::vector<int>();
-    std::vector<int> ids = m_spatialIndex->Search(rect.getMinX(), rect.getMinY(), rect.getMaxX(), rect.getMaxY());
+    std::vector<int> ids = index->Search(rect.getMinX(), rect.getMinY(), rect.getMaxX(), rect.getMaxY());
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -729,6 +778,7 @@ int ShpDataStore::InsertFeature(Feature* feature)
         typeLayerFrom(geometry);
 
     feature->SetFID(-1);
+    prepareIndexForEdit();
     std::string error;
     const int fid = ShapeRecordWriter::writeFeature(static_cast<SHPHandle>(shpHandle()),
                                                     static_cast<DBFHandle>(dbfHandle()), m_schema.get(), feature, m_codec.get(),
@@ -747,8 +797,8 @@ int ShpDataStore::InsertFeature(Feature* feature)
         return -1;
     }
     if (!geometry) {
-        if (m_spatialIndex) {
-            m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, NO_RECT);
+        if (ShpSpatialIndex* index = boundIndex()) {
+            index->queue(ShpSpatialIndex::Insert, fid, NO_RECT, NO_RECT);
             applyIndexChange();
         }
         return fid;
@@ -756,8 +806,8 @@ int ShpDataStore::InsertFeature(Feature* feature)
     // The envelope walks every vertex: taken once for the index and the
     // extent.
     const Envelope envelope = geometry->getEnvelope();
-    if (m_spatialIndex) {
-        m_spatialIndex->queue(ShpSpatialIndex::Insert, fid, NO_RECT, rectOfEnvelope(envelope));
+    if (ShpSpatialIndex* index = boundIndex()) {
+        index->queue(ShpSpatialIndex::Insert, fid, NO_RECT, rectOfEnvelope(envelope));
         applyIndexChange();
     }
     expandExtent(envelope);
@@ -779,6 +829,7 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
     const bool shapeKept = dbf != nullptr && ShapeRecordWriter::sameShape(shp, fid, feature->GetGeometry());
     ShpSpatialIndex::Rect oldRect = NO_RECT;
     if (!shapeKept) {
+        prepareIndexForEdit();
         Envelope before;
         oldRect = recordEnvelope(fid, before) ? rectOfEnvelope(before) : NO_RECT;
     }
@@ -800,8 +851,9 @@ bool ShpDataStore::UpdateFeature(Feature* feature)
         LastError::set(layerSubject(m_connection), "feature " + std::to_string(fid) + " cannot be written: " + error);
         return false;
     }
-    if (m_spatialIndex && !shapeKept) {
-        m_spatialIndex->queue(ShpSpatialIndex::Modify, fid, oldRect, rectOfGeometry(feature->GetGeometry()));
+    ShpSpatialIndex* index = shapeKept ? nullptr : boundIndex();
+    if (index) {
+        index->queue(ShpSpatialIndex::Modify, fid, oldRect, rectOfGeometry(feature->GetGeometry()));
         applyIndexChange();
     }
     expandExtent(feature->GetGeometry());
@@ -841,6 +893,7 @@ bool ShpDataStore::DeleteFeature(int id)
     if (!canWrite() || !dbf || id < 0 || (shp && id >= shp->nRecords) || id >= DBFGetRecordCount(dbf) ||
         DBFIsRecordDeleted(dbf, id))
         return false;
+    prepareIndexForEdit();
     Envelope before;
     const ShpSpatialIndex::Rect oldRect = recordEnvelope(id, before) ? rectOfEnvelope(before) : NO_RECT;
     if (!DBFMarkRecordDeleted(dbf, id, 1))
@@ -848,8 +901,8 @@ bool ShpDataStore::DeleteFeature(int id)
     --m_featureCount;
     m_modified = true;
     m_attributesModified = true;
-    if (m_spatialIndex) {
-        m_spatialIndex->queue(ShpSpatialIndex::Delete, id, oldRect, NO_RECT);
+    if (ShpSpatialIndex* index = boundIndex()) {
+        index->queue(ShpSpatialIndex::Delete, id, oldRect, NO_RECT);
         applyIndexChange();
     }
     return true;
@@ -866,8 +919,8 @@ bool ShpDataStore::InsertFeature(StoreCoreVectorT<Feature*>& features)
     for (size_t i = 0; i < features.size() && !m_writeFailed; ++i)
         any = InsertFeature(features[i]) >= 0 || any;
     m_updateIndex = updateIndex;
-    if (updateIndex && m_spatialIndex)
-        m_spatialIndex->ApplyPending(true);
+    if (ShpSpatialIndex* index = updateIndex ? boundIndex() : nullptr)
+        index->ApplyPending(true);
     std::string reason;
     if (takeWriteFailure(reason)) {
         m_writeFailed = true;
@@ -884,8 +937,8 @@ bool ShpDataStore::UpdateFeature(StoreCoreVectorT<Feature*>& features)
     for (size_t i = 0; i < features.size() && !m_writeFailed; ++i)
         any = UpdateFeature(features[i]) || any;
     m_updateIndex = updateIndex;
-    if (updateIndex && m_spatialIndex)
-        m_spatialIndex->ApplyPending(true);
+    if (ShpSpatialIndex* index = updateIndex ? boundIndex() : nullptr)
+        index->ApplyPending(true);
     std::string reason;
     if (takeWriteFailure(reason)) {
         m_writeFailed = true;
@@ -902,8 +955,8 @@ bool ShpDataStore::DeleteFeature(StoreCoreVectorT<int>& ids)
     for (size_t i = 0; i < ids.size(); ++i)
         any = DeleteFeature(ids[i]) || any;
     m_updateIndex = updateIndex;
-    if (updateIndex && m_spatialIndex)
-        m_spatialIndex->ApplyPending(true);
+    if (ShpSpatialIndex* index = updateIndex ? boundIndex() : nullptr)
+        index->ApplyPending(true);
     return any;
 }
 
@@ -921,22 +974,24 @@ void ShpDataStore::ResetReading()
     m_selectionStale = true;
     if (!m_connection || !m_connection->GetAccessUpdate())
         return;
+    // An index never bound has no file to keep: it is built from the
+    // records when a search needs it.
+    ShpSpatialIndex* index = m_updateIndex ? boundIndex() : nullptr;
     if (m_modified) {
         const bool shapesWritten = m_shapesModified;
         if (!SyncToDisk())
             WriteFailures::count();
         // Edits of values alone leave the ".shp" and the tree as the index
         // file describes them: it is not written again.
-        if (m_updateIndex && m_spatialIndex &&
-            (shapesWritten || m_spatialIndex->FileBehind() || m_spatialIndex->SaveIsOwed()))
-            m_spatialIndex->ApplyPending(true);
+        if (index && (shapesWritten || index->FileBehind() || index->SaveIsOwed()))
+            index->ApplyPending(true);
         if (m_attributesModified)
             ClearArributeInMemory();
-    } else if (m_updateIndex && m_spatialIndex && m_spatialIndex->FileBehind()) {
+    } else if (index && index->FileBehind()) {
         // Edits made while index updates were off and already synced (a bulk
         // writer flushes before switching updates back on) still owe the
         // index file their entries.
-        m_spatialIndex->ApplyPending(true);
+        index->ApplyPending(true);
     }
     m_modified = false;
     m_attributesModified = false;

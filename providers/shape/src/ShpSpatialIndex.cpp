@@ -116,7 +116,7 @@ void ShpSpatialIndex::SetIndexPath(const char* shpPath)
     }
 }
 
-void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
+void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf, bool useFile)
 {
     m_loaded = false;
     m_saveOwed = false;
@@ -124,7 +124,7 @@ void ShpSpatialIndex::bind(SHPHandle shp, DBFHandle dbf)
     m_note.clear();
     m_tree.removeAll();
     ClearPending();
-    if (ShapeFileSet::fileExists(m_indexPath)) {
+    if (useFile && ShapeFileSet::fileExists(m_indexPath)) {
         std::string reason;
         if (loadFile(reason)) {
             if (!agreesWithLayer(shp, dbf))

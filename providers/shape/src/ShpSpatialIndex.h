@@ -53,8 +53,11 @@ public:
     // Binding to a layer: loads the index file when it holds exactly the
     // layer's live records that have a shape; otherwise (no file, a damaged
     // or foreign file, or one that does not match the records) the index is
-    // built from the records and saved.
-    void bind(SHPHandle shp, DBFHandle dbf);
+    // built from the records and saved. Without useFile the file is not
+    // read at all: the caller knows the records changed since it could have
+    // been written (edits made before the index was bound, which may not be
+    // on disk yet and so escape the stamp), and the index is built.
+    void bind(SHPHandle shp, DBFHandle dbf, bool useFile = true);
 
     // Without force: true at once when the index agrees with a file or with
     // every applied change, else loads the file when it exists. Otherwise,

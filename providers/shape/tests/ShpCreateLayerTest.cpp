@@ -157,10 +157,9 @@ TEST_F(ShpCreateLayerTest, ANewSetReplacesTheOldOneAndItsStaleSidecars)
         ASSERT_GE(store->InsertFeature(feature.get()), 0);
     }
     closeAll();
-    for (const char* extension : {".sbn", ".sbx", ".qix"})
+    for (const char* extension : {".sbn", ".sbx", ".qix", ".rsi"})
         writeFile(path(std::string("layer") + extension), "old index");
     writeFile(path("layer.cpg"), "1252");
-    ASSERT_TRUE(exists(path("layer.rsi")));
 
     ASSERT_TRUE(ShpDataStore::CreateLayer(shpPath.c_str(), makeSchema(GeometryType_Point, {}, Encoding_ASCII).get(),
                                           "new", SpatialReferenceType_Wkt));

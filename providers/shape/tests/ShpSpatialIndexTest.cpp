@@ -1,6 +1,8 @@
-// The ".rsi" index file: written at the first opening, loaded at the next,
-// refused and rebuilt from the records when it is damaged, foreign or does
-// not match the layer; single edits reach it once per save, not once each.
+// The ".rsi" index file: written by the first search of a layer (not by
+// opening it, reading it whole or editing its values), loaded by the first
+// search of a later opening, refused and rebuilt from the records when it is
+// damaged, foreign or does not match the layer; single edits reach it once
+// per save, not once each.
 
 #include "ShapeTestSupport.h"
 #include "ShpSpatialIndex.h"
@@ -61,26 +63,102 @@ protected:
     }
 };
 
-TEST_F(ShpSpatialIndexTest, TheFirstOpeningWritesTheIndexAndTheNextLoadsIt)
+TEST_F(ShpSpatialIndexTest, TheFirstSearchWritesTheIndexAndTheNextOpeningLoadsIt)
 {
     const std::string shpPath = writeLayer();
-    ASSERT_NE(open(shpPath), nullptr);
+    // Opening, reading every record and writing values back need no index.
+    ShpDataStore* store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(pass(store).size(), 10u);
+    for (int fid = 0; fid < 10; ++fid) {
+        FeaturePtr feature(store->GetFeature(fid));
+        ASSERT_NE(feature, nullptr);
+        feature->ChangeAttribute(1, Variant(100 + fid));
+        ASSERT_TRUE(store->UpdateFeature(feature.get()));
+    }
+    store->ResetReading();
+    EXPECT_FALSE(exists(path("points.rsi")));
+    closeAll();
+    EXPECT_FALSE(exists(path("points.rsi")));
+
+    // The first search builds the index, answers from it and saves it.
+    const unsigned long long before = ShpSpatialIndex::filesSaved();
+    store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(pass(store).size(), 10u);
+    EXPECT_FALSE(exists(path("points.rsi")));
+    EXPECT_EQ(query(store, 15, 15, 45, 45), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(entries(path("points.rsi")), 10u);
+    EXPECT_EQ(query(store, 0, 0, 95, 95).size(), 10u);
+    EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 1);
     closeAll();
 
     const std::string written = readFile(path("points.rsi"));
-    ShpDataStore* store = open(shpPath);
+    store = open(shpPath);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->GetIndexNote(), std::string());
     EXPECT_EQ(query(store, 0, 0, 95, 95).size(), 10u);
     closeAll();
     EXPECT_EQ(readFile(path("points.rsi")), written);
+    EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 1);
+
+    // A build on request needs no search first and reads no file.
+    writeFile(path("points.rsi"), "not an index");
+    store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->CreateSpatialIndex(true));
+    EXPECT_EQ(entries(path("points.rsi")), 10u);
+    EXPECT_EQ(query(store, 15, 15, 45, 45), (std::vector<int>{2, 3, 4}));
+}
+
+// Shapes edited before any search, with no index file to keep: the index
+// the first search builds holds the records as the edits left them, whether
+// the edits were saved first or still sit in the files' buffers.
+TEST_F(ShpSpatialIndexTest, AnIndexBuiltAfterEditsHoldsTheEditedRecords)
+{
+    for (const bool savedFirst : {false, true}) {
+        SCOPED_TRACE(savedFirst ? "saved first" : "not saved");
+        closeAll();
+        for (const char* extension : {".shp", ".shx", ".dbf", ".rsi"})
+            std::remove(path(std::string("points") + extension).c_str());
+        const std::string shpPath = writeLayer();
+        ShpDataStore* store = open(shpPath, true);
+        ASSERT_NE(store, nullptr);
+        FeaturePtr added(Feature::CreateFeature());
+        added->SetGeometry(GeometryFactory::createPoint(500, 500), true);
+        ASSERT_EQ(store->InsertFeature(added.get()), 10);
+        FeaturePtr moved(store->GetFeature(2));
+        ASSERT_NE(moved, nullptr);
+        moved->SetGeometry(GeometryFactory::createPoint(-50, -50), true);
+        ASSERT_TRUE(store->UpdateFeature(moved.get()));
+        ASSERT_TRUE(store->DeleteFeature(4));
+        if (savedFirst)
+            store->ResetReading();
+        EXPECT_FALSE(exists(path("points.rsi")));
+
+        const std::vector<int> everything = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10};
+        EXPECT_EQ(query(store, -60, -60, 600, 600), everything);
+        EXPECT_EQ(query(store, 15, 15, 45, 45), std::vector<int>{3});
+        EXPECT_EQ(query(store, -51, -51, -49, -49), std::vector<int>{2});
+        // Edits after the search reach the tree it built.
+        ASSERT_TRUE(store->DeleteFeature(10));
+        EXPECT_EQ(query(store, 499, 499, 501, 501), std::vector<int>{});
+        closeAll();
+
+        // The saved file describes the layer as it was left.
+        store = open(shpPath);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetIndexNote(), std::string());
+        EXPECT_EQ(query(store, -60, -60, 600, 600), (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 9}));
+    }
 }
 
 TEST_F(ShpSpatialIndexTest, IndexesOfAnotherStateOfTheLayerAreRebuilt)
 {
     const std::string shpPath = writeLayer();
-    ASSERT_NE(open(shpPath), nullptr);
+    ShpDataStore* first = open(shpPath);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(query(first, 0, 0, 95, 95).size(), 10u);
     closeAll();
     const std::string good = readFile(path("points.rsi"));
     const size_t treeBytes = good.size() - 56;
@@ -137,7 +215,9 @@ TEST_F(ShpSpatialIndexTest, IndexesOfAnotherStateOfTheLayerAreRebuilt)
 TEST_F(ShpSpatialIndexTest, DamagedForeignOrStaleFilesAreRebuiltFromTheRecords)
 {
     const std::string shpPath = writeLayer();
-    ASSERT_NE(open(shpPath), nullptr);
+    ShpDataStore* first = open(shpPath);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(query(first, 0, 0, 95, 95).size(), 10u);
     closeAll();
     const std::string good = readFile(path("points.rsi"));
     ASSERT_GT(good.size(), 100u);
@@ -194,6 +274,7 @@ TEST_F(ShpSpatialIndexTest, ChangesReachTheFileWhenTheStoreSavesThem)
     const std::string shpPath = writeLayer();
     ShpDataStore* store = open(shpPath, true);
     ASSERT_NE(store, nullptr);
+    ASSERT_EQ(query(store, 0, 0, 95, 95).size(), 10u);
     store->SetUpdateSpatialIndex(false);
     FeaturePtr feature(Feature::CreateFeature());
     feature->SetGeometry(GeometryFactory::createPoint(500, 500), true);
@@ -236,6 +317,7 @@ TEST_F(ShpSpatialIndexTest, SingleEditsReachTheFileOncePerSaveNotOncePerEdit)
     ShpDataStore* store = open(shpPath, true);
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(store->GetUpdateSpatialIndex());
+    ASSERT_EQ(query(store, 0, 0, 95, 95).size(), 10u);
 
     // The same edits on a tree of their own give the file expected.
     Vel::Algorithm::RTree<int> expected;
@@ -294,7 +376,8 @@ TEST_F(ShpSpatialIndexTest, SingleEditsReachTheFileOncePerSaveNotOncePerEdit)
     EXPECT_EQ(ShpSpatialIndex::filesSaved(), before + 2);
     EXPECT_EQ(treeOf(readFile(path("points.rsi"))), expectedBytes());
 
-    // Switching updates off saves what was owed; what follows stays out of
+    // An edit of shapes binds the index of a layer that has a file, and
+    // switching updates off saves what was owed; what follows stays out of
     // the file.
     store = open(shpPath, true);
     ASSERT_NE(store, nullptr);

@@ -28,13 +28,19 @@ class ShpSpatialIndex;
 // else the connection's encoding.
 //
 // Rectangle queries go through the layer's R-tree index, kept in the ".rsi"
-// file beside the ".shp". With index updates on, every edit reaches the tree
-// at once and the file is written once for many edits: at ResetReading, at
-// the end of a list edit, when updates are switched off and when the store
-// is released. Attribute conditions are SQLite conditions over
-// the column names, answered by a copy of the attributes in an in-memory
-// database (ShapeAttributeCache); when that copy cannot be made, by a scan
-// of the table (comparisons, LIKE, IN, BETWEEN, IS NULL, AND, OR, NOT).
+// file beside the ".shp". The index is bound (its file loaded, or the tree
+// built from the records and saved) by the first request that needs it, not
+// when the layer is bound: a pass over every record or an edit of values
+// alone never reads nor writes it. An edit of shapes binds it first when
+// the layer has an index file, so that the file is kept current; a layer
+// without one is edited without it, and the index built later is built from
+// the records as the edits left them. With index updates on, every edit
+// reaches the bound tree at once and the file is written once for many
+// edits: at ResetReading, at the end of a list edit, when updates are
+// switched off and when the store is released. Attribute conditions are
+// SQLite conditions over the column names, answered by a copy of the
+// attributes in an in-memory database (ShapeAttributeCache); when that copy
+// cannot be made, by a scan of the table (comparisons, LIKE, IN, BETWEEN, IS NULL, AND, OR, NOT).
 class ShpDataStore : public DataStore, public SchemaEditable {
 public:
     ShpDataStore();
@@ -70,10 +76,11 @@ public:
     bool GetUpdateSpatialIndex() const override;
     void SetUpdateSpatialIndex(bool update) override;
     // Why the layer's ".rsi" index file was refused and rebuilt when the
-    // store was bound or the index built ("<rsi path>: rebuilt: <reason>":
-    // an index of an older form, of another state of the ".shp", or with
-    // rectangles that do not contain their records); empty when the file
-    // was used as it stood or there was none.
+    // index was bound or built ("<rsi path>: rebuilt: <reason>": an index of
+    // an older form, of another state of the ".shp", or with rectangles that
+    // do not contain their records); empty when the file was used as it
+    // stood or there was none. The index is bound first when no request has
+    // needed it yet, since only binding tells.
     std::string GetIndexNote() const;
 
     // Second view.
@@ -151,6 +158,16 @@ private:
     void countLiveRecords();
     void readSpatialRef(const std::string& shpPath);
     void bindSpatialIndex(const std::string& shpPath);
+    // The layer's index, bound first when it was not yet; null for a table
+    // without shapes.
+    ShpSpatialIndex* searchIndex();
+    // The index when it is bound, else null: edits of a layer whose index
+    // was never bound leave it to be built from the records when needed.
+    ShpSpatialIndex* boundIndex() const;
+    // Before an edit of shapes: binds the index when the layer has an index
+    // file (which the edit then keeps current), else notes that the records
+    // changed behind the unbound index.
+    void prepareIndexForEdit();
 
     // Selections: FIDs in ascending order.
     StoreCoreVectorT<int> select(const std::string& where, const Geometries::Envelope* rect);
@@ -193,6 +210,11 @@ private:
     std::string m_attributeFilter;
     std::unique_ptr<Geometries::Envelope> m_spatialFilter;
     std::unique_ptr<ShpSpatialIndex> m_spatialIndex;
+    // Whether m_spatialIndex holds the layer's index (loaded or built) yet.
+    bool m_indexBound = false;
+    // Shapes were edited while the index was unbound: when it is bound, it
+    // is built from the records rather than trusted from its file.
+    bool m_indexEditsMissed = false;
     std::unique_ptr<ShapeTextCodec> m_codec;
     std::unique_ptr<ShapeAttributeCache> m_attributeCache;
     StoreCoreVectorT<int> m_selection;
