@@ -370,8 +370,11 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
             }
             return s;
         };
-        std::vector<std::uint32_t> forest; // positions in the order
-        forest.reserve(slots);
+        // The forest's edges in the order, each with its two slots.
+        std::vector<std::uint32_t> forestArcs;
+        std::vector<std::uint32_t> forestEnds;
+        forestArcs.reserve(slots);
+        forestEnds.reserve(2 * slots);
         for (std::size_t r = 0; r < arcCount; ++r) {
             const std::uint32_t e = order[r];
             const std::uint32_t a = root(ends[2 * e]);
@@ -379,28 +382,35 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
             if (a == b)
                 continue;
             parent[b] = a;
-            forest.push_back(static_cast<std::uint32_t>(r));
+            forestArcs.push_back(e);
+            forestEnds.push_back(ends[2 * e]);
+            forestEnds.push_back(ends[2 * e + 1]);
         }
 
+        // Each slot's forest edges as (forest position, slot at the other
+        // end) packed into one word: the forest position orders the edges
+        // as the full order does, and the growth needs nothing else.
+        const std::size_t forestSize = forestArcs.size();
         std::vector<std::uint32_t> offsets(slots + 1, 0);
-        for (std::uint32_t r : forest) {
-            const std::uint32_t e = order[r];
-            ++offsets[ends[2 * e] + 1];
-            ++offsets[ends[2 * e + 1] + 1];
-        }
+        for (std::uint32_t slot : forestEnds)
+            ++offsets[slot + 1];
         for (std::size_t s = 0; s < slots; ++s)
             offsets[s + 1] += offsets[s];
-        std::vector<std::uint32_t> spokes(2 * forest.size());
+        std::vector<std::uint64_t> spokes(2 * forestSize);
         {
             std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-            for (std::uint32_t r : forest) {
-                const std::uint32_t e = order[r];
-                spokes[fill[ends[2 * e]]++] = r;
-                spokes[fill[ends[2 * e + 1]]++] = r;
+            for (std::size_t f = 0; f < forestSize; ++f) {
+                const std::uint32_t a = forestEnds[2 * f];
+                const std::uint32_t b = forestEnds[2 * f + 1];
+                spokes[fill[a]++] = (std::uint64_t{f} << 32) | b;
+                spokes[fill[b]++] = (std::uint64_t{f} << 32) | a;
             }
         }
 
-        std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> around;
+        // A spoke goes onto the heap while its far node is outside the
+        // tree, and is passed over if that node has joined the tree by the
+        // time the spoke comes up.
+        std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<std::uint64_t>> around;
         std::vector<char> inTree(slots, 0);
         std::size_t treeNodes = 0;
         auto addNode = [&](std::size_t slot) {
@@ -408,26 +418,23 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
                 return;
             inTree[slot] = 1;
             ++treeNodes;
-            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k) {
-                const std::uint32_t e = order[spokes[k]];
-                if (inTree[ends[2 * e]] == 0 || inTree[ends[2 * e + 1]] == 0)
+            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k)
+                if (inTree[static_cast<std::uint32_t>(spokes[k])] == 0)
                     around.push(spokes[k]);
-            }
         };
-        treeArcs.reserve(forest.size());
+        treeArcs.reserve(forestSize);
         const std::size_t first = order[0];
         treeArcs.push_back(first);
         addNode(ends[2 * first]);
         addNode(ends[2 * first + 1]);
         while (treeNodes < nodeCount && !around.empty()) {
-            const std::size_t e = order[around.top()];
+            const std::uint64_t spoke = around.top();
             around.pop();
-            const bool startIn = inTree[ends[2 * e]] != 0;
-            const bool endIn = inTree[ends[2 * e + 1]] != 0;
-            if (startIn == endIn)
+            const std::uint32_t far = static_cast<std::uint32_t>(spoke);
+            if (inTree[far] != 0)
                 continue;
-            treeArcs.push_back(e);
-            addNode(startIn ? ends[2 * e + 1] : ends[2 * e]);
+            treeArcs.push_back(forestArcs[spoke >> 32]);
+            addNode(far);
         }
     }
 
