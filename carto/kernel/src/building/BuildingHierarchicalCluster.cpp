@@ -91,48 +91,55 @@ void stableOrderByWeight(const std::vector<double>& weights, std::vector<std::ui
 {
     const std::size_t n = weights.size();
     order.resize(n);
-    std::vector<std::uint64_t> keys(n);
-    bool numbers = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double w = weights[k] == 0.0 ? 0.0 : weights[k]; // -0 sorts with +0
-        numbers = numbers && !std::isnan(w);
-        std::uint64_t bits;
-        std::memcpy(&bits, &w, sizeof bits);
-        keys[k] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-        order[k] = static_cast<std::uint32_t>(k);
-    }
     if (n == 0)
         return;
-    if (!numbers) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&weights](std::uint32_t a, std::uint32_t b) { return weights[a] < weights[b]; });
-        return;
+    for (const double w : weights) {
+        if (std::isnan(w)) {
+            for (std::size_t k = 0; k < n; ++k)
+                order[k] = static_cast<std::uint32_t>(k);
+            std::stable_sort(order.begin(), order.end(),
+                             [&weights](std::uint32_t a, std::uint32_t b) { return weights[a] < weights[b]; });
+            return;
+        }
     }
+    // Key and position side by side, so that each pass writes one stream
+    // per bucket; the counts of every digit come from one read of the keys.
+    struct Item {
+        std::uint64_t key;
+        std::uint32_t position;
+    };
     constexpr int kDigitBits = 11;
+    constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    std::vector<std::uint64_t> keysOut(n);
-    std::vector<std::uint32_t> orderOut(n);
-    std::vector<std::size_t> counts(kBuckets);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (std::size_t k = 0; k < n; ++k)
-            ++counts[(keys[k] >> shift) & (kBuckets - 1)];
-        if (counts[(keys[0] >> shift) & (kBuckets - 1)] == n)
+    std::vector<Item> items(n);
+    std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double w = weights[k] == 0.0 ? 0.0 : weights[k]; // -0 sorts with +0
+        std::uint64_t bits;
+        std::memcpy(&bits, &w, sizeof bits);
+        const std::uint64_t key = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+        items[k] = {key, static_cast<std::uint32_t>(k)};
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * kBuckets + ((key >> (pass * kDigitBits)) & (kBuckets - 1))];
+    }
+    std::vector<Item> sorted(n);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = pass * kDigitBits;
+        std::uint32_t* count = counts.data() + pass * kBuckets;
+        if (count[(items[0].key >> shift) & (kBuckets - 1)] == n)
             continue;
-        std::size_t sum = 0;
-        for (std::size_t& c : counts) {
-            const std::size_t here = c;
-            c = sum;
+        std::uint32_t sum = 0;
+        for (std::size_t d = 0; d < kBuckets; ++d) {
+            const std::uint32_t here = count[d];
+            count[d] = sum;
             sum += here;
         }
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t at = counts[(keys[k] >> shift) & (kBuckets - 1)]++;
-            keysOut[at] = keys[k];
-            orderOut[at] = order[k];
-        }
-        keys.swap(keysOut);
-        order.swap(orderOut);
+        for (const Item& item : items)
+            sorted[count[(item.key >> shift) & (kBuckets - 1)]++] = item;
+        items.swap(sorted);
     }
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = items[k].position;
 }
 
 } // namespace
