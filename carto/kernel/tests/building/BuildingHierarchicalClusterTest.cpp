@@ -302,7 +302,7 @@ TEST(BuildingHierarchicalClusterTest, SpanningTreeMatchesTheRescanningConstructi
 
 TEST(BuildingHierarchicalClusterTest, CutTreeMatchesTheRescanningConstruction)
 {
-    // A grid of equal squares in part: many edges of one length, so which
+    // Most of the grid exact, the rest jittered: many edges of one length, so which
     // of them are cut and the order of the clusters rest on the tie order.
     std::mt19937 random(11);
     std::uniform_real_distribution<double> jitter(-3.0, 3.0);
