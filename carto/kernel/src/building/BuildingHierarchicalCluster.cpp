@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <queue>
@@ -80,6 +81,66 @@ Geometries::Point* buildingPoint(const Geometry* geometry)
 }
 
 std::pair<int, int> orderedPair(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+
+// The positions 0..n-1 of the weights in the order of a stable sort by
+// weight. The weights are turned into unsigned keys of the same order and
+// sorted by a least-significant-digit radix sort, which is stable by
+// construction; digits every key shares are skipped. A weight that is not
+// a number has no place in such keys: then a comparison sort decides.
+void stableOrderByWeight(const std::vector<double>& weights, std::vector<std::uint32_t>& order)
+{
+    const std::size_t n = weights.size();
+    order.resize(n);
+    if (n == 0)
+        return;
+    for (const double w : weights) {
+        if (std::isnan(w)) {
+            for (std::size_t k = 0; k < n; ++k)
+                order[k] = static_cast<std::uint32_t>(k);
+            std::stable_sort(order.begin(), order.end(),
+                             [&weights](std::uint32_t a, std::uint32_t b) { return weights[a] < weights[b]; });
+            return;
+        }
+    }
+    // Key and position side by side, so that each pass writes one stream
+    // per bucket; the counts of every digit come from one read of the keys.
+    struct Item {
+        std::uint64_t key;
+        std::uint32_t position;
+    };
+    constexpr int kDigitBits = 11;
+    constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    std::vector<Item> items(n);
+    std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double w = weights[k] == 0.0 ? 0.0 : weights[k]; // -0 sorts with +0
+        std::uint64_t bits;
+        std::memcpy(&bits, &w, sizeof bits);
+        const std::uint64_t key = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+        items[k] = {key, static_cast<std::uint32_t>(k)};
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * kBuckets + ((key >> (pass * kDigitBits)) & (kBuckets - 1))];
+    }
+    std::vector<Item> sorted(n);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = pass * kDigitBits;
+        std::uint32_t* count = counts.data() + pass * kBuckets;
+        if (count[(items[0].key >> shift) & (kBuckets - 1)] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (std::size_t d = 0; d < kBuckets; ++d) {
+            const std::uint32_t here = count[d];
+            count[d] = sum;
+            sum += here;
+        }
+        for (const Item& item : items)
+            sorted[count[(item.key >> shift) & (kBuckets - 1)]++] = item;
+        items.swap(sorted);
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = items[k].position;
+}
 
 } // namespace
 
@@ -262,7 +323,9 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
     // The edges read once into flat arrays: weight and the slots of the two
     // nodes, a node's slot being its ID (its source index) or, for a node
     // without one, a slot after the sources. 32-bit slots and edge numbers
-    // keep the arrays (and the pages they touch) small.
+    // keep the arrays (and the pages they touch) small. The arcs and their
+    // nodes lie scattered on the heap: the arcs a few steps ahead are
+    // fetched early so that reading them does not wait on memory.
     std::vector<double> weight(arcCount);
     std::vector<std::uint32_t> ends(2 * arcCount);
     std::unordered_map<const TriTopoNode*, std::uint32_t> otherSlots;
@@ -272,8 +335,18 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
             return static_cast<std::uint32_t>(id);
         return otherSlots.emplace(node, static_cast<std::uint32_t>(sourceCount + otherSlots.size())).first->second;
     };
+    const DelaunayTopology::TriTopoArcList& arcs = tin.getTriTopoArcs();
+    constexpr std::size_t kArcAhead = 16;
+    constexpr std::size_t kNodeAhead = 8;
     for (std::size_t e = 0; e < arcCount; ++e) {
-        TriTopoArc* arc = tin.getTriTopoArc(e);
+        if (e + kArcAhead < arcCount)
+            __builtin_prefetch(arcs[e + kArcAhead], 1);
+        if (e + kNodeAhead < arcCount) {
+            const TriTopoArc* ahead = arcs[e + kNodeAhead];
+            __builtin_prefetch(ahead->getStartNode());
+            __builtin_prefetch(ahead->getEndNode());
+        }
+        TriTopoArc* arc = arcs[e];
         arc->setType(kOtherEdge);
         weight[e] = arc->getAttribute();
         ends[2 * e] = slotOf(arc->getStartNode());
@@ -290,16 +363,9 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
     std::vector<std::size_t> treeArcs;
     if (arcCount > 0) {
         const std::size_t slots = sourceCount + otherSlots.size();
-        // Positions in the stable order by weight: sorting the weights with
-        // their edge numbers beside them, the number breaking ties, gives
-        // that order without reaching back into the weights.
-        std::vector<std::pair<double, std::uint32_t>> byWeight(arcCount);
-        for (std::size_t e = 0; e < arcCount; ++e)
-            byWeight[e] = {weight[e], static_cast<std::uint32_t>(e)};
-        std::sort(byWeight.begin(), byWeight.end(),
-                  [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
-                      return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-                  });
+        // Edge numbers in the stable order by weight.
+        std::vector<std::uint32_t> order;
+        stableOrderByWeight(weight, order);
 
         std::vector<std::uint32_t> parent(slots);
         for (std::size_t s = 0; s < slots; ++s)
@@ -311,36 +377,47 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
             }
             return s;
         };
-        std::vector<std::uint32_t> forest; // positions in the order
+        // The forest's edges in the order, each with its two slots.
+        std::vector<std::uint32_t> forestArcs;
+        std::vector<std::uint32_t> forestEnds;
+        forestArcs.reserve(slots);
+        forestEnds.reserve(2 * slots);
         for (std::size_t r = 0; r < arcCount; ++r) {
-            const std::uint32_t e = byWeight[r].second;
+            const std::uint32_t e = order[r];
             const std::uint32_t a = root(ends[2 * e]);
             const std::uint32_t b = root(ends[2 * e + 1]);
             if (a == b)
                 continue;
             parent[b] = a;
-            forest.push_back(static_cast<std::uint32_t>(r));
+            forestArcs.push_back(e);
+            forestEnds.push_back(ends[2 * e]);
+            forestEnds.push_back(ends[2 * e + 1]);
         }
 
+        // Each slot's forest edges as (forest position, slot at the other
+        // end) packed into one word: the forest position orders the edges
+        // as the full order does, and the growth needs nothing else.
+        const std::size_t forestSize = forestArcs.size();
         std::vector<std::uint32_t> offsets(slots + 1, 0);
-        for (std::uint32_t r : forest) {
-            const std::uint32_t e = byWeight[r].second;
-            ++offsets[ends[2 * e] + 1];
-            ++offsets[ends[2 * e + 1] + 1];
-        }
+        for (std::uint32_t slot : forestEnds)
+            ++offsets[slot + 1];
         for (std::size_t s = 0; s < slots; ++s)
             offsets[s + 1] += offsets[s];
-        std::vector<std::uint32_t> spokes(2 * forest.size());
+        std::vector<std::uint64_t> spokes(2 * forestSize);
         {
             std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-            for (std::uint32_t r : forest) {
-                const std::uint32_t e = byWeight[r].second;
-                spokes[fill[ends[2 * e]]++] = r;
-                spokes[fill[ends[2 * e + 1]]++] = r;
+            for (std::size_t f = 0; f < forestSize; ++f) {
+                const std::uint32_t a = forestEnds[2 * f];
+                const std::uint32_t b = forestEnds[2 * f + 1];
+                spokes[fill[a]++] = (std::uint64_t{f} << 32) | b;
+                spokes[fill[b]++] = (std::uint64_t{f} << 32) | a;
             }
         }
 
-        std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> around;
+        // A spoke goes onto the heap while its far node is outside the
+        // tree, and is passed over if that node has joined the tree by the
+        // time the spoke comes up.
+        std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<std::uint64_t>> around;
         std::vector<char> inTree(slots, 0);
         std::size_t treeNodes = 0;
         auto addNode = [&](std::size_t slot) {
@@ -348,55 +425,96 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
                 return;
             inTree[slot] = 1;
             ++treeNodes;
-            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k) {
-                const std::uint32_t e = byWeight[spokes[k]].second;
-                if (inTree[ends[2 * e]] == 0 || inTree[ends[2 * e + 1]] == 0)
+            for (std::size_t k = offsets[slot]; k < offsets[slot + 1]; ++k)
+                if (inTree[static_cast<std::uint32_t>(spokes[k])] == 0)
                     around.push(spokes[k]);
-            }
         };
-        treeArcs.reserve(forest.size());
-        const std::size_t first = byWeight[0].second;
+        treeArcs.reserve(forestSize);
+        const std::size_t first = order[0];
         treeArcs.push_back(first);
         addNode(ends[2 * first]);
         addNode(ends[2 * first + 1]);
         while (treeNodes < nodeCount && !around.empty()) {
-            const std::size_t e = byWeight[around.top()].second;
+            const std::uint64_t spoke = around.top();
             around.pop();
-            const bool startIn = inTree[ends[2 * e]] != 0;
-            const bool endIn = inTree[ends[2 * e + 1]] != 0;
-            if (startIn == endIn)
+            const std::uint32_t far = static_cast<std::uint32_t>(spoke);
+            if (inTree[far] != 0)
                 continue;
-            treeArcs.push_back(e);
-            addNode(startIn ? ends[2 * e + 1] : ends[2 * e]);
+            treeArcs.push_back(forestArcs[spoke >> 32]);
+            addNode(far);
         }
     }
 
     if (clusterCount > 1) {
-        std::stable_sort(treeArcs.begin(), treeArcs.end(),
-                         [&weight](std::size_t a, std::size_t b) { return weight[a] < weight[b]; });
-        treeArcs.resize(treeArcs.size() - std::min(treeArcs.size(), static_cast<std::size_t>(clusterCount - 1)));
+        // The tree edges by weight, ties in the order they joined the tree.
+        std::vector<double> treeWeight(treeArcs.size());
+        for (std::size_t k = 0; k < treeArcs.size(); ++k)
+            treeWeight[k] = weight[treeArcs[k]];
+        std::vector<std::uint32_t> byWeight;
+        stableOrderByWeight(treeWeight, byWeight);
+        const std::size_t kept =
+            treeArcs.size() - std::min(treeArcs.size(), static_cast<std::size_t>(clusterCount - 1));
+        std::vector<std::size_t> lightest(kept);
+        for (std::size_t k = 0; k < kept; ++k)
+            lightest[k] = treeArcs[byWeight[k]];
+        treeArcs.swap(lightest);
     }
     for (std::size_t e : treeArcs)
-        tin.getTriTopoArc(e)->setType(kTreeEdge);
+        arcs[e]->setType(kTreeEdge);
 
+    // The clusters are the sources the kept edges join (an edge's node that
+    // is no source joins nothing), in the order of each cluster's first
+    // kept edge, then every source no kept edge reaches on its own.
     const std::size_t count = sourceCount;
-    SourceGroups groups(count);
-    std::vector<std::uint64_t> pair;
+    constexpr std::uint32_t kNoEdge = ~std::uint32_t{0};
+    std::vector<std::uint32_t> group(count);
+    std::vector<std::uint32_t> firstEdge(count, kNoEdge); // of a root
+    for (std::size_t s = 0; s < count; ++s)
+        group[s] = static_cast<std::uint32_t>(s);
+    auto groupOf = [&group](std::uint32_t s) {
+        while (group[s] != s) {
+            group[s] = group[group[s]];
+            s = group[s];
+        }
+        return s;
+    };
     for (std::size_t k = 0; k < treeArcs.size(); ++k) {
-        pair.clear();
-        for (std::size_t slot : {std::size_t{ends[2 * treeArcs[k]]}, std::size_t{ends[2 * treeArcs[k] + 1]}})
-            if (slot < count)
-                pair.push_back(slot);
-        std::sort(pair.begin(), pair.end());
-        pair.erase(std::unique(pair.begin(), pair.end()), pair.end());
-        groups.join(pair, SourceGroups::Receiver::kEarliestGroup, k);
+        const std::uint32_t a = ends[2 * treeArcs[k]];
+        const std::uint32_t b = ends[2 * treeArcs[k] + 1];
+        const bool aSource = a < count;
+        const bool bSource = b < count;
+        if (!aSource && !bSource)
+            continue;
+        std::uint32_t ra = groupOf(aSource ? a : b);
+        const std::uint32_t rb = groupOf(bSource ? b : a);
+        if (ra != rb) {
+            // Both have been reached before when they carry an edge number:
+            // the joined group keeps the earlier one.
+            group[rb] = ra;
+            firstEdge[ra] = std::min(firstEdge[ra], firstEdge[rb]);
+        }
+        if (firstEdge[ra] == kNoEdge)
+            firstEdge[ra] = static_cast<std::uint32_t>(k);
     }
-    m_clusters.clear();
-    for (SourceGroups::Group& group : groups.groups())
-        m_clusters.push_back(std::move(group.sources));
-    for (std::uint64_t i = 0; i < count; ++i)
-        if (!groups.hasGroup(i))
-            m_clusters.push_back({i});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> roots; // first edge, root
+    for (std::size_t s = 0; s < count; ++s)
+        if (group[s] == s && firstEdge[s] != kNoEdge)
+            roots.emplace_back(firstEdge[s], static_cast<std::uint32_t>(s));
+    std::sort(roots.begin(), roots.end());
+    std::vector<std::uint32_t> position(count, kNoEdge); // of a root
+    for (std::size_t k = 0; k < roots.size(); ++k)
+        position[roots[k].second] = static_cast<std::uint32_t>(k);
+    m_clusters.assign(roots.size(), {});
+    std::vector<std::uint64_t> alone;
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::uint32_t at = position[groupOf(static_cast<std::uint32_t>(s))];
+        if (at == kNoEdge)
+            alone.push_back(s);
+        else
+            m_clusters[at].push_back(s);
+    }
+    for (std::uint64_t s : alone)
+        m_clusters.push_back({s});
 }
 
 } // namespace CartoKernel

@@ -204,17 +204,18 @@ TEST(BuildingHierarchicalClusterTest, CaliperSeparationWeighsTheEdgeOfTwoNeighbo
 
 // The spanning tree as first described: the sorted edge list is rescanned
 // for the first edge with exactly one node in the tree, until none is left.
-std::set<const Algorithm::TriTopoArc*> rescannedTree(const Algorithm::DelaunayTopology& tin)
+// The edges come in the order they joined the tree.
+std::vector<const Algorithm::TriTopoArc*> rescannedTree(const Algorithm::DelaunayTopology& tin)
 {
     std::vector<const Algorithm::TriTopoArc*> sorted(tin.getTriTopoArcs().begin(), tin.getTriTopoArcs().end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const Algorithm::TriTopoArc* a, const Algorithm::TriTopoArc* b) {
         return a->getAttribute() < b->getAttribute();
     });
-    std::set<const Algorithm::TriTopoArc*> tree;
+    std::vector<const Algorithm::TriTopoArc*> tree;
     std::set<const Algorithm::TriTopoNode*> nodes;
     if (sorted.empty())
         return tree;
-    tree.insert(sorted[0]);
+    tree.push_back(sorted[0]);
     nodes.insert(sorted[0]->getStartNode());
     nodes.insert(sorted[0]->getEndNode());
     sorted.erase(sorted.begin());
@@ -224,12 +225,50 @@ std::set<const Algorithm::TriTopoArc*> rescannedTree(const Algorithm::DelaunayTo
         });
         if (next == sorted.end())
             break;
-        tree.insert(*next);
+        tree.push_back(*next);
         nodes.insert((*next)->getStartNode());
         nodes.insert((*next)->getEndNode());
         sorted.erase(next);
     }
     return tree;
+}
+
+// The clusters of the rescanned tree cut into the count: its edges sorted
+// by weight (ties in the order they joined the tree), the heaviest count-1
+// dropped; each cluster placed by its first kept edge, singles after.
+Clusters rescannedClusters(const Algorithm::DelaunayTopology& tin, std::size_t sources, std::size_t count)
+{
+    std::vector<const Algorithm::TriTopoArc*> kept = rescannedTree(tin);
+    std::stable_sort(kept.begin(), kept.end(), [](const Algorithm::TriTopoArc* a, const Algorithm::TriTopoArc* b) {
+        return a->getAttribute() < b->getAttribute();
+    });
+    kept.resize(kept.size() - std::min(kept.size(), count - 1));
+    std::vector<int> label(sources, -1);
+    int labels = 0;
+    for (const Algorithm::TriTopoArc* arc : kept) {
+        const int a = label[arc->getStartNode()->getID()];
+        const int b = label[arc->getEndNode()->getID()];
+        const int joined = a < 0 && b < 0 ? labels++ : (a < 0 ? b : (b < 0 ? a : std::min(a, b)));
+        for (int& l : label)
+            if (l >= 0 && (l == a || l == b))
+                l = joined;
+        label[arc->getStartNode()->getID()] = joined;
+        label[arc->getEndNode()->getID()] = joined;
+    }
+    Clusters byLabel(labels);
+    Clusters singles;
+    for (std::size_t s = 0; s < sources; ++s) {
+        if (label[s] < 0)
+            singles.push_back({s});
+        else
+            byLabel[label[s]].push_back(s);
+    }
+    Clusters out;
+    for (const auto& c : byLabel)
+        if (!c.empty())
+            out.push_back(c);
+    out.insert(out.end(), singles.begin(), singles.end());
+    return out;
 }
 
 TEST(BuildingHierarchicalClusterTest, SpanningTreeMatchesTheRescanningConstruction)
@@ -253,9 +292,35 @@ TEST(BuildingHierarchicalClusterTest, SpanningTreeMatchesTheRescanningConstructi
         for (std::size_t e = 0; e < tin.getTriTopoArcSize(); ++e)
             if (tin.getTriTopoArc(e)->getType() == 1)
                 typed.insert(tin.getTriTopoArc(e));
+        const std::vector<const Algorithm::TriTopoArc*> rescanned = rescannedTree(tin);
         EXPECT_EQ(48u, typed.size()) << "mode " << mode;
-        EXPECT_TRUE(typed == rescannedTree(tin)) << "mode " << mode;
+        EXPECT_TRUE(typed == std::set<const Algorithm::TriTopoArc*>(rescanned.begin(), rescanned.end()))
+            << "mode " << mode;
         EXPECT_EQ(1u, clustersOf(cluster).size()) << "mode " << mode;
+    }
+}
+
+TEST(BuildingHierarchicalClusterTest, CutTreeMatchesTheRescanningConstruction)
+{
+    // Most of the grid exact, the rest jittered: many edges of one length, so which
+    // of them are cut and the order of the clusters rest on the tie order.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> jitter(-3.0, 3.0);
+    std::vector<OwnedGeometry> buildings;
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+            const bool exact = row < 4 || col % 3 == 0;
+            const double dx = exact ? 0.0 : jitter(random);
+            const double dy = exact ? 0.0 : jitter(random);
+            buildings.emplace_back(square(col * 20.0 + dx, row * 20.0 + dy, 8).release());
+        }
+    }
+    for (int count : {2, 5, 17, 40}) {
+        BuildingHierarchicalCluster cluster;
+        addAll(cluster, buildings);
+        cluster.clusterPolygons(BuildingHierarchicalCluster::kWeightLength, count);
+        EXPECT_EQ(rescannedClusters(*cluster.getDelaunayTopology(), buildings.size(), count), clustersOf(cluster))
+            << "count " << count;
     }
 }
 
