@@ -108,6 +108,7 @@ void NetPolygonFilter::reset()
     m_polygons.clear();
     m_polygonIndex.removeAll();
     m_indexedPolygons.clear();
+    m_polygonsInIndex = 0;
     m_entityOrder.clear();
     m_entityPolygons.clear();
     m_layerIds.clear();
@@ -120,9 +121,8 @@ void NetPolygonFilter::copyFrom(const NetPolygonFilter& other)
     m_topology = other.m_topology;
     m_polygons = other.m_polygons;
     m_polygonIndex.removeAll();
-    m_indexedPolygons.clear();
-    for (TopoPolygon* polygon : other.m_indexedPolygons)
-        indexPolygon(polygon);
+    m_polygonsInIndex = 0;
+    m_indexedPolygons = other.m_indexedPolygons;
     m_entityPolygons = other.m_entityPolygons;
     m_entityOrder.clear();
     for (auto it = m_entityPolygons.begin(); it != m_entityPolygons.end(); ++it)
@@ -177,9 +177,20 @@ void NetPolygonFilter::addTopoPolygon(const NetPolygonVector& polygons)
 
 void NetPolygonFilter::indexPolygon(TopoPolygon* polygon)
 {
-    const RelateObjects::SearchRect rect(polygon->getEnvelope());
-    m_polygonIndex.insertRect(rect.min, rect.max, polygon);
+    // Only the spatial search reads the index: the polygons enter it when
+    // a search first needs them, in the order they were added, so that the
+    // tree is the one inserting them at once would have made and a filter
+    // that is never searched spends nothing on it.
     m_indexedPolygons.push_back(polygon);
+}
+
+void NetPolygonFilter::updatePolygonIndex()
+{
+    for (; m_polygonsInIndex < m_indexedPolygons.size(); ++m_polygonsInIndex) {
+        TopoPolygon* polygon = m_indexedPolygons[m_polygonsInIndex];
+        const RelateObjects::SearchRect rect(polygon->getEnvelope());
+        m_polygonIndex.insertRect(rect.min, rect.max, polygon);
+    }
 }
 
 // ---- Classification --------------------------------------------------------------
@@ -449,6 +460,7 @@ void NetPolygonFilter::searchNetPolygons(const Geometry* query, int operation, T
     polygons.clear();
     if (query == nullptr || m_topology == nullptr)
         return;
+    updatePolygonIndex();
     const RelateObjects::SearchRect rect(query->getEnvelope());
     RelateObjects::relate(m_polygonIndex.searchRect(rect.min, rect.max), m_polygons, query, operation,
                           geometryFirst, polygons, [withIslands](const TopoPolygon* polygon) -> const Geometry* {
