@@ -224,8 +224,20 @@ void NetPolygonFilter::buildArcMap()
             const auto inserted = m_arcIdentities.try_emplace(arc);
             if (!inserted.second)
                 continue;
-            const TopologyArcFilter::ArcIdentity identity = TopologyArcFilter::getTopoArcInfo(arc, true);
-            inserted.first->second.assign(identity.begin(), identity.end());
+            // The arc's own pair, its common and its link pairs, sorted and
+            // each once, as TopologyArcFilter::getTopoArcInfo gives them,
+            // gathered in the list itself instead of through an ordered set
+            // with a node per pair.
+            Identity& identity = inserted.first->second;
+            const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
+            const Algorithm::AlgorithmVectorT<int>& links = arc->getLinkFIDs();
+            identity.reserve(1 + common.size() / 2 + links.size() / 2);
+            identity.emplace_back(arc->getLayerID(), arc->getID());
+            for (const Algorithm::AlgorithmVectorT<int>* list : {&common, &links})
+                for (std::size_t k = 0; k + 1 < list->size(); k += 2)
+                    identity.emplace_back((*list)[k], (*list)[k + 1]);
+            std::sort(identity.begin(), identity.end());
+            identity.erase(std::unique(identity.begin(), identity.end()), identity.end());
         }
     }
 }
