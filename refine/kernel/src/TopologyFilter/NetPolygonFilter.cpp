@@ -122,7 +122,9 @@ void NetPolygonFilter::copyFrom(const NetPolygonFilter& other)
     m_polygons = other.m_polygons;
     m_polygonIndex.removeAll();
     m_polygonsInIndex = 0;
-    m_indexedPolygons = other.m_indexedPolygons;
+    m_indexedPolygons.clear();
+    for (const IndexedPolygon& entry : other.m_indexedPolygons)
+        indexPolygon(entry.polygon);
     m_entityPolygons = other.m_entityPolygons;
     m_entityOrder.clear();
     for (auto it = m_entityPolygons.begin(); it != m_entityPolygons.end(); ++it)
@@ -178,18 +180,19 @@ void NetPolygonFilter::addTopoPolygon(const NetPolygonVector& polygons)
 void NetPolygonFilter::indexPolygon(TopoPolygon* polygon)
 {
     // Only the spatial search reads the index: the polygons enter it when
-    // a search first needs them, in the order they were added, so that the
-    // tree is the one inserting them at once would have made and a filter
-    // that is never searched spends nothing on it.
-    m_indexedPolygons.push_back(polygon);
+    // a search first needs them, in the order they were added and with the
+    // envelopes they had then, so that the tree is the one inserting them at
+    // once would have made and a filter that is never searched spends
+    // nothing on it.
+    const RelateObjects::SearchRect rect(polygon->getEnvelope());
+    m_indexedPolygons.push_back(IndexedPolygon{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
 }
 
 void NetPolygonFilter::updatePolygonIndex()
 {
     for (; m_polygonsInIndex < m_indexedPolygons.size(); ++m_polygonsInIndex) {
-        TopoPolygon* polygon = m_indexedPolygons[m_polygonsInIndex];
-        const RelateObjects::SearchRect rect(polygon->getEnvelope());
-        m_polygonIndex.insertRect(rect.min, rect.max, polygon);
+        const IndexedPolygon& entry = m_indexedPolygons[m_polygonsInIndex];
+        m_polygonIndex.insertRect(entry.min, entry.max, entry.polygon);
     }
 }
 

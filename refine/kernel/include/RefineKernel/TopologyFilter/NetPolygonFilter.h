@@ -137,9 +137,15 @@ private:
     Algorithm::Topology* m_topology;
     TopoPolygonVector m_polygons;
     TopoPolygonRTree m_polygonIndex;
+    // A polygon of the spatial index with its envelope when it was added.
+    struct IndexedPolygon {
+        Algorithm::TopoPolygon* polygon;
+        double min[2];
+        double max[2];
+    };
     // The polygons of the spatial index, in the order they were added; the
     // first m_polygonsInIndex of them are in the tree.
-    std::vector<Algorithm::TopoPolygon*> m_indexedPolygons;
+    std::vector<IndexedPolygon> m_indexedPolygons;
     std::size_t m_polygonsInIndex = 0;
     EntityPolygonMap m_entityPolygons;
     std::map<int, IntVector> m_layerIds;
