@@ -13,9 +13,13 @@
 // Input: the paired layers of the topology-from-stores benchmark (two
 // layers of N jittered octagons, each overlapping its partner), N = 10k and
 // 50k per layer.
-// Ours also runs with every face handed over as uncertain, which writes
-// every face as the GEOS path does. A third benchmark hands every tenth face over as uncertain (the topology
-// built outside the timed region) and reports the time per uncertain face.
+// Ours also runs with every tenth face and with every face handed over as
+// uncertain (every face uncertain writes every face as the GEOS path does).
+// A third benchmark times the uncertain pass alone with every tenth face
+// uncertain, as it runs end to end: the topology is built and the certain
+// faces are written outside the timed region, and the uncertain faces are
+// then decided and written into the same result layers. It reports the time
+// per uncertain face.
 
 #include <OverlayOps/DataSpatialCheck.h>
 #include <OverlayOps/DataStoreImport.h>
@@ -37,6 +41,7 @@
 #include "../common/OverlapLayers.h"
 #include "../common/ScratchFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,13 +121,31 @@ struct Opened {
     }
 };
 
-// allUncertain: every face is handed over as uncertain, so that each goes
-// to the source holding its interior point (the certain pass writes a face
-// only where it holds a delegate point of the feature its arcs carry).
+// Every step-th face of the topology (in its order), the others left out;
+// a step of 0 gives none.
+Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector everyStepth(Vel::Algorithm::Topology* topology,
+                                                                          std::size_t step, bool chosen)
+{
+    Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector faces;
+    std::size_t k = 0;
+    for (Vel::Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+        if (face == nullptr)
+            continue;
+        const bool picked = step != 0 && k++ % step == 0;
+        if (picked == chosen)
+            faces.push_back(face);
+    }
+    return faces;
+}
+
+// uncertainPercent: 0, 10 (every tenth face) or 100 (every face) handed
+// over as uncertain; an uncertain face goes to the source holding its
+// interior point (the certain pass writes a face only where it holds a
+// delegate point of the feature its arcs carry).
 void BM_TopologyFacesWrittenBack(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    const bool allUncertain = state.range(1) != 0;
+    const std::size_t step = state.range(1) == 0 ? 0 : static_cast<std::size_t>(100 / state.range(1));
     const std::vector<std::string> inputs = inputsOf(count);
     long faces = 0;
     long written = 0;
@@ -142,13 +165,8 @@ void BM_TopologyFacesWrittenBack(benchmark::State& state)
             builder.addResultLayer(stores.results[i]);
         }
         builder.setTopology(check.getTopology());
-        if (ok && allUncertain) {
-            Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector faces;
-            for (Vel::Algorithm::NetPolygon* face : check.getTopology()->getNetPolygons())
-                if (face != nullptr)
-                    faces.push_back(face);
-            builder.setUnCertaintyTopoPolygons(faces);
-        }
+        if (ok && step != 0)
+            builder.setUnCertaintyTopoPolygons(everyStepth(check.getTopology(), step, true));
         ok = ok && builder.restructGeometry();
         if (!ok) {
             state.SkipWithError("the topology could not be built or written");
@@ -292,18 +310,31 @@ void BM_UncertainFaces(benchmark::State& state)
         state.SkipWithError("the topology could not be built");
         return;
     }
-    Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector uncertain;
-    std::size_t k = 0;
-    for (Vel::Algorithm::NetPolygon* face : check.getTopology()->getNetPolygons())
-        if (face != nullptr && k++ % 10 == 0)
-            uncertain.push_back(face);
+    const Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector uncertain =
+        everyStepth(check.getTopology(), 10, true);
+    const Vel::OverlayOps::TopologyNetPolygonBuilder::TopoPolygonVector certain =
+        everyStepth(check.getTopology(), 10, false);
     double seconds = 0.0;
+    double least = 0.0;
     long written = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!stores.makeResults(freshOutputFolder())) {
             state.SkipWithError("the result layers could not be made");
             break;
+        }
+        // The certain faces first, as the end-to-end run writes them.
+        {
+            Vel::OverlayOps::TopologyNetPolygonBuilder builder;
+            for (std::size_t i = 0; i < stores.sources.size(); ++i) {
+                builder.addSourceLayer(stores.sources[i]);
+                builder.addResultLayer(stores.results[i]);
+            }
+            builder.setTopoPolygons(certain);
+            if (!builder.restructGeometry()) {
+                state.SkipWithError("the certain faces could not be written");
+                break;
+            }
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -314,25 +345,32 @@ void BM_UncertainFaces(benchmark::State& state)
             builder.addResultLayer(stores.results[i]);
         }
         builder.setUnCertaintyTopoPolygons(uncertain);
-        builder.restructGeometry();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool ok = builder.restructGeometry();
+        const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) {
+            state.SkipWithError("the uncertain faces could not be written");
+            break;
+        }
+        seconds += run;
+        least = least == 0.0 ? run : std::min(least, run);
         state.PauseTiming();
         written = stores.written();
         state.ResumeTiming();
     }
-    state.counters["uncertain"] = static_cast<double>(uncertain.size());
+    const double faces = static_cast<double>(uncertain.size());
+    state.counters["uncertain"] = faces;
     state.counters["written"] = static_cast<double>(written);
-    state.counters["usPerUncertainFace"] =
-        1e6 * seconds / static_cast<double>(state.iterations()) / static_cast<double>(uncertain.size());
+    state.counters["usPerUncertainFace"] = 1e6 * seconds / static_cast<double>(state.iterations()) / faces;
+    state.counters["usPerUncertainFaceMin"] = 1e6 * least / faces;
 }
 
 } // namespace
 
 BENCHMARK(BM_GeosPolygonizeLocateAndOgrWrite)->Arg(10000)->Arg(50000)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(2);
-// Arguments: polygons per layer, every face uncertain (0 or 1).
+// Arguments: polygons per layer, percentage of the faces uncertain.
 BENCHMARK(BM_TopologyFacesWrittenBack)
-    ->ArgsProduct({{10000, 50000}, {0, 1}})
-    ->ArgNames({"n", "allUncertain"})
+    ->ArgsProduct({{10000, 50000}, {0, 10, 100}})
+    ->ArgNames({"n", "uncertainPercent"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_UncertainFaces)->Arg(10000)->Arg(50000)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -29,9 +29,12 @@
 #include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Vel {
 namespace OverlayOps {
@@ -77,6 +80,14 @@ double areaOf(const Geometry* geometry)
 
 // (layer id, feature id).
 typedef std::pair<int, int> Key;
+
+struct KeyHash {
+    std::size_t operator()(const Key& key) const
+    {
+        return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.first)) << 32)
+                                          | static_cast<std::uint32_t>(key.second));
+    }
+};
 
 } // namespace
 
@@ -143,8 +154,12 @@ private:
 
     TopologyNetPolygonBuilder& m_b;
     bool m_secondPass;
-    std::set<Key> m_filterCandidates;
-    std::map<Key, Candidate> m_candidates;
+    std::unordered_set<Key, KeyHash> m_filterCandidates;
+    // The candidates in the order they were read, found by key through a
+    // hashed index: a face looks its candidates up several times, and an
+    // ordered map's lookups grow with the number of candidates.
+    std::vector<std::pair<Key, Candidate> > m_candidates;
+    std::unordered_map<Key, std::size_t, KeyHash> m_candidateAt;
     RTreePtr m_tree;
     OperatorPtr m_worldOperator;
     OperatorPtr m_pixelOperator;
@@ -180,8 +195,11 @@ bool TopologyNetPolygonBuilder::UnCertaintySearch::permitted(const Key& key) con
 const TopologyNetPolygonBuilder::UnCertaintySearch::Candidate*
 TopologyNetPolygonBuilder::UnCertaintySearch::candidate(const Key& key) const
 {
-    auto found = m_candidates.find(key);
-    return found != m_candidates.end() && found->second.world != nullptr ? &found->second : nullptr;
+    const auto found = m_candidateAt.find(key);
+    if (found == m_candidateAt.end())
+        return nullptr;
+    const Candidate& entry = m_candidates[found->second].second;
+    return entry.world != nullptr ? &entry : nullptr;
 }
 
 const TopologyNetPolygonBuilder::UnCertaintySearch::Candidate&
@@ -304,6 +322,8 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::vec
     const std::set<int> polygonLayers = m_b.getPolygonLyrs();
     DataStore* lastRead = nullptr;
     m_tree.reset(CartoKernel::GeometryRTree::create());
+    m_candidates.reserve(keys.size());
+    m_candidateAt.reserve(keys.size());
     for (auto first = keys.begin(); first != keys.end();) {
         const int layerId = first->first;
         StoreCoreVectorT<int> fids;
@@ -329,7 +349,11 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::vec
             for (Feature* feature : features) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr)
                     continue;
-                Candidate& entry = m_candidates[Key(layerId, feature->FID())];
+                const Key key(layerId, feature->FID());
+                const auto at = m_candidateAt.emplace(key, m_candidates.size());
+                if (at.second)
+                    m_candidates.emplace_back(key, Candidate());
+                Candidate& entry = m_candidates[at.first->second].second;
                 entry.world.reset(feature->GetGeometry()->clone());
                 entry.worldEnvelope = entry.world->getEnvelope();
                 entry.worldArea = areaOf(entry.world.get());
@@ -342,8 +366,15 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::vec
     }
     // Inserted in key order, so that the index (and its search order) is the
     // same on every run.
-    for (auto& entry : m_candidates)
+    std::vector<std::size_t> byKey(m_candidates.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [this](std::size_t a, std::size_t b) { return m_candidates[a].first < m_candidates[b].first; });
+    for (std::size_t i : byKey) {
+        auto& entry = m_candidates[i];
         m_tree->insert(entry.second.world.get(), entry.first.second, entry.first.first);
+    }
 
     const bool geographic = lastRead != nullptr && DataStoreSetup::isDataStoreGeographic(lastRead);
     m_worldOperator.reset(PolygonSetOperator::create());

@@ -108,6 +108,7 @@ void NetPolygonFilter::reset()
     m_polygons.clear();
     m_polygonIndex.removeAll();
     m_indexedPolygons.clear();
+    m_polygonsInIndex = 0;
     m_entityOrder.clear();
     m_entityPolygons.clear();
     m_layerIds.clear();
@@ -120,9 +121,10 @@ void NetPolygonFilter::copyFrom(const NetPolygonFilter& other)
     m_topology = other.m_topology;
     m_polygons = other.m_polygons;
     m_polygonIndex.removeAll();
+    m_polygonsInIndex = 0;
     m_indexedPolygons.clear();
-    for (TopoPolygon* polygon : other.m_indexedPolygons)
-        indexPolygon(polygon);
+    for (const IndexedPolygon& entry : other.m_indexedPolygons)
+        indexPolygon(entry.polygon);
     m_entityPolygons = other.m_entityPolygons;
     m_entityOrder.clear();
     for (auto it = m_entityPolygons.begin(); it != m_entityPolygons.end(); ++it)
@@ -177,9 +179,21 @@ void NetPolygonFilter::addTopoPolygon(const NetPolygonVector& polygons)
 
 void NetPolygonFilter::indexPolygon(TopoPolygon* polygon)
 {
+    // Only the spatial search reads the index: the polygons enter it when
+    // a search first needs them, in the order they were added and with the
+    // envelopes they had then, so that the tree is the one inserting them at
+    // once would have made and a filter that is never searched spends
+    // nothing on it.
     const RelateObjects::SearchRect rect(polygon->getEnvelope());
-    m_polygonIndex.insertRect(rect.min, rect.max, polygon);
-    m_indexedPolygons.push_back(polygon);
+    m_indexedPolygons.push_back(IndexedPolygon{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
+}
+
+void NetPolygonFilter::updatePolygonIndex()
+{
+    for (; m_polygonsInIndex < m_indexedPolygons.size(); ++m_polygonsInIndex) {
+        const IndexedPolygon& entry = m_indexedPolygons[m_polygonsInIndex];
+        m_polygonIndex.insertRect(entry.min, entry.max, entry.polygon);
+    }
 }
 
 // ---- Classification --------------------------------------------------------------
@@ -213,8 +227,20 @@ void NetPolygonFilter::buildArcMap()
             const auto inserted = m_arcIdentities.try_emplace(arc);
             if (!inserted.second)
                 continue;
-            const TopologyArcFilter::ArcIdentity identity = TopologyArcFilter::getTopoArcInfo(arc, true);
-            inserted.first->second.assign(identity.begin(), identity.end());
+            // The arc's own pair, its common and its link pairs, sorted and
+            // each once, as TopologyArcFilter::getTopoArcInfo gives them,
+            // gathered in the list itself instead of through an ordered set
+            // with a node per pair.
+            Identity& identity = inserted.first->second;
+            const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
+            const Algorithm::AlgorithmVectorT<int>& links = arc->getLinkFIDs();
+            identity.reserve(1 + common.size() / 2 + links.size() / 2);
+            identity.emplace_back(arc->getLayerID(), arc->getID());
+            for (const Algorithm::AlgorithmVectorT<int>* list : {&common, &links})
+                for (std::size_t k = 0; k + 1 < list->size(); k += 2)
+                    identity.emplace_back((*list)[k], (*list)[k + 1]);
+            std::sort(identity.begin(), identity.end());
+            identity.erase(std::unique(identity.begin(), identity.end()), identity.end());
         }
     }
 }
@@ -449,6 +475,7 @@ void NetPolygonFilter::searchNetPolygons(const Geometry* query, int operation, T
     polygons.clear();
     if (query == nullptr || m_topology == nullptr)
         return;
+    updatePolygonIndex();
     const RelateObjects::SearchRect rect(query->getEnvelope());
     RelateObjects::relate(m_polygonIndex.searchRect(rect.min, rect.max), m_polygons, query, operation,
                           geometryFirst, polygons, [withIslands](const TopoPolygon* polygon) -> const Geometry* {

@@ -234,6 +234,23 @@ TEST_F(PolygonFixture, SpatialSearchNeedsIndexedPolygonsAndATopology)
     EXPECT_TRUE(found.empty());
     copy.searchNetPolygons(inShared.get(), Within, found, true, true);
     EXPECT_EQ(toVector(found), (std::vector<TopoPolygon*>{shared}));
+
+    // Polygons added after a search are found by the next one; a copy made
+    // before any search finds what its original held.
+    Owned inNext(GeometryFactory::createPoint(45, 5));
+    NetPolygonFilter growing;
+    growing.setTopology(&topology);
+    growing.addTopoPolygon(shared);
+    NetPolygonFilter unsearched(growing);
+    growing.searchNetPolygons(inNext.get(), Within, found, true, true);
+    EXPECT_TRUE(found.empty());
+    growing.addTopoPolygon(next);
+    growing.searchNetPolygons(inNext.get(), Within, found, true, true);
+    EXPECT_EQ(toVector(found), (std::vector<TopoPolygon*>{next}));
+    unsearched.searchNetPolygons(inShared.get(), Within, found, true, true);
+    EXPECT_EQ(toVector(found), (std::vector<TopoPolygon*>{shared}));
+    unsearched.searchNetPolygons(inNext.get(), Within, found, true, true);
+    EXPECT_TRUE(found.empty());
 }
 
 TEST(NetPolygonFilter, OwnersOfABuiltTopology)

@@ -122,6 +122,8 @@ private:
 
     void copyFrom(const NetPolygonFilter& other);
     void indexPolygon(Algorithm::TopoPolygon* polygon);
+    // Puts the polygons added since the last search into the index.
+    void updatePolygonIndex();
     void addNetPolygonInfo(Algorithm::TopoPolygon* polygon, int id, int layerId);
     bool searchNetPolygonEntityInfo(const Algorithm::TopoPolygon* polygon, int& id, int& layerId) const;
     bool searchNetPolygonEntityInfo1(const Algorithm::TopoPolygon* polygon, int id, int layerId, int& otherId,
@@ -135,8 +137,16 @@ private:
     Algorithm::Topology* m_topology;
     TopoPolygonVector m_polygons;
     TopoPolygonRTree m_polygonIndex;
-    // The polygons held by the spatial index, for copies.
-    std::vector<Algorithm::TopoPolygon*> m_indexedPolygons;
+    // A polygon of the spatial index with its envelope when it was added.
+    struct IndexedPolygon {
+        Algorithm::TopoPolygon* polygon;
+        double min[2];
+        double max[2];
+    };
+    // The polygons of the spatial index, in the order they were added; the
+    // first m_polygonsInIndex of them are in the tree.
+    std::vector<IndexedPolygon> m_indexedPolygons;
+    std::size_t m_polygonsInIndex = 0;
     EntityPolygonMap m_entityPolygons;
     std::map<int, IntVector> m_layerIds;
     std::unordered_map<const Algorithm::TopoArc*, Identity> m_arcIdentities;
