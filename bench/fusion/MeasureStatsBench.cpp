@@ -15,6 +15,7 @@
 // opening them took.
 
 #include "../common/ScratchFolder.h"
+#include "../common/ShapeWorkCopy.h"
 
 #include <OverlayOps/fusion/DataFusion.h>
 
@@ -50,8 +51,6 @@ std::filesystem::path folder()
 {
     return BenchScratch::scratchFolder("measurestatsbench");
 }
-
-const char* const kExtensions[] = {".shp", ".shx", ".dbf"};
 
 std::string polygonLayer()
 {
@@ -120,48 +119,15 @@ std::string valueLayer()
     return stem;
 }
 
-std::filesystem::path workCopy(const std::string& stem, const char* name)
-{
-    const std::filesystem::path target = folder() / name;
-    std::filesystem::remove_all(target);
-    std::filesystem::create_directories(target);
-    const std::string title = std::filesystem::path(stem).filename().string();
-    for (const char* extension : kExtensions)
-        std::filesystem::copy_file(stem + extension, target / (title + extension));
-    return target;
-}
-
-struct OpenLayer {
-    ShpConnection* connection = nullptr;
-    ShpDataStore* store = nullptr;
-    OpenLayer(const std::string& path, const char* layer)
-    {
-        connection = new ShpConnection();
-        connection->SetConnectionString(path.c_str());
-        connection->SetAccessUpdate(true);
-        connection->Open();
-        store = static_cast<ShpDataStore*>(connection->CreateDataStore());
-        if (!store->SetConnectionLyrRef(connection, layer))
-            std::abort();
-    }
-    ~OpenLayer()
-    {
-        store->Dispose();
-        connection->Dispose();
-    }
-    OpenLayer(const OpenLayer&) = delete;
-    OpenLayer& operator=(const OpenLayer&) = delete;
-};
-
 void BM_DataFusionMeasure(benchmark::State& state)
 {
     const std::string stem = polygonLayer();
     double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy(stem, "ours");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "ours");
         const auto opening = std::chrono::steady_clock::now();
-        OpenLayer layer((work / "shapes.shp").string(), "shapes");
+        BenchShapes::OpenLayer layer((work / "shapes.shp").string(), "shapes");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         state.ResumeTiming();
         DataStore* store = layer.store;
@@ -181,9 +147,9 @@ void BM_DataFusionSummaryStatistics(benchmark::State& state)
     double openSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy(stem, "ours");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "ours");
         const auto opening = std::chrono::steady_clock::now();
-        OpenLayer layer((work / "values.shp").string(), "values");
+        BenchShapes::OpenLayer layer((work / "values.shp").string(), "values");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
         state.ResumeTiming();
         StoreCoreVectorT<double> out;
@@ -225,7 +191,7 @@ void BM_GdalSqliteMeasures(benchmark::State& state)
     GDALAllRegister();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy(stem, "gdal");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "gdal");
         state.ResumeTiming();
         if (gdalQuery(work / "shapes.shp",
                       "SELECT *, ST_Area(geometry), ST_Perimeter(geometry), ST_NPoints(geometry) FROM shapes") !=
@@ -244,7 +210,7 @@ void BM_GdalSqliteMinMaxAvg(benchmark::State& state)
     GDALAllRegister();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::filesystem::path work = workCopy(stem, "gdal");
+        const std::filesystem::path work = BenchShapes::workCopy(folder(), {stem}, "gdal");
         state.ResumeTiming();
         if (gdalQuery(work / "values.shp", "SELECT MIN(V), MAX(V), AVG(V) FROM \"values\"") != 1) {
             state.SkipWithError("the summary query failed");
