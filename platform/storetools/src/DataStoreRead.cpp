@@ -14,6 +14,9 @@ using StoreCore::StoreCoreVectorT;
 DataStoreRead::DataStoreRead()
     : m_store(nullptr)
     , m_hasSelection(false)
+    , m_selectionView(nullptr)
+    , m_ids(nullptr)
+    , m_idCount(0)
     , m_position(0)
     , m_started(false)
     , m_blockList(nullptr)
@@ -38,7 +41,11 @@ void DataStoreRead::reset()
     m_store = nullptr;
     m_hasSelection = false;
     m_selection.clear();
+    m_selectionView = nullptr;
     m_order.clear();
+    m_all.clear();
+    m_ids = nullptr;
+    m_idCount = 0;
     m_position = 0;
     m_started = false;
 }
@@ -53,6 +60,15 @@ void DataStoreRead::setFilterSelection(const StoreCoreVectorT<int>& fids)
 {
     m_hasSelection = true;
     m_selection.assign(fids.begin(), fids.end());
+    m_selectionView = nullptr;
+    m_started = false;
+}
+
+void DataStoreRead::setFilterSelectionView(const StoreCoreVectorT<int>& fids)
+{
+    m_hasSelection = true;
+    m_selection.clear();
+    m_selectionView = &fids;
     m_started = false;
 }
 
@@ -60,17 +76,32 @@ void DataStoreRead::resetReading(bool sortByFid)
 {
     m_position = 0;
     m_order.clear();
+    m_all = StoreCoreVectorT<int>();
+    m_ids = nullptr;
+    m_idCount = 0;
     m_started = true;
     if (m_store == nullptr)
         return;
     if (m_hasSelection) {
-        m_order = m_selection;
-        if (sortByFid)
+        // The selection is read where it is unless it must be sorted.
+        const int* ids = m_selection.data();
+        size_t count = m_selection.size();
+        if (m_selectionView != nullptr) {
+            ids = m_selectionView->empty() ? nullptr : &(*m_selectionView)[0];
+            count = m_selectionView->size();
+        }
+        if (sortByFid && !std::is_sorted(ids, ids + count)) {
+            m_order.assign(ids, ids + count);
             std::sort(m_order.begin(), m_order.end());
+            ids = m_order.data();
+        }
+        m_ids = ids;
+        m_idCount = count;
         return;
     }
-    StoreCoreVectorT<int> all = m_store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
-    m_order.assign(all.begin(), all.end());
+    m_all = m_store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
+    m_ids = m_all.empty() ? nullptr : &m_all[0];
+    m_idCount = m_all.size();
 }
 
 bool DataStoreRead::getNextBlock(StoreCoreVectorT<int>& fids, StoreCoreVectorT<Feature*>& features)
@@ -83,13 +114,13 @@ bool DataStoreRead::getNextBlock(StoreCoreVectorT<int>& fids, StoreCoreVectorT<F
         return false;
     if (!m_started)
         resetReading(false);
-    while (m_position < m_order.size() && features.empty()) {
+    while (m_position < m_idCount && features.empty()) {
         const size_t begin = m_position;
-        const size_t end = std::min(m_order.size(), m_position + static_cast<size_t>(kBlockSize));
+        const size_t end = std::min(m_idCount, m_position + static_cast<size_t>(kBlockSize));
         m_position = end;
         // Ids that give no feature (deleted, never there) are passed over.
         for (size_t i = begin; i < end; ++i) {
-            const int fid = m_order[i];
+            const int fid = m_ids[i];
             Feature* feature = m_store->GetFeature(fid);
             if (feature == nullptr)
                 continue;

@@ -175,4 +175,43 @@ TEST_F(StoreToolsTest, BlockReaderReadsExactlyTheSelection)
     EXPECT_TRUE(features.empty());
 }
 
+TEST_F(StoreToolsTest, BlockReaderSelectionsByCopyAndByView)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "v.sqlite", "few");
+    ASSERT_NE(store, nullptr);
+    fill(store, {0, 1, 2, 3, 4, 5}, {"a", "b", "c", "d", "e", "f"}); // FIDs 1..6
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(store);
+    StoreCoreVectorT<int> fids;
+    StoreCoreVectorT<Feature*> features;
+    StoreCoreVectorT<int> selection;
+    for (int id : {5, 2, 42, 4})
+        selection.push_back(id);
+
+    // A view is read in the order given, or sorted without touching the
+    // caller's list.
+    reader.setFilterSelectionView(selection);
+    reader.resetReading(false);
+    ASSERT_TRUE(reader.getNextBlock(fids, features));
+    EXPECT_EQ(ids(fids), (std::vector<int>{5, 2, 4}));
+    reader.resetReading(true);
+    ASSERT_TRUE(reader.getNextBlock(fids, features));
+    EXPECT_EQ(ids(fids), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(ids(selection), (std::vector<int>{5, 2, 42, 4}));
+
+    // A copy does not follow later changes of the caller's list; a view
+    // replaced by a copy reads the copy.
+    reader.setFilterSelection(selection);
+    selection.clear();
+    selection.push_back(1);
+    reader.resetReading(false);
+    ASSERT_TRUE(reader.getNextBlock(fids, features));
+    EXPECT_EQ(ids(fids), (std::vector<int>{5, 2, 4}));
+    reader.setFilterSelectionView(selection);
+    reader.resetReading(true);
+    ASSERT_TRUE(reader.getNextBlock(fids, features));
+    EXPECT_EQ(ids(fids), (std::vector<int>{1}));
+    EXPECT_FALSE(reader.getNextBlock(fids, features));
+}
+
 } // namespace VelStoreToolsTests

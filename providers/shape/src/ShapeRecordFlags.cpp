@@ -14,14 +14,23 @@ constexpr size_t BLOCK = 1 << 16;
 
 }  // namespace
 
-std::vector<unsigned char> ShapeRecordFlags::deleted(DBFHandle dbf)
+void ShapeRecordFlags::forEachLive(SHPHandle shp, DBFHandle dbf, const std::function<void(int)>& visit)
 {
-    const int records = DBFGetRecordCount(dbf);
-    std::vector<unsigned char> flags(static_cast<size_t>(std::max(records, 0)), 0);
+    const int limit = shp ? shp->nRecords : (dbf ? DBFGetRecordCount(dbf) : 0);
+    if (!dbf) {
+        for (int fid = 0; fid < limit; ++fid)
+            visit(fid);
+        return;
+    }
+    // FIDs past the table's records have no table record: not live.
+    const int records = std::min(limit, DBFGetRecordCount(dbf));
+    if (records <= 0)
+        return;
+    // The record shapelib holds with changes not yet written is asked of
+    // shapelib, the others are read from the file.
+    const int held = dbf->bCurrentRecordModified ? dbf->nCurrentRecord : -1;
     const size_t length = static_cast<size_t>(std::max(dbf->nRecordLength, 1));
     const int perBlock = std::max(1, std::min(records, static_cast<int>(std::max<size_t>(1, BLOCK / length))));
-    // Filled by each read before it is looked at: not cleared first (a
-    // store is scanned several times while it is opened and read).
     const std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<size_t>(perBlock) * length]);
     int done = 0;
     while (done < records) {
@@ -32,29 +41,36 @@ std::vector<unsigned char> ShapeRecordFlags::deleted(DBFHandle dbf)
             dbf->sHooks.FRead(block.get(), length, static_cast<SAOffset>(count), dbf->fp) !=
                 static_cast<SAOffset>(count))
             break;
-        for (int i = 0; i < count; ++i)
-            flags[static_cast<size_t>(done + i)] = block[static_cast<size_t>(i) * length] == '*';
+        for (int i = 0; i < count; ++i) {
+            const int fid = done + i;
+            const bool deleted =
+                fid == held ? DBFIsRecordDeleted(dbf, fid) != 0 : block[static_cast<size_t>(i) * length] == '*';
+            if (!deleted)
+                visit(fid);
+        }
         done += count;
     }
-    // What could not be read in blocks (a cut-off file), and the record
-    // shapelib holds with changes not yet written, are asked one by one.
-    for (int fid = done; fid < records; ++fid)
-        flags[static_cast<size_t>(fid)] = DBFIsRecordDeleted(dbf, fid) != 0;
-    if (dbf->bCurrentRecordModified && dbf->nCurrentRecord >= 0 && dbf->nCurrentRecord < records)
-        flags[static_cast<size_t>(dbf->nCurrentRecord)] = DBFIsRecordDeleted(dbf, dbf->nCurrentRecord) != 0;
-    return flags;
+    // What could not be read in blocks (a cut-off file) is asked record by
+    // record.
+    for (int fid = done; fid < records; ++fid) {
+        if (!DBFIsRecordDeleted(dbf, fid))
+            visit(fid);
+    }
 }
 
 std::vector<unsigned char> ShapeRecordFlags::live(SHPHandle shp, DBFHandle dbf)
 {
     const int limit = shp ? shp->nRecords : (dbf ? DBFGetRecordCount(dbf) : 0);
-    std::vector<unsigned char> flags(static_cast<size_t>(std::max(limit, 0)), 1);
-    if (!dbf)
-        return flags;
-    const std::vector<unsigned char> marks = deleted(dbf);
-    for (size_t fid = 0; fid < flags.size(); ++fid)
-        flags[fid] = fid < marks.size() && !marks[fid];
+    std::vector<unsigned char> flags(static_cast<size_t>(std::max(limit, 0)), 0);
+    forEachLive(shp, dbf, [&flags](int fid) { flags[static_cast<size_t>(fid)] = 1; });
     return flags;
+}
+
+int ShapeRecordFlags::liveCount(SHPHandle shp, DBFHandle dbf)
+{
+    int count = 0;
+    forEachLive(shp, dbf, [&count](int) { ++count; });
+    return count;
 }
 
 }  // namespace StoreCore

@@ -2,6 +2,7 @@
 
 #include <shapefil.h>
 
+#include <functional>
 #include <vector>
 
 namespace Vel {
@@ -16,11 +17,14 @@ public:
     // One flag per FID (the ".shp"'s records, else the table's): 1 for a
     // live record, 0 for one that is deleted or has no table record.
     static std::vector<unsigned char> live(SHPHandle shp, DBFHandle dbf);
+    // Calls visit with the FID of every live record, in ascending order,
+    // holding one block of records at a time (no list of the whole layer).
+    // visit must not read nor write the layer.
+    static void forEachLive(SHPHandle shp, DBFHandle dbf, const std::function<void(int)>& visit);
+    // The number of live records.
+    static int liveCount(SHPHandle shp, DBFHandle dbf);
 
     ShapeRecordFlags() = delete;
-
-private:
-    static std::vector<unsigned char> deleted(DBFHandle dbf);
 };
 
 }  // namespace StoreCore

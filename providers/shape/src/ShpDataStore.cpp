@@ -309,9 +309,8 @@ void ShpDataStore::buildSchema()
 
 void ShpDataStore::countLiveRecords()
 {
-    const std::vector<unsigned char> live =
-        ShapeRecordFlags::live(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()));
-    m_featureCount = static_cast<int32_t>(std::count(live.begin(), live.end(), 1));
+    m_featureCount = static_cast<int32_t>(
+        ShapeRecordFlags::liveCount(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle())));
 }
 
 void ShpDataStore::readSpatialRef(const std::string& shpPath)
@@ -570,17 +569,11 @@ void ShpDataStore::SetAttributeFilter(const char* where)
         CreateSQLiteDBConnection();
 }
 
-std::vector<int> ShpDataStore::liveIds() const
+void ShpDataStore::appendLiveIds(StoreCoreVectorT<int>& ids) const
 {
-    const std::vector<unsigned char> live =
-        ShapeRecordFlags::live(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()));
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(std::max(m_featureCount, 0)));
-    for (size_t fid = 0; fid < live.size(); ++fid) {
-        if (live[fid])
-            ids.push_back(static_cast<int>(fid));
-    }
-    return ids;
+    ids.reserve(ids.size() + static_cast<size_t>(std::max(m_featureCount, 0)));
+    ShapeRecordFlags::forEachLive(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
+                                  [&ids](int fid) { ids.push_back(fid); });
 }
 
 std::vector<int> ShpDataStore::indexedIds(const Envelope& rect)
@@ -609,9 +602,14 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
     if (cached) {
         std::vector<int> matching;
         m_attributeCache->query(where.c_str(), matching);
-        const std::vector<int> ids = rect ? indexedIds(*rect) : matching;
-        for (int fid : ids) {
-            if (!rect || std::binary_search(matching.begin(), matching.end(), fid))
+        if (!rect) {
+            result.reserve(matching.size());
+            for (int fid : matching)
+                result.push_back(fid);
+            return result;
+        }
+        for (int fid : indexedIds(*rect)) {
+            if (std::binary_search(matching.begin(), matching.end(), fid))
                 result.push_back(fid);
         }
         return result;
@@ -628,8 +626,21 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
     }
     // A full pass walks every live record, those without a shape included;
     // the index serves rectangles.
-    const std::vector<int> ids = rect ? indexedIds(*rect) : liveIds();
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+    if (!rect) {
+        appendLiveIds(result);
+        if (!where.empty()) {
+            // Kept in place: the matching ids move to the front.
+            size_t kept = 0;
+            for (size_t i = 0; i < result.size(); ++i) {
+                if (filter.matches(dbf, result[i], m_codec.get()))
+                    result[kept++] = result[i];
+            }
+            result.resize(kept);
+        }
+        return result;
+    }
+    const std::vector<int> ids = indexedIds(*rect);
     result.reserve(ids.size());
     for (int fid : ids) {
         if (where.empty() || filter.matches(dbf, fid, m_codec.get()))
@@ -657,17 +668,32 @@ StoreCoreVectorT<int> ShpDataStore::CriteriaQuery(const char* where, const Geome
 Feature* ShpDataStore::GetNextFeature()
 {
     if (m_selectionStale) {
-        GetSelection();
+        // Without filters a pass reads the records in order, those live when
+        // it starts (records added during the pass are not read), without a
+        // list of them: its memory does not grow with the layer.
+        m_walkAll = m_attributeFilter.empty() && !m_spatialFilter;
+        if (m_walkAll) {
+            m_readCursor = 0;
+            m_selection = StoreCoreVectorT<int>();
+            SHPHandle shp = static_cast<SHPHandle>(shpHandle());
+            DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
+            m_passEnd = (!m_schema || GetFeatureCount(true) == 0)
+                            ? 0
+                            : (shp ? shp->nRecords : (dbf ? DBFGetRecordCount(dbf) : 0));
+        } else {
+            GetSelection();
+            m_passEnd = static_cast<int32_t>(m_selection.size());
+        }
         m_selectionStale = false;
     }
-    const int size = static_cast<int>(m_selection.size());
+    const int size = m_passEnd;
     if (m_readCursor >= size) {
         m_selectionStale = true;
         return nullptr;
     }
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
     while (m_readCursor < size) {
-        const int fid = m_selection[static_cast<size_t>(m_readCursor++)];
+        const int fid = m_walkAll ? m_readCursor++ : m_selection[static_cast<size_t>(m_readCursor++)];
         if (dbf && (fid >= DBFGetRecordCount(dbf) || DBFIsRecordDeleted(dbf, fid)))
             continue;
         Feature* feature = GetFeature(fid);

@@ -99,6 +99,35 @@ TEST_F(ShpDataStoreTest, FullPassesReturnEveryLiveRecord)
     EXPECT_FALSE(exists(path("table.rsi")));
 }
 
+TEST_F(ShpDataStoreTest, AnUnfilteredPassReadsTheRecordsLiveWhenItStarts)
+{
+    ShpDataStore* store = open(writePoints("during", 6, {}, {1}), true);
+    ASSERT_NE(store, nullptr);
+    store->ResetReading();
+    std::vector<int> read;
+    for (int i = 0; i < 2; ++i) {
+        FeaturePtr feature(store->GetNextFeature());
+        ASSERT_TRUE(feature);
+        read.push_back(static_cast<int>(feature->FID()));
+    }
+    // A record added during the pass is left to the next one; one deleted
+    // before the pass reaches it is not read.
+    FeaturePtr added(Feature::CreateFeature(-1));
+    added->SetGeometry(GeometryFactory::createPoint(30, 30), true);
+    EXPECT_EQ(store->InsertFeature(added.get()), 6);
+    EXPECT_TRUE(store->DeleteFeature(4));
+    while (FeaturePtr feature{store->GetNextFeature()})
+        read.push_back(static_cast<int>(feature->FID()));
+    EXPECT_EQ(read, (std::vector<int>{0, 2, 3, 5}));
+    EXPECT_EQ(pass(store), (std::vector<int>{0, 2, 3, 5, 6}));
+    // With a filter the pass reads the selection, and without one again
+    // every record.
+    store->SetAttributeFilter("ID >= 3");
+    EXPECT_EQ(pass(store), (std::vector<int>{3, 5}));
+    store->SetAttributeFilter(nullptr);
+    EXPECT_EQ(pass(store), (std::vector<int>{0, 2, 3, 5, 6}));
+}
+
 TEST_F(ShpDataStoreTest, SchemaFollowsTheTableColumns)
 {
     const std::string shpPath = path("columns.shp");

@@ -35,6 +35,9 @@ public:
     void setDataStore(StoreCore::DataStore* store);
     // Reads only these feature ids (none at all for an empty list).
     void setFilterSelection(const StoreCore::StoreCoreVectorT<int>& fids);
+    // The same without a copy: the reader reads the caller's list, which
+    // must stay as it is while the reader reads it.
+    void setFilterSelectionView(const StoreCore::StoreCoreVectorT<int>& fids);
     // Starts from the first feature; with sortByFid the selection is read in
     // ascending id order, otherwise in the order given. Without a selection
     // every feature of the store is read, by ascending id.
@@ -51,8 +54,16 @@ private:
 
     StoreCore::DataStore* m_store;
     bool m_hasSelection;
+    // The selection: a copy of its own, or the caller's list.
     std::vector<int> m_selection;
+    const StoreCore::StoreCoreVectorT<int>* m_selectionView;
+    // The ids of the pass: the selection itself when it is read in the
+    // order given (or is already ascending), else a sorted copy, or every
+    // feature of the store.
     std::vector<int> m_order;
+    StoreCore::StoreCoreVectorT<int> m_all;
+    const int* m_ids;
+    size_t m_idCount;
     size_t m_position;
     bool m_started;
     StoreCore::StoreCoreVectorT<StoreCore::Feature*>* m_blockList;

@@ -171,7 +171,8 @@ private:
 
     // Selections: FIDs in ascending order.
     StoreCoreVectorT<int> select(const std::string& where, const Geometries::Envelope* rect);
-    std::vector<int> liveIds() const;
+    // Appends the FIDs of the live records.
+    void appendLiveIds(StoreCoreVectorT<int>& ids) const;
     std::vector<int> indexedIds(const Geometries::Envelope& rect);
 
     // Writing steps.
@@ -217,7 +218,11 @@ private:
     bool m_indexEditsMissed = false;
     std::unique_ptr<ShapeTextCodec> m_codec;
     std::unique_ptr<ShapeAttributeCache> m_attributeCache;
+    // The pass of GetNextFeature: the selection it reads, or, without
+    // filters, every record below m_passEnd in order (m_walkAll, no list).
     StoreCoreVectorT<int> m_selection;
+    bool m_walkAll = false;
+    int32_t m_passEnd = 0;
 };
 
 }  // namespace StoreCore
