@@ -3,6 +3,11 @@
 // The peak resident memory of this process since the last reset, for the
 // memory figures the benchmarks report beside their times (Linux: the
 // VmHWM line of /proc/self/status, reset through /proc/self/clear_refs).
+// The reset first hands the heap's free pages back to the system: pages
+// freed by an earlier iteration but still resident would otherwise be
+// reused unseen, and a run's growth would read as none.
+
+#include <malloc.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +17,7 @@ namespace BenchPeakMemory {
 
 inline void reset()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 

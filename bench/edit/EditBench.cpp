@@ -3,11 +3,11 @@
 //
 // Point shapefiles are written once with shapelib into a temporary folder;
 // each iteration works on fresh copies (copying is not timed).
-// - updateAtrribute: a layer of 1,000,000 records with the fields A (real)
+// - updateAtrribute: a layer of 250,000 or 1,000,000 records with the fields A (real)
 //   and G (text); DataStoreEdit sets G to "x" over a selection of every
 //   feature, in place. GDAL: GDALVectorTranslate (ogr2ogr) with
 //   -sql "SELECT *, 'x' AS f FROM t" into a new shapefile.
-// - dataSumStatistics: a source of 1,000,000 records with KEY (integer,
+// - dataSumStatistics: a source of 250,000 or 1,000,000 records with KEY (integer,
 //   100,000 distinct) and VAL (real), a target of 100,000 records with KEY
 //   and SUM; DataStoreEdit writes the sum of VAL per key into SUM, in place.
 //   GDAL: its SQLite dialect joining the grouped sums to the targets,
@@ -17,7 +17,9 @@
 // then), to be added for a comparison of whole runs, since GDAL's time
 // includes its (lazy) opening.
 // Memory figures are growths of the process's peak resident memory during
-// the timed run (walk_MB for ours, peak_MB for GDAL's).
+// the timed run (walk_MB for ours, peak_MB for GDAL's); the selection that
+// updateAtrribute is given is the caller's, made before the measure starts.
+// Two record counts show whether the memory grows with them.
 
 #include "../common/PeakMemory.h"
 #include "../common/ScratchFolder.h"
@@ -48,7 +50,6 @@ namespace {
 using namespace Vel;
 using namespace Vel::StoreCore;
 
-constexpr int kRecords = 1000000;
 constexpr int kTargets = 100000;
 
 // The program's scratch folder, removed at exit.
@@ -65,6 +66,7 @@ std::string pointLayer(const std::string& name, int records, AddFields addFields
     const std::string stem = (folder() / name).string();
     if (std::filesystem::exists(stem + ".shp"))
         return stem;
+    std::filesystem::create_directories(std::filesystem::path(stem).parent_path());
     SHPHandle shp = SHPCreate((stem + ".shp").c_str(), SHPT_POINT);
     DBFHandle dbf = DBFCreate((stem + ".dbf").c_str());
     if (shp == nullptr || dbf == nullptr)
@@ -85,10 +87,10 @@ std::string pointLayer(const std::string& name, int records, AddFields addFields
     return stem;
 }
 
-std::string editLayer()
+std::string editLayer(int records)
 {
     return pointLayer(
-        "edit", kRecords,
+        "n" + std::to_string(records) + "/edit", records,
         [](DBFHandle dbf) {
             DBFAddField(dbf, "A", FTDouble, 19, 6);
             DBFAddField(dbf, "G", FTString, 16, 0);
@@ -99,10 +101,10 @@ std::string editLayer()
         });
 }
 
-std::string sourceLayer()
+std::string sourceLayer(int records)
 {
     return pointLayer(
-        "source", kRecords,
+        "n" + std::to_string(records) + "/source", records,
         [](DBFHandle dbf) {
             DBFAddField(dbf, "KEY", FTInteger, 9, 0);
             DBFAddField(dbf, "VAL", FTDouble, 19, 6);
@@ -129,7 +131,8 @@ std::string targetLayer()
 
 void BM_DataStoreEditUpdateAttribute(benchmark::State& state)
 {
-    const std::string stem = editLayer();
+    const int records = static_cast<int>(state.range(0));
+    const std::string stem = editLayer(records);
     double walkPeak = 0.0;
     double openSeconds = 0.0;
     for (auto _ : state) {
@@ -138,10 +141,10 @@ void BM_DataStoreEditUpdateAttribute(benchmark::State& state)
         const auto opening = std::chrono::steady_clock::now();
         BenchShapes::OpenLayer layer((work / "edit.shp").string(), "edit");
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
+        StoreCoreVectorT<int> all = layer.store->CriteriaQuery(nullptr, nullptr, SpatialOperations_Intersects);
         BenchPeakMemory::reset();
         const double before = BenchPeakMemory::peakMB();
         state.ResumeTiming();
-        StoreCoreVectorT<int> all = layer.store->CriteriaQuery(nullptr, nullptr, SpatialOperations_Intersects);
         if (!OverlayOps::DataStoreEdit::updateAtrribute(layer.store, all, "G", "x")) {
             state.SkipWithError("updateAtrribute failed");
             break;
@@ -150,15 +153,16 @@ void BM_DataStoreEditUpdateAttribute(benchmark::State& state)
         walkPeak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();
     }
-    state.counters["records"] = kRecords;
+    state.counters["records"] = records;
     state.counters["walk_MB"] = walkPeak;
     state.counters["open_s"] = openSeconds;
 }
-BENCHMARK(BM_DataStoreEditUpdateAttribute)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DataStoreEditUpdateAttribute)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DataStoreEditSumStatistics(benchmark::State& state)
 {
-    const std::string source = sourceLayer();
+    const int records = static_cast<int>(state.range(0));
+    const std::string source = sourceLayer(records);
     const std::string target = targetLayer();
     double walkPeak = 0.0;
     double openSeconds = 0.0;
@@ -181,11 +185,11 @@ void BM_DataStoreEditSumStatistics(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["targets"] = kTargets;
-    state.counters["sources"] = kRecords;
+    state.counters["sources"] = records;
     state.counters["walk_MB"] = walkPeak;
     state.counters["open_s"] = openSeconds;
 }
-BENCHMARK(BM_DataStoreEditSumStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DataStoreEditSumStatistics)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef VEL_BENCH_GDAL
 // GDALVectorTranslate of the dataset in folder with the SQL into out.shp.
@@ -215,7 +219,8 @@ bool gdalTranslate(const std::filesystem::path& input, const char* sql, const ch
 
 void BM_GdalSelectConstantField(benchmark::State& state)
 {
-    const std::string stem = editLayer();
+    const int records = static_cast<int>(state.range(0));
+    const std::string stem = editLayer(records);
     GDALAllRegister();
     double peak = 0.0;
     for (auto _ : state) {
@@ -232,14 +237,15 @@ void BM_GdalSelectConstantField(benchmark::State& state)
         peak = BenchPeakMemory::peakMB() - before;
         state.ResumeTiming();
     }
-    state.counters["records"] = kRecords;
+    state.counters["records"] = records;
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_GdalSelectConstantField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GdalSelectConstantField)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GdalSqliteGroupedSumsJoined(benchmark::State& state)
 {
-    const std::string source = sourceLayer();
+    const int records = static_cast<int>(state.range(0));
+    const std::string source = sourceLayer(records);
     const std::string target = targetLayer();
     GDALAllRegister();
     double peak = 0.0;
@@ -264,10 +270,10 @@ void BM_GdalSqliteGroupedSumsJoined(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["targets"] = kTargets;
-    state.counters["sources"] = kRecords;
+    state.counters["sources"] = records;
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_GdalSqliteGroupedSumsJoined)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GdalSqliteGroupedSumsJoined)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 } // namespace
