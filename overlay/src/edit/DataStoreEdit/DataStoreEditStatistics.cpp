@@ -166,7 +166,7 @@ void gatherTargetKeys(DataStore* target, const Ids& all, const KeyJoin& join, Ke
     ReadOnlyFieldsScope keyOnly(target->GetFeatureSchema(), {join.targetKeyIndex});
     StoreTools::DataStoreRead reader;
     reader.setDataStore(target);
-    reader.setFilterSelection(all);
+    reader.setFilterSelectionView(all);
     reader.resetReading(false);
     Ids fids;
     Features block;

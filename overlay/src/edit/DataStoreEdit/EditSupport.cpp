@@ -98,7 +98,7 @@ void selectionWalk(DataStore* store, const Ids& selection, WriteBack writeBack, 
     {
         StoreTools::DataStoreRead reader;
         reader.setDataStore(store);
-        reader.setFilterSelection(selection);
+        reader.setFilterSelectionView(selection);
         reader.resetReading(false);
         Ids fids;
         Features block;

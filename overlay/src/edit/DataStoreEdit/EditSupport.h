@@ -74,7 +74,7 @@ enum class WriteBack { Whole, Changed };
 using FeatureAction = std::function<bool(StoreCore::Feature&)>;
 
 // Reads the selection block by block (StoreTools::DataStoreRead, in the
-// order given), runs the action on each feature in order (null entries
+// order given, from the caller's list without a copy of it), runs the action on each feature in order (null entries
 // skipped) and writes the block back with one list update. The store's
 // spatial index updates are off during the walk; at its end they are on
 // again and the store's reading is reset.
