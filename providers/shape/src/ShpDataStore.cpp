@@ -651,10 +651,11 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
 
 StoreCoreVectorT<int> ShpDataStore::GetSelection()
 {
+    // The next pass starts again; the list is the caller's (the pass makes
+    // its own when it starts).
     m_selectionStale = true;
     m_readCursor = 0;
-    m_selection = select(m_attributeFilter, m_spatialFilter.get());
-    return m_selection;
+    return select(m_attributeFilter, m_spatialFilter.get());
 }
 
 StoreCoreVectorT<int> ShpDataStore::CriteriaQuery(const char* where, const Geometry* geometry, SpatialOperations)
@@ -681,7 +682,8 @@ Feature* ShpDataStore::GetNextFeature()
                             ? 0
                             : (shp ? shp->nRecords : (dbf ? DBFGetRecordCount(dbf) : 0));
         } else {
-            GetSelection();
+            m_readCursor = 0;
+            m_selection = select(m_attributeFilter, m_spatialFilter.get());
             m_passEnd = static_cast<int32_t>(m_selection.size());
         }
         m_selectionStale = false;
