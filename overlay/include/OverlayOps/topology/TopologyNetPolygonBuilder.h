@@ -183,6 +183,8 @@ private:
     void copyFrom(const TopologyNetPolygonBuilder& other);
     void releaseGrid();
     void noteProgress(const char* line);
+    // Records the faces a write gave out (m_outputPolygons).
+    void keepOutput(const std::vector<Algorithm::TopoPolygon*>& polygons);
 
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sourceLayers;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_resultLayers;

@@ -26,6 +26,7 @@
 #include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_set>
 
@@ -85,7 +86,58 @@ std::vector<Geometries::Point> delegatePoints(const Geometry* geometry)
     return points;
 }
 
-typedef std::unordered_set<TopoPolygon*> PolygonSet;
+// The faces given out by one write: an open-addressing table of pointers
+// with the faces also kept in the order they were given out, so that
+// testing a face costs a probe in one array instead of a hashed node.
+class PolygonSet {
+public:
+    bool contains(const TopoPolygon* polygon) const
+    {
+        if (m_slots.empty())
+            return false;
+        for (std::size_t at = slotOf(polygon);; at = (at + 1) & (m_slots.size() - 1)) {
+            if (m_slots[at] == nullptr)
+                return false;
+            if (m_slots[at] == polygon)
+                return true;
+        }
+    }
+    void insert(TopoPolygon* polygon)
+    {
+        if (2 * (m_order.size() + 1) > m_slots.size())
+            grow();
+        std::size_t at = slotOf(polygon);
+        for (; m_slots[at] != nullptr; at = (at + 1) & (m_slots.size() - 1))
+            if (m_slots[at] == polygon)
+                return;
+        m_slots[at] = polygon;
+        m_order.push_back(polygon);
+    }
+    const std::vector<TopoPolygon*>& order() const { return m_order; }
+
+private:
+    std::size_t slotOf(const TopoPolygon* polygon) const
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(polygon));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+    }
+    void grow()
+    {
+        m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), nullptr);
+        for (TopoPolygon* polygon : m_order) {
+            std::size_t at = slotOf(polygon);
+            while (m_slots[at] != nullptr)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = polygon;
+        }
+    }
+
+    std::vector<TopoPolygon*> m_slots;
+    std::vector<TopoPolygon*> m_order;
+};
 
 // Reads the features of a group from its source layer, block by block, and
 // hands each face that passes to take (feature, face, its polygon): a face
@@ -128,7 +180,7 @@ void visitGroup(DataStore* source, const TopologyNetPolygonBuilder::LayerGroup& 
             std::vector<Geometries::Point> points;
             for (auto at = firstOf(fid); at != polygonsOf.end() && at->first == fid; ++at) {
                 TopoPolygon* polygon = group.polygons[at->second];
-                if (output.count(polygon) != 0)
+                if (output.contains(polygon))
                     continue;
                 const Geometries::Polygon* shape = areaPolygon(polygon);
                 if (shape == nullptr)
@@ -331,6 +383,12 @@ void TopologyNetPolygonBuilder::releaseGrid()
     m_mapExtent.reset();
 }
 
+void TopologyNetPolygonBuilder::keepOutput(const std::vector<TopoPolygon*>& polygons)
+{
+    m_outputPolygons.reserve(polygons.size());
+    m_outputPolygons.insert(polygons.begin(), polygons.end());
+}
+
 void TopologyNetPolygonBuilder::noteProgress(const char* line)
 {
     m_progress += line;
@@ -522,6 +580,7 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
     if (groups.empty())
         return false;
     m_outputPolygons.clear();
+    PolygonSet output;
     const std::set<int> polygonLayers = getPolygonLyrs();
     ResultLayerPlan plan(m_exportLayerIds, m_topoInOutLayerIds, m_sourceLayers.size(), m_resultLayers.size(), 0,
                          groups.size());
@@ -541,7 +600,7 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
         const bool updateIndex = result->GetUpdateSpatialIndex();
         result->SetUpdateSpatialIndex(false);
         StoreCoreVectorT<Feature*> written;
-        visitGroup(source, group, delegateTest && polygonLayer, m_outputPolygons,
+        visitGroup(source, group, delegateTest && polygonLayer, output,
                    [&](const Feature* feature, TopoPolygon*, const Geometries::Polygon* shape) {
                        Feature* copy = copyResultFeature(feature, resultSchema, m_sameFeatureSchema);
                        // The face's polygon outlives the copy, which is
@@ -560,6 +619,7 @@ bool TopologyNetPolygonBuilder::outputValidTopoPolygon(const std::vector<LayerGr
         result->SetUpdateSpatialIndex(updateIndex);
         result->ResetReading();
     }
+    keepOutput(output.order());
     return true;
 }
 
@@ -572,6 +632,7 @@ bool TopologyNetPolygonBuilder::cacValidTopoPolygon(const std::vector<LayerGroup
     if (groups.empty())
         return false;
     m_outputPolygons.clear();
+    PolygonSet output;
     const std::set<int> polygonLayers = getPolygonLyrs();
     for (const LayerGroup& group : groups) {
         if (m_outputOnlyPolygonLayer && polygonLayers.count(group.layerId) == 0)
@@ -586,7 +647,7 @@ bool TopologyNetPolygonBuilder::cacValidTopoPolygon(const std::vector<LayerGroup
 
         TopoPolygonVector groupPolygons;
         StoreCoreVectorT<int> groupFids;
-        visitGroup(source, group, delegateTest && polygonLayer, m_outputPolygons,
+        visitGroup(source, group, delegateTest && polygonLayer, output,
                    [&](const Feature* feature, TopoPolygon* polygon, const Geometries::Polygon*) {
                        polygons.push_back(polygon);
                        groupPolygons.push_back(polygon);
@@ -597,6 +658,7 @@ bool TopologyNetPolygonBuilder::cacValidTopoPolygon(const std::vector<LayerGroup
         layerPolygons.push_back(groupPolygons);
         layerFids.push_back(groupFids);
     }
+    keepOutput(output.order());
     return true;
 }
 

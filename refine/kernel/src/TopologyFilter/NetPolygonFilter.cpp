@@ -11,6 +11,7 @@
 #include <Geometries/Geometry.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Vel {
 namespace RefineKernel {
@@ -23,7 +24,30 @@ using Geometries::Geometry;
 
 namespace {
 
-bool holds(const std::vector<NetPolygonFilter::LayerIdPair>& identity, const NetPolygonFilter::LayerIdPair& pair)
+typedef NetPolygonFilter::LayerIdPair LayerIdPair;
+
+// Slot of a pointer in a table of 2^k slots: the address mixed so that
+// neighbouring allocations spread over the table.
+std::size_t slotOf(const void* key, std::size_t mask)
+{
+    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h) & mask;
+}
+
+// The smallest power of two holding count entries at most half full.
+std::size_t tableSize(std::size_t count)
+{
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
+
+template <typename Span>
+bool holds(const Span& identity, const LayerIdPair& pair)
 {
     return std::binary_search(identity.begin(), identity.end(), pair);
 }
@@ -31,28 +55,27 @@ bool holds(const std::vector<NetPolygonFilter::LayerIdPair>& identity, const Net
 // The pair that every arc's identity holds, taken from the smallest identity
 // in its order; skip (when given) is passed over. Null when no pair is held
 // by all arcs. An arc without an identity counts as holding nothing.
-template <typename ArcList, typename IdentityLookup>
-const NetPolygonFilter::LayerIdPair* findSharedPair(const ArcList& arcs, IdentityLookup identityOf,
-                                                    const NetPolygonFilter::LayerIdPair* skip)
+// identities is scratch space, overwritten.
+template <typename ArcList, typename IdentityLookup, typename Span>
+const LayerIdPair* findSharedPair(const ArcList& arcs, IdentityLookup identityOf, const LayerIdPair* skip,
+                                  std::vector<Span>& identities)
 {
-    typedef std::vector<NetPolygonFilter::LayerIdPair> IdentityList;
-    std::vector<const IdentityList*> identities;
-    identities.reserve(arcs.size());
+    identities.clear();
     for (const TopoArc* arc : arcs) {
-        const IdentityList* identity = identityOf(arc);
-        if (identity != nullptr)
+        const Span identity = identityOf(arc);
+        if (identity.known())
             identities.push_back(identity);
     }
     if (identities.empty())
         return nullptr;
     std::stable_sort(identities.begin(), identities.end(),
-                     [](const IdentityList* a, const IdentityList* b) { return a->size() < b->size(); });
+                     [](const Span& a, const Span& b) { return a.size() < b.size(); });
 
-    for (const NetPolygonFilter::LayerIdPair& candidate : *identities[0]) {
+    for (const LayerIdPair& candidate : identities[0]) {
         if (skip != nullptr && candidate == *skip)
             continue;
         std::size_t count = 0;
-        for (std::size_t j = 1; j < identities.size() && holds(*identities[j], candidate); ++j)
+        for (std::size_t j = 1; j < identities.size() && holds(identities[j], candidate); ++j)
             ++count;
         if (count + 1 == arcs.size())
             return &candidate;
@@ -60,9 +83,10 @@ const NetPolygonFilter::LayerIdPair* findSharedPair(const ArcList& arcs, Identit
     return nullptr;
 }
 
-void writePairs(const std::vector<NetPolygonFilter::LayerIdPair>& pairs, NetPolygonFilter::IntVector& out)
+template <typename Pairs>
+void writePairs(const Pairs& pairs, NetPolygonFilter::IntVector& out)
 {
-    for (const NetPolygonFilter::LayerIdPair& pair : pairs) {
+    for (const LayerIdPair& pair : pairs) {
         out.push_back(pair.second);
         out.push_back(pair.first);
     }
@@ -112,8 +136,12 @@ void NetPolygonFilter::reset()
     m_entityOrder.clear();
     m_entityPolygons.clear();
     m_layerIds.clear();
-    m_arcIdentities.clear();
-    m_polygonOwners.clear();
+    // Dropped rather than cleared: a reset filter holds no memory.
+    std::vector<ArcSlot>().swap(m_arcSlots);
+    std::vector<LayerIdPair>().swap(m_arcPairs);
+    m_arcCount = 0;
+    std::vector<OwnerSlot>().swap(m_ownerSlots);
+    m_ownerCount = 0;
 }
 
 void NetPolygonFilter::copyFrom(const NetPolygonFilter& other)
@@ -130,8 +158,13 @@ void NetPolygonFilter::copyFrom(const NetPolygonFilter& other)
     for (auto it = m_entityPolygons.begin(); it != m_entityPolygons.end(); ++it)
         m_entityOrder.push_back(it);
     m_layerIds = other.m_layerIds;
-    m_arcIdentities = other.m_arcIdentities;
-    m_polygonOwners = other.m_polygonOwners;
+    // The tables hold pointers to the shared polygons and arcs and offsets
+    // into their own pair list: a plain copy is a working copy.
+    m_arcSlots = other.m_arcSlots;
+    m_arcPairs = other.m_arcPairs;
+    m_arcCount = other.m_arcCount;
+    m_ownerSlots = other.m_ownerSlots;
+    m_ownerCount = other.m_ownerCount;
     m_buildEntityTopoPolygonInfo = other.m_buildEntityTopoPolygonInfo;
     m_buildTopoPolygonEntityInfo = other.m_buildTopoPolygonEntityInfo;
 }
@@ -211,64 +244,82 @@ void NetPolygonFilter::buildEntityInfo()
 
 void NetPolygonFilter::buildArcMap()
 {
-    // Each arc's identity is computed once however many polygons share it.
-    // Sized for every arc up front: rehashing a map of many thousand arcs
-    // costs more than the lookups.
+    // Each arc's identity is computed once however many polygons share it,
+    // into one packed pair list; the table is sized for every arc up front
+    // (an arc shared by two polygons is counted twice, which only lowers the
+    // load).
     std::size_t arcs = 0;
     for (const TopoPolygon* polygon : m_polygons)
         arcs += polygon != nullptr ? polygon->getTopoArcs().size() : 0;
-    m_arcIdentities.reserve(arcs);
+    m_arcSlots.assign(tableSize(arcs), ArcSlot{nullptr, 0, 0});
+    m_arcPairs.clear();
+    m_arcPairs.reserve(arcs);
+    m_arcCount = 0;
+    const std::size_t mask = m_arcSlots.size() - 1;
     for (const TopoPolygon* polygon : m_polygons) {
         if (polygon == nullptr)
             continue;
         for (const TopoArc* arc : polygon->getTopoArcs()) {
             if (arc == nullptr)
                 continue;
-            const auto inserted = m_arcIdentities.try_emplace(arc);
-            if (!inserted.second)
+            std::size_t at = slotOf(arc, mask);
+            while (m_arcSlots[at].arc != nullptr && m_arcSlots[at].arc != arc)
+                at = (at + 1) & mask;
+            if (m_arcSlots[at].arc != nullptr)
                 continue;
             // The arc's own pair, its common and its link pairs, sorted and
-            // each once, as TopologyArcFilter::getTopoArcInfo gives them,
-            // gathered in the list itself instead of through an ordered set
-            // with a node per pair.
-            Identity& identity = inserted.first->second;
+            // each once, as TopologyArcFilter::getTopoArcInfo gives them.
+            const std::size_t first = m_arcPairs.size();
             const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
             const Algorithm::AlgorithmVectorT<int>& links = arc->getLinkFIDs();
-            identity.reserve(1 + common.size() / 2 + links.size() / 2);
-            identity.emplace_back(arc->getLayerID(), arc->getID());
+            m_arcPairs.emplace_back(arc->getLayerID(), arc->getID());
             for (const Algorithm::AlgorithmVectorT<int>* list : {&common, &links})
                 for (std::size_t k = 0; k + 1 < list->size(); k += 2)
-                    identity.emplace_back((*list)[k], (*list)[k + 1]);
-            std::sort(identity.begin(), identity.end());
-            identity.erase(std::unique(identity.begin(), identity.end()), identity.end());
+                    m_arcPairs.emplace_back((*list)[k], (*list)[k + 1]);
+            const auto begin = m_arcPairs.begin() + static_cast<std::ptrdiff_t>(first);
+            std::sort(begin, m_arcPairs.end());
+            m_arcPairs.erase(std::unique(begin, m_arcPairs.end()), m_arcPairs.end());
+            m_arcSlots[at] = ArcSlot{arc, static_cast<std::uint32_t>(first),
+                                     static_cast<std::uint32_t>(m_arcPairs.size() - first)};
+            ++m_arcCount;
         }
     }
 }
 
 void NetPolygonFilter::buildPolygonOwners()
 {
-    // Sized up front and filled by moving each list in: one allocation per
-    // owned polygon instead of a copy and repeated rehashing.
-    m_polygonOwners.reserve(m_polygons.size());
+    std::size_t polygons = 0;
+    for (const TopoPolygon* polygon : m_polygons)
+        polygons += polygon != nullptr ? 1 : 0;
+    m_ownerSlots.assign(tableSize(polygons), OwnerSlot{nullptr, 0, {{-1, -1}, {-1, -1}}});
+    m_ownerCount = 0;
+    const std::size_t mask = m_ownerSlots.size() - 1;
     for (TopoPolygon* polygon : m_polygons) {
         if (polygon == nullptr)
             continue;
-        Owners owners;
+        OwnerSlot slot{polygon, 0, {{-1, -1}, {-1, -1}}};
         int id = -1;
         int layerId = -1;
         if (searchNetPolygonEntityInfo(polygon, id, layerId)) {
             if (m_buildEntityTopoPolygonInfo)
                 addNetPolygonInfo(polygon, id, layerId);
-            owners.emplace_back(id, layerId);
+            slot.owners[slot.count++] = std::make_pair(id, layerId);
             int otherId = -1;
             int otherLayerId = -1;
             if (searchNetPolygonEntityInfo1(polygon, id, layerId, otherId, otherLayerId)) {
                 if (m_buildEntityTopoPolygonInfo)
                     addNetPolygonInfo(polygon, otherId, otherLayerId);
-                owners.emplace_back(otherId, otherLayerId);
+                slot.owners[slot.count++] = std::make_pair(otherId, otherLayerId);
             }
         }
-        m_polygonOwners[polygon] = std::move(owners);
+        std::size_t at = slotOf(polygon, mask);
+        while (m_ownerSlots[at].polygon != nullptr && m_ownerSlots[at].polygon != polygon)
+            at = (at + 1) & mask;
+        // A polygon listed twice keeps its last result, as a map assignment
+        // would.
+        if (m_ownerSlots[at].polygon == nullptr)
+            ++m_ownerCount;
+        m_ownerSlots[at] = slot;
     }
 }
 
@@ -290,10 +341,36 @@ void NetPolygonFilter::addNetPolygonInfo(TopoPolygon* polygon, int id, int layer
     m_entityPolygons[LayerIdPair(layerId, id)].push_back(polygon);
 }
 
-const NetPolygonFilter::Identity* NetPolygonFilter::identityOf(const TopoArc* arc) const
+NetPolygonFilter::Identity NetPolygonFilter::identityOf(const TopoArc* arc) const
 {
-    auto found = m_arcIdentities.find(arc);
-    return found == m_arcIdentities.end() ? nullptr : &found->second;
+    Identity identity;
+    if (arc == nullptr || m_arcSlots.empty())
+        return identity;
+    const std::size_t mask = m_arcSlots.size() - 1;
+    for (std::size_t at = slotOf(arc, mask);; at = (at + 1) & mask) {
+        const ArcSlot& slot = m_arcSlots[at];
+        if (slot.arc == nullptr)
+            return identity;
+        if (slot.arc == arc) {
+            identity.first = m_arcPairs.data() + slot.first;
+            identity.last = identity.first + slot.count;
+            return identity;
+        }
+    }
+}
+
+const NetPolygonFilter::OwnerSlot* NetPolygonFilter::ownersOf(const TopoPolygon* polygon) const
+{
+    if (polygon == nullptr || m_ownerSlots.empty())
+        return nullptr;
+    const std::size_t mask = m_ownerSlots.size() - 1;
+    for (std::size_t at = slotOf(polygon, mask);; at = (at + 1) & mask) {
+        const OwnerSlot& slot = m_ownerSlots[at];
+        if (slot.polygon == nullptr)
+            return nullptr;
+        if (slot.polygon == polygon)
+            return &slot;
+    }
 }
 
 bool NetPolygonFilter::searchNetPolygonEntityInfo(const TopoPolygon* polygon, int& id, int& layerId) const
@@ -303,14 +380,19 @@ bool NetPolygonFilter::searchNetPolygonEntityInfo(const TopoPolygon* polygon, in
     if (polygon == nullptr || polygon->getArcsSize() == 0)
         return false;
 
-    std::vector<const TopoArc*> working(polygon->getTopoArcs().begin(), polygon->getTopoArcs().end());
+    // Scratch lists reused from call to call: classifying a polygon
+    // allocates nothing once they have grown.
+    thread_local std::vector<const TopoArc*> working;
+    thread_local std::vector<Identity> identities;
+    const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = polygon->getTopoArcs();
+    working.assign(arcs.begin(), arcs.end());
     if (working.size() == 1) {
         const TopoArc* arc = working[0];
         if (arc != nullptr && arc->getCommonFIDs().empty()) {
-            const Identity* identity = identityOf(arc);
-            if (identity != nullptr && !identity->empty()) {
-                layerId = identity->front().first;
-                id = identity->front().second;
+            const Identity identity = identityOf(arc);
+            if (!identity.empty()) {
+                layerId = identity.front().first;
+                id = identity.front().second;
                 return true;
             }
         } else if (arc != nullptr
@@ -326,11 +408,10 @@ bool NetPolygonFilter::searchNetPolygonEntityInfo(const TopoPolygon* polygon, in
         }
     }
 
-    const Identity* first = identityOf(working[0]);
-    if (first == nullptr || first->empty())
+    if (identityOf(working[0]).empty())
         return false;
     const LayerIdPair* shared =
-        findSharedPair(working, [this](const TopoArc* arc) { return identityOf(arc); }, nullptr);
+        findSharedPair(working, [this](const TopoArc* arc) { return identityOf(arc); }, nullptr, identities);
     if (shared == nullptr)
         return false;
     layerId = shared->first;
@@ -348,11 +429,11 @@ bool NetPolygonFilter::searchNetPolygonEntityInfo1(const TopoPolygon* polygon, i
     const LayerIdPair primary(layerId, id);
     const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = polygon->getTopoArcs();
 
-    const Identity* first = identityOf(arcs[0]);
-    if (first == nullptr || !holds(*first, primary))
+    const Identity first = identityOf(arcs[0]);
+    if (!first.known() || !holds(first, primary))
         return false;
     if (arcs.size() == 1) {
-        for (const LayerIdPair& pair : *first) {
+        for (const LayerIdPair& pair : first) {
             if (pair != primary) {
                 otherLayerId = pair.first;
                 otherId = pair.second;
@@ -362,8 +443,9 @@ bool NetPolygonFilter::searchNetPolygonEntityInfo1(const TopoPolygon* polygon, i
         return false;
     }
 
+    thread_local std::vector<Identity> identities;
     const LayerIdPair* shared =
-        findSharedPair(arcs, [this](const TopoArc* arc) { return identityOf(arc); }, &primary);
+        findSharedPair(arcs, [this](const TopoArc* arc) { return identityOf(arc); }, &primary, identities);
     if (shared == nullptr)
         return false;
     otherLayerId = shared->first;
@@ -378,8 +460,8 @@ std::uint64_t NetPolygonFilter::getEntityCount() const
     if (m_buildEntityTopoPolygonInfo)
         return m_entityPolygons.size();
     if (m_buildTopoPolygonEntityInfo)
-        return m_polygonOwners.size();
-    return m_arcIdentities.size();
+        return m_ownerCount;
+    return m_arcCount;
 }
 
 void NetPolygonFilter::getEntityInfo(std::uint64_t position, int& id, int& layerId,
@@ -417,12 +499,12 @@ void NetPolygonFilter::searchEntityInfo(int layerId, TopoPolygonVector& polygons
 bool NetPolygonFilter::searchEntityInfo(const TopoPolygon* polygon, IntVector& out) const
 {
     out.clear();
-    auto found = m_polygonOwners.find(polygon);
-    if (polygon == nullptr || found == m_polygonOwners.end() || found->second.empty())
+    const OwnerSlot* slot = ownersOf(polygon);
+    if (slot == nullptr || slot->count == 0)
         return false;
-    for (const std::pair<int, int>& owner : found->second) {
-        out.push_back(owner.first);
-        out.push_back(owner.second);
+    for (int k = 0; k < slot->count; ++k) {
+        out.push_back(slot->owners[k].first);
+        out.push_back(slot->owners[k].second);
     }
     return true;
 }
@@ -432,11 +514,13 @@ bool NetPolygonFilter::searchPossibleEntityInfo(const TopoPolygon* polygon, IntV
     out.clear();
     if (polygon == nullptr || polygon->getArcsSize() == 0)
         return false;
-    Identity all;
+    // Reused from call to call: gathering a polygon's pairs allocates
+    // nothing once the list has grown.
+    thread_local std::vector<LayerIdPair> all;
+    all.clear();
     for (const TopoArc* arc : polygon->getTopoArcs()) {
-        const Identity* identity = identityOf(arc);
-        if (identity != nullptr)
-            all.insert(all.end(), identity->begin(), identity->end());
+        const Identity identity = identityOf(arc);
+        all.insert(all.end(), identity.begin(), identity.end());
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -447,10 +531,10 @@ bool NetPolygonFilter::searchPossibleEntityInfo(const TopoPolygon* polygon, IntV
 bool NetPolygonFilter::searchTopoArcEntityInfo(const TopoArc* arc, IntVector& out) const
 {
     out.clear();
-    const Identity* identity = identityOf(arc);
-    if (identity == nullptr || identity->empty())
+    const Identity identity = identityOf(arc);
+    if (identity.empty())
         return false;
-    writePairs(*identity, out);
+    writePairs(identity, out);
     return true;
 }
 

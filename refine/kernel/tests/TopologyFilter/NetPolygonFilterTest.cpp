@@ -299,3 +299,50 @@ TEST(NetPolygonFilter, OwnersOfABuiltTopology)
     filter.searchNetPolygons(point.get(), Disjoint, found, true, true);
     EXPECT_EQ(found.size(), 6u);
 }
+
+TEST(NetPolygonFilter, ManyPolygonsKeepTheirOwnersThroughCopyAndReset)
+{
+    // Enough polygons and arcs that the arc and owner maps grow well past
+    // their smallest size; polygon i is bounded by two arcs of feature
+    // (i, layer i % 3), the second one shared with feature i + 1000 of the
+    // next layer. The first polygon is added twice.
+    ArcStore arcs;
+    PolygonStore polygons;
+    const int count = 300;
+    Polygons list;
+    for (int i = 0; i < count; ++i) {
+        const double x = 20.0 * i;
+        list.push_back(polygons.make({arcs.make(i, i % 3, {{x, 0}, {x + 10, 0}, {x + 10, 10}}),
+                                      arcs.make(i, i % 3, {{x + 10, 10}, {x, 10}, {x, 0}}, {(i + 1) % 3, i + 1000})}));
+    }
+    list.push_back(list[0]);
+
+    NetPolygonFilter filter;
+    filter.addTopoPolygon(list);
+    filter.buildEntityInfo();
+    EXPECT_EQ(filter.getEntityCount(), static_cast<std::uint64_t>(count));
+
+    NetPolygonFilter copy(filter);
+    filter.reset();
+    EXPECT_EQ(filter.getEntityCount(), 0u);
+    Ints out;
+    EXPECT_FALSE(filter.searchEntityInfo(list[1], out));
+    EXPECT_FALSE(filter.searchTopoArcEntityInfo(list[1]->getArc(0), out));
+
+    for (int i = 0; i < count; ++i) {
+        const TopoPolygon* polygon = list[static_cast<std::size_t>(i)];
+        ASSERT_EQ(ownersOf(copy, polygon), (std::vector<int>{i, i % 3})) << i;
+        ASSERT_TRUE(copy.searchPossibleEntityInfo(polygon, out));
+        const std::vector<int> own = {i, i % 3};
+        const std::vector<int> other = {i + 1000, (i + 1) % 3};
+        std::vector<int> expected = (i + 1) % 3 < i % 3 ? other : own;
+        const std::vector<int>& second = (i + 1) % 3 < i % 3 ? own : other;
+        expected.insert(expected.end(), second.begin(), second.end());
+        ASSERT_EQ(toVector(out), expected) << i;
+        ASSERT_TRUE(copy.searchTopoArcEntityInfo(polygon->getArc(0), out));
+        ASSERT_EQ(toVector(out), own) << i;
+    }
+    // An arc of no added polygon is unknown.
+    TopoArc* loose = arcs.make(7, 0, {{0, 50}, {10, 50}});
+    EXPECT_FALSE(copy.searchTopoArcEntityInfo(loose, out));
+}

@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -114,11 +113,34 @@ public:
 
 private:
     typedef Algorithm::RTree<Algorithm::TopoPolygon*, double, 2, double, 8, 4> TopoPolygonRTree;
-    // Sorted, no duplicates.
-    typedef std::vector<LayerIdPair> Identity;
     typedef std::map<LayerIdPair, TopoPolygonVector> EntityPolygonMap;
-    // Owners as (id, layer id), primary first.
-    typedef std::vector<std::pair<int, int> > Owners;
+
+    // An arc's identity: its pairs, sorted and each once, as a run of the
+    // packed pair list. A null begin means the arc is not in the arc map.
+    struct Identity {
+        const LayerIdPair* first = nullptr;
+        const LayerIdPair* last = nullptr;
+        bool known() const { return first != nullptr; }
+        std::size_t size() const { return static_cast<std::size_t>(last - first); }
+        bool empty() const { return first == last; }
+        const LayerIdPair* begin() const { return first; }
+        const LayerIdPair* end() const { return last; }
+        const LayerIdPair& front() const { return *first; }
+    };
+    // A slot of the arc map (open addressing, linear probing): the arc and
+    // its run in m_arcPairs. A null arc marks an empty slot.
+    struct ArcSlot {
+        const Algorithm::TopoArc* arc;
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    // A slot of the polygon map: the polygon and its owners as (id, layer
+    // id), primary first, at most two. A null polygon marks an empty slot.
+    struct OwnerSlot {
+        const Algorithm::TopoPolygon* polygon;
+        int count;
+        std::pair<int, int> owners[2];
+    };
 
     void copyFrom(const NetPolygonFilter& other);
     void indexPolygon(Algorithm::TopoPolygon* polygon);
@@ -131,8 +153,9 @@ private:
     void buildArcMap();
     void buildPolygonOwners();
     void buildLayerMap();
-    // Null for an arc missing from the arc map.
-    const Identity* identityOf(const Algorithm::TopoArc* arc) const;
+    Identity identityOf(const Algorithm::TopoArc* arc) const;
+    // Null when the polygon has no slot.
+    const OwnerSlot* ownersOf(const Algorithm::TopoPolygon* polygon) const;
 
     Algorithm::Topology* m_topology;
     TopoPolygonVector m_polygons;
@@ -149,8 +172,14 @@ private:
     std::size_t m_polygonsInIndex = 0;
     EntityPolygonMap m_entityPolygons;
     std::map<int, IntVector> m_layerIds;
-    std::unordered_map<const Algorithm::TopoArc*, Identity> m_arcIdentities;
-    std::unordered_map<const Algorithm::TopoPolygon*, Owners> m_polygonOwners;
+    // Arc and polygon maps: flat tables whose sizes are powers of two (or
+    // zero), so that building, looking up and dropping them touches a few
+    // arrays instead of a node and a list per arc or polygon.
+    std::vector<ArcSlot> m_arcSlots;
+    std::vector<LayerIdPair> m_arcPairs;
+    std::size_t m_arcCount = 0;
+    std::vector<OwnerSlot> m_ownerSlots;
+    std::size_t m_ownerCount = 0;
     // Entity map positions for getEntityInfo, set by the build.
     std::vector<EntityPolygonMap::const_iterator> m_entityOrder;
     bool m_buildEntityTopoPolygonInfo;
