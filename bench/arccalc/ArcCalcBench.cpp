@@ -9,6 +9,9 @@
 //    corners moved up to 10 m, two short spurs side by side into one block
 //    in ten);
 //    GeosNodeGrid/k the reference on the same lines.
+//  - RemoveParallel/k: the near-parallel stroke pass on the same kind of
+//    grid with, on one street in five, a duplicate 3 m beside it over four
+//    blocks; GeosNodeParallelGrid/k the reference on the same lines.
 //  - SplitLandUse/n: SplitPolygonByTopo of the land-use polygons tiled n x n
 //    (180 a tile; 11,520 at n = 8) by the road lines meeting each;
 //    GeosSplitLandUse/n: GEOSNode_r of each polygon's rings with the same
@@ -169,6 +172,75 @@ void BM_GeosNodeGrid(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(BM_GeosNodeGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The street grid of about `arcs` edges with, on one horizontal street in
+// five, a second line 3 m above it over four blocks (its vertices moved by
+// up to 0.5 m), so that side-by-side strokes meet the parallel pass.
+std::vector<Path> parallelGrid(int arcs)
+{
+    std::vector<Path> out = streetGrid(arcs);
+    const int side = static_cast<int>(std::sqrt(arcs / 2.0)) + 1;
+    // The horizontal block edges by corner: the only lines over 50 m wide.
+    std::map<std::pair<int, int>, Path> horizontal;
+    for (const Path& path : out)
+        if (std::fabs(path.back().getX() - path.front().getX()) > 50)
+            horizontal[{static_cast<int>(std::lround(path.front().getX() / 100)),
+                        static_cast<int>(std::lround(path.front().getY() / 100))}] = path;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+    std::uniform_int_distribution<int> first(0, side - 4);
+    for (int j = 2; j <= side; j += 5) {
+        const int i0 = first(random);
+        Path twin;
+        for (int i = i0; i < i0 + 4; ++i) {
+            const Path& edge = horizontal[{i, j}];
+            if (twin.empty())
+                twin.emplace_back(edge.front().getX() + jitter(random), edge.front().getY() + 3 + jitter(random));
+            twin.emplace_back(edge.back().getX() + jitter(random), edge.back().getY() + 3 + jitter(random));
+        }
+        out.push_back(twin);
+    }
+    return out;
+}
+
+void BM_RemoveParallel(benchmark::State& state)
+{
+    const std::vector<Path> lines = parallelGrid(static_cast<int>(state.range(0)));
+    Vel::Algorithm::AlgorithmVectorT<int> layers;
+    layers.push_back(0);
+    std::size_t before = 0;
+    std::size_t after = 0;
+    double remaining = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = buildTopology(lines, true);
+        before = BenchRoads::liveArcs(*topology);
+        state.ResumeTiming();
+        TopoHelper::RemoveParallelLine(topology.get(), 0.2, 0.8, 5, layers);
+        state.PauseTiming();
+        after = BenchRoads::liveArcs(*topology);
+        remaining = 0;
+        for (const Vel::Algorithm::TopoArc* arc : topology->getTopoArcs())
+            remaining += arc != nullptr && arc->getLineString() != nullptr ? arc->getLineString()->getLength() : 0;
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["arcs"] = static_cast<double>(before);
+    state.counters["arcsLeft"] = static_cast<double>(after);
+    // Total length left: the same figure before and after a change of the
+    // pass's speed shows the same strokes went.
+    state.counters["remaining_km"] = remaining / 1000;
+}
+BENCHMARK(BM_RemoveParallel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GeosNodeParallelGrid(benchmark::State& state)
+{
+    const std::vector<Path> lines = parallelGrid(static_cast<int>(state.range(0)));
+    BenchRoads::runGeosNode(state, lines);
+    state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_GeosNodeParallelGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Land-use split ---------------------------------------------------------
 

@@ -424,38 +424,57 @@ void TopoHelper::RemoveParallelLine(Topology* topology, double angleTolerance, d
     // Arcs already scanned as part of a stroke, by creation serial: removed
     // arcs are freed and their addresses reused, serials never are.
     std::unordered_set<std::uint64_t> processed;
+    // Each arc's stroke and its joined line, by serial: the topology does
+    // not change within a scan, so a stroke found once serves every later
+    // candidate it meets; a deletion ends the scan and the cache with it.
+    struct Stroke {
+        ArcVector arcs;
+        OwnedLine line;
+    };
+    std::unordered_map<std::uint64_t, Stroke> strokes;
+    auto strokeOf = [&strokes, angleTolerance](TopoArc* arc) -> Stroke& {
+        auto found = strokes.find(arc->getSerial());
+        if (found != strokes.end())
+            return found->second;
+        Stroke& made = strokes[arc->getSerial()];
+        made.arcs = GetBestExtendTopoArcs(arc, angleTolerance);
+        made.line.reset(joinStroke(made.arcs));
+        return made;
+    };
     bool rescan = true;
     while (rescan) {
         rescan = false;
+        strokes.clear();
         auto& arcs = topology->getTopoArcs();
         for (std::size_t i = 0; i < arcs.size() && !rescan; ++i) {
             TopoArc* a = arcs[i];
             if (a == nullptr || a->getLineString() == nullptr || a->getLineString()->getPointsCount() < 2 ||
                 processed.count(a->getSerial()) != 0 || !listed(layerIDs, a->getLayerID()))
                 continue;
-            const ArcVector strokeA = GetBestExtendTopoArcs(a, angleTolerance);
+            const Stroke& found = strokeOf(a);
+            const ArcVector strokeA = found.arcs;
             for (const TopoArc* member : strokeA)
                 processed.insert(member->getSerial());
-            OwnedLine lineA(joinStroke(strokeA));
-            if (!lineA)
+            const Geometries::LineString* lineA = found.line.get();
+            if (lineA == nullptr)
                 continue;
             std::unordered_set<const TopoArc*> inStrokeA(strokeA.begin(), strokeA.end());
             const Geometries::Point& start = a->getStartPoint();
             const Geometries::Envelope window(start.getX() - distance, start.getY() - distance,
                                               start.getX() + distance, start.getY() + distance);
             ArcVector strokeB;
-            OwnedLine lineB;
+            const Geometries::LineString* lineB = nullptr;
             for (TopoArc* b : topology->searchTopoArcs(window)) {
                 if (b->getLineString() == nullptr || !listed(layerIDs, b->getLayerID()) || inStrokeA.count(b) != 0)
                     continue;
-                ArcVector stroke = GetBestExtendTopoArcs(b, angleTolerance);
-                OwnedLine line(joinStroke(stroke));
-                if (!line)
+                const Stroke& stroke = strokeOf(b);
+                const Geometries::LineString* line = stroke.line.get();
+                if (line == nullptr)
                     continue;
-                if (Complex::LineNearPartPercent(lineA.get(), line.get(), distance) >= minShare ||
-                    Complex::LineNearPartPercent(line.get(), lineA.get(), distance) >= minShare) {
-                    strokeB = stroke;
-                    lineB = std::move(line);
+                if (Complex::LineNearPartPercent(lineA, line, distance) >= minShare ||
+                    Complex::LineNearPartPercent(line, lineA, distance) >= minShare) {
+                    strokeB = stroke.arcs;
+                    lineB = line;
                     break;
                 }
             }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 
@@ -281,6 +283,74 @@ TEST(RemovalPassTest, ParallelStrokes)
     ASSERT_EQ(2u, ids.size());
     EXPECT_EQ(1, ids[0]);
     EXPECT_TRUE(linked(*fork));
+}
+
+// A jittered street grid of 100 m blocks with side-by-side spur pairs and,
+// on one street in four, a second line 3 m beside it over four blocks: the
+// parallel pass deletes along the grid with many strokes in reach.
+std::vector<Road> parallelStreets(int side)
+{
+    std::mt19937 random(5);
+    auto unit = [&random]() { return static_cast<double>(random() % 1000001) / 1000000; };
+    std::vector<std::pair<double, double> > corners;
+    for (int k = 0; k < (side + 1) * (side + 1); ++k) {
+        const double x = 100.0 * (k % (side + 1)) + 20 * unit() - 10;
+        corners.emplace_back(x, 100.0 * (k / (side + 1)) + 20 * unit() - 10);
+    }
+    auto at = [&](int i, int j) { return corners[static_cast<std::size_t>(j) * (side + 1) + i]; };
+    std::vector<Road> roads;
+    int id = 0;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i) {
+            if (i < side)
+                roads.push_back({{at(i, j), at(i + 1, j)}, ++id});
+            if (j < side)
+                roads.push_back({{at(i, j), at(i, j + 1)}, ++id});
+            if (i < side && j < side && unit() < 0.15) {
+                const auto c = at(i, j);
+                const double length = 5 + 10 * unit();
+                roads.push_back({{c, {c.first + length * 0.7, c.second + length * 0.7}}, ++id});
+                roads.push_back({{c, {c.first + length * 0.6, c.second + length * 0.8}}, ++id});
+            }
+        }
+    for (int j = 1; j <= side; j += 4) {
+        const int first = static_cast<int>(random() % static_cast<unsigned>(side - 3));
+        Coords twin;
+        for (int i = first; i <= first + 4; ++i)
+            twin.emplace_back(at(i, j).first + unit() - 0.5, at(i, j).second + 3 + unit() - 0.5);
+        roads.push_back({twin, ++id});
+    }
+    return roads;
+}
+
+TEST(RemovalPassTest, ParallelStrokesOnGridKeepTheirResult)
+{
+    // The arcs left, in list order, with their vertices: the result of the
+    // pass as it stood before its measures were indexed and its strokes
+    // cached, so that neither changed which arcs go or in what order.
+    Vel::Algorithm::AlgorithmVectorT<int> layers;
+    layers.push_back(0);
+    TopologyPtr grid = buildRoads(parallelStreets(12));
+    const std::size_t before = grid->getTopoArcsSize();
+    TopoHelper::RemoveParallelLine(grid.get(), 0.2, 0.8, 5, layers);
+    EXPECT_TRUE(linked(*grid));
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::int64_t value) {
+        for (int b = 0; b < 8; ++b) {
+            hash ^= static_cast<std::uint64_t>(value >> (8 * b)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (TopoArc* arc : grid->getTopoArcs()) {
+        mix(arc->getID());
+        for (std::uint64_t k = 0; k < arc->getLineString()->getPointsCount(); ++k) {
+            mix(std::llround(arc->getLineString()->getPoint(k).getX() * 1e6));
+            mix(std::llround(arc->getLineString()->getPoint(k).getY() * 1e6));
+        }
+    }
+    EXPECT_EQ(403u, before);
+    EXPECT_EQ(346u, grid->getTopoArcsSize());
+    EXPECT_EQ(1811967950116051131ull, hash);
 }
 
 } // namespace
