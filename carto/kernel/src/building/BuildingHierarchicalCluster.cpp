@@ -3,6 +3,7 @@
 #include <CartoKernel/building/ConvexPartSeparation.h>
 
 #include "../aggregate/GapTriangles.h"
+#include "../narrow/PolygonNarrowExtract/UnionFind.h"
 #include "CornerSources.h"
 #include "SourceGroups.h"
 
@@ -367,16 +368,7 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
         std::vector<std::uint32_t> order;
         stableOrderByWeight(weight, order);
 
-        std::vector<std::uint32_t> parent(slots);
-        for (std::size_t s = 0; s < slots; ++s)
-            parent[s] = static_cast<std::uint32_t>(s);
-        auto root = [&parent](std::uint32_t s) {
-            while (parent[s] != s) {
-                parent[s] = parent[parent[s]];
-                s = parent[s];
-            }
-            return s;
-        };
+        UnionFind joined(slots);
         // The forest's edges in the order, each with its two slots.
         std::vector<std::uint32_t> forestArcs;
         std::vector<std::uint32_t> forestEnds;
@@ -384,11 +376,11 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
         forestEnds.reserve(2 * slots);
         for (std::size_t r = 0; r < arcCount; ++r) {
             const std::uint32_t e = order[r];
-            const std::uint32_t a = root(ends[2 * e]);
-            const std::uint32_t b = root(ends[2 * e + 1]);
+            const std::size_t a = joined.find(ends[2 * e]);
+            const std::size_t b = joined.find(ends[2 * e + 1]);
             if (a == b)
                 continue;
-            parent[b] = a;
+            joined.unite(a, b);
             forestArcs.push_back(e);
             forestEnds.push_back(ends[2 * e]);
             forestEnds.push_back(ends[2 * e + 1]);
@@ -467,17 +459,8 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
     // kept edge, then every source no kept edge reaches on its own.
     const std::size_t count = sourceCount;
     constexpr std::uint32_t kNoEdge = ~std::uint32_t{0};
-    std::vector<std::uint32_t> group(count);
+    UnionFind group(count);
     std::vector<std::uint32_t> firstEdge(count, kNoEdge); // of a root
-    for (std::size_t s = 0; s < count; ++s)
-        group[s] = static_cast<std::uint32_t>(s);
-    auto groupOf = [&group](std::uint32_t s) {
-        while (group[s] != s) {
-            group[s] = group[group[s]];
-            s = group[s];
-        }
-        return s;
-    };
     for (std::size_t k = 0; k < treeArcs.size(); ++k) {
         const std::uint32_t a = ends[2 * treeArcs[k]];
         const std::uint32_t b = ends[2 * treeArcs[k] + 1];
@@ -485,20 +468,22 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
         const bool bSource = b < count;
         if (!aSource && !bSource)
             continue;
-        std::uint32_t ra = groupOf(aSource ? a : b);
-        const std::uint32_t rb = groupOf(bSource ? b : a);
+        std::size_t ra = group.find(aSource ? a : b);
+        const std::size_t rb = group.find(bSource ? b : a);
         if (ra != rb) {
             // Both have been reached before when they carry an edge number:
             // the joined group keeps the earlier one.
-            group[rb] = ra;
-            firstEdge[ra] = std::min(firstEdge[ra], firstEdge[rb]);
+            const std::uint32_t first = std::min(firstEdge[ra], firstEdge[rb]);
+            group.unite(ra, rb);
+            ra = group.find(ra);
+            firstEdge[ra] = first;
         }
         if (firstEdge[ra] == kNoEdge)
             firstEdge[ra] = static_cast<std::uint32_t>(k);
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> roots; // first edge, root
     for (std::size_t s = 0; s < count; ++s)
-        if (group[s] == s && firstEdge[s] != kNoEdge)
+        if (group.find(s) == s && firstEdge[s] != kNoEdge)
             roots.emplace_back(firstEdge[s], static_cast<std::uint32_t>(s));
     std::sort(roots.begin(), roots.end());
     std::vector<std::uint32_t> position(count, kNoEdge); // of a root
@@ -507,7 +492,7 @@ void BuildingHierarchicalCluster::getTinMST(int clusterCount)
     m_clusters.assign(roots.size(), {});
     std::vector<std::uint64_t> alone;
     for (std::size_t s = 0; s < count; ++s) {
-        const std::uint32_t at = position[groupOf(static_cast<std::uint32_t>(s))];
+        const std::uint32_t at = position[group.find(s)];
         if (at == kNoEdge)
             alone.push_back(s);
         else
