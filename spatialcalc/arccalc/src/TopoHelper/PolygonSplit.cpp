@@ -52,17 +52,27 @@ struct TopologyRelease {
 
 // Adds a copy of the line as an arc of the given id and layer; a line of
 // fewer than two points adds nothing.
-bool addLine(Topology& topology, const LineString* line, int id)
+// Adds the line as an arc with the id as its id and layer id; with owned the
+// arc takes the line over, otherwise it refers to the caller's line.
+bool addArc(Topology& topology, LineString* line, bool owned, int id)
 {
-    if (line == nullptr || line->getPointsCount() < 2)
+    TopoArc* arc = TopoArc::createArc(line, owned);
+    if (arc == nullptr) {
+        if (owned)
+            GeometryFactory::destoryGeometry(line);
         return false;
-    TopoArc* arc = TopoArc::createArc(const_cast<LineString*>(line), false);
-    if (arc == nullptr)
-        return false;
+    }
     arc->setID(id);
     arc->setLayerID(id);
     topology.addTopoArc(arc, true, -1, -1);
     return true;
+}
+
+bool addLine(Topology& topology, const LineString* line, int id)
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return false;
+    return addArc(topology, const_cast<LineString*>(line), false, id);
 }
 
 bool isLine(const Geometry* g)
@@ -71,8 +81,8 @@ bool isLine(const Geometry* g)
            g->getGeometryType() == Geometries::GeometryType_LinearRing;
 }
 
-// Lines of a splitter, in the order addSplitter adds them: line strings,
-// multi-line members and collection members taken recursively.
+// Lines of a splitter, in their order: line strings, multi-line members and
+// collection members taken recursively.
 void collectLines(const Geometry* splitter, std::vector<const LineString*>& lines)
 {
     if (splitter == nullptr)
@@ -260,32 +270,6 @@ private:
     std::vector<std::uint32_t> m_cells;
 };
 
-// Lines of a splitter: line strings, multi-line members and, when asked,
-// collection members taken recursively. Returns whether any line was added.
-bool addSplitter(Topology& topology, const Geometry* splitter, bool collections)
-{
-    if (splitter == nullptr)
-        return false;
-    if (isLine(splitter))
-        return addLine(topology, static_cast<const LineString*>(splitter), 0);
-    const Geometries::GeometryType type = splitter->getGeometryType();
-    if (type != Geometries::GeometryType_MultiLineString &&
-        !(collections && type == Geometries::GeometryType_GeometryCollection))
-        return false;
-    bool added = false;
-    for (const Geometry* member : *static_cast<const Geometries::GeometryCollection*>(splitter)) {
-        if (member == nullptr)
-            continue;
-        if (type == Geometries::GeometryType_MultiLineString) {
-            if (isLine(member))
-                added = addLine(topology, static_cast<const LineString*>(member), 0) || added;
-        } else {
-            added = addSplitter(topology, member, true) || added;
-        }
-    }
-    return added;
-}
-
 void addRings(Topology& topology, const Polygon* polygon)
 {
     addLine(topology, polygon->getExteriorRing(), 1);
@@ -383,10 +367,7 @@ Geometry* splitAlong(const Polygon* polygon, const Splitters& splitters, double 
         kept.reserve(last - first + 2);
         for (std::uint64_t i = first - 1; i <= last; ++i)
             kept.push_back(line->getPoint(i));
-        TopoArc* arc = TopoArc::createArc(GeometryFactory::createLineString(std::move(kept)), true);
-        arc->setID(0);
-        arc->setLayerID(0);
-        topology->addTopoArc(arc, true, -1, -1);
+        addArc(*topology, GeometryFactory::createLineString(std::move(kept)), true, 0);
     }
     addRings(*topology, polygon);
     topology->dealNodeArcTopology(kSplitSteps);
@@ -420,7 +401,11 @@ Geometries::MultiPolygon* TopoHelper::SplitPolygonByTopoTest(const Polygon* poly
         return nullptr;
     if (!isLine(splitter) && splitter->getGeometryType() != Geometries::GeometryType_MultiLineString)
         return nullptr;
-    addSplitter(*topology, splitter, false);
+    // A line or a multi-line: its lines, no collection members.
+    std::vector<const LineString*> lines;
+    collectLines(splitter, lines);
+    for (const LineString* line : lines)
+        addLine(*topology, line, 0);
     addRings(*topology, polygon);
     topology->dealNodeArcTopology(kSplitSteps);
     Geometries::MultiPolygon* result = GeometryFactory::createMultiPolygon();
