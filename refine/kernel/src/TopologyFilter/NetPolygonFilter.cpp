@@ -267,18 +267,8 @@ void NetPolygonFilter::buildArcMap()
                 at = (at + 1) & mask;
             if (m_arcSlots[at].arc != nullptr)
                 continue;
-            // The arc's own pair, its common and its link pairs, sorted and
-            // each once, as TopologyArcFilter::getTopoArcInfo gives them.
             const std::size_t first = m_arcPairs.size();
-            const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
-            const Algorithm::AlgorithmVectorT<int>& links = arc->getLinkFIDs();
-            m_arcPairs.emplace_back(arc->getLayerID(), arc->getID());
-            for (const Algorithm::AlgorithmVectorT<int>* list : {&common, &links})
-                for (std::size_t k = 0; k + 1 < list->size(); k += 2)
-                    m_arcPairs.emplace_back((*list)[k], (*list)[k + 1]);
-            const auto begin = m_arcPairs.begin() + static_cast<std::ptrdiff_t>(first);
-            std::sort(begin, m_arcPairs.end());
-            m_arcPairs.erase(std::unique(begin, m_arcPairs.end()), m_arcPairs.end());
+            TopologyArcFilter::appendTopoArcInfo(arc, true, m_arcPairs);
             m_arcSlots[at] = ArcSlot{arc, static_cast<std::uint32_t>(first),
                                      static_cast<std::uint32_t>(m_arcPairs.size() - first)};
             ++m_arcCount;

@@ -262,6 +262,20 @@ TopologyArcFilter::ArcIdentity TopologyArcFilter::getTopoArcInfo(const TopoArc* 
     return pairs;
 }
 
+void TopologyArcFilter::appendTopoArcInfo(const TopoArc* arc, bool withLinks, std::vector<LayerIdPair>& pairs)
+{
+    if (arc == nullptr)
+        return;
+    const std::size_t first = pairs.size();
+    pairs.emplace_back(arc->getLayerID(), arc->getID());
+    appendPairs(arc->getCommonFIDs(), pairs);
+    if (withLinks)
+        appendPairs(arc->getLinkFIDs(), pairs);
+    const auto begin = pairs.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, pairs.end());
+    pairs.erase(std::unique(begin, pairs.end()), pairs.end());
+}
+
 TopologyArcFilter::ArcIdentity TopologyArcFilter::getTopoArcNameIDInfo(const TopoArc* arc)
 {
     ArcIdentity pairs;

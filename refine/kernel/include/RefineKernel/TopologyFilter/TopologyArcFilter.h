@@ -137,6 +137,9 @@ public:
     // The arc's own (layer id, id), its common FIDs and, with withLinks, its
     // link FIDs. An odd trailing list element is ignored; empty for null.
     static ArcIdentity getTopoArcInfo(const Algorithm::TopoArc* arc, bool withLinks);
+    // The same pairs appended to the list, sorted and each once, after what
+    // it holds (for callers that pack many arcs' identities into one list).
+    static void appendTopoArcInfo(const Algorithm::TopoArc* arc, bool withLinks, std::vector<LayerIdPair>& pairs);
     // The arc's own (layer id, name id) and its shared name ids.
     static ArcIdentity getTopoArcNameIDInfo(const Algorithm::TopoArc* arc);
     // Appends, in input order, the non-null arcs whose feature identity holds
