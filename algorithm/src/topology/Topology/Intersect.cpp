@@ -19,7 +19,7 @@
 #include "index/RTreePacking.h"
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IntersectionRun.h"
-#include "topology/TopologyPointerSet.h"
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
-#include "topology/TopologyPointerSet.h"
+#include <Algorithm/topology/TopologyPointerSet.h>
 
 #include <algorithm>
 #include <unordered_set>

@@ -6,6 +6,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoPolygon.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/Topology.h>
 
 #include <GeosBridge/GeometryAlgo.h>
@@ -86,56 +87,20 @@ std::vector<Geometries::Point> delegatePoints(const Geometry* geometry)
     return points;
 }
 
-// The faces given out by one write: an open-addressing table of pointers
-// with the faces also kept in the order they were given out, so that
-// testing a face costs a probe in one array instead of a hashed node.
+// The faces given out by one write, in the order they were given out, with
+// a flat pointer table for the membership test.
 class PolygonSet {
 public:
-    bool contains(const TopoPolygon* polygon) const
-    {
-        if (m_slots.empty())
-            return false;
-        for (std::size_t at = slotOf(polygon);; at = (at + 1) & (m_slots.size() - 1)) {
-            if (m_slots[at] == nullptr)
-                return false;
-            if (m_slots[at] == polygon)
-                return true;
-        }
-    }
+    bool contains(const TopoPolygon* polygon) const { return m_members.contains(polygon); }
     void insert(TopoPolygon* polygon)
     {
-        if (2 * (m_order.size() + 1) > m_slots.size())
-            grow();
-        std::size_t at = slotOf(polygon);
-        for (; m_slots[at] != nullptr; at = (at + 1) & (m_slots.size() - 1))
-            if (m_slots[at] == polygon)
-                return;
-        m_slots[at] = polygon;
-        m_order.push_back(polygon);
+        if (m_members.insert(polygon))
+            m_order.push_back(polygon);
     }
     const std::vector<TopoPolygon*>& order() const { return m_order; }
 
 private:
-    std::size_t slotOf(const TopoPolygon* polygon) const
-    {
-        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(polygon));
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
-        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
-    }
-    void grow()
-    {
-        m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), nullptr);
-        for (TopoPolygon* polygon : m_order) {
-            std::size_t at = slotOf(polygon);
-            while (m_slots[at] != nullptr)
-                at = (at + 1) & (m_slots.size() - 1);
-            m_slots[at] = polygon;
-        }
-    }
-
-    std::vector<TopoPolygon*> m_slots;
+    Algorithm::TopologyPointerSet<TopoPolygon> m_members;
     std::vector<TopoPolygon*> m_order;
 };
 

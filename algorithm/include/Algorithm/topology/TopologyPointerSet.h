@@ -1,7 +1,8 @@
 // A set of entity pointers for membership tests on large batches (the nodes
-// or arcs leaving a topology's lists): open addressing with linear probing
-// in one table, so that filling it costs no allocation per member, unlike a
-// node-based hash set. Null is never a member.
+// or arcs leaving a topology's lists, the faces a writer has given out):
+// open addressing with linear probing in one table, so that filling it costs
+// no allocation per member, unlike a node-based hash set. The table doubles
+// when it would be more than half full. Null is never a member.
 
 #pragma once
 
@@ -16,7 +17,7 @@ template <class T>
 class TopologyPointerSet {
 public:
     // Room for count members with the table at most half full.
-    explicit TopologyPointerSet(std::size_t count)
+    explicit TopologyPointerSet(std::size_t count = 0)
     {
         std::size_t size = 16;
         while (size < 2 * count)
@@ -37,6 +38,8 @@ public:
     {
         if (item == nullptr)
             return false;
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
         for (std::size_t slot = slotOf(item);; slot = (slot + 1) & (m_slots.size() - 1)) {
             if (m_slots[slot] == item)
                 return false;
@@ -64,6 +67,20 @@ public:
     bool empty() const { return m_count == 0; }
 
 private:
+    void grow()
+    {
+        std::vector<const T*> old(2 * m_slots.size(), nullptr);
+        old.swap(m_slots);
+        for (const T* item : old) {
+            if (item == nullptr)
+                continue;
+            std::size_t slot = slotOf(item);
+            while (m_slots[slot] != nullptr)
+                slot = (slot + 1) & (m_slots.size() - 1);
+            m_slots[slot] = item;
+        }
+    }
+
     std::size_t slotOf(const T* item) const
     {
         const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)) >> 4;
