@@ -6,11 +6,13 @@
 // Mitre joins over-erode: the negative buffer mitres the concave corners
 // where merged outlines meet, reaching up to the mitre limit times the
 // distance into the polygon, so with a limit of 5 about a hundred buildings
-// lose more than 1% of their area, in GEOS's own closing as in ours. GEOS's
-// negative buffer of the whole union also mitres differently from one of
-// each merged polygon, so the mitred areas agree to 0.1% only; with round
-// joins (8 segments a quarter circle) they agree to 1e-6 and every building
-// is covered.
+// lose more than 1% of their area, in GEOS's own closing as in ours. The
+// mitred areas agree with GEOS's closing to 0.1% only: its one negative
+// buffer of the whole union lets a mitre that runs out of one outline cut
+// into another one up to 25 m away, where ours shrinks each merged outline
+// on its own and matches GEOS's negative buffer of each polygon of the
+// union. With round joins (8 segments a quarter circle) no join runs out of
+// its outline, both agree to 1e-6 and every building is covered.
 
 #ifdef VEL_TEST_HAVE_SHAPELIB
 
@@ -88,8 +90,8 @@ protected:
     }
 
     // GEOS's closing: the buffer of each building, the union of them all and
-    // its negative buffer.
-    Owned geosClosing(const Style& style) const
+    // its negative buffer, of the whole union or of each of its polygons.
+    Owned geosClosing(const Style& style, bool eachPolygon = false) const
     {
         Geometries::GeoVectorT<Geometries::Polygon*> parts;
         for (const Geometries::Geometry* building : m_buildings)
@@ -97,8 +99,33 @@ protected:
                 building, kClosing, style.quadrantSegments, kSquareCap, style.joinStyle, kMitreLimit)));
         Owned all(Geometries::GeometryFactory::createMultiPolygon(parts, true));
         Owned merged(GeometryAlgo::unaryUnion(all.get()));
-        return Owned(GeometryAlgo::buffer(merged.get(), -kClosing, style.quadrantSegments, kSquareCap,
-            style.joinStyle, kMitreLimit));
+        if (!eachPolygon || merged == nullptr || merged->getGeometryType() != Geometries::GeometryType_MultiPolygon)
+            return Owned(GeometryAlgo::buffer(merged.get(), -kClosing, style.quadrantSegments, kSquareCap,
+                style.joinStyle, kMitreLimit));
+        const auto* outlines = static_cast<const Geometries::MultiPolygon*>(merged.get());
+        Geometries::GeoVectorT<Geometries::Polygon*> shrunk;
+        for (std::uint64_t i = 0; i < outlines->getCount(); ++i) {
+            Owned part(GeometryAlgo::buffer(outlines->getPolygon(i), -kClosing, style.quadrantSegments, kSquareCap,
+                style.joinStyle, kMitreLimit));
+            collectPolygons(part.get(), shrunk);
+        }
+        return Owned(Geometries::GeometryFactory::createMultiPolygon(shrunk, true));
+    }
+
+    // Moves clones of the polygons of geometry to out.
+    static void collectPolygons(const Geometries::Geometry* geometry, Geometries::GeoVectorT<Geometries::Polygon*>& out)
+    {
+        if (geometry == nullptr)
+            return;
+        if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+            const auto* polygon = static_cast<const Geometries::Polygon*>(geometry);
+            if (!polygon->isEmpty())
+                out.push_back(polygon->clone());
+        } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+            const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                collectPolygons(multi->getPolygon(i), out);
+        }
     }
 
     // The buildings that the results do not cover up to the allowed share of
@@ -149,6 +176,9 @@ TEST_F(ExpandShrinkRealData, MitreClosingMergesNeighbours)
     const Owned reference = geosClosing(kMitre);
     ASSERT_TRUE(reference);
     const double referenceArea = GeometryAlgo::getArea(reference.get());
+    const Owned eachOutline = geosClosing(kMitre, true);
+    ASSERT_TRUE(eachOutline);
+    const double eachOutlineArea = GeometryAlgo::getArea(eachOutline.get());
     std::size_t counts[2] = {0, 0};
     for (const bool offset : {false, true}) {
         SCOPED_TRACE(offset ? "offset" : "GEOS");
@@ -159,6 +189,11 @@ TEST_F(ExpandShrinkRealData, MitreClosingMergesNeighbours)
         EXPECT_LT(results.size(), m_buildings.size());
         // The offset mitres at its own limit (2), so it erodes a little less.
         EXPECT_NEAR(totalArea(results) / referenceArea, 1.0, offset ? 0.01 : 1e-3);
+        // Through GEOS the merged outlines are the polygons of the union, each
+        // shrunk as GEOS shrinks it alone.
+        if (!offset) {
+            EXPECT_NEAR(totalArea(results) / eachOutlineArea, 1.0, 1e-6);
+        }
     }
     RecordProperty("buildings", static_cast<int>(m_buildings.size()));
     RecordProperty("geos_polygons", static_cast<int>(counts[0]));

@@ -8,7 +8,9 @@
 
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ using Vel::OrnamentTest::OwnedPolygon;
 namespace {
 
 using Mode = GeometryExpandAndShrink::NeighborMode;
+using Owned = Algorithm::OwnedGeometry<Geometries::Geometry>;
 
 struct Rect {
     double x0, y0, x1, y1;
@@ -203,6 +206,60 @@ TEST(GeometryExpandAndShrink, JoinStyleSelectsTheJoinOfEitherMethod)
         ASSERT_EQ(results.size(), 1u);
         EXPECT_NEAR(GeometryAlgo::getArea(results[0]), c.area, c.tolerance);
     }
+}
+
+TEST(GeometryExpandAndShrink, MitreOfOneOutlineLeavesAnotherOutlineWhole)
+{
+    // Two thin arms 8 apart at x = 0 that open to the right at about 20
+    // degrees: expanded by 5 they merge into a V whose inner corner at
+    // (6.15, 0) is so sharp that a mitred shrink reaches the full limit of
+    // 5 x 5 = 25 along the bisector, to x = -18.85, beyond the outline's own
+    // end at x = -5. A block at x <= -16 expands to a separate outline 6
+    // away. Each outline shrinks on its own, so the block comes back whole
+    // and the closing gives back exactly the three buildings.
+    const auto inputs = [] {
+        std::vector<OwnedPolygon> made;
+        made.push_back(makePolygon({{0, 4}, {40, 11}, {40, 13}, {0, 6}}));
+        made.push_back(makePolygon({{0, -4}, {0, -6}, {40, -13}, {40, -11}}));
+        made.push_back(makeRectangle(-36, -10, -16, 10));
+        return made;
+    };
+    const double kBuildingsArea = 80 + 80 + 400;
+    const double kInsideSpike[2] = {-17, 0};
+    constexpr int kQuadrantSegments = 2, kSquareCap = 3, kMitre = 2;
+    constexpr double kDistance = 5, kMitreLimit = 5;
+
+    // The fixture shows the reach: the negative buffer of both outlines as
+    // one geometry lets the V's mitre cut a notch into the block.
+    Geometries::GeoVectorT<Geometries::Polygon*> expanded;
+    for (const OwnedPolygon& building : inputs())
+        expanded.push_back(static_cast<Geometries::Polygon*>(GeometryAlgo::buffer(
+            building.get(), kDistance, kQuadrantSegments, kSquareCap, kMitre, kMitreLimit)));
+    const Owned all(Geometries::GeometryFactory::createMultiPolygon(expanded, true));
+    const Owned outlines(GeometryAlgo::unaryUnion(all.get()));
+    const Owned together(GeometryAlgo::buffer(
+        outlines.get(), -kDistance, kQuadrantSegments, kSquareCap, kMitre, kMitreLimit));
+    ASSERT_TRUE(together);
+    ASSERT_FALSE(covers(together.get(), kInsideSpike[0], kInsideSpike[1]));
+    ASSERT_LT(GeometryAlgo::getArea(together.get()), kBuildingsArea - 1);
+
+    GeometryExpandAndShrink process;
+    process.setBufferParameters(kQuadrantSegments, kSquareCap, kMitre, kMitreLimit);
+    process.Initialize(kDistance, kDistance, GeometryExpandAndShrink::kEdgeOrOverlap, false);
+    for (OwnedPolygon& building : inputs())
+        process.addGeometry(building.release());
+    process.dealExpandAndShrink(true);
+    EXPECT_EQ(process.getMergedStageCount(), 2u);
+    const GeometryExpandAndShrink::GeometryList results = process.getResultGeometries();
+    EXPECT_EQ(results.size(), 2u);
+    double area = 0;
+    bool spikeCovered = false;
+    for (const Geometries::Geometry* result : results) {
+        area += GeometryAlgo::getArea(result);
+        spikeCovered = spikeCovered || covers(result, kInsideSpike[0], kInsideSpike[1]);
+    }
+    EXPECT_NEAR(area, kBuildingsArea, 1e-6);
+    EXPECT_TRUE(spikeCovered);
 }
 
 TEST(GeometryExpandAndShrink, RunsAppendUntilResetAndCopiesOwnTheirGeometries)

@@ -70,6 +70,9 @@ public:
     // Closing: expand the inputs, merge neighbours when merge is set, shrink.
     // Opening: the same with shrink and expand exchanged. Both append to the
     // lists, so a second run follows reset; with no inputs nothing happens.
+    // Every geometry is buffered on its own: a mitre that runs out of its
+    // merged outline ends there and cuts no neighbouring outline, as it
+    // would in one GEOS buffer of the whole merged set.
     void dealExpandAndShrink(bool merge);
     void dealShrinkAndExpand(bool merge);
 
