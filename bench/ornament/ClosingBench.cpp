@@ -3,12 +3,19 @@
 // 50,000 generated buildings, beside GEOS in the same run: a buffer of each
 // building with the same parameters, GEOSUnaryUnion of them all and the
 // negative buffer of the union. The same with round joins (8 segments a
-// quarter circle), where the two closings agree to 1e-6: mitred negative
-// buffers of one union and of each merged polygon differ where mitres reach
-// far into the polygons. Counters: polygons and area of the result, and
-// area_rel_diff, the relative difference of our total area from GEOS's (both
-// computed once when the data are made). Also the flag-pole selection of a
-// quarter of 1,000,000 generated points beside a sort of the same keys alone.
+// quarter circle), where the two closings agree to 1e-6. With mitre joins
+// GEOS's one negative buffer of the whole union lets a mitre that runs out of
+// one outline (up to 5 x 5 m) cut into a neighbouring outline, which a
+// closing of each merged outline does not do; and on the generated villages
+// a mitred negative buffer flips whole faces (up to 66 m2) between outlines
+// that agree to 1e-11 m, the union of one village and the same village in
+// the union of all, so there even GEOS's figure for each polygon of the
+// union differs from ours by about 6e-5. Counters: polygons and area of
+// the result; area_rel_diff, the relative difference of our total area from
+// GEOS's closing, and area_rel_diff_outlines, from GEOS's negative buffer of
+// each polygon of the union alone (all computed once when the data are
+// made). Also the flag-pole selection of a quarter of 1,000,000 generated
+// points beside a sort of the same keys alone.
 
 #include "../common/GeosPolygon.h"
 #include "../common/RealPolygons.h"
@@ -114,7 +121,10 @@ GEOSGeometry* geosBuffer(GEOSContextHandle_t h, const GEOSGeometry* g, double d,
     return GEOSBufferWithStyle_r(h, g, d, quadrantSegments(join), kSquareCap, join, kMitreLimit);
 }
 
-Closing geosClosing(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& inputs, int join)
+// GEOS's closing: the buffer of each input, their union and its negative
+// buffer, of the whole union or (eachPolygon) of each of its polygons alone.
+Closing geosClosing(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& inputs, int join,
+    bool eachPolygon = false)
 {
     std::vector<GEOSGeometry*> buffered;
     buffered.reserve(inputs.size());
@@ -123,8 +133,21 @@ Closing geosClosing(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& inp
     GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, buffered.data(),
         static_cast<unsigned>(buffered.size()));
     GEOSGeometry* merged = GEOSUnaryUnion_r(h, all);
-    GEOSGeometry* closed = geosBuffer(h, merged, -kClosing, join);
     Closing out;
+    if (eachPolygon) {
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, merged); ++i) {
+            GEOSGeometry* closed = geosBuffer(h, GEOSGetGeometryN_r(h, merged, i), -kClosing, join);
+            double area = 0;
+            GEOSArea_r(h, closed, &area);
+            out.area += area;
+            out.polygons += BenchGeos::areaMembers(h, closed);
+            GEOSGeom_destroy_r(h, closed);
+        }
+        GEOSGeom_destroy_r(h, merged);
+        GEOSGeom_destroy_r(h, all);
+        return out;
+    }
+    GEOSGeometry* closed = geosBuffer(h, merged, -kClosing, join);
     out.polygons = BenchGeos::areaMembers(h, closed);
     GEOSArea_r(h, closed, &out.area);
     GEOSGeom_destroy_r(h, closed);
@@ -136,7 +159,9 @@ Closing geosClosing(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& inp
 struct Reference {
     std::vector<GEOSGeometry*> inputs;
     Closing geos;
+    Closing geosOutlines;
     double relDiff[2] = {0, 0};
+    double relDiffOutlines[2] = {0, 0};
     std::size_t polygons[2] = {0, 0};
 };
 
@@ -152,9 +177,11 @@ const Reference& reference(int count, int join)
     for (const OwnedPolygon& p : buildings(count))
         ref.inputs.push_back(BenchGeos::polygon(h, p.get()));
     ref.geos = geosClosing(h, ref.inputs, join);
+    ref.geosOutlines = geosClosing(h, ref.inputs, join, true);
     for (int offset = 0; offset < 2; ++offset) {
         const Closing ours = ourClosing(buildings(count), offset != 0, join);
         ref.relDiff[offset] = std::fabs(ours.area - ref.geos.area) / ref.geos.area;
+        ref.relDiffOutlines[offset] = std::fabs(ours.area - ref.geosOutlines.area) / ref.geosOutlines.area;
         ref.polygons[offset] = ours.polygons;
     }
     return ref;
@@ -180,6 +207,7 @@ void BM_Closing(benchmark::State& state)
     state.counters["polygons"] = static_cast<double>(result.polygons);
     state.counters["area"] = result.area;
     state.counters["area_rel_diff"] = ref.relDiff[offset ? 1 : 0];
+    state.counters["area_rel_diff_outlines"] = ref.relDiffOutlines[offset ? 1 : 0];
     state.counters["geos_polygons"] = static_cast<double>(ref.geos.polygons);
 }
 
