@@ -176,7 +176,8 @@ public:
         if (!inEnvelope(p))
             return false;
         bool hit = false;
-        forBand(p.getY(), [&](const Geometries::Point& a, const Geometries::Point& b) { hit = hit || onEdge(a, b, p); });
+        forBand(p.getY(),
+                [&](const Geometries::Point& a, const Geometries::Point& b) { hit = hit || onEdge(a, b, p); });
         return hit;
     }
 

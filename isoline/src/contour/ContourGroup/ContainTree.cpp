@@ -110,7 +110,8 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
         const Geometries::LinearRing* ring = container.polygon->getExteriorRing();
         if (ring != nullptr && ring->getPointsCount() >= kBandedRingSize)
             if (const BandedRing* bands = banded.of(*container.polygon))
-                return bands->containsLikeRing(sideProbe(line, [bands](const Geometries::Point& p) { return bands->touches(p); }));
+                return bands->containsLikeRing(
+                    sideProbe(line, [bands](const Geometries::Point& p) { return bands->touches(p); }));
         return container.polygon->containPoint(
             sideProbe(line, [ring](const Geometries::Point& p) { return ring != nullptr && onLine(*ring, p); }));
     };
