@@ -9,9 +9,9 @@
 // - BuildNeighborTree: the containment tree and the neighbour tree.
 // - AllNeighbors: one type-4 query per contour.
 // - GeosFaces: the same relation from GEOS: unary union of the contours and
-//   the frame sides, GEOSPolygonize, and for each contour the faces beside
-//   it (an STR tree over the faces, prepared point tests), contours that
-//   share a face being neighbours.
+//   the frame sides, GEOSPolygonize, and for each face the contours whose
+//   segments its rings run along (a hash of the contour segments), contours
+//   that share a face being neighbours.
 //
 // The sheets are made once per process in a private folder, removed at
 // exit; each benchmark reports the contours and vertices, and the setup
@@ -46,6 +46,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,8 +60,8 @@ struct Sheet : BenchSrtmSheet::FramedContours {
     StoreCore::DataStore* store = nullptr;
     bool same = false;
     std::size_t mismatches = 0;
-    // Probes beside a contour that GEOS placed in no face.
-    std::size_t unplaced = 0;
+    // Face edges off the frame that are no contour segment.
+    std::size_t unmatched = 0;
     std::string firstMismatch;
 };
 
@@ -88,8 +90,39 @@ bool makeLayer(const std::string& drawn, const std::string& path, Sheet& sheet)
     return true;
 }
 
-// The GEOS neighbour sets by input position.
-std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t* faceCount, std::size_t* unplaced = nullptr)
+// One segment of the linework, its two ends in a fixed order.
+struct Segment {
+    double ax, ay, bx, by;
+    Segment(double x0, double y0, double x1, double y1)
+    {
+        if (x1 < x0 || (x1 == x0 && y1 < y0)) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        ax = x0, ay = y0, bx = x1, by = y1;
+    }
+    bool operator==(const Segment& o) const { return ax == o.ax && ay == o.ay && bx == o.bx && by == o.by; }
+};
+
+struct SegmentHash {
+    std::size_t operator()(const Segment& s) const
+    {
+        std::size_t seed = 0;
+        for (double v : {s.ax, s.ay, s.bx, s.by})
+            seed ^= std::hash<double>()(v) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+// The GEOS neighbour sets by input position: the contours and the frame
+// sides noded by a unary union and polygonized, each face bounded by the
+// contours whose segments its rings run along. Reading the faces' own edges
+// (rather than testing points beside each contour) holds where two
+// contours run closer than any fixed offset: the drawn 10 m contours hold
+// same-level rings whose edge lies 1e-5 m from a neighbour's segment.
+// `unmatched` counts the face edges off the frame that are no contour
+// segment (a contour split where it meets another).
+std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t* faceCount, std::size_t* unmatched = nullptr)
 {
     GEOSContextHandle_t h = GEOS_init_r();
     auto lineOf = [&](const std::vector<Point>& points) {
@@ -111,50 +144,43 @@ std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t
     GEOSGeometry* faces = GEOSPolygonize_r(h, parts, 1);
     const int count = GEOSGetNumGeometries_r(h, faces);
     *faceCount = static_cast<std::size_t>(count);
-    std::vector<const GEOSPreparedGeometry*> prepared;
-    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-    std::vector<int> index(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const GEOSGeometry* face = GEOSGetGeometryN_r(h, faces, i);
-        prepared.push_back(GEOSPrepare_r(h, face));
-        index[static_cast<std::size_t>(i)] = i;
-        GEOSSTRtree_insert_r(h, tree, face, &index[static_cast<std::size_t>(i)]);
-    }
-    std::vector<std::set<std::size_t>> boundedBy(static_cast<std::size_t>(count));
-    std::vector<std::vector<int>> facesOf(sheet.lines.size());
-    struct Query {
-        GEOSContextHandle_t h;
-        const std::vector<const GEOSPreparedGeometry*>* prepared;
-        const GEOSGeometry* probe;
-        int found;
-    };
+
+    std::unordered_map<Segment, std::size_t, SegmentHash> owner;
+    owner.reserve(sheet.vertices);
     for (std::size_t c = 0; c < sheet.lines.size(); ++c) {
         const auto& p = sheet.lines[c];
-        std::size_t k = 0;
-        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-            if (Point::Distance(p[i], p[i + 1], false) > Point::Distance(p[k], p[k + 1], false))
-                k = i;
-        }
-        const double mx = (p[k].getX() + p[k + 1].getX()) / 2, my = (p[k].getY() + p[k + 1].getY()) / 2;
-        const double dx = p[k + 1].getX() - p[k].getX(), dy = p[k + 1].getY() - p[k].getY();
-        const double scale = 1e-5 / std::hypot(dx, dy);
-        for (int side : {1, -1}) {
-            GEOSGeometry* probe = GEOSGeom_createPointFromXY_r(h, mx - side * dy * scale, my + side * dx * scale);
-            Query query{h, &prepared, probe, -1};
-            GEOSSTRtree_query_r(h, tree, probe,
-                [](void* item, void* data) {
-                    auto* q = static_cast<Query*>(data);
-                    const int i = *static_cast<int*>(item);
-                    if (q->found < 0 && GEOSPreparedContains_r(q->h, (*q->prepared)[static_cast<std::size_t>(i)], q->probe) == 1)
-                        q->found = i;
-                },
-                &query);
-            GEOSGeom_destroy_r(h, probe);
-            if (query.found < 0 && unplaced != nullptr)
-                ++*unplaced;
-            if (query.found >= 0) {
-                facesOf[c].push_back(query.found);
-                boundedBy[static_cast<std::size_t>(query.found)].insert(c);
+        for (std::size_t i = 0; i + 1 < p.size(); ++i)
+            owner.emplace(Segment(p[i].getX(), p[i].getY(), p[i + 1].getX(), p[i + 1].getY()), c);
+    }
+    auto onFrame = [&f](double x0, double y0, double x1, double y1) {
+        return (x0 == x1 && (x0 == f.getMinX() || x0 == f.getMaxX()))
+            || (y0 == y1 && (y0 == f.getMinY() || y0 == f.getMaxY()));
+    };
+    std::vector<std::set<std::size_t>> boundedBy(static_cast<std::size_t>(count));
+    std::vector<std::vector<int>> facesOf(sheet.lines.size());
+    for (int i = 0; i < count; ++i) {
+        const GEOSGeometry* face = GEOSGetGeometryN_r(h, faces, i);
+        std::vector<const GEOSGeometry*> rings{GEOSGetExteriorRing_r(h, face)};
+        for (int r = 0; r < GEOSGetNumInteriorRings_r(h, face); ++r)
+            rings.push_back(GEOSGetInteriorRingN_r(h, face, r));
+        std::set<std::size_t>& bounding = boundedBy[static_cast<std::size_t>(i)];
+        for (const GEOSGeometry* ring : rings) {
+            const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(h, ring);
+            unsigned size = 0;
+            GEOSCoordSeq_getSize_r(h, s, &size);
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            for (unsigned k = 0; k < size; ++k) {
+                GEOSCoordSeq_getXY_r(h, s, k, &x1, &y1);
+                if (k > 0) {
+                    auto found = owner.find(Segment(x0, y0, x1, y1));
+                    if (found != owner.end()) {
+                        if (bounding.insert(found->second).second)
+                            facesOf[found->second].push_back(i);
+                    } else if (unmatched != nullptr && !onFrame(x0, y0, x1, y1)) {
+                        ++*unmatched;
+                    }
+                }
+                x0 = x1, y0 = y1;
             }
         }
     }
@@ -167,9 +193,6 @@ std::vector<std::set<std::size_t>> geosNeighbors(const Sheet& sheet, std::size_t
             }
         }
     }
-    GEOSSTRtree_destroy_r(h, tree);
-    for (const GEOSPreparedGeometry* p : prepared)
-        GEOSPreparedGeom_destroy_r(h, p);
     GEOSGeom_destroy_r(h, faces);
     GEOSGeom_destroy_r(h, noded);
     GEOSGeom_destroy_r(h, linework);
@@ -209,7 +232,7 @@ Sheet* sheet(int tiles)
         auto made = std::make_unique<Sheet>();
         if (makeLayer(dir + "/" + name + "_drawn.shp", dir + "/" + name + ".shp", *made)) {
             std::size_t faces = 0;
-            const auto expected = geosNeighbors(*made, &faces, &made->unplaced);
+            const auto expected = geosNeighbors(*made, &faces, &made->unmatched);
             auto group = loadedGroup(*made);
             const std::vector<int> ids = group->getContourIDs();
             made->same = ids.size() == made->lines.size();
@@ -240,7 +263,7 @@ void report(benchmark::State& state, const Sheet& s)
     state.counters["vertices"] = static_cast<double>(s.vertices);
     state.counters["same"] = s.same ? 1 : 0;
     state.counters["mismatches"] = static_cast<double>(s.mismatches);
-    state.counters["unplaced"] = static_cast<double>(s.unplaced);
+    state.counters["unmatched"] = static_cast<double>(s.unmatched);
     if (!s.firstMismatch.empty())
         state.SetLabel(s.firstMismatch);
 }

@@ -8,6 +8,7 @@
 // with the same arithmetic, since every edge an answer depends on straddles
 // the point's y and so lies in its band.
 
+#include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/locate/PreparedGeometryContain.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
@@ -22,6 +23,47 @@
 
 namespace Vel {
 namespace IsolineKernel {
+
+// True when p lies exactly on the edge a-b: inside the edge's box and on its
+// line by the exact orientation test.
+inline bool onEdge(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& p)
+{
+    const double x = p.getX(), y = p.getY();
+    if (x < std::min(a.getX(), b.getX()) || x > std::max(a.getX(), b.getX()) || y < std::min(a.getY(), b.getY())
+        || y > std::max(a.getY(), b.getY()))
+        return false;
+    return Algorithm::CGAlgorithms::orientationIndex(a, b, p) == 0;
+}
+
+// True when p lies exactly on an edge of the line, over every edge.
+inline bool onLine(const Geometries::LineString& line, const Geometries::Point& p)
+{
+    const std::uint64_t n = line.getPointsCount();
+    for (std::uint64_t i = 0; i + 1 < n; ++i) {
+        if (onEdge(line.getPoint(i), line.getPoint(i + 1), p))
+            return true;
+    }
+    return false;
+}
+
+// The vertex of a closed contour that tells on which side of another
+// contour it lies: the first vertex that is not on the other contour
+// (touches(p) is true on it), or the first vertex when every one is.
+// Contours do not cross, so any vertex off the other contour answers for
+// the whole ring, while one on it gets the inside or outside that the
+// crossing rule happens to give a boundary point: contours of one level
+// may touch, and a ring drawn from the point where it touches its
+// neighbour would land on the wrong side of it.
+template <typename Touches>
+const Geometries::Point& sideProbe(const Geometries::LineString& ring, Touches touches)
+{
+    const std::uint64_t n = ring.getPointsCount();
+    for (std::uint64_t i = 0; i + 1 < n; ++i) {
+        if (!touches(ring.getPoint(i)))
+            return ring.getPoint(i);
+    }
+    return ring.getStart();
+}
 
 class BandedRing {
 public:
@@ -125,6 +167,18 @@ public:
                 ++crossings;
         });
         return vertex || crossings % 2 != 0;
+    }
+
+    // True when p lies exactly on an edge of the ring; reads p's band only,
+    // which holds every edge whose height range holds p's.
+    bool touches(const Geometries::Point& p) const
+    {
+        if (!inEnvelope(p))
+            return false;
+        bool hit = false;
+        forBand(p.getY(),
+                [&](const Geometries::Point& a, const Geometries::Point& b) { hit = hit || onEdge(a, b, p); });
+        return hit;
     }
 
 private:

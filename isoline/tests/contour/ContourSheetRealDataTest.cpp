@@ -5,9 +5,12 @@
 
 #include "support/ContourSheet.h"
 
-#if defined(VEL_TEST_CONTOUR_SHEET) && defined(VEL_TEST_HAVE_GEOS) && defined(VEL_SHAPESTORE_PATH)
+#if defined(VEL_TEST_HAVE_GEOS)
 #include <geos_c.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <set>
 
 namespace VelIsolineTests {
@@ -54,7 +57,6 @@ public:
             GEOSCoordSeq_setXY_r(m_handle, sequence, static_cast<unsigned>(i), ring[i].getX(), ring[i].getY());
         return GEOSGeom_createPolygon_r(m_handle, GEOSGeom_createLinearRing_r(m_handle, sequence), nullptr, 0);
     }
-    GEOSGeometry* point(double x, double y) const { return GEOSGeom_createPointFromXY_r(m_handle, x, y); }
 
 private:
     GEOSContextHandle_t m_handle;
@@ -63,10 +65,11 @@ private:
 };
 
 // For every contour (by input position), the positions of the contours
-// that bound a face it bounds: the faces of the contours and the frame
-// sides polygonized by GEOS, each contour's two faces found just left and
-// right of the middle of its longest segment (1e-5 m off it: the drawn
-// contours hold slivers a few 1e-4 m wide along the frame).
+// that bound a face it bounds: the contours and the frame sides noded and
+// polygonized by GEOS, each face bounded by the contours whose segments its
+// rings run along. The faces' own edges say which contours bound them even
+// where two contours run closer than any offset a point probe beside a
+// contour could take.
 std::vector<std::set<std::size_t>> faceNeighbors(Geos& geos, const ContourSheet& sheet)
 {
     GEOSContextHandle_t h = geos.handle();
@@ -82,43 +85,56 @@ std::vector<std::set<std::size_t>> faceNeighbors(Geos& geos, const ContourSheet&
     const GEOSGeometry* parts[1] = {noded};
     GEOSGeometry* faces = geos.keep(GEOSPolygonize_r(h, parts, 1));
     const int faceCount = GEOSGetNumGeometries_r(h, faces);
-    std::vector<const GEOSPreparedGeometry*> prepared;
-    for (int i = 0; i < faceCount; ++i)
-        prepared.push_back(geos.prepare(GEOSGetGeometryN_r(h, faces, i)));
 
-    auto faceAt = [&](double x, double y) {
-        GEOSGeometry* probe = geos.point(x, y);
-        int found = -1;
-        for (int i = 0; i < faceCount && found < 0; ++i) {
-            if (GEOSPreparedContains_r(h, prepared[static_cast<std::size_t>(i)], probe) == 1)
-                found = i;
-        }
-        GEOSGeom_destroy_r(h, probe);
-        return found;
+    // Each segment by its two ends in a fixed order.
+    using Segment = std::array<double, 4>;
+    auto segment = [](double x0, double y0, double x1, double y1) {
+        return x1 < x0 || (x1 == x0 && y1 < y0) ? Segment{x1, y1, x0, y0} : Segment{x0, y0, x1, y1};
     };
-    std::vector<std::vector<int>> facesOf(sheet.contours.size());
-    std::vector<std::set<std::size_t>> boundedBy(static_cast<std::size_t>(faceCount));
+    std::map<Segment, std::size_t> owner;
     for (std::size_t c = 0; c < sheet.contours.size(); ++c) {
         const Points& p = sheet.contours[c].points;
-        std::size_t k = 0;
-        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-            if (Point::Distance(p[i], p[i + 1], false) > Point::Distance(p[k], p[k + 1], false))
-                k = i;
-        }
-        const double mx = (p[k].getX() + p[k + 1].getX()) / 2, my = (p[k].getY() + p[k + 1].getY()) / 2;
-        const double dx = p[k + 1].getX() - p[k].getX(), dy = p[k + 1].getY() - p[k].getY();
-        const double scale = 1e-5 / std::hypot(dx, dy);
-        for (int side : {1, -1}) {
-            const int face = faceAt(mx - side * dy * scale, my + side * dx * scale);
-            EXPECT_GE(face, 0) << "no face beside contour " << c;
-            if (face >= 0) {
-                facesOf[c].push_back(face);
-                boundedBy[static_cast<std::size_t>(face)].insert(c);
+        for (std::size_t i = 0; i + 1 < p.size(); ++i)
+            owner.emplace(segment(p[i].getX(), p[i].getY(), p[i + 1].getX(), p[i + 1].getY()), c);
+    }
+    auto onFrame = [&f](const Segment& s) {
+        return (s[0] == s[2] && (s[0] == f.getMinX() || s[0] == f.getMaxX()))
+            || (s[1] == s[3] && (s[1] == f.getMinY() || s[1] == f.getMaxY()));
+    };
+    std::vector<std::set<int>> facesOf(sheet.contours.size());
+    std::size_t strayEdges = 0;
+    std::vector<std::set<std::size_t>> boundedBy(static_cast<std::size_t>(faceCount));
+    for (int i = 0; i < faceCount; ++i) {
+        const GEOSGeometry* face = GEOSGetGeometryN_r(h, faces, i);
+        std::vector<const GEOSGeometry*> rings{GEOSGetExteriorRing_r(h, face)};
+        for (int r = 0; r < GEOSGetNumInteriorRings_r(h, face); ++r)
+            rings.push_back(GEOSGetInteriorRingN_r(h, face, r));
+        for (const GEOSGeometry* ring : rings) {
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, ring);
+            unsigned size = 0;
+            GEOSCoordSeq_getSize_r(h, sequence, &size);
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            for (unsigned k = 0; k < size; ++k, x0 = x1, y0 = y1) {
+                GEOSCoordSeq_getXY_r(h, sequence, k, &x1, &y1);
+                if (k == 0)
+                    continue;
+                const Segment s = segment(x0, y0, x1, y1);
+                auto found = owner.find(s);
+                if (found == owner.end() && !onFrame(s))
+                    ++strayEdges;
+                if (found != owner.end()) {
+                    facesOf[found->second].insert(i);
+                    boundedBy[static_cast<std::size_t>(i)].insert(found->second);
+                }
             }
         }
     }
+    // The contours neither cross nor touch: every face edge off the frame is
+    // a whole contour segment, and every contour lies between two faces.
+    EXPECT_EQ(strayEdges, 0u);
     std::vector<std::set<std::size_t>> neighbors(sheet.contours.size());
     for (std::size_t c = 0; c < sheet.contours.size(); ++c) {
+        EXPECT_EQ(facesOf[c].size(), 2u) << "faces beside contour " << c;
         for (int face : facesOf[c]) {
             for (std::size_t other : boundedBy[static_cast<std::size_t>(face)]) {
                 if (other != c)
@@ -130,6 +146,62 @@ std::vector<std::set<std::size_t>> faceNeighbors(Geos& geos, const ContourSheet&
 }
 
 class ContourSheetRealDataTest : public ContourLayerTest {};
+
+// Two contours of one level that run 1e-5 m apart along a whole segment, as
+// gdal_contour draws them where the grid holds the level itself (the 10 m
+// contours of srtm1 hold such a pair): a cap A at the lower-left corner with
+// a ring C in it, a ring R whose longest edge runs 9.6e-6 m beside A's
+// segment P-Q, and a cap B around both. The ring lies outside A's cap or,
+// built from the other side of P-Q, inside it; the tree places it by its
+// true side, and the GEOS faces give the same neighbours. (A point 1e-5 m
+// beside R's longest edge lies across A: reading neighbours from such
+// probes put R into A's cap.)
+TEST_F(ContourSheetRealDataTest, RingAlongAnotherContoursSegment)
+{
+    const Point p(195.74598192575, 100.864699645), q(121.97307003909, 174.6376115317);
+    const Points capA{{200, 0}, p, q, {0, 200}};
+    const Points capB{{290, 0}, {290, 290}, {0, 290}};
+    const Points ringC{{20, 20}, {40, 20}, {40, 40}, {20, 40}, {20, 20}};
+    // Beyond P-Q (the corner lies on its left): R's first vertex and the end
+    // of its edge beside P-Q lie 9.6e-6 m to the right.
+    const Points outside{{195.7459880735, 100.8647070229}, {252.49438656148, 174.6376176793},
+                         {223.41083233638, 248.4105357146}, {195.7459880735, 276.075379977},
+                         {185.68604470516, 248.4105357146}, {121.97307741639, 174.6376176793},
+                         {195.7459880735, 100.8647070229}};
+    // The same distance to the left, with its third vertex in the cap.
+    const Points inside{{195.745975778, 100.8646922671}, {121.97306266179, 174.6376053841}, {123.5, 102.4},
+                        {195.745975778, 100.8646922671}};
+    const Geometries::Envelope frame(0, 0, 300, 300);
+    enum { A, B, C, R };
+    struct Case {
+        const char* name;
+        const Points& ring;
+        std::vector<std::set<std::size_t>> neighbors;
+    };
+    const std::vector<Case> cases{
+        {"ring outside the cap", outside, {{B, C, R}, {A, R}, {A}, {A, B}}},
+        {"ring inside the cap", inside, {{B, C, R}, {A}, {A, R}, {A, C}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContourSheet sheet;
+        sheet.frame = frame;
+        sheet.contours = {{capA, 380}, {capB, 390}, {ringC, 370}, {c.ring, 380}};
+        Geos geos;
+        EXPECT_EQ(faceNeighbors(geos, sheet), c.neighbors);
+
+        ContourGroup& g = group(sheet.contours, frame, 10.0);
+        const std::vector<int>& ids = m_lastLayer.ids;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            std::set<std::size_t> found;
+            for (int id : g.getNeighborContour(ids[k], ContourGroup::kAllNeighbors))
+                found.insert(static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()));
+            EXPECT_EQ(found, c.neighbors[k]) << k;
+        }
+    }
+}
+
+#if defined(VEL_TEST_CONTOUR_SHEET) && defined(VEL_SHAPESTORE_PATH)
 
 TEST_F(ContourSheetRealDataTest, TreesMatchGeosOnRealAndIntegerElevations)
 {
@@ -209,6 +281,8 @@ TEST_F(ContourSheetRealDataTest, TreesMatchGeosOnRealAndIntegerElevations)
         EXPECT_EQ(mismatches, 0u);
     }
 }
+
+#endif
 
 } // namespace
 } // namespace VelIsolineTests

@@ -83,6 +83,60 @@ TEST_F(NeighborTreeBuildTest, TreeShapes)
     }
 }
 
+// Contours of one level touch where the grid holds the level. A closed ring
+// whose first vertex lies on a neighbour goes to the side its other vertices
+// lie on, however the crossing rule takes a point on the neighbour: the
+// neighbour is a U, as a closed ring or as a cap on the bottom edge (a cap
+// at the top keeps it from being a lone open contour), with few vertices or
+// with enough to be tested over its banded edges.
+TEST_F(NeighborTreeBuildTest, RingTouchingItsNeighbourAtItsFirstVertex)
+{
+    const Points u{{0.5, 0.5}, {4.5, 0.5}, {4.5, 4.5}, {3.5, 4.5}, {3.5, 1.5}, {1.5, 1.5}, {1.5, 4.5}, {0.5, 4.5}, {0.5, 0.5}};
+    const Points cap{{0.5, 0}, {0.5, 4.5}, {1.5, 4.5}, {1.5, 1.5}, {3.5, 1.5}, {3.5, 4.5}, {4.5, 4.5}, {4.5, 0}};
+    const Points topCap{{7, 5}, {8, 4}, {9, 5}};
+    // Each edge cut into 80 pieces: on the U's edges x or y stays exact.
+    auto dense = [](const Points& line) {
+        Points result{line.front()};
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            for (int k = 1; k <= 80; ++k)
+                result.push_back({line[i].getX() + (line[i + 1].getX() - line[i].getX()) * k / 80,
+                                  line[i].getY() + (line[i + 1].getY() - line[i].getY()) * k / 80});
+            result.back() = line[i + 1];
+        }
+        return result;
+    };
+    struct Ring {
+        const char* name;
+        Points points;
+        bool inside;
+    };
+    const std::vector<Ring> rings{
+        {"in the notch, from its right wall", {{3.5, 3}, {2.5, 2}, {1.8, 3}, {2.5, 4}, {3.5, 3}}, false},
+        {"in the notch, from its left wall", {{1.5, 3}, {2.5, 2}, {3.2, 3}, {2.5, 4}, {1.5, 3}}, false},
+        {"in the notch, from its floor", {{2.5, 1.5}, {3.2, 2.5}, {2.5, 3.5}, {1.8, 2.5}, {2.5, 1.5}}, false},
+        {"in the notch, from its corner", {{3.5, 1.5}, {3.2, 2.5}, {2.5, 3.5}, {1.8, 2.5}, {3.5, 1.5}}, false},
+        {"in the right arm, from the notch", {{3.5, 3}, {4, 2.5}, {4.3, 3}, {4, 3.5}, {3.5, 3}}, true},
+        {"in the left arm, from the notch", {{1.5, 3}, {1, 3.5}, {0.7, 3}, {1, 2.5}, {1.5, 3}}, true},
+    };
+    for (const bool open : {false, true}) {
+        for (const bool banded : {false, true}) {
+            const Points& shape = open ? cap : u;
+            const Points neighbour = banded ? dense(shape) : shape;
+            ASSERT_GE(neighbour.size(), banded ? 512u : 0u);
+            for (const Ring& ring : rings) {
+                SCOPED_TRACE(std::string(ring.name) + (open ? ", cap" : ", closed") + (banded ? ", banded" : ""));
+                ContourGroup& g = group({{neighbour, 1.0}, {ring.points, 1.0}, {topCap, 1.0}}, kFrame);
+                g.buildNeighborTree();
+                const NeighborNode* around = g.getContourNode(m_lastLayer.ids[0]);
+                const NeighborNode* node = g.getContourNode(m_lastLayer.ids[1]);
+                ASSERT_NE(around, nullptr);
+                ASSERT_NE(node, nullptr);
+                EXPECT_EQ(node->getParent(), ring.inside ? around : around->getParent());
+            }
+        }
+    }
+}
+
 TEST_F(NeighborTreeBuildTest, LoneOpenContourGetsOneNode)
 {
     ContourGroup& g = group({{{{0, 2}, {10, 3}}, 5}}, kFrame);

@@ -178,7 +178,8 @@ private:
     void resetIntersectNodesFlag();
     std::size_t flaggedCount() const;
     NeighborNode* newNode(ContourLine* record);
-    bool containsPoint(const Geometries::Polygon& polygon, const Geometries::Point& point);
+    // Whether the polygon holds the closed line, which does not cross it.
+    bool containsRing(const Geometries::Polygon& polygon, const Geometries::LineString& line);
     NeighborNode* searchLocation(const Geometries::LineString& ring, NeighborNode* start);
     const Geometries::Polygon* cachedPolygon(const ContourLine* record);
     const Geometries::Envelope& cachedEnvelope(const ContourLine* record);

@@ -105,12 +105,15 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
     // A wide ring is asked by every ring inside its box: over its banded
     // edges each test reads one band, not every vertex.
     BandedRings banded;
-    auto contains = [&banded](const Candidate& container, const Geometries::Point& probe) {
+    // Tested at a vertex of the ring that does not lie on the container.
+    auto contains = [&banded](const Candidate& container, const Geometries::LineString& line) {
         const Geometries::LinearRing* ring = container.polygon->getExteriorRing();
         if (ring != nullptr && ring->getPointsCount() >= kBandedRingSize)
             if (const BandedRing* bands = banded.of(*container.polygon))
-                return bands->containsLikeRing(probe);
-        return container.polygon->containPoint(probe);
+                return bands->containsLikeRing(
+                    sideProbe(line, [bands](const Geometries::Point& p) { return bands->touches(p); }));
+        return container.polygon->containPoint(
+            sideProbe(line, [ring](const Geometries::Point& p) { return ring != nullptr && onLine(*ring, p); }));
     };
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         NeighborNode* node = newNode(candidates[k].record);
@@ -122,7 +125,7 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
         const Geometries::Envelope& e = candidates[k].envelope;
         const double lo[2] = {e.getMinX(), e.getMinY()};
         const double hi[2] = {e.getMaxX(), e.getMaxY()};
-        const Geometries::Point& probe = candidates[k].record->getLineString()->getStart();
+        const Geometries::LineString& line = *candidates[k].record->getLineString();
         std::size_t parent = candidates.size();
         hits.clear();
         tree.searchRect(lo, hi, hits);
@@ -132,7 +135,7 @@ std::unique_ptr<NeighborTree> ContourGroup::buildClosedContainTree()
         // search (the wider ancestors need no point test).
         std::sort(hits.begin(), hits.end());
         for (std::uint64_t hit : hits) {
-            if (hit <= k || !candidates[hit].envelope.contain(e) || !contains(candidates[hit], probe))
+            if (hit <= k || !candidates[hit].envelope.contain(e) || !contains(candidates[hit], line))
                 continue;
             parent = static_cast<std::size_t>(hit);
             break;

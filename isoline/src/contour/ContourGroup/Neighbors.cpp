@@ -248,15 +248,20 @@ std::unique_ptr<NeighborTree> ContourGroup::buildUnclosedNeighborTree()
     return std::make_unique<NeighborTree>(root);
 }
 
-bool ContourGroup::containsPoint(const Geometries::Polygon& polygon, const Geometries::Point& point)
+bool ContourGroup::containsRing(const Geometries::Polygon& polygon, const Geometries::LineString& line)
 {
     // Filing a ring's edges pays off only for long rings: a contour across
     // the map, asked once for each closed contour it passes. Those keep the
     // crossing arithmetic of a prepared polygon test, as they always had.
+    // Either way the test reads a vertex of the line off the ring.
     const Geometries::LinearRing* ring = polygon.getExteriorRing();
     if (ring == nullptr || ring->getPointsCount() < kIndexedRingSize)
-        return polygon.containPoint(point);
-    return m_bandedRings->containsLikePrepared(polygon, point);
+        return polygon.containPoint(
+            sideProbe(line, [ring](const Geometries::Point& p) { return ring != nullptr && onLine(*ring, p); }));
+    const BandedRing* bands = m_bandedRings->of(polygon);
+    return m_bandedRings->containsLikePrepared(polygon, sideProbe(line, [bands, ring](const Geometries::Point& p) {
+        return bands != nullptr ? bands->touches(p) : onLine(*ring, p);
+    }));
 }
 
 NeighborNode* ContourGroup::searchLocation(const Geometries::LineString& ring, NeighborNode* start)
@@ -264,7 +269,6 @@ NeighborNode* ContourGroup::searchLocation(const Geometries::LineString& ring, N
     if (start == nullptr || ring.isEmpty())
         return start;
     const Geometries::Envelope envelope = ring.getEnvelope();
-    const Geometries::Point& probe = ring.getStart();
     NeighborNode* node = start;
     // Each step goes one level down the tree, so the loop ends.
     for (;;) {
@@ -274,7 +278,7 @@ NeighborNode* ContourGroup::searchLocation(const Geometries::LineString& ring, N
             const Geometries::Polygon* polygon = child->getData() != nullptr ? cachedPolygon(child->getData()) : nullptr;
             if (polygon == nullptr || !cachedEnvelope(child->getData()).contain(envelope))
                 continue;
-            if (containsPoint(*polygon, probe))
+            if (containsRing(*polygon, ring))
                 next = child;
         }
         if (next == nullptr)
