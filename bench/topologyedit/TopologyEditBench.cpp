@@ -9,6 +9,8 @@
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeometryFactory.h>
 
+#include "../common/TopologyHash.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -84,6 +86,7 @@ double runEdits(benchmark::State& state, Modify modify)
         perEdit = seconds / kEdits * 1e6;
         state.PauseTiming();
         state.counters["faces"] = static_cast<double>(topology->getNetPolygonsSize());
+        state.counters["hash"] = BenchRoads::topologyHash(*topology);
         topology.reset();
         state.ResumeTiming();
     }
