@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
 
 #include "topology/TopologyTestSupport.h"
 
@@ -210,6 +211,87 @@ TEST(TopologyRemoval, ListEditScopeMatchesPlainRemovalStepByStep)
     }
     EXPECT_EQ(listsOf(scoped), listsOf(plain));
     EXPECT_EQ(listsOf(scoped).find("null"), std::string::npos);
+}
+
+// Insertions and modifications inside a scope work beside the emptied
+// slots of earlier removals without closing the lists: the new arcs split
+// the arcs they cross, split themselves where they cross themselves, lose
+// their duplicates and join at pseudo nodes exactly as outside a scope.
+// The lists are read only at the end, so every step meets the slots of the
+// steps before it; the records must match step by step as well.
+TEST(TopologyRemoval, ListEditScopeMatchesPlainInsertionAndModification)
+{
+    enum Kind { Remove, Insert, Modify };
+    struct Step {
+        Kind kind;
+        int id;  // the arc removed or modified; the id given to an inserted arc
+        std::vector<XY> path;
+        bool psudoNode;
+    };
+    const std::vector<Step> script = {
+        {Remove, 25, {}, false},                                      // the newest arc: a slot at the tail
+        {Insert, 100, {{0.5, 0.2}, {2.5, 0.2}}, false},               // crosses two sides
+        {Remove, 7, {}, true},                                        // merges two faces
+        {Modify, 10, {{1, 2}, {1.5, 2.1}, {2, 2}}, false},            // bent inside its faces
+        {Insert, 101, {{0.2, 2.2}, {0.8, 2.8}, {0.8, 2.2}, {0.2, 2.8}}, false},  // crosses itself
+        {Insert, 102, {{2, 3}, {3, 3}}, false},                       // a duplicate of a side
+        {Remove, 0, {}, true},
+        {Insert, 103, {{1.5, 0.5}, {1.5, 3.5}}, true},                // crosses three sides, leaves the grid
+        {Modify, 100, {{0.5, 0.3}, {2.5, 0.3}}, true},                // a piece of an inserted arc
+    };
+    Topology plain;
+    Topology scoped;
+    buildGrid(plain);
+    buildGrid(scoped);
+    const Topology::ListEditScope scope(&scoped);
+    auto firstWithId = [](Topology& topology, int id) {
+        TopoArc* found = nullptr;
+        for (TopoArc* arc : topology.getTopoArcs())
+            if (arc->getID() == id && (found == nullptr || arc->getSerial() < found->getSerial()))
+                found = arc;
+        return found;
+    };
+    auto apply = [&firstWithId](Topology& topology, const Step& step, bool readFirst) {
+        // Finding the arc reads the list; the scoped topology is searched
+        // through its index instead, which leaves its slots in place.
+        TopoArc* arc = nullptr;
+        if (step.kind != Insert) {
+            if (readFirst) {
+                arc = firstWithId(topology, step.id);
+            } else {
+                for (TopoArc* near : topology.searchTopoArcs(Envelope(-10, -10, 10, 10)))
+                    if (near->getID() == step.id && (arc == nullptr || near->getSerial() < arc->getSerial()))
+                        arc = near;
+            }
+        }
+        TopoUpdateInfo info;
+        if (step.kind == Remove) {
+            info = topology.updateRemoveArc(arc, step.psudoNode);
+        } else {
+            Vel::Geometries::LineString* path = Vel::Geometries::GeometryFactory::createLineString();
+            for (const XY& xy : step.path)
+                path->getPoints().push_back(Point(xy.first, xy.second));
+            if (step.kind == Modify) {
+                info = topology.updateModifyArc(arc, path, true, step.psudoNode);
+            } else {
+                TopoArc* made = TopoArc::createArc(path, true);
+                made->setID(step.id);
+                info = topology.updateInsertArc(made, step.psudoNode);
+            }
+        }
+        const std::string record = std::to_string(info.removedArcs->size()) + " " +
+            std::to_string(info.addedArcs->size()) + " " + std::to_string(info.changedArcs->size()) + " " +
+            std::to_string(info.removedNetPolygons->size()) + " " + std::to_string(info.addedNetPolygons->size());
+        topology.updateArcPostProcess(info);
+        return record;
+    };
+    for (const Step& step : script) {
+        const std::string expected = apply(plain, step, true);
+        EXPECT_EQ(apply(scoped, step, false), expected) << "step on arc " << step.id;
+    }
+    EXPECT_EQ(listsOf(scoped), listsOf(plain));
+    EXPECT_EQ(listsOf(scoped).find("null"), std::string::npos);
+    EXPECT_EQ(scoped.getTopoArcsSize(), plain.getTopoArcsSize());
 }
 
 // A caller may reorder a list through its accessor inside a scope: the
