@@ -294,6 +294,67 @@ TEST(TopologyRemoval, ListEditScopeMatchesPlainInsertionAndModification)
     EXPECT_EQ(scoped.getTopoArcsSize(), plain.getTopoArcsSize());
 }
 
+// A batch removal outside any scope hands back closed lists in their old
+// order: a list reference the caller took before the batch shows neither
+// the removed entities nor an emptied slot, with or without the join of
+// pseudo nodes at the removed arcs' ends.
+TEST(TopologyRemoval, BatchRemovalOutsideAScopeLeavesClosedOrderedLists)
+{
+    for (const bool psudoNode : {false, true}) {
+        Topology topology;
+        // Ten isolated segments, then a chain of two arcs whose middle node
+        // becomes a pseudo node when the spur at it goes.
+        for (int i = 0; i < 10; ++i)
+            addLine(topology, {{double(3 * i), 0}, {double(3 * i + 1), 0}}, i);
+        addLine(topology, {{0, 10}, {5, 10}}, 11);
+        addLine(topology, {{5, 10}, {10, 10}}, 13);
+        addLine(topology, {{5, 10}, {5, 12}}, 12);
+        AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+        AlgorithmVectorT<TopoNode*>& nodes = topology.getTopoNodes();
+        AlgorithmVectorT<TopoArc*> doomed;
+        std::vector<int> expectedArcs;
+        std::vector<std::string> expectedNodes;
+        for (TopoArc* arc : arcs) {
+            if (arc->getID() % 2 == 0) {
+                doomed.push_back(arc);
+                continue;
+            }
+            expectedArcs.push_back(arc->getID());
+        }
+        for (const TopoNode* node : nodes) {
+            const double x = node->getPoint().getX();
+            const double y = node->getPoint().getY();
+            const bool odd = y == 0 && (int(x) % 6 == 3 || int(x) % 6 == 4);
+            const bool chain = y == 10 && (x != 5 || !psudoNode);
+            if (odd || chain)
+                expectedNodes.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+        TopoUpdateInfo info = topology.updateDeleteArc(doomed, psudoNode);
+        std::vector<int> arcIds;
+        for (const TopoArc* arc : arcs) {
+            ASSERT_NE(arc, nullptr);
+            arcIds.push_back(arc->getID());
+        }
+        std::vector<std::string> nodePoints;
+        for (const TopoNode* node : nodes) {
+            ASSERT_NE(node, nullptr);
+            nodePoints.push_back(std::to_string(node->getPoint().getX()) + "," +
+                                 std::to_string(node->getPoint().getY()));
+        }
+        if (psudoNode) {
+            // Arcs 11 and 13 join at (5, 10): one of them stays, in its place.
+            ASSERT_FALSE(arcIds.empty());
+            const int survivor = arcIds.back();
+            EXPECT_TRUE(survivor == 11 || survivor == 13);
+            expectedArcs.erase(std::find(expectedArcs.begin(), expectedArcs.end(), survivor == 11 ? 13 : 11));
+        }
+        EXPECT_EQ(arcIds, expectedArcs) << "pseudo-node join " << psudoNode;
+        EXPECT_EQ(nodePoints, expectedNodes) << "pseudo-node join " << psudoNode;
+        EXPECT_EQ(topology.getTopoArcsSize(), expectedArcs.size());
+        EXPECT_EQ(topology.getTopoNodesSize(), expectedNodes.size());
+    }
+}
+
 // A caller may reorder a list through its accessor inside a scope: the
 // slots the topology remembered are then stale, and the next removals must
 // still take out the right entities and keep the caller's order.
