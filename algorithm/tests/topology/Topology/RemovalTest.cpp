@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -352,6 +353,45 @@ TEST(TopologyRemoval, BatchRemovalOutsideAScopeLeavesClosedOrderedLists)
         EXPECT_EQ(nodePoints, expectedNodes) << "pseudo-node join " << psudoNode;
         EXPECT_EQ(topology.getTopoArcsSize(), expectedArcs.size());
         EXPECT_EQ(topology.getTopoNodesSize(), expectedNodes.size());
+    }
+}
+
+// Single removals outside a scope find each arc however far the removals
+// before it moved it from the slot it was given: from the front (every
+// later arc moves), from the back, every third arc, and after the caller
+// reversed the list. Each leaves the other arcs in their order.
+TEST(TopologyRemoval, SingleRemovalsOutsideAScopeKeepTheOrder)
+{
+    const int kArcs = 600;
+    enum Order { FrontFirst, BackFirst, EveryThird, Reversed };
+    for (const Order order : {FrontFirst, BackFirst, EveryThird, Reversed}) {
+        Topology topology;
+        for (int i = 0; i < kArcs; ++i)
+            addLine(topology, {{double(3 * i), 0}, {double(3 * i + 1), 0}}, i);
+        AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+        if (order == Reversed)
+            std::reverse(arcs.begin(), arcs.end());
+        std::vector<TopoArc*> doomed;
+        for (TopoArc* arc : arcs)
+            if (order != EveryThird || arc->getID() % 3 == 0)
+                doomed.push_back(arc);
+        if (order == BackFirst)
+            std::reverse(doomed.begin(), doomed.end());
+        // Half of them go, so that the arcs left show whether any other
+        // arc went in their place.
+        doomed.resize(doomed.size() / 2);
+        const std::unordered_set<const TopoArc*> gone(doomed.begin(), doomed.end());
+        std::vector<int> expected;
+        for (const TopoArc* arc : arcs)
+            if (gone.count(arc) == 0)
+                expected.push_back(arc->getID());
+        for (TopoArc* arc : doomed)
+            ASSERT_TRUE(topology.remove_delete_Arc(arc, true, true)) << "order " << order;
+        std::vector<int> left;
+        for (const TopoArc* arc : topology.getTopoArcs())
+            left.push_back(arc->getID());
+        EXPECT_EQ(left, expected) << "order " << order;
+        EXPECT_EQ(topology.getTopoNodesSize(), 2 * expected.size()) << "order " << order;
     }
 }
 
