@@ -30,6 +30,7 @@
 #include <Geometries/PointID.h>
 
 #include "../common/RoadTopology.h"
+#include "../common/TopologyHash.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -120,6 +121,7 @@ void runRoadNet(benchmark::State& state, const std::vector<Path>& lines)
 {
     std::size_t before = 0;
     std::size_t after = 0;
+    double hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TopologyPtr topology = buildTopology(lines, false);
@@ -131,12 +133,14 @@ void runRoadNet(benchmark::State& state, const std::vector<Path>& lines)
         simplifier.dealRoadNetSelection();
         state.PauseTiming();
         after = liveArcs(*topology);
+        hash = BenchRoads::topologyHash(*topology);
         simplifier.clear();
         topology.reset();
         state.ResumeTiming();
     }
     state.counters["arcsBefore"] = static_cast<double>(before);
     state.counters["arcsAfter"] = static_cast<double>(after);
+    state.counters["hash"] = hash;
 }
 
 void BM_BuildGrid(benchmark::State& state)
@@ -180,6 +184,7 @@ void BM_NetArcDeleteGrid(benchmark::State& state)
     const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), false, 1);
     std::size_t before = 0;
     std::size_t after = 0;
+    double hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TopologyPtr topology = buildTopology(lines, true);
@@ -193,11 +198,13 @@ void BM_NetArcDeleteGrid(benchmark::State& state)
         after = 0;
         for (const auto* face : topology->getNetPolygons())
             after += face != nullptr;
+        hash = BenchRoads::topologyHash(*topology);
         topology.reset();
         state.ResumeTiming();
     }
     state.counters["facesBefore"] = static_cast<double>(before);
     state.counters["facesAfter"] = static_cast<double>(after);
+    state.counters["hash"] = hash;
 }
 BENCHMARK(BM_NetArcDeleteGrid)->Arg(50)->Arg(100)->Arg(200)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -23,6 +23,7 @@
 #include <Geometries/LineString.h>
 
 #include "../common/RoadTopology.h"
+#include "../common/TopologyHash.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -105,6 +106,7 @@ void runThinning(benchmark::State& state, const std::vector<Path>& lines, void (
 {
     std::size_t before = 0;
     std::size_t after = 0;
+    double hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TopologyPtr topology = buildTopology(lines);
@@ -113,11 +115,13 @@ void runThinning(benchmark::State& state, const std::vector<Path>& lines, void (
         thin(*topology);
         state.PauseTiming();
         after = liveArcs(*topology);
+        hash = BenchRoads::topologyHash(*topology);
         topology.reset();
         state.ResumeTiming();
     }
     state.counters["arcsBefore"] = static_cast<double>(before);
     state.counters["arcsAfter"] = static_cast<double>(after);
+    state.counters["hash"] = hash;
 }
 
 void BM_BuildGrid(benchmark::State& state) { runBuild(state, streetGrid(static_cast<int>(state.range(0)), true)); }

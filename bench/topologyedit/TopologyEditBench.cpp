@@ -9,6 +9,8 @@
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeometryFactory.h>
 
+#include "../common/TopologyHash.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,7 +50,7 @@ std::unique_ptr<Topology> buildGrid(int n)
 // Runs kEdits single-arc modifications through `modify` and returns the
 // time per edit in microseconds.
 template <class Modify>
-double runEdits(benchmark::State& state, Modify modify)
+double runEdits(benchmark::State& state, Modify modify, bool scoped = true)
 {
     const int n = static_cast<int>(state.range(0));
     double perEdit = 0;
@@ -59,8 +61,9 @@ double runEdits(benchmark::State& state, Modify modify)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         {
-            // A long run of small edits: the topology keeps its lists open.
-            const Topology::ListEditScope scope(topology.get());
+            // A long run of small edits: the topology keeps its lists open
+            // (unless the run is timed as single edits outside any scope).
+            const Topology::ListEditScope scope(scoped ? topology.get() : nullptr);
             for (int k = 0; k < kEdits; ++k) {
                 seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
                 // An arc by its position in the grid: the cell side at (i, j).
@@ -84,6 +87,7 @@ double runEdits(benchmark::State& state, Modify modify)
         perEdit = seconds / kEdits * 1e6;
         state.PauseTiming();
         state.counters["faces"] = static_cast<double>(topology->getNetPolygonsSize());
+        state.counters["hash"] = BenchRoads::topologyHash(*topology);
         topology.reset();
         state.ResumeTiming();
     }
@@ -110,9 +114,21 @@ void BM_TopologyModifyOneArc(benchmark::State& state)
         topology.updateArcPostProcess(info);
     });
 }
+// The same edits with no scope open: each edit closes the lists itself.
+void BM_TopologyModifyOneArcNoScope(benchmark::State& state)
+{
+    state.counters["per_edit_us"] = runEdits(
+        state,
+        [](Topology& topology, TopoArc* arc, Vel::Geometries::LineString* line) {
+            Vel::Algorithm::TopoUpdateInfo info = topology.updateModifyArc(arc, line, true, false);
+            topology.updateArcPostProcess(info);
+        },
+        false);
+}
 // 10k, 40k and 100k faces.
 BENCHMARK(BM_ModifyOneArc)->Arg(100)->Arg(200)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TopologyModifyOneArc)->Arg(100)->Arg(200)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TopologyModifyOneArcNoScope)->Arg(100)->Arg(200)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

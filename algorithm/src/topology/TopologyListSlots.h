@@ -75,14 +75,30 @@ bool Topology::takeOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, con
         return false;
     std::size_t slot = item->m_listSlot;
     if (slot >= list.size() || list[slot] != item) {
-        const auto found = std::find(list.begin(), list.end(), item);
-        if (found == list.end())
-            return false;
-        slot = static_cast<std::size_t>(found - list.begin());
-        // Stale hints: renumber once so that the rest of the scope finds
-        // its entities directly.
-        if (m_listEditDepth > 0)
+        // Outside a scope a removal moves the rest of the list up by one
+        // slot, so an entity stands at most as many slots before its hint as
+        // entities before it have left since the list was numbered: the few
+        // slots below the hint are looked at first.
+        const std::size_t kNear = 256;
+        const std::size_t top = std::min(slot, list.size());
+        std::size_t near = top;
+        for (std::size_t i = top; i > 0 && top - i < kNear; --i) {
+            if (list[i - 1] == item) {
+                near = i - 1;
+                break;
+            }
+        }
+        if (near != top) {
+            slot = near;
+        } else {
+            const auto found = std::find(list.begin(), list.end(), item);
+            if (found == list.end())
+                return false;
+            slot = static_cast<std::size_t>(found - list.begin());
+            // Stale hints: renumber once so that the next removals find
+            // their entities directly, or within the few slots below.
             numberSlots(list);
+        }
     }
     if (m_listEditDepth > 0) {
         list[slot] = nullptr;

@@ -81,7 +81,9 @@ TopoUpdateInfo Topology::updateInsertArc(TopoArc* arc, bool psudoNode)
 
 TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
 {
-    const ListEditPause pause(*this);
+    // No pause here: inside a ListEditScope an insertion keeps the lists'
+    // empty slots, so one edit costs what its neighbourhood costs. The steps
+    // below that read whole lists close them up themselves.
     TopoUpdateInfo info;
     if (arcs.empty())
         return info;
@@ -122,6 +124,7 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
             : psudoNode                          ? kStepsArcCleanup | kStepSimpleNodes
                                                  : kStepsPlanarArcs | kStepSimpleNodes;
         dealNodeArcTopology(steps);
+        closeUpLists();
         *info.addedArcs = m_arcs;
         *info.addedNetPolygons = m_netPolygons;
         return info;
@@ -345,7 +348,6 @@ TopoUpdateInfo Topology::updateModifyArc(TopoArc* arc, LineString* line, bool ta
 TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const GeoVectorT<LineString*>& lines,
                                          bool takeOver, bool psudoNode, double rebuildRatio)
 {
-    const ListEditPause pause(*this);
     if (arcs.empty() || arcs.size() != lines.size())
         return TopoUpdateInfo();
     AlgorithmVectorT<TopoArc*> old;
@@ -384,7 +386,6 @@ TopoUpdateInfo Topology::updateAddArc(TopoArc* arc, bool psudoNode)
 
 TopoUpdateInfo Topology::updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
 {
-    const ListEditPause pause(*this);
     TopoUpdateInfo info = updateInsertArc(arcs, psudoNode, rebuildRatio);
     updateArcPostProcess(info);
     return info;
@@ -393,7 +394,6 @@ TopoUpdateInfo Topology::updateAddArc(AlgorithmVectorT<TopoArc*>& arcs, bool psu
 TopoUpdateInfo Topology::updateReplaceArc(AlgorithmVectorT<TopoArc*>& arcs, const GeoVectorT<LineString*>& lines,
                                           bool takeOver, bool psudoNode, double rebuildRatio)
 {
-    const ListEditPause pause(*this);
     TopoUpdateInfo info = updateModifyArc(arcs, lines, takeOver, psudoNode, rebuildRatio);
     updateArcPostProcess(info);
     return info;

@@ -164,7 +164,7 @@ void Topology::dealRedundancyVertex()
 
 void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
 {
-    const ListEditPause pause(*this);
+    // Vertices only: the lists are not read, and an empty slot is skipped.
     const double squaredTolerance = m_parameters.redundancyVertexTolerance * m_parameters.redundancyVertexTolerance;
     std::vector<char> marked;
     GeoVectorT<Point> kept;
@@ -199,11 +199,18 @@ void Topology::dealNodeFitting()
 void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs,
                                double tolerance, bool deleteArcs)
 {
-    const ListEditPause pause(*this);
-    if (tolerance == 0.0 || m_arcs.empty())
+    if (tolerance == 0.0 || getTopoArcsSize() == 0)
         return;
+    const bool whole = nodes.size() == getTopoNodesSize();
+    // A pass over as many nodes as the topology holds reads the whole
+    // lists: it runs on closed-up lists, as outside a ListEditScope. A pass
+    // round a few nodes keeps the scope's empty slots.
+    if (whole && m_listEditDepth > 0) {
+        const ListEditPause pause(*this);
+        dealNodeFitting(nodes, arcs, tolerance, deleteArcs);
+        return;
+    }
     writeLog("dealNodeFitting() begin:\n");
-    const bool whole = nodes.size() == m_nodes.size();
     auto spokesOfNodes = [&nodes](const TopoSerialSet<TopoNode>* skip) {
         TopoSerialSet<TopoArc> spokes;
         for (TopoNode* node : nodes)
@@ -348,11 +355,16 @@ void Topology::dealDuplicateArcs()
 void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
                                  AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs, bool aggregate)
 {
-    const ListEditPause pause(*this);
+    const bool whole = arcs.size() == getTopoArcsSize();
+    // As for node fitting: only a pass over the whole list closes it up.
+    if ((whole || &arcs == &m_arcs) && m_listEditDepth > 0) {
+        const ListEditPause pause(*this);
+        dealDuplicateArcs(arcs, removedArcs, invalidArcs, deleteArcs, aggregate);
+        return;
+    }
     writeLog("dealDuplicateArcs() begin:\n");
     if (arcs.empty())
         return;
-    const bool whole = arcs.size() == m_arcs.size();
     sortByLayerAndId(arcs);
 
     // A pass that merged something may have made new duplicates by joining
@@ -383,7 +395,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
                                  TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
 {
     const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
-    const bool whole = arcs.size() == m_arcs.size();
+    const bool whole = arcs.size() == getTopoArcsSize();
     bool found = false;
     // Nothing below reads the arc index before the pseudo-node pass, so the
     // duplicates leave it after the loop: one by one when they are few, or,
@@ -440,6 +452,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
 
     AlgorithmVectorT<TopoNode*> nodes;
     if (whole) {
+        closeUpLists();
         nodes = m_nodes;
     } else {
         std::vector<TopoArc*> removed(arcsToDelete.begin(), arcsToDelete.end());

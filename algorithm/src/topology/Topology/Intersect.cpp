@@ -104,12 +104,18 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
                                        AlgorithmVectorT<TopoArc*>& replacedArcs,
                                        AlgorithmVectorT<TopoArc*>& invalidArcs, bool deleteArcs)
 {
-    const ListEditPause pause(*this);
+    const bool whole = arcs.size() == getTopoArcsSize();
+    // Only a pass over the whole list closes it up; a pass over a few arcs
+    // keeps a ListEditScope's empty slots.
+    if ((whole || &arcs == &m_arcs) && m_listEditDepth > 0) {
+        const ListEditPause pause(*this);
+        dealArcSelfIntersection(arcs, newArcs, replacedArcs, invalidArcs, deleteArcs);
+        return;
+    }
     // This step opens the log anew.
     writeLog("dealArcSelfIntersection() begin:\n", true);
     if (arcs.empty())
         return;
-    const bool whole = arcs.size() == m_arcs.size();
     const double tolerance = m_parameters.selfIntersectionTolerance != 0.0 ? m_parameters.selfIntersectionTolerance : m_parameters.fuzzyTolerance;
     IntersectionRun run(*this, (m_parameters.processType & kSwitchSelfNearMiss) ? tolerance : 0.0,
                         (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
@@ -183,8 +189,15 @@ void Topology::dealArcsIntersection()
 void Topology::dealArcsIntersection(const AlgorithmVectorT<TopoArc*>& arcs, TopoSerialSet<TopoArc>& removedArcs,
                                     AlgorithmVectorT<TopoArc*>& newArcs, bool partial, bool deleteArcs)
 {
-    const ListEditPause pause(*this);
-    if (arcs.size() < 2 && (m_arcs.empty() || !partial))
+    // A full run reads the whole arc and node lists: it runs on closed-up
+    // lists. A partial run finds its neighbours through the index and keeps
+    // a ListEditScope's empty slots.
+    if ((!partial || &arcs == &m_arcs) && m_listEditDepth > 0) {
+        const ListEditPause pause(*this);
+        dealArcsIntersection(arcs, removedArcs, newArcs, partial, deleteArcs);
+        return;
+    }
+    if (arcs.size() < 2 && (getTopoArcsSize() == 0 || !partial))
         return;
     writeLog("dealArcsIntersection() begin:\n");
     IntersectionRun run(*this, (m_parameters.processType & kSwitchArcsNearMiss) ? m_parameters.fuzzyTolerance : 0.0,
@@ -225,12 +238,14 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
         splitArcsOfRun(run, removedArcs, indexPieces);
 
     if (run.isPartial() && !deleteArcs) {
-        // The arcs made by the run are the tail of the list.
+        // The arcs made by the run are the tail of the list; inside a
+        // ListEditScope empty slots may lie among them.
         std::size_t first = m_arcs.size();
-        while (first > 0 && m_arcs[first - 1] != nullptr && m_arcs[first - 1]->getSerial() > firstNewSerial)
+        while (first > 0 && (m_arcs[first - 1] == nullptr || m_arcs[first - 1]->getSerial() > firstNewSerial))
             --first;
         for (std::size_t i = first; i < m_arcs.size(); ++i)
-            newArcs.push_back(m_arcs[i]);
+            if (m_arcs[i] != nullptr)
+                newArcs.push_back(m_arcs[i]);
     }
 
     if (!removedArcs.empty()) {

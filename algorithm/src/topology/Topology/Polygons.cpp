@@ -736,8 +736,21 @@ AlgorithmVectorT<NetPolygon*> Topology::getOuterNetPolygons(const TopoPolygon* p
     if (polygon == nullptr)
         return result;
     const Envelope& envelope = polygon->getEnvelope();
+    // An empty envelope overlaps nothing in the index.
+    if (!(envelope.getMinX() <= envelope.getMaxX()) || !(envelope.getMinY() <= envelope.getMaxY()))
+        return result;
+    // A face can hold the polygon only if its envelope holds the polygon's,
+    // and so the polygon's centre: the index is searched at that point. The
+    // search walks the tree in the same order whatever the window, so the
+    // candidates come in the order a search over the whole envelope gives
+    // them, without the faces that merely overlap it (every face of the
+    // topology, for the outer island of a large network).
+    const Envelope centre((envelope.getMinX() + envelope.getMaxX()) / 2.0,
+                          (envelope.getMinY() + envelope.getMaxY()) / 2.0,
+                          (envelope.getMinX() + envelope.getMaxX()) / 2.0,
+                          (envelope.getMinY() + envelope.getMaxY()) / 2.0);
     std::vector<NetPolygon*> candidates;
-    for (NetPolygon* candidate : searchNetPolygons(envelope))
+    for (NetPolygon* candidate : searchNetPolygons(centre))
         if (candidate != nullptr && candidate->getEnvelope().contain(envelope))
             candidates.push_back(candidate);
     for (std::size_t i = candidates.size(); i-- > 0;) {

@@ -460,6 +460,11 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     TopoUpdateInfo total;
     if (arcs.empty())
         return total;
+    // The nodes, faces and islands a batch takes out leave empty slots, and
+    // each list closes up once when the batch ends (unless a caller's scope
+    // is open): many isolated arcs no longer cost a pass over the node list
+    // each.
+    const ListEditScope scope(this);
     DeferredErase deferred;
     // The end nodes still in the topology: the only nodes whose degree the
     // removal changed.
@@ -508,6 +513,7 @@ TopoUpdateInfo Topology::updateRemoveArcJoinAllPseudoNodes(AlgorithmVectorT<Topo
 
 TopoUpdateInfo Topology::updateDeleteArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode)
 {
+    const ListEditScope scope(this);
     TopoUpdateInfo info = updateRemoveArc(arcs, psudoNode);
     updateArcPostProcess(info);
     return info;

@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
 
 #include "topology/TopologyTestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -210,6 +212,187 @@ TEST(TopologyRemoval, ListEditScopeMatchesPlainRemovalStepByStep)
     }
     EXPECT_EQ(listsOf(scoped), listsOf(plain));
     EXPECT_EQ(listsOf(scoped).find("null"), std::string::npos);
+}
+
+// Insertions and modifications inside a scope work beside the emptied
+// slots of earlier removals without closing the lists: the new arcs split
+// the arcs they cross, split themselves where they cross themselves, lose
+// their duplicates and join at pseudo nodes exactly as outside a scope.
+// The lists are read only at the end, so every step meets the slots of the
+// steps before it; the records must match step by step as well.
+TEST(TopologyRemoval, ListEditScopeMatchesPlainInsertionAndModification)
+{
+    enum Kind { Remove, Insert, Modify };
+    struct Step {
+        Kind kind;
+        int id;  // the arc removed or modified; the id given to an inserted arc
+        std::vector<XY> path;
+        bool psudoNode;
+    };
+    const std::vector<Step> script = {
+        {Remove, 25, {}, false},                                      // the newest arc: a slot at the tail
+        {Insert, 100, {{0.5, 0.2}, {2.5, 0.2}}, false},               // crosses two sides
+        {Remove, 7, {}, true},                                        // merges two faces
+        {Modify, 10, {{1, 2}, {1.5, 2.1}, {2, 2}}, false},            // bent inside its faces
+        {Insert, 101, {{0.2, 2.2}, {0.8, 2.8}, {0.8, 2.2}, {0.2, 2.8}}, false},  // crosses itself
+        {Insert, 102, {{2, 3}, {3, 3}}, false},                       // a duplicate of a side
+        {Remove, 0, {}, true},
+        {Insert, 103, {{1.5, 0.5}, {1.5, 3.5}}, true},                // crosses three sides, leaves the grid
+        {Modify, 100, {{0.5, 0.3}, {2.5, 0.3}}, true},                // a piece of an inserted arc
+    };
+    Topology plain;
+    Topology scoped;
+    buildGrid(plain);
+    buildGrid(scoped);
+    const Topology::ListEditScope scope(&scoped);
+    auto firstWithId = [](Topology& topology, int id) {
+        TopoArc* found = nullptr;
+        for (TopoArc* arc : topology.getTopoArcs())
+            if (arc->getID() == id && (found == nullptr || arc->getSerial() < found->getSerial()))
+                found = arc;
+        return found;
+    };
+    auto apply = [&firstWithId](Topology& topology, const Step& step, bool readFirst) {
+        // Finding the arc reads the list; the scoped topology is searched
+        // through its index instead, which leaves its slots in place.
+        TopoArc* arc = nullptr;
+        if (step.kind != Insert) {
+            if (readFirst) {
+                arc = firstWithId(topology, step.id);
+            } else {
+                for (TopoArc* near : topology.searchTopoArcs(Envelope(-10, -10, 10, 10)))
+                    if (near->getID() == step.id && (arc == nullptr || near->getSerial() < arc->getSerial()))
+                        arc = near;
+            }
+        }
+        TopoUpdateInfo info;
+        if (step.kind == Remove) {
+            info = topology.updateRemoveArc(arc, step.psudoNode);
+        } else {
+            Vel::Geometries::LineString* path = Vel::Geometries::GeometryFactory::createLineString();
+            for (const XY& xy : step.path)
+                path->getPoints().push_back(Point(xy.first, xy.second));
+            if (step.kind == Modify) {
+                info = topology.updateModifyArc(arc, path, true, step.psudoNode);
+            } else {
+                TopoArc* made = TopoArc::createArc(path, true);
+                made->setID(step.id);
+                info = topology.updateInsertArc(made, step.psudoNode);
+            }
+        }
+        const std::string record = std::to_string(info.removedArcs->size()) + " " +
+            std::to_string(info.addedArcs->size()) + " " + std::to_string(info.changedArcs->size()) + " " +
+            std::to_string(info.removedNetPolygons->size()) + " " + std::to_string(info.addedNetPolygons->size());
+        topology.updateArcPostProcess(info);
+        return record;
+    };
+    for (const Step& step : script) {
+        const std::string expected = apply(plain, step, true);
+        EXPECT_EQ(apply(scoped, step, false), expected) << "step on arc " << step.id;
+    }
+    EXPECT_EQ(listsOf(scoped), listsOf(plain));
+    EXPECT_EQ(listsOf(scoped).find("null"), std::string::npos);
+    EXPECT_EQ(scoped.getTopoArcsSize(), plain.getTopoArcsSize());
+}
+
+// A batch removal outside any scope hands back closed lists in their old
+// order: a list reference the caller took before the batch shows neither
+// the removed entities nor an emptied slot, with or without the join of
+// pseudo nodes at the removed arcs' ends.
+TEST(TopologyRemoval, BatchRemovalOutsideAScopeLeavesClosedOrderedLists)
+{
+    for (const bool psudoNode : {false, true}) {
+        Topology topology;
+        // Ten isolated segments, then a chain of two arcs whose middle node
+        // becomes a pseudo node when the spur at it goes.
+        for (int i = 0; i < 10; ++i)
+            addLine(topology, {{double(3 * i), 0}, {double(3 * i + 1), 0}}, i);
+        addLine(topology, {{0, 10}, {5, 10}}, 11);
+        addLine(topology, {{5, 10}, {10, 10}}, 13);
+        addLine(topology, {{5, 10}, {5, 12}}, 12);
+        AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+        AlgorithmVectorT<TopoNode*>& nodes = topology.getTopoNodes();
+        AlgorithmVectorT<TopoArc*> doomed;
+        std::vector<int> expectedArcs;
+        std::vector<std::string> expectedNodes;
+        for (TopoArc* arc : arcs) {
+            if (arc->getID() % 2 == 0) {
+                doomed.push_back(arc);
+                continue;
+            }
+            expectedArcs.push_back(arc->getID());
+        }
+        for (const TopoNode* node : nodes) {
+            const double x = node->getPoint().getX();
+            const double y = node->getPoint().getY();
+            const bool odd = y == 0 && (int(x) % 6 == 3 || int(x) % 6 == 4);
+            const bool chain = y == 10 && (x != 5 || !psudoNode);
+            if (odd || chain)
+                expectedNodes.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+        TopoUpdateInfo info = topology.updateDeleteArc(doomed, psudoNode);
+        std::vector<int> arcIds;
+        for (const TopoArc* arc : arcs) {
+            ASSERT_NE(arc, nullptr);
+            arcIds.push_back(arc->getID());
+        }
+        std::vector<std::string> nodePoints;
+        for (const TopoNode* node : nodes) {
+            ASSERT_NE(node, nullptr);
+            nodePoints.push_back(std::to_string(node->getPoint().getX()) + "," +
+                                 std::to_string(node->getPoint().getY()));
+        }
+        if (psudoNode) {
+            // Arcs 11 and 13 join at (5, 10): one of them stays, in its place.
+            ASSERT_FALSE(arcIds.empty());
+            const int survivor = arcIds.back();
+            EXPECT_TRUE(survivor == 11 || survivor == 13);
+            expectedArcs.erase(std::find(expectedArcs.begin(), expectedArcs.end(), survivor == 11 ? 13 : 11));
+        }
+        EXPECT_EQ(arcIds, expectedArcs) << "pseudo-node join " << psudoNode;
+        EXPECT_EQ(nodePoints, expectedNodes) << "pseudo-node join " << psudoNode;
+        EXPECT_EQ(topology.getTopoArcsSize(), expectedArcs.size());
+        EXPECT_EQ(topology.getTopoNodesSize(), expectedNodes.size());
+    }
+}
+
+// Single removals outside a scope find each arc however far the removals
+// before it moved it from the slot it was given: from the front (every
+// later arc moves), from the back, every third arc, and after the caller
+// reversed the list. Each leaves the other arcs in their order.
+TEST(TopologyRemoval, SingleRemovalsOutsideAScopeKeepTheOrder)
+{
+    const int kArcs = 600;
+    enum Order { FrontFirst, BackFirst, EveryThird, Reversed };
+    for (const Order order : {FrontFirst, BackFirst, EveryThird, Reversed}) {
+        Topology topology;
+        for (int i = 0; i < kArcs; ++i)
+            addLine(topology, {{double(3 * i), 0}, {double(3 * i + 1), 0}}, i);
+        AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+        if (order == Reversed)
+            std::reverse(arcs.begin(), arcs.end());
+        std::vector<TopoArc*> doomed;
+        for (TopoArc* arc : arcs)
+            if (order != EveryThird || arc->getID() % 3 == 0)
+                doomed.push_back(arc);
+        if (order == BackFirst)
+            std::reverse(doomed.begin(), doomed.end());
+        // Half of them go, so that the arcs left show whether any other
+        // arc went in their place.
+        doomed.resize(doomed.size() / 2);
+        const std::unordered_set<const TopoArc*> gone(doomed.begin(), doomed.end());
+        std::vector<int> expected;
+        for (const TopoArc* arc : arcs)
+            if (gone.count(arc) == 0)
+                expected.push_back(arc->getID());
+        for (TopoArc* arc : doomed)
+            ASSERT_TRUE(topology.remove_delete_Arc(arc, true, true)) << "order " << order;
+        std::vector<int> left;
+        for (const TopoArc* arc : topology.getTopoArcs())
+            left.push_back(arc->getID());
+        EXPECT_EQ(left, expected) << "order " << order;
+        EXPECT_EQ(topology.getTopoNodesSize(), 2 * expected.size()) << "order " << order;
+    }
 }
 
 // A caller may reorder a list through its accessor inside a scope: the
