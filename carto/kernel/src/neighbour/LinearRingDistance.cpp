@@ -322,16 +322,24 @@ void LinearRingDistance::load(Side& side) const
     std::vector<XY>& coords = side.coords;
     coords.clear();
     side.spans.clear();
-    double step = 0;
-    if (m_density && densityStep(ring, m_bufferDistance, step)) {
-        // Vertices that carry an SRID keep it in a copy (made points do
-        // not); such a ring is copied at once by the library's densifier.
-        bool plain = true;
+    // Writes the densified vertices and spans at the step; the measures
+    // densityStep checks the step by come from the same pass.
+    bool plain = true;
+    double lengthBound = 0, longest2 = 0;
+    auto densifyAt = [&](double step) {
+        coords.clear();
+        side.spans.clear();
+        plain = true;
+        lengthBound = 0;
+        longest2 = 0;
         for (std::size_t k = 0; k + 1 < n; ++k) {
             const Point& p = points[k];
             const Point& q = points[k + 1];
             plain = plain && p.Geometry::getSRID() == 0;
             const double px = p.getX(), py = p.getY(), qx = q.getX(), qy = q.getY();
+            const double dx = qx - px, dy = qy - py;
+            lengthBound += std::fabs(dx) + std::fabs(dy);
+            longest2 = std::max(longest2, dx * dx + dy * dy);
             const std::size_t first = coords.size();
             coords.push_back({px, py});
             densifySegment(px, py, qx, qy, step, coords);
@@ -342,6 +350,27 @@ void LinearRingDistance::load(Side& side) const
         }
         plain = plain && points[n - 1].Geometry::getSRID() == 0;
         coords.push_back({points[n - 1].getX(), points[n - 1].getY()});
+    };
+    double step = m_bufferDistance;
+    bool densify = false;
+    // With a buffer distance the step is that distance unless the ring is
+    // too long for it (as densityStep decides): densified at once and
+    // checked after. A ring none of whose segments is long enough to gain
+    // a vertex is then its own vertices (kept, with their spans) and is
+    // used as it is.
+    bool laid = false;
+    if (m_density && n >= 2 && step > 0) {
+        densifyAt(step);
+        const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
+        laid = !(lengthBound / step > cap);
+        const double unchanged = kDensityMinFactor * step;
+        densify = laid && longest2 > unchanged * unchanged;
+    }
+    if (m_density && !laid && densityStep(ring, m_bufferDistance, step)) {
+        densifyAt(step);
+        densify = true;
+    }
+    if (densify) {
         // The ring read may be the current copy: it is released only now.
         if (plain) {
             if (side.owned != nullptr)
@@ -349,6 +378,9 @@ void LinearRingDistance::load(Side& side) const
             side.ring = nullptr;
             side.pending = true;
         } else {
+            // Vertices that carry an SRID keep it in a copy (made points do
+            // not): such a ring is copied at once by the library's
+            // densifier.
             LinearRing* dense = side.spare != nullptr ? side.spare.release() : GeometryFactory::createLinearRing();
             GeometryAlgorithm::densityLineString(ring, step, kDensityMinFactor, kDensityMaxFactor,
                                                  dense->getPoints());
@@ -364,7 +396,9 @@ void LinearRingDistance::load(Side& side) const
             for (const Point& p : dense->getPoints())
                 coords.push_back({p.getX(), p.getY()});
         }
-    } else {
+    } else if (!laid) {
+        coords.clear();
+        side.spans.clear();
         coords.reserve(n);
         for (const Point& p : points)
             coords.push_back({p.getX(), p.getY()});
@@ -443,9 +477,13 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
     const double lowBX = minX - wideB, highBX = maxX + wideB;
     const double lowBY = minY - wideB, highBY = maxY + wideB;
 
-    // The pairs kept do not depend on the order of the walk: ties are
-    // settled by the vertex indexes.
-    bool found = false;
+    // The vertices of A to walk, starting at the one nearest to the indexed
+    // vertices of B so that a close pair narrows the window early. The
+    // pairs kept do not depend on the order of the walk: ties are settled
+    // by the vertex indexes.
+    m_walkA.clear();
+    std::size_t start = 0;
+    double startGap = kNoPair;
     const std::size_t blocksA = m_a.spans.empty() ? 1 : m_a.spans.size();
     for (std::size_t k = 0; k < blocksA; ++k) {
         std::size_t first = 0, last = countA;
@@ -457,37 +495,49 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
             last = std::min(span.last, countA);
         }
         for (std::size_t i = first; i < last; ++i) {
-            const Vertex a{pointsA[i].x, pointsA[i].y, i};
-            if (!(a.x >= lowBX && a.x <= highBX && a.y >= lowBY && a.y <= highBY))
+            const double x = pointsA[i].x, y = pointsA[i].y;
+            if (!(x >= lowBX && x <= highBX && y >= lowBY && y <= highBY))
                 continue;
-            // The box of the vertex widened by the buffer distance (borders
-            // included), narrowed in x to what can still match the best.
-            const double window = found ? std::min(reach, std::sqrt(best) * (1 + 1e-9)) : reach;
-            auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), a.x - window,
-                                       [](const Vertex& v, double low) { return v.x < low; });
-            for (; it != m_indexB.end() && it->x <= a.x + window; ++it) {
-                const double dy = a.y - it->y;
-                if (dy < -window || dy > window)
-                    continue;
-                const double dx = a.x - it->x;
-                const double d = dx * dx + dy * dy;
-                if (found && d > best)
-                    continue;
-                if (!found || d < best) {
-                    best = d;
-                    iA = jA = a.index;
-                    iB = jB = it->index;
-                    found = true;
-                    continue;
-                }
-                if (a.index < iA || (a.index == iA && it->index < iB)) {
-                    iA = a.index;
-                    iB = it->index;
-                }
-                if (it->index < jB || (it->index == jB && a.index < jA)) {
-                    jB = it->index;
-                    jA = a.index;
-                }
+            const double gapX = std::max({minX - x, x - maxX, 0.0});
+            const double gapY = std::max({minY - y, y - maxY, 0.0});
+            if (gapX * gapX + gapY * gapY < startGap) {
+                startGap = gapX * gapX + gapY * gapY;
+                start = m_walkA.size();
+            }
+            m_walkA.push_back({x, y, i});
+        }
+    }
+    bool found = false;
+    const std::size_t walk = m_walkA.size();
+    for (std::size_t step = 0; step < walk; ++step) {
+        const Vertex& a = m_walkA[start + step < walk ? start + step : start + step - walk];
+        // The box of the vertex widened by the buffer distance (borders
+        // included), narrowed in x to what can still match the best.
+        const double window = found ? std::min(reach, std::sqrt(best) * (1 + 1e-9)) : reach;
+        auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), a.x - window,
+                                   [](const Vertex& v, double low) { return v.x < low; });
+        for (; it != m_indexB.end() && it->x <= a.x + window; ++it) {
+            const double dy = a.y - it->y;
+            if (dy < -window || dy > window)
+                continue;
+            const double dx = a.x - it->x;
+            const double d = dx * dx + dy * dy;
+            if (found && d > best)
+                continue;
+            if (!found || d < best) {
+                best = d;
+                iA = jA = a.index;
+                iB = jB = it->index;
+                found = true;
+                continue;
+            }
+            if (a.index < iA || (a.index == iA && it->index < iB)) {
+                iA = a.index;
+                iB = it->index;
+            }
+            if (it->index < jB || (it->index == jB && a.index < jA)) {
+                jB = it->index;
+                jA = a.index;
             }
         }
     }

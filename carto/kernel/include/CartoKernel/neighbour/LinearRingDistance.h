@@ -153,8 +153,9 @@ private:
     Side m_b;
     double m_bufferDistance = 0;
     bool m_density = true;
-    // The vertex index of ring B; ring A is walked in order.
+    // The vertex index of ring B, and the vertices of ring A walked.
     VertexIndex m_indexB;
+    VertexIndex m_walkA;
 };
 
 } // namespace CartoKernel
