@@ -211,10 +211,11 @@ void TopoPolygonFilter::filterOne(NetPolygon* polygon)
 
 void TopoPolygonFilter::readBoundaryIslands()
 {
+    // Only the outer shells are read: matching every island with its face
+    // (mapIslandPolygonAndNetPolygon) would leave them as they are.
     Algorithm::TopologyStandardize standardize;
     standardize.setTopology(m_topology);
     standardize.findBoundaryIslands();
-    standardize.mapIslandPolygonAndNetPolygon();
     m_boundaryIslands = standardize.getBoundaryIslands();
 }
 
