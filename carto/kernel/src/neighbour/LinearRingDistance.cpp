@@ -41,9 +41,14 @@ constexpr double kDensityMaxFactor = 2;
 // With spans (densified rings) the segments are taken span by span, and a
 // span whose box lies farther than the best is passed over: none of its
 // segments could improve it, so the answer is that of the plain walk.
+//
+// bound, when given (at least the answer's squared distance, with room for
+// rounding), passes over the spans beyond it from the start: the answer's
+// segment is never among them, and passing over a segment that is not the
+// answer leaves the answer as it is.
 template <typename XY, typename Span>
 bool nearestPointOnLine(double x, double y, const std::vector<XY>& points, const std::vector<Span>& spans,
-                        double& nearestX, double& nearestY)
+                        double bound, double& nearestX, double& nearestY)
 {
     const std::size_t n = points.size();
     if (n == 0)
@@ -57,7 +62,8 @@ bool nearestPointOnLine(double x, double y, const std::vector<XY>& points, const
             const Span& span = spans[k];
             const double gapX = std::max({span.minX - x, x - span.maxX, 0.0});
             const double gapY = std::max({span.minY - y, y - span.maxY, 0.0});
-            if (gapX * gapX + gapY * gapY > best)
+            const double gap2 = gapX * gapX + gapY * gapY;
+            if (gap2 > best || gap2 > bound)
                 continue;
             first = span.first;
             last = span.last;
@@ -577,14 +583,22 @@ bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std:
             candidates[count++] = candidate(pa.x, pa.y, pb.x, pb.y);
         }
     double nx = 0, ny = 0;
+    // Every vertex of the pairs lies within the pairs' distance of the other
+    // ring, so its nearest point does too; the bound widens that distance
+    // by the hair the spans' boxes are widened by.
+    const double size = std::max({std::fabs(m_a.minX), std::fabs(m_a.minY), std::fabs(m_a.maxX),
+                                  std::fabs(m_a.maxY), std::fabs(m_b.minX), std::fabs(m_b.minY),
+                                  std::fabs(m_b.maxX), std::fabs(m_b.maxY)});
+    const double reachOfPairs = std::sqrt(best) + 1e-9 * (1 + size);
+    const double bound = reachOfPairs * reachOfPairs;
     for (std::size_t ka = 0; ka < countA; ++ka) {
         const XY& pa = pointsA[pairA[ka]];
-        if (nearestPointOnLine(pa.x, pa.y, pointsB, m_b.spans, nx, ny))
+        if (nearestPointOnLine(pa.x, pa.y, pointsB, m_b.spans, bound, nx, ny))
             candidates[count++] = candidate(pa.x, pa.y, nx, ny);
     }
     for (std::size_t kb = 0; kb < countB; ++kb) {
         const XY& pb = pointsB[pairB[kb]];
-        if (nearestPointOnLine(pb.x, pb.y, pointsA, m_a.spans, nx, ny))
+        if (nearestPointOnLine(pb.x, pb.y, pointsA, m_a.spans, bound, nx, ny))
             candidates[count++] = candidate(nx, ny, pb.x, pb.y);
     }
     // Equal distances keep the order above: vertex pairs first, then the
