@@ -5,6 +5,7 @@
 // (and the polygon convexity test). Only x and y take part; z never does.
 // The lists are expected closed (the last vertex repeats the first).
 
+#include <cfloat>
 #include <cstdint>
 #include <vector>
 
@@ -46,11 +47,15 @@ double signedArea(const PointVector& v)
     const double x0 = v[0].getX();
     const double y0 = v[0].getY();
     double sum = 0.0;
-    for (std::uint64_t i = 0; i < n; ++i) {
+    // Each vertex with the next, then the last with the first: the closing
+    // pair is added last, outside the loop, so no index wraps round.
+    for (std::uint64_t i = 0; i + 1 < n; ++i) {
         const auto& a = v[i];
-        const auto& b = v[(i + 1) % n];
+        const auto& b = v[i + 1];
         sum += (a.getX() - x0) * (b.getY() - y0) - (a.getY() - y0) * (b.getX() - x0);
     }
+    const auto& last = v[n - 1];
+    sum += (last.getX() - x0) * (v[0].getY() - y0) - (last.getY() - y0) * (v[0].getX() - x0);
     return 0.5 * sum;
 }
 
@@ -168,16 +173,48 @@ bool crossingRuleInside(const PointVector& v, const P& p)
     return inside;
 }
 
+// Within the vertices' envelope (borders included), and on a vertex or
+// inside by the crossing rule with three vertices or more. The envelope,
+// the vertex match and the crossings are all taken in one pass over the
+// vertices (the answer is that of testing them one after the other).
 template <class PointVector, class P>
 bool ringContainsPoint(const PointVector& v, const P& p)
 {
-    if (!envelopeOfVertices(v).contain(p.getX(), p.getY()))
+    const std::uint64_t n = v.size();
+    const double x = p.getX();
+    const double y = p.getY();
+    // As an Envelope grows: a coordinate that does not compare is left out.
+    double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+    bool vertex = false;
+    bool inside = false;
+    std::uint64_t j = n - 1;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const auto& vi = v[i];
+        const auto& vj = v[j];
+        const double xi = vi.getX(), yi = vi.getY();
+        if (minX > xi)
+            minX = xi;
+        if (minY > yi)
+            minY = yi;
+        if (xi > maxX)
+            maxX = xi;
+        if (yi > maxY)
+            maxY = yi;
+        vertex = vertex || (xi == x && yi == y);
+        if ((yi < y && y <= vj.getY()) || (vj.getY() < y && y <= yi)) {
+            const double xc = (y - yi) / (vj.getY() - yi) * (vj.getX() - xi) + xi;
+            if (x > xc)
+                inside = !inside;
+        }
+        j = i;
+    }
+    if (!(minX <= x && x <= maxX && minY <= y && y <= maxY))
         return false;
-    if (hasVertex(v, p))
+    if (vertex)
         return true;
-    if (v.size() < 3)
+    if (n < 3)
         return false;
-    return crossingRuleInside(v, p);
+    return inside;
 }
 
 // Inside, off every vertex, and not seen from any edge (closing pair

@@ -88,6 +88,11 @@ TEST(LinearRing, ContainPointFollowsTheCrossingRule)
     EXPECT_TRUE(sq->containNode(Point(10, 0)));
     EXPECT_FALSE(sq->containNode(Point(5, 0)));
 
+    // Below three vertices only a vertex itself is inside.
+    Owned<LinearRing> pair(ring({{0, 0}, {4, 4}}));
+    EXPECT_TRUE(pair->containPoint(Point(4, 4)));
+    EXPECT_FALSE(pair->containPoint(Point(2, 2)));
+
     // An unclosed triangle uses the implied closing edge.
     Owned<LinearRing> open(ring({{0, 0}, {10, 0}, {0, 10}}));
     EXPECT_TRUE(open->containPoint(Point(2, 2)));

@@ -91,12 +91,52 @@ void TopoPolygonFilter::destroy(TopoPolygonFilter*& filter)
 
 void TopoPolygonFilter::addSourceGeometry(Geometry* geometry, int featureId, int layerId)
 {
-    m_sources->insert(geometry, featureId, layerId);
+    if (geometry == nullptr)
+        return;
+    m_sourceList.push_back({geometry, featureId, layerId, true});
+    m_sourcesLoaded = false;
 }
 
 void TopoPolygonFilter::addSourceGeometry(Geometry* geometry)
 {
-    m_sources->insert(geometry);
+    if (geometry == nullptr)
+        return;
+    m_sourceList.push_back({geometry, -1, -1, false});
+    m_sourcesLoaded = false;
+}
+
+void TopoPolygonFilter::loadSources()
+{
+    if (m_sourcesLoaded)
+        return;
+    m_sourcesLoaded = true;
+    // Packed at once when the sources all carry ids or none does; the
+    // index's records are then those the inserts in order leave. A mixed
+    // list is inserted one by one, as only the inserts tell the two kinds
+    // apart.
+    const auto withIds = std::count_if(m_sourceList.begin(), m_sourceList.end(),
+                                       [](const Source& source) { return source.hasIds; });
+    if (withIds == static_cast<std::ptrdiff_t>(m_sourceList.size())) {
+        std::vector<GeometryRTree::LoadItem> items;
+        items.reserve(m_sourceList.size());
+        for (const Source& source : m_sourceList)
+            items.push_back({source.geometry, source.featureId, source.layerId});
+        m_sources->bulkLoad(items);
+    } else if (withIds == 0) {
+        GeometryRTree::GeometryList geometries;
+        geometries.reserve(m_sourceList.size());
+        for (const Source& source : m_sourceList)
+            geometries.push_back(source.geometry);
+        m_sources->bulkLoad(geometries);
+    } else {
+        m_sources->clear();
+        for (const Source& source : m_sourceList) {
+            if (source.hasIds)
+                m_sources->insert(source.geometry, source.featureId, source.layerId);
+            else
+                m_sources->insert(source.geometry);
+        }
+    }
 }
 
 void TopoPolygonFilter::addNetPolygons(const NetPolygonList& polygons)
@@ -113,6 +153,7 @@ void TopoPolygonFilter::addNetPolygon(NetPolygon* polygon)
 
 void TopoPolygonFilter::beginFilter()
 {
+    loadSources();
     if (m_topology == nullptr) {
         filter(m_added);
         return;
@@ -170,10 +211,11 @@ void TopoPolygonFilter::filterOne(NetPolygon* polygon)
 
 void TopoPolygonFilter::readBoundaryIslands()
 {
+    // Only the outer shells are read: matching every island with its face
+    // (mapIslandPolygonAndNetPolygon) would leave them as they are.
     Algorithm::TopologyStandardize standardize;
     standardize.setTopology(m_topology);
     standardize.findBoundaryIslands();
-    standardize.mapIslandPolygonAndNetPolygon();
     m_boundaryIslands = standardize.getBoundaryIslands();
 }
 
@@ -200,6 +242,8 @@ void TopoPolygonFilter::reset()
     m_topology = nullptr;
     m_added.clear();
     m_sources->clear();
+    m_sourceList.clear();
+    m_sourcesLoaded = true;
     m_valid.clear();
     m_intersect.clear();
     m_contain.clear();

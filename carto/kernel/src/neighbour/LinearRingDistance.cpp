@@ -33,44 +33,68 @@ constexpr double kNoPair = 1e60;
 constexpr double kDensityMinFactor = 1.2;
 constexpr double kDensityMaxFactor = 2;
 
-// The point of the line nearest to (x, y): on each segment the foot of the
-// perpendicular clamped to the segment, the first segment on equal
+// The point of the vertex list nearest to (x, y): on each segment the foot
+// of the perpendicular clamped to the segment, the first segment on equal
 // distances. False when that point is (x, y) itself (it lies on the line),
 // as the strict nearest-point search of LineStringDistance answers.
-bool nearestPointOnLine(double x, double y, const LineString* line, double& nearestX, double& nearestY)
+//
+// With spans (densified rings) the segments are taken span by span, and a
+// span whose box lies farther than the best is passed over: none of its
+// segments could improve it, so the answer is that of the plain walk.
+//
+// bound, when given (at least the answer's squared distance, with room for
+// rounding), passes over the spans beyond it from the start: the answer's
+// segment is never among them, and passing over a segment that is not the
+// answer leaves the answer as it is.
+template <typename XY, typename Span>
+bool nearestPointOnLine(double x, double y, const std::vector<XY>& points, const std::vector<Span>& spans,
+                        double bound, double& nearestX, double& nearestY)
 {
-    const Geometries::GeoVectorT<Point>& points = line->getPoints();
     const std::size_t n = points.size();
     if (n == 0)
         return false;
-    double bestX = points[0].getX(), bestY = points[0].getY();
+    double bestX = points[0].x, bestY = points[0].y;
     double best = (x - bestX) * (x - bestX) + (y - bestY) * (y - bestY);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double ax = points[i].getX(), ay = points[i].getY();
-        const double qx = points[i + 1].getX(), qy = points[i + 1].getY();
-        // A segment whose box lies farther than the best cannot improve it.
-        const double gapX = std::max({std::min(ax, qx) - x, x - std::max(ax, qx), 0.0});
-        const double gapY = std::max({std::min(ay, qy) - y, y - std::max(ay, qy), 0.0});
-        if (gapX * gapX + gapY * gapY > best)
-            continue;
-        const double dx = qx - ax, dy = qy - ay;
-        const double length2 = dx * dx + dy * dy;
-        double fx = ax, fy = ay;
-        if (length2 > 0) {
-            const double t = ((x - ax) * dx + (y - ay) * dy) / length2;
-            if (t >= 1) {
-                fx = qx;
-                fy = qy;
-            } else if (t > 0) {
-                fx = ax + t * dx;
-                fy = ay + t * dy;
-            }
+    const std::size_t blocks = spans.empty() ? 1 : spans.size();
+    for (std::size_t k = 0; k < blocks; ++k) {
+        std::size_t first = 0, last = n - 1;
+        if (!spans.empty()) {
+            const Span& span = spans[k];
+            const double gapX = std::max({span.minX - x, x - span.maxX, 0.0});
+            const double gapY = std::max({span.minY - y, y - span.maxY, 0.0});
+            const double gap2 = gapX * gapX + gapY * gapY;
+            if (gap2 > best || gap2 > bound)
+                continue;
+            first = span.first;
+            last = span.last;
         }
-        const double d = (x - fx) * (x - fx) + (y - fy) * (y - fy);
-        if (d < best) {
-            best = d;
-            bestX = fx;
-            bestY = fy;
+        for (std::size_t i = first; i < last; ++i) {
+            const double ax = points[i].x, ay = points[i].y;
+            const double qx = points[i + 1].x, qy = points[i + 1].y;
+            // A segment whose box lies farther than the best cannot improve it.
+            const double gapX = std::max({std::min(ax, qx) - x, x - std::max(ax, qx), 0.0});
+            const double gapY = std::max({std::min(ay, qy) - y, y - std::max(ay, qy), 0.0});
+            if (gapX * gapX + gapY * gapY > best)
+                continue;
+            const double dx = qx - ax, dy = qy - ay;
+            const double length2 = dx * dx + dy * dy;
+            double fx = ax, fy = ay;
+            if (length2 > 0) {
+                const double t = ((x - ax) * dx + (y - ay) * dy) / length2;
+                if (t >= 1) {
+                    fx = qx;
+                    fy = qy;
+                } else if (t > 0) {
+                    fx = ax + t * dx;
+                    fy = ay + t * dy;
+                }
+            }
+            const double d = (x - fx) * (x - fx) + (y - fy) * (y - fy);
+            if (d < best) {
+                best = d;
+                bestX = fx;
+                bestY = fy;
+            }
         }
     }
     if (best == 0)
@@ -78,6 +102,54 @@ bool nearestPointOnLine(double x, double y, const LineString* line, double& near
     nearestX = bestX;
     nearestY = bestY;
     return true;
+}
+
+// The point at rate t from p towards q as GeometryAlgorithm::cacPointOnLine
+// computes it from the first point: its plain case here, the others (a
+// segment nearly parallel to an axis) through it.
+inline void pointOnSegment(double px, double py, double qx, double qy, double t, double& x, double& y)
+{
+    const double dx = qx - px, dy = qy - py;
+    const double tol = GeometryAlgorithm::GeoALG_ZERO;
+    if (std::fabs(dx) >= tol && std::fabs(dy) >= tol) {
+        x = px + t * dx;
+        y = py + t * dy;
+        return;
+    }
+    GeometryAlgorithm::cacPointOnLine(px, py, qx, qy, t, x, y, true, tol);
+}
+
+// Appends the points that densify the segment p -> q (neither end
+// included): the points GeometryAlgorithm::densityLineString puts there, by
+// the same arithmetic, so that a copy built later holds the same vertices.
+template <typename XY>
+void densifySegment(double px, double py, double qx, double qy, double step, std::vector<XY>& out)
+{
+    const double lo = step * kDensityMinFactor;
+    const double hi = step * kDensityMaxFactor;
+    const double dx = px - qx, dy = py - qy;
+    const double s = dy * dy + dx * dx;
+    if (s <= lo * lo)
+        return;
+    auto appendAt = [&](double rate) {
+        XY made{0.0, 0.0};
+        pointOnSegment(px, py, qx, qy, rate, made.x, made.y);
+        out.push_back(made);
+    };
+    if (hi * hi > lo * lo && s < hi * hi) {
+        appendAt(0.5);
+        return;
+    }
+    const double length = std::sqrt(s);
+    // Counted in double: a tiny step must not overflow an int conversion.
+    const double m = std::trunc(length / step - 1.0);
+    for (double i = 1.0; i <= m; i += 1.0)
+        appendAt(i * step / length);
+    if (hi * hi > lo * lo) {
+        const double remainder = length - (m > 0.0 ? m : 0.0) * step;
+        if (lo < remainder && remainder < hi)
+            appendAt(1.0 - remainder / (2.0 * length));
+    }
 }
 
 // A pair of points, on A and on B, with its squared distance.
@@ -125,12 +197,16 @@ LinearRingDistance& LinearRingDistance::operator=(const LinearRingDistance& othe
     reset();
     m_bufferDistance = other.m_bufferDistance;
     m_density = other.m_density;
-    // The caller's rings are shared; densified copies are copied, so that
-    // neither object is left pointing at a ring the other releases.
-    m_ownedA.reset(other.m_ownedA != nullptr ? other.m_ownedA->clone() : nullptr);
-    m_ownedB.reset(other.m_ownedB != nullptr ? other.m_ownedB->clone() : nullptr);
-    m_ringA = m_ownedA != nullptr ? m_ownedA.get() : other.m_ringA;
-    m_ringB = m_ownedB != nullptr ? m_ownedB.get() : other.m_ringB;
+    // The caller's rings are shared; densified copies are copied (built
+    // first when still pending), so that neither object is left pointing at
+    // a ring the other releases.
+    Side* sides[2] = {&m_a, &m_b};
+    const Side* from[2] = {&other.m_a, &other.m_b};
+    for (int k = 0; k < 2; ++k) {
+        materialize(*from[k]);
+        sides[k]->owned.reset(from[k]->owned != nullptr ? from[k]->owned->clone() : nullptr);
+        sides[k]->ring = sides[k]->owned != nullptr ? sides[k]->owned.get() : from[k]->ring;
+    }
     return *this;
 }
 
@@ -148,110 +224,299 @@ void LinearRingDistance::destroy(LinearRingDistance*& object)
     object = nullptr;
 }
 
-void LinearRingDistance::fillIndex(const LinearRing* ring, VertexIndex& index)
+const LinearRing* LinearRingDistance::getLinearRingA() const
 {
-    index.clear();
-    const Geometries::GeoVectorT<Point>& points = ring->getPoints();
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
-        index.push_back({points[i].getX(), points[i].getY(), i});
-    std::sort(index.begin(), index.end(), [](const Vertex& a, const Vertex& b) {
-        return a.x < b.x || (a.x == b.x && a.index < b.index);
-    });
+    materialize(m_a);
+    return m_a.ring;
+}
+
+const LinearRing* LinearRingDistance::getLinearRingB() const
+{
+    materialize(m_b);
+    return m_b.ring;
+}
+
+void LinearRingDistance::materialize(const Side& side)
+{
+    if (!side.pending)
+        return;
+    // Written into the storage of a released copy when there is one.
+    LinearRing* dense = side.spare != nullptr ? side.spare.release() : GeometryFactory::createLinearRing();
+    auto& points = dense->getPoints();
+    points.clear();
+    points.reserve(side.coords.size());
+    for (const XY& c : side.coords)
+        points.push_back(Point(c.x, c.y));
+    const LinearRing* readOnly = dense;
+    if (readOnly->getPreparedEnvelope() != nullptr)
+        dense->getPreparedEnvelope()->reset();
+    side.owned.reset(dense);
+    side.ring = dense;
+    side.pending = false;
+}
+
+void LinearRingDistance::release(Side& side)
+{
+    // A released copy keeps its storage for the next densification.
+    if (side.owned != nullptr) {
+        side.spare = std::move(side.owned);
+        side.ring = nullptr;
+    }
+    if (side.pending) {
+        side.pending = false;
+        side.ring = nullptr;
+    }
 }
 
 void LinearRingDistance::reset()
 {
     m_indexB.clear();
-    // A released copy keeps its storage for the next densification.
-    if (m_ownedA != nullptr) {
-        m_spareA = std::move(m_ownedA);
-        m_ringA = nullptr;
-    }
-    if (m_ownedB != nullptr) {
-        m_spareB = std::move(m_ownedB);
-        m_ringB = nullptr;
-    }
+    release(m_a);
+    release(m_b);
+}
+
+void LinearRingDistance::setRing(Side& side, const LinearRing* ring)
+{
+    if (side.owned != nullptr && ring != side.owned.get())
+        side.spare = std::move(side.owned);
+    side.pending = false;
+    side.ring = ring;
 }
 
 void LinearRingDistance::setLinearRingA(const LinearRing* ring)
 {
-    if (m_ownedA != nullptr && ring != m_ownedA.get())
-        m_spareA = std::move(m_ownedA);
-    m_ringA = ring;
+    setRing(m_a, ring);
 }
 
 void LinearRingDistance::setLinearRingB(const LinearRing* ring)
 {
-    if (m_ownedB != nullptr && ring != m_ownedB.get())
-        m_spareB = std::move(m_ownedB);
-    m_ringB = ring;
+    setRing(m_b, ring);
 }
 
-void LinearRingDistance::densify(const LinearRing*& ring, OwnedGeometry<LinearRing>& owned,
-                                 OwnedGeometry<LinearRing>& spare) const
+namespace {
+
+// The step a ring is densified at for the buffer distance, and whether the
+// ring gains a vertex at all (else it is used as it is).
+bool densityStep(const LinearRing* ring, double bufferDistance, double& step)
 {
     const std::uint64_t n = ring->getPointsCount();
     if (n < 2)
-        return;
+        return false;
     // A step of 0 or less stands for the ring's shortest segment; either way
     // a step that would multiply the vertices without bound is coarsened.
-    double step = m_bufferDistance > 0 ? m_bufferDistance : GeometryAlgorithm::cacMinLengthInLineString(ring, 0);
+    step = bufferDistance > 0 ? bufferDistance : GeometryAlgorithm::cacMinLengthInLineString(ring, 0);
     double lengthBound = 0, longest2 = 0;
     measure(ring, lengthBound, longest2);
-    const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
+    const double cap = std::max(LinearRingDistance::kDensityVertexCapFactor * static_cast<double>(n),
+                                LinearRingDistance::kDensityVertexFloor);
     if (!(step > 0) || lengthBound / step > cap) {
         const double length = ring->getLength();
         if (!(step > 0) || length / step > cap)
             step = length / cap;
     }
-    // A ring that would gain no vertex is used as it is.
     const double unchanged = kDensityMinFactor * step;
-    if (!(step > 0) || !(longest2 > unchanged * unchanged))
+    return step > 0 && longest2 > unchanged * unchanged;
+}
+
+} // namespace
+
+void LinearRingDistance::load(Side& side) const
+{
+    const LinearRing* ring = side.ring;
+    const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+    const std::size_t n = points.size();
+    std::vector<XY>& coords = side.coords;
+    coords.clear();
+    side.spans.clear();
+    // Writes the densified vertices and spans at the step; the measures
+    // densityStep checks the step by come from the same pass.
+    bool plain = true;
+    double lengthBound = 0, longest2 = 0;
+    auto densifyAt = [&](double step) {
+        coords.clear();
+        side.spans.clear();
+        plain = true;
+        lengthBound = 0;
+        longest2 = 0;
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const Point& p = points[k];
+            const Point& q = points[k + 1];
+            plain = plain && p.Geometry::getSRID() == 0;
+            const double px = p.getX(), py = p.getY(), qx = q.getX(), qy = q.getY();
+            const double dx = qx - px, dy = qy - py;
+            lengthBound += std::fabs(dx) + std::fabs(dy);
+            longest2 = std::max(longest2, dx * dx + dy * dy);
+            const std::size_t first = coords.size();
+            coords.push_back({px, py});
+            densifySegment(px, py, qx, qy, step, coords);
+            const double slack =
+                1e-9 * (1 + std::max({std::fabs(px), std::fabs(py), std::fabs(qx), std::fabs(qy)}));
+            side.spans.push_back({first, coords.size(), std::min(px, qx) - slack, std::min(py, qy) - slack,
+                                  std::max(px, qx) + slack, std::max(py, qy) + slack});
+        }
+        plain = plain && points[n - 1].Geometry::getSRID() == 0;
+        coords.push_back({points[n - 1].getX(), points[n - 1].getY()});
+    };
+    double step = m_bufferDistance;
+    bool densify = false;
+    // With a buffer distance the step is that distance unless the ring is
+    // too long for it (as densityStep decides): densified at once and
+    // checked after. A ring none of whose segments is long enough to gain
+    // a vertex is then its own vertices (kept, with their spans) and is
+    // used as it is.
+    bool laid = false;
+    if (m_density && n >= 2 && step > 0) {
+        densifyAt(step);
+        const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
+        laid = !(lengthBound / step > cap);
+        const double unchanged = kDensityMinFactor * step;
+        densify = laid && longest2 > unchanged * unchanged;
+    }
+    if (m_density && !laid && densityStep(ring, m_bufferDistance, step)) {
+        densifyAt(step);
+        densify = true;
+    }
+    if (densify) {
+        // The ring read may be the current copy: it is released only now.
+        if (plain) {
+            if (side.owned != nullptr)
+                side.spare = std::move(side.owned);
+            side.ring = nullptr;
+            side.pending = true;
+        } else {
+            // Vertices that carry an SRID keep it in a copy (made points do
+            // not): such a ring is copied at once by the library's
+            // densifier.
+            LinearRing* dense = side.spare != nullptr ? side.spare.release() : GeometryFactory::createLinearRing();
+            GeometryAlgorithm::densityLineString(ring, step, kDensityMinFactor, kDensityMaxFactor,
+                                                 dense->getPoints());
+            const LinearRing* readOnly = dense;
+            if (readOnly->getPreparedEnvelope() != nullptr)
+                dense->getPreparedEnvelope()->reset();
+            if (side.owned != nullptr)
+                side.spare = std::move(side.owned);
+            side.owned.reset(dense);
+            side.ring = dense;
+            side.spans.clear();
+            coords.clear();
+            for (const Point& p : dense->getPoints())
+                coords.push_back({p.getX(), p.getY()});
+        }
+    } else if (!laid) {
+        coords.clear();
+        side.spans.clear();
+        coords.reserve(n);
+        for (const Point& p : points)
+            coords.push_back({p.getX(), p.getY()});
+    }
+    // The bounds of the vertices searched: all but the last.
+    const std::size_t count = coords.empty() ? 0 : coords.size() - 1;
+    if (count == 0)
         return;
-    // The copy is written into the storage of a released one when there is
-    // one; the ring read may be the current copy, so that is released only
-    // after.
-    LinearRing* dense = spare != nullptr ? spare.release() : GeometryFactory::createLinearRing();
-    GeometryAlgorithm::densityLineString(ring, step, kDensityMinFactor, kDensityMaxFactor, dense->getPoints());
-    const LinearRing* readOnly = dense;
-    if (readOnly->getPreparedEnvelope() != nullptr)
-        dense->getPreparedEnvelope()->reset();
-    if (owned != nullptr)
-        spare = std::move(owned);
-    owned.reset(dense);
-    ring = owned.get();
+    side.minX = side.maxX = coords[0].x;
+    side.minY = side.maxY = coords[0].y;
+    for (std::size_t i = 1; i < count; ++i) {
+        side.minX = std::min(side.minX, coords[i].x);
+        side.maxX = std::max(side.maxX, coords[i].x);
+        side.minY = std::min(side.minY, coords[i].y);
+        side.maxY = std::max(side.maxY, coords[i].y);
+    }
 }
 
 bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, std::uint64_t& jA,
-                                         std::uint64_t& jB, double& best) const
+                                         std::uint64_t& jB, double& best)
 {
-    if (m_ringA == nullptr || m_ringB == nullptr)
+    best = kNoPair;
+    const std::vector<XY>& pointsA = m_a.coords;
+    const std::vector<XY>& pointsB = m_b.coords;
+    const std::size_t countA = pointsA.empty() ? 0 : pointsA.size() - 1;
+    const std::size_t countB = pointsB.empty() ? 0 : pointsB.size() - 1;
+    if (countA == 0 || countB == 0)
         return false;
     const double reach = m_bufferDistance;
-    bool found = false;
-    best = kNoPair;
-    const Geometries::GeoVectorT<Point>& pointsA = m_ringA->getPoints();
-    const std::size_t count = pointsA.size() > 0 ? pointsA.size() - 1 : 0;
-    if (count == 0 || m_indexB.empty())
-        return false;
-    // The walk starts at the vertex of A nearest to B's envelope, so that a
-    // close pair narrows the window early. The pairs kept do not depend on
-    // the order: ties are settled by the vertex indexes.
-    const Geometries::Envelope boxB = m_ringB->getEnvelope();
-    std::size_t start = 0;
-    double startGap = kNoPair;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double x = pointsA[i].getX(), y = pointsA[i].getY();
-        const double gapX = std::max({boxB.getMin().getX() - x, x - boxB.getMax().getX(), 0.0});
-        const double gapY = std::max({boxB.getMin().getY() - y, y - boxB.getMax().getY(), 0.0});
-        if (gapX * gapX + gapY * gapY < startGap) {
-            startGap = gapX * gapX + gapY * gapY;
-            start = i;
+    // A vertex farther than the buffer distance (in x or in y) from the
+    // bounds of the other ring's vertices passes the box test with none of
+    // them: only the others are indexed and walked. The bounds are widened
+    // by a hair more than the rounding of the box test, so that no pair it
+    // would pass is dropped.
+    auto slack = [reach](double minX, double minY, double maxX, double maxY) {
+        const double size = std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX), std::fabs(maxY)});
+        return 1e-9 * (1 + std::fabs(reach) + size);
+    };
+    const double wideA = reach + slack(m_a.minX, m_a.minY, m_a.maxX, m_a.maxY);
+    const double lowX = m_a.minX - wideA, highX = m_a.maxX + wideA;
+    const double lowY = m_a.minY - wideA, highY = m_a.maxY + wideA;
+    m_indexB.clear();
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const std::size_t blocksB = m_b.spans.empty() ? 1 : m_b.spans.size();
+    for (std::size_t k = 0; k < blocksB; ++k) {
+        std::size_t first = 0, last = countB;
+        if (!m_b.spans.empty()) {
+            const Side::Span& span = m_b.spans[k];
+            if (!(span.maxX >= lowX && span.minX <= highX && span.maxY >= lowY && span.minY <= highY))
+                continue;
+            first = span.first;
+            last = std::min(span.last, countB);
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            const double x = pointsB[i].x, y = pointsB[i].y;
+            if (!(x >= lowX && x <= highX && y >= lowY && y <= highY))
+                continue;
+            if (m_indexB.empty()) {
+                minX = maxX = x;
+                minY = maxY = y;
+            } else {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+            m_indexB.push_back({x, y, i});
         }
     }
-    for (std::size_t step = 0; step < count; ++step) {
-        const std::size_t i = (start + step) % count;
-        const Vertex a{pointsA[i].getX(), pointsA[i].getY(), i};
+    if (m_indexB.empty())
+        return false;
+    std::sort(m_indexB.begin(), m_indexB.end(), [](const Vertex& a, const Vertex& b) {
+        return a.x < b.x || (a.x == b.x && a.index < b.index);
+    });
+    const double wideB = reach + slack(minX, minY, maxX, maxY);
+    const double lowBX = minX - wideB, highBX = maxX + wideB;
+    const double lowBY = minY - wideB, highBY = maxY + wideB;
+
+    // The vertices of A to walk, starting at the one nearest to the indexed
+    // vertices of B so that a close pair narrows the window early. The
+    // pairs kept do not depend on the order of the walk: ties are settled
+    // by the vertex indexes.
+    m_walkA.clear();
+    std::size_t start = 0;
+    double startGap = kNoPair;
+    const std::size_t blocksA = m_a.spans.empty() ? 1 : m_a.spans.size();
+    for (std::size_t k = 0; k < blocksA; ++k) {
+        std::size_t first = 0, last = countA;
+        if (!m_a.spans.empty()) {
+            const Side::Span& span = m_a.spans[k];
+            if (!(span.maxX >= lowBX && span.minX <= highBX && span.maxY >= lowBY && span.minY <= highBY))
+                continue;
+            first = span.first;
+            last = std::min(span.last, countA);
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            const double x = pointsA[i].x, y = pointsA[i].y;
+            if (!(x >= lowBX && x <= highBX && y >= lowBY && y <= highBY))
+                continue;
+            const double gapX = std::max({minX - x, x - maxX, 0.0});
+            const double gapY = std::max({minY - y, y - maxY, 0.0});
+            if (gapX * gapX + gapY * gapY < startGap) {
+                startGap = gapX * gapX + gapY * gapY;
+                start = m_walkA.size();
+            }
+            m_walkA.push_back({x, y, i});
+        }
+    }
+    bool found = false;
+    const std::size_t walk = m_walkA.size();
+    for (std::size_t step = 0; step < walk; ++step) {
+        const Vertex& a = m_walkA[start + step < walk ? start + step : start + step - walk];
         // The box of the vertex widened by the buffer distance (borders
         // included), narrowed in x to what can still match the best.
         const double window = found ? std::min(reach, std::sqrt(best) * (1 + 1e-9)) : reach;
@@ -287,22 +552,22 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
 
 bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std::uint64_t& indexB)
 {
-    if (m_ringA == nullptr || m_ringB == nullptr)
+    if ((m_a.ring == nullptr && !m_a.pending) || (m_b.ring == nullptr && !m_b.pending))
         return false;
-    if (m_density) {
-        densify(m_ringA, m_ownedA, m_spareA);
-        densify(m_ringB, m_ownedB, m_spareB);
-    }
-    // Entries of an earlier process would name vertices of other rings:
-    // filling starts from empty. The pass walks ring A and searches B's
-    // index.
-    fillIndex(m_ringB, m_indexB);
+    // A second process without reset starts from the copies of the first:
+    // they are built as rings, and densified again with density on.
+    materialize(m_a);
+    materialize(m_b);
+    load(m_a);
+    load(m_b);
 
     std::uint64_t iA = 0, iB = 0, jA = 0, jB = 0;
     double best = kNoPair;
     if (!cacNearestPoint(iA, iB, jA, jB, best))
         return false;
 
+    const std::vector<XY>& pointsA = m_a.coords;
+    const std::vector<XY>& pointsB = m_b.coords;
     // The distinct vertices of the two pairs: at most two on each ring.
     const std::uint64_t pairA[2] = {iA, jA};
     const std::uint64_t pairB[2] = {iB, jB};
@@ -313,27 +578,37 @@ bool LinearRingDistance::process(Point& a, Point& b, std::uint64_t& indexA, std:
     std::size_t count = 0;
     for (std::size_t ka = 0; ka < countA; ++ka)
         for (std::size_t kb = 0; kb < countB; ++kb) {
-            const Point& pa = m_ringA->getPoint(pairA[ka]);
-            const Point& pb = m_ringB->getPoint(pairB[kb]);
-            candidates[count++] = candidate(pa.getX(), pa.getY(), pb.getX(), pb.getY());
+            const XY& pa = pointsA[pairA[ka]];
+            const XY& pb = pointsB[pairB[kb]];
+            candidates[count++] = candidate(pa.x, pa.y, pb.x, pb.y);
         }
     double nx = 0, ny = 0;
+    // Every vertex of the pairs lies within the pairs' distance of the other
+    // ring, so its nearest point does too; the bound widens that distance
+    // by the hair the spans' boxes are widened by.
+    const double size = std::max({std::fabs(m_a.minX), std::fabs(m_a.minY), std::fabs(m_a.maxX),
+                                  std::fabs(m_a.maxY), std::fabs(m_b.minX), std::fabs(m_b.minY),
+                                  std::fabs(m_b.maxX), std::fabs(m_b.maxY)});
+    const double reachOfPairs = std::sqrt(best) + 1e-9 * (1 + size);
+    const double bound = reachOfPairs * reachOfPairs;
     for (std::size_t ka = 0; ka < countA; ++ka) {
-        const Point& pa = m_ringA->getPoint(pairA[ka]);
-        if (nearestPointOnLine(pa.getX(), pa.getY(), m_ringB, nx, ny))
-            candidates[count++] = candidate(pa.getX(), pa.getY(), nx, ny);
+        const XY& pa = pointsA[pairA[ka]];
+        if (nearestPointOnLine(pa.x, pa.y, pointsB, m_b.spans, bound, nx, ny))
+            candidates[count++] = candidate(pa.x, pa.y, nx, ny);
     }
     for (std::size_t kb = 0; kb < countB; ++kb) {
-        const Point& pb = m_ringB->getPoint(pairB[kb]);
-        if (nearestPointOnLine(pb.getX(), pb.getY(), m_ringA, nx, ny))
-            candidates[count++] = candidate(nx, ny, pb.getX(), pb.getY());
+        const XY& pb = pointsB[pairB[kb]];
+        if (nearestPointOnLine(pb.x, pb.y, pointsA, m_a.spans, bound, nx, ny))
+            candidates[count++] = candidate(nx, ny, pb.x, pb.y);
     }
     // Equal distances keep the order above: vertex pairs first, then the
     // nearest points from A, then those from B.
-    std::stable_sort(candidates, candidates + count,
-                     [](const Candidate& x, const Candidate& y) { return x.distance < y.distance; });
-    a = Point(candidates[0].ax, candidates[0].ay);
-    b = Point(candidates[0].bx, candidates[0].by);
+    const Candidate* nearest = candidates;
+    for (std::size_t k = 1; k < count; ++k)
+        if (candidates[k].distance < nearest->distance)
+            nearest = candidates + k;
+    a = Point(nearest->ax, nearest->ay);
+    b = Point(nearest->bx, nearest->by);
     // Both searches end at the same distance: the pair of the search from
     // B is reported.
     indexA = jA;
@@ -381,10 +656,12 @@ void LinearRingDistance::pointHitDisRatio(const LineString* s, const LineString*
 
 bool LinearRingDistance::isExtend()
 {
-    if (m_ringA == nullptr || m_ringB == nullptr)
+    const LinearRing* ringA = getLinearRingA();
+    const LinearRing* ringB = getLinearRingB();
+    if (ringA == nullptr || ringB == nullptr)
         return false;
-    OwnedGeometry<Geometries::Polygon> polygonA(GeometryFactory::createPolygon(m_ringA, false));
-    OwnedGeometry<Geometries::Polygon> polygonB(GeometryFactory::createPolygon(m_ringB, false));
+    OwnedGeometry<Geometries::Polygon> polygonA(GeometryFactory::createPolygon(ringA, false));
+    OwnedGeometry<Geometries::Polygon> polygonB(GeometryFactory::createPolygon(ringB, false));
     OwnedGeometry<Geometry> skeletonA(Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine2(polygonA.get()));
     OwnedGeometry<Geometry> skeletonB(Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine2(polygonB.get()));
     if (skeletonA == nullptr || skeletonB == nullptr

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -307,6 +309,51 @@ TEST(TopoPolygonFilterTest, RunsAccumulateUntilReset)
     EXPECT_EQ(filter->getGapPolygons().size() + filter->getHolePolygons().size(), 3u);
     TopoPolygonFilter::destroy(filter);
     EXPECT_EQ(filter, nullptr);
+}
+
+// Sources with and without ids in one filter: the first ids given for a
+// pointer are its ids, and a source without any takes its face's first arc.
+// A source added after a run is searched by the next run.
+TEST(TopoPolygonFilterTest, SourcesOfBothKindsAndLateSourcesAreSearched)
+{
+    const FilterCase& overlap = kCases[0];
+    const Scene scene(overlap.shapes);
+    Geometry* squareA = scene.geometries[0].get();
+    Geometry* squareB = scene.geometries[1].get();
+    NetPolygon* inA = scene.faceAt({0.5, 0.5});
+    NetPolygon* inB = scene.faceAt({2.5, 2.5});
+    NetPolygon* shared = scene.faceAt({1.5, 1.5});
+    int featureId = 0;
+    int layerId = 0;
+
+    TopoPolygonFilter mixed;
+    mixed.setTopology(scene.topology.get());
+    mixed.addSourceGeometry(squareA, 101, 9);
+    mixed.addSourceGeometry(squareB);
+    mixed.addSourceGeometry(squareA, 555, 5);
+    mixed.beginFilter();
+    EXPECT_EQ(listsOf(mixed, shared), std::vector<std::string>{"intersect"});
+    EXPECT_TRUE(mixed.getTopoPolygonEntityInfo(inA, featureId, layerId));
+    EXPECT_EQ(std::make_pair(layerId, featureId), std::make_pair(9, 101));
+    EXPECT_TRUE(mixed.getTopoPolygonEntityInfo(inB, featureId, layerId));
+    EXPECT_EQ(std::make_pair(layerId, featureId), entity(inB->getArc(0)));
+
+    TopoPolygonFilter late;
+    late.setTopology(scene.topology.get());
+    late.addSourceGeometry(squareA, 101, 9);
+    late.beginFilter();
+    EXPECT_EQ(listsOf(late, shared), std::vector<std::string>{"valid"});
+    const std::vector<std::string> uncovered = listsOf(late, inB);
+    ASSERT_EQ(uncovered.size(), 1u);
+    EXPECT_NE(uncovered[0], "valid");
+    late.addSourceGeometry(squareB, 102, 9);
+    late.beginFilter();
+    EXPECT_EQ(listsOf(late, shared), (std::vector<std::string>{"valid", "intersect"}));
+    EXPECT_EQ(listsOf(late, inB), (std::vector<std::string>{"valid", uncovered[0]}));
+    const auto& valid = late.getValidPolygons();
+    const auto at = std::find(valid.begin(), valid.end(), inB);
+    ASSERT_NE(at, valid.end());
+    EXPECT_EQ(late.getEntityInfos()[static_cast<std::size_t>(at - valid.begin())], std::make_pair(9, 102));
 }
 
 } // namespace

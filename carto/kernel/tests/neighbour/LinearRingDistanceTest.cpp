@@ -6,6 +6,8 @@
 
 #include "reshape/ReshapeTestSupport.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,6 +106,85 @@ TEST(LinearRingDistanceProcess, DensifyingStaysBoundedForATinySegment)
     EXPECT_NEAR(found.distance(), 0, 1e-12);
     EXPECT_LE(distance.getLinearRingA()->getPointsCount(),
               2 * LinearRingDistance::kDensityVertexFloor + a->getPointsCount());
+}
+
+// The densified copies handed out are the library densifier's rings, vertex
+// for vertex (SRIDs included), also when a second process densifies the
+// copies again; the search reads the same vertices (its indexes name them).
+TEST(LinearRingDistanceProcess, DensifiedCopiesAreTheLibraryDensifiersRings)
+{
+    using Algorithm::GeometryAlgorithm;
+    struct Case {
+        const char* name;
+        Owned<LinearRing> ring;
+        double buffer;
+        int srid;
+    };
+    Case cases[] = {
+        {"long sides", box(0, 0, 23, 7), 2, 0},
+        {"sides between 1.2 and 2 steps get a midpoint", box(0, 0, 3.5, 3.1), 2, 0},
+        {"a side nearly parallel to the y axis", ring({{0, 0}, {1e-11, 20}, {-8, 20}, {0, 0}}), 3, 0},
+        {"a slanted side far from the origin", ring({{7.5e5, 2.4e5}, {7.5e5 + 17.3, 2.4e5 + 9.1}, {7.5e5, 2.4e5 + 9.1},
+                                                    {7.5e5, 2.4e5}}), 2.5, 0},
+        {"vertices carrying an SRID", box(0, 0, 23, 7), 2, 4326},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.srid != 0)
+            for (std::uint64_t i = 0; i < c.ring->getPointsCount(); ++i)
+                c.ring->getPoint(i).setSRID(c.srid);
+        Owned<LineString> once(GeometryAlgorithm::densityLineString(c.ring.get(), c.buffer, 1.2, 2));
+        Owned<LineString> twice(GeometryAlgorithm::densityLineString(once.get(), c.buffer, 1.2, 2));
+        // A ring just below the first vertex.
+        const Point& first = c.ring->getPoint(0);
+        Owned<LinearRing> other =
+            box(first.getX() - 5, first.getY() - 3, first.getX() + 1, first.getY() - c.buffer / 2);
+        LinearRingDistance distance;
+        distance.setBufferDis(c.buffer);
+        distance.setLinearRingA(c.ring.get());
+        distance.setLinearRingB(other.get());
+        Found found;
+        ASSERT_TRUE(distance.process(found.a, found.b, found.indexA, found.indexB));
+        for (const LineString* expected : {once.get(), twice.get()}) {
+            const LinearRing* dense = distance.getLinearRingA();
+            ASSERT_NE(dense, nullptr);
+            ASSERT_EQ(dense->getPointsCount(), expected->getPointsCount());
+            for (std::uint64_t i = 0; i < dense->getPointsCount(); ++i) {
+                EXPECT_EQ(dense->getPoint(i), expected->getPoint(i)) << "vertex " << i;
+                EXPECT_EQ(dense->getPoint(i).getSRID(), expected->getPoint(i).getSRID()) << "vertex " << i;
+            }
+            const Point& va = dense->getPoint(found.indexA);
+            const Point& vb = distance.getLinearRingB()->getPoint(found.indexB);
+            EXPECT_LE(Point::Distance(va, vb, true), c.buffer * std::sqrt(2.0));
+            // Again without reset: the copy is densified once more.
+            ASSERT_TRUE(distance.process(found.a, found.b, found.indexA, found.indexB));
+        }
+    }
+}
+
+// A vertex pair exactly at the buffer distance in x and in y still counts,
+// near the origin and at projected coordinates, whichever ring is walked.
+TEST(LinearRingDistanceProcess, PairsOnTheBufferBoxBorderAreFound)
+{
+    for (const double offset : {0.0, 7.5e5}) {
+        SCOPED_TRACE(offset);
+        const double o = offset;
+        Owned<LinearRing> a = box(o, o, o + 10, o + 10);
+        // Its corner (o + 12, o + 12) lies 2 from a's corner in x and in y.
+        Owned<LinearRing> b = box(o + 12, o + 12, o + 30, o + 30);
+        for (const bool swap : {false, true}) {
+            LinearRingDistance distance;
+            distance.setDensity(false);
+            distance.setBufferDis(2);
+            const Found found = swap ? closest(distance, b.get(), a.get()) : closest(distance, a.get(), b.get());
+            ASSERT_TRUE(found.ok) << (swap ? "b walked" : "a walked");
+            EXPECT_NEAR(found.distance(), 2 * std::sqrt(2.0), 1e-9);
+        }
+        LinearRingDistance beyond;
+        beyond.setDensity(false);
+        beyond.setBufferDis(2 - 1e-6);
+        EXPECT_FALSE(closest(beyond, a.get(), b.get()).ok);
+    }
 }
 
 TEST(LinearRingDistanceOwnership, ResetReleasesOnlyTheDensifiedCopies)

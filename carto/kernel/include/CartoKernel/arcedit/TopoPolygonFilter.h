@@ -65,7 +65,8 @@ public:
     Algorithm::Topology* getTopology() const { return m_topology; }
 
     // The geometry enters the source index with its ids (not copied, not
-    // owned); null is ignored.
+    // owned); null is ignored. The index is packed when the filter runs,
+    // from the sources' envelopes at that time.
     void addSourceGeometry(Geometries::Geometry* geometry, int featureId, int layerId);
     // A source without ids: a face valid in it takes the ids of its first
     // boundary arc.
@@ -110,10 +111,22 @@ private:
     void filter(const NetPolygonList& polygons);
     void filterOne(Algorithm::NetPolygon* polygon);
     void readBoundaryIslands();
+    // Packs the sources added since the index was last built into it.
+    void loadSources();
 
     Algorithm::Topology* m_topology;
     NetPolygonList m_added;
     std::unique_ptr<GeometryRTree, IndexRelease> m_sources;
+    // Every source added since reset, in order, and whether the index holds
+    // them all.
+    struct Source {
+        Geometries::Geometry* geometry;
+        int featureId;
+        int layerId;
+        bool hasIds;
+    };
+    std::vector<Source> m_sourceList;
+    bool m_sourcesLoaded = true;
     bool m_onlyValid;
     NetPolygonList m_valid;
     NetPolygonList m_intersect;

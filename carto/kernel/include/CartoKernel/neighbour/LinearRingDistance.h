@@ -18,6 +18,11 @@
 // process or ring setter releases them from the ring fields; the object
 // keeps their storage for the next densification and frees it when it is
 // destroyed.
+//
+// The search itself runs on plain coordinate arrays; a densified copy is
+// built as a ring only when it is asked for (getLinearRingA/B, a copy of the
+// object, isExtend or a second process without reset), with the same
+// vertices it would have had if built at once.
 
 #include <Algorithm/geom/OwnedGeometry.h>
 
@@ -60,8 +65,8 @@ public:
 
     void setLinearRingA(const Geometries::LinearRing* ring);
     void setLinearRingB(const Geometries::LinearRing* ring);
-    const Geometries::LinearRing* getLinearRingA() const { return m_ringA; }
-    const Geometries::LinearRing* getLinearRingB() const { return m_ringB; }
+    const Geometries::LinearRing* getLinearRingA() const;
+    const Geometries::LinearRing* getLinearRingB() const;
     void setBufferDis(double distance) { m_bufferDistance = distance; }
     double getBufferDis() const { return m_bufferDistance; }
     void setDensity(bool density) { m_density = density; }
@@ -87,17 +92,52 @@ public:
                                  double& ratioT);
 
 private:
-    // The vertices of a ring but its last, sorted by x (then by index): a
-    // box search scans the x range of the box and checks y. Small rings are
-    // the rule, and a sorted array serves them without an allocation per
-    // search or per insert; the storage is kept from pair to pair.
+    struct XY {
+        double x;
+        double y;
+    };
+    // The vertices of a ring but its last, by x (then by index): a box
+    // search scans the x range of the box and checks y. Only vertices that
+    // can lie within the buffer distance of the other ring are entered.
     struct Vertex {
         double x;
         double y;
         std::uint64_t index;
     };
     typedef std::vector<Vertex> VertexIndex;
-    static void fillIndex(const Geometries::LinearRing* ring, VertexIndex& index);
+
+    // One ring field: the ring handed out, its densified copy (owned, or
+    // still pending as coordinates only) and the coordinates the search
+    // reads, with their bounds.
+    struct Side {
+        mutable const Geometries::LinearRing* ring = nullptr;
+        mutable Algorithm::OwnedGeometry<Geometries::LinearRing> owned;
+        // A released copy, kept only for its storage: never handed out.
+        mutable Algorithm::OwnedGeometry<Geometries::LinearRing> spare;
+        // The ring field stands for the densified coordinates, not yet
+        // built as a ring.
+        mutable bool pending = false;
+        std::vector<XY> coords;
+        // With densifying: each segment of the ring read, as the vertices
+        // [first, last) of coords that stand on it, and a box (widened by a
+        // hair against rounding) holding all of them and the end vertex.
+        struct Span {
+            std::size_t first;
+            std::size_t last;
+            double minX, minY, maxX, maxY;
+        };
+        std::vector<Span> spans;
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    };
+
+    // Builds the pending densified copy of the side as its ring.
+    static void materialize(const Side& side);
+    // Releases the densified copy from the ring field (keeping its storage).
+    static void release(Side& side);
+    void setRing(Side& side, const Geometries::LinearRing* ring);
+    // Fills the side's coordinates from its ring, densified when density is
+    // on (the copy then becomes pending).
+    void load(Side& side) const;
 
     // The nearest vertex pairs within the buffer distance, searched from
     // ring A and from ring B. Both searches see the same vertex pairs, so one
@@ -107,23 +147,15 @@ private:
     // order, then the first vertex of B; from B the other way round). False
     // when no pair lies within the buffer distance.
     bool cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, std::uint64_t& jA, std::uint64_t& jB,
-                         double& best) const;
-    // Swaps in a densified copy of the ring (owned) for the ring field,
-    // reusing the storage of the spare copy.
-    void densify(const Geometries::LinearRing*& ring, Algorithm::OwnedGeometry<Geometries::LinearRing>& owned,
-                 Algorithm::OwnedGeometry<Geometries::LinearRing>& spare) const;
+                         double& best);
 
-    const Geometries::LinearRing* m_ringA = nullptr;
-    const Geometries::LinearRing* m_ringB = nullptr;
+    Side m_a;
+    Side m_b;
     double m_bufferDistance = 0;
     bool m_density = true;
-    // The vertex index of ring B; ring A is walked in order.
+    // The vertex index of ring B, and the vertices of ring A walked.
     VertexIndex m_indexB;
-    Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedA;
-    Algorithm::OwnedGeometry<Geometries::LinearRing> m_ownedB;
-    // Released copies, kept only for their storage: never handed out.
-    Algorithm::OwnedGeometry<Geometries::LinearRing> m_spareA;
-    Algorithm::OwnedGeometry<Geometries::LinearRing> m_spareB;
+    VertexIndex m_walkA;
 };
 
 } // namespace CartoKernel
