@@ -278,12 +278,36 @@ public:
         }
     }
 
-    // The list as decimal text whatever the store kind (no BLOB).
+    // The list as decimal text whatever the store kind (no BLOB), written
+    // into the writer's own buffer (as formatIdList writes it).
     void setListText(Feature* feature, std::size_t field, IdSpan values)
     {
-        if (m_keys[field] >= 0)
+        if (m_keys[field] < 0)
+            return;
+        char* out = m_text;
+        if (values.size > kShortList) {
             feature->ChangeAttribute(m_keys[field],
                                      Variant(TopologyStoreFormat::formatIdList(values.data, values.size).c_str()));
+            return;
+        }
+        for (std::size_t i = 0; i < values.size; ++i) {
+            if (i > 0)
+                *out++ = ',';
+            const int value = values.data[i];
+            unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+            if (value < 0)
+                *out++ = '-';
+            char digits[10];
+            int length = 0;
+            do {
+                digits[length++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            while (length > 0)
+                *out++ = digits[--length];
+        }
+        *out = '\0';
+        feature->ChangeAttribute(m_keys[field], Variant(static_cast<const char*>(m_text)));
     }
 
     void setText(Feature* feature, std::size_t field, const char* text)
@@ -375,6 +399,10 @@ private:
     std::vector<Overflow> m_overflow;
     std::vector<std::string> m_pieces;
     std::string m_failure;
+    // Lists up to this many numbers are written into m_text: each takes at
+    // most 11 characters and a comma.
+    static constexpr std::size_t kShortList = 16;
+    char m_text[kShortList * 12 + 1];
     std::vector<Feature*> m_pool;
     std::vector<Geometries::Point*> m_points;
     std::size_t m_used = 0;
