@@ -131,18 +131,27 @@ bool TopologyStoreFormat::parseIdList(const char* text, std::vector<int>& values
 {
     if (text == nullptr || *text == '\0')
         return true;
+    // One pass over the text: each number is read where it stands, with
+    // the rules of parseId, and must end at a comma or the end.
     const char* p = text;
     for (;;) {
-        const char* end = std::strchr(p, ',');
-        if (end == nullptr)
-            end = p + std::strlen(p);
-        int value = 0;
-        if (!parseId(p, end, value))
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        if (*p < '0' || *p > '9')
             return false;
-        values.push_back(value);
-        if (*end == '\0')
+        long long magnitude = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            magnitude = magnitude * 10 + (*p - '0');
+            if (magnitude > static_cast<long long>(INT_MAX) + 1)
+                return false;
+        }
+        const long long signedValue = negative ? -magnitude : magnitude;
+        if (signedValue > INT_MAX || (*p != '\0' && *p != ','))
+            return false;
+        values.push_back(static_cast<int>(signedValue));
+        if (*p++ == '\0')
             return true;
-        p = end + 1;
     }
 }
 

@@ -15,6 +15,9 @@
 #include <OverlayOps/DataStoreImport.h>
 
 #include <StoreCore/Connection.h>
+#include <StoreCore/DBConnection.h>
+#include <StoreCore/PrepareStatement.h>
+#include <StoreCore/ResultSet.h>
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/SpatialLayerMeta.h>
 #include <StoreCore/DataStore.h>
@@ -275,12 +278,36 @@ public:
         }
     }
 
-    // The list as decimal text whatever the store kind (no BLOB).
+    // The list as decimal text whatever the store kind (no BLOB), written
+    // into the writer's own buffer (as formatIdList writes it).
     void setListText(Feature* feature, std::size_t field, IdSpan values)
     {
-        if (m_keys[field] >= 0)
+        if (m_keys[field] < 0)
+            return;
+        char* out = m_text;
+        if (values.size > kShortList) {
             feature->ChangeAttribute(m_keys[field],
                                      Variant(TopologyStoreFormat::formatIdList(values.data, values.size).c_str()));
+            return;
+        }
+        for (std::size_t i = 0; i < values.size; ++i) {
+            if (i > 0)
+                *out++ = ',';
+            const int value = values.data[i];
+            unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+            if (value < 0)
+                *out++ = '-';
+            char digits[10];
+            int length = 0;
+            do {
+                digits[length++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            while (length > 0)
+                *out++ = digits[--length];
+        }
+        *out = '\0';
+        feature->ChangeAttribute(m_keys[field], Variant(static_cast<const char*>(m_text)));
     }
 
     void setText(Feature* feature, std::size_t field, const char* text)
@@ -372,6 +399,10 @@ private:
     std::vector<Overflow> m_overflow;
     std::vector<std::string> m_pieces;
     std::string m_failure;
+    // Lists up to this many numbers are written into m_text: each takes at
+    // most 11 characters and a comma.
+    static constexpr std::size_t kShortList = 16;
+    char m_text[kShortList * 12 + 1];
     std::vector<Feature*> m_pool;
     std::vector<Geometries::Point*> m_points;
     std::size_t m_used = 0;
@@ -605,6 +636,137 @@ private:
     std::vector<std::vector<int> > m_overflowKeys;
     mutable std::string m_failure;
     // The record read last, counted from 1 in stored order.
+    long long m_record = 0;
+};
+
+// Reads chosen columns of a database layer straight from its table in
+// stored order (by feature id), one cell at a time by column index: no
+// feature, attribute map or value copy per row. It opens only where it
+// reads what the feature reader would: a UTF-8 database store whose schema
+// has every field asked for, of the kind asked for, and no overflow
+// columns for it; otherwise open() is false and the caller reads features.
+// A NULL cell is a missing value, as a feature without the attribute.
+class TableRows {
+public:
+    enum Kind { Integer, Real, Text };
+    struct Column {
+        const char* name;
+        Kind kind;
+    };
+
+    TableRows(DataStore* store, std::initializer_list<Column> columns)
+        : m_store(store)
+    {
+        StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
+        auto* database = connection != nullptr && connection->IsDB()
+            ? dynamic_cast<StoreCore::DBConnection*>(connection)
+            : nullptr;
+        const FeatureSchema* schema = store->GetFeatureSchema();
+        const char* table = store->GetLayerName();
+        if (database == nullptr || schema == nullptr || table == nullptr || *table == '\0'
+            || connection->GetEncoding() != StoreCore::Encoding_UTF8 || *schema->GetFIDColumn() == '\0')
+            return;
+        std::string sql = "SELECT ";
+        for (const Column& column : columns) {
+            const int key = schema->GetFieldIndex(column.name);
+            const StoreCore::Field* field = key >= 0 ? schema->GetField(static_cast<std::uint64_t>(key)) : nullptr;
+            std::vector<int> overflow;
+            std::string unused;
+            if (field == nullptr || !kindMatches(column.kind, field->Datatype())
+                || !findOverflowColumns(schema, column.name, overflow, unused) || !overflow.empty())
+                return;
+            // The cast gives the cell as the feature reader takes it for the
+            // field's type: an integer, a real or UTF-8 text.
+            static const char* const kCasts[] = {"INTEGER", "REAL", "TEXT"};
+            sql += std::string(m_names.empty() ? "" : ", ") + "CAST(" + quoted(column.name) + " AS "
+                + kCasts[column.kind] + ")";
+            m_names.push_back(column.name);
+        }
+        sql += " FROM " + quoted(table) + " ORDER BY " + quoted(schema->GetFIDColumn());
+        m_statement = database->CreatePrepareStatement(sql.c_str());
+        m_rows = m_statement != nullptr ? m_statement->ExecuteQuery() : nullptr;
+        m_values.resize(m_names.size());
+    }
+    ~TableRows()
+    {
+        if (m_rows != nullptr)
+            m_rows->Dispose();
+        if (m_statement != nullptr)
+            m_statement->Dispose();
+    }
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+
+    bool open() const { return m_rows != nullptr; }
+
+    bool next()
+    {
+        if (!m_rows->Next())
+            return false;
+        ++m_record;
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            m_rows->GetValue(static_cast<int>(i) + 1, m_values[i]);
+        return true;
+    }
+
+    // -1 for a NULL cell; the low 32 bits of the stored integer, as the
+    // feature reader's 32-bit id.
+    int id(std::size_t column) const
+    {
+        const Variant& v = m_values[column];
+        return v.type() == StoreCore::DataType_Invalid ? -1 : static_cast<int>(v.toInt64());
+    }
+    double real(std::size_t column) const
+    {
+        const Variant& v = m_values[column];
+        return v.type() == StoreCore::DataType_Double ? v.toDouble() : 0.0;
+    }
+    // Null for a NULL cell.
+    const char* text(std::size_t column) const { return m_values[column].toString(); }
+
+    // Appends the list of the column to values; false, with the reason as
+    // the feature reader words it, when it is not a list of whole decimal
+    // numbers.
+    bool appendList(std::size_t column, std::vector<int>& values) const
+    {
+        const char* text = this->text(column);
+        if (TopologyStoreFormat::parseIdList(text, values))
+            return true;
+        const char* layer = m_store->GetLayerName();
+        failureText() = std::string(layer != nullptr ? layer : "layer") + ": record " + std::to_string(m_record)
+            + ", field " + m_names[column] + " holds \"" + LayerReader::shown(text)
+            + "\", not a list of whole decimal numbers";
+        return false;
+    }
+
+private:
+    static bool kindMatches(Kind kind, StoreCore::DataType type)
+    {
+        switch (kind) {
+        case Integer:
+            // Types whose value the feature reader keeps whole in 32 bits.
+            return type == StoreCore::DataType_Int32 || type == StoreCore::DataType_UInt32
+                || type == StoreCore::DataType_Int64 || type == StoreCore::DataType_UInt64;
+        case Real:
+            return type == StoreCore::DataType_Double;
+        case Text:
+            return type == StoreCore::DataType_String;
+        }
+        return false;
+    }
+    static std::string quoted(const char* name)
+    {
+        std::string text = "\"";
+        for (const char* p = name; *p != '\0'; ++p)
+            text += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+        return text + "\"";
+    }
+
+    DataStore* m_store;
+    std::vector<const char*> m_names;
+    StoreCore::PrepareStatement* m_statement = nullptr;
+    StoreCore::ResultSet* m_rows = nullptr;
+    std::vector<Variant> m_values;
     long long m_record = 0;
 };
 

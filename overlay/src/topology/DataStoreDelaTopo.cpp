@@ -21,6 +21,7 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/LastError.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,8 +271,40 @@ bool readNodes(DataStore* store, ReadEntities& read)
     return true;
 }
 
+// The edges straight from a database table (see TableRows): false when the
+// table cannot be read so (nothing is read then), else true with ok telling
+// whether every row read.
+bool readArcRows(DataStore* store, ReadEntities& read, bool& ok)
+{
+    enum { Id, Start, End, Left, Right, Attribute, Type };
+    using Rows = StoreLayers::TableRows;
+    Rows rows(store, {{"VL_FEAID", Rows::Integer}, {"VL_SNID", Rows::Integer}, {"VL_ENID", Rows::Integer},
+                      {"VL_LPID", Rows::Integer}, {"VL_RPID", Rows::Integer}, {"VL_TOPOAT", Rows::Real},
+                      {"VL_TOPOTY", Rows::Integer}});
+    if (!rows.open())
+        return false;
+    ok = true;
+    while (rows.next()) {
+        TriTopoArc* arc = TriTopoArc::create();
+        read.arcs.push_back(arc);
+        ArcRecord record;
+        record.start = rows.id(Start);
+        record.end = rows.id(End);
+        record.left = rows.id(Left);
+        record.right = rows.id(Right);
+        arc->setID(rows.id(Id));
+        arc->setAttribute(rows.real(Attribute));
+        arc->setType(static_cast<unsigned char>(rows.id(Type)));
+        read.arcRecords.push_back(record);
+    }
+    return true;
+}
+
 bool readArcs(DataStore* store, ReadEntities& read)
 {
+    bool ok = false;
+    if (readArcRows(store, read, ok))
+        return ok;
     const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
     LayerReader reader(store, kArcFields);
     while (reader.next()) {
@@ -290,8 +323,44 @@ bool readArcs(DataStore* store, ReadEntities& read)
     return true;
 }
 
+// The triangles straight from a database table, as readArcRows; the lists
+// are parsed into the pool where they stay.
+bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
+{
+    enum { Arcs, Nodes, Neighbours, Flag, Type };
+    using Rows = StoreLayers::TableRows;
+    Rows rows(store, {{"VL_ARCLIST", Rows::Text}, {"VL_NODELST", Rows::Text}, {"VL_NPID", Rows::Text},
+                      {"VL_TOPOFG", Rows::Text}, {"VL_TOPOTY", Rows::Integer}});
+    if (!rows.open())
+        return false;
+    ok = false;
+    std::vector<int>& pool = read.lists.values;
+    while (rows.next()) {
+        TriTopoPolygon* triangle = TriTopoPolygon::create();
+        read.triangles.push_back(triangle);
+        TriangleRecord record;
+        const std::pair<int, ListRange*> lists[] = {
+            {Arcs, &record.arcs}, {Nodes, &record.nodes}, {Neighbours, &record.neighbours}};
+        for (const auto& list : lists) {
+            list.second->begin = pool.size();
+            if (!rows.appendList(static_cast<std::size_t>(list.first), pool))
+                return true;
+            list.second->size = pool.size() - list.second->begin;
+        }
+        const char* flag = rows.text(Flag);
+        triangle->setFlag(flag != nullptr && std::strcmp(flag, "true") == 0);
+        triangle->setType(static_cast<unsigned char>(rows.id(Type)));
+        read.triangleRecords.push_back(record);
+    }
+    ok = true;
+    return true;
+}
+
 bool readTriangles(DataStore* store, ReadEntities& read)
 {
+    bool ok = false;
+    if (readTriangleRows(store, read, ok))
+        return ok;
     const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
     LayerReader reader(store, kTriangleFields);
     while (reader.next()) {

@@ -12,6 +12,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
+#include <StoreCore/DBConnection.h>
 
 #include <random>
 
@@ -381,6 +382,51 @@ TEST_F(DataStoreDelaTopoTest, OnlyTheExactTextTrueIsASetFlag)
         EXPECT_EQ(read.getTriTopoPolygon(0)->getArcsSize(), 3u);
         // The neighbour list was never written: an empty list.
         EXPECT_EQ(read.getTriTopoPolygon(0)->getNeighborPolygonSize(), 0u);
+    }
+}
+
+// A UTF-8 database store is read straight from its tables, any other one
+// feature by feature: cells another writer may leave (NULL, text in a
+// number column, a real type, a number past 32 bits, a flag stored as a
+// number, a bad list) read the same either way, failures included.
+TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
+{
+    struct Case {
+        const char* sql;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"UPDATE t_triArc_vel SET VL_FEAID = NULL, VL_TOPOAT = NULL, VL_TOPOTY = 2.75 WHERE VL_TOPOID = 2", true},
+        {"UPDATE t_triArc_vel SET VL_FEAID = '7abc', VL_TOPOAT = 'x', VL_SNID = 4294967298 WHERE VL_TOPOID = 2", true},
+        {"UPDATE t_triNetPolygon_vel SET VL_NPID = NULL, VL_TOPOFG = 1, VL_TOPOTY = NULL", true},
+        {"UPDATE t_triNetPolygon_vel SET VL_NODELST = 2.5", false},
+        {"UPDATE t_triNetPolygon_vel SET VL_ARCLIST = '0,1,x'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::filesystem::remove(database());
+        {
+            Stores stores;
+            writeTriangleByHand(stores, {}, "true");
+            auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.arc->GetConnection());
+            ASSERT_NE(connection, nullptr);
+            ASSERT_EQ(connection->Execute(c.sql), 1);
+        }
+        DelaunayTopology read[2];
+        std::string failure[2];
+        const Encoding encodings[2] = {Encoding_UTF8, Encoding_ASCII};
+        for (int k = 0; k < 2; ++k) {
+            Stores stores;
+            ASSERT_TRUE(DataStoreDelaTopo::importTriTopologyDataStore(database().c_str(), "t", DatastoreType_Sqlite,
+                                                                      encodings[k], false, false, stores.node,
+                                                                      stores.arc, stores.triangle));
+            EXPECT_EQ(DataStoreDelaTopo::triTopologyImport(&read[k], stores.node, stores.arc, stores.triangle), c.ok)
+                << DataStoreDelaTopo::lastError();
+            failure[k] = DataStoreDelaTopo::lastError();
+        }
+        EXPECT_EQ(failure[0], failure[1]);
+        if (c.ok)
+            expectSameTriangulation(read[0], read[1]);
     }
 }
 

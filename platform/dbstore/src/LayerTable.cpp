@@ -1007,7 +1007,8 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
             return fail(error);
         m_writeSignature = signature;
     }
-    m_write.rewind();
+    // Every parameter of the statement is bound below, row after row.
+    m_write.reset();
     sqlite3_stmt* stmt = m_write.get();
     int position = 0;
     if (insert && fid >= 0)

@@ -54,6 +54,10 @@ public:
         sqlite3_clear_bindings(m_stmt);
     }
 
+    // Ready for a new run, the values bound before kept: for a caller that
+    // binds every parameter again before each run.
+    void reset() { sqlite3_reset(m_stmt); }
+
     sqlite3_stmt* get() const { return m_stmt; }
     bool ready() const { return m_stmt != nullptr; }
 

@@ -66,6 +66,24 @@ double centre(const RTreeBulkLoad::Entry& entry, int axis)
     return 0.5 * (static_cast<double>(entry.box[2 * axis]) + static_cast<double>(entry.box[2 * axis + 1]));
 }
 
+// Sorts items[begin, end) by centre on the axis, ties by id. The centres
+// are worked out once into keys sorted with the items' positions, rather
+// than twice per comparison.
+void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t end, int axis,
+    std::vector<std::pair<double, uint32_t>>& keys, std::vector<RTreeBulkLoad::Entry>& scratch)
+{
+    keys.clear();
+    for (size_t i = begin; i < end; ++i)
+        keys.emplace_back(centre(items[i], axis), static_cast<uint32_t>(i - begin));
+    std::sort(keys.begin(), keys.end(), [&](const std::pair<double, uint32_t>& a, const std::pair<double, uint32_t>& b) {
+        return a.first < b.first || (a.first == b.first && items[begin + a.second].id < items[begin + b.second].id);
+    });
+    scratch.clear();
+    for (const auto& key : keys)
+        scratch.push_back(items[begin + key.second]);
+    std::copy(scratch.begin(), scratch.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
 // Orders the items so that every run of capacity items forms one node:
 // vertical slices by centre x, each slice by centre y.
 void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
@@ -73,19 +91,49 @@ void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
     const size_t nodes = (items.size() + capacity - 1) / capacity;
     const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
     const size_t sliceSize = slices * capacity;
-    auto byX = [](const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b) {
-        const double ca = centre(a, 0), cb = centre(b, 0);
-        return ca < cb || (ca == cb && a.id < b.id);
-    };
-    auto byY = [](const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b) {
-        const double ca = centre(a, 1), cb = centre(b, 1);
-        return ca < cb || (ca == cb && a.id < b.id);
-    };
-    std::sort(items.begin(), items.end(), byX);
-    for (size_t start = 0; start < items.size(); start += sliceSize) {
-        const size_t end = std::min(items.size(), start + sliceSize);
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(end),
-            byY);
+    std::vector<std::pair<double, uint32_t>> keys;
+    std::vector<RTreeBulkLoad::Entry> scratch;
+    keys.reserve(items.size());
+    scratch.reserve(items.size());
+    sortByCentre(items, 0, items.size(), 0, keys, scratch);
+    for (size_t start = 0; start < items.size(); start += sliceSize)
+        sortByCentre(items, start, std::min(items.size(), start + sliceSize), 1, keys, scratch);
+}
+
+// Pairs (key, value) with unique keys in key order. Keys that lie close
+// together (the ids of a layer, the numbers of nodes) are placed by their
+// offset from the least in one pass; others are sorted.
+void orderByKey(std::vector<std::pair<int64_t, int64_t>>& pairs)
+{
+    if (pairs.empty())
+        return;
+    int64_t least = pairs[0].first;
+    int64_t most = least;
+    for (const auto& pair : pairs) {
+        least = std::min(least, pair.first);
+        most = std::max(most, pair.first);
+    }
+    const uint64_t span = static_cast<uint64_t>(most) - static_cast<uint64_t>(least);
+    if (span >= 4 * static_cast<uint64_t>(pairs.size())) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    std::vector<int64_t> slots(static_cast<size_t>(span) + 1);
+    std::vector<bool> used(static_cast<size_t>(span) + 1, false);
+    for (const auto& pair : pairs) {
+        const size_t slot = static_cast<size_t>(static_cast<uint64_t>(pair.first) - static_cast<uint64_t>(least));
+        if (used[slot]) {
+            // Not unique after all: sorting keeps every pair.
+            std::sort(pairs.begin(), pairs.end());
+            return;
+        }
+        used[slot] = true;
+        slots[slot] = pair.second;
+    }
+    size_t at = 0;
+    for (size_t slot = 0; slot < slots.size(); ++slot) {
+        if (used[slot])
+            pairs[at++] = std::make_pair(static_cast<int64_t>(static_cast<uint64_t>(least) + slot), slots[slot]);
     }
 }
 
@@ -113,7 +161,8 @@ public:
         std::string& error)
     {
         std::vector<std::pair<int64_t, int64_t>>& owners = leaf ? m_rowids : m_parents;
-        std::vector<unsigned char> data(static_cast<size_t>(m_nodeSize), 0);
+        std::vector<unsigned char>& data = m_data;
+        data.assign(static_cast<size_t>(m_nodeSize), 0);
         putUInt16(&data[0], depth);
         putUInt16(&data[2], static_cast<int>(count));
         for (size_t i = 0; i < count; ++i) {
@@ -137,7 +186,7 @@ public:
     bool finish(std::string& error)
     {
         for (auto* owners : {&m_rowids, &m_parents}) {
-            std::sort(owners->begin(), owners->end());
+            orderByKey(*owners);
             PreparedSql& stmt = owners == &m_rowids ? m_rowid : m_parent;
             for (const auto& owner : *owners) {
                 if (!step(stmt, owner.first, owner.second, error))
@@ -172,6 +221,8 @@ private:
     PreparedSql m_parent;
     std::vector<std::pair<int64_t, int64_t>> m_rowids;
     std::vector<std::pair<int64_t, int64_t>> m_parents;
+    // The bytes of the node being written.
+    std::vector<unsigned char> m_data;
 };
 
 // Direct writes to the module's own tables need the defensive switch off;

@@ -256,6 +256,17 @@ bool SpatialIndex::packFresh(bool& packed, std::string& error)
         entries.push_back(entry);
     }
     // A new entry replaces an old one of the same id, as a row write would.
+    // New features of a fresh index come in rising ids: nothing to sort or
+    // replace then.
+    bool rising = true;
+    for (size_t i = 1; i < entries.size() && rising; ++i)
+        rising = entries[i - 1].id < entries[i].id;
+    if (rising) {
+        if (!RTreeBulkLoad::load(m_db, index, entries, error))
+            return false;
+        packed = true;
+        return true;
+    }
     std::stable_sort(entries.begin(), entries.end(),
         [](const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b) { return a.id < b.id; });
     std::vector<RTreeBulkLoad::Entry> unique;

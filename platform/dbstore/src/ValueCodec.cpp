@@ -26,6 +26,9 @@ namespace {
 
 bool bindText(sqlite3_stmt* stmt, int index, const char* text, const TextCodec& codec)
 {
+    // A UTF-8 text goes in as it is, SQLite taking its one copy.
+    if (codec.isUtf8())
+        return sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT) == SQLITE_OK;
     std::string utf8;
     if (codec.toUtf8(text, utf8))
         return sqlite3_bind_text(stmt, index, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
