@@ -21,6 +21,7 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/SpatialLayerMeta.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
@@ -683,6 +684,7 @@ public:
             m_names.push_back(column.name);
         }
         sql += " FROM " + quoted(table) + " ORDER BY " + quoted(schema->GetFIDColumn());
+        m_errorBefore = StoreCore::LastError::text();
         m_statement = database->CreatePrepareStatement(sql.c_str());
         m_rows = m_statement != nullptr ? m_statement->ExecuteQuery() : nullptr;
         m_values.resize(m_names.size());
@@ -698,11 +700,24 @@ public:
     TableRows& operator=(const TableRows&) = delete;
 
     bool open() const { return m_rows != nullptr; }
+    // True when the rows broke off before the end of the table: what was
+    // read is not the whole layer, and failureText() says why.
+    bool broken() const { return m_broken; }
 
+    // False after the last row, and when the rows broke off (see broken).
     bool next()
     {
-        if (!m_rows->Next())
+        if (!m_rows->Next()) {
+            // The result set leaves a reason when its rows break off (a
+            // damaged file, an I/O error); the end of the table leaves none.
+            if (StoreCore::LastError::text() != m_errorBefore) {
+                const char* layer = m_store->GetLayerName();
+                failureText() = std::string(layer != nullptr ? layer : "layer") + ": after record "
+                    + std::to_string(m_record) + ": " + StoreCore::LastError::text();
+                m_broken = true;
+            }
             return false;
+        }
         ++m_record;
         for (std::size_t i = 0; i < m_values.size(); ++i)
             m_rows->GetValue(static_cast<int>(i) + 1, m_values[i]);
@@ -768,6 +783,8 @@ private:
     StoreCore::ResultSet* m_rows = nullptr;
     std::vector<Variant> m_values;
     long long m_record = 0;
+    std::string m_errorBefore;
+    bool m_broken = false;
 };
 
 inline const Geometries::Point* asPoint(const Geometry* geometry)

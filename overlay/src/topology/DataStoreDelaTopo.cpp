@@ -297,6 +297,7 @@ bool readArcRows(DataStore* store, ReadEntities& read, bool& ok)
         arc->setType(static_cast<unsigned char>(rows.id(Type)));
         read.arcRecords.push_back(record);
     }
+    ok = !rows.broken();
     return true;
 }
 
@@ -352,7 +353,7 @@ bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
         triangle->setType(static_cast<unsigned char>(rows.id(Type)));
         read.triangleRecords.push_back(record);
     }
-    ok = true;
+    ok = !rows.broken();
     return true;
 }
 

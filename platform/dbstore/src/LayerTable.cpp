@@ -501,8 +501,14 @@ bool LayerTable::allIds(std::vector<int>& ids)
     const std::string fid = q(m_columns[m_fidColumn].name);
     if (!stmt.prepare(m_connection->Handle(), "SELECT " + fid + " FROM " + q(m_name) + " ORDER BY " + fid, &error))
         return fail(error);
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    int stepped;
+    while ((stepped = sqlite3_step(stmt.get())) == SQLITE_ROW)
         ids.push_back(static_cast<int>(sqlite3_column_int64(stmt.get(), 0)));
+    // A read broken off (a damaged file, an I/O error) is no shorter layer.
+    if (stepped != SQLITE_DONE) {
+        ids.clear();
+        return fail(std::string("reading the feature ids stopped: ") + sqlite3_errmsg(m_connection->Handle()));
+    }
     return true;
 }
 
@@ -572,10 +578,15 @@ bool LayerTable::spatialIds(const SpatialFilter& filter, const std::vector<int>*
         PreparedSql scan;
         if (!scan.prepare(db, "SELECT " + fid + ", " + geometry + " FROM " + q(m_name) + " ORDER BY " + fid, &error))
             return fail(error);
-        while (sqlite3_step(scan.get()) == SQLITE_ROW) {
+        int stepped;
+        while ((stepped = sqlite3_step(scan.get())) == SQLITE_ROW) {
             const int id = static_cast<int>(sqlite3_column_int64(scan.get(), 0));
             if (allowed(id) && rowMeets(scan.get(), 1, filter))
                 ids.push_back(id);
+        }
+        if (stepped != SQLITE_DONE) {
+            ids.clear();
+            return fail(std::string("reading the layer stopped: ") + sqlite3_errmsg(db));
         }
         return true;
     }
@@ -809,7 +820,8 @@ void LayerTable::readAhead()
             sqlite3_bind_int64(range, 1, first);
             sqlite3_bind_int64(range, 2, last);
             size_t at = m_cursor;
-            while (sqlite3_step(range) == SQLITE_ROW && at < end) {
+            int stepped = SQLITE_DONE;
+            while (at < end && (stepped = sqlite3_step(range)) == SQLITE_ROW) {
                 const int fid = static_cast<int>(sqlite3_column_int64(range, static_cast<int>(m_readFidCell)));
                 while (at < end && m_selection[at] < fid)
                     ++at;
@@ -820,6 +832,10 @@ void LayerTable::readAhead()
                     ++at;
                 }
             }
+            // As for the streamed read: the features after a broken-off
+            // range are not handed out as if the layer ended there unseen.
+            if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
+                fail(std::string("reading the layer stopped: ") + sqlite3_errmsg(m_connection->Handle()));
             m_readRange.rewind();
             m_cursor = end;
             return;

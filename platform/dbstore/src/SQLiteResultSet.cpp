@@ -1,5 +1,6 @@
 #include "SQLiteResultSet.h"
 
+#include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
 
 namespace Vel {
@@ -31,8 +32,15 @@ bool SQLiteResultSet::Next()
         m_onRow = true;
         return true;
     }
-    if (rc != SQLITE_DONE)
-        m_error = sqlite3_errmsg(sqlite3_db_handle(m_stmt));
+    if (rc != SQLITE_DONE) {
+        // Rows broken off (a damaged file, an I/O error) end the set as the
+        // last row does: the reason is left for the caller to tell them apart.
+        sqlite3* db = sqlite3_db_handle(m_stmt);
+        m_error = sqlite3_errmsg(db);
+        const char* path = sqlite3_db_filename(db, "main");
+        StoreCore::LastError::set(std::string("SQLite database ") + (path != nullptr && *path != '\0' ? path : ":memory:"),
+                                  "reading rows stopped: " + m_error);
+    }
     return false;
 }
 

@@ -7,11 +7,15 @@
 
 #include <DbStore/SQLiteDataStore.h>
 
+#include <StoreCore/LastError.h>
+#include <StoreCore/PrepareStatement.h>
+#include <StoreCore/ResultSet.h>
 #include <StoreCore/SpatialLayerMeta.h>
 #include <StoreCore/Variant.h>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 
@@ -443,6 +447,93 @@ TEST(SQLiteDataStoreTest, StoredGeometryTypeCodesOutOfRangeReadAsUnknown)
         ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "l")) << c.first;
         EXPECT_EQ(store.GetFeatureSchema()->GetGeomType(), c.second) << c.first;
     }
+}
+
+} // namespace VelDbStoreTests
+
+namespace VelDbStoreTests {
+namespace {
+
+// Damages the file at a leaf page in the middle of the table's b-tree: the
+// root of a table of many rows is an interior page whose cells name its
+// children in key order; the middle child gets an invalid page type, so a
+// scan reads the rows before it and then fails.
+bool damageMiddleLeaf(const std::string& path, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return false;
+    const long pageSize = std::stol(sqlText(db, "PRAGMA page_size"));
+    const long root = std::stol(sqlText(db, "SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'"));
+    sqlite3_close(db);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+        return false;
+    std::vector<unsigned char> page(static_cast<size_t>(pageSize));
+    bool done = false;
+    if (std::fseek(file, (root - 1) * pageSize, SEEK_SET) == 0 && std::fread(page.data(), 1, page.size(), file) == page.size()
+        && page[0] == 0x05) {
+        const int cells = page[3] << 8 | page[4];
+        const int at = 12 + 2 * (cells / 2);
+        const int cell = page[at] << 8 | page[at + 1];
+        const long child = static_cast<long>(page[cell]) << 24 | page[cell + 1] << 16 | page[cell + 2] << 8 | page[cell + 3];
+        const unsigned char bad = 0x00;
+        done = cells >= 4 && std::fseek(file, (child - 1) * pageSize, SEEK_SET) == 0 && std::fwrite(&bad, 1, 1, file) == 1;
+    }
+    std::fclose(file);
+    return done;
+}
+
+} // namespace
+
+// A damaged file breaks a read off part way: that is an error naming the
+// layer and why, never a shorter layer handed out as if it were whole.
+TEST(SQLiteDataStoreTest, ReadsBrokenOffByADamagedFileFailInsteadOfEndingEarly)
+{
+    TempFolder folder;
+    const std::string path = folder.file("damaged.sqlite");
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"NAME", StoreCore::DataType_String}}));
+    const int kCount = 3000;
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        path.c_str(), "points", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, nullptr));
+    {
+        auto connection = openConnection(path, true);
+        DbStore::SQLiteDataStore store;
+        ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "points"));
+        for (int i = 0; i < kCount; ++i) {
+            Feature feature(i, "", schema.get());
+            feature.AddAttribute(1, Variant(std::string(150, static_cast<char>('a' + i % 26)).c_str()));
+            GeometryPtr point = wkt(("POINT (" + std::to_string(i) + " 0)").c_str());
+            feature.SetGeometry(point.get(), false);
+            ASSERT_EQ(store.InsertFeature(&feature), i);
+        }
+    }
+    ASSERT_TRUE(damageMiddleLeaf(path, "points"));
+
+    auto connection = openConnection(path, false);
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "points"));
+    // Every id, and a spatial test that reads every row.
+    StoreCore::LastError::clear();
+    EXPECT_TRUE(store.CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects).empty());
+    EXPECT_NE(StoreCore::LastError::text().find("stopped"), std::string::npos) << StoreCore::LastError::text();
+    GeometryPtr far = wkt("POINT (-10 -10)");
+    StoreCore::LastError::clear();
+    EXPECT_TRUE(store.CriteriaQuery(nullptr, far.get(), StoreCore::SpatialOperations_Disjoint).empty());
+    EXPECT_NE(StoreCore::LastError::text().find("stopped"), std::string::npos) << StoreCore::LastError::text();
+    // A statement's rows end as at the last row, and leave the reason.
+    StoreCore::LastError::clear();
+    StoreCore::PrepareStatement* statement = connection->CreatePrepareStatement("SELECT NAME FROM points");
+    ASSERT_NE(statement, nullptr);
+    StoreCore::ResultSet* rows = statement->ExecuteQuery();
+    ASSERT_NE(rows, nullptr);
+    int read = 0;
+    while (rows->Next())
+        ++read;
+    EXPECT_LT(read, kCount);
+    EXPECT_NE(StoreCore::LastError::text().find("reading rows stopped"), std::string::npos) << StoreCore::LastError::text();
+    rows->Dispose();
+    statement->Dispose();
 }
 
 } // namespace VelDbStoreTests
