@@ -554,6 +554,10 @@ void LineStringStructure::modifyBendBasicLine()
             b1->endIndex = j;
             const std::uint64_t oldStart = b2->startIndex;
             b2->startIndex = j;
+            if (c1 != nullptr)
+                m_lookups->complexIndex.endChanged(c1);
+            else
+                m_lookups->basicIndex.endChanged(k1);
             if (c2 != nullptr)
                 m_lookups->complexIndex.moved(c2, oldStart);
             else
@@ -566,6 +570,10 @@ void LineStringStructure::modifyBendBasicLine()
                 m_lookups->complexIndex.moved(c1, oldStart);
             else
                 m_lookups->basicIndex.moved(k1, oldStart);
+            if (c2 != nullptr)
+                m_lookups->complexIndex.endChanged(c2);
+            else
+                m_lookups->basicIndex.endChanged(k2);
         }
         if (k1 != nullptr)
             straddlingSearch.changed(k1);
