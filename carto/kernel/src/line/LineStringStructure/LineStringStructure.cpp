@@ -454,10 +454,11 @@ const Bend* LineStringStructure::containBend(const BifurcateSide& side) const
 namespace {
 
 // The basic bends in list order, their spans copied into one flat array and
-// cut into blocks that each keep a bound of their bends' starts (at most the
-// smallest) and ends (at least the greatest). The first bend of the list that
-// starts before a point and ends after another is searched block by block,
-// skipping blocks whose bounds rule the block out; the answer is the one a
+// cut into blocks, and the blocks into groups, that each keep a bound of
+// their bends' starts (at most the smallest) and ends (at least the
+// greatest). The first bend of the list that starts before a point and ends
+// after another is searched group by group and block by block, skipping those
+// whose bounds rule them out; the answer is the one a
 // scan of the list gives. A bend that changes updates its copy and widens its
 // block's bounds, which keeps them bounds.
 class StraddlingSearch {
@@ -467,6 +468,9 @@ public:
         const std::size_t blocks = (bends.size() + kBlock - 1) / kBlock;
         m_lowestStart.assign(blocks, std::numeric_limits<std::uint64_t>::max());
         m_highestEnd.assign(blocks, 0);
+        const std::size_t groups = (blocks + kGroup - 1) / kGroup;
+        m_groupLowestStart.assign(groups, std::numeric_limits<std::uint64_t>::max());
+        m_groupHighestEnd.assign(groups, 0);
         m_spans.resize(bends.size());
         m_position.reserve(bends.size());
         for (std::size_t i = 0; i < bends.size(); ++i) {
@@ -478,13 +482,18 @@ public:
     // The first bend with startIndex < before and endIndex > after.
     BasicBend* first(std::uint64_t before, std::uint64_t after) const
     {
-        for (std::size_t block = 0; block < m_lowestStart.size(); ++block) {
-            if (m_lowestStart[block] >= before || m_highestEnd[block] <= after)
+        for (std::size_t group = 0; group < m_groupLowestStart.size(); ++group) {
+            if (m_groupLowestStart[group] >= before || m_groupHighestEnd[group] <= after)
                 continue;
-            const std::size_t end = std::min(m_spans.size(), (block + 1) * kBlock);
-            for (std::size_t i = block * kBlock; i < end; ++i) {
-                if (m_spans[i].first < before && m_spans[i].second > after)
-                    return m_bends[i].get();
+            const std::size_t lastBlock = std::min(m_lowestStart.size(), (group + 1) * kGroup);
+            for (std::size_t block = group * kGroup; block < lastBlock; ++block) {
+                if (m_lowestStart[block] >= before || m_highestEnd[block] <= after)
+                    continue;
+                const std::size_t end = std::min(m_spans.size(), (block + 1) * kBlock);
+                for (std::size_t i = block * kBlock; i < end; ++i) {
+                    if (m_spans[i].first < before && m_spans[i].second > after)
+                        return m_bends[i].get();
+                }
             }
         }
         return nullptr;
@@ -500,6 +509,7 @@ public:
 
 private:
     static const std::size_t kBlock = 32;
+    static const std::size_t kGroup = 32;
 
     void update(std::size_t i)
     {
@@ -508,12 +518,17 @@ private:
         const std::size_t block = i / kBlock;
         m_lowestStart[block] = std::min(m_lowestStart[block], bend.startIndex);
         m_highestEnd[block] = std::max(m_highestEnd[block], bend.endIndex);
+        const std::size_t group = block / kGroup;
+        m_groupLowestStart[group] = std::min(m_groupLowestStart[group], bend.startIndex);
+        m_groupHighestEnd[group] = std::max(m_groupHighestEnd[group], bend.endIndex);
     }
 
     const std::vector<std::unique_ptr<BasicBend> >& m_bends;
     std::vector<std::pair<std::uint64_t, std::uint64_t> > m_spans;
     std::vector<std::uint64_t> m_lowestStart;
     std::vector<std::uint64_t> m_highestEnd;
+    std::vector<std::uint64_t> m_groupLowestStart;
+    std::vector<std::uint64_t> m_groupHighestEnd;
     std::unordered_map<const BasicBend*, std::size_t> m_position;
 };
 
