@@ -1,10 +1,10 @@
 #include <Algorithm/geom/GeometryCompressor.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
-#include <Algorithm/geom/Distance.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Line.h>
@@ -27,32 +27,50 @@ using Geometries::Polygon;
 
 namespace {
 
-// Marks the vertices between a and b that stay. An explicit stack of
-// stretches instead of recursion, so long lines cannot exhaust the stack.
+// Marks the vertices strictly between a and b that stay. An explicit stack
+// of stretches instead of recursion, so long lines cannot exhaust the stack.
+// The distance of a vertex to a stretch's chord line is
+// |a*x + b*y + c| / sqrt(a*a + b*b), the same expression as
+// Distance::Point2LineDistance, with the chord's constants computed once per
+// stretch. The division is monotone, so a vertex whose numerator does not
+// exceed the greatest numerator seen cannot be farther than the farthest
+// vertex; only a new greatest numerator is divided, and the farthest vertex
+// (the first of equal distances) is the same as with a division per vertex.
 void reduce(const GeoVectorT<Point>& points, std::size_t a, std::size_t b, double tolerance,
-    std::vector<std::size_t>& kept)
+    std::vector<unsigned char>& keep)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> stretches { { a, b } };
+    const Point* const p = points.data();
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    stretches.reserve(64);
+    stretches.emplace_back(a, b);
     while (!stretches.empty()) {
-        const std::pair<std::size_t, std::size_t> stretch = stretches.back();
+        const std::size_t first = stretches.back().first;
+        const std::size_t last = stretches.back().second;
         stretches.pop_back();
-        const std::size_t first = stretch.first;
-        const std::size_t last = stretch.second;
         if (last <= first + 1)
             continue;
-        const Geometries::Line line(points[first], points[last]);
+        const Geometries::Line line(p[first], p[last]);
+        const double la = line.getA();
+        const double lb = line.getB();
+        const double lc = line.getC();
+        const double norm = std::sqrt(la * la + lb * lb);
         std::size_t farthest = first + 1;
         double greatest = -1.0;
+        double greatestNumerator = -1.0;
         for (std::size_t i = first + 1; i < last; ++i) {
-            const double d = Distance::Point2LineDistance(points[i], line);
-            if (d > greatest) {
-                greatest = d;
-                farthest = i;
+            const double numerator = std::fabs(la * p[i].getX() + lb * p[i].getY() + lc);
+            if (numerator > greatestNumerator) {
+                greatestNumerator = numerator;
+                const double d = numerator / norm;
+                if (d > greatest) {
+                    greatest = d;
+                    farthest = i;
+                }
             }
         }
         if (tolerance > greatest)
             continue;
-        kept.push_back(farthest);
+        keep[farthest] = 1;
         stretches.emplace_back(first, farthest);
         stretches.emplace_back(farthest, last);
     }
@@ -69,15 +87,19 @@ GeoVectorT<Point> reducedPoints(const LineString& line, double tolerance)
     std::size_t end = points.size() - 1;
     while (end > 0 && points[end] == points[0])
         --end;
-    std::vector<std::size_t> kept { 0 };
-    if (end > 0) {
-        reduce(points, 0, end, tolerance, kept);
-        kept.push_back(end);
+    std::vector<unsigned char> keep(end + 1, 0);
+    keep[0] = 1;
+    keep[end] = 1;
+    if (end > 0)
+        reduce(points, 0, end, tolerance, keep);
+    std::size_t count = 0;
+    for (unsigned char k : keep)
+        count += k;
+    out.reserve(count);
+    for (std::size_t i = 0; i <= end; ++i) {
+        if (keep[i])
+            out.push_back(points[i]);
     }
-    std::sort(kept.begin(), kept.end());
-    out.reserve(kept.size());
-    for (std::size_t i : kept)
-        out.push_back(points[i]);
     return out;
 }
 

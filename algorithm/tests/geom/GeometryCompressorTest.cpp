@@ -1,6 +1,11 @@
 #include <Algorithm/geom/GeometryCompressor.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
+
+#include <Algorithm/geom/Distance.h>
+#include <Geometries/Line.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,67 @@ TEST(GeometryCompressorTest, LinesKeepVerticesAtTheTolerance)
         EXPECT_EQ(coordsOf(*reduced), c.out) << c.tolerance;
     }
     EXPECT_EQ(GeometryCompressor::compressLineString(nullptr, 1.0), nullptr);
+}
+
+// The plain recursive split measuring every vertex with the toolbox distance:
+// the farthest vertex is the first of equal distances, and a stretch splits
+// when its farthest distance is not below the tolerance.
+void plainReduce(const Coords& c, std::size_t first, std::size_t last, double tolerance, std::vector<bool>& keep)
+{
+    if (last <= first + 1)
+        return;
+    const Vel::Geometries::Line chord(Point(c[first].first, c[first].second), Point(c[last].first, c[last].second));
+    std::size_t farthest = first + 1;
+    double greatest = -1.0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        const double d = Vel::Algorithm::Distance::Point2LineDistance(Point(c[i].first, c[i].second), chord);
+        if (d > greatest) {
+            greatest = d;
+            farthest = i;
+        }
+    }
+    if (tolerance > greatest)
+        return;
+    keep[farthest] = true;
+    plainReduce(c, first, farthest, tolerance, keep);
+    plainReduce(c, farthest, last, tolerance, keep);
+}
+
+// Lines on a coarse lattice (many equal distances, collinear runs, repeated
+// vertices) and noisy real-valued walks, at tolerances that meet lattice
+// distances exactly: the kept vertices are those of the plain split.
+TEST(GeometryCompressorTest, KeepsTheVerticesOfThePlainSplit)
+{
+    std::mt19937 random(38);
+    std::uniform_int_distribution<int> step(-2, 2);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        const bool lattice = trial % 2 == 0;
+        const std::size_t n = 2 + static_cast<std::size_t>(trial) * 3;
+        Coords c;
+        double x = 0, y = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            c.emplace_back(x, y);
+            x += lattice ? step(random) : 1.0 + noise(random);
+            y += lattice ? step(random) : noise(random);
+        }
+        if (c.back() == c.front())
+            continue;  // a closed line drops its closing vertex: covered above
+        for (double tolerance : { 0.0, 1.0, std::sqrt(2.0), 2.5 }) {
+            std::vector<bool> keep(n, false);
+            keep[0] = keep[n - 1] = true;
+            plainReduce(c, 0, n - 1, tolerance, keep);
+            Coords expected;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (keep[i])
+                    expected.push_back(c[i]);
+            }
+            auto l = line(c);
+            Owned<LineString> reduced(GeometryCompressor::compressLineString(l.get(), tolerance));
+            ASSERT_TRUE(reduced);
+            EXPECT_EQ(coordsOf(*reduced), expected) << "trial " << trial << " tolerance " << tolerance;
+        }
+    }
 }
 
 TEST(GeometryCompressorTest, RingsAndPolygons)

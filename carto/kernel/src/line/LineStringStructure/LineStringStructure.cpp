@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace Vel {
 namespace CartoKernel {
@@ -449,9 +451,93 @@ const Bend* LineStringStructure::containBend(const BifurcateSide& side) const
     return m_lookups->basicIndex.firstWithin(side.startIndex, side.endIndex);
 }
 
+namespace {
+
+// The basic bends in list order, their spans copied into one flat array and
+// cut into blocks, and the blocks into groups, that each keep a bound of
+// their bends' starts (at most the smallest) and ends (at least the
+// greatest). The first bend of the list that starts before a point and ends
+// after another is searched group by group and block by block, skipping those
+// whose bounds rule them out; the answer is the one a
+// scan of the list gives. A bend that changes updates its copy and widens its
+// block's bounds, which keeps them bounds.
+class StraddlingSearch {
+public:
+    explicit StraddlingSearch(const std::vector<std::unique_ptr<BasicBend> >& bends) : m_bends(bends)
+    {
+        const std::size_t blocks = (bends.size() + kBlock - 1) / kBlock;
+        m_lowestStart.assign(blocks, std::numeric_limits<std::uint64_t>::max());
+        m_highestEnd.assign(blocks, 0);
+        const std::size_t groups = (blocks + kGroup - 1) / kGroup;
+        m_groupLowestStart.assign(groups, std::numeric_limits<std::uint64_t>::max());
+        m_groupHighestEnd.assign(groups, 0);
+        m_spans.resize(bends.size());
+        m_position.reserve(bends.size());
+        for (std::size_t i = 0; i < bends.size(); ++i) {
+            m_position.emplace(bends[i].get(), i);
+            update(i);
+        }
+    }
+
+    // The first bend with startIndex < before and endIndex > after.
+    BasicBend* first(std::uint64_t before, std::uint64_t after) const
+    {
+        for (std::size_t group = 0; group < m_groupLowestStart.size(); ++group) {
+            if (m_groupLowestStart[group] >= before || m_groupHighestEnd[group] <= after)
+                continue;
+            const std::size_t lastBlock = std::min(m_lowestStart.size(), (group + 1) * kGroup);
+            for (std::size_t block = group * kGroup; block < lastBlock; ++block) {
+                if (m_lowestStart[block] >= before || m_highestEnd[block] <= after)
+                    continue;
+                const std::size_t end = std::min(m_spans.size(), (block + 1) * kBlock);
+                for (std::size_t i = block * kBlock; i < end; ++i) {
+                    if (m_spans[i].first < before && m_spans[i].second > after)
+                        return m_bends[i].get();
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // Called after a basic bend's start or end changed.
+    void changed(const BasicBend* bend)
+    {
+        const auto it = m_position.find(bend);
+        if (it != m_position.end())
+            update(it->second);
+    }
+
+private:
+    static const std::size_t kBlock = 32;
+    static const std::size_t kGroup = 32;
+
+    void update(std::size_t i)
+    {
+        const BasicBend& bend = *m_bends[i];
+        m_spans[i] = std::make_pair(bend.startIndex, bend.endIndex);
+        const std::size_t block = i / kBlock;
+        m_lowestStart[block] = std::min(m_lowestStart[block], bend.startIndex);
+        m_highestEnd[block] = std::max(m_highestEnd[block], bend.endIndex);
+        const std::size_t group = block / kGroup;
+        m_groupLowestStart[group] = std::min(m_groupLowestStart[group], bend.startIndex);
+        m_groupHighestEnd[group] = std::max(m_groupHighestEnd[group], bend.endIndex);
+    }
+
+    const std::vector<std::unique_ptr<BasicBend> >& m_bends;
+    std::vector<std::pair<std::uint64_t, std::uint64_t> > m_spans;
+    std::vector<std::uint64_t> m_lowestStart;
+    std::vector<std::uint64_t> m_highestEnd;
+    std::vector<std::uint64_t> m_groupLowestStart;
+    std::vector<std::uint64_t> m_groupHighestEnd;
+    std::unordered_map<const BasicBend*, std::size_t> m_position;
+};
+
+} // namespace
+
 void LineStringStructure::modifyBendBasicLine()
 {
     sortSidesByTriangleDescending(m_bifurcateSides);
+    StraddlingSearch straddlingSearch(m_basicBends);
     const std::vector<bool>& apex = m_lookups->apex;
     for (std::size_t k = m_bifurcateSides.size(); k >= 2; k -= 2) {
         BifurcateSide first = m_bifurcateSides[k - 1];
@@ -471,7 +557,8 @@ void LineStringStructure::modifyBendBasicLine()
         Bend* b2 = c2 != nullptr ? static_cast<Bend*>(c2) : k2;
         if (b1 == nullptr || b2 == nullptr)
             continue;
-        const BasicBend* straddling = getNeighbourBend(b1, b2);
+        // getNeighbourBend(b1, b2), without scanning the whole list.
+        const BasicBend* straddling = straddlingSearch.first(b2->startIndex, b1->endIndex);
         if (straddling == nullptr)
             continue;
         const std::uint64_t j = getBendSkeletonCharacterPointIndex(straddling);
@@ -482,6 +569,10 @@ void LineStringStructure::modifyBendBasicLine()
             b1->endIndex = j;
             const std::uint64_t oldStart = b2->startIndex;
             b2->startIndex = j;
+            if (c1 != nullptr)
+                m_lookups->complexIndex.endChanged(c1);
+            else
+                m_lookups->basicIndex.endChanged(k1);
             if (c2 != nullptr)
                 m_lookups->complexIndex.moved(c2, oldStart);
             else
@@ -494,7 +585,15 @@ void LineStringStructure::modifyBendBasicLine()
                 m_lookups->complexIndex.moved(c1, oldStart);
             else
                 m_lookups->basicIndex.moved(k1, oldStart);
+            if (c2 != nullptr)
+                m_lookups->complexIndex.endChanged(c2);
+            else
+                m_lookups->basicIndex.endChanged(k2);
         }
+        if (k1 != nullptr)
+            straddlingSearch.changed(k1);
+        if (k2 != nullptr)
+            straddlingSearch.changed(k2);
     }
 }
 
