@@ -33,6 +33,11 @@ using Geometries::Point;
 
 namespace {
 
+// Queued splits of at least this many arcs, and at least one in this many
+// of the topology's arcs, rebuild the indexes once.
+constexpr std::size_t kMinRebuildBatch = 64;
+constexpr std::size_t kRebuildBatchShare = 16;
+
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
 // one pass per arc found at the first look; the rest is headroom.
@@ -443,21 +448,32 @@ void PointCutTopoArc::flushQueuedCuts()
     std::vector<QueuedArc> queued;
     queued.swap(m_queued);
     m_queuedIndex.clear();
-    for (QueuedArc& entry : queued) {
-        TopoArc* arc = entry.arc;
-        TopoArcVector pieces = makePieces(arc->getLineString(), entry.cuts, arc);
-        if (pieces.size() < 2) {
-            for (TopoArc*& piece : pieces)
-                TopoArc::destroyArc(piece);
-            continue;
+    // Splits the topology refuses take the general updates afterwards.
+    std::vector<std::pair<TopoArc*, TopoArcVector> > refused;
+    {
+        // A batch large against the topology rebuilds the arc and node
+        // indexes once instead of entering every piece and node.
+        const bool rebuild = queued.size() >= kMinRebuildBatch &&
+            queued.size() * kRebuildBatchShare >= m_topology->getTopoArcsSize();
+        const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
+        for (QueuedArc& entry : queued) {
+            TopoArc* arc = entry.arc;
+            TopoArcVector pieces = makePieces(arc->getLineString(), entry.cuts, arc);
+            if (pieces.size() < 2) {
+                for (TopoArc*& piece : pieces)
+                    TopoArc::destroyArc(piece);
+                continue;
+            }
+            m_cutCount += entry.cuts.size();
+            if (pieces.size() == entry.cuts.size() + 1 && splitInPlace(arc, pieces)) {
+                m_cutsInPlace += entry.cuts.size();
+                continue;
+            }
+            refused.push_back(std::make_pair(arc, pieces));
         }
-        m_cutCount += entry.cuts.size();
-        if (pieces.size() == entry.cuts.size() + 1 && splitInPlace(arc, pieces)) {
-            m_cutsInPlace += entry.cuts.size();
-            continue;
-        }
-        updateNewTopoArc(arc, pieces);
     }
+    for (auto& entry : refused)
+        updateNewTopoArc(entry.first, entry.second);
 }
 
 bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& pieces) const
