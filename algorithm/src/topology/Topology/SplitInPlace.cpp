@@ -288,8 +288,9 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         m_splitRings->pieces[arc] = pieces;
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
-        for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
-            m_splitRings->note(island);
+        if (!m_islandPolygons.empty())
+            for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
+                m_splitRings->note(island);
     }
 
     info.removedArcs->push_back(arc);

@@ -33,10 +33,9 @@ using Geometries::Point;
 
 namespace {
 
-// Queued splits of at least this many arcs, and at least one in this many
-// of the topology's arcs, rebuild the indexes once.
-constexpr std::size_t kMinRebuildBatch = 64;
-constexpr std::size_t kRebuildBatchShare = 16;
+// Entering one entry into an index costs about this many times its share
+// of a packed rebuild.
+constexpr std::size_t kIndexEntryCost = 3;
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -349,10 +348,11 @@ bool PointCutTopoArc::queueCut(std::size_t index)
     for (TopoArc* candidate : m_topology->searchTopoArcs(box)) {
         if (candidate == nullptr || candidate->getLineString() == nullptr)
             continue;
-        const std::size_t count = candidate->getPointsCount();
+        const LineString* candidateLine = candidate->getLineString();
+        const std::size_t count = candidateLine->getPointsCount();
         bool near = false;
         for (std::size_t k = 0; k + 1 < count && !near; ++k)
-            near = isNear(candidate->getPoint(k), candidate->getPoint(k + 1));
+            near = isNear(candidateLine->getPoint(k), candidateLine->getPoint(k + 1));
         if (!near)
             continue;
         if (arc != nullptr)
@@ -452,9 +452,14 @@ void PointCutTopoArc::flushQueuedCuts()
     std::vector<std::pair<TopoArc*, TopoArcVector> > refused;
     {
         // A batch large against the topology rebuilds the arc and node
-        // indexes once instead of entering every piece and node.
-        const bool rebuild = queued.size() >= kMinRebuildBatch &&
-            queued.size() * kRebuildBatchShare >= m_topology->getTopoArcsSize();
+        // indexes once instead of taking out every arc cut and entering
+        // every piece and node.
+        std::size_t cuts = 0;
+        for (const QueuedArc& entry : queued)
+            cuts += entry.cuts.size();
+        const std::size_t entries = 2 * (queued.size() + cuts);
+        const bool rebuild = entries * kIndexEntryCost >=
+            m_topology->getTopoArcsSize() + m_topology->getTopoNodesSize() + entries;
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
         for (QueuedArc& entry : queued) {
             TopoArc* arc = entry.arc;
