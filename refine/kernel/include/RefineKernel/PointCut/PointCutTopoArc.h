@@ -14,7 +14,12 @@
 // fitting reach of a cut, pseudo nodes to be joined, coordinates to be
 // rounded or cleaned, point features on the arc) the cut removes the arc
 // (Topology::updateRemoveArc) and inserts its pieces
-// (Topology::updateInsertArc) instead. Every piece carries the cut arc's
+// (Topology::updateInsertArc) instead. A point whose square meets one arc
+// away from every node and every other arc has its cut queued: each arc is
+// split once into the pieces of all its queued cuts, when the run ends or
+// before a point that needs the pass-by-pass search, with the result that
+// cutting point after point gives (the same pieces; the record then lists
+// no piece cut again). Every piece carries the cut arc's
 // id, layer id, name id, attribute, flag and feature-id lists, so the cut
 // arc's source features stay with its pieces.
 //
