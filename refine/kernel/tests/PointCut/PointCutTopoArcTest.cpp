@@ -246,6 +246,9 @@ TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
         {"one position twice, and beside it", {Point(4, 0), Point(4, 0), Point(4, 1e-9), Point(7, 0)}, 2},
         {"an interior vertex between cuts of its segments", {Point(10, 3), Point(10, 0), Point(9, 0)}, 3},
         {"cuts next to a cut at an interior vertex", {Point(10, 0), Point(10, 3), Point(9, 0)}, 3},
+        // Cut on both segments: at the vertex and at the point's projection.
+        {"beside an interior vertex, between cuts", {Point(9, 0), Point(10, 1), Point(10, 1e-9)}, 4},
+        {"within the square of a queued cut", {Point(3, 0), Point(6, 0), Point(3 + 5e-9, 5e-9)}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
