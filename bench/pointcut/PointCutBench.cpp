@@ -4,7 +4,8 @@
 // STRtree of the arcs queried with each point's square, GEOSProject and
 // GEOSInterpolate on the candidates, a cut counted where the position lies
 // within the square and away from the arc's ends. The "cut_arcs" counters
-// of the two should agree.
+// of the two should agree: the cuts made (nodes put on arcs) by the cutter,
+// the (point, arc) pairs cut by GEOS.
 //
 // A cut that changes no face is made in place (the arc replaced by its
 // pieces in the lists, the index, the spokes and the rings); the others
@@ -157,7 +158,7 @@ void runCutter(benchmark::State& state, const Data& data)
         cutter.dealPtCut();
         Vel::Algorithm::TopoUpdateInfo info;
         cutter.getTopoUpdateInfo(info);
-        cut = info.removedArcs->size();
+        cut = cutter.getCutCount();
         inPlace = cutter.getCutsInPlace();
         topology->updateArcPostProcess(info);
         state.PauseTiming();

@@ -441,6 +441,23 @@ public:
     };
     // Rewrites the rings noted by the open scope; nothing without one.
     void flushSplitRings();
+    // Opened within a SplitRingScope: splitArcInPlace lists the pieces and
+    // the new nodes but leaves the arc and node indexes alone, and the end
+    // of this scope rebuilds both, packed, once. For a batch of splits
+    // large against the topology that costs less than entering each piece
+    // and node on its own. Nothing may search the arcs or nodes while it
+    // is open. Without an open SplitRingScope, or with a null topology, it
+    // does nothing.
+    class SplitIndexScope {
+    public:
+        explicit SplitIndexScope(Topology* topology);
+        ~SplitIndexScope();
+        SplitIndexScope(const SplitIndexScope&) = delete;
+        SplitIndexScope& operator=(const SplitIndexScope&) = delete;
+
+    private:
+        Topology* m_topology;
+    };
 
     // ---- Attribution, standardisation, normalisation, clone and dissolve ----
 

@@ -9,6 +9,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "index/RTreePacking.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -57,6 +58,9 @@ struct Topology::SplitRings {
     // The faces and islands that may list a replaced arc, each once.
     std::vector<TopoPolygon*> rings;
     std::unordered_set<const TopoPolygon*> noted;
+    // A SplitIndexScope is open: the indexes are rebuilt when it ends.
+    bool deferIndex = false;
+    bool indexStale = false;
 
     void note(TopoPolygon* ring)
     {
@@ -83,6 +87,42 @@ Topology::SplitRingScope::~SplitRingScope()
     m_topology->flushSplitRings();
     delete m_topology->m_splitRings;
     m_topology->m_splitRings = nullptr;
+}
+
+Topology::SplitIndexScope::SplitIndexScope(Topology* topology)
+    : m_topology(topology != nullptr && topology->m_splitRings != nullptr && !topology->m_splitRings->deferIndex
+                     ? topology
+                     : nullptr)
+{
+    if (m_topology != nullptr)
+        m_topology->m_splitRings->deferIndex = true;
+}
+
+Topology::SplitIndexScope::~SplitIndexScope()
+{
+    if (m_topology == nullptr)
+        return;
+    SplitRings* noted = m_topology->m_splitRings;
+    noted->deferIndex = false;
+    if (!noted->indexStale)
+        return;
+    noted->indexStale = false;
+    m_topology->rebuildArcIndex();
+    std::vector<RTreeRect> rects;
+    std::vector<TopoNode*> nodes;
+    rects.reserve(m_topology->m_nodes.size());
+    nodes.reserve(m_topology->m_nodes.size());
+    for (TopoNode* node : m_topology->m_nodes) {
+        if (node == nullptr)
+            continue;
+        TopoIndexRect& entered = node->m_indexRect;
+        entered.min[0] = entered.max[0] = node->getPoint().getX();
+        entered.min[1] = entered.max[1] = node->getPoint().getY();
+        entered.indexed = true;
+        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
+        nodes.push_back(node);
+    }
+    RTreePacking::load(m_topology->m_nodeTree, rects, nodes);
 }
 
 void Topology::flushSplitRings()
@@ -188,9 +228,17 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         !(pieces.back()->getEndPoint() == arc->getEndPoint()))
         return false;
 
+    // Within a SplitIndexScope the lists change now and the indexes when
+    // it ends.
+    const bool deferIndex = m_splitRings != nullptr && m_splitRings->deferIndex;
     // The arc leaves the index and the list; it stays allocated for the
     // caller's post-processing.
-    removeFromArcTree(arc);
+    if (deferIndex) {
+        arc->m_indexRect.indexed = false;
+        m_splitRings->indexStale = true;
+    } else {
+        removeFromArcTree(arc);
+    }
     takeOutOfList(m_arcs, m_arcHoles, arc);
 
     // A node at each joint, made last to first and the pieces listed last
@@ -198,7 +246,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     std::vector<TopoNode*> joints(pieces.size() - 1);
     for (std::size_t i = joints.size(); i-- > 0;) {
         joints[i] = TopoNode::createTopoNode(pieces[i]->getEndPoint(), -1);
-        addTopoNodeDirectly(joints[i]);
+        if (deferIndex)
+            appendToList(m_nodes, joints[i]);
+        else
+            addTopoNodeDirectly(joints[i]);
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         TopoArc* piece = pieces[i];
@@ -215,8 +266,14 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // The end pieces leave the arc's nodes in the same direction as the arc.
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, pieces.front());
     std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, pieces.back());
-    for (std::size_t i = pieces.size(); i-- > 0;)
-        addTopoArcDirectly(pieces[i]);
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        if (deferIndex) {
+            appendToList(m_arcs, pieces[i]);
+            pieces[i]->m_indexRect.indexed = true;
+        } else {
+            addTopoArcDirectly(pieces[i]);
+        }
+    }
 
     if (m_topoBuilded) {
         TopologyUtil::sortArcSpokesByAngle(start);
@@ -231,8 +288,9 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         m_splitRings->pieces[arc] = pieces;
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
-        for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
-            m_splitRings->note(island);
+        if (!m_islandPolygons.empty())
+            for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
+                m_splitRings->note(island);
     }
 
     info.removedArcs->push_back(arc);

@@ -46,7 +46,9 @@ double areaOf(const TopoPolygon* face)
 // objects, same areas) and list the pieces, each piece has the arc's faces,
 // each new node two spokes, and the record names the arc as removed and the
 // pieces as new; the same with the rings rewritten once, when a
-// SplitRingScope ends.
+// SplitRingScope ends, and with the indexes rebuilt once, when a
+// SplitIndexScope ends (the pieces and nodes then indexed, the arcs cut
+// not).
 TEST(TopologySplitInPlace, PiecesTakeTheArcsPlaceInFacesAndIslands)
 {
     struct Cut {
@@ -54,8 +56,10 @@ TEST(TopologySplitInPlace, PiecesTakeTheArcsPlaceInFacesAndIslands)
         std::initializer_list<XY> points;
     };
     const Cut cuts[] = {{{10, 0}, {10, 10}, {{10, 3}, {10, 7}}}, {{2, 2}, {6, 2}, {{4, 2}}}, {{10, 3}, {10, 7}, {{10, 5}}}};
-    for (const bool deferred : {false, true}) {
-        SCOPED_TRACE(deferred ? "rings rewritten when the scope ends" : "rings rewritten at once");
+    for (const int deferred : {0, 1, 2}) {
+        SCOPED_TRACE(deferred == 2   ? "rings and indexes rebuilt when the scopes end"
+                         : deferred ? "rings rewritten when the scope ends"
+                                    : "rings rewritten at once");
         Topology topology;
         addGrid(topology, 2, 1, 10);
         addSquare(topology, 2, 2, 4);
@@ -74,6 +78,8 @@ TEST(TopologySplitInPlace, PiecesTakeTheArcsPlaceInFacesAndIslands)
         const std::size_t nodes = topology.getTopoNodesSize();
 
         std::unique_ptr<Topology::SplitRingScope> rings(deferred ? new Topology::SplitRingScope(&topology) : nullptr);
+        std::unique_ptr<Topology::SplitIndexScope> indexes(deferred == 2 ? new Topology::SplitIndexScope(&topology)
+                                                                         : nullptr);
         // Within a scope the removed arcs stay allocated until the rings
         // are rewritten.
         std::vector<TopoUpdateInfo> done;
@@ -102,7 +108,12 @@ TEST(TopologySplitInPlace, PiecesTakeTheArcsPlaceInFacesAndIslands)
             made += pieces.size();
             done.push_back(info);
         }
+        indexes.reset();
         rings.reset();
+        for (const TopoUpdateInfo& info : done) {
+            const AlgorithmVectorT<TopoArc*> hits = topology.searchTopoArcs((*info.removedArcs)[0]->getEnvelope());
+            EXPECT_EQ(hits.end(), std::find(hits.begin(), hits.end(), (*info.removedArcs)[0]));
+        }
         for (TopoUpdateInfo& info : done)
             topology.updateArcPostProcess(info);
         expectConsistent(topology);

@@ -8,13 +8,14 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
-#include <CartoKernel/line/LineStringDistance.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <unordered_set>
 #include <utility>
 
@@ -31,6 +32,10 @@ using Geometries::LineString;
 using Geometries::Point;
 
 namespace {
+
+// Entering one entry into an index costs about this many times its share
+// of a packed rebuild.
+constexpr std::size_t kIndexEntryCost = 3;
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -66,6 +71,34 @@ double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
     const double ex = a.getX() + t * dx - p.getX();
     const double ey = a.getY() + t * dy - p.getY();
     return ex * ex + ey * ey;
+}
+
+// The point of the segment a..b nearest to p, computed as GEOS's nearest
+// points of a point and a segment are (the projection inside the segment,
+// otherwise the nearer end), so that the cuts fall where they always fell.
+Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
+{
+    double factor;
+    if (p == a) {
+        factor = 0.0;
+    } else if (p == b) {
+        factor = 1.0;
+    } else {
+        const double dx = b.getX() - a.getX();
+        const double dy = b.getY() - a.getY();
+        factor = ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / (dx * dx + dy * dy);
+    }
+    if (factor > 0.0 && factor < 1.0)
+        return Point(a.getX() + factor * (b.getX() - a.getX()), a.getY() + factor * (b.getY() - a.getY()));
+    const double toA = std::hypot(a.getX() - p.getX(), a.getY() - p.getY());
+    const double toB = std::hypot(b.getX() - p.getX(), b.getY() - p.getY());
+    return toA < toB ? a : b;
+}
+
+Envelope segmentEnvelope(const Point& a, const Point& b)
+{
+    return Envelope(std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
+                    std::max(a.getY(), b.getY()));
 }
 
 } // namespace
@@ -118,6 +151,7 @@ void PointCutTopoArc::dealPtCut()
 {
     m_passLimitHits = 0;
     m_cutsInPlace = 0;
+    m_cutCount = 0;
     if (m_topology == nullptr)
         return;
     if (m_splitTolerance <= 0)
@@ -136,8 +170,16 @@ void PointCutTopoArc::dealPtCut()
         const Algorithm::Topology::SplitRingScope rings(m_cutInPlace ? m_topology : nullptr);
         // Most points make one cut of two pieces.
         m_splitPieces.reserve(m_splitPieces.size() + 2 * m_points.size());
-        for (std::size_t i = 0; i < m_points.size(); ++i)
+        // The plain cuts of an arc are queued and the arc split once into
+        // all its pieces; any other point first has the queued cuts made,
+        // and so sees the pieces that cutting point after point gives.
+        for (std::size_t i = 0; i < m_points.size(); ++i) {
+            if (m_cutInPlace && queueCut(i))
+                continue;
+            flushQueuedCuts();
             cutAtPoint(i);
+        }
+        flushQueuedCuts();
     }
     completePendingSplits();
     keepLiveAddedArcs();
@@ -233,19 +275,9 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
         return false;
     const Point target(x, y);
     std::vector<CutPoint> cuts;
-    // One two-point line, moved from segment to segment.
-    Geometries::GeoVectorT<Point> ends;
-    ends.push_back(line->getPoint(0));
-    ends.push_back(line->getPoint(1));
-    const Algorithm::OwnedGeometry<LineString> segment(GeometryFactory::createLineString(ends));
     for (std::uint64_t s : segments) {
-        segment->getPoint(0) = line->getPoint(s);
-        segment->getPoint(1) = line->getPoint(s + 1);
-        Point nearest;
-        // The strict search gives nothing for a point lying on the segment:
-        // the cut is then at the point itself.
-        if (!CartoKernel::LineStringDistance::cacGeoNearestPoint(target, segment.get(), nearest, true))
-            nearest = target;
+        // The point itself when it lies on the segment.
+        const Point nearest = nearestOnSegment(target, line->getPoint(s), line->getPoint(s + 1));
         // A segment whose envelope meets the square may still pass outside it.
         if (!square.contain(nearest))
             continue;
@@ -263,27 +295,190 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
             TopoArc::destroyArc(piece);
         return false;
     }
-    if (m_cutInPlace && !jointsMeetOthers(arc, pieces)) {
-        TopoUpdateInfo split;
-        if (m_topology->splitArcInPlace(arc, pieces, split)) {
-            ++m_cutsInPlace;
-            if (!m_doUpdateInfo) {
-                // Deleted once the rings no longer list them.
-                m_pendingSplits.removedArcs->insert(m_pendingSplits.removedArcs->end(), split.removedArcs->cbegin(),
-                                                    split.removedArcs->cend());
-                return true;
-            }
-            // What record() makes of this record: the arc out, its pieces in.
-            if (!m_addedArcEnvelopes.empty())
-                m_addedArcEnvelopes.erase(arc);
-            m_removed.push_back(arc);
-            for (TopoArc* piece : pieces)
-                m_splitPieces.push_back(std::make_pair(piece, piece->getEnvelope()));
-            return true;
-        }
+    m_cutCount += cuts.size();
+    if (m_cutInPlace && !jointsMeetOthers(arc, pieces) && splitInPlace(arc, pieces)) {
+        m_cutsInPlace += cuts.size();
+        return true;
     }
     updateNewTopoArc(arc, pieces);
     return true;
+}
+
+bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
+{
+    TopoUpdateInfo split;
+    if (!m_topology->splitArcInPlace(arc, pieces, split))
+        return false;
+    if (!m_doUpdateInfo) {
+        // Deleted once the rings no longer list them.
+        m_pendingSplits.removedArcs->insert(m_pendingSplits.removedArcs->end(), split.removedArcs->cbegin(),
+                                            split.removedArcs->cend());
+        return true;
+    }
+    // What record() makes of this record: the arc out, its pieces in.
+    if (!m_addedArcEnvelopes.empty())
+        m_addedArcEnvelopes.erase(arc);
+    m_removed.push_back(arc);
+    for (TopoArc* piece : pieces)
+        m_splitPieces.push_back(std::make_pair(piece, piece->getEnvelope()));
+    return true;
+}
+
+bool PointCutTopoArc::queueCut(std::size_t index)
+{
+    const Point& p = *m_points[index];
+    const double x = p.getX();
+    const double y = p.getY();
+    const double t = m_splitTolerance;
+    // A node within the box, or an arc passing near, may stop the cut,
+    // take it to the general insertion or be cut too: cutAtPoint judges.
+    // Every point within the fitting reach of a cut (which lies in the
+    // square) is within the box and well within the near distance.
+    const double reach = std::max(m_topology->getFuzzyTolerance(), 0.0) + m_topology->getIntersectionEpsilon();
+    const double r = t + reach;
+    const Envelope square(x - t, y - t, x + t, y + t);
+    const Envelope box(x - r, y - r, x + r, y + r);
+    const double nearLimit = 4.0 * r * r;
+    auto isNear = [&](const Point& a, const Point& b) {
+        return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
+    };
+    if (!m_topology->searchTopoNodes(box).empty())
+        return false;
+    TopoArc* arc = nullptr;
+    for (TopoArc* candidate : m_topology->searchTopoArcs(box)) {
+        if (candidate == nullptr || candidate->getLineString() == nullptr)
+            continue;
+        const LineString* candidateLine = candidate->getLineString();
+        const std::size_t count = candidateLine->getPointsCount();
+        bool near = false;
+        for (std::size_t k = 0; k + 1 < count && !near; ++k)
+            near = isNear(candidateLine->getPoint(k), candidateLine->getPoint(k + 1));
+        if (!near)
+            continue;
+        if (arc != nullptr)
+            return false;
+        arc = candidate;
+    }
+    if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
+        arc->getStartNode() == arc->getEndNode())
+        return false;
+
+    // The cuts queued on the arc so far stand for the nodes that cutting
+    // point after point would have made: each segment is searched in the
+    // parts they leave of it, as the pieces would be.
+    const auto queuedAt = m_queuedIndex.find(arc);
+    std::vector<CutPoint>* queued = queuedAt == m_queuedIndex.end() ? nullptr : &m_queued[queuedAt->second].cuts;
+    m_candidates.clear();
+    // A queued cut within the square: the pieces meeting there end in the
+    // square and are not cut again, and the point adds no node.
+    bool atQueuedNode = false;
+    const LineString* line = arc->getLineString();
+    const std::size_t count = line->getPointsCount();
+    for (std::size_t s = 0; s + 1 < count; ++s) {
+        const Point& a = line->getPoint(s);
+        const Point& b = line->getPoint(s + 1);
+        if (!isNear(a, b))
+            continue;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        if (queued != nullptr) {
+            auto bySegment = [](const CutPoint& cut, std::uint64_t segment) { return cut.segment < segment; };
+            first = static_cast<std::size_t>(std::lower_bound(queued->begin(), queued->end(), s, bySegment) -
+                                             queued->begin());
+            last = first;
+            while (last < queued->size() && (*queued)[last].segment == s) {
+                const Point& node = (*queued)[last].point;
+                if (square.contain(node))
+                    atQueuedNode = true;
+                else if (box.contain(node))
+                    return false;
+                ++last;
+            }
+        }
+        // Each part of the segment between queued cuts is cut, or ends at
+        // a queued cut in the square.
+        bool covered = false;
+        for (std::size_t k = first; k <= last; ++k) {
+            const Point& from = k == first ? a : (*queued)[k - 1].point;
+            const Point& to = k == last ? b : (*queued)[k].point;
+            if ((k > first && square.contain(from)) || (k < last && square.contain(to))) {
+                covered = true;
+                continue;
+            }
+            if (!square.intersect(segmentEnvelope(from, to)))
+                continue;
+            const Point nearest = nearestOnSegment(p, from, to);
+            if (!square.contain(nearest))
+                continue;
+            covered = true;
+            bool repeated = false;
+            for (const auto& candidate : m_candidates)
+                repeated = repeated || candidate.first.point == nearest;
+            if (!repeated)
+                m_candidates.push_back(std::make_pair(CutPoint{nearest, s}, k));
+        }
+        // A part of the arc passes near without being cut here.
+        if (!covered)
+            return false;
+    }
+    if (atQueuedNode)
+        return m_candidates.empty();
+    // All the cuts of one point fall in one piece.
+    const std::size_t at = m_candidates.front().second;
+    for (const auto& candidate : m_candidates)
+        if (candidate.second != at)
+            return false;
+    if (queued == nullptr) {
+        m_queuedIndex.emplace(arc, m_queued.size());
+        m_queued.push_back(QueuedArc{arc, std::vector<CutPoint>()});
+        queued = &m_queued.back().cuts;
+    }
+    std::vector<CutPoint> cuts;
+    cuts.reserve(m_candidates.size());
+    for (const auto& candidate : m_candidates)
+        cuts.push_back(candidate.first);
+    queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at), cuts.begin(), cuts.end());
+    return true;
+}
+
+void PointCutTopoArc::flushQueuedCuts()
+{
+    if (m_queued.empty())
+        return;
+    std::vector<QueuedArc> queued;
+    queued.swap(m_queued);
+    m_queuedIndex.clear();
+    // Splits the topology refuses take the general updates afterwards.
+    std::vector<std::pair<TopoArc*, TopoArcVector> > refused;
+    {
+        // A batch large against the topology rebuilds the arc and node
+        // indexes once instead of taking out every arc cut and entering
+        // every piece and node.
+        std::size_t cuts = 0;
+        for (const QueuedArc& entry : queued)
+            cuts += entry.cuts.size();
+        const std::size_t entries = 2 * (queued.size() + cuts);
+        const bool rebuild = entries * kIndexEntryCost >=
+            m_topology->getTopoArcsSize() + m_topology->getTopoNodesSize() + entries;
+        const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
+        for (QueuedArc& entry : queued) {
+            TopoArc* arc = entry.arc;
+            TopoArcVector pieces = makePieces(arc->getLineString(), entry.cuts, arc);
+            if (pieces.size() < 2) {
+                for (TopoArc*& piece : pieces)
+                    TopoArc::destroyArc(piece);
+                continue;
+            }
+            m_cutCount += entry.cuts.size();
+            if (pieces.size() == entry.cuts.size() + 1 && splitInPlace(arc, pieces)) {
+                m_cutsInPlace += entry.cuts.size();
+                continue;
+            }
+            refused.push_back(std::make_pair(arc, pieces));
+        }
+    }
+    for (auto& entry : refused)
+        updateNewTopoArc(entry.first, entry.second);
 }
 
 bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& pieces) const

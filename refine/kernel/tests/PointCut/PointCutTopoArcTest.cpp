@@ -173,7 +173,10 @@ std::unique_ptr<Topology> facesTopology()
 
 // Cutting in place gives what the general removal and insertion give: the
 // same arcs (lines, features, the faces on either side), nodes, faces and
-// islands, and a record naming the same pieces and as many cut arcs.
+// islands, and a record naming the same pieces and the same arcs cut. The
+// general updates cut a piece again where several points lie on one arc
+// (their record also lists those pieces as removed); in place an arc is
+// split once into all its pieces.
 TEST(PointCutTopoArcTest, CutsInPlaceMatchTheGeneralUpdates)
 {
     const std::vector<Point> points = {
@@ -187,12 +190,14 @@ TEST(PointCutTopoArcTest, CutsInPlaceMatchTheGeneralUpdates)
     };
     TestSupport::TopologyShape shapes[2];
     std::vector<TestSupport::TopologyShape::Line> pieces[2];
+    std::vector<TestSupport::TopologyShape::Line> cutArcs[2];
     std::size_t cut[2] = {};
     std::size_t inPlaceCuts[2] = {};
     for (int inPlace = 0; inPlace < 2; ++inPlace) {
         SCOPED_TRACE(inPlace ? "in place" : "general updates");
         std::unique_ptr<Topology> topology = facesTopology();
         ASSERT_EQ(3u, topology->getNetPolygonsSize());
+        const Algorithm::AlgorithmVectorT<TopoArc*> before = topology->getTopoArcs();
         PointCutTopoArc cutter;
         cutter.setTopology(topology.get());
         cutter.setCutInPlace(inPlace == 1);
@@ -201,9 +206,10 @@ TEST(PointCutTopoArcTest, CutsInPlaceMatchTheGeneralUpdates)
         cutter.dealPtCut();
         TopoUpdateInfo info;
         cutter.getTopoUpdateInfo(info);
-        cut[inPlace] = info.removedArcs->size();
+        cut[inPlace] = cutter.getCutCount();
         inPlaceCuts[inPlace] = cutter.getCutsInPlace();
         pieces[inPlace] = TestSupport::linesOf(*info.addedArcs);
+        cutArcs[inPlace] = TestSupport::linesAmong(*info.removedArcs, before);
         EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
         shapes[inPlace] = TestSupport::shapeOf(*topology);
     }
@@ -213,12 +219,69 @@ TEST(PointCutTopoArcTest, CutsInPlaceMatchTheGeneralUpdates)
     // The island's closed arc takes the general updates.
     EXPECT_EQ(cut[1] - 1, inPlaceCuts[1]);
     EXPECT_EQ(pieces[0], pieces[1]);
+    EXPECT_EQ(7u, cutArcs[0].size());
+    EXPECT_EQ(cutArcs[0], cutArcs[1]);
     EXPECT_EQ(shapes[0].nodes, shapes[1].nodes);
     EXPECT_EQ(shapes[0].faces, shapes[1].faces);
     EXPECT_EQ(shapes[0].islands, shapes[1].islands);
     ASSERT_EQ(shapes[0].arcs.size(), shapes[1].arcs.size());
     for (std::size_t i = 0; i < shapes[0].arcs.size(); ++i)
         EXPECT_TRUE(shapes[0].arcs[i] == shapes[1].arcs[i]) << "arc " << i;
+}
+
+// Several points on one arc (0,0)-(10,0)-(10,10)-(20,10), in any order
+// along it, some on one segment, some at one position: in place the arc is
+// split once, into one piece more than there are distinct cut positions,
+// and the result is what cutting point after point gives.
+TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        std::size_t cuts;
+    };
+    const Case cases[] = {
+        {"reverse order along the arc", {Point(18, 10), Point(10, 5), Point(10, 2), Point(6, 0), Point(1, 0)}, 5},
+        {"one segment, back and forth", {Point(2, 0), Point(8, 0), Point(5, 1e-9), Point(6, 0), Point(3, 0)}, 5},
+        {"one position twice, and beside it", {Point(4, 0), Point(4, 0), Point(4, 1e-9), Point(7, 0)}, 2},
+        {"an interior vertex between cuts of its segments", {Point(10, 3), Point(10, 0), Point(9, 0)}, 3},
+        {"cuts next to a cut at an interior vertex", {Point(10, 0), Point(10, 3), Point(9, 0)}, 3},
+        // Cut on both segments: at the vertex and at the point's projection.
+        {"beside an interior vertex, between cuts", {Point(9, 0), Point(10, 1), Point(10, 1e-9)}, 4},
+        {"within the square of a queued cut", {Point(3, 0), Point(6, 0), Point(3 + 5e-9, 5e-9)}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TopologyShape shapes[2];
+        std::vector<TestSupport::TopologyShape::Line> pieces[2];
+        for (int inPlace = 0; inPlace < 2; ++inPlace) {
+            SCOPED_TRACE(inPlace ? "in place" : "general updates");
+            std::unique_ptr<Topology> topology = lineTopology({line({{0, 0}, {10, 0}, {10, 10}, {20, 10}})});
+            const std::size_t nodesBefore = topology->getTopoNodesSize();
+            PointCutTopoArc cutter;
+            cutter.setTopology(topology.get());
+            cutter.setCutInPlace(inPlace == 1);
+            for (const Point& p : c.points)
+                cutter.addPoint(const_cast<Point*>(&p), false);
+            cutter.dealPtCut();
+            TopoUpdateInfo info;
+            cutter.getTopoUpdateInfo(info);
+            EXPECT_EQ(c.cuts, cutter.getCutCount());
+            EXPECT_EQ(inPlace ? c.cuts : 0u, cutter.getCutsInPlace());
+            EXPECT_EQ(c.cuts + 1, info.addedArcs->size());
+            if (inPlace) {
+                EXPECT_EQ(1u, info.removedArcs->size());
+            }
+            for (TopoArc* piece : *info.addedArcs)
+                EXPECT_FALSE(TestSupport::hasDoubledVertex(piece));
+            pieces[inPlace] = TestSupport::linesOf(*info.addedArcs);
+            EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
+            EXPECT_EQ(nodesBefore + c.cuts, topology->getTopoNodesSize());
+            shapes[inPlace] = TestSupport::shapeOf(*topology);
+        }
+        EXPECT_EQ(pieces[0], pieces[1]);
+        EXPECT_TRUE(shapes[0] == shapes[1]);
+    }
 }
 
 // The general insertion into an emptied topology joined the two pieces of

@@ -163,11 +163,13 @@ TEST(EditRealDataTest, CutsInPlaceMatchTheGeneralUpdates)
         GTEST_SKIP() << "no shared data";
     TestSupport::TopologyShape shapes[2];
     std::vector<TestSupport::TopologyShape::Line> pieces[2];
+    std::vector<TestSupport::TopologyShape::Line> cutArcs[2];
     std::size_t cut[2] = {};
     for (int inPlace = 0; inPlace < 2; ++inPlace) {
         SCOPED_TRACE(inPlace ? "in place" : "general updates");
         std::unique_ptr<Topology> topology = windowTopology();
         ASSERT_TRUE(topology);
+        const Algorithm::AlgorithmVectorT<TopoArc*> before = topology->getTopoArcs();
         Random random(20261218);
         PointCutTopoArc cutter;
         cutter.setTopology(topology.get());
@@ -186,18 +188,20 @@ TEST(EditRealDataTest, CutsInPlaceMatchTheGeneralUpdates)
         cutter.dealPtCut();
         TopoUpdateInfo info;
         cutter.getTopoUpdateInfo(info);
-        cut[inPlace] = info.removedArcs->size();
+        cut[inPlace] = cutter.getCutCount();
         // Closed arcs (one node at both ends) take the general updates.
         if (inPlace) {
             EXPECT_GT(cutter.getCutsInPlace() * 10, cut[inPlace] * 9);
         }
         pieces[inPlace] = TestSupport::linesOf(*info.addedArcs);
+        cutArcs[inPlace] = TestSupport::linesAmong(*info.removedArcs, before);
         EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
         shapes[inPlace] = TestSupport::shapeOf(*topology);
     }
     EXPECT_GT(cut[0], 150u);
     EXPECT_EQ(cut[0], cut[1]);
     EXPECT_TRUE(pieces[0] == pieces[1]);
+    EXPECT_TRUE(cutArcs[0] == cutArcs[1]);
     EXPECT_TRUE(shapes[0] == shapes[1]);
 }
 

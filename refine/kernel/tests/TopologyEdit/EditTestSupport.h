@@ -140,6 +140,22 @@ inline std::vector<TopologyShape::Line> linesOf(const Algorithm::AlgorithmVector
     return lines;
 }
 
+// The lines of those arcs that are among the given ones (the arcs a
+// topology held before an edit), sorted: the arcs an edit took out of the
+// topology, leaving out arcs it made and took out again.
+inline std::vector<TopologyShape::Line> linesAmong(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs,
+                                                   const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& among)
+{
+    std::vector<const Algorithm::TopoArc*> held(among.begin(), among.end());
+    std::sort(held.begin(), held.end());
+    std::vector<TopologyShape::Line> lines;
+    for (const Algorithm::TopoArc* arc : arcs)
+        if (std::binary_search(held.begin(), held.end(), arc))
+            lines.push_back(lineOf(arc));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 } // namespace TestSupport
 } // namespace RefineKernel
 } // namespace Vel

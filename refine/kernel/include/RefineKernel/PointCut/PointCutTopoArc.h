@@ -14,7 +14,12 @@
 // fitting reach of a cut, pseudo nodes to be joined, coordinates to be
 // rounded or cleaned, point features on the arc) the cut removes the arc
 // (Topology::updateRemoveArc) and inserts its pieces
-// (Topology::updateInsertArc) instead. Every piece carries the cut arc's
+// (Topology::updateInsertArc) instead. A point whose square meets one arc
+// away from every node and every other arc has its cut queued: each arc is
+// split once into the pieces of all its queued cuts, when the run ends or
+// before a point that needs the pass-by-pass search, with the result that
+// cutting point after point gives (the same pieces; the record then lists
+// no piece cut again). Every piece carries the cut arc's
 // id, layer id, name id, attribute, flag and feature-id lists, so the cut
 // arc's source features stay with its pieces.
 //
@@ -129,6 +134,9 @@ public:
     std::size_t getPassLimitHits() const { return m_passLimitHits; }
     // Cuts made in place during the last dealPtCut.
     std::size_t getCutsInPlace() const { return m_cutsInPlace; }
+    // Cuts made during the last dealPtCut, in place or not: the nodes put
+    // on arcs.
+    std::size_t getCutCount() const { return m_cutCount; }
 
 private:
     struct CutPoint {
@@ -137,9 +145,19 @@ private:
     };
 
     void cutAtPoint(std::size_t index);
+    // Notes the cut of a point whose square meets one arc away from every
+    // node and every other arc, to be made with the arc's other cuts in one
+    // split (flushQueuedCuts). False, nothing noted, when the point needs
+    // cutAtPoint: the cut then sees the queued cuts made.
+    bool queueCut(std::size_t index);
+    // Splits every arc with queued cuts once into all its pieces.
+    void flushQueuedCuts();
     // True when the arc was replaced by its pieces.
     bool cutEveryArc(double x, double y, Geometries::LineString* line, const Geometries::Envelope& square,
                      Algorithm::TopoArc* arc);
+    // Replaces the arc by its pieces in place and records it; false,
+    // nothing changed, when the topology refuses.
+    bool splitInPlace(Algorithm::TopoArc* arc, const TopoArcVector& pieces);
     std::vector<std::uint64_t> getArcSegmentSearchRes(const Geometries::LineString* line,
                                                       const Geometries::Envelope& square) const;
     // The pieces of the line between the cut points, none with a doubled
@@ -194,6 +212,17 @@ private:
     bool m_generalUpdates = false;
     std::size_t m_passLimitHits = 0;
     std::size_t m_cutsInPlace = 0;
+    std::size_t m_cutCount = 0;
+    // Cuts queued for a split in place: each arc with its cuts in line
+    // order, the arcs in the order first cut.
+    struct QueuedArc {
+        Algorithm::TopoArc* arc;
+        std::vector<CutPoint> cuts;
+    };
+    std::vector<QueuedArc> m_queued;
+    std::unordered_map<const Algorithm::TopoArc*, std::size_t> m_queuedIndex;
+    // Scratch of queueCut.
+    std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
 };
 
 } // namespace RefineKernel
