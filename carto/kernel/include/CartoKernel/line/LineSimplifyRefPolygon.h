@@ -16,6 +16,7 @@
 
 #include <Geometries/GeoVectorT.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ class PolygonSetOperator;
 } // namespace Algorithm
 
 namespace CartoKernel {
+namespace RefSimplify {
+class ReferenceSegments;
+} // namespace RefSimplify
 
 class LineSimplifyRefPolygon {
 public:
@@ -100,6 +104,7 @@ private:
     Geometries::LineString* simplifyStretch(const Geometries::LineString* line, int first, int last,
                                             double tolerance) const;
     bool crossesItself(Geometries::LineString* line) const;
+    bool referenceMeets(const Geometries::LineString* line) const;
     bool isContainShrinkLine(Geometries::LineString* line) const;
     bool accepted(Geometries::LineString* line) const;
     bool simplifyLineOnce2(const Geometries::LineString* line, Geometries::LineString*& simplified,
@@ -114,6 +119,11 @@ private:
                                                       const References& references);
 
     Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
+    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets };
+    int chooseOffsets(const Geometries::LineString* line, const std::vector<Geometries::Point>& points,
+                      const std::vector<std::size_t>& meeting, const References& references,
+                      const std::vector<char>* computed, std::vector<double>& offsets,
+                      std::vector<char>& hasOffset) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
@@ -135,7 +145,13 @@ private:
     Geometries::Geometry* m_inPolygon;
     Geometries::Geometry* m_reference;
     GeosBridge::PreparedGeometry* m_preparedInPolygon;
-    GeosBridge::PreparedGeometry* m_preparedReference;
+    // Made on first use when the reference segment index cannot answer.
+    mutable GeosBridge::PreparedGeometry* m_preparedReference;
+    // The segments of the reference lines, while process() runs.
+    std::unique_ptr<RefSimplify::ReferenceSegments> m_referenceSegments;
+    // Whether the reference holds lines only, so that the index answers
+    // for all of it.
+    bool m_referenceLinesOnly;
     Geometries::GeoVectorT<Geometries::Geometry*> m_results;
     std::vector<std::pair<int, int>> m_resultInfos;
     unsigned char m_mode;

@@ -1,6 +1,7 @@
 #include <CartoKernel/line/LineSimplifyRefPolygon.h>
 
 #include "ProtectedSegments.h"
+#include "ReferenceSegments.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
@@ -39,12 +40,17 @@ using RefSimplify::buildStripRing;
 using RefSimplify::cacClosedLineSegment;
 using RefSimplify::lastIndex;
 using RefSimplify::mergeNoSimplifySegment;
+using RefSimplify::nearestIsClear;
 using RefSimplify::nearestOnLine;
 using RefSimplify::nearestVertex;
 
 namespace {
 
 constexpr double kZero = 1e-9;
+// Crossings computed here rather than by GEOS may differ from GEOS's in the
+// last bits: a choice that this much change could turn is left to GEOS.
+constexpr double kTie = 1e-6;
+constexpr double kSideMargin = 1e-3;
 // Line ends move this fraction of their end segment inward before the
 // relation tests, so that a line meeting a reference only at its fixed ends
 // (or a ring at its closing vertex) does not count as touching it.
@@ -122,7 +128,7 @@ struct LineSimplifyRefPolygon::References {
 
 LineSimplifyRefPolygon::LineSimplifyRefPolygon()
     : m_inPolygon(nullptr), m_reference(nullptr), m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
-      m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9), m_intersectionEpsilon(1e-11),
+      m_referenceLinesOnly(false), m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9), m_intersectionEpsilon(1e-11),
       m_redundancyVertexTolerance(0), m_setOperator(nullptr)
 {
 }
@@ -238,8 +244,14 @@ bool LineSimplifyRefPolygon::process()
         driver = kInPolygonDriver;
     else if ((m_mode & kLines) != 0)
         driver = kLineLine;
-    prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint);
     const References references(m_reference);
+    // The reference lines' segments are indexed once for every line and
+    // every candidate; GEOS prepares the whole reference only for what the
+    // index cannot answer.
+    if (!references.lines.empty() && (driver == kLineLine || driver == kAllGeometry))
+        m_referenceSegments.reset(new RefSimplify::ReferenceSegments(references.lines));
+    m_referenceLinesOnly = m_referenceSegments != nullptr && references.points.empty() && references.polygons.empty();
+    prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint && !m_referenceLinesOnly);
 
     const std::size_t base = m_lineTypeEpsilons.size() - (m_lineTypeEpsilons.empty() ? 0 : m_lines.size());
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
@@ -283,6 +295,9 @@ bool LineSimplifyRefPolygon::process()
             m_results.push_back(GeometryFactory::createMultiLineString(results, true));
         m_resultInfos.push_back(m_lineInfos.empty() ? std::make_pair(-1, -1) : m_lineInfos[i]);
     }
+    // The index points into the reference, which reset() may release.
+    m_referenceSegments.reset();
+    m_referenceLinesOnly = false;
     return true;
 }
 
@@ -415,18 +430,96 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     return appended;
 }
 
+int LineSimplifyRefPolygon::chooseOffsets(const LineString* line, const std::vector<Point>& points,
+                                          const std::vector<std::size_t>& meeting, const References& references,
+                                          const std::vector<char>* computed, std::vector<double>& offsets,
+                                          std::vector<char>& hasOffset) const
+{
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
+    offsets.assign(referenceLines.size(), 0);
+    hasOffset.assign(referenceLines.size(), 0);
+    if (points.empty())
+        return kNoOffsets;
+    for (std::size_t c = 0; c < points.size(); ++c) {
+        const Point& q = points[c];
+        // A crossing computed here may differ from GEOS's in its last bits:
+        // every choice it makes must stand clear of such a change.
+        const bool check = computed != nullptr && (*computed)[c];
+        Point onLine;
+        int onLineSegment = -1;
+        if (!nearestOnLine(line, q, onLine, onLineSegment))
+            return kNoOffsets;
+        if (check && !nearestIsClear(line, q, onLine, kTie))
+            return kUnsureOffsets;
+        // The reference line nearest to the crossing (the first on ties); a
+        // crossing lies on one of the lines met.
+        std::size_t r = referenceLines.size();
+        int k = -1;
+        double best = 0;
+        Point bestFoot;
+        for (std::size_t j : meeting) {
+            Point foot;
+            int segment = -1;
+            if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                continue;
+            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+            if (check && r != referenceLines.size() && std::fabs(std::sqrt(d) - std::sqrt(best)) <= kTie)
+                return kUnsureOffsets;
+            if (r == referenceLines.size() || d < best) {
+                best = d;
+                r = j;
+                k = segment;
+                bestFoot = foot;
+            }
+        }
+        if (r == referenceLines.size())
+            return kNoOffsets;
+        const LineString* nearestLine = referenceLines[r];
+        const Point& a = nearestLine->getPoint(k);
+        const Point& b = nearestLine->getPoint(k + 1);
+        if (check) {
+            // The side must not hang on the rounding of the crossing.
+            const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
+                             (onLine.getX() - a.getX()) * (b.getY() - a.getY());
+            if (!nearestIsClear(nearestLine, q, bestFoot, kTie) || std::fabs(h) <= kSideMargin ||
+                GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
+                GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
+                return kUnsureOffsets;
+        }
+        const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
+        const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+        if (hasOffset[r]) {
+            // The first crossing of a line decides; the crossings found here
+            // come in another order than GEOS's, so they must all agree.
+            if (computed != nullptr && offsets[r] != offset)
+                return kUnsureOffsets;
+            continue;
+        }
+        offsets[r] = offset;
+        hasOffset[r] = 1;
+    }
+    return kOffsetsChosen;
+}
+
 Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const LineString* simplified,
                                                    const References& references)
 {
     if (simplified == nullptr || references.lines.empty())
         return nullptr;
-    // The crossings of the simplified line with the reference: met line by
-    // line, only for the reference lines whose boxes meet it, so that a
-    // large reference is not overlaid as a whole on every round.
-    Geometries::Envelope box = simplified->getEnvelope();
-    box.expandBy(m_fuzzyTolerance);
+    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
+    auto keep = [&](const Point& q) {
+        return !Point::Equal2(q, line->getStart(), fuzzy2) && !Point::Equal2(q, line->getEnd(), fuzzy2);
+    };
+    // The reference lines met and the crossings with them: over the
+    // reference segment index where its answers are sure, else through GEOS
+    // (line by line, only for the reference lines whose boxes meet it, so
+    // that a large reference is not overlaid as a whole on every round).
     std::vector<std::size_t> meeting;
-    {
+    const bool ownMeeting = m_referenceSegments != nullptr && m_referenceSegments->meetingLines(simplified, meeting);
+    if (!ownMeeting) {
+        meeting.clear();
+        Geometries::Envelope box = simplified->getEnvelope();
+        box.expandBy(m_fuzzyTolerance);
         GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(simplified);
         for (std::size_t j = 0; j < references.lines.size(); ++j)
             if (references.boxes[j].intersect(box) &&
@@ -434,63 +527,38 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 meeting.push_back(j);
         GeometryPreparedAlgo::destroy(prepared);
     }
-    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
-    std::vector<Point> points;
-    for (std::size_t j : meeting) {
-        Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
-        if (!crossing)
-            continue;
-        GeoVectorT<Geometry*> singles;
-        GeometryUtil::getSingleGeometry(crossing.get(), singles);
-        for (Geometry* single : singles) {
-            if (single->getGeometryType() != Geometries::GeometryType_Point)
-                continue;
-            const Point& q = *static_cast<Point*>(single);
-            if (Point::Equal2(q, line->getStart(), fuzzy2) || Point::Equal2(q, line->getEnd(), fuzzy2))
-                continue;
-            points.push_back(q);
-        }
+    std::vector<double> offsets;
+    std::vector<char> hasOffset;
+    int chosen = kUnsureOffsets;
+    std::vector<std::vector<RefSimplify::ReferenceSegments::Meeting>> perLine;
+    if (ownMeeting && m_referenceSegments->meetingPoints(simplified, meeting, perLine)) {
+        std::vector<Point> points;
+        std::vector<char> computed;
+        for (const auto& crossings : perLine)
+            for (const auto& q : crossings)
+                if (keep(q.point)) {
+                    points.push_back(q.point);
+                    computed.push_back(q.computed);
+                }
+        chosen = chooseOffsets(line, points, meeting, references, &computed, offsets, hasOffset);
     }
-    if (points.empty())
-        return nullptr;
-
-    // Offsets by position in the reference list, so strips are cut in a
-    // stable order.
-    std::vector<double> offsets(references.lines.size(), 0);
-    std::vector<char> hasOffset(references.lines.size(), 0);
-    const GeoVectorT<LineString*>& referenceLines = references.lines;
-    for (const Point& q : points) {
-        Point onLine;
-        int onLineSegment = -1;
-        if (!nearestOnLine(line, q, onLine, onLineSegment))
-            return nullptr;
-        // The reference line nearest to the crossing (the first on ties); a
-        // crossing lies on one of the lines met.
-        std::size_t r = referenceLines.size();
-        int k = -1;
-        double best = 0;
+    if (chosen == kUnsureOffsets) {
+        std::vector<Point> points;
         for (std::size_t j : meeting) {
-            Point foot;
-            int segment = -1;
-            if (!nearestOnLine(referenceLines[j], q, foot, segment))
+            Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
+            if (!crossing)
                 continue;
-            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
-            if (r == referenceLines.size() || d < best) {
-                best = d;
-                r = j;
-                k = segment;
-            }
+            GeoVectorT<Geometry*> singles;
+            GeometryUtil::getSingleGeometry(crossing.get(), singles);
+            for (Geometry* single : singles)
+                if (single->getGeometryType() == Geometries::GeometryType_Point && keep(*static_cast<Point*>(single)))
+                    points.push_back(*static_cast<Point*>(single));
         }
-        if (r == referenceLines.size())
-            return nullptr;
-        if (hasOffset[r])
-            continue;
-        const LineString* nearestLine = referenceLines[r];
-        const int side = GeometryAlgorithm::cacLeftRightOn(nearestLine->getPoint(k), nearestLine->getPoint(k + 1),
-                                                           onLine, kZero);
-        offsets[r] = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
-        hasOffset[r] = 1;
+        chosen = chooseOffsets(line, points, meeting, references, nullptr, offsets, hasOffset);
     }
+    if (chosen != kOffsetsChosen)
+        return nullptr;
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
 
     if (m_setOperator == nullptr)
         m_setOperator = Algorithm::PolygonSetOperator::create();
@@ -720,12 +788,24 @@ bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
         if ((m_mode & kInPolygon) != 0)
             result = GeometryPreparedAlgo::preparedcontains(m_preparedInPolygon, line);
         else
-            result = GeometryPreparedAlgo::preparedintersects(m_preparedReference, line) ||
+            result = referenceMeets(line) ||
                      ((m_mode & kAll) != 0 && GeometryPreparedAlgo::preparedintersects(m_preparedInPolygon, line));
     }
     line->getPoints().front() = start;
     line->getPoints().back() = end;
     return result;
+}
+
+bool LineSimplifyRefPolygon::referenceMeets(const LineString* line) const
+{
+    if (m_referenceLinesOnly) {
+        const RefSimplify::ReferenceSegments::Answer answer = m_referenceSegments->meetsAny(line);
+        if (answer != RefSimplify::ReferenceSegments::kUnsure)
+            return answer == RefSimplify::ReferenceSegments::kYes;
+    }
+    if (m_preparedReference == nullptr && m_reference != nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    return GeometryPreparedAlgo::preparedintersects(m_preparedReference, line);
 }
 
 bool LineSimplifyRefPolygon::accepted(LineString* line) const

@@ -59,6 +59,33 @@ bool nearestOnLine(const LineString* line, const Point& point, Point& nearest, i
     return true;
 }
 
+bool nearestIsClear(const LineString* line, const Point& point, const Point& nearest, double tie)
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    const double px = point.getX();
+    const double py = point.getY();
+    const double reach = GeometryAlgorithm::cacPtDist(point, nearest, true) + tie;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const double bx = std::max(0.0, std::max(std::min(v[i].getX(), v[i + 1].getX()) - px,
+                                                 px - std::max(v[i].getX(), v[i + 1].getX())));
+        const double by = std::max(0.0, std::max(std::min(v[i].getY(), v[i + 1].getY()) - py,
+                                                 py - std::max(v[i].getY(), v[i + 1].getY())));
+        if (bx * bx + by * by > reach * reach)
+            continue;
+        const double dx = v[i + 1].getX() - v[i].getX();
+        const double dy = v[i + 1].getY() - v[i].getY();
+        const double length2 = dx * dx + dy * dy;
+        double t = 0;
+        if (length2 > 0)
+            t = std::min(1.0, std::max(0.0, ((px - v[i].getX()) * dx + (py - v[i].getY()) * dy) / length2));
+        const Point foot(v[i].getX() + t * dx, v[i].getY() + t * dy);
+        if (GeometryAlgorithm::cacPtDist(point, foot, true) <= reach &&
+            GeometryAlgorithm::cacPtDist(foot, nearest, true) > tie)
+            return false;
+    }
+    return true;
+}
+
 bool nearestVertex(const LineString* line, const Point& point, int& index)
 {
     Point nearest;

@@ -33,6 +33,13 @@ inline int lastIndex(const Geometries::LineString* line)
 bool nearestOnLine(const Geometries::LineString* line, const Geometries::Point& point, Geometries::Point& nearest,
                    int& segment);
 
+// Whether the nearest point found by nearestOnLine stands clear: no other
+// point of the line lies within `tie` of its distance unless it lies within
+// `tie` of it. A point near such a tie could be given elsewhere by a
+// rounding of its coordinates.
+bool nearestIsClear(const Geometries::LineString* line, const Geometries::Point& point,
+                    const Geometries::Point& nearest, double tie);
+
 // The vertex of the input line that a point of an offending part stands
 // for: the start vertex of the segment nearest to it, or that segment's end
 // vertex when the point lies nearer to that.

@@ -1,0 +1,341 @@
+#include "ReferenceSegments.h"
+
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vel {
+namespace CartoKernel {
+namespace RefSimplify {
+
+using Geometries::GeoVectorT;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+constexpr std::size_t kFanout = 8;
+// Shewchuk's first error bound of the orientation determinant: a result
+// larger than this share of the magnitudes has the true sign.
+constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
+// A computed crossing closer than this to a segment end is not trusted:
+// there the rounding of its coordinates may decide which segment or side
+// it is given to.
+constexpr double kNearEnd = 1e-6;
+
+// x + y = a + b exactly.
+void twoSum(double a, double b, double& x, double& y)
+{
+    x = a + b;
+    const double bv = x - a;
+    const double av = x - bv;
+    y = (a - av) + (b - bv);
+}
+
+// The exact sign of the sum of the terms: they are gathered into a
+// non-overlapping expansion, whose largest nonzero part has that sign.
+int exactSign(const double* terms, int count)
+{
+    double parts[8];
+    int size = 0;
+    for (int t = 0; t < count; ++t) {
+        double carry = terms[t];
+        for (int i = 0; i < size; ++i)
+            twoSum(carry, parts[i], carry, parts[i]);
+        parts[size++] = carry;
+    }
+    for (int i = size - 1; i >= 0; --i)
+        if (parts[i] != 0)
+            return parts[i] > 0 ? 1 : -1;
+    return 0;
+}
+
+// b - a, and whether that difference is exact.
+double difference(double b, double a, bool& exact)
+{
+    double d = 0;
+    double tail = 0;
+    twoSum(b, -a, d, tail);
+    exact = exact && tail == 0;
+    return d;
+}
+
+// The sign of the orientation of c relative to a-b: 1, -1, 0, or 2 when
+// double arithmetic cannot tell. Beyond the error bound the rounded
+// determinant has the true sign; within it the determinant is summed
+// exactly from the products of the differences, as long as those
+// differences are exact (always for nearby points of like magnitude).
+int orientation(const Point& a, const Point& b, const Point& c)
+{
+    const double left = (b.getX() - a.getX()) * (c.getY() - a.getY());
+    const double right = (b.getY() - a.getY()) * (c.getX() - a.getX());
+    const double det = left - right;
+    const double bound = kOrientationErrorBound * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    bool exact = true;
+    const double bx = difference(b.getX(), a.getX(), exact);
+    const double by = difference(b.getY(), a.getY(), exact);
+    const double cx = difference(c.getX(), a.getX(), exact);
+    const double cy = difference(c.getY(), a.getY(), exact);
+    if (!exact)
+        return 2;
+    const double l = bx * cy;
+    const double r = by * cx;
+    const double terms[4] = {l, std::fma(bx, cy, -l), -r, -std::fma(by, cx, -r)};
+    return exactSign(terms, 4);
+}
+
+bool between(double v, double a, double b)
+{
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
+
+bool onSegment(const Point& p, const Point& a, const Point& b)
+{
+    return between(p.getX(), a.getX(), b.getX()) && between(p.getY(), a.getY(), b.getY());
+}
+
+bool boxesApart(const Point& p1, const Point& p2, const Point& q1, const Point& q2)
+{
+    return std::max(p1.getX(), p2.getX()) < std::min(q1.getX(), q2.getX()) ||
+           std::max(q1.getX(), q2.getX()) < std::min(p1.getX(), p2.getX()) ||
+           std::max(p1.getY(), p2.getY()) < std::min(q1.getY(), q2.getY()) ||
+           std::max(q1.getY(), q2.getY()) < std::min(p1.getY(), p2.getY());
+}
+
+bool near(const Point& a, const Point& b)
+{
+    return std::fabs(a.getX() - b.getX()) <= kNearEnd && std::fabs(a.getY() - b.getY()) <= kNearEnd;
+}
+
+} // namespace
+
+int segmentsMeet(const Point& p1, const Point& p2, const Point& q1, const Point& q2)
+{
+    if (boxesApart(p1, p2, q1, q2))
+        return 0;
+    const int o1 = orientation(p1, p2, q1);
+    const int o2 = orientation(p1, p2, q2);
+    const int o3 = orientation(q1, q2, p1);
+    const int o4 = orientation(q1, q2, p2);
+    if (o1 == 2 || o2 == 2 || o3 == 2 || o4 == 2)
+        return -1;
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return 1;
+    // Touching or collinear: an end lies on the other segment (within its
+    // box, the orientation being exactly 0).
+    return (o1 == 0 && onSegment(q1, p1, p2)) || (o2 == 0 && onSegment(q2, p1, p2)) ||
+           (o3 == 0 && onSegment(p1, q1, q2)) || (o4 == 0 && onSegment(p2, q1, q2));
+}
+
+ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_lines(lines)
+{
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const GeoVectorT<Point>& v = lines[j]->getPoints();
+        for (std::size_t k = 0; k + 1 < v.size(); ++k)
+            m_entries.push_back({{std::min(v[k].getX(), v[k + 1].getX()), std::min(v[k].getY(), v[k + 1].getY()),
+                                  std::max(v[k].getX(), v[k + 1].getX()), std::max(v[k].getY(), v[k + 1].getY())},
+                                 static_cast<unsigned>(j),
+                                 static_cast<unsigned>(k)});
+    }
+    if (m_entries.empty())
+        return;
+    // Runs of consecutive segments of a line lie close together: the
+    // leaves take them in line order, which costs no sorting, and a
+    // candidate line opens only the runs near it.
+    auto cover = [](Box& box, const Box& part) {
+        box.minX = std::min(box.minX, part.minX);
+        box.minY = std::min(box.minY, part.minY);
+        box.maxX = std::max(box.maxX, part.maxX);
+        box.maxY = std::max(box.maxY, part.maxY);
+    };
+    std::vector<Box> level;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (i % kFanout == 0)
+            level.push_back(m_entries[i].box);
+        else
+            cover(level.back(), m_entries[i].box);
+    }
+    m_levels.push_back(level);
+    while (m_levels.back().size() > 1) {
+        const std::vector<Box>& below = m_levels.back();
+        std::vector<Box> above;
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            if (i % kFanout == 0)
+                above.push_back(below[i]);
+            else
+                cover(above.back(), below[i]);
+        }
+        m_levels.push_back(std::move(above));
+    }
+}
+
+template <class Visit>
+bool ReferenceSegments::search(const Box& box, Visit&& visit) const
+{
+    if (m_levels.empty())
+        return true;
+    // (level, node) pairs still to open; level -1 stands for entries.
+    struct Open {
+        int level;
+        std::size_t node;
+    };
+    Open stack[64 * kFanout];
+    std::size_t top = 0;
+    const int highest = static_cast<int>(m_levels.size()) - 1;
+    for (std::size_t n = 0; n < m_levels[highest].size(); ++n)
+        if (m_levels[highest][n].meets(box))
+            stack[top++] = {highest, n};
+    while (top > 0) {
+        const Open open = stack[--top];
+        const std::size_t first = open.node * kFanout;
+        if (open.level == 0) {
+            const std::size_t end = std::min(m_entries.size(), first + kFanout);
+            for (std::size_t e = first; e < end; ++e)
+                if (m_entries[e].box.meets(box) && !visit(m_entries[e]))
+                    return false;
+            continue;
+        }
+        const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
+        const std::size_t end = std::min(below.size(), first + kFanout);
+        for (std::size_t n = first; n < end; ++n)
+            if (below[n].meets(box))
+                stack[top++] = {open.level - 1, n};
+    }
+    return true;
+}
+
+ReferenceSegments::Answer ReferenceSegments::meetsAny(const LineString* line) const
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    bool unsure = false;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
+                      std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
+        const bool finished = search(box, [&](const Entry& e) {
+            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
+            unsure = unsure || meet < 0;
+            return meet != 1;
+        });
+        if (!finished)
+            return kYes;
+    }
+    return unsure ? kUnsure : kNo;
+}
+
+bool ReferenceSegments::meetingLines(const LineString* line, std::vector<std::size_t>& out) const
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    std::vector<char> meets(m_lines.size(), 0);
+    std::vector<char> unsure(m_lines.size(), 0);
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
+                      std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
+        search(box, [&](const Entry& e) {
+            if (meets[e.line])
+                return true;
+            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
+            if (meet < 0)
+                unsure[e.line] = 1;
+            else if (meet == 1)
+                meets[e.line] = 1;
+            return true;
+        });
+    }
+    out.clear();
+    for (std::size_t j = 0; j < m_lines.size(); ++j) {
+        if (unsure[j] && !meets[j])
+            return false;
+        if (meets[j])
+            out.push_back(j);
+    }
+    return true;
+}
+
+bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<std::size_t>& references,
+                                      std::vector<std::vector<Meeting>>& out) const
+{
+    // Where each reference line goes in out.
+    std::vector<int> slot(m_lines.size(), -1);
+    for (std::size_t s = 0; s < references.size(); ++s)
+        slot[references[s]] = static_cast<int>(s);
+    out.assign(references.size(), std::vector<Meeting>());
+    const GeoVectorT<Point>& v = line->getPoints();
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Point& p1 = v[i];
+        const Point& p2 = v[i + 1];
+        const Box box{std::min(p1.getX(), p2.getX()), std::min(p1.getY(), p2.getY()), std::max(p1.getX(), p2.getX()),
+                      std::max(p1.getY(), p2.getY())};
+        const bool trusted = search(box, [&](const Entry& e) {
+            if (slot[e.line] < 0)
+                return true;
+            std::vector<Meeting>& points = out[static_cast<std::size_t>(slot[e.line])];
+            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const Point& q1 = r[e.segment];
+            const Point& q2 = r[e.segment + 1];
+            if (boxesApart(p1, p2, q1, q2))
+                return true;
+            const int o1 = orientation(p1, p2, q1);
+            const int o2 = orientation(p1, p2, q2);
+            const int o3 = orientation(q1, q2, p1);
+            const int o4 = orientation(q1, q2, p2);
+            if (o1 == 2 || o2 == 2 || o3 == 2 || o4 == 2)
+                return false;
+            if (o1 * o2 < 0 && o3 * o4 < 0) {
+                // A proper crossing, computed from the line's segment.
+                const long double ax = p1.getX();
+                const long double ay = p1.getY();
+                const long double dx = static_cast<long double>(p2.getX()) - ax;
+                const long double dy = static_cast<long double>(p2.getY()) - ay;
+                const long double ex = static_cast<long double>(q2.getX()) - q1.getX();
+                const long double ey = static_cast<long double>(q2.getY()) - q1.getY();
+                const long double t = ((q1.getX() - ax) * ey - (q1.getY() - ay) * ex) / (dx * ey - dy * ex);
+                const Point q(static_cast<double>(ax + t * dx), static_cast<double>(ay + t * dy));
+                if (!onSegment(q, p1, p2) || !onSegment(q, q1, q2) || near(q, p1) || near(q, p2) || near(q, q1) ||
+                    near(q, q2))
+                    return false;
+                points.push_back({q, true});
+                return true;
+            }
+            if (o1 == 0 && o2 == 0) {
+                // Collinear: a shared stretch (or end to end) is left to GEOS.
+                return !(onSegment(q1, p1, p2) || onSegment(q2, p1, p2) || onSegment(p1, q1, q2) ||
+                         onSegment(p2, q1, q2));
+            }
+            // Touching: the ends lying on the other segment, exactly.
+            if (o1 == 0 && onSegment(q1, p1, p2))
+                points.push_back({q1, false});
+            if (o2 == 0 && onSegment(q2, p1, p2))
+                points.push_back({q2, false});
+            if (o3 == 0 && onSegment(p1, q1, q2))
+                points.push_back({p1, false});
+            if (o4 == 0 && onSegment(p2, q1, q2))
+                points.push_back({p2, false});
+            return true;
+        });
+        if (!trusted)
+            return false;
+    }
+    for (std::vector<Meeting>& points : out) {
+        std::sort(points.begin(), points.end(), [](const Meeting& a, const Meeting& b) {
+            return a.point.getX() < b.point.getX() ||
+                   (a.point.getX() == b.point.getX() && a.point.getY() < b.point.getY());
+        });
+        points.erase(std::unique(points.begin(), points.end(),
+                                 [](const Meeting& a, const Meeting& b) {
+                                     return a.point.getX() == b.point.getX() && a.point.getY() == b.point.getY();
+                                 }),
+                     points.end());
+    }
+    return true;
+}
+
+} // namespace RefSimplify
+} // namespace CartoKernel
+} // namespace Vel
