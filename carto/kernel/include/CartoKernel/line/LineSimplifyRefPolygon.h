@@ -120,7 +120,8 @@ private:
 
     Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
     enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets };
-    int chooseOffsets(const Geometries::LineString* line, const std::vector<Geometries::Point>& points,
+    int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
+                      const std::vector<Geometries::Point>& points,
                       const std::vector<std::size_t>& meeting, const References& references,
                       const std::vector<char>* computed, std::vector<double>& offsets,
                       std::vector<char>& hasOffset) const;
@@ -152,6 +153,10 @@ private:
     // Whether the reference holds lines only, so that the index answers
     // for all of it.
     bool m_referenceLinesOnly;
+    // The segments of the input line being simplified (the only line of
+    // m_indexedLine), while process() runs.
+    Geometries::GeoVectorT<Geometries::LineString*> m_indexedLine;
+    std::unique_ptr<RefSimplify::ReferenceSegments> m_lineSegments;
     Geometries::GeoVectorT<Geometries::Geometry*> m_results;
     std::vector<std::pair<int, int>> m_resultInfos;
     unsigned char m_mode;

@@ -298,6 +298,8 @@ bool LineSimplifyRefPolygon::process()
     // The index points into the reference, which reset() may release.
     m_referenceSegments.reset();
     m_referenceLinesOnly = false;
+    m_lineSegments.reset();
+    m_indexedLine.clear();
     return true;
 }
 
@@ -430,7 +432,8 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     return appended;
 }
 
-int LineSimplifyRefPolygon::chooseOffsets(const LineString* line, const std::vector<Point>& points,
+int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
+                                          const std::vector<Point>& points,
                                           const std::vector<std::size_t>& meeting, const References& references,
                                           const std::vector<char>* computed, std::vector<double>& offsets,
                                           std::vector<char>& hasOffset) const
@@ -447,29 +450,35 @@ int LineSimplifyRefPolygon::chooseOffsets(const LineString* line, const std::vec
         const bool check = computed != nullptr && (*computed)[c];
         Point onLine;
         int onLineSegment = -1;
-        if (!nearestOnLine(line, q, onLine, onLineSegment))
+        if (!lineSegments.nearest(0, q, onLine, onLineSegment))
             return kNoOffsets;
-        if (check && !nearestIsClear(line, q, onLine, kTie))
+        if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
             return kUnsureOffsets;
         // The reference line nearest to the crossing (the first on ties); a
         // crossing lies on one of the lines met.
         std::size_t r = referenceLines.size();
         int k = -1;
-        double best = 0;
         Point bestFoot;
-        for (std::size_t j : meeting) {
-            Point foot;
-            int segment = -1;
-            if (!nearestOnLine(referenceLines[j], q, foot, segment))
-                continue;
-            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
-            if (check && r != referenceLines.size() && std::fabs(std::sqrt(d) - std::sqrt(best)) <= kTie)
+        if (m_referenceSegments != nullptr) {
+            bool alone = true;
+            if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
+                return kNoOffsets;
+            if (check && !alone)
                 return kUnsureOffsets;
-            if (r == referenceLines.size() || d < best) {
-                best = d;
-                r = j;
-                k = segment;
-                bestFoot = foot;
+        } else {
+            double best = 0;
+            for (std::size_t j : meeting) {
+                Point foot;
+                int segment = -1;
+                if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                    continue;
+                const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+                if (r == referenceLines.size() || d < best) {
+                    best = d;
+                    r = j;
+                    k = segment;
+                    bestFoot = foot;
+                }
             }
         }
         if (r == referenceLines.size())
@@ -481,7 +490,10 @@ int LineSimplifyRefPolygon::chooseOffsets(const LineString* line, const std::vec
             // The side must not hang on the rounding of the crossing.
             const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
                              (onLine.getX() - a.getX()) * (b.getY() - a.getY());
-            if (!nearestIsClear(nearestLine, q, bestFoot, kTie) || std::fabs(h) <= kSideMargin ||
+            const bool clear = m_referenceSegments != nullptr
+                                   ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
+                                   : nearestIsClear(nearestLine, q, bestFoot, kTie);
+            if (!clear || std::fabs(h) <= kSideMargin ||
                 GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
                 GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
                 return kUnsureOffsets;
@@ -527,6 +539,13 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 meeting.push_back(j);
         GeometryPreparedAlgo::destroy(prepared);
     }
+    // The input line's segments, indexed once for all its rounds.
+    if (m_indexedLine.empty() || m_indexedLine.front() != line) {
+        m_lineSegments.reset();
+        m_indexedLine.clear();
+        m_indexedLine.push_back(const_cast<LineString*>(line));
+        m_lineSegments.reset(new RefSimplify::ReferenceSegments(m_indexedLine));
+    }
     std::vector<double> offsets;
     std::vector<char> hasOffset;
     int chosen = kUnsureOffsets;
@@ -540,7 +559,7 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                     points.push_back(q.point);
                     computed.push_back(q.computed);
                 }
-        chosen = chooseOffsets(line, points, meeting, references, &computed, offsets, hasOffset);
+        chosen = chooseOffsets(*m_lineSegments, points, meeting, references, &computed, offsets, hasOffset);
     }
     if (chosen == kUnsureOffsets) {
         std::vector<Point> points;
@@ -554,7 +573,7 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 if (single->getGeometryType() == Geometries::GeometryType_Point && keep(*static_cast<Point*>(single)))
                     points.push_back(*static_cast<Point*>(single));
         }
-        chosen = chooseOffsets(line, points, meeting, references, nullptr, offsets, hasOffset);
+        chosen = chooseOffsets(*m_lineSegments, points, meeting, references, nullptr, offsets, hasOffset);
     }
     if (chosen != kOffsetsChosen)
         return nullptr;

@@ -1,5 +1,7 @@
 #include "ReferenceSegments.h"
 
+#include "ProtectedSegments.h"
+
 #include <Geometries/LineString.h>
 
 #include <algorithm>
@@ -136,6 +138,14 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_l
 {
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const GeoVectorT<Point>& v = lines[j]->getPoints();
+        Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const Point& p : v) {
+            extent.minX = std::min(extent.minX, p.getX());
+            extent.minY = std::min(extent.minY, p.getY());
+            extent.maxX = std::max(extent.maxX, p.getX());
+            extent.maxY = std::max(extent.maxY, p.getY());
+        }
+        m_extents.push_back(extent);
         for (std::size_t k = 0; k + 1 < v.size(); ++k)
             m_entries.push_back({{std::min(v[k].getX(), v[k + 1].getX()), std::min(v[k].getY(), v[k + 1].getY()),
                                   std::max(v[k].getX(), v[k + 1].getX()), std::max(v[k].getY(), v[k + 1].getY())},
@@ -334,6 +344,115 @@ bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<
                      points.end());
     }
     return true;
+}
+
+ReferenceSegments::Box ReferenceSegments::around(const Point& point, double radius)
+{
+    const double r = radius * (1 + 1e-9) + 1e-9;
+    return Box{point.getX() - r, point.getY() - r, point.getX() + r, point.getY() + r};
+}
+
+bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foot, int& segment) const
+{
+    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    if (v.size() < 2)
+        return false;
+    // Boxes growing around the point until one holds a segment of the line
+    // no farther than the box reaches: every segment nearer than that lies
+    // in the box too.
+    const Box& extent = m_extents[line];
+    const double far = (extent.maxX - extent.minX) + (extent.maxY - extent.minY) + std::fabs(point.getX() - extent.minX) +
+                       std::fabs(point.getY() - extent.minY);
+    for (double radius = 1.0; radius <= far; radius *= 4) {
+        double best = 0;
+        int found = -1;
+        search(around(point, radius), [&](const Entry& e) {
+            if (e.line != line)
+                return true;
+            Point candidate;
+            const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
+            const int index = static_cast<int>(e.segment);
+            if (found < 0 || d < best || (d == best && index > found)) {
+                best = d;
+                found = index;
+                foot = candidate;
+            }
+            return true;
+        });
+        if (found >= 0 && best <= radius * radius) {
+            segment = found;
+            return true;
+        }
+    }
+    return nearestOnLine(m_lines[line], point, foot, segment);
+}
+
+bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, const Point& point, double tie,
+                                       std::size_t& line, Point& foot, int& segment, bool& alone) const
+{
+    struct Best {
+        double distance2 = 0;
+        int segment = -1;
+        Point foot;
+    };
+    double far = 0;
+    for (std::size_t j : lines) {
+        const Box& extent = m_extents[j];
+        far = std::max(far, (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
+                                std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY));
+    }
+    std::vector<Best> best(lines.size());
+    for (double radius = 1.0; radius <= 4 * far + 4; radius *= 4) {
+        std::fill(best.begin(), best.end(), Best());
+        search(around(point, radius), [&](const Entry& e) {
+            const auto at = std::lower_bound(lines.begin(), lines.end(), static_cast<std::size_t>(e.line));
+            if (at == lines.end() || *at != e.line)
+                return true;
+            Best& b = best[static_cast<std::size_t>(at - lines.begin())];
+            const GeoVectorT<Point>& v = m_lines[e.line]->getPoints();
+            Point candidate;
+            const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
+            const int index = static_cast<int>(e.segment);
+            if (b.segment < 0 || d < b.distance2 || (d == b.distance2 && index > b.segment)) {
+                b.distance2 = d;
+                b.segment = index;
+                b.foot = candidate;
+            }
+            return true;
+        });
+        // The first line at the least distance.
+        std::size_t first = lines.size();
+        for (std::size_t s = 0; s < lines.size(); ++s)
+            if (best[s].segment >= 0 && (first == lines.size() || best[s].distance2 < best[first].distance2))
+                first = s;
+        if (first == lines.size())
+            continue;
+        const double reach = std::sqrt(best[first].distance2) + tie;
+        // Every line within reach has all its segments that near in the box.
+        if (reach > radius)
+            continue;
+        line = lines[first];
+        foot = best[first].foot;
+        segment = best[first].segment;
+        alone = true;
+        for (std::size_t s = 0; s < lines.size(); ++s)
+            if (s != first && best[s].segment >= 0 && std::sqrt(best[s].distance2) <= reach)
+                alone = false;
+        return true;
+    }
+    return false;
+}
+
+bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, const Point& nearest,
+                                       double tie) const
+{
+    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    const double reach = std::sqrt((point.getX() - nearest.getX()) * (point.getX() - nearest.getX()) +
+                                   (point.getY() - nearest.getY()) * (point.getY() - nearest.getY())) +
+                         tie;
+    return search(around(point, reach), [&](const Entry& e) {
+        return e.line != line || footIsClear(v[e.segment], v[e.segment + 1], point, nearest, reach, tie);
+    });
 }
 
 } // namespace RefSimplify

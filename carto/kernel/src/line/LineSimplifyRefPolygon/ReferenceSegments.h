@@ -56,6 +56,22 @@ public:
     bool meetingPoints(const Geometries::LineString* line, const std::vector<std::size_t>& references,
                        std::vector<std::vector<Meeting>>& out) const;
 
+    // The point of reference line `line` nearest to the point, with the
+    // index of its segment: the same as nearestOnLine finds (the later
+    // segment on ties). False for a line without segments.
+    bool nearest(std::size_t line, const Geometries::Point& point, Geometries::Point& foot, int& segment) const;
+
+    // Among the listed reference lines (ascending), the one nearest to the
+    // point (the first on ties) with its nearest point and segment, as
+    // nearest() gives them; `alone` tells whether every other listed line
+    // lies more than `tie` farther. False when no listed line has a segment.
+    bool nearestOfLines(const std::vector<std::size_t>& lines, const Geometries::Point& point, double tie,
+                        std::size_t& line, Geometries::Point& foot, int& segment, bool& alone) const;
+
+    // nearestIsClear over the index, for reference line `line`.
+    bool nearestIsClear(std::size_t line, const Geometries::Point& point, const Geometries::Point& nearest,
+                        double tie) const;
+
 private:
     struct Box {
         double minX, minY, maxX, maxY;
@@ -75,7 +91,12 @@ private:
     template <class Visit>
     bool search(const Box& box, Visit&& visit) const;
 
+    // The box around the point reaching `radius` (a little more, so that
+    // rounding cannot leave out a segment at that distance).
+    static Box around(const Geometries::Point& point, double radius);
+
     const Geometries::GeoVectorT<Geometries::LineString*>& m_lines;
+    std::vector<Box> m_extents;
     std::vector<Entry> m_entries;
     // m_levels[0] holds the boxes of runs of kFanout entries, every next
     // level the boxes of runs of kFanout nodes of the one below.
