@@ -15,6 +15,7 @@
 // results; reset() releases them all. It is not copied.
 
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,7 @@ class PolygonSetOperator;
 namespace CartoKernel {
 namespace RefSimplify {
 class ReferenceSegments;
+class StripMemo;
 } // namespace RefSimplify
 
 class LineSimplifyRefPolygon {
@@ -119,12 +121,17 @@ private:
                                                       const References& references);
 
     Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
-    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets };
-    int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
-                      const std::vector<Geometries::Point>& points,
+    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets, kUnorderedOffsets };
+    // The crossings of a candidate with one reference line: found by the
+    // segment index (computed ones flagged), or by GEOS in its order.
+    struct Crossings {
+        std::vector<Geometries::Point> points;
+        std::vector<char> computed;
+        bool ordered = false;
+    };
+    int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments, const std::vector<Crossings>& crossings,
                       const std::vector<std::size_t>& meeting, const References& references,
-                      const std::vector<char>* computed, std::vector<double>& offsets,
-                      std::vector<char>& hasOffset) const;
+                      std::vector<double>& offsets, std::vector<char>& hasOffset, std::size_t& unordered) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
@@ -166,6 +173,9 @@ private:
     double m_intersectionEpsilon;
     double m_redundancyVertexTolerance;
     Algorithm::PolygonSetOperator* m_setOperator;
+    // The strips of recent reference stretches; kept over reset(), as they
+    // depend on the stretches' vertices alone.
+    std::unique_ptr<RefSimplify::StripMemo> m_strips;
 };
 
 } // namespace CartoKernel

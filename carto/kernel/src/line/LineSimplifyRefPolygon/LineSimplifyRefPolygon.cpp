@@ -2,6 +2,7 @@
 
 #include "ProtectedSegments.h"
 #include "ReferenceSegments.h"
+#include "StripMemo.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
@@ -36,7 +37,6 @@ using Geometries::Geometry;
 using Geometries::LineString;
 using Geometries::Point;
 using Geometries::Polygon;
-using RefSimplify::buildStripRing;
 using RefSimplify::cacClosedLineSegment;
 using RefSimplify::lastIndex;
 using RefSimplify::mergeNoSimplifySegment;
@@ -128,8 +128,9 @@ struct LineSimplifyRefPolygon::References {
 
 LineSimplifyRefPolygon::LineSimplifyRefPolygon()
     : m_inPolygon(nullptr), m_reference(nullptr), m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
-      m_referenceLinesOnly(false), m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9), m_intersectionEpsilon(1e-11),
-      m_redundancyVertexTolerance(0), m_setOperator(nullptr)
+      m_referenceLinesOnly(false), m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9),
+      m_intersectionEpsilon(1e-11), m_redundancyVertexTolerance(0), m_setOperator(nullptr),
+      m_strips(new RefSimplify::StripMemo())
 {
 }
 
@@ -433,82 +434,108 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
 }
 
 int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
-                                          const std::vector<Point>& points,
+                                          const std::vector<Crossings>& crossings,
                                           const std::vector<std::size_t>& meeting, const References& references,
-                                          const std::vector<char>* computed, std::vector<double>& offsets,
-                                          std::vector<char>& hasOffset) const
+                                          std::vector<double>& offsets, std::vector<char>& hasOffset,
+                                          std::size_t& unordered) const
 {
     const GeoVectorT<LineString*>& referenceLines = references.lines;
     offsets.assign(referenceLines.size(), 0);
     hasOffset.assign(referenceLines.size(), 0);
-    if (points.empty())
+    bool any = false;
+    for (const Crossings& list : crossings)
+        any = any || !list.points.empty();
+    if (!any)
         return kNoOffsets;
-    for (std::size_t c = 0; c < points.size(); ++c) {
-        const Point& q = points[c];
-        // A crossing computed here may differ from GEOS's in its last bits:
-        // every choice it makes must stand clear of such a change.
-        const bool check = computed != nullptr && (*computed)[c];
-        Point onLine;
-        int onLineSegment = -1;
-        if (!lineSegments.nearest(0, q, onLine, onLineSegment))
-            return kNoOffsets;
-        if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
-            return kUnsureOffsets;
-        // The reference line nearest to the crossing (the first on ties); a
-        // crossing lies on one of the lines met.
-        std::size_t r = referenceLines.size();
-        int k = -1;
-        Point bestFoot;
-        if (m_referenceSegments != nullptr) {
-            bool alone = true;
-            if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
+    // The offset a line is first given within an unordered list.
+    std::vector<double> pending(referenceLines.size(), 0);
+    std::vector<char> hasPending(referenceLines.size(), 0);
+    std::vector<std::size_t> touched;
+    for (std::size_t s = 0; s < crossings.size(); ++s) {
+        const Crossings& list = crossings[s];
+        touched.clear();
+        for (std::size_t c = 0; c < list.points.size(); ++c) {
+            const Point& q = list.points[c];
+            // A crossing computed here may differ from GEOS's in its last bits:
+            // every choice it makes must stand clear of such a change.
+            const bool check = !list.ordered && list.computed[c];
+            Point onLine;
+            int onLineSegment = -1;
+            if (!lineSegments.nearest(0, q, onLine, onLineSegment))
                 return kNoOffsets;
-            if (check && !alone)
+            if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
                 return kUnsureOffsets;
-        } else {
-            double best = 0;
-            for (std::size_t j : meeting) {
-                Point foot;
-                int segment = -1;
-                if (!nearestOnLine(referenceLines[j], q, foot, segment))
-                    continue;
-                const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
-                if (r == referenceLines.size() || d < best) {
-                    best = d;
-                    r = j;
-                    k = segment;
-                    bestFoot = foot;
+            // The reference line nearest to the crossing (the first on ties); a
+            // crossing lies on one of the lines met.
+            std::size_t r = referenceLines.size();
+            int k = -1;
+            Point bestFoot;
+            if (m_referenceSegments != nullptr) {
+                bool alone = true;
+                if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
+                    return kNoOffsets;
+                if (check && !alone)
+                    return kUnsureOffsets;
+            } else {
+                double best = 0;
+                for (std::size_t j : meeting) {
+                    Point foot;
+                    int segment = -1;
+                    if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                        continue;
+                    const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+                    if (r == referenceLines.size() || d < best) {
+                        best = d;
+                        r = j;
+                        k = segment;
+                        bestFoot = foot;
+                    }
                 }
             }
+            if (r == referenceLines.size())
+                return kNoOffsets;
+            const LineString* nearestLine = referenceLines[r];
+            const Point& a = nearestLine->getPoint(k);
+            const Point& b = nearestLine->getPoint(k + 1);
+            if (check) {
+                // The side must not hang on the rounding of the crossing.
+                const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
+                                 (onLine.getX() - a.getX()) * (b.getY() - a.getY());
+                const bool clear = m_referenceSegments != nullptr
+                                       ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
+                                       : nearestIsClear(nearestLine, q, bestFoot, kTie);
+                if (!clear || std::fabs(h) <= kSideMargin ||
+                    GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
+                    GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
+                    return kUnsureOffsets;
+            }
+            const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
+            const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+            // The first crossing of a line decides. GEOS gives each line's
+            // crossings in an order of its own, the index in another: a line
+            // whose crossings in the first list that has any do not all agree
+            // needs that list in GEOS's order.
+            if (hasOffset[r])
+                continue;
+            if (list.ordered) {
+                offsets[r] = offset;
+                hasOffset[r] = 1;
+                continue;
+            }
+            if (!hasPending[r]) {
+                pending[r] = offset;
+                hasPending[r] = 1;
+                touched.push_back(r);
+            } else if (pending[r] != offset) {
+                unordered = s;
+                return kUnorderedOffsets;
+            }
         }
-        if (r == referenceLines.size())
-            return kNoOffsets;
-        const LineString* nearestLine = referenceLines[r];
-        const Point& a = nearestLine->getPoint(k);
-        const Point& b = nearestLine->getPoint(k + 1);
-        if (check) {
-            // The side must not hang on the rounding of the crossing.
-            const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
-                             (onLine.getX() - a.getX()) * (b.getY() - a.getY());
-            const bool clear = m_referenceSegments != nullptr
-                                   ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
-                                   : nearestIsClear(nearestLine, q, bestFoot, kTie);
-            if (!clear || std::fabs(h) <= kSideMargin ||
-                GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
-                GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
-                return kUnsureOffsets;
+        for (std::size_t r : touched) {
+            offsets[r] = pending[r];
+            hasOffset[r] = 1;
+            hasPending[r] = 0;
         }
-        const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
-        const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
-        if (hasOffset[r]) {
-            // The first crossing of a line decides; the crossings found here
-            // come in another order than GEOS's, so they must all agree.
-            if (computed != nullptr && offsets[r] != offset)
-                return kUnsureOffsets;
-            continue;
-        }
-        offsets[r] = offset;
-        hasOffset[r] = 1;
     }
     return kOffsetsChosen;
 }
@@ -546,34 +573,45 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         m_indexedLine.push_back(const_cast<LineString*>(line));
         m_lineSegments.reset(new RefSimplify::ReferenceSegments(m_indexedLine));
     }
+    // GEOS's crossings of the simplified line and a reference line, in
+    // GEOS's order.
+    auto geosCrossings = [&](std::size_t j) {
+        Crossings list;
+        list.ordered = true;
+        Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
+        if (!crossing)
+            return list;
+        GeoVectorT<Geometry*> singles;
+        GeometryUtil::getSingleGeometry(crossing.get(), singles);
+        for (Geometry* single : singles)
+            if (single->getGeometryType() == Geometries::GeometryType_Point && keep(*static_cast<Point*>(single)))
+                list.points.push_back(*static_cast<Point*>(single));
+        return list;
+    };
     std::vector<double> offsets;
     std::vector<char> hasOffset;
     int chosen = kUnsureOffsets;
     std::vector<std::vector<RefSimplify::ReferenceSegments::Meeting>> perLine;
     if (ownMeeting && m_referenceSegments->meetingPoints(simplified, meeting, perLine)) {
-        std::vector<Point> points;
-        std::vector<char> computed;
-        for (const auto& crossings : perLine)
-            for (const auto& q : crossings)
+        std::vector<Crossings> crossings(perLine.size());
+        for (std::size_t s = 0; s < perLine.size(); ++s)
+            for (const auto& q : perLine[s])
                 if (keep(q.point)) {
-                    points.push_back(q.point);
-                    computed.push_back(q.computed);
+                    crossings[s].points.push_back(q.point);
+                    crossings[s].computed.push_back(q.computed);
                 }
-        chosen = chooseOffsets(*m_lineSegments, points, meeting, references, &computed, offsets, hasOffset);
+        // Each pass puts one more list in GEOS's order, so the lists bound it.
+        std::size_t unordered = 0;
+        while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset,
+                                       unordered)) == kUnorderedOffsets)
+            crossings[unordered] = geosCrossings(meeting[unordered]);
     }
     if (chosen == kUnsureOffsets) {
-        std::vector<Point> points;
-        for (std::size_t j : meeting) {
-            Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
-            if (!crossing)
-                continue;
-            GeoVectorT<Geometry*> singles;
-            GeometryUtil::getSingleGeometry(crossing.get(), singles);
-            for (Geometry* single : singles)
-                if (single->getGeometryType() == Geometries::GeometryType_Point && keep(*static_cast<Point*>(single)))
-                    points.push_back(*static_cast<Point*>(single));
-        }
-        chosen = chooseOffsets(*m_lineSegments, points, meeting, references, nullptr, offsets, hasOffset);
+        std::vector<Crossings> crossings;
+        for (std::size_t j : meeting)
+            crossings.push_back(geosCrossings(j));
+        std::size_t unordered = 0;
+        chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset, unordered);
     }
     if (chosen != kOffsetsChosen)
         return nullptr;
@@ -611,13 +649,7 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 const std::size_t first = k;
                 while (k + 1 < v.size() && meets(k))
                     ++k;
-                GeoVectorT<Point> stretch;
-                stretch.assign(v.begin() + static_cast<std::ptrdiff_t>(first),
-                               v.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-                Algorithm::OwnedGeometry<LineString> piece(GeometryFactory::createLineString(std::move(stretch)));
-                Algorithm::OwnedGeometry<Geometry> curve(
-                    GeometryAlgo::offsetCurve(piece.get(), -offsets[r], 4, 1, 0.0));
-                rings.emplace_back(buildStripRing(piece.get(), curve.get()));
+                rings.emplace_back(m_strips->strip(v, first, k, -offsets[r]));
             }
         }
         for (auto& ring : rings) {

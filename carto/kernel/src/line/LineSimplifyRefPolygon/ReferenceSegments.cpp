@@ -361,8 +361,8 @@ bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foo
     // no farther than the box reaches: every segment nearer than that lies
     // in the box too.
     const Box& extent = m_extents[line];
-    const double far = (extent.maxX - extent.minX) + (extent.maxY - extent.minY) + std::fabs(point.getX() - extent.minX) +
-                       std::fabs(point.getY() - extent.minY);
+    const double far = (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
+                       std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY);
     for (double radius = 1.0; radius <= far; radius *= 4) {
         double best = 0;
         int found = -1;
