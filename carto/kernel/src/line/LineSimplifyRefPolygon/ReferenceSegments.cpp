@@ -136,6 +136,11 @@ int segmentsMeet(const Point& p1, const Point& p2, const Point& q1, const Point&
 
 ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_lines(lines)
 {
+    std::size_t segments = 0;
+    for (const LineString* line : lines)
+        segments += std::max<std::size_t>(line->getPointsCount(), 1) - 1;
+    m_entries.reserve(segments);
+    m_extents.reserve(lines.size());
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const GeoVectorT<Point>& v = lines[j]->getPoints();
         Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -155,22 +160,40 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_l
     if (m_entries.empty())
         return;
     // Runs of consecutive segments of a line lie close together: the
-    // leaves take them in line order, which costs no sorting, and a
-    // candidate line opens only the runs near it.
+    // leaves take them in line order, which costs no sorting of segments;
+    // only the leaves are packed by place (slices by x, runs by y within a
+    // slice) under the nodes above them.
     auto cover = [](Box& box, const Box& part) {
         box.minX = std::min(box.minX, part.minX);
         box.minY = std::min(box.minY, part.minY);
         box.maxX = std::max(box.maxX, part.maxX);
         box.maxY = std::max(box.maxY, part.maxY);
     };
-    std::vector<Box> level;
+    std::vector<Box> leaves;
+    leaves.reserve(m_entries.size() / kFanout + 1);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (i % kFanout == 0)
-            level.push_back(m_entries[i].box);
+            leaves.push_back(m_entries[i].box);
         else
-            cover(level.back(), m_entries[i].box);
+            cover(leaves.back(), m_entries[i].box);
     }
-    m_levels.push_back(level);
+    m_leafOrder.resize(leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        m_leafOrder[i] = static_cast<unsigned>(i);
+    auto centreX = [&](unsigned leaf) { return leaves[leaf].minX + leaves[leaf].maxX; };
+    auto centreY = [&](unsigned leaf) { return leaves[leaf].minY + leaves[leaf].maxY; };
+    std::sort(m_leafOrder.begin(), m_leafOrder.end(), [&](unsigned a, unsigned b) { return centreX(a) < centreX(b); });
+    const std::size_t nodes = (leaves.size() + kFanout - 1) / kFanout;
+    const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
+    for (std::size_t first = 0; first < m_leafOrder.size(); first += slice)
+        std::sort(m_leafOrder.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_leafOrder.begin() + static_cast<std::ptrdiff_t>(std::min(m_leafOrder.size(), first + slice)),
+                  [&](unsigned a, unsigned b) { return centreY(a) < centreY(b); });
+    std::vector<Box> level;
+    level.reserve(leaves.size());
+    for (unsigned leaf : m_leafOrder)
+        level.push_back(leaves[leaf]);
+    m_levels.push_back(std::move(level));
     while (m_levels.back().size() > 1) {
         const std::vector<Box>& below = m_levels.back();
         std::vector<Box> above;
@@ -189,7 +212,7 @@ bool ReferenceSegments::search(const Box& box, Visit&& visit) const
 {
     if (m_levels.empty())
         return true;
-    // (level, node) pairs still to open; level -1 stands for entries.
+    // (level, node) pairs still to open; a node of level 0 is a leaf.
     struct Open {
         int level;
         std::size_t node;
@@ -202,15 +225,16 @@ bool ReferenceSegments::search(const Box& box, Visit&& visit) const
             stack[top++] = {highest, n};
     while (top > 0) {
         const Open open = stack[--top];
-        const std::size_t first = open.node * kFanout;
         if (open.level == 0) {
-            const std::size_t end = std::min(m_entries.size(), first + kFanout);
-            for (std::size_t e = first; e < end; ++e)
+            const std::size_t start = static_cast<std::size_t>(m_leafOrder[open.node]) * kFanout;
+            const std::size_t end = std::min(m_entries.size(), start + kFanout);
+            for (std::size_t e = start; e < end; ++e)
                 if (m_entries[e].box.meets(box) && !visit(m_entries[e]))
                     return false;
             continue;
         }
         const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
+        const std::size_t first = open.node * kFanout;
         const std::size_t end = std::min(below.size(), first + kFanout);
         for (std::size_t n = first; n < end; ++n)
             if (below[n].meets(box))

@@ -98,8 +98,10 @@ private:
     const Geometries::GeoVectorT<Geometries::LineString*>& m_lines;
     std::vector<Box> m_extents;
     std::vector<Entry> m_entries;
-    // m_levels[0] holds the boxes of runs of kFanout entries, every next
-    // level the boxes of runs of kFanout nodes of the one below.
+    // Leaf i holds the entries i * kFanout.. (kFanout of them, in line
+    // order); m_levels[0][p] is the box of leaf m_leafOrder[p], every next
+    // level holds the boxes of runs of kFanout nodes of the one below.
+    std::vector<unsigned> m_leafOrder;
     std::vector<std::vector<Box>> m_levels;
 };
 
