@@ -51,6 +51,8 @@ constexpr double kZero = 1e-9;
 // last bits: a choice that this much change could turn is left to GEOS.
 constexpr double kTie = 1e-6;
 constexpr double kSideMargin = 1e-3;
+// The strip's box grows by this before the simplified line is cut to it.
+constexpr double kClipMargin = 1.0;
 // Line ends move this fraction of their end segment inward before the
 // relation tests, so that a line meeting a reference only at its fixed ends
 // (or a ring at its closing vertex) does not count as touching it.
@@ -655,9 +657,44 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         for (auto& ring : rings) {
             if (!ring)
                 continue;
+            // Only the runs of the simplified line's segments near the
+            // strip's box go to the clipper: a run starts and ends outside
+            // the strip, so its parts inside are those of the whole line.
+            Geometries::Envelope near = ring->getEnvelope();
+            near.expandBy(kClipMargin);
+            const GeoVectorT<Point>& w = simplified->getPoints();
+            GeoVectorT<LineString*> runs;
+            std::size_t i = 0;
+            auto meets = [&](std::size_t k) {
+                Geometries::Envelope box;
+                box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
+                box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
+                return box.intersect(near);
+            };
+            bool whole = false;
+            while (i + 1 < w.size()) {
+                if (!meets(i)) {
+                    ++i;
+                    continue;
+                }
+                const std::size_t first = i;
+                while (i + 1 < w.size() && meets(i))
+                    ++i;
+                if (first == 0 && i + 1 == w.size()) {
+                    whole = true;
+                    break;
+                }
+                GeoVectorT<Point> run;
+                run.assign(w.begin() + static_cast<std::ptrdiff_t>(first), w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                runs.push_back(GeometryFactory::createLineString(std::move(run)));
+            }
+            if (!whole && runs.empty())
+                continue;
+            Algorithm::OwnedGeometry<Geometry> subject(
+                whole ? nullptr : GeometryFactory::createMultiLineString(runs, true));
             Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
             m_setOperator->clear();
-            m_setOperator->addGeometry(simplified, Algorithm::PolygonSetOperator::Subject, 0);
+            m_setOperator->addGeometry(whole ? simplified : subject.get(), Algorithm::PolygonSetOperator::Subject, 0);
             m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
             Algorithm::OwnedGeometry<Geometry> inside(
                 m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
