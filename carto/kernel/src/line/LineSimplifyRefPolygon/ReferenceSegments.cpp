@@ -141,42 +141,34 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_l
         segments += std::max<std::size_t>(line->getPointsCount(), 1) - 1;
     m_entries.reserve(segments);
     m_extents.reserve(lines.size());
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-        const GeoVectorT<Point>& v = lines[j]->getPoints();
-        Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (const Point& p : v) {
-            extent.minX = std::min(extent.minX, p.getX());
-            extent.minY = std::min(extent.minY, p.getY());
-            extent.maxX = std::max(extent.maxX, p.getX());
-            extent.maxY = std::max(extent.maxY, p.getY());
-        }
-        m_extents.push_back(extent);
-        for (std::size_t k = 0; k + 1 < v.size(); ++k)
-            m_entries.push_back({{std::min(v[k].getX(), v[k + 1].getX()), std::min(v[k].getY(), v[k + 1].getY()),
-                                  std::max(v[k].getX(), v[k + 1].getX()), std::max(v[k].getY(), v[k + 1].getY())},
-                                 static_cast<unsigned>(j),
-                                 static_cast<unsigned>(k)});
-    }
-    if (m_entries.empty())
-        return;
-    // Runs of consecutive segments of a line lie close together: the
-    // leaves take them in line order, which costs no sorting of segments;
-    // only the leaves are packed by place (slices by x, runs by y within a
-    // slice) under the nodes above them.
     auto cover = [](Box& box, const Box& part) {
         box.minX = std::min(box.minX, part.minX);
         box.minY = std::min(box.minY, part.minY);
         box.maxX = std::max(box.maxX, part.maxX);
         box.maxY = std::max(box.maxY, part.maxY);
     };
+    // Runs of consecutive segments of a line lie close together: the
+    // leaves take them in line order, which costs no sorting of segments;
+    // only the leaves are packed by place (slices by x, runs by y within a
+    // slice) under the nodes above them.
     std::vector<Box> leaves;
-    leaves.reserve(m_entries.size() / kFanout + 1);
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (i % kFanout == 0)
-            leaves.push_back(m_entries[i].box);
-        else
-            cover(leaves.back(), m_entries[i].box);
+    leaves.reserve(segments / kFanout + 1);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const GeoVectorT<Point>& v = lines[j]->getPoints();
+        Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+            const Box box = boxOf(v, k);
+            cover(extent, box);
+            if (m_entries.size() % kFanout == 0)
+                leaves.push_back(box);
+            else
+                cover(leaves.back(), box);
+            m_entries.push_back({static_cast<unsigned>(j), static_cast<unsigned>(k)});
+        }
+        m_extents.push_back(extent);
     }
+    if (m_entries.empty())
+        return;
     m_leafOrder.resize(leaves.size());
     for (std::size_t i = 0; i < leaves.size(); ++i)
         m_leafOrder[i] = static_cast<unsigned>(i);
@@ -229,7 +221,8 @@ bool ReferenceSegments::search(const Box& box, Visit&& visit) const
             const std::size_t start = static_cast<std::size_t>(m_leafOrder[open.node]) * kFanout;
             const std::size_t end = std::min(m_entries.size(), start + kFanout);
             for (std::size_t e = start; e < end; ++e)
-                if (m_entries[e].box.meets(box) && !visit(m_entries[e]))
+                if (boxOf(m_lines[m_entries[e].line]->getPoints(), m_entries[e].segment).meets(box) &&
+                    !visit(m_entries[e]))
                     return false;
             continue;
         }

@@ -10,6 +10,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -81,7 +82,6 @@ private:
         }
     };
     struct Entry {
-        Box box;
         unsigned line;
         unsigned segment;
     };
@@ -90,6 +90,13 @@ private:
     // visit answers false; false then.
     template <class Visit>
     bool search(const Box& box, Visit&& visit) const;
+
+    // The box of segment k of the vertices.
+    static Box boxOf(const Geometries::GeoVectorT<Geometries::Point>& v, std::size_t k)
+    {
+        return Box{std::min(v[k].getX(), v[k + 1].getX()), std::min(v[k].getY(), v[k + 1].getY()),
+                   std::max(v[k].getX(), v[k + 1].getX()), std::max(v[k].getY(), v[k + 1].getY())};
+    }
 
     // The box around the point reaching `radius` (a little more, so that
     // rounding cannot leave out a segment at that distance).
