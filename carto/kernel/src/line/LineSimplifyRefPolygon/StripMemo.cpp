@@ -72,10 +72,10 @@ LinearRing* StripMemo::strip(const GeoVectorT<Point>& vertices, std::size_t firs
     GeoVectorT<Point> stretch;
     stretch.assign(vertices.begin() + static_cast<std::ptrdiff_t>(first),
                    vertices.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    Algorithm::OwnedGeometry<Geometries::LineString> piece(GeometryFactory::createLineString(stretch));
+    Algorithm::OwnedGeometry<Geometries::LineString> stretchLine(GeometryFactory::createLineString(stretch));
     Algorithm::OwnedGeometry<Geometries::Geometry> curve(
-        GeosBridge::GeometryAlgo::offsetCurve(piece.get(), distance, 4, 1, 0.0));
-    LinearRing* ring = buildStripRing(piece.get(), curve.get());
+        GeosBridge::GeometryAlgo::offsetCurve(stretchLine.get(), distance, 4, 1, 0.0));
+    LinearRing* ring = buildStripRing(stretchLine.get(), curve.get());
 
     Entry entry{hash, distance, std::move(stretch), copyOf(ring), 0};
     entry.points = entry.stretch.size() + (entry.ring != nullptr ? entry.ring->getPointsCount() : 0);
