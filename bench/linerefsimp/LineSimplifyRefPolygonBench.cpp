@@ -19,6 +19,10 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <memory>
 #include <string>
@@ -55,6 +59,10 @@ struct Inputs {
                  RealLines::readParts(BenchContours::fromSrtm(RealLines::dataDir(), tile, 10, 32632, folder.path)))
                 if (p.size() >= 2)
                     lines.push_back(p);
+        // A prefix of the contours for quick profiling runs.
+        if (const char* limit = std::getenv("LINEREFSIMP_BENCH_CONTOURS"))
+            if (std::strtoul(limit, nullptr, 10) > 0 && std::strtoul(limit, nullptr, 10) < lines.size())
+                lines.resize(std::strtoul(limit, nullptr, 10));
     }
     RealLines::TempDir folder;
     std::vector<Points> lines;
@@ -108,6 +116,32 @@ std::size_t crossingPairs(const std::vector<Owned>& simplified)
         if (!std::binary_search(input.begin(), input.end(), pair))
             ++count;
     return count;
+}
+
+// FNV-1a over the vertices of every result: equal labels mean the same
+// output.
+std::string outputHash(const std::vector<Owned>& lines)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](const void* data, std::size_t size) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    for (const Owned& line : lines) {
+        const auto& points = static_cast<const LineString*>(line.get())->getPoints();
+        const std::uint64_t count = points.size();
+        mix(&count, sizeof count);
+        for (const Point& p : points) {
+            const double xy[2] = {p.getX(), p.getY()};
+            mix(xy, sizeof xy);
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "output %016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::vector<Owned> simplifyAgainstNeighbours(const std::vector<Owned>& lines)
@@ -180,6 +214,7 @@ void BM_KeptOffNeighbours(benchmark::State& state)
     }
     state.counters["contours"] = static_cast<double>(lines.size());
     state.counters["crossingPairs"] = static_cast<double>(crossingPairs(result));
+    state.SetLabel(outputHash(result));
 }
 BENCHMARK(BM_KeptOffNeighbours)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,9 @@
 // results; reset() releases them all. It is not copied.
 
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +39,10 @@ class PolygonSetOperator;
 } // namespace Algorithm
 
 namespace CartoKernel {
+namespace RefSimplify {
+class ReferenceSegments;
+class StripMemo;
+} // namespace RefSimplify
 
 class LineSimplifyRefPolygon {
 public:
@@ -100,6 +106,7 @@ private:
     Geometries::LineString* simplifyStretch(const Geometries::LineString* line, int first, int last,
                                             double tolerance) const;
     bool crossesItself(Geometries::LineString* line) const;
+    bool referenceMeets(const Geometries::LineString* line) const;
     bool isContainShrinkLine(Geometries::LineString* line) const;
     bool accepted(Geometries::LineString* line) const;
     bool simplifyLineOnce2(const Geometries::LineString* line, Geometries::LineString*& simplified,
@@ -114,6 +121,17 @@ private:
                                                       const References& references);
 
     Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
+    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets, kUnorderedOffsets };
+    // The crossings of a candidate with one reference line: found by the
+    // segment index (computed ones flagged), or by GEOS in its order.
+    struct Crossings {
+        std::vector<Geometries::Point> points;
+        std::vector<char> computed;
+        bool ordered = false;
+    };
+    int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments, const std::vector<Crossings>& crossings,
+                      const std::vector<std::size_t>& meeting, const References& references,
+                      std::vector<double>& offsets, std::vector<char>& hasOffset, std::size_t& unordered) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
@@ -135,7 +153,17 @@ private:
     Geometries::Geometry* m_inPolygon;
     Geometries::Geometry* m_reference;
     GeosBridge::PreparedGeometry* m_preparedInPolygon;
-    GeosBridge::PreparedGeometry* m_preparedReference;
+    // Made on first use when the reference segment index cannot answer.
+    mutable GeosBridge::PreparedGeometry* m_preparedReference;
+    // The segments of the reference lines, while process() runs.
+    std::unique_ptr<RefSimplify::ReferenceSegments> m_referenceSegments;
+    // Whether the reference holds lines only, so that the index answers
+    // for all of it.
+    bool m_referenceLinesOnly;
+    // The segments of the input line being simplified (the only line of
+    // m_indexedLine), while process() runs.
+    Geometries::GeoVectorT<Geometries::LineString*> m_indexedLine;
+    std::unique_ptr<RefSimplify::ReferenceSegments> m_lineSegments;
     Geometries::GeoVectorT<Geometries::Geometry*> m_results;
     std::vector<std::pair<int, int>> m_resultInfos;
     unsigned char m_mode;
@@ -145,6 +173,9 @@ private:
     double m_intersectionEpsilon;
     double m_redundancyVertexTolerance;
     Algorithm::PolygonSetOperator* m_setOperator;
+    // The strips of recent reference stretches; kept over reset(), as they
+    // depend on the stretches' vertices alone.
+    std::unique_ptr<RefSimplify::StripMemo> m_strips;
 };
 
 } // namespace CartoKernel

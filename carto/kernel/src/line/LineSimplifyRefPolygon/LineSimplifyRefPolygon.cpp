@@ -1,6 +1,8 @@
 #include <CartoKernel/line/LineSimplifyRefPolygon.h>
 
 #include "ProtectedSegments.h"
+#include "ReferenceSegments.h"
+#include "StripMemo.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
@@ -35,16 +37,22 @@ using Geometries::Geometry;
 using Geometries::LineString;
 using Geometries::Point;
 using Geometries::Polygon;
-using RefSimplify::buildStripRing;
 using RefSimplify::cacClosedLineSegment;
 using RefSimplify::lastIndex;
 using RefSimplify::mergeNoSimplifySegment;
+using RefSimplify::nearestIsClear;
 using RefSimplify::nearestOnLine;
 using RefSimplify::nearestVertex;
 
 namespace {
 
 constexpr double kZero = 1e-9;
+// Crossings computed here rather than by GEOS may differ from GEOS's in the
+// last bits: a choice that this much change could turn is left to GEOS.
+constexpr double kTie = 1e-6;
+constexpr double kSideMargin = 1e-3;
+// The strip's box grows by this before the simplified line is cut to it.
+constexpr double kClipMargin = 1.0;
 // Line ends move this fraction of their end segment inward before the
 // relation tests, so that a line meeting a reference only at its fixed ends
 // (or a ring at its closing vertex) does not count as touching it.
@@ -122,8 +130,9 @@ struct LineSimplifyRefPolygon::References {
 
 LineSimplifyRefPolygon::LineSimplifyRefPolygon()
     : m_inPolygon(nullptr), m_reference(nullptr), m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
-      m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9), m_intersectionEpsilon(1e-11),
-      m_redundancyVertexTolerance(0), m_setOperator(nullptr)
+      m_referenceLinesOnly(false), m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9),
+      m_intersectionEpsilon(1e-11), m_redundancyVertexTolerance(0), m_setOperator(nullptr),
+      m_strips(new RefSimplify::StripMemo())
 {
 }
 
@@ -238,8 +247,14 @@ bool LineSimplifyRefPolygon::process()
         driver = kInPolygonDriver;
     else if ((m_mode & kLines) != 0)
         driver = kLineLine;
-    prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint);
     const References references(m_reference);
+    // The reference lines' segments are indexed once for every line and
+    // every candidate; GEOS prepares the whole reference only for what the
+    // index cannot answer.
+    if (!references.lines.empty() && (driver == kLineLine || driver == kAllGeometry))
+        m_referenceSegments.reset(new RefSimplify::ReferenceSegments(references.lines));
+    m_referenceLinesOnly = m_referenceSegments != nullptr && references.points.empty() && references.polygons.empty();
+    prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint && !m_referenceLinesOnly);
 
     const std::size_t base = m_lineTypeEpsilons.size() - (m_lineTypeEpsilons.empty() ? 0 : m_lines.size());
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
@@ -283,6 +298,11 @@ bool LineSimplifyRefPolygon::process()
             m_results.push_back(GeometryFactory::createMultiLineString(results, true));
         m_resultInfos.push_back(m_lineInfos.empty() ? std::make_pair(-1, -1) : m_lineInfos[i]);
     }
+    // The index points into the reference, which reset() may release.
+    m_referenceSegments.reset();
+    m_referenceLinesOnly = false;
+    m_lineSegments.reset();
+    m_indexedLine.clear();
     return true;
 }
 
@@ -415,18 +435,132 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     return appended;
 }
 
+int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
+                                          const std::vector<Crossings>& crossings,
+                                          const std::vector<std::size_t>& meeting, const References& references,
+                                          std::vector<double>& offsets, std::vector<char>& hasOffset,
+                                          std::size_t& unordered) const
+{
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
+    offsets.assign(referenceLines.size(), 0);
+    hasOffset.assign(referenceLines.size(), 0);
+    bool any = false;
+    for (const Crossings& list : crossings)
+        any = any || !list.points.empty();
+    if (!any)
+        return kNoOffsets;
+    // The offset a line is first given within an unordered list.
+    std::vector<double> pending(referenceLines.size(), 0);
+    std::vector<char> hasPending(referenceLines.size(), 0);
+    std::vector<std::size_t> touched;
+    for (std::size_t s = 0; s < crossings.size(); ++s) {
+        const Crossings& list = crossings[s];
+        touched.clear();
+        for (std::size_t c = 0; c < list.points.size(); ++c) {
+            const Point& q = list.points[c];
+            // A crossing computed here may differ from GEOS's in its last bits:
+            // every choice it makes must stand clear of such a change.
+            const bool check = !list.ordered && list.computed[c];
+            Point onLine;
+            int onLineSegment = -1;
+            if (!lineSegments.nearest(0, q, onLine, onLineSegment))
+                return kNoOffsets;
+            if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
+                return kUnsureOffsets;
+            // The reference line nearest to the crossing (the first on ties); a
+            // crossing lies on one of the lines met.
+            std::size_t r = referenceLines.size();
+            int k = -1;
+            Point bestFoot;
+            if (m_referenceSegments != nullptr) {
+                bool alone = true;
+                if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
+                    return kNoOffsets;
+                if (check && !alone)
+                    return kUnsureOffsets;
+            } else {
+                double best = 0;
+                for (std::size_t j : meeting) {
+                    Point foot;
+                    int segment = -1;
+                    if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                        continue;
+                    const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+                    if (r == referenceLines.size() || d < best) {
+                        best = d;
+                        r = j;
+                        k = segment;
+                        bestFoot = foot;
+                    }
+                }
+            }
+            if (r == referenceLines.size())
+                return kNoOffsets;
+            const LineString* nearestLine = referenceLines[r];
+            const Point& a = nearestLine->getPoint(k);
+            const Point& b = nearestLine->getPoint(k + 1);
+            if (check) {
+                // The side must not hang on the rounding of the crossing.
+                const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
+                                 (onLine.getX() - a.getX()) * (b.getY() - a.getY());
+                const bool clear = m_referenceSegments != nullptr
+                                       ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
+                                       : nearestIsClear(nearestLine, q, bestFoot, kTie);
+                if (!clear || std::fabs(h) <= kSideMargin ||
+                    GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
+                    GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
+                    return kUnsureOffsets;
+            }
+            const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
+            const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+            // The first crossing of a line decides. GEOS gives each line's
+            // crossings in an order of its own, the index in another: a line
+            // whose crossings in the first list that has any do not all agree
+            // needs that list in GEOS's order.
+            if (hasOffset[r])
+                continue;
+            if (list.ordered) {
+                offsets[r] = offset;
+                hasOffset[r] = 1;
+                continue;
+            }
+            if (!hasPending[r]) {
+                pending[r] = offset;
+                hasPending[r] = 1;
+                touched.push_back(r);
+            } else if (pending[r] != offset) {
+                unordered = s;
+                return kUnorderedOffsets;
+            }
+        }
+        for (std::size_t r : touched) {
+            offsets[r] = pending[r];
+            hasOffset[r] = 1;
+            hasPending[r] = 0;
+        }
+    }
+    return kOffsetsChosen;
+}
+
 Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const LineString* simplified,
                                                    const References& references)
 {
     if (simplified == nullptr || references.lines.empty())
         return nullptr;
-    // The crossings of the simplified line with the reference: met line by
-    // line, only for the reference lines whose boxes meet it, so that a
-    // large reference is not overlaid as a whole on every round.
-    Geometries::Envelope box = simplified->getEnvelope();
-    box.expandBy(m_fuzzyTolerance);
+    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
+    auto keep = [&](const Point& q) {
+        return !Point::Equal2(q, line->getStart(), fuzzy2) && !Point::Equal2(q, line->getEnd(), fuzzy2);
+    };
+    // The reference lines met and the crossings with them: over the
+    // reference segment index where its answers are sure, else through GEOS
+    // (line by line, only for the reference lines whose boxes meet it, so
+    // that a large reference is not overlaid as a whole on every round).
     std::vector<std::size_t> meeting;
-    {
+    const bool ownMeeting = m_referenceSegments != nullptr && m_referenceSegments->meetingLines(simplified, meeting);
+    if (!ownMeeting) {
+        meeting.clear();
+        Geometries::Envelope box = simplified->getEnvelope();
+        box.expandBy(m_fuzzyTolerance);
         GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(simplified);
         for (std::size_t j = 0; j < references.lines.size(); ++j)
             if (references.boxes[j].intersect(box) &&
@@ -434,63 +568,56 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 meeting.push_back(j);
         GeometryPreparedAlgo::destroy(prepared);
     }
-    const double fuzzy2 = m_fuzzyTolerance * m_fuzzyTolerance;
-    std::vector<Point> points;
-    for (std::size_t j : meeting) {
+    // The input line's segments, indexed once for all its rounds.
+    if (m_indexedLine.empty() || m_indexedLine.front() != line) {
+        m_lineSegments.reset();
+        m_indexedLine.clear();
+        m_indexedLine.push_back(const_cast<LineString*>(line));
+        m_lineSegments.reset(new RefSimplify::ReferenceSegments(m_indexedLine));
+    }
+    // GEOS's crossings of the simplified line and a reference line, in
+    // GEOS's order.
+    auto geosCrossings = [&](std::size_t j) {
+        Crossings list;
+        list.ordered = true;
         Algorithm::OwnedGeometry<Geometry> crossing(GeometryAlgo::intersection(simplified, references.lines[j]));
         if (!crossing)
-            continue;
+            return list;
         GeoVectorT<Geometry*> singles;
         GeometryUtil::getSingleGeometry(crossing.get(), singles);
-        for (Geometry* single : singles) {
-            if (single->getGeometryType() != Geometries::GeometryType_Point)
-                continue;
-            const Point& q = *static_cast<Point*>(single);
-            if (Point::Equal2(q, line->getStart(), fuzzy2) || Point::Equal2(q, line->getEnd(), fuzzy2))
-                continue;
-            points.push_back(q);
-        }
+        for (Geometry* single : singles)
+            if (single->getGeometryType() == Geometries::GeometryType_Point && keep(*static_cast<Point*>(single)))
+                list.points.push_back(*static_cast<Point*>(single));
+        return list;
+    };
+    std::vector<double> offsets;
+    std::vector<char> hasOffset;
+    int chosen = kUnsureOffsets;
+    std::vector<std::vector<RefSimplify::ReferenceSegments::Meeting>> perLine;
+    if (ownMeeting && m_referenceSegments->meetingPoints(simplified, meeting, perLine)) {
+        std::vector<Crossings> crossings(perLine.size());
+        for (std::size_t s = 0; s < perLine.size(); ++s)
+            for (const auto& q : perLine[s])
+                if (keep(q.point)) {
+                    crossings[s].points.push_back(q.point);
+                    crossings[s].computed.push_back(q.computed);
+                }
+        // Each pass puts one more list in GEOS's order, so the lists bound it.
+        std::size_t unordered = 0;
+        while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset,
+                                       unordered)) == kUnorderedOffsets)
+            crossings[unordered] = geosCrossings(meeting[unordered]);
     }
-    if (points.empty())
+    if (chosen == kUnsureOffsets) {
+        std::vector<Crossings> crossings;
+        for (std::size_t j : meeting)
+            crossings.push_back(geosCrossings(j));
+        std::size_t unordered = 0;
+        chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset, unordered);
+    }
+    if (chosen != kOffsetsChosen)
         return nullptr;
-
-    // Offsets by position in the reference list, so strips are cut in a
-    // stable order.
-    std::vector<double> offsets(references.lines.size(), 0);
-    std::vector<char> hasOffset(references.lines.size(), 0);
     const GeoVectorT<LineString*>& referenceLines = references.lines;
-    for (const Point& q : points) {
-        Point onLine;
-        int onLineSegment = -1;
-        if (!nearestOnLine(line, q, onLine, onLineSegment))
-            return nullptr;
-        // The reference line nearest to the crossing (the first on ties); a
-        // crossing lies on one of the lines met.
-        std::size_t r = referenceLines.size();
-        int k = -1;
-        double best = 0;
-        for (std::size_t j : meeting) {
-            Point foot;
-            int segment = -1;
-            if (!nearestOnLine(referenceLines[j], q, foot, segment))
-                continue;
-            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
-            if (r == referenceLines.size() || d < best) {
-                best = d;
-                r = j;
-                k = segment;
-            }
-        }
-        if (r == referenceLines.size())
-            return nullptr;
-        if (hasOffset[r])
-            continue;
-        const LineString* nearestLine = referenceLines[r];
-        const int side = GeometryAlgorithm::cacLeftRightOn(nearestLine->getPoint(k), nearestLine->getPoint(k + 1),
-                                                           onLine, kZero);
-        offsets[r] = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
-        hasOffset[r] = 1;
-    }
 
     if (m_setOperator == nullptr)
         m_setOperator = Algorithm::PolygonSetOperator::create();
@@ -524,21 +651,50 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 const std::size_t first = k;
                 while (k + 1 < v.size() && meets(k))
                     ++k;
-                GeoVectorT<Point> stretch;
-                stretch.assign(v.begin() + static_cast<std::ptrdiff_t>(first),
-                               v.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-                Algorithm::OwnedGeometry<LineString> piece(GeometryFactory::createLineString(std::move(stretch)));
-                Algorithm::OwnedGeometry<Geometry> curve(
-                    GeometryAlgo::offsetCurve(piece.get(), -offsets[r], 4, 1, 0.0));
-                rings.emplace_back(buildStripRing(piece.get(), curve.get()));
+                rings.emplace_back(m_strips->strip(v, first, k, -offsets[r]));
             }
         }
         for (auto& ring : rings) {
             if (!ring)
                 continue;
+            // Only the runs of the simplified line's segments near the
+            // strip's box go to the clipper: a run starts and ends outside
+            // the strip, so its parts inside are those of the whole line.
+            Geometries::Envelope near = ring->getEnvelope();
+            near.expandBy(kClipMargin);
+            const GeoVectorT<Point>& w = simplified->getPoints();
+            GeoVectorT<LineString*> runs;
+            std::size_t i = 0;
+            auto meets = [&](std::size_t k) {
+                Geometries::Envelope box;
+                box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
+                box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
+                return box.intersect(near);
+            };
+            bool whole = false;
+            while (i + 1 < w.size()) {
+                if (!meets(i)) {
+                    ++i;
+                    continue;
+                }
+                const std::size_t first = i;
+                while (i + 1 < w.size() && meets(i))
+                    ++i;
+                if (first == 0 && i + 1 == w.size()) {
+                    whole = true;
+                    break;
+                }
+                GeoVectorT<Point> run;
+                run.assign(w.begin() + static_cast<std::ptrdiff_t>(first), w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                runs.push_back(GeometryFactory::createLineString(std::move(run)));
+            }
+            if (!whole && runs.empty())
+                continue;
+            Algorithm::OwnedGeometry<Geometry> subject(
+                whole ? nullptr : GeometryFactory::createMultiLineString(runs, true));
             Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
             m_setOperator->clear();
-            m_setOperator->addGeometry(simplified, Algorithm::PolygonSetOperator::Subject, 0);
+            m_setOperator->addGeometry(whole ? simplified : subject.get(), Algorithm::PolygonSetOperator::Subject, 0);
             m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
             Algorithm::OwnedGeometry<Geometry> inside(
                 m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
@@ -720,12 +876,24 @@ bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
         if ((m_mode & kInPolygon) != 0)
             result = GeometryPreparedAlgo::preparedcontains(m_preparedInPolygon, line);
         else
-            result = GeometryPreparedAlgo::preparedintersects(m_preparedReference, line) ||
+            result = referenceMeets(line) ||
                      ((m_mode & kAll) != 0 && GeometryPreparedAlgo::preparedintersects(m_preparedInPolygon, line));
     }
     line->getPoints().front() = start;
     line->getPoints().back() = end;
     return result;
+}
+
+bool LineSimplifyRefPolygon::referenceMeets(const LineString* line) const
+{
+    if (m_referenceLinesOnly) {
+        const RefSimplify::ReferenceSegments::Answer answer = m_referenceSegments->meetsAny(line);
+        if (answer != RefSimplify::ReferenceSegments::kUnsure)
+            return answer == RefSimplify::ReferenceSegments::kYes;
+    }
+    if (m_preparedReference == nullptr && m_reference != nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    return GeometryPreparedAlgo::preparedintersects(m_preparedReference, line);
 }
 
 bool LineSimplifyRefPolygon::accepted(LineString* line) const

@@ -29,27 +29,12 @@ bool nearestOnLine(const LineString* line, const Point& point, Point& nearest, i
         return false;
     double best = 0;
     segment = -1;
-    const double px = point.getX();
-    const double py = point.getY();
     for (std::size_t i = 0; i + 1 < v.size(); ++i) {
         // A segment whose box lies farther than the best so far cannot win.
-        if (segment >= 0) {
-            const double bx = std::max(0.0, std::max(std::min(v[i].getX(), v[i + 1].getX()) - px,
-                                                     px - std::max(v[i].getX(), v[i + 1].getX())));
-            const double by = std::max(0.0, std::max(std::min(v[i].getY(), v[i + 1].getY()) - py,
-                                                     py - std::max(v[i].getY(), v[i + 1].getY())));
-            if (bx * bx + by * by > best)
-                continue;
-        }
-        const double dx = v[i + 1].getX() - v[i].getX();
-        const double dy = v[i + 1].getY() - v[i].getY();
-        const double length2 = dx * dx + dy * dy;
-        double t = 0;
-        if (length2 > 0)
-            t = std::min(1.0, std::max(0.0, ((point.getX() - v[i].getX()) * dx + (point.getY() - v[i].getY()) * dy) /
-                                                length2));
-        const Point foot = t <= 0 ? v[i] : (t >= 1 ? v[i + 1] : Point(v[i].getX() + t * dx, v[i].getY() + t * dy));
-        const double d = GeometryAlgorithm::cacPtDist(point, foot, false);
+        if (segment >= 0 && boxDistance2(v[i], v[i + 1], point) > best)
+            continue;
+        Point foot;
+        const double d = footOnSegment(v[i], v[i + 1], point, foot);
         if (segment < 0 || d <= best) {
             best = d;
             nearest = foot;
@@ -57,6 +42,47 @@ bool nearestOnLine(const LineString* line, const Point& point, Point& nearest, i
         }
     }
     return true;
+}
+
+double boxDistance2(const Point& a, const Point& b, const Point& point)
+{
+    const double px = point.getX();
+    const double py = point.getY();
+    const double bx = std::max(0.0, std::max(std::min(a.getX(), b.getX()) - px, px - std::max(a.getX(), b.getX())));
+    const double by = std::max(0.0, std::max(std::min(a.getY(), b.getY()) - py, py - std::max(a.getY(), b.getY())));
+    return bx * bx + by * by;
+}
+
+double footOnSegment(const Point& a, const Point& b, const Point& point, Point& foot)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    double t = 0;
+    if (length2 > 0)
+        t = std::min(1.0, std::max(0.0, ((point.getX() - a.getX()) * dx + (point.getY() - a.getY()) * dy) / length2));
+    foot = t <= 0 ? a : (t >= 1 ? b : Point(a.getX() + t * dx, a.getY() + t * dy));
+    return GeometryAlgorithm::cacPtDist(point, foot, false);
+}
+
+bool nearestIsClear(const LineString* line, const Point& point, const Point& nearest, double tie)
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    const double reach = GeometryAlgorithm::cacPtDist(point, nearest, true) + tie;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+        if (!footIsClear(v[i], v[i + 1], point, nearest, reach, tie))
+            return false;
+    return true;
+}
+
+bool footIsClear(const Point& a, const Point& b, const Point& point, const Point& nearest, double reach, double tie)
+{
+    if (boxDistance2(a, b, point) > reach * reach)
+        return true;
+    Point foot;
+    footOnSegment(a, b, point, foot);
+    return GeometryAlgorithm::cacPtDist(point, foot, true) > reach ||
+           GeometryAlgorithm::cacPtDist(foot, nearest, true) <= tie;
 }
 
 bool nearestVertex(const LineString* line, const Point& point, int& index)

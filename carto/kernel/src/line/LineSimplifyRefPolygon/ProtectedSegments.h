@@ -33,6 +33,26 @@ inline int lastIndex(const Geometries::LineString* line)
 bool nearestOnLine(const Geometries::LineString* line, const Geometries::Point& point, Geometries::Point& nearest,
                    int& segment);
 
+// The squared distance from the point to the box of segment a-b.
+double boxDistance2(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& point);
+
+// The point of segment a-b nearest to the point (an end exactly when the
+// projection falls on or beyond it), and its squared distance.
+double footOnSegment(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& point,
+                     Geometries::Point& foot);
+
+// Whether segment a-b holds no point within `reach` of the point that lies
+// farther than `tie` from the nearest point found.
+bool footIsClear(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& point,
+                 const Geometries::Point& nearest, double reach, double tie);
+
+// Whether the nearest point found by nearestOnLine stands clear: no other
+// point of the line lies within `tie` of its distance unless it lies within
+// `tie` of it. A point near such a tie could be given elsewhere by a
+// rounding of its coordinates.
+bool nearestIsClear(const Geometries::LineString* line, const Geometries::Point& point,
+                    const Geometries::Point& nearest, double tie);
+
 // The vertex of the input line that a point of an offending part stands
 // for: the start vertex of the segment nearest to it, or that segment's end
 // vertex when the point lies nearer to that.

@@ -1,0 +1,477 @@
+#include "ReferenceSegments.h"
+
+#include "ProtectedSegments.h"
+
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vel {
+namespace CartoKernel {
+namespace RefSimplify {
+
+using Geometries::GeoVectorT;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+constexpr std::size_t kFanout = 8;
+// Shewchuk's first error bound of the orientation determinant: a result
+// larger than this share of the magnitudes has the true sign.
+constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
+// A computed crossing closer than this to a segment end is not trusted:
+// there the rounding of its coordinates may decide which segment or side
+// it is given to.
+constexpr double kNearEnd = 1e-6;
+
+// x + y = a + b exactly.
+void twoSum(double a, double b, double& x, double& y)
+{
+    x = a + b;
+    const double bv = x - a;
+    const double av = x - bv;
+    y = (a - av) + (b - bv);
+}
+
+// The exact sign of the sum of the terms: they are gathered into a
+// non-overlapping expansion, whose largest nonzero part has that sign.
+int exactSign(const double* terms, int count)
+{
+    double parts[8];
+    int size = 0;
+    for (int t = 0; t < count; ++t) {
+        double carry = terms[t];
+        for (int i = 0; i < size; ++i)
+            twoSum(carry, parts[i], carry, parts[i]);
+        parts[size++] = carry;
+    }
+    for (int i = size - 1; i >= 0; --i)
+        if (parts[i] != 0)
+            return parts[i] > 0 ? 1 : -1;
+    return 0;
+}
+
+// b - a, and whether that difference is exact.
+double difference(double b, double a, bool& exact)
+{
+    double d = 0;
+    double tail = 0;
+    twoSum(b, -a, d, tail);
+    exact = exact && tail == 0;
+    return d;
+}
+
+// The sign of the orientation of c relative to a-b: 1, -1, 0, or 2 when
+// double arithmetic cannot tell. Beyond the error bound the rounded
+// determinant has the true sign; within it the determinant is summed
+// exactly from the products of the differences, as long as those
+// differences are exact (always for nearby points of like magnitude).
+int orientation(const Point& a, const Point& b, const Point& c)
+{
+    const double left = (b.getX() - a.getX()) * (c.getY() - a.getY());
+    const double right = (b.getY() - a.getY()) * (c.getX() - a.getX());
+    const double det = left - right;
+    const double bound = kOrientationErrorBound * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    bool exact = true;
+    const double bx = difference(b.getX(), a.getX(), exact);
+    const double by = difference(b.getY(), a.getY(), exact);
+    const double cx = difference(c.getX(), a.getX(), exact);
+    const double cy = difference(c.getY(), a.getY(), exact);
+    if (!exact)
+        return 2;
+    const double l = bx * cy;
+    const double r = by * cx;
+    const double terms[4] = {l, std::fma(bx, cy, -l), -r, -std::fma(by, cx, -r)};
+    return exactSign(terms, 4);
+}
+
+bool between(double v, double a, double b)
+{
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
+
+bool onSegment(const Point& p, const Point& a, const Point& b)
+{
+    return between(p.getX(), a.getX(), b.getX()) && between(p.getY(), a.getY(), b.getY());
+}
+
+bool boxesApart(const Point& p1, const Point& p2, const Point& q1, const Point& q2)
+{
+    return std::max(p1.getX(), p2.getX()) < std::min(q1.getX(), q2.getX()) ||
+           std::max(q1.getX(), q2.getX()) < std::min(p1.getX(), p2.getX()) ||
+           std::max(p1.getY(), p2.getY()) < std::min(q1.getY(), q2.getY()) ||
+           std::max(q1.getY(), q2.getY()) < std::min(p1.getY(), p2.getY());
+}
+
+bool near(const Point& a, const Point& b)
+{
+    return std::fabs(a.getX() - b.getX()) <= kNearEnd && std::fabs(a.getY() - b.getY()) <= kNearEnd;
+}
+
+} // namespace
+
+int segmentsMeet(const Point& p1, const Point& p2, const Point& q1, const Point& q2)
+{
+    if (boxesApart(p1, p2, q1, q2))
+        return 0;
+    const int o1 = orientation(p1, p2, q1);
+    const int o2 = orientation(p1, p2, q2);
+    const int o3 = orientation(q1, q2, p1);
+    const int o4 = orientation(q1, q2, p2);
+    if (o1 == 2 || o2 == 2 || o3 == 2 || o4 == 2)
+        return -1;
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return 1;
+    // Touching or collinear: an end lies on the other segment (within its
+    // box, the orientation being exactly 0).
+    return (o1 == 0 && onSegment(q1, p1, p2)) || (o2 == 0 && onSegment(q2, p1, p2)) ||
+           (o3 == 0 && onSegment(p1, q1, q2)) || (o4 == 0 && onSegment(p2, q1, q2));
+}
+
+ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_lines(lines)
+{
+    std::size_t segments = 0;
+    for (const LineString* line : lines)
+        segments += std::max<std::size_t>(line->getPointsCount(), 1) - 1;
+    m_entries.reserve(segments);
+    m_extents.reserve(lines.size());
+    auto cover = [](Box& box, const Box& part) {
+        box.minX = std::min(box.minX, part.minX);
+        box.minY = std::min(box.minY, part.minY);
+        box.maxX = std::max(box.maxX, part.maxX);
+        box.maxY = std::max(box.maxY, part.maxY);
+    };
+    // Runs of consecutive segments of a line lie close together: the
+    // leaves take them in line order, which costs no sorting of segments;
+    // only the leaves are packed by place (slices by x, runs by y within a
+    // slice) under the nodes above them.
+    std::vector<Box> leaves;
+    leaves.reserve(segments / kFanout + 1);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const GeoVectorT<Point>& v = lines[j]->getPoints();
+        Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+            const Box box = boxOf(v, k);
+            cover(extent, box);
+            if (m_entries.size() % kFanout == 0)
+                leaves.push_back(box);
+            else
+                cover(leaves.back(), box);
+            m_entries.push_back({static_cast<unsigned>(j), static_cast<unsigned>(k)});
+        }
+        m_extents.push_back(extent);
+    }
+    if (m_entries.empty())
+        return;
+    m_leafOrder.resize(leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        m_leafOrder[i] = static_cast<unsigned>(i);
+    auto centreX = [&](unsigned leaf) { return leaves[leaf].minX + leaves[leaf].maxX; };
+    auto centreY = [&](unsigned leaf) { return leaves[leaf].minY + leaves[leaf].maxY; };
+    std::sort(m_leafOrder.begin(), m_leafOrder.end(), [&](unsigned a, unsigned b) { return centreX(a) < centreX(b); });
+    const std::size_t nodes = (leaves.size() + kFanout - 1) / kFanout;
+    const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
+    for (std::size_t first = 0; first < m_leafOrder.size(); first += slice)
+        std::sort(m_leafOrder.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_leafOrder.begin() + static_cast<std::ptrdiff_t>(std::min(m_leafOrder.size(), first + slice)),
+                  [&](unsigned a, unsigned b) { return centreY(a) < centreY(b); });
+    std::vector<Box> level;
+    level.reserve(leaves.size());
+    for (unsigned leaf : m_leafOrder)
+        level.push_back(leaves[leaf]);
+    m_levels.push_back(std::move(level));
+    while (m_levels.back().size() > 1) {
+        const std::vector<Box>& below = m_levels.back();
+        std::vector<Box> above;
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            if (i % kFanout == 0)
+                above.push_back(below[i]);
+            else
+                cover(above.back(), below[i]);
+        }
+        m_levels.push_back(std::move(above));
+    }
+}
+
+template <class Visit>
+bool ReferenceSegments::search(const Box& box, Visit&& visit) const
+{
+    if (m_levels.empty())
+        return true;
+    // (level, node) pairs still to open; a node of level 0 is a leaf.
+    struct Open {
+        int level;
+        std::size_t node;
+    };
+    Open stack[64 * kFanout];
+    std::size_t top = 0;
+    const int highest = static_cast<int>(m_levels.size()) - 1;
+    for (std::size_t n = 0; n < m_levels[highest].size(); ++n)
+        if (m_levels[highest][n].meets(box))
+            stack[top++] = {highest, n};
+    while (top > 0) {
+        const Open open = stack[--top];
+        if (open.level == 0) {
+            const std::size_t start = static_cast<std::size_t>(m_leafOrder[open.node]) * kFanout;
+            const std::size_t end = std::min(m_entries.size(), start + kFanout);
+            for (std::size_t e = start; e < end; ++e)
+                if (boxOf(m_lines[m_entries[e].line]->getPoints(), m_entries[e].segment).meets(box) &&
+                    !visit(m_entries[e]))
+                    return false;
+            continue;
+        }
+        const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
+        const std::size_t first = open.node * kFanout;
+        const std::size_t end = std::min(below.size(), first + kFanout);
+        for (std::size_t n = first; n < end; ++n)
+            if (below[n].meets(box))
+                stack[top++] = {open.level - 1, n};
+    }
+    return true;
+}
+
+ReferenceSegments::Answer ReferenceSegments::meetsAny(const LineString* line) const
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    bool unsure = false;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
+                      std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
+        const bool finished = search(box, [&](const Entry& e) {
+            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
+            unsure = unsure || meet < 0;
+            return meet != 1;
+        });
+        if (!finished)
+            return kYes;
+    }
+    return unsure ? kUnsure : kNo;
+}
+
+bool ReferenceSegments::meetingLines(const LineString* line, std::vector<std::size_t>& out) const
+{
+    const GeoVectorT<Point>& v = line->getPoints();
+    std::vector<char> meets(m_lines.size(), 0);
+    std::vector<char> unsure(m_lines.size(), 0);
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
+                      std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
+        search(box, [&](const Entry& e) {
+            if (meets[e.line])
+                return true;
+            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
+            if (meet < 0)
+                unsure[e.line] = 1;
+            else if (meet == 1)
+                meets[e.line] = 1;
+            return true;
+        });
+    }
+    out.clear();
+    for (std::size_t j = 0; j < m_lines.size(); ++j) {
+        if (unsure[j] && !meets[j])
+            return false;
+        if (meets[j])
+            out.push_back(j);
+    }
+    return true;
+}
+
+bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<std::size_t>& references,
+                                      std::vector<std::vector<Meeting>>& out) const
+{
+    // Where each reference line goes in out.
+    std::vector<int> slot(m_lines.size(), -1);
+    for (std::size_t s = 0; s < references.size(); ++s)
+        slot[references[s]] = static_cast<int>(s);
+    out.assign(references.size(), std::vector<Meeting>());
+    const GeoVectorT<Point>& v = line->getPoints();
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Point& p1 = v[i];
+        const Point& p2 = v[i + 1];
+        const Box box{std::min(p1.getX(), p2.getX()), std::min(p1.getY(), p2.getY()), std::max(p1.getX(), p2.getX()),
+                      std::max(p1.getY(), p2.getY())};
+        const bool trusted = search(box, [&](const Entry& e) {
+            if (slot[e.line] < 0)
+                return true;
+            std::vector<Meeting>& points = out[static_cast<std::size_t>(slot[e.line])];
+            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const Point& q1 = r[e.segment];
+            const Point& q2 = r[e.segment + 1];
+            if (boxesApart(p1, p2, q1, q2))
+                return true;
+            const int o1 = orientation(p1, p2, q1);
+            const int o2 = orientation(p1, p2, q2);
+            const int o3 = orientation(q1, q2, p1);
+            const int o4 = orientation(q1, q2, p2);
+            if (o1 == 2 || o2 == 2 || o3 == 2 || o4 == 2)
+                return false;
+            if (o1 * o2 < 0 && o3 * o4 < 0) {
+                // A proper crossing, computed from the line's segment.
+                const long double ax = p1.getX();
+                const long double ay = p1.getY();
+                const long double dx = static_cast<long double>(p2.getX()) - ax;
+                const long double dy = static_cast<long double>(p2.getY()) - ay;
+                const long double ex = static_cast<long double>(q2.getX()) - q1.getX();
+                const long double ey = static_cast<long double>(q2.getY()) - q1.getY();
+                const long double t = ((q1.getX() - ax) * ey - (q1.getY() - ay) * ex) / (dx * ey - dy * ex);
+                const Point q(static_cast<double>(ax + t * dx), static_cast<double>(ay + t * dy));
+                if (!onSegment(q, p1, p2) || !onSegment(q, q1, q2) || near(q, p1) || near(q, p2) || near(q, q1) ||
+                    near(q, q2))
+                    return false;
+                points.push_back({q, true});
+                return true;
+            }
+            if (o1 == 0 && o2 == 0) {
+                // Collinear: a shared stretch (or end to end) is left to GEOS.
+                return !(onSegment(q1, p1, p2) || onSegment(q2, p1, p2) || onSegment(p1, q1, q2) ||
+                         onSegment(p2, q1, q2));
+            }
+            // Touching: the ends lying on the other segment, exactly.
+            if (o1 == 0 && onSegment(q1, p1, p2))
+                points.push_back({q1, false});
+            if (o2 == 0 && onSegment(q2, p1, p2))
+                points.push_back({q2, false});
+            if (o3 == 0 && onSegment(p1, q1, q2))
+                points.push_back({p1, false});
+            if (o4 == 0 && onSegment(p2, q1, q2))
+                points.push_back({p2, false});
+            return true;
+        });
+        if (!trusted)
+            return false;
+    }
+    for (std::vector<Meeting>& points : out) {
+        std::sort(points.begin(), points.end(), [](const Meeting& a, const Meeting& b) {
+            return a.point.getX() < b.point.getX() ||
+                   (a.point.getX() == b.point.getX() && a.point.getY() < b.point.getY());
+        });
+        points.erase(std::unique(points.begin(), points.end(),
+                                 [](const Meeting& a, const Meeting& b) {
+                                     return a.point.getX() == b.point.getX() && a.point.getY() == b.point.getY();
+                                 }),
+                     points.end());
+    }
+    return true;
+}
+
+ReferenceSegments::Box ReferenceSegments::around(const Point& point, double radius)
+{
+    const double r = radius * (1 + 1e-9) + 1e-9;
+    return Box{point.getX() - r, point.getY() - r, point.getX() + r, point.getY() + r};
+}
+
+bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foot, int& segment) const
+{
+    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    if (v.size() < 2)
+        return false;
+    // Boxes growing around the point until one holds a segment of the line
+    // no farther than the box reaches: every segment nearer than that lies
+    // in the box too.
+    const Box& extent = m_extents[line];
+    const double far = (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
+                       std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY);
+    for (double radius = 1.0; radius <= far; radius *= 4) {
+        double best = 0;
+        int found = -1;
+        search(around(point, radius), [&](const Entry& e) {
+            if (e.line != line)
+                return true;
+            Point candidate;
+            const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
+            const int index = static_cast<int>(e.segment);
+            if (found < 0 || d < best || (d == best && index > found)) {
+                best = d;
+                found = index;
+                foot = candidate;
+            }
+            return true;
+        });
+        if (found >= 0 && best <= radius * radius) {
+            segment = found;
+            return true;
+        }
+    }
+    return nearestOnLine(m_lines[line], point, foot, segment);
+}
+
+bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, const Point& point, double tie,
+                                       std::size_t& line, Point& foot, int& segment, bool& alone) const
+{
+    struct Best {
+        double distance2 = 0;
+        int segment = -1;
+        Point foot;
+    };
+    double far = 0;
+    for (std::size_t j : lines) {
+        const Box& extent = m_extents[j];
+        far = std::max(far, (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
+                                std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY));
+    }
+    std::vector<Best> best(lines.size());
+    for (double radius = 1.0; radius <= 4 * far + 4; radius *= 4) {
+        std::fill(best.begin(), best.end(), Best());
+        search(around(point, radius), [&](const Entry& e) {
+            const auto at = std::lower_bound(lines.begin(), lines.end(), static_cast<std::size_t>(e.line));
+            if (at == lines.end() || *at != e.line)
+                return true;
+            Best& b = best[static_cast<std::size_t>(at - lines.begin())];
+            const GeoVectorT<Point>& v = m_lines[e.line]->getPoints();
+            Point candidate;
+            const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
+            const int index = static_cast<int>(e.segment);
+            if (b.segment < 0 || d < b.distance2 || (d == b.distance2 && index > b.segment)) {
+                b.distance2 = d;
+                b.segment = index;
+                b.foot = candidate;
+            }
+            return true;
+        });
+        // The first line at the least distance.
+        std::size_t first = lines.size();
+        for (std::size_t s = 0; s < lines.size(); ++s)
+            if (best[s].segment >= 0 && (first == lines.size() || best[s].distance2 < best[first].distance2))
+                first = s;
+        if (first == lines.size())
+            continue;
+        const double reach = std::sqrt(best[first].distance2) + tie;
+        // Every line within reach has all its segments that near in the box.
+        if (reach > radius)
+            continue;
+        line = lines[first];
+        foot = best[first].foot;
+        segment = best[first].segment;
+        alone = true;
+        for (std::size_t s = 0; s < lines.size(); ++s)
+            if (s != first && best[s].segment >= 0 && std::sqrt(best[s].distance2) <= reach)
+                alone = false;
+        return true;
+    }
+    return false;
+}
+
+bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, const Point& nearest,
+                                       double tie) const
+{
+    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    const double reach = std::sqrt((point.getX() - nearest.getX()) * (point.getX() - nearest.getX()) +
+                                   (point.getY() - nearest.getY()) * (point.getY() - nearest.getY())) +
+                         tie;
+    return search(around(point, reach), [&](const Entry& e) {
+        return e.line != line || footIsClear(v[e.segment], v[e.segment + 1], point, nearest, reach, tie);
+    });
+}
+
+} // namespace RefSimplify
+} // namespace CartoKernel
+} // namespace Vel

@@ -1,0 +1,117 @@
+#pragma once
+
+// The segments of a set of reference lines in a packed box tree, built once
+// and asked for every candidate simplification: which reference lines a line
+// meets and where it crosses them. The meeting test is exact wherever double
+// arithmetic can tell the orientation of the points for sure; where it
+// cannot, the answer is "unsure" and the caller asks GEOS instead, so the
+// answers are GEOS's own. Functions of the library, not exported.
+
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+} // namespace Geometries
+
+namespace CartoKernel {
+namespace RefSimplify {
+
+// Whether the closed segments p1-p2 and q1-q2 meet: 1 or 0, or -1 when an
+// orientation is too close to zero for double arithmetic to decide.
+int segmentsMeet(const Geometries::Point& p1, const Geometries::Point& p2, const Geometries::Point& q1,
+                 const Geometries::Point& q2);
+
+class ReferenceSegments {
+public:
+    enum Answer { kNo = 0, kYes = 1, kUnsure = -1 };
+
+    // Indexes the segments of the lines (kept by pointer: they must outlive
+    // the index).
+    explicit ReferenceSegments(const Geometries::GeoVectorT<Geometries::LineString*>& lines);
+
+    // Whether the line meets any of the reference lines.
+    Answer meetsAny(const Geometries::LineString* line) const;
+
+    // The indexes (ascending) of the reference lines the line meets; false
+    // when a pair of segments cannot be decided.
+    bool meetingLines(const Geometries::LineString* line, std::vector<std::size_t>& out) const;
+
+    // A point where a line meets a reference line; computed when it is no
+    // vertex of either, and so rounded.
+    struct Meeting {
+        Geometries::Point point;
+        bool computed;
+    };
+
+    // For each of the reference lines listed (ascending), the points where
+    // the line meets it, each once. False when the line runs along a
+    // stretch of one of them, or a crossing lies too close to a segment end
+    // or to undecidable orientations for its computed coordinates to be
+    // trusted.
+    bool meetingPoints(const Geometries::LineString* line, const std::vector<std::size_t>& references,
+                       std::vector<std::vector<Meeting>>& out) const;
+
+    // The point of reference line `line` nearest to the point, with the
+    // index of its segment: the same as nearestOnLine finds (the later
+    // segment on ties). False for a line without segments.
+    bool nearest(std::size_t line, const Geometries::Point& point, Geometries::Point& foot, int& segment) const;
+
+    // Among the listed reference lines (ascending), the one nearest to the
+    // point (the first on ties) with its nearest point and segment, as
+    // nearest() gives them; `alone` tells whether every other listed line
+    // lies more than `tie` farther. False when no listed line has a segment.
+    bool nearestOfLines(const std::vector<std::size_t>& lines, const Geometries::Point& point, double tie,
+                        std::size_t& line, Geometries::Point& foot, int& segment, bool& alone) const;
+
+    // nearestIsClear over the index, for reference line `line`.
+    bool nearestIsClear(std::size_t line, const Geometries::Point& point, const Geometries::Point& nearest,
+                        double tie) const;
+
+private:
+    struct Box {
+        double minX, minY, maxX, maxY;
+        bool meets(const Box& other) const
+        {
+            return minX <= other.maxX && other.minX <= maxX && minY <= other.maxY && other.minY <= maxY;
+        }
+    };
+    struct Entry {
+        unsigned line;
+        unsigned segment;
+    };
+
+    // Calls visit(entry) for every segment whose box meets the box, until
+    // visit answers false; false then.
+    template <class Visit>
+    bool search(const Box& box, Visit&& visit) const;
+
+    // The box of segment k of the vertices.
+    static Box boxOf(const Geometries::GeoVectorT<Geometries::Point>& v, std::size_t k)
+    {
+        return Box{std::min(v[k].getX(), v[k + 1].getX()), std::min(v[k].getY(), v[k + 1].getY()),
+                   std::max(v[k].getX(), v[k + 1].getX()), std::max(v[k].getY(), v[k + 1].getY())};
+    }
+
+    // The box around the point reaching `radius` (a little more, so that
+    // rounding cannot leave out a segment at that distance).
+    static Box around(const Geometries::Point& point, double radius);
+
+    const Geometries::GeoVectorT<Geometries::LineString*>& m_lines;
+    std::vector<Box> m_extents;
+    std::vector<Entry> m_entries;
+    // Leaf i holds the entries i * kFanout.. (kFanout of them, in line
+    // order); m_levels[0][p] is the box of leaf m_leafOrder[p], every next
+    // level holds the boxes of runs of kFanout nodes of the one below.
+    std::vector<unsigned> m_leafOrder;
+    std::vector<std::vector<Box>> m_levels;
+};
+
+} // namespace RefSimplify
+} // namespace CartoKernel
+} // namespace Vel
