@@ -226,6 +226,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
     // into the topology. A layer without a full frame is copied as it is.
     std::vector<FeaturePtr> features;
     std::unordered_map<int, std::size_t> positions;
+    positions.reserve(static_cast<std::size_t>(std::max(count, 0)));
     std::vector<int> readOrder;
     Algorithm::Topology topology;
     const int pieces = count - kFrameSides;
@@ -250,13 +251,22 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
     };
 
     bool written = true;
+    // Every feature is written once at most (the walks skip what is done),
+    // so a copy takes the read feature's geometry instead of cloning it.
     auto copyFeature = [&](int id) {
-        const StoreCore::Feature* feature = featureOf(id);
-        if (feature == nullptr) {
+        const auto found = positions.find(id);
+        if (found == positions.end()) {
             written = false;
             return;
         }
-        written = insertFeatureCopy(target.get(), feature, feature->GetGeometry()) >= 0 && written;
+        StoreCore::Feature* feature = features[found->second].get();
+        Geometries::Geometry* geometry = feature->ReleaseGeometry();
+        if (geometry == nullptr && feature->GetGeometry() != nullptr)
+            geometry = feature->GetGeometry()->clone();
+        StoreCore::Feature copy(-1, "", target->GetFeatureSchema());
+        copy.SetAttributeMap(feature->Attributemap());
+        copy.SetGeometry(geometry, true);
+        written = target->InsertFeature(&copy) >= 0 && written;
     };
 
     std::set<int> done;
