@@ -25,6 +25,7 @@
 
 #include <StoreTools/DataStoreImport.h>
 #include <StoreTools/DataStoreSetup.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -376,8 +377,8 @@ void BM_Connection(benchmark::State& state)
 
 // The store work of the connection step alone: reading every piece of the
 // cut sheet, and writing the connected lines (read once, before timing) to a
-// new shapefile made like the input. The connection's time less this one is
-// its joining.
+// new shapefile made like the input, staged and moved into place as the
+// step's output is. The connection's time less this one is its joining.
 void BM_ConnectionStoreIO(benchmark::State& state)
 {
     CutSheet* cut = cutSheet();
@@ -410,11 +411,14 @@ void BM_ConnectionStoreIO(benchmark::State& state)
     const std::string output = folder().path + "/copied.shp";
     std::size_t read = 0;
     for (auto _ : state) {
+        // Written under a staged name and moved into place, as the step does.
+        StoreTools::StagedOutput staging;
+        const std::string staged = staging.stageShapefile(output);
         DataStore* source = StoreTools::DataStoreImport::importDataStore(cut->path.c_str(), nullptr,
                                                                           DatastoreType_SHP, Encoding_ASCII, false);
         DataStore* target = source == nullptr ? nullptr
                                               : StoreTools::DataStoreSetup::createConnectionAndDataStore(
-                                                    source, output.c_str(), "", DatastoreType_SHP, true, false, nullptr);
+                                                    source, staged.c_str(), "", DatastoreType_SHP, true, false, nullptr);
         if (target == nullptr) {
             StoreTools::DataStoreImport::releaseDataStoreAndConnection(source, true);
             state.SkipWithError("stores cannot be opened");
@@ -434,6 +438,10 @@ void BM_ConnectionStoreIO(benchmark::State& state)
         }
         StoreTools::DataStoreImport::releaseDataStoreAndConnection(target, true);
         StoreTools::DataStoreImport::releaseDataStoreAndConnection(source, true);
+        if (!staging.commit()) {
+            state.SkipWithError("copy cannot be moved into place");
+            break;
+        }
     }
     state.counters["read"] = static_cast<double>(read);
     state.counters["written"] = static_cast<double>(lines.size());
