@@ -13,6 +13,9 @@
 // - Connection / GeosLineMerge: every open sheet contour cut into three
 //   pieces; the connection step (reading and writing shapefiles) beside
 //   GEOSLineMerge of the same pieces in memory; "lines" must agree.
+//   ConnectionStoreIO times the step's reading and writing alone (every
+//   piece read, the connected lines written): Connection less StoreIO is
+//   the joining, the figure to set beside GeosLineMerge.
 
 #include "../common/ScratchFolder.h"
 #include "../common/SrtmSheet.h"
@@ -22,6 +25,7 @@
 
 #include <StoreTools/DataStoreImport.h>
 #include <StoreTools/DataStoreSetup.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -371,6 +375,78 @@ void BM_Connection(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(layerCount(output) - 4);
 }
 
+// The store work of the connection step alone: reading every piece of the
+// cut sheet, and writing the connected lines (read once, before timing) to a
+// new shapefile made like the input, staged and moved into place as the
+// step's output is. The connection's time less this one is its joining.
+void BM_ConnectionStoreIO(benchmark::State& state)
+{
+    CutSheet* cut = cutSheet();
+    if (cut == nullptr) {
+        state.SkipWithError("no input");
+        return;
+    }
+    const std::string connected = folder().path + "/connected-io.shp";
+    {
+        IsolineKernel::IsolineKernel kernel;
+        if (!kernel.connnectContoursUsingTopo(cut->path.c_str(), connected.c_str())) {
+            state.SkipWithError("no connected layer");
+            return;
+        }
+    }
+    using namespace StoreCore;
+    std::vector<std::unique_ptr<Feature, void (*)(Feature*)>> lines;
+    {
+        DataStore* store = StoreTools::DataStoreImport::importDataStore(connected.c_str(), nullptr,
+                                                                         DatastoreType_SHP, Encoding_ASCII, false);
+        if (store == nullptr) {
+            state.SkipWithError("connected layer unreadable");
+            return;
+        }
+        store->ResetReading();
+        while (Feature* feature = store->GetNextFeature())
+            lines.emplace_back(feature, [](Feature* f) { Feature::DestroyFeature(f); });
+        StoreTools::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    }
+    const std::string output = folder().path + "/copied.shp";
+    std::size_t read = 0;
+    for (auto _ : state) {
+        // Written under a staged name and moved into place, as the step does.
+        StoreTools::StagedOutput staging;
+        const std::string staged = staging.stageShapefile(output);
+        DataStore* source = StoreTools::DataStoreImport::importDataStore(cut->path.c_str(), nullptr,
+                                                                          DatastoreType_SHP, Encoding_ASCII, false);
+        DataStore* target = source == nullptr ? nullptr
+                                              : StoreTools::DataStoreSetup::createConnectionAndDataStore(
+                                                    source, staged.c_str(), "", DatastoreType_SHP, true, false, nullptr);
+        if (target == nullptr) {
+            StoreTools::DataStoreImport::releaseDataStoreAndConnection(source, true);
+            state.SkipWithError("stores cannot be opened");
+            break;
+        }
+        read = 0;
+        source->ResetReading();
+        while (Feature* feature = source->GetNextFeature()) {
+            ++read;
+            Feature::DestroyFeature(feature);
+        }
+        for (const auto& line : lines) {
+            Feature feature(-1, "", target->GetFeatureSchema());
+            feature.SetAttributeMap(line->Attributemap());
+            feature.SetGeometry(line->GetGeometry()->clone(), true);
+            target->InsertFeature(&feature);
+        }
+        StoreTools::DataStoreImport::releaseDataStoreAndConnection(target, true);
+        StoreTools::DataStoreImport::releaseDataStoreAndConnection(source, true);
+        if (!staging.commit()) {
+            state.SkipWithError("copy cannot be moved into place");
+            break;
+        }
+    }
+    state.counters["read"] = static_cast<double>(read);
+    state.counters["written"] = static_cast<double>(lines.size());
+}
+
 void BM_GeosLineMerge(benchmark::State& state)
 {
     CutSheet* cut = cutSheet();
@@ -398,6 +474,7 @@ BENCHMARK(BM_GeosIsSimple)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Gradual)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosSimplify)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Connection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectionStoreIO)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosLineMerge)->Unit(benchmark::kMillisecond);
 
 } // namespace

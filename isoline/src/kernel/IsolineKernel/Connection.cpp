@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -47,7 +48,7 @@ bool isRing(const TopoArc* arc) { return arc->getStartNode() != nullptr && arc->
 // merge's result without building its index for every chain. Null when the
 // pieces do not form one open path through exactly shared ends (a ring, a
 // fork, an end met by no other piece); the merger then decides.
-LinePtr joinPath(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
+LinePtr joinPath(const std::vector<const Geometries::LineString*>& pieces)
 {
     const std::size_t count = pieces.size();
     if (count < 2)
@@ -79,7 +80,11 @@ LinePtr joinPath(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
     if (first == count)
         return nullptr;
     std::vector<char> used(count, 0);
+    std::size_t total = 0;
+    for (const Geometries::LineString* piece : pieces)
+        total += piece->getPointsCount();
     Geometries::GeoVectorT<Geometries::Point> points;
+    points.reserve(total);
     auto append = [&](const Geometries::LineString* piece, bool along) {
         const auto& vertices = piece->getPoints();
         const std::size_t n = vertices.size();
@@ -112,7 +117,7 @@ LinePtr joinPath(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
     }
     if (endsAt(points[points.size() - 1]) != 1)
         return nullptr;
-    return LinePtr(Geometries::GeometryFactory::createLineString(points));
+    return LinePtr(Geometries::GeometryFactory::createLineString(std::move(points)));
 }
 
 // The pieces joined into one line: along their shared ends when they form
@@ -120,11 +125,18 @@ LinePtr joinPath(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
 // tolerance, which folds a contour narrower than that (a sliver along the
 // frame) onto itself; a merged line that is not as long as its pieces is
 // therefore made again with exact joins only, and null (the pieces stay
-// apart) when that loses length too.
-LinePtr mergeWithoutLoss(const Geometries::GeoVectorT<Geometries::LineString*>& pieces)
+// apart) when that loses length too. Only the merger needs pieces of its
+// own; a path is joined from the layer's lines as they are.
+LinePtr mergeWithoutLoss(const std::vector<const Geometries::LineString*>& lines)
 {
-    if (LinePtr joined = joinPath(pieces))
+    if (LinePtr joined = joinPath(lines))
         return joined;
+    std::vector<LinePtr> copies;
+    Geometries::GeoVectorT<Geometries::LineString*> pieces;
+    for (const Geometries::LineString* line : lines) {
+        copies.emplace_back(line->clone());
+        pieces.push_back(copies.back().get());
+    }
     double length = 0.0;
     for (const Geometries::LineString* piece : pieces)
         length += piece->getLength();
@@ -214,6 +226,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
     // into the topology. A layer without a full frame is copied as it is.
     std::vector<FeaturePtr> features;
     std::unordered_map<int, std::size_t> positions;
+    positions.reserve(static_cast<std::size_t>(std::max(count, 0)));
     std::vector<int> readOrder;
     Algorithm::Topology topology;
     const int pieces = count - kFrameSides;
@@ -238,16 +251,26 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
     };
 
     bool written = true;
+    // Every feature is written once at most (the walks skip what is done),
+    // so a copy takes the read feature's geometry instead of cloning it.
     auto copyFeature = [&](int id) {
-        const StoreCore::Feature* feature = featureOf(id);
-        if (feature == nullptr) {
+        const auto found = positions.find(id);
+        if (found == positions.end()) {
             written = false;
             return;
         }
-        written = insertFeatureCopy(target.get(), feature, feature->GetGeometry()) >= 0 && written;
+        StoreCore::Feature* feature = features[found->second].get();
+        Geometries::Geometry* geometry = feature->ReleaseGeometry();
+        if (geometry == nullptr && feature->GetGeometry() != nullptr)
+            geometry = feature->GetGeometry()->clone();
+        StoreCore::Feature copy(-1, "", target->GetFeatureSchema());
+        copy.SetAttributeMap(feature->Attributemap());
+        copy.SetGeometry(geometry, true);
+        written = target->InsertFeature(&copy) >= 0 && written;
     };
 
     std::set<int> done;
+    std::vector<const Geometries::LineString*> merging;
     if (pieces > 0) {
         for (std::size_t a = 0; a < topology.getTopoArcsSize(); ++a) {
             const TopoArc* arc = topology.getTopoArc(a);
@@ -266,19 +289,19 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
             }
             chain.push_back(arc->getID());
             std::sort(chain.begin(), chain.end());
-            std::vector<LinePtr> lines;
-            Geometries::GeoVectorT<Geometries::LineString*> merging;
+            merging.clear();
             for (int id : chain) {
-                const Geometries::LineString* line = lineOf(featureOf(id));
-                if (line != nullptr) {
-                    lines.emplace_back(line->clone());
-                    merging.push_back(lines.back().get());
-                }
+                if (const Geometries::LineString* line = lineOf(featureOf(id)))
+                    merging.push_back(line);
             }
             LinePtr merged = mergeWithoutLoss(merging);
             const StoreCore::Feature* first = featureOf(chain.front());
             if (merged != nullptr && first != nullptr) {
-                written = insertFeatureCopy(target.get(), first, merged.get()) >= 0 && written;
+                // The joined line goes into the output feature as it is.
+                StoreCore::Feature feature(-1, "", target->GetFeatureSchema());
+                feature.SetAttributeMap(first->Attributemap());
+                feature.SetGeometry(merged.release(), true);
+                written = target->InsertFeature(&feature) >= 0 && written;
             } else {
                 // Pieces the merge cannot join into one line keep their own.
                 for (int id : chain)
