@@ -30,6 +30,7 @@ class Polygon;
 
 namespace Algorithm {
 
+class SegmentBoxIndex;
 class TriTopoArc;
 class TriTopoNode;
 class TriTopoPolygon;
@@ -203,10 +204,12 @@ private:
     // they came; called before every search of that index.
     void flushTriangleIndex() const;
     void flushArcIndex() const;
-    // The triangles whose index boxes meet the box, in no fixed order, from
-    // a packed copy of the triangle index: for callers that treat every
-    // triangle found alike, so the inserted index need not be built.
-    void searchTrianglesUnordered(const Geometries::Envelope& envelope, std::vector<TriTopoPolygon*>& found) const;
+    // The triangles whose index boxes meet the box and whose centres lie in
+    // it, in no fixed order, from a packed index of the centres: for the
+    // centroid tests, which treat every triangle found alike and can only
+    // take one whose centre lies in the envelope of the ring tested. The
+    // inserted index need not be built for them.
+    void searchTrianglesByCenter(const Geometries::Envelope& envelope, std::vector<TriTopoPolygon*>& found) const;
     Geometries::Envelope nodeAttributeBox(const Geometries::Point& point, double tolerance) const;
     void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
                                    bool flag);
@@ -221,8 +224,9 @@ private:
     // topology that is only walked never pays for them, and one whose
     // triangles are searched never builds the arc index. Each entry keeps
     // the box it had when it was added. Every triangle entry stays listed,
-    // those before m_indexedTriangles being in the inserted index, and the
-    // packed index holds the first m_packedTriangles of them.
+    // those before m_indexedTriangles being in the inserted index; the
+    // centre index holds the centres of the first m_centredTriangles of
+    // them, as positions in the list.
     template <class T>
     struct PendingEntry {
         double min[2];
@@ -231,8 +235,8 @@ private:
     };
     mutable std::vector<PendingEntry<TriTopoPolygon*> > m_triangleEntries;
     mutable std::size_t m_indexedTriangles = 0;
-    mutable TriTopoPolygonRTree m_packedTriangleIndex;
-    mutable std::size_t m_packedTriangles = 0;
+    mutable std::unique_ptr<SegmentBoxIndex> m_centreIndex;
+    mutable std::size_t m_centredTriangles = 0;
     mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;

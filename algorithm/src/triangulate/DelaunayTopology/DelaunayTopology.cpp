@@ -5,9 +5,13 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/PointZ.h>
 
+#include "index/SegmentBoxIndex.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -412,24 +416,48 @@ void DelaunayTopology::flushArcIndex() const
     m_pendingArcs.shrink_to_fit();
 }
 
-void DelaunayTopology::searchTrianglesUnordered(const Envelope& envelope, std::vector<TriTopoPolygon*>& found) const
+void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<TriTopoPolygon*>& found) const
 {
     found.clear();
     if (!envelope.isValid())
         return;
-    if (m_packedTriangles != m_triangleEntries.size()) {
+    if (!m_centreIndex)
+        m_centreIndex = std::make_unique<SegmentBoxIndex>();
+    if (m_centredTriangles != m_triangleEntries.size()) {
         // Packed once over every entry: far cheaper than inserting them one
-        // by one, and fuller nodes make the searches faster too.
-        std::vector<TriTopoPolygonRTree::Branch> branches(m_triangleEntries.size());
-        for (std::size_t i = 0; i < m_triangleEntries.size(); ++i) {
-            const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[i];
-            branches[i].m_rect = RTreeRect{{entry.min[0], entry.min[1]}, {entry.max[0], entry.max[1]}};
-            branches[i].m_data = entry.item;
+        // by one. A centre is a point, so a window holds only the triangles
+        // that can pass a centroid test, where a triangle's box meets many
+        // windows.
+        m_centreIndex->clear();
+        m_centreIndex->reserve(m_triangleEntries.size());
+        for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
+            // TriTopoPolygon::getCenter without making a Point.
+            const TriTopoPolygon* triangle = entry.item;
+            double x = 0.0;
+            double y = 0.0;
+            if (triangle->getNodesSize() == 3) {
+                const double* p0 = triangle->getNode(0)->getPoint().getArray();
+                const double* p1 = triangle->getNode(1)->getPoint().getArray();
+                const double* p2 = triangle->getNode(2)->getPoint().getArray();
+                x = (p2[0] + (p1[0] + p0[0])) / 3.0;
+                y = (p2[1] + (p1[1] + p0[1])) / 3.0;
+            }
+            m_centreIndex->add(SegmentBoxIndex::Box{x, y, x, y});
         }
-        m_packedTriangleIndex.bulkLoad(branches);
-        m_packedTriangles = m_triangleEntries.size();
+        m_centreIndex->pack();
+        m_centredTriangles = m_triangleEntries.size();
     }
-    m_packedTriangleIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray(), found);
+    const double* min = envelope.getMin().getArray();
+    const double* max = envelope.getMax().getArray();
+    std::vector<std::uint64_t> entries;
+    m_centreIndex->query(SegmentBoxIndex::Box{min[0], min[1], max[0], max[1]}, entries);
+    found.reserve(entries.size());
+    for (std::uint64_t i : entries) {
+        // Only what the box index would have found as well.
+        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[i];
+        if (entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
+            found.push_back(entry.item);
+    }
 }
 
 void DelaunayTopology::addTriTopoNodeDirectly(TriTopoNode* node)
@@ -564,8 +592,8 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_arcIndex.removeAll();
     m_triangleEntries.clear();
     m_indexedTriangles = 0;
-    m_packedTriangleIndex.removeAll();
-    m_packedTriangles = 0;
+    m_centreIndex.reset();
+    m_centredTriangles = 0;
     m_pendingArcs.clear();
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {

@@ -91,7 +91,7 @@ void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const E
 {
     // Every triangle found is tested alike: the order does not matter.
     std::vector<TriTopoPolygon*> candidates;
-    searchTrianglesUnordered(envelope, candidates);
+    searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
     RingTest test(ring);
@@ -121,7 +121,7 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     if (!exterior)
         return;
     std::vector<TriTopoPolygon*> candidates;
-    searchTrianglesUnordered(polygon->getEnvelope(), candidates);
+    searchTrianglesByCenter(polygon->getEnvelope(), candidates);
     if (candidates.empty())
         return;
     RingTest outer(exterior);
