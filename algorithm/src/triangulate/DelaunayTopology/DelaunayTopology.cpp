@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -26,70 +24,63 @@ using Geometries::PointZ;
 
 namespace {
 
-// Ordered node index pairs in one open-addressed table: membership only.
-class IndexPairSet {
+// The constrained partners of every node, listed node by node: a segment
+// is found among the few partners of one of its ends, in a list far smaller
+// than a table of pairs.
+class ConstrainedPartners {
 public:
-    explicit IndexPairSet(std::size_t expected)
+    // The segments of the last run, both ways round; with a count limit
+    // only that many from the start of the list. Ends at or beyond the node
+    // count name no node and are left out.
+    ConstrainedPartners(const Delaunay::DelaunayTriangulation& record, unsigned long long limit,
+                        unsigned long long nodeCount)
     {
-        std::size_t capacity = 16;
-        while (capacity < expected * 2)
-            capacity *= 2;
-        m_slots.assign(capacity, Pair(kEmpty, kEmpty));
-    }
-
-    void insert(unsigned long long a, unsigned long long b)
-    {
-        std::size_t i = slotOf(a, b);
-        while (m_slots[i].first != kEmpty) {
-            if (m_slots[i].first == a && m_slots[i].second == b)
-                return;
-            i = (i + 1) & (m_slots.size() - 1);
+        if (record.constrainLines.empty())
+            return;
+        const Delaunay::IndexList& segments = record.constrainLines[0];
+        unsigned long long count = segments.size() / 2;
+        if (limit != 0)
+            count = std::min(count, limit);
+        if (count == 0)
+            return;
+        m_start.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+        for (unsigned long long p = 0; p < count; ++p) {
+            const unsigned long long a = segments[2 * p];
+            const unsigned long long b = segments[2 * p + 1];
+            if (a < nodeCount && b < nodeCount) {
+                ++m_start[a + 1];
+                ++m_start[b + 1];
+            }
         }
-        m_slots[i] = Pair(a, b);
+        for (std::size_t i = 1; i < m_start.size(); ++i)
+            m_start[i] += m_start[i - 1];
+        m_partners.resize(m_start.back());
+        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        for (unsigned long long p = 0; p < count; ++p) {
+            const unsigned long long a = segments[2 * p];
+            const unsigned long long b = segments[2 * p + 1];
+            if (a < nodeCount && b < nodeCount) {
+                m_partners[next[a]++] = b;
+                m_partners[next[b]++] = a;
+            }
+        }
     }
 
     bool contains(unsigned long long a, unsigned long long b) const
     {
-        for (std::size_t i = slotOf(a, b); m_slots[i].first != kEmpty; i = (i + 1) & (m_slots.size() - 1))
-            if (m_slots[i].first == a && m_slots[i].second == b)
+        if (a + 1 >= m_start.size())
+            return false;
+        for (std::size_t i = m_start[a]; i < m_start[a + 1]; ++i) {
+            if (m_partners[i] == b)
                 return true;
+        }
         return false;
     }
 
 private:
-    typedef std::pair<unsigned long long, unsigned long long> Pair;
-    // Node indexes are positions in a list, so the all-ones value never is one.
-    static constexpr unsigned long long kEmpty = ~0ULL;
-
-    std::size_t slotOf(unsigned long long a, unsigned long long b) const
-    {
-        unsigned long long h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL);
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
-    }
-
-    std::vector<Pair> m_slots;
+    std::vector<std::size_t> m_start;
+    std::vector<unsigned long long> m_partners;
 };
-
-// The segments of the last run, both ways round; with a count limit only
-// that many from the start of the list.
-IndexPairSet constrainedPairs(const Delaunay::DelaunayTriangulation& record, unsigned long long limit)
-{
-    if (record.constrainLines.empty())
-        return IndexPairSet(0);
-    const Delaunay::IndexList& segments = record.constrainLines[0];
-    unsigned long long count = segments.size() / 2;
-    if (limit != 0)
-        count = std::min(count, limit);
-    IndexPairSet pairs(static_cast<std::size_t>(2 * count));
-    for (unsigned long long p = 0; p < count; ++p) {
-        pairs.insert(segments[2 * p], segments[2 * p + 1]);
-        pairs.insert(segments[2 * p + 1], segments[2 * p]);
-    }
-    return pairs;
-}
 
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
@@ -277,9 +268,9 @@ private:
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
                                       bool flag)
 {
-    const IndexPairSet constrained = constrainedPairs(record, m_constrainLineCount);
     const TriangleRecord input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
+    const ConstrainedPartners constrained(record, m_constrainLineCount, nodeCount);
     unsigned long long count = record.triangleCount > 0 ? static_cast<unsigned long long>(record.triangleCount) : 0;
     count = std::min<unsigned long long>(count, input.size());
     const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
