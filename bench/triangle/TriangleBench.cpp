@@ -193,6 +193,13 @@ void BM_SurveyLanduse(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.counters["length"] = total;
+    // Outside the timing: the digests of copies of every group folded.
+    TopologyDigest::Fnv fnv;
+    for (const TriangleSurvey::TriTopoPolygonList& group : groups) {
+        std::unique_ptr<Algorithm::DelaunayTopology> copy(Algorithm::DelaunayTopology::copyDelaunay(group));
+        fnv.add(TopologyDigest::digest(*copy));
+    }
+    state.counters["copy digest"] = static_cast<double>(fnv.value() & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_SurveyLanduse)->Unit(benchmark::kMillisecond);
 
