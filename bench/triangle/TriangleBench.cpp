@@ -14,6 +14,7 @@
 #include <Geometries/Polygon.h>
 
 #include "GapCgal.h"
+#include "TopologyDigest.h"
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
@@ -97,6 +98,12 @@ void BM_GenerateBuildingGaps(benchmark::State& state)
     }
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["between"] = static_cast<double>(between);
+    // Outside the timing: the digest of one more build.
+    TriangleGenerate generate;
+    for (const GeometryPtr& building : layer)
+        generate.addSourceGeometry(building.get(), -1);
+    generate.buildDelaunayTopo(true, !flags, false, 2, flags, false);
+    state.counters["digest"] = TopologyDigest::digest(*generate.getDelaunayTopology());
 }
 BENCHMARK(BM_GenerateBuildingGaps)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -151,6 +158,11 @@ void BM_TriangulateLanduse(benchmark::State& state)
         benchmark::DoNotOptimize(triangles);
     }
     state.counters["triangles"] = static_cast<double>(triangles);
+    // Outside the timing: the digests of every polygon's topology folded.
+    TopologyDigest::Fnv fnv;
+    for (const GeometryPtr& polygon : layer)
+        fnv.add(TopologyDigest::digest(*triangulateInterior(polygon.get())->getDelaunayTopology()));
+    state.counters["digest"] = static_cast<double>(fnv.value() & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_TriangulateLanduse)->Unit(benchmark::kMillisecond);
 
@@ -181,6 +193,13 @@ void BM_SurveyLanduse(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.counters["length"] = total;
+    // Outside the timing: the digests of copies of every group folded.
+    TopologyDigest::Fnv fnv;
+    for (const TriangleSurvey::TriTopoPolygonList& group : groups) {
+        std::unique_ptr<Algorithm::DelaunayTopology> copy(Algorithm::DelaunayTopology::copyDelaunay(group));
+        fnv.add(TopologyDigest::digest(*copy));
+    }
+    state.counters["copy digest"] = static_cast<double>(fnv.value() & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_SurveyLanduse)->Unit(benchmark::kMillisecond);
 

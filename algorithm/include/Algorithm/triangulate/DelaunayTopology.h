@@ -17,6 +17,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,7 @@ class Polygon;
 
 namespace Algorithm {
 
+class SegmentBoxIndex;
 class TriTopoArc;
 class TriTopoNode;
 class TriTopoPolygon;
@@ -198,9 +200,16 @@ private:
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
     void indexTriangle(TriTopoPolygon* triangle);
     void indexArc(TriTopoArc* arc);
-    // Puts the triangles and arcs waiting for the index into it, in the
-    // order they came; called before every index search.
-    void flushIndexes() const;
+    // Put the triangles (arcs) not yet in their index into it, in the order
+    // they came; called before every search of that index.
+    void flushTriangleIndex() const;
+    void flushArcIndex() const;
+    // The triangles whose index boxes meet the box and whose centres lie in
+    // it, in no fixed order, from a packed index of the centres: for the
+    // centroid tests, which treat every triangle found alike and can only
+    // take one whose centre lies in the envelope of the ring tested. The
+    // inserted index need not be built for them.
+    void searchTrianglesByCenter(const Geometries::Envelope& envelope, std::vector<TriTopoPolygon*>& found) const;
     Geometries::Envelope nodeAttributeBox(const Geometries::Point& point, double tolerance) const;
     void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
                                    bool flag);
@@ -211,16 +220,23 @@ private:
     TriTopoPolygonList m_triangles;
     mutable TriTopoPolygonRTree m_triangleIndex;
     mutable TriTopoArcRTree m_arcIndex;
-    // Triangles and arcs enter the indexes only when one is first searched:
-    // a topology that is only walked never pays for them. Each waits with
-    // the box it had when it was added.
+    // Triangles and arcs enter an index only when it is first searched: a
+    // topology that is only walked never pays for them, and one whose
+    // triangles are searched never builds the arc index. Each entry keeps
+    // the box it had when it was added. Every triangle entry stays listed,
+    // those before m_indexedTriangles being in the inserted index; the
+    // centre index holds the centres of the first m_centredTriangles of
+    // them, as positions in the list.
     template <class T>
     struct PendingEntry {
         double min[2];
         double max[2];
         T item;
     };
-    mutable std::vector<PendingEntry<TriTopoPolygon*> > m_pendingTriangles;
+    mutable std::vector<PendingEntry<TriTopoPolygon*> > m_triangleEntries;
+    mutable std::size_t m_indexedTriangles = 0;
+    mutable std::unique_ptr<SegmentBoxIndex> m_centreIndex;
+    mutable std::size_t m_centredTriangles = 0;
     mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -24,6 +23,13 @@ namespace {
 template <class T>
 class RankedSet {
 public:
+    static constexpr std::size_t kNone = ~static_cast<std::size_t>(0);
+
+    void reserve(std::size_t count)
+    {
+        m_rank.reserve(count);
+        m_items.reserve(count);
+    }
     void add(T* item)
     {
         if (item && m_rank.emplace(item, m_items.size()).second)
@@ -31,23 +37,29 @@ public:
     }
     const std::vector<T*>& items() const { return m_items; }
 
-    // The members of the set among the given items, in rank order.
-    template <class Range>
-    std::vector<T*> membersOf(const Range& range) const
+    // The item's position in items(); kNone for an item not in the set.
+    std::size_t rankOf(const T* item) const
     {
-        std::vector<std::pair<std::size_t, T*> > ranked;
+        if (!item)
+            return kNone;
+        auto it = m_rank.find(item);
+        return it == m_rank.end() ? kNone : it->second;
+    }
+
+    // The ranks of the members of the set among the given items, each once,
+    // in rank order.
+    template <class Range>
+    std::vector<std::size_t> ranksOf(const Range& range) const
+    {
+        std::vector<std::size_t> ranks;
         for (T* item : range) {
-            auto it = item ? m_rank.find(item) : m_rank.end();
-            if (it != m_rank.end())
-                ranked.push_back(std::make_pair(it->second, item));
+            const std::size_t rank = rankOf(item);
+            if (rank != kNone)
+                ranks.push_back(rank);
         }
-        std::sort(ranked.begin(), ranked.end());
-        ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
-        std::vector<T*> out;
-        out.reserve(ranked.size());
-        for (const auto& entry : ranked)
-            out.push_back(entry.second);
-        return out;
+        std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+        return ranks;
     }
 
 private:
@@ -55,23 +67,29 @@ private:
     std::vector<T*> m_items;
 };
 
+// The copy of the entity of that rank (copies are made in rank order), or
+// null for an entity that is not copied.
 template <class T>
-T* copyOf(const std::unordered_map<const T*, T*>& copies, const T* source)
+T* copyAt(const std::vector<T*>& copies, std::size_t rank)
 {
-    if (!source)
-        return nullptr;
-    auto it = copies.find(source);
-    return it == copies.end() ? nullptr : it->second;
+    return rank == RankedSet<T>::kNone ? nullptr : copies[rank];
 }
 
 } // namespace
 
 void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolygonList& triangles)
 {
-    // 1. The triangles, arcs and nodes to copy.
+    // 1. The triangles, arcs and nodes to copy. Each copy is found by the
+    // rank of its source, so one table per kind of entity serves both the
+    // membership test and the lookup of copies.
     RankedSet<TriTopoPolygon> sourceTriangles;
     RankedSet<TriTopoArc> sourceArcs;
     RankedSet<TriTopoNode> sourceNodes;
+    sourceTriangles.reserve(triangles.size());
+    // A triangle list of a triangulation has about one and a half arcs and
+    // half a node a triangle.
+    sourceArcs.reserve(triangles.size() * 3 / 2 + 3);
+    sourceNodes.reserve(triangles.size() / 2 + 3);
     for (TriTopoPolygon* triangle : triangles)
         sourceTriangles.add(triangle);
     for (TriTopoPolygon* triangle : sourceTriangles.items()) {
@@ -82,64 +100,70 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     }
 
     // 2. Nodes: point, attribute and id; their spokes are set in step 5.
-    std::unordered_map<const TriTopoNode*, TriTopoNode*> nodeCopies;
+    std::vector<TriTopoNode*> nodeCopies;
+    nodeCopies.reserve(sourceNodes.items().size());
     target.m_nodes.reserve(target.m_nodes.size() + sourceNodes.items().size());
     for (TriTopoNode* node : sourceNodes.items()) {
         TriTopoNode* copy = node->clone();
         copy->clearArcSpokes();
-        nodeCopies[node] = copy;
+        nodeCopies.push_back(copy);
         target.addTriTopoNodeDirectly(copy);
     }
 
     // 3. Arcs between the node copies; their sides are set in step 6.
-    std::unordered_map<const TriTopoArc*, TriTopoArc*> arcCopies;
+    std::vector<TriTopoArc*> arcCopies;
+    arcCopies.reserve(sourceArcs.items().size());
     target.m_arcs.reserve(target.m_arcs.size() + sourceArcs.items().size());
     for (TriTopoArc* arc : sourceArcs.items()) {
         TriTopoArc* copy = arc->clone();
         copy->setLeftPolygon(nullptr);
         copy->setRightPolygon(nullptr);
-        copy->setStartNode(copyOf(nodeCopies, arc->getStartNode()));
-        copy->setEndNode(copyOf(nodeCopies, arc->getEndNode()));
-        arcCopies[arc] = copy;
+        copy->setStartNode(copyAt(nodeCopies, sourceNodes.rankOf(arc->getStartNode())));
+        copy->setEndNode(copyAt(nodeCopies, sourceNodes.rankOf(arc->getEndNode())));
+        arcCopies.push_back(copy);
         target.addTriTopoArcDirectly(copy);
     }
 
     // 4. Triangles rebuilt from the arc copies: flag true, type 0.
-    std::unordered_map<const TriTopoPolygon*, TriTopoPolygon*> triangleCopies;
+    std::vector<TriTopoPolygon*> triangleCopies;
+    triangleCopies.reserve(sourceTriangles.items().size());
     target.m_triangles.reserve(target.m_triangles.size() + sourceTriangles.items().size());
     for (TriTopoPolygon* triangle : sourceTriangles.items()) {
         TriTopoPolygon* copy = new TriTopoPolygon();
-        std::vector<TriTopoArc*> arcs;
-        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i)
-            arcs.push_back(triangle->getArc(i));
-        for (TriTopoArc* arc : sourceArcs.membersOf(arcs))
-            copy->addArc(copyOf(arcCopies, arc));
-        triangleCopies[triangle] = copy;
+        TriTopoArc* arcs[3];
+        const unsigned long long arcCount = triangle->getArcsSize();
+        for (unsigned long long i = 0; i < arcCount; ++i)
+            arcs[i] = triangle->getArc(i);
+        for (std::size_t rank : sourceArcs.ranksOf(std::vector<TriTopoArc*>(arcs, arcs + arcCount)))
+            copy->addArc(arcCopies[rank]);
+        triangleCopies.push_back(copy);
         target.addTriTopoPolygonDirectly(copy);
     }
 
     // 5. Spokes: the copied ones only.
-    for (TriTopoNode* node : sourceNodes.items()) {
-        TriTopoNode* copy = nodeCopies[node];
-        for (TriTopoArc* arc : sourceArcs.membersOf(node->getArcSpokes()))
-            copy->addArcSpoke(copyOf(arcCopies, arc));
+    for (std::size_t n = 0; n < sourceNodes.items().size(); ++n) {
+        TriTopoNode* copy = nodeCopies[n];
+        for (std::size_t rank : sourceArcs.ranksOf(sourceNodes.items()[n]->getArcSpokes()))
+            copy->addArcSpoke(arcCopies[rank]);
     }
 
     // 6. Sides: an uncopied triangle leaves the side empty.
-    for (TriTopoArc* arc : sourceArcs.items()) {
-        TriTopoArc* copy = arcCopies[arc];
-        copy->setLeftPolygon(copyOf(triangleCopies, static_cast<const TriTopoPolygon*>(arc->getLeftPolygon())));
-        copy->setRightPolygon(copyOf(triangleCopies, static_cast<const TriTopoPolygon*>(arc->getRightPolygon())));
+    for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
+        const TriTopoArc* arc = sourceArcs.items()[a];
+        TriTopoArc* copy = arcCopies[a];
+        copy->setLeftPolygon(copyAt(triangleCopies, sourceTriangles.rankOf(arc->getLeftPolygon())));
+        copy->setRightPolygon(copyAt(triangleCopies, sourceTriangles.rankOf(arc->getRightPolygon())));
     }
 
     // 7. Neighbours: the copied ones only.
-    for (TriTopoPolygon* triangle : sourceTriangles.items()) {
-        std::vector<TriTopoPolygon*> neighbours;
-        for (unsigned long long i = 0; i < triangle->getNeighborPolygonSize(); ++i)
-            neighbours.push_back(triangle->getNeighborPolygon(i));
-        TriTopoPolygon* copy = triangleCopies[triangle];
-        for (TriTopoPolygon* neighbour : sourceTriangles.membersOf(neighbours))
-            copy->addNeighborPolygon(triangleCopies[neighbour]);
+    for (std::size_t t = 0; t < sourceTriangles.items().size(); ++t) {
+        const TriTopoPolygon* triangle = sourceTriangles.items()[t];
+        TriTopoPolygon* neighbours[3];
+        const unsigned long long count = triangle->getNeighborPolygonSize();
+        for (unsigned long long i = 0; i < count; ++i)
+            neighbours[i] = triangle->getNeighborPolygon(i);
+        for (std::size_t rank : sourceTriangles.ranksOf(std::vector<TriTopoPolygon*>(neighbours, neighbours + count)))
+            triangleCopies[t]->addNeighborPolygon(triangleCopies[rank]);
     }
 }
 

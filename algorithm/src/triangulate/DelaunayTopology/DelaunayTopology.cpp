@@ -5,11 +5,13 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/PointZ.h>
 
+#include "index/SegmentBoxIndex.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
-#include <unordered_set>
-#include <utility>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -22,70 +24,63 @@ using Geometries::PointZ;
 
 namespace {
 
-// Ordered node index pairs in one open-addressed table: membership only.
-class IndexPairSet {
+// The constrained partners of every node, listed node by node: a segment
+// is found among the few partners of one of its ends, in a list far smaller
+// than a table of pairs.
+class ConstrainedPartners {
 public:
-    explicit IndexPairSet(std::size_t expected)
+    // The segments of the last run, both ways round; with a count limit
+    // only that many from the start of the list. Ends at or beyond the node
+    // count name no node and are left out.
+    ConstrainedPartners(const Delaunay::DelaunayTriangulation& record, unsigned long long limit,
+                        unsigned long long nodeCount)
     {
-        std::size_t capacity = 16;
-        while (capacity < expected * 2)
-            capacity *= 2;
-        m_slots.assign(capacity, Pair(kEmpty, kEmpty));
-    }
-
-    void insert(unsigned long long a, unsigned long long b)
-    {
-        std::size_t i = slotOf(a, b);
-        while (m_slots[i].first != kEmpty) {
-            if (m_slots[i].first == a && m_slots[i].second == b)
-                return;
-            i = (i + 1) & (m_slots.size() - 1);
+        if (record.constrainLines.empty())
+            return;
+        const Delaunay::IndexList& segments = record.constrainLines[0];
+        unsigned long long count = segments.size() / 2;
+        if (limit != 0)
+            count = std::min(count, limit);
+        if (count == 0)
+            return;
+        m_start.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+        for (unsigned long long p = 0; p < count; ++p) {
+            const unsigned long long a = segments[2 * p];
+            const unsigned long long b = segments[2 * p + 1];
+            if (a < nodeCount && b < nodeCount) {
+                ++m_start[a + 1];
+                ++m_start[b + 1];
+            }
         }
-        m_slots[i] = Pair(a, b);
+        for (std::size_t i = 1; i < m_start.size(); ++i)
+            m_start[i] += m_start[i - 1];
+        m_partners.resize(m_start.back());
+        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        for (unsigned long long p = 0; p < count; ++p) {
+            const unsigned long long a = segments[2 * p];
+            const unsigned long long b = segments[2 * p + 1];
+            if (a < nodeCount && b < nodeCount) {
+                m_partners[next[a]++] = b;
+                m_partners[next[b]++] = a;
+            }
+        }
     }
 
     bool contains(unsigned long long a, unsigned long long b) const
     {
-        for (std::size_t i = slotOf(a, b); m_slots[i].first != kEmpty; i = (i + 1) & (m_slots.size() - 1))
-            if (m_slots[i].first == a && m_slots[i].second == b)
+        if (a + 1 >= m_start.size())
+            return false;
+        for (std::size_t i = m_start[a]; i < m_start[a + 1]; ++i) {
+            if (m_partners[i] == b)
                 return true;
+        }
         return false;
     }
 
 private:
-    typedef std::pair<unsigned long long, unsigned long long> Pair;
-    // Node indexes are positions in a list, so the all-ones value never is one.
-    static constexpr unsigned long long kEmpty = ~0ULL;
-
-    std::size_t slotOf(unsigned long long a, unsigned long long b) const
-    {
-        unsigned long long h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL);
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
-    }
-
-    std::vector<Pair> m_slots;
+    std::vector<std::size_t> m_start;
+    std::vector<unsigned long long> m_partners;
 };
-
-// The segments of the last run, both ways round; with a count limit only
-// that many from the start of the list.
-IndexPairSet constrainedPairs(const Delaunay::DelaunayTriangulation& record, unsigned long long limit)
-{
-    if (record.constrainLines.empty())
-        return IndexPairSet(0);
-    const Delaunay::IndexList& segments = record.constrainLines[0];
-    unsigned long long count = segments.size() / 2;
-    if (limit != 0)
-        count = std::min(count, limit);
-    IndexPairSet pairs(static_cast<std::size_t>(2 * count));
-    for (unsigned long long p = 0; p < count; ++p) {
-        pairs.insert(segments[2 * p], segments[2 * p + 1]);
-        pairs.insert(segments[2 * p + 1], segments[2 * p]);
-    }
-    return pairs;
-}
 
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
@@ -135,8 +130,12 @@ void DelaunayTopology::destroy(DelaunayTopology*& topology)
 
 Delaunay& DelaunayTopology::triangulation()
 {
-    if (!m_delaunay)
+    if (!m_delaunay) {
         m_delaunay = std::make_unique<Delaunay>();
+        // Only the build reads the record: the flat form spares two heap
+        // lists a triangle.
+        m_delaunay->setFlatLists(true);
+    }
     return *m_delaunay;
 }
 
@@ -218,25 +217,79 @@ TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
     return nullptr;
 }
 
+namespace {
+
+// The corners and neighbours of triangle t, read from whichever form the
+// run listed them in (flat, three a triangle, or one list a triangle).
+class TriangleRecord {
+public:
+    explicit TriangleRecord(const Delaunay::DelaunayTriangulation& record)
+        : m_record(record), m_flat(record.triangles.empty() && !record.flatTriangles.empty())
+    {
+    }
+
+    unsigned long long size() const
+    {
+        return m_flat ? m_record.flatTriangles.size() / 3 : m_record.triangles.size();
+    }
+    // Null when the triangle has not exactly three corners.
+    const unsigned long long* corners(unsigned long long t) const
+    {
+        if (m_flat)
+            return m_record.flatTriangles.data() + 3 * t;
+        const Delaunay::IndexList& list = m_record.triangles[t];
+        return list.size() == 3 ? list.data() : nullptr;
+    }
+    unsigned long long neighbourListCount() const
+    {
+        return m_flat ? m_record.flatNeighbors.size() / 3 : m_record.neighbors.size();
+    }
+    // Neighbour i (opposite corner i) as listed; all ones where the list
+    // has none.
+    unsigned long long neighbour(unsigned long long t, unsigned long long i) const
+    {
+        if (m_flat)
+            return m_record.flatNeighbors[3 * t + i];
+        const Delaunay::IndexList& list = m_record.neighbors[t];
+        return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
+    }
+    unsigned long long neighbourCount(unsigned long long t) const
+    {
+        return m_flat ? 3 : m_record.neighbors[t].size();
+    }
+
+private:
+    const Delaunay::DelaunayTriangulation& m_record;
+    bool m_flat;
+};
+
+} // namespace
+
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
                                       bool flag)
 {
-    const IndexPairSet constrained = constrainedPairs(record, m_constrainLineCount);
+    const TriangleRecord input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
+    const ConstrainedPartners constrained(record, m_constrainLineCount, nodeCount);
     unsigned long long count = record.triangleCount > 0 ? static_cast<unsigned long long>(record.triangleCount) : 0;
-    count = std::min<unsigned long long>(count, record.triangles.size());
+    count = std::min<unsigned long long>(count, input.size());
+    const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
 
     const unsigned long long triangleBase = m_triangles.size();
     m_triangles.reserve(triangleBase + count);
     // A planar triangulation has about one and a half edges per triangle.
     m_arcs.reserve(m_arcs.size() + count + count / 2 + nodeCount + 3);
     m_pendingArcs.reserve(m_pendingArcs.size() + count + count / 2 + nodeCount + 3);
-    m_pendingTriangles.reserve(m_pendingTriangles.size() + count);
+    m_triangleEntries.reserve(m_triangleEntries.size() + count);
     std::vector<unsigned long long> built(count, ~0ULL);
+    // The arc made for edge e (corner e to corner e + 1) of each built
+    // triangle: the triangle across an edge, listed by the run, finds the
+    // arc there instead of searching the spokes of the edge's nodes.
+    std::vector<TriTopoArc*> edgeArcs(3 * count, nullptr);
 
     for (unsigned long long t = 0; t < count; ++t) {
-        const Delaunay::IndexList& corners = record.triangles[t];
-        if (corners.size() != 3 || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+        const unsigned long long* corners = input.corners(t);
+        if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
             continue;
         TriTopoPolygon* triangle = new TriTopoPolygon();
         for (int e = 0; e < 3; ++e) {
@@ -244,7 +297,28 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             const unsigned long long b = corners[(e + 1) % 3];
             TriTopoNode* nodeA = m_nodes[nodeBase + a];
             TriTopoNode* nodeB = m_nodes[nodeBase + b];
-            TriTopoArc* arc = findArc(nodeA, nodeB);
+            TriTopoArc* arc = nullptr;
+            // Each edge of a triangulation belongs to the one or two
+            // triangles on its sides, which the run lists as neighbours:
+            // an edge whose neighbour is not built yet (or that has none)
+            // has no arc yet. Without a neighbour list the spokes are
+            // searched.
+            bool searchSpokes = t >= withNeighbours;
+            if (!searchSpokes) {
+                const unsigned long long n = input.neighbour(t, (e + 2) % 3);
+                if (n < t && built[n] != ~0ULL) {
+                    const unsigned long long* across = input.corners(n);
+                    for (int f = 0; f < 3 && !arc; ++f) {
+                        if (across[f] == b && across[(f + 1) % 3] == a)
+                            arc = edgeArcs[3 * n + f];
+                    }
+                    searchSpokes = arc == nullptr;
+                } else if (n != Delaunay::NO_NEIGHBOR && (n <= t || n >= count)) {
+                    searchSpokes = true;
+                }
+            }
+            if (searchSpokes)
+                arc = findArc(nodeA, nodeB);
             if (arc) {
                 arc->setRightPolygon(triangle);
             } else {
@@ -259,6 +333,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 m_arcs.push_back(arc);
                 indexArc(arc);
             }
+            edgeArcs[3 * t + e] = arc;
             triangle->addArc(arc);
         }
         triangle->setFlag(flag);
@@ -266,11 +341,13 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         m_triangles.push_back(triangle);
     }
 
-    for (unsigned long long t = 0; t < count; ++t) {
-        if (built[t] == ~0ULL || t >= record.neighbors.size())
+    for (unsigned long long t = 0; t < withNeighbours; ++t) {
+        if (built[t] == ~0ULL)
             continue;
         TriTopoPolygon* triangle = m_triangles[built[t]];
-        for (unsigned long long n : record.neighbors[t]) {
+        const unsigned long long listed = input.neighbourCount(t);
+        for (unsigned long long i = 0; i < listed; ++i) {
+            const unsigned long long n = input.neighbour(t, i);
             if (n == Delaunay::NO_NEIGHBOR || n >= count || built[n] == ~0ULL)
                 continue;
             triangle->addNeighborPolygon(m_triangles[built[n]]);
@@ -298,7 +375,7 @@ void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
         min[axis] = std::min(a, std::min(b, c));
         max[axis] = std::max(a, std::max(b, c));
     }
-    m_pendingTriangles.push_back(PendingEntry<TriTopoPolygon*>{{min[0], min[1]}, {max[0], max[1]}, triangle});
+    m_triangleEntries.push_back(PendingEntry<TriTopoPolygon*>{{min[0], min[1]}, {max[0], max[1]}, triangle});
 }
 
 void DelaunayTopology::indexArc(TriTopoArc* arc)
@@ -314,16 +391,64 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
     m_pendingArcs.push_back(PendingEntry<TriTopoArc*>{{min[0], min[1]}, {max[0], max[1]}, arc});
 }
 
-void DelaunayTopology::flushIndexes() const
+void DelaunayTopology::flushTriangleIndex() const
 {
-    for (const PendingEntry<TriTopoPolygon*>& entry : m_pendingTriangles)
+    for (; m_indexedTriangles < m_triangleEntries.size(); ++m_indexedTriangles) {
+        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[m_indexedTriangles];
         m_triangleIndex.insertRect(entry.min, entry.max, entry.item);
-    m_pendingTriangles.clear();
-    m_pendingTriangles.shrink_to_fit();
+    }
+}
+
+void DelaunayTopology::flushArcIndex() const
+{
     for (const PendingEntry<TriTopoArc*>& entry : m_pendingArcs)
         m_arcIndex.insertRect(entry.min, entry.max, entry.item);
     m_pendingArcs.clear();
     m_pendingArcs.shrink_to_fit();
+}
+
+void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<TriTopoPolygon*>& found) const
+{
+    found.clear();
+    if (!envelope.isValid())
+        return;
+    if (!m_centreIndex)
+        m_centreIndex = std::make_unique<SegmentBoxIndex>();
+    if (m_centredTriangles != m_triangleEntries.size()) {
+        // Packed once over every entry: far cheaper than inserting them one
+        // by one. A centre is a point, so a window holds only the triangles
+        // that can pass a centroid test, where a triangle's box meets many
+        // windows.
+        m_centreIndex->clear();
+        m_centreIndex->reserve(m_triangleEntries.size());
+        for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
+            // TriTopoPolygon::getCenter without making a Point.
+            const TriTopoPolygon* triangle = entry.item;
+            double x = 0.0;
+            double y = 0.0;
+            if (triangle->getNodesSize() == 3) {
+                const double* p0 = triangle->getNode(0)->getPoint().getArray();
+                const double* p1 = triangle->getNode(1)->getPoint().getArray();
+                const double* p2 = triangle->getNode(2)->getPoint().getArray();
+                x = (p2[0] + (p1[0] + p0[0])) / 3.0;
+                y = (p2[1] + (p1[1] + p0[1])) / 3.0;
+            }
+            m_centreIndex->add(SegmentBoxIndex::Box{x, y, x, y});
+        }
+        m_centreIndex->pack();
+        m_centredTriangles = m_triangleEntries.size();
+    }
+    const double* min = envelope.getMin().getArray();
+    const double* max = envelope.getMax().getArray();
+    std::vector<std::uint64_t> entries;
+    m_centreIndex->query(SegmentBoxIndex::Box{min[0], min[1], max[0], max[1]}, entries);
+    found.reserve(entries.size());
+    for (std::uint64_t i : entries) {
+        // Only what the box index would have found as well.
+        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[i];
+        if (entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
+            found.push_back(entry.item);
+    }
 }
 
 void DelaunayTopology::addTriTopoNodeDirectly(TriTopoNode* node)
@@ -350,7 +475,7 @@ void DelaunayTopology::addTriTopoPolygonDirectly(TriTopoPolygon* polygon)
 
 TriTopoNode* DelaunayTopology::getTriTopoNode(const Point& point) const
 {
-    flushIndexes();
+    flushTriangleIndex();
     const std::vector<TriTopoPolygon*> found = m_triangleIndex.searchRect(point.getArray(), point.getArray());
     for (TriTopoPolygon* triangle : found) {
         TriTopoNode* node = triangle->searchTopoNode(point);
@@ -365,7 +490,7 @@ DelaunayTopology::TriTopoPolygonList DelaunayTopology::getTriTopoPolygons(const 
     TriTopoPolygonList list;
     if (!envelope.isValid())
         return list;
-    flushIndexes();
+    flushTriangleIndex();
     const std::vector<TriTopoPolygon*> found =
         m_triangleIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray());
     list.reserve(found.size());
@@ -379,7 +504,7 @@ DelaunayTopology::TriTopoArcList DelaunayTopology::searchTriTopoArcs(const Envel
     TriTopoArcList list;
     if (!envelope.isValid())
         return list;
-    flushIndexes();
+    flushArcIndex();
     const std::vector<TriTopoArc*> found =
         m_arcIndex.searchRect(envelope.getMin().getArray(), envelope.getMax().getArray());
     list.reserve(found.size());
@@ -456,7 +581,10 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_triangles.clear();
     m_triangleIndex.removeAll();
     m_arcIndex.removeAll();
-    m_pendingTriangles.clear();
+    m_triangleEntries.clear();
+    m_indexedTriangles = 0;
+    m_centreIndex.reset();
+    m_centredTriangles = 0;
     m_pendingArcs.clear();
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {

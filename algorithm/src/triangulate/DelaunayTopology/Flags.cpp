@@ -89,7 +89,9 @@ private:
 
 void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
 {
-    const TriTopoPolygonList candidates = getTriTopoPolygons(envelope);
+    // Every triangle found is tested alike: the order does not matter.
+    std::vector<TriTopoPolygon*> candidates;
+    searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
     RingTest test(ring);
@@ -118,7 +120,8 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     const LinearRing* exterior = polygon->getExteriorRing();
     if (!exterior)
         return;
-    const TriTopoPolygonList candidates = getTriTopoPolygons(polygon->getEnvelope());
+    std::vector<TriTopoPolygon*> candidates;
+    searchTrianglesByCenter(polygon->getEnvelope(), candidates);
     if (candidates.empty())
         return;
     RingTest outer(exterior);

@@ -242,6 +242,48 @@ TEST(DelaunayTopologyFlagsTest, FlagsInGeometryMatchThePlainPointInPolygonTest)
     }
 }
 
+// The centroid flags search the triangles of the topology as it is at the
+// call: a triangle added after an earlier flagging is found, and after a
+// clear only the new build's triangles are.
+TEST(DelaunayTopologyFlagsTest, FlagsInGeometryFollowAdditionsAndClears)
+{
+    DelaunayTopology topology;
+    topology.addGeometry(ring(square(0, 0, 10)).get(), -1.0, true, false);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+    topology.setTriangleFlagInGeometry(polygon(square(0, 0, 10)).get(), true, false);
+    EXPECT_EQ(countFlagged(topology, true), 2);
+
+    TriTopoNode* corners[3] = {new TriTopoNode(Point(20, 20)), new TriTopoNode(Point(22, 20)),
+                               new TriTopoNode(Point(20, 22))};
+    TriTopoPolygon* added = new TriTopoPolygon();
+    added->setFlag(false);
+    for (int i = 0; i < 3; ++i) {
+        topology.addTriTopoNodeDirectly(corners[i]);
+        TriTopoArc* arc = new TriTopoArc();
+        arc->setStartNode(corners[i]);
+        arc->setEndNode(corners[(i + 1) % 3]);
+        arc->setLeftPolygon(added);
+        topology.addTriTopoArcDirectly(arc);
+        added->addArc(arc);
+    }
+    topology.addTriTopoPolygonDirectly(added);
+    topology.setTriangleFlagInGeometry(polygon(square(19, 19, 5)).get(), true, false);
+    EXPECT_TRUE(added->getFlag());
+    EXPECT_EQ(countFlagged(topology, true), 3);
+    // The searches that return an order see it as well.
+    EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope(20.5, 20.5, 21, 21)).size(), 1u);
+    // The bottom side and the long side, not the left side, meet x = 21.
+    EXPECT_EQ(topology.searchTriTopoArcs(Geometries::Envelope(21, 19, 21, 21)).size(), 2u);
+
+    topology.clear(true);
+    topology.addGeometry(ring(square(100, 100, 10)).get(), -1.0, true, false);
+    topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
+    topology.setTriangleFlagInGeometry(polygon(square(0, 0, 30)).get(), true, false);
+    EXPECT_EQ(countFlagged(topology, true), 0);
+    topology.setTriangleFlagInGeometry(ring(square(100, 100, 10)).get(), true);
+    EXPECT_EQ(countFlagged(topology, true), 2);
+}
+
 TEST(DelaunayTopologyFlagsTest, MoreByLengthAndArea)
 {
     // A 10 x 10 square of two triangles and a 40 x 40 square beside it.
