@@ -24,7 +24,9 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 #include <utility>
 
 namespace Vel {
@@ -79,6 +81,30 @@ OwnedGeometry<Geometries::Point> facePoint(const Polygon* polygon)
         return nullptr;
     return OwnedGeometry<Geometries::Point>(
         Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(polygon));
+}
+
+// Marks the polygons whose envelope meets another one's (touching counts):
+// only those can change when the polygons are united, the others are their
+// own union.
+std::vector<char> envelopesMeeting(const PolygonBufferBridge::GeometryList& polygons)
+{
+    std::vector<Geometries::Envelope> boxes;
+    boxes.reserve(polygons.size());
+    for (const Geometry* polygon : polygons)
+        boxes.push_back(polygon->getEnvelope());
+    std::vector<std::size_t> order(polygons.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
+    std::vector<char> meeting(polygons.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Geometries::Envelope& box = boxes[order[i]];
+        for (std::size_t j = i + 1; j < order.size() && !(boxes[order[j]].getMinX() > box.getMaxX()); ++j)
+            if (box.intersect(boxes[order[j]]))
+                meeting[order[i]] = meeting[order[j]] = 1;
+    }
+    return meeting;
 }
 
 } // namespace
@@ -215,19 +241,28 @@ bool PolygonBufferBridge::cacGapPolygon()
 
     GeometryList parts;
     Algorithm::GeometryUtil::getPureGeometry(m_sources, Geometries::GeometryType_Polygon, parts);
+    // Only the sources whose envelopes meet go through the union; the others
+    // are subtracted as they are.
+    const std::vector<char> meeting =
+        m_mergeSourcePolygon ? envelopesMeeting(parts) : std::vector<char>(parts.size(), 0);
     Geometries::GeoVectorT<Polygon*> members;
-    for (Geometry* part : parts)
-        members.push_back(static_cast<Polygon*>(part));
-    // Borrows the parts: emptied without releasing them before it goes.
-    OwnedGeometry<MultiPolygon> borrowed(GeometryFactory::createMultiPolygon(members, true));
-    OwnedGeometry<> clip(m_mergeSourcePolygon ? GeosBridge::GeometryAlgo::unaryUnion(borrowed.get())
-                                              : borrowed->clone());
-    borrowed->clear(false);
-    if (clip) {
-        GeometryList clipParts;
-        Algorithm::GeometryUtil::getPureGeometry(clip.get(), Geometries::GeometryType_Polygon, clipParts);
-        for (Geometry* part : clipParts)
-            clipper.addGeometry(part, PolygonSetOperator::Clip, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (meeting[i])
+            members.push_back(static_cast<Polygon*>(parts[i]));
+        else
+            clipper.addGeometry(parts[i], PolygonSetOperator::Clip, 0);
+    }
+    if (!members.empty()) {
+        // Borrows the parts: emptied without releasing them before it goes.
+        OwnedGeometry<MultiPolygon> borrowed(GeometryFactory::createMultiPolygon(members, true));
+        OwnedGeometry<> clip(GeosBridge::GeometryAlgo::unaryUnion(borrowed.get()));
+        borrowed->clear(false);
+        if (clip) {
+            GeometryList clipParts;
+            Algorithm::GeometryUtil::getPureGeometry(clip.get(), Geometries::GeometryType_Polygon, clipParts);
+            for (Geometry* part : clipParts)
+                clipper.addGeometry(part, PolygonSetOperator::Clip, 0);
+        }
     }
     appendPolygons(clipper.execute(PolygonSetOperator::Difference), m_results);
     return true;
