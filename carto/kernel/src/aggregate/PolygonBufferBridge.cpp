@@ -325,8 +325,10 @@ bool PolygonBufferBridge::cacBridgePolygon()
     if (!m_topology || m_topology->getNetPolygonsSize() == 0)
         return false;
     releaseResults();
-    std::unique_ptr<GeosBridge::PreparedGeometry, PreparedRelease> outline(
-        GeosBridge::GeometryPreparedAlgo::create(m_outline));
+    // The outline is prepared when the first face touching two sources asks
+    // for it: most groups have few such faces, many none.
+    std::unique_ptr<GeosBridge::PreparedGeometry, PreparedRelease> outline;
+    bool prepared = false;
     for (NetPolygon* face : m_topology->getNetPolygons()) {
         if (face == nullptr)
             continue;
@@ -341,6 +343,10 @@ bool PolygonBufferBridge::cacBridgePolygon()
             continue;
         const Polygon* polygon = face->getPolygonWithIsland();
         OwnedGeometry<Geometries::Point> point = facePoint(polygon);
+        if (point && !prepared) {
+            outline.reset(GeosBridge::GeometryPreparedAlgo::create(m_outline));
+            prepared = true;
+        }
         if (point && outline && GeosBridge::GeometryPreparedAlgo::preparedcontains(outline.get(), point.get()))
             m_results.push_back(polygon->clone());
     }
