@@ -6,6 +6,7 @@
 #include <CartoKernel/repair/PolygonSelftwineProcessor.h>
 
 #include "../repair/OwnedGeometry.h"
+#include "PolygonIntersects.h"
 
 #include <Algorithm/geom/CoorTransform.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -83,10 +84,10 @@ OwnedGeometry<Geometries::Point> facePoint(const Polygon* polygon)
         Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(polygon));
 }
 
-// Marks the polygons whose envelope meets another one's (touching counts):
-// only those can change when the polygons are united, the others are their
-// own union.
-std::vector<char> envelopesMeeting(const PolygonBufferBridge::GeometryList& polygons)
+// Marks the polygons that meet another one (touching counts): only those
+// can change when the polygons are united, the others are their own union.
+// Envelopes pick the candidate pairs, the polygons' own test decides.
+std::vector<char> polygonsMeeting(const PolygonBufferBridge::GeometryList& polygons)
 {
     std::vector<Geometries::Envelope> boxes;
     boxes.reserve(polygons.size());
@@ -101,7 +102,8 @@ std::vector<char> envelopesMeeting(const PolygonBufferBridge::GeometryList& poly
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Geometries::Envelope& box = boxes[order[i]];
         for (std::size_t j = i + 1; j < order.size() && !(boxes[order[j]].getMinX() > box.getMaxX()); ++j)
-            if (box.intersect(boxes[order[j]]))
+            if (box.intersect(boxes[order[j]]) && (!meeting[order[i]] || !meeting[order[j]]) &&
+                polygonsIntersect(polygons[order[i]], polygons[order[j]]))
                 meeting[order[i]] = meeting[order[j]] = 1;
     }
     return meeting;
@@ -241,10 +243,10 @@ bool PolygonBufferBridge::cacGapPolygon()
 
     GeometryList parts;
     Algorithm::GeometryUtil::getPureGeometry(m_sources, Geometries::GeometryType_Polygon, parts);
-    // Only the sources whose envelopes meet go through the union; the others
+    // Only the sources that meet another go through the union; the others
     // are subtracted as they are.
     const std::vector<char> meeting =
-        m_mergeSourcePolygon ? envelopesMeeting(parts) : std::vector<char>(parts.size(), 0);
+        m_mergeSourcePolygon ? polygonsMeeting(parts) : std::vector<char>(parts.size(), 0);
     Geometries::GeoVectorT<Polygon*> members;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (meeting[i])
