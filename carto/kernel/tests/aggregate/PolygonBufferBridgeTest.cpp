@@ -124,6 +124,9 @@ TEST(PolygonBufferBridgeTest, GapsLeaveOutEverySourceHowEverTheyMeet)
     const char* overlapB = "POLYGON ((7 3, 11 3, 11 7, 7 7, 7 3))";
     const char* edgeA = "POLYGON ((14 1, 17 1, 17 4, 14 4, 14 1))";
     const char* edgeB = "POLYGON ((17 1, 20 1, 20 4, 17 4, 17 1))";
+    // Envelopes that overlap, polygons that do not.
+    const char* diagonalA = "POLYGON ((21 5, 25 5, 21 9, 21 5))";
+    const char* diagonalB = "POLYGON ((25 7, 25 9, 23 9, 25 7))";
     struct Case {
         const char* name;
         std::vector<const char*> sources;
@@ -134,7 +137,9 @@ TEST(PolygonBufferBridgeTest, GapsLeaveOutEverySourceHowEverTheyMeet)
         {"apart", {apartA, apartB}, 300 - 4 - 9, 1},
         {"overlapping", {overlapA, overlapB}, 300 - 28, 1},
         {"sharing an edge", {edgeA, edgeB}, 300 - 18, 1},
-        {"mixed", {apartA, overlapA, edgeA, apartB, overlapB, edgeB}, 300 - 4 - 9 - 28 - 18, 1},
+        {"envelopes overlapping", {diagonalA, diagonalB}, 300 - 8 - 2, 1},
+        {"mixed", {apartA, overlapA, diagonalB, edgeA, apartB, overlapB, edgeB, diagonalA}, 300 - 4 - 9 - 28 - 18 - 10,
+         1},
         {"one inside another", {overlapA, "POLYGON ((6 2, 8 2, 8 4, 6 4, 6 2))", apartB}, 300 - 16 - 9, 1},
     };
     for (const Case& c : cases) {
