@@ -26,7 +26,6 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
-#include <set>
 #include <vector>
 #include <utility>
 
@@ -331,17 +330,19 @@ bool PolygonBufferBridge::cacBridgePolygon()
     // for it: most groups have few such faces, many none.
     std::unique_ptr<GeosBridge::PreparedGeometry, PreparedRelease> outline;
     bool prepared = false;
+    Algorithm::AlgorithmVectorT<int> ids;
+    Algorithm::AlgorithmVectorT<int> layers;
     for (NetPolygon* face : m_topology->getNetPolygons()) {
         if (face == nullptr)
             continue;
-        Algorithm::AlgorithmVectorT<int> ids;
-        Algorithm::AlgorithmVectorT<int> layers;
+        ids.clear();
+        layers.clear();
         Algorithm::TopologyEntityBuild::searchPossibleTopoPolygonEntityInfo(face, ids, layers);
-        std::set<std::pair<int, int>> sources;
+        // The search answers each (layer, id) pair once.
+        std::size_t sources = 0;
         for (std::size_t k = 0; k < ids.size() && k < layers.size(); ++k)
-            if (layers[k] == kSourceLayer)
-                sources.insert(std::make_pair(ids[k], layers[k]));
-        if (sources.size() < 2)
+            sources += layers[k] == kSourceLayer ? 1 : 0;
+        if (sources < 2)
             continue;
         const Polygon* polygon = face->getPolygonWithIsland();
         OwnedGeometry<Geometries::Point> point = facePoint(polygon);
