@@ -9,6 +9,7 @@
 #include <CartoKernel/aggregate/PolygonNeighborCluster.h>
 
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
@@ -20,6 +21,7 @@
 #include <geos_c.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -91,14 +93,39 @@ const std::vector<std::vector<std::uint64_t>>& groups()
     return made;
 }
 
+// An order-sensitive hash of the vertices of polygons, to tell whether two
+// builds give the same bridges (FNV-1a over the coordinates' bits).
+void hashRing(const Geometries::LineString* ring, std::uint64_t& hash)
+{
+    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+        for (double value : {ring->getPoint(i).getX(), ring->getPoint(i).getY()}) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    hash = (hash ^ 0xFFu) * 1099511628211ull;
+}
+
+void hashPolygon(const Geometry* geometry, std::uint64_t& hash)
+{
+    if (geometry == nullptr || geometry->getGeometryType() != Geometries::GeometryType_Polygon)
+        return;
+    const auto* polygon = static_cast<const Polygon*>(geometry);
+    hashRing(polygon->getExteriorRing(), hash);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        hashRing(polygon->getInteriorRing(i), hash);
+}
+
 void BM_BridgesOfGroups(benchmark::State& state)
 {
+    std::uint64_t hash = 1469598103934665603ull;
     const auto& input = groups();
     std::size_t bridges = 0;
     std::size_t overlapping = 0;
     for (auto _ : state) {
         bridges = 0;
         overlapping = 0;
+        hash = 1469598103934665603ull;
         for (const auto& group : input) {
             PolygonBufferBridge bridge;
             bridge.setBufferWidth(kHalfGap);
@@ -114,6 +141,8 @@ void BM_BridgesOfGroups(benchmark::State& state)
                 continue;
             bridges += bridge.getResPolygons().size();
             state.PauseTiming();
+            for (const Geometry* face : bridge.getResPolygons())
+                hashPolygon(face, hash);
             // A gap bridge (not a building's own face) must not overlap a
             // building.
             for (const Geometry* face : bridge.getResPolygons())
@@ -129,6 +158,8 @@ void BM_BridgesOfGroups(benchmark::State& state)
     state.counters["groups"] = static_cast<double>(input.size());
     state.counters["bridges"] = static_cast<double>(bridges);
     state.counters["overlapping"] = static_cast<double>(overlapping);
+    // 48 bits, exact in a counter.
+    state.counters["hash"] = static_cast<double>(hash & 0xFFFFFFFFFFFFull);
 }
 BENCHMARK(BM_BridgesOfGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
 

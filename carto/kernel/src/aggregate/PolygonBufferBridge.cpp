@@ -6,6 +6,7 @@
 #include <CartoKernel/repair/PolygonSelftwineProcessor.h>
 
 #include "../repair/OwnedGeometry.h"
+#include "PolygonIntersects.h"
 
 #include <Algorithm/geom/CoorTransform.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -24,7 +25,8 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
-#include <set>
+#include <algorithm>
+#include <vector>
 #include <utility>
 
 namespace Vel {
@@ -79,6 +81,31 @@ OwnedGeometry<Geometries::Point> facePoint(const Polygon* polygon)
         return nullptr;
     return OwnedGeometry<Geometries::Point>(
         Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(polygon));
+}
+
+// Marks the polygons that meet another one (touching counts): only those
+// can change when the polygons are united, the others are their own union.
+// Envelopes pick the candidate pairs, the polygons' own test decides.
+std::vector<char> polygonsMeeting(const PolygonBufferBridge::GeometryList& polygons)
+{
+    std::vector<Geometries::Envelope> boxes;
+    boxes.reserve(polygons.size());
+    for (const Geometry* polygon : polygons)
+        boxes.push_back(polygon->getEnvelope());
+    std::vector<std::size_t> order(polygons.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
+    std::vector<char> meeting(polygons.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Geometries::Envelope& box = boxes[order[i]];
+        for (std::size_t j = i + 1; j < order.size() && !(boxes[order[j]].getMinX() > box.getMaxX()); ++j)
+            if (box.intersect(boxes[order[j]]) && (!meeting[order[i]] || !meeting[order[j]]) &&
+                polygonsIntersect(polygons[order[i]], polygons[order[j]]))
+                meeting[order[i]] = meeting[order[j]] = 1;
+    }
+    return meeting;
 }
 
 } // namespace
@@ -215,19 +242,28 @@ bool PolygonBufferBridge::cacGapPolygon()
 
     GeometryList parts;
     Algorithm::GeometryUtil::getPureGeometry(m_sources, Geometries::GeometryType_Polygon, parts);
+    // Only the sources that meet another go through the union; the others
+    // are subtracted as they are.
+    const std::vector<char> meeting =
+        m_mergeSourcePolygon ? polygonsMeeting(parts) : std::vector<char>(parts.size(), 0);
     Geometries::GeoVectorT<Polygon*> members;
-    for (Geometry* part : parts)
-        members.push_back(static_cast<Polygon*>(part));
-    // Borrows the parts: emptied without releasing them before it goes.
-    OwnedGeometry<MultiPolygon> borrowed(GeometryFactory::createMultiPolygon(members, true));
-    OwnedGeometry<> clip(m_mergeSourcePolygon ? GeosBridge::GeometryAlgo::unaryUnion(borrowed.get())
-                                              : borrowed->clone());
-    borrowed->clear(false);
-    if (clip) {
-        GeometryList clipParts;
-        Algorithm::GeometryUtil::getPureGeometry(clip.get(), Geometries::GeometryType_Polygon, clipParts);
-        for (Geometry* part : clipParts)
-            clipper.addGeometry(part, PolygonSetOperator::Clip, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (meeting[i])
+            members.push_back(static_cast<Polygon*>(parts[i]));
+        else
+            clipper.addGeometry(parts[i], PolygonSetOperator::Clip, 0);
+    }
+    if (!members.empty()) {
+        // Borrows the parts: emptied without releasing them before it goes.
+        OwnedGeometry<MultiPolygon> borrowed(GeometryFactory::createMultiPolygon(members, true));
+        OwnedGeometry<> clip(GeosBridge::GeometryAlgo::unaryUnion(borrowed.get()));
+        borrowed->clear(false);
+        if (clip) {
+            GeometryList clipParts;
+            Algorithm::GeometryUtil::getPureGeometry(clip.get(), Geometries::GeometryType_Polygon, clipParts);
+            for (Geometry* part : clipParts)
+                clipper.addGeometry(part, PolygonSetOperator::Clip, 0);
+        }
     }
     appendPolygons(clipper.execute(PolygonSetOperator::Difference), m_results);
     return true;
@@ -290,22 +326,30 @@ bool PolygonBufferBridge::cacBridgePolygon()
     if (!m_topology || m_topology->getNetPolygonsSize() == 0)
         return false;
     releaseResults();
-    std::unique_ptr<GeosBridge::PreparedGeometry, PreparedRelease> outline(
-        GeosBridge::GeometryPreparedAlgo::create(m_outline));
+    // The outline is prepared when the first face touching two sources asks
+    // for it: most groups have few such faces, many none.
+    std::unique_ptr<GeosBridge::PreparedGeometry, PreparedRelease> outline;
+    bool prepared = false;
+    Algorithm::AlgorithmVectorT<int> ids;
+    Algorithm::AlgorithmVectorT<int> layers;
     for (NetPolygon* face : m_topology->getNetPolygons()) {
         if (face == nullptr)
             continue;
-        Algorithm::AlgorithmVectorT<int> ids;
-        Algorithm::AlgorithmVectorT<int> layers;
+        ids.clear();
+        layers.clear();
         Algorithm::TopologyEntityBuild::searchPossibleTopoPolygonEntityInfo(face, ids, layers);
-        std::set<std::pair<int, int>> sources;
+        // The search answers each (layer, id) pair once.
+        std::size_t sources = 0;
         for (std::size_t k = 0; k < ids.size() && k < layers.size(); ++k)
-            if (layers[k] == kSourceLayer)
-                sources.insert(std::make_pair(ids[k], layers[k]));
-        if (sources.size() < 2)
+            sources += layers[k] == kSourceLayer ? 1 : 0;
+        if (sources < 2)
             continue;
         const Polygon* polygon = face->getPolygonWithIsland();
         OwnedGeometry<Geometries::Point> point = facePoint(polygon);
+        if (point && !prepared) {
+            outline.reset(GeosBridge::GeometryPreparedAlgo::create(m_outline));
+            prepared = true;
+        }
         if (point && outline && GeosBridge::GeometryPreparedAlgo::preparedcontains(outline.get(), point.get()))
             m_results.push_back(polygon->clone());
     }

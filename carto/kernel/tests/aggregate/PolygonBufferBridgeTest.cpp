@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +109,51 @@ TEST(PolygonBufferBridgeTest, SmallOutlineHolesGoBeforeTheDifference)
         bridge->setRemoveIslandAreaEpsilon(c.epsilon);
         ASSERT_TRUE(bridge->cacGapPolygon());
         EXPECT_EQ(areas(bridge->getResPolygons()), std::vector<double>{c.gap});
+    }
+}
+
+// The gaps are the outline minus the sources, whether the sources lie apart,
+// overlap, share an edge or mix those (some united, some subtracted as they
+// are), and with or without uniting the sources first.
+TEST(PolygonBufferBridgeTest, GapsLeaveOutEverySourceHowEverTheyMeet)
+{
+    const char* outline = "POLYGON ((0 0, 30 0, 30 10, 0 10, 0 0))";
+    const char* apartA = "POLYGON ((1 1, 3 1, 3 3, 1 3, 1 1))";
+    const char* apartB = "POLYGON ((26 6, 29 6, 29 9, 26 9, 26 6))";
+    const char* overlapA = "POLYGON ((5 1, 9 1, 9 5, 5 5, 5 1))";
+    const char* overlapB = "POLYGON ((7 3, 11 3, 11 7, 7 7, 7 3))";
+    const char* edgeA = "POLYGON ((14 1, 17 1, 17 4, 14 4, 14 1))";
+    const char* edgeB = "POLYGON ((17 1, 20 1, 20 4, 17 4, 17 1))";
+    // Envelopes that overlap, polygons that do not.
+    const char* diagonalA = "POLYGON ((21 5, 25 5, 21 9, 21 5))";
+    const char* diagonalB = "POLYGON ((25 7, 25 9, 23 9, 25 7))";
+    struct Case {
+        const char* name;
+        std::vector<const char*> sources;
+        double gapArea;
+        std::size_t gaps;
+    };
+    const Case cases[] = {
+        {"apart", {apartA, apartB}, 300 - 4 - 9, 1},
+        {"overlapping", {overlapA, overlapB}, 300 - 28, 1},
+        {"sharing an edge", {edgeA, edgeB}, 300 - 18, 1},
+        {"envelopes overlapping", {diagonalA, diagonalB}, 300 - 8 - 2, 1},
+        {"mixed", {apartA, overlapA, diagonalB, edgeA, apartB, overlapB, edgeB, diagonalA}, 300 - 4 - 9 - 28 - 18 - 10,
+         1},
+        {"one inside another", {overlapA, "POLYGON ((6 2, 8 2, 8 4, 6 4, 6 2))", apartB}, 300 - 16 - 9, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool merge : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (merge ? ", united" : ", as they are"));
+            BridgePtr bridge = makeBridge(c.sources, outline);
+            bridge->setMergeSourcePolygon(merge);
+            ASSERT_TRUE(bridge->cacGapPolygon());
+            double total = 0;
+            for (const Geometries::Geometry* gap : bridge->getResPolygons())
+                total += RepairTest::area(gap);
+            EXPECT_NEAR(total, c.gapArea, 1e-6);
+            EXPECT_EQ(bridge->getResPolygons().size(), c.gaps);
+        }
     }
 }
 
