@@ -10,7 +10,9 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace Vel {
 namespace OverlayOps {
@@ -145,7 +147,13 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         return false;
     const Geometry* s = own->second;
     for (BufferKey neighbour : neighbours) {
-        if (neighbour == buffer || links.count({buffer, neighbour}) > 0)
+        if (neighbour == buffer)
+            continue;
+        // One search finds both whether the pair is linked and where its
+        // entry goes.
+        const std::pair<BufferKey, BufferKey> key(buffer, neighbour);
+        const auto slot = links.lower_bound(key);
+        if (slot != links.end() && slot->first == key)
             continue;
         const auto other = sources.find(neighbour);
         if (other == sources.end() || other->second == nullptr)
@@ -154,12 +162,15 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         Point q;
         if (!nearestPoints(s, other->second, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
+        // Room for the two vertices the extension adds, so the line is
+        // allocated once.
         Geometries::GeoVectorT<Point> ends;
+        ends.reserve(4);
         ends.push_back(p);
         ends.push_back(q);
-        LineString* link = Geometries::GeometryFactory::createLineString(ends);
+        LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
-        links.emplace(std::make_pair(buffer, neighbour), link);
+        links.emplace_hint(slot, key, link);
         links.emplace(std::make_pair(neighbour, buffer), link);
     }
     return true;
@@ -169,56 +180,86 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 {
     if (adjacency.empty())
         return;
-    Groups working;
-    std::map<BufferKey, std::size_t> groupOf;
-    std::set<std::size_t> absorbed;
+    // Every buffer named in the adjacency, by a dense index.
+    std::vector<BufferKey> named;
+    for (const auto& entry : adjacency)
+        named.insert(named.end(), entry.second.begin(), entry.second.end());
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    const auto indexOf = [&named](BufferKey key) {
+        return static_cast<std::size_t>(std::lower_bound(named.begin(), named.end(), key) - named.begin());
+    };
+
+    // The members of each entry joined by a union-find.
+    std::vector<std::size_t> parent(named.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto root = [&parent](std::size_t i) {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];
+            i = parent[i];
+        }
+        return i;
+    };
+    std::vector<std::size_t> firstOf; // the index of each entry's first member
+    firstOf.reserve(adjacency.size());
     for (const auto& entry : adjacency) {
         const std::set<BufferKey>& members = entry.second;
-        std::set<std::size_t> held;
-        for (BufferKey member : members) {
-            const auto found = groupOf.find(member);
-            if (found != groupOf.end())
-                held.insert(found->second);
+        if (members.empty()) {
+            firstOf.push_back(named.size());
+            continue;
         }
-        std::size_t target;
-        if (held.empty()) {
-            target = working.size();
-            working.push_back(members);
-        } else {
-            target = *held.begin();
-            working[target].insert(members.begin(), members.end());
-            for (auto it = std::next(held.begin()); it != held.end(); ++it) {
-                absorbed.insert(*it);
-                for (BufferKey moved : working[*it])
-                    groupOf[moved] = target;
-                working[target].insert(working[*it].begin(), working[*it].end());
-                working[*it].clear();
+        auto it = members.begin();
+        const std::size_t first = indexOf(*it);
+        firstOf.push_back(first);
+        std::size_t a = root(first);
+        for (++it; it != members.end(); ++it) {
+            const std::size_t b = root(indexOf(*it));
+            if (a != b) {
+                parent[std::max(a, b)] = std::min(a, b);
+                a = std::min(a, b);
             }
         }
-        for (BufferKey member : members)
-            groupOf.emplace(member, target);
     }
-    for (std::size_t i = 0; i < working.size(); ++i)
-        if (absorbed.count(i) == 0)
-            groups.push_back(working[i]);
+
+    // Groups are numbered as entries in key order first meet them: a set
+    // joined later keeps the number of the earliest group it merges with,
+    // which is the one its first entry opened. An entry without members
+    // opens a group of its own that stays empty.
+    const std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> slotOfRoot(named.size(), none);
+    const std::size_t start = groups.size();
+    std::size_t count = 0;
+    for (std::size_t first : firstOf) {
+        if (first == named.size()) {
+            ++count;
+            continue;
+        }
+        std::size_t& slot = slotOfRoot[root(first)];
+        if (slot == none)
+            slot = count++;
+    }
+    groups.resize(start + count);
+    // Keys ascend, so each set is filled at its end.
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        std::set<BufferKey>& group = groups[start + slotOfRoot[root(i)]];
+        group.emplace_hint(group.end(), named[i]);
+    }
 }
 
 void BufferOverlayServices::releaseLinks(LinkMap& links)
 {
-    // A line stored under both orders is released from its (a, b) entry
-    // with a < b; a line stored under one order only, from that entry.
-    for (auto& entry : links) {
-        const BufferKey a = entry.first.first;
-        const BufferKey b = entry.first.second;
-        if (entry.second == nullptr)
-            continue;
-        if (a > b) {
-            const auto reverse = links.find({b, a});
-            if (reverse != links.end() && reverse->second == entry.second)
-                continue;
-        }
-        Geometries::GeometryFactory::destoryGeometry(entry.second);
-    }
+    // A line stored under both orders of its pair (or under any number of
+    // entries) is released once.
+    std::vector<LineString*> lines;
+    lines.reserve(links.size());
+    for (const auto& entry : links)
+        if (entry.second != nullptr)
+            lines.push_back(entry.second);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    for (LineString* line : lines)
+        Geometries::GeometryFactory::destoryGeometry(line);
     links.clear();
 }
 
