@@ -43,7 +43,9 @@
 #include <ogr_api.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <random>
@@ -369,6 +371,34 @@ Buildings& buildings()
     return instance;
 }
 
+// A digest of the links (their pairs and vertices, in map order) and the
+// groups, so that a change of the services shows in the counters.
+std::uint64_t digest(const BufferOverlayServices::LinkMap& links, const BufferOverlayServices::Groups& groups)
+{
+    std::uint64_t h = 1469598103934665603u;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
+    for (const auto& link : links) {
+        mix(link.first.first);
+        mix(link.first.second);
+        for (const Geometries::Point& p : link.second->getPoints()) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            const double px = p.getX();
+            const double py = p.getY();
+            std::memcpy(&x, &px, sizeof x);
+            std::memcpy(&y, &py, sizeof y);
+            mix(x);
+            mix(y);
+        }
+    }
+    for (const auto& group : groups) {
+        mix(group.size());
+        for (std::size_t key : group)
+            mix(key);
+    }
+    return h;
+}
+
 void BufferLinksAndGroups_10k(benchmark::State& state)
 {
     Buildings& data = buildings();
@@ -392,6 +422,9 @@ void BufferLinksAndGroups_10k(benchmark::State& state)
         BufferOverlayServices::groupConnectedGeometries(adjacency, groups);
         state.counters["links"] = static_cast<double>(links.size() / 2);
         state.counters["groups"] = static_cast<double>(groups.size());
+        state.PauseTiming();
+        state.counters["digest"] = static_cast<double>(digest(links, groups) % 1000000007u);
+        state.ResumeTiming();
         BufferOverlayServices::releaseLinks(links);
     }
 }
