@@ -49,6 +49,7 @@
 #include <filesystem>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,11 +414,17 @@ void BufferLinksAndGroups_10k(benchmark::State& state)
         for (std::size_t i = 0; i < data.ours.size(); ++i)
             BufferOverlayServices::connectNeighbourSources(i, data.neighbours[i], sources, lines, rings, links, 1.0,
                                                            1e-12);
+        // The adjacency from the links, which come in key order: each entry
+        // is made at the end and found by walking along.
         BufferOverlayServices::AdjacencyMap adjacency;
         for (std::size_t i = 0; i < data.ours.size(); ++i)
-            adjacency[i].insert(i);
-        for (const auto& link : links)
-            adjacency[link.first.first].insert(link.first.second);
+            adjacency.emplace_hint(adjacency.end(), i, std::set<std::size_t>{i});
+        auto entry = adjacency.begin();
+        for (const auto& link : links) {
+            while (entry->first < link.first.first)
+                ++entry;
+            entry->second.insert(link.first.second);
+        }
         BufferOverlayServices::Groups groups;
         BufferOverlayServices::groupConnectedGeometries(adjacency, groups);
         state.counters["links"] = static_cast<double>(links.size() / 2);

@@ -180,15 +180,46 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 {
     if (adjacency.empty())
         return;
-    // Every buffer named in the adjacency, by a dense index.
+    // The members of every entry in one flat list (the sets are walked
+    // once), the entries as the ends of their runs.
+    std::vector<BufferKey> members;
+    std::vector<std::size_t> runEnds;
+    runEnds.reserve(adjacency.size());
+    for (const auto& entry : adjacency) {
+        members.insert(members.end(), entry.second.begin(), entry.second.end());
+        runEnds.push_back(members.size());
+    }
+
+    // Every buffer named, ascending, and the dense index of each member.
+    // Buffer positions are usually close together: then a table over their
+    // range gives both without sorting; otherwise a sorted copy does.
     std::vector<BufferKey> named;
-    for (const auto& entry : adjacency)
-        named.insert(named.end(), entry.second.begin(), entry.second.end());
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    const auto indexOf = [&named](BufferKey key) {
-        return static_cast<std::size_t>(std::lower_bound(named.begin(), named.end(), key) - named.begin());
-    };
+    std::vector<std::size_t> indexes(members.size());
+    if (!members.empty()) {
+        const auto range = std::minmax_element(members.begin(), members.end());
+        const BufferKey low = *range.first;
+        const BufferKey span = *range.second - low;
+        const std::size_t none = static_cast<std::size_t>(-1);
+        if (span < 4 * members.size() + 1024) {
+            std::vector<std::size_t> table(span + 1, none);
+            for (BufferKey member : members)
+                table[member - low] = 0;
+            for (std::size_t k = 0; k < table.size(); ++k)
+                if (table[k] == 0) {
+                    table[k] = named.size();
+                    named.push_back(low + k);
+                }
+            for (std::size_t i = 0; i < members.size(); ++i)
+                indexes[i] = table[members[i] - low];
+        } else {
+            named = members;
+            std::sort(named.begin(), named.end());
+            named.erase(std::unique(named.begin(), named.end()), named.end());
+            for (std::size_t i = 0; i < members.size(); ++i)
+                indexes[i] = static_cast<std::size_t>(std::lower_bound(named.begin(), named.end(), members[i])
+                                                      - named.begin());
+        }
+    }
 
     // The members of each entry joined by a union-find.
     std::vector<std::size_t> parent(named.size());
@@ -201,25 +232,19 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
         }
         return i;
     };
-    std::vector<std::size_t> firstOf; // the index of each entry's first member
-    firstOf.reserve(adjacency.size());
-    for (const auto& entry : adjacency) {
-        const std::set<BufferKey>& members = entry.second;
-        if (members.empty()) {
-            firstOf.push_back(named.size());
-            continue;
-        }
-        auto it = members.begin();
-        const std::size_t first = indexOf(*it);
-        firstOf.push_back(first);
-        std::size_t a = root(first);
-        for (++it; it != members.end(); ++it) {
-            const std::size_t b = root(indexOf(*it));
-            if (a != b) {
-                parent[std::max(a, b)] = std::min(a, b);
-                a = std::min(a, b);
+    std::size_t begin = 0;
+    for (std::size_t end : runEnds) {
+        if (begin != end) {
+            std::size_t a = root(indexes[begin]);
+            for (std::size_t i = begin + 1; i < end; ++i) {
+                const std::size_t b = root(indexes[i]);
+                if (a != b) {
+                    parent[std::max(a, b)] = std::min(a, b);
+                    a = std::min(a, b);
+                }
             }
         }
+        begin = end;
     }
 
     // Groups are numbered as entries in key order first meet them: a set
@@ -230,14 +255,16 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
     std::vector<std::size_t> slotOfRoot(named.size(), none);
     const std::size_t start = groups.size();
     std::size_t count = 0;
-    for (std::size_t first : firstOf) {
-        if (first == named.size()) {
+    begin = 0;
+    for (std::size_t end : runEnds) {
+        if (begin == end) {
             ++count;
             continue;
         }
-        std::size_t& slot = slotOfRoot[root(first)];
+        std::size_t& slot = slotOfRoot[root(indexes[begin])];
         if (slot == none)
             slot = count++;
+        begin = end;
     }
     groups.resize(start + count);
     // Keys ascend, so each set is filled at its end.
