@@ -277,16 +277,26 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 void BufferOverlayServices::releaseLinks(LinkMap& links)
 {
     // A line stored under both orders of its pair (or under any number of
-    // entries) is released once.
-    std::vector<LineString*> lines;
-    lines.reserve(links.size());
-    for (const auto& entry : links)
-        if (entry.second != nullptr)
-            lines.push_back(entry.second);
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    for (LineString* line : lines)
-        Geometries::GeometryFactory::destoryGeometry(line);
+    // entries) is released once: the lines released so far are kept in an
+    // open-addressing table of their addresses, made large enough up front
+    // that nothing is allocated while lines are freed.
+    unsigned bits = 4;
+    while ((std::size_t(1) << bits) < 2 * links.size())
+        ++bits;
+    std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
+    const std::size_t mask = seen.size() - 1;
+    for (const auto& entry : links) {
+        if (entry.second == nullptr)
+            continue;
+        const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
+        std::size_t slot = static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (seen[slot] != 0 && seen[slot] != address)
+            slot = (slot + 1) & mask;
+        if (seen[slot] == address)
+            continue;
+        seen[slot] = address;
+        Geometries::GeometryFactory::destoryGeometry(entry.second);
+    }
     links.clear();
 }
 
