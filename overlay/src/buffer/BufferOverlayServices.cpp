@@ -146,15 +146,28 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     if (own == sources.end() || own->second == nullptr)
         return false;
     const Geometry* s = own->second;
+    // The buffer's entries, (buffer, x) by ascending x, are read once: they
+    // tell which neighbours are linked and where a new entry goes, so a
+    // neighbour costs no search of the map. blockEnd is the entry after
+    // them.
+    struct Entry {
+        BufferKey other;
+        LinkMap::iterator at;
+    };
+    std::vector<Entry> block;
+    auto blockEnd = links.lower_bound({buffer, 0});
+    for (; blockEnd != links.end() && blockEnd->first.first == buffer; ++blockEnd)
+        block.push_back({blockEnd->first.second, blockEnd});
     for (BufferKey neighbour : neighbours) {
         if (neighbour == buffer)
             continue;
-        // One search finds both whether the pair is linked and where its
-        // entry goes.
-        const std::pair<BufferKey, BufferKey> key(buffer, neighbour);
-        const auto slot = links.lower_bound(key);
-        if (slot != links.end() && slot->first == key)
+        auto place = block.begin();
+        while (place != block.end() && place->other < neighbour)
+            ++place;
+        if (place != block.end() && place->other == neighbour)
             continue;
+        const std::pair<BufferKey, BufferKey> key(buffer, neighbour);
+        const auto slot = place != block.end() ? place->at : blockEnd;
         const auto other = sources.find(neighbour);
         if (other == sources.end() || other->second == nullptr)
             continue;
@@ -170,8 +183,11 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         ends.push_back(q);
         LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
-        links.emplace_hint(slot, key, link);
-        links.emplace(std::make_pair(neighbour, buffer), link);
+        block.insert(place, {neighbour, links.emplace_hint(slot, key, link)});
+        const auto reverse = links.emplace(std::make_pair(neighbour, buffer), link).first;
+        // A reverse entry may land right after the block.
+        if (neighbour > buffer && (blockEnd == links.end() || reverse->first < blockEnd->first))
+            blockEnd = reverse;
     }
     return true;
 }
