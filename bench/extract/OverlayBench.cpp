@@ -42,6 +42,7 @@
 #include <gdal_utils.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -414,16 +415,18 @@ void BufferLinksAndGroups_10k(benchmark::State& state)
         for (std::size_t i = 0; i < data.ours.size(); ++i)
             BufferOverlayServices::connectNeighbourSources(i, data.neighbours[i], sources, lines, rings, links, 1.0,
                                                            1e-12);
-        // The adjacency from the links, which come in key order: each entry
-        // is made at the end and found by walking along.
+        // The adjacency from the links, which come in key order: each
+        // buffer's set (itself and its linked buffers) is built from an
+        // ascending list and every entry is made at the end.
         BufferOverlayServices::AdjacencyMap adjacency;
-        for (std::size_t i = 0; i < data.ours.size(); ++i)
-            adjacency.emplace_hint(adjacency.end(), i, std::set<std::size_t>{i});
-        auto entry = adjacency.begin();
-        for (const auto& link : links) {
-            while (entry->first < link.first.first)
-                ++entry;
-            entry->second.insert(link.first.second);
+        auto link = links.begin();
+        std::vector<std::size_t> members;
+        for (std::size_t i = 0; i < data.ours.size(); ++i) {
+            members.assign(1, i);
+            for (; link != links.end() && link->first.first == i; ++link)
+                members.push_back(link->first.second);
+            std::sort(members.begin(), members.end());
+            adjacency.emplace_hint(adjacency.end(), i, std::set<std::size_t>(members.begin(), members.end()));
         }
         BufferOverlayServices::Groups groups;
         BufferOverlayServices::groupConnectedGeometries(adjacency, groups);
