@@ -15,8 +15,12 @@
 //   (connectNeighbourSources) and the groups of linked buffers
 //   (groupConnectedGeometries); beside GEOSNearestPoints_r for each
 //   overlapping pair and a union-find. The overlapping pairs are found once,
-//   outside the timing, for both; the GEOS STRtree search of the pairs is
-//   timed on its own.
+//   outside the timing, for both, so BufferLinksAndGroups_10k against
+//   GeosNearestPointsUnionFind_10k is the like-for-like comparison. The GEOS
+//   STRtree search of the pairs is timed on its own, for scale only: adding
+//   it to the GEOS side alone would count work that ours is not timed for.
+//   Our side's counters carry a digest of the links and groups, so that a
+//   change of the services' results shows.
 //
 // The data are written once per process in a private folder, removed at
 // exit.
