@@ -15,8 +15,12 @@
 //   (connectNeighbourSources) and the groups of linked buffers
 //   (groupConnectedGeometries); beside GEOSNearestPoints_r for each
 //   overlapping pair and a union-find. The overlapping pairs are found once,
-//   outside the timing, for both; the GEOS STRtree search of the pairs is
-//   timed on its own.
+//   outside the timing, for both, so BufferLinksAndGroups_10k against
+//   GeosNearestPointsUnionFind_10k is the like-for-like comparison. The GEOS
+//   STRtree search of the pairs is timed on its own, for scale only: adding
+//   it to the GEOS side alone would count work that ours is not timed for.
+//   Our side's counters carry a digest of the links and groups, so that a
+//   change of the services' results shows.
 //
 // The data are written once per process in a private folder, removed at
 // exit.
@@ -42,11 +46,15 @@
 #include <gdal_utils.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -369,6 +377,34 @@ Buildings& buildings()
     return instance;
 }
 
+// A digest of the links (their pairs and vertices, in map order) and the
+// groups, so that a change of the services shows in the counters.
+std::uint64_t digest(const BufferOverlayServices::LinkMap& links, const BufferOverlayServices::Groups& groups)
+{
+    std::uint64_t h = 1469598103934665603u;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
+    for (const auto& link : links) {
+        mix(link.first.first);
+        mix(link.first.second);
+        for (const Geometries::Point& p : link.second->getPoints()) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            const double px = p.getX();
+            const double py = p.getY();
+            std::memcpy(&x, &px, sizeof x);
+            std::memcpy(&y, &py, sizeof y);
+            mix(x);
+            mix(y);
+        }
+    }
+    for (const auto& group : groups) {
+        mix(group.size());
+        for (std::size_t key : group)
+            mix(key);
+    }
+    return h;
+}
+
 void BufferLinksAndGroups_10k(benchmark::State& state)
 {
     Buildings& data = buildings();
@@ -383,15 +419,26 @@ void BufferLinksAndGroups_10k(benchmark::State& state)
         for (std::size_t i = 0; i < data.ours.size(); ++i)
             BufferOverlayServices::connectNeighbourSources(i, data.neighbours[i], sources, lines, rings, links, 1.0,
                                                            1e-12);
+        // The adjacency from the links, which come in key order: each
+        // buffer's set (itself and its linked buffers) is built from an
+        // ascending list and every entry is made at the end.
         BufferOverlayServices::AdjacencyMap adjacency;
-        for (std::size_t i = 0; i < data.ours.size(); ++i)
-            adjacency[i].insert(i);
-        for (const auto& link : links)
-            adjacency[link.first.first].insert(link.first.second);
+        auto link = links.begin();
+        std::vector<std::size_t> members;
+        for (std::size_t i = 0; i < data.ours.size(); ++i) {
+            members.assign(1, i);
+            for (; link != links.end() && link->first.first == i; ++link)
+                members.push_back(link->first.second);
+            std::sort(members.begin(), members.end());
+            adjacency.emplace_hint(adjacency.end(), i, std::set<std::size_t>(members.begin(), members.end()));
+        }
         BufferOverlayServices::Groups groups;
         BufferOverlayServices::groupConnectedGeometries(adjacency, groups);
         state.counters["links"] = static_cast<double>(links.size() / 2);
         state.counters["groups"] = static_cast<double>(groups.size());
+        state.PauseTiming();
+        state.counters["digest"] = static_cast<double>(digest(links, groups) % 1000000007u);
+        state.ResumeTiming();
         BufferOverlayServices::releaseLinks(links);
     }
 }

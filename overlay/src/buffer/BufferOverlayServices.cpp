@@ -10,7 +10,9 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace Vel {
 namespace OverlayOps {
@@ -144,9 +146,28 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     if (own == sources.end() || own->second == nullptr)
         return false;
     const Geometry* s = own->second;
+    // The buffer's entries, (buffer, x) by ascending x, are read once: they
+    // tell which neighbours are linked and where a new entry goes, so a
+    // neighbour costs no search of the map. blockEnd is the entry after
+    // them.
+    struct Entry {
+        BufferKey other;
+        LinkMap::iterator at;
+    };
+    std::vector<Entry> block;
+    auto blockEnd = links.lower_bound({buffer, 0});
+    for (; blockEnd != links.end() && blockEnd->first.first == buffer; ++blockEnd)
+        block.push_back({blockEnd->first.second, blockEnd});
     for (BufferKey neighbour : neighbours) {
-        if (neighbour == buffer || links.count({buffer, neighbour}) > 0)
+        if (neighbour == buffer)
             continue;
+        auto place = block.begin();
+        while (place != block.end() && place->other < neighbour)
+            ++place;
+        if (place != block.end() && place->other == neighbour)
+            continue;
+        const std::pair<BufferKey, BufferKey> key(buffer, neighbour);
+        const auto slot = place != block.end() ? place->at : blockEnd;
         const auto other = sources.find(neighbour);
         if (other == sources.end() || other->second == nullptr)
             continue;
@@ -154,13 +175,19 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         Point q;
         if (!nearestPoints(s, other->second, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
+        // Room for the two vertices the extension adds, so the line is
+        // allocated once.
         Geometries::GeoVectorT<Point> ends;
+        ends.reserve(4);
         ends.push_back(p);
         ends.push_back(q);
-        LineString* link = Geometries::GeometryFactory::createLineString(ends);
+        LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
-        links.emplace(std::make_pair(buffer, neighbour), link);
-        links.emplace(std::make_pair(neighbour, buffer), link);
+        block.insert(place, {neighbour, links.emplace_hint(slot, key, link)});
+        const auto reverse = links.emplace(std::make_pair(neighbour, buffer), link).first;
+        // A reverse entry may land right after the block.
+        if (neighbour > buffer && (blockEnd == links.end() || reverse->first < blockEnd->first))
+            blockEnd = reverse;
     }
     return true;
 }
@@ -169,54 +196,121 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 {
     if (adjacency.empty())
         return;
-    Groups working;
-    std::map<BufferKey, std::size_t> groupOf;
-    std::set<std::size_t> absorbed;
+    // The members of every entry in one flat list (the sets are walked
+    // once), the entries as the ends of their runs.
+    std::vector<BufferKey> members;
+    std::vector<std::size_t> runEnds;
+    runEnds.reserve(adjacency.size());
     for (const auto& entry : adjacency) {
-        const std::set<BufferKey>& members = entry.second;
-        std::set<std::size_t> held;
-        for (BufferKey member : members) {
-            const auto found = groupOf.find(member);
-            if (found != groupOf.end())
-                held.insert(found->second);
-        }
-        std::size_t target;
-        if (held.empty()) {
-            target = working.size();
-            working.push_back(members);
+        members.insert(members.end(), entry.second.begin(), entry.second.end());
+        runEnds.push_back(members.size());
+    }
+
+    // Every buffer named, ascending, and the dense index of each member.
+    // Buffer positions are usually close together: then a table over their
+    // range gives both without sorting; otherwise a sorted copy does.
+    std::vector<BufferKey> named;
+    std::vector<std::size_t> indexes(members.size());
+    if (!members.empty()) {
+        const auto range = std::minmax_element(members.begin(), members.end());
+        const BufferKey low = *range.first;
+        const BufferKey span = *range.second - low;
+        const std::size_t none = static_cast<std::size_t>(-1);
+        if (span < 4 * members.size() + 1024) {
+            std::vector<std::size_t> table(span + 1, none);
+            for (BufferKey member : members)
+                table[member - low] = 0;
+            for (std::size_t k = 0; k < table.size(); ++k)
+                if (table[k] == 0) {
+                    table[k] = named.size();
+                    named.push_back(low + k);
+                }
+            for (std::size_t i = 0; i < members.size(); ++i)
+                indexes[i] = table[members[i] - low];
         } else {
-            target = *held.begin();
-            working[target].insert(members.begin(), members.end());
-            for (auto it = std::next(held.begin()); it != held.end(); ++it) {
-                absorbed.insert(*it);
-                for (BufferKey moved : working[*it])
-                    groupOf[moved] = target;
-                working[target].insert(working[*it].begin(), working[*it].end());
-                working[*it].clear();
+            named = members;
+            std::sort(named.begin(), named.end());
+            named.erase(std::unique(named.begin(), named.end()), named.end());
+            for (std::size_t i = 0; i < members.size(); ++i)
+                indexes[i] = static_cast<std::size_t>(std::lower_bound(named.begin(), named.end(), members[i])
+                                                      - named.begin());
+        }
+    }
+
+    // The members of each entry joined by a union-find.
+    std::vector<std::size_t> parent(named.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto root = [&parent](std::size_t i) {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];
+            i = parent[i];
+        }
+        return i;
+    };
+    std::size_t begin = 0;
+    for (std::size_t end : runEnds) {
+        if (begin != end) {
+            std::size_t a = root(indexes[begin]);
+            for (std::size_t i = begin + 1; i < end; ++i) {
+                const std::size_t b = root(indexes[i]);
+                if (a != b) {
+                    parent[std::max(a, b)] = std::min(a, b);
+                    a = std::min(a, b);
+                }
             }
         }
-        for (BufferKey member : members)
-            groupOf.emplace(member, target);
+        begin = end;
     }
-    for (std::size_t i = 0; i < working.size(); ++i)
-        if (absorbed.count(i) == 0)
-            groups.push_back(working[i]);
+
+    // Groups are numbered as entries in key order first meet them: a set
+    // joined later keeps the number of the earliest group it merges with,
+    // which is the one its first entry opened. An entry without members
+    // opens a group of its own that stays empty.
+    const std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> slotOfRoot(named.size(), none);
+    const std::size_t start = groups.size();
+    std::size_t count = 0;
+    begin = 0;
+    for (std::size_t end : runEnds) {
+        if (begin == end) {
+            ++count;
+            continue;
+        }
+        std::size_t& slot = slotOfRoot[root(indexes[begin])];
+        if (slot == none)
+            slot = count++;
+        begin = end;
+    }
+    groups.resize(start + count);
+    // Keys ascend, so each set is filled at its end.
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        std::set<BufferKey>& group = groups[start + slotOfRoot[root(i)]];
+        group.emplace_hint(group.end(), named[i]);
+    }
 }
 
 void BufferOverlayServices::releaseLinks(LinkMap& links)
 {
-    // A line stored under both orders is released from its (a, b) entry
-    // with a < b; a line stored under one order only, from that entry.
-    for (auto& entry : links) {
-        const BufferKey a = entry.first.first;
-        const BufferKey b = entry.first.second;
+    // A line stored under both orders of its pair (or under any number of
+    // entries) is released once: the lines released so far are kept in an
+    // open-addressing table of their addresses, made large enough up front
+    // that nothing is allocated while lines are freed.
+    unsigned bits = 4;
+    while ((std::size_t(1) << bits) < 2 * links.size())
+        ++bits;
+    std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
+    const std::size_t mask = seen.size() - 1;
+    for (const auto& entry : links) {
         if (entry.second == nullptr)
             continue;
-        if (a > b) {
-            const auto reverse = links.find({b, a});
-            if (reverse != links.end() && reverse->second == entry.second)
-                continue;
-        }
+        const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
+        std::size_t slot = static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (seen[slot] != 0 && seen[slot] != address)
+            slot = (slot + 1) & mask;
+        if (seen[slot] == address)
+            continue;
+        seen[slot] = address;
         Geometries::GeometryFactory::destoryGeometry(entry.second);
     }
     links.clear();

@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two groups form first; the third entry joins them under
                       // the smaller number, ahead of the later group.
                       GroupCase{"Absorbed", {{0, {0, 3}}, {1, {1, 2}}, {2, {2, 3}}, {4, {4}}}, {{0, 1, 2, 3}, {4}}},
+                      // Keys need not be members; the last entry joins the
+                      // second and third groups under the second's number.
+                      GroupCase{"JoinedLate", {{0, {5}}, {1, {7}}, {2, {9}}, {3, {9, 7}}}, {{5}, {7, 9}}},
+                      // An entry without members opens a group that stays empty.
+                      GroupCase{"EmptyEntry", {{0, {0}}, {1, {}}, {2, {2, 0}}}, {{0, 2}, {}}},
+                      // Positions far apart.
+                      GroupCase{"Sparse", {{0, {0, 5000000}}, {5, {5}}, {5000000, {5000000, 7}}}, {{0, 7, 5000000}, {5}}},
                       GroupCase{"Empty", {}, {}}),
     [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
 
