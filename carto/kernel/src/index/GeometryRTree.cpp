@@ -8,10 +8,14 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -278,6 +282,184 @@ void fillGroups(const Candidates& items, const Neighbours& neighbours, std::vect
         grouped.insert(members.begin(), members.end());
         groups.push_back(members);
     }
+}
+
+// ---- Distance test of the grouping with tolerance ---------------------------
+//
+// A polygon's round buffer at distance t meets a geometry exactly when the
+// geometry lies within t of the polygon. Testing that distance directly
+// gives the probe's answer without building, repairing and preparing a
+// buffer per item; it is used for polygons whose rings GEOS would take as
+// they are (closed, four points or more, finite), the others keep the
+// buffered probe.
+
+bool plainRing(const Geometries::LinearRing* ring)
+{
+    if (ring == nullptr || ring->getPointsCount() < 4)
+        return false;
+    const Geometries::Point& first = ring->getPoint(0);
+    const Geometries::Point& last = ring->getPoint(ring->getPointsCount() - 1);
+    if (first.getX() != last.getX() || first.getY() != last.getY())
+        return false;
+    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+        if (!std::isfinite(ring->getPoint(i).getX()) || !std::isfinite(ring->getPoint(i).getY()))
+            return false;
+    return true;
+}
+
+bool plainPolygon(const Geometries::Polygon* polygon)
+{
+    if (polygon == nullptr || !plainRing(polygon->getExteriorRing()))
+        return false;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        if (!plainRing(polygon->getInteriorRing(i)))
+            return false;
+    return true;
+}
+
+// The parts of a Polygon or MultiPolygon whose rings are all plain; false
+// (and no parts) for anything else.
+bool plainPolygonParts(const Geometry* geometry, std::vector<const Geometries::Polygon*>& parts)
+{
+    parts.clear();
+    if (geometry == nullptr)
+        return false;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        const auto* polygon = static_cast<const Geometries::Polygon*>(geometry);
+        if (!plainPolygon(polygon))
+            return false;
+        parts.push_back(polygon);
+        return true;
+    }
+    if (geometry->getGeometryType() != Geometries::GeometryType_MultiPolygon)
+        return false;
+    const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+    if (multi->getCount() == 0)
+        return false;
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
+        const Geometries::Polygon* polygon = multi->getPolygon(i);
+        if (!plainPolygon(polygon)) {
+            parts.clear();
+            return false;
+        }
+        parts.push_back(polygon);
+    }
+    return true;
+}
+
+// The rings of some polygon parts as one list of segments with their
+// bounds, so that the pair loop below reads contiguous memory.
+struct SegmentSet {
+    struct Segment {
+        double x0, y0, x1, y1;
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Segment> segments;
+    Envelope envelope;
+
+    void assign(const std::vector<const Geometries::Polygon*>& parts)
+    {
+        segments.clear();
+        envelope = Envelope();
+        for (const Geometries::Polygon* polygon : parts) {
+            addRing(polygon->getExteriorRing());
+            for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+                addRing(polygon->getInteriorRing(i));
+        }
+    }
+
+private:
+    void addRing(const Geometries::LinearRing* ring)
+    {
+        for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
+            const Geometries::Point& a = ring->getPoint(i);
+            const Geometries::Point& b = ring->getPoint(i + 1);
+            segments.push_back(Segment{a.getX(), a.getY(), b.getX(), b.getY(), std::min(a.getX(), b.getX()),
+                                       std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
+                                       std::max(a.getY(), b.getY())});
+            envelope.expandToInclude(a);
+        }
+    }
+};
+
+double pointSegmentDistanceSquared(double px, double py, double x0, double y0, double x1, double y1)
+{
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double length2 = dx * dx + dy * dy;
+    double r = 0.0;
+    if (length2 > 0.0)
+        r = std::max(0.0, std::min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2));
+    const double ex = x0 + r * dx - px;
+    const double ey = y0 + r * dy - py;
+    return ex * ex + ey * ey;
+}
+
+double orientation(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Whether two segments come within the distance (squared) of each other:
+// they cross, or an end point lies that close to the other segment.
+bool segmentsWithin(const SegmentSet::Segment& s, const SegmentSet::Segment& t, double distance2)
+{
+    const double o1 = orientation(s.x0, s.y0, s.x1, s.y1, t.x0, t.y0);
+    const double o2 = orientation(s.x0, s.y0, s.x1, s.y1, t.x1, t.y1);
+    const double o3 = orientation(t.x0, t.y0, t.x1, t.y1, s.x0, s.y0);
+    const double o4 = orientation(t.x0, t.y0, t.x1, t.y1, s.x1, s.y1);
+    if (((o1 < 0.0 && o2 > 0.0) || (o1 > 0.0 && o2 < 0.0)) && ((o3 < 0.0 && o4 > 0.0) || (o3 > 0.0 && o4 < 0.0)))
+        return true;
+    return pointSegmentDistanceSquared(t.x0, t.y0, s.x0, s.y0, s.x1, s.y1) <= distance2 ||
+           pointSegmentDistanceSquared(t.x1, t.y1, s.x0, s.y0, s.x1, s.y1) <= distance2 ||
+           pointSegmentDistanceSquared(s.x0, s.y0, t.x0, t.y0, t.x1, t.y1) <= distance2 ||
+           pointSegmentDistanceSquared(s.x1, s.y1, t.x0, t.y0, t.x1, t.y1) <= distance2;
+}
+
+// 1 when a part of inner lies in the interior of a part of outer, 0 when
+// none does, -1 when the point test has no answer.
+int partInside(const std::vector<const Geometries::Polygon*>& inner,
+               const std::vector<const Geometries::Polygon*>& outer)
+{
+    for (const Geometries::Polygon* part : inner) {
+        const Geometries::Point& vertex = part->getExteriorRing()->getPoint(0);
+        for (const Geometries::Polygon* container : outer) {
+            const int inside = GeometryPreparedAlgo::polygonContainsPoint(container, vertex);
+            if (inside != 0)
+                return inside;
+        }
+    }
+    return 0;
+}
+
+// Whether the polygons a and b (plain parts) lie within distance of each
+// other; -1 when it cannot be told here. With no two boundaries that
+// close, they are that close only when one holds a part of the other, and
+// then it holds that part's first vertex.
+int polygonsWithin(const SegmentSet& a, const std::vector<const Geometries::Polygon*>& aParts, const SegmentSet& b,
+                   const std::vector<const Geometries::Polygon*>& bParts, double distance)
+{
+    Envelope reach = a.envelope;
+    reach.expandBy(distance);
+    if (!reach.intersect(b.envelope))
+        return 0;
+    const double distance2 = distance * distance;
+    for (const SegmentSet::Segment& s : b.segments) {
+        if (s.maxX < reach.getMinX() || s.minX > reach.getMaxX() || s.maxY < reach.getMinY() ||
+            s.minY > reach.getMaxY())
+            continue;
+        for (const SegmentSet::Segment& t : a.segments) {
+            if (s.minX - t.maxX > distance || t.minX - s.maxX > distance || s.minY - t.maxY > distance ||
+                t.minY - s.maxY > distance)
+                continue;
+            if (segmentsWithin(s, t, distance2))
+                return 1;
+        }
+    }
+    const int aInB = partInside(aParts, bParts);
+    if (aInB != 0)
+        return aInB;
+    return partInside(bParts, aParts);
 }
 
 } // namespace
@@ -1006,30 +1188,70 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
 
     Candidates found;
     Candidates related;
+    // Polygons grouped by intersection with their probe are tested by
+    // distance instead (see polygonsWithin); a candidate that test cannot
+    // take is tested against the probe, built for it then.
+    const bool byDistance = tolerance > 0.0 && std::isfinite(tolerance) && m_overlayPattern.empty() &&
+                            m_overlayMode == StoreCore::SpatialOperations_Intersects;
+    std::vector<const Geometries::Polygon*> parts;
+    std::vector<const Geometries::Polygon*> candidateParts;
+    SegmentSet segments;
+    SegmentSet candidateSegments;
     for (Geometry* g : geometries) {
         if (g == nullptr)
             continue;
         NeighbourSet set(less);
         set.insert(g);
-        // A NaN tolerance takes the buffer path too (which gives no buffer).
-        const bool plain = tolerance == 0.0;
-        Geometry* probe = plain ? g : buffer.getBuffer(g, tolerance);
-        if (probe != nullptr) {
-            m_index->hits(probe->getEnvelope(), found);
-            found.erase(std::remove(found.begin(), found.end(), g), found.end());
-            related.clear();
-            if (!m_overlayPattern.empty()) {
-                for (Geometry* c : found)
-                    if (c != nullptr && spatialRelation(c, probe, m_overlayPattern.c_str()))
-                        related.push_back(c);
-            } else if (!found.empty()) {
-                collectRelated(found, probe, m_overlayMode, false, false, related);
-            }
-            for (Geometry* c : related)
-                if (whole || rank.count(c) != 0)
+        if (byDistance && plainPolygonParts(g, parts)) {
+            segments.assign(parts);
+            Envelope reach = segments.envelope;
+            reach.expandBy(tolerance);
+            m_index->hits(reach, found);
+            Geometry* probe = nullptr;
+            bool probed = false;
+            for (Geometry* c : found) {
+                if (c == nullptr || c == g || !(whole || rank.count(c) != 0))
+                    continue;
+                int within = -1;
+                if (plainPolygonParts(c, candidateParts)) {
+                    candidateSegments.assign(candidateParts);
+                    within = polygonsWithin(segments, parts, candidateSegments, candidateParts, tolerance);
+                }
+                if (within < 0) {
+                    if (!probed) {
+                        probe = buffer.getBuffer(g, tolerance);
+                        probed = true;
+                    }
+                    within = probe != nullptr && spatialRelation(probe, c, StoreCore::SpatialOperations_Intersects)
+                                 ? 1
+                                 : 0;
+                }
+                if (within == 1)
                     set.insert(c);
-            if (!plain)
+            }
+            if (probe != nullptr)
                 Geometries::GeometryFactory::destoryGeometry(probe);
+        } else {
+            // A NaN tolerance takes the buffer path too (which gives no buffer).
+            const bool plain = tolerance == 0.0;
+            Geometry* probe = plain ? g : buffer.getBuffer(g, tolerance);
+            if (probe != nullptr) {
+                m_index->hits(probe->getEnvelope(), found);
+                found.erase(std::remove(found.begin(), found.end(), g), found.end());
+                related.clear();
+                if (!m_overlayPattern.empty()) {
+                    for (Geometry* c : found)
+                        if (c != nullptr && spatialRelation(c, probe, m_overlayPattern.c_str()))
+                            related.push_back(c);
+                } else if (!found.empty()) {
+                    collectRelated(found, probe, m_overlayMode, false, false, related);
+                }
+                for (Geometry* c : related)
+                    if (whole || rank.count(c) != 0)
+                        set.insert(c);
+                if (!plain)
+                    Geometries::GeometryFactory::destoryGeometry(probe);
+            }
         }
         if ((mode & kKeepNeighbours) != 0 && items != nullptr && neighbours != nullptr) {
             items->push_back(g);
