@@ -15,7 +15,8 @@
 // LineSegmentRTree beside a GEOS STRtree of the same segments.
 //
 // Each counter "pairs" or "groups" must agree between the two sides. The
-// index build is part of each timed region on both sides.
+// index build is part of each timed region on both sides (the geometry
+// index packed at once by bulkLoad, as the STRtree packs its items).
 
 #include <CartoKernel/index/EnvelopeRTree.h>
 #include <CartoKernel/index/GeometryRTree.h>
@@ -72,6 +73,8 @@ struct Layer {
     std::vector<GEOSGeometry*> geos;
     std::vector<OwnedGeometry> interiorPoints;
     std::vector<GEOSGeometry*> geosPoints;
+    // The geometries as the list a packed index load takes.
+    GeometryRTree::GeometryList list;
 };
 
 const Layer& buildings(int copies)
@@ -107,6 +110,7 @@ const Layer& buildings(int copies)
         }
     }
     for (const OwnedGeometry& g : layer.geometries) {
+        layer.list.push_back(g.get());
         layer.geos.push_back(toGeos(g.get()));
         layer.interiorPoints.emplace_back(
             Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(g.get(), 0.65, 0.85));
@@ -189,8 +193,7 @@ void BM_SelfJoin(benchmark::State& state)
     std::size_t pairs = 0;
     for (auto _ : state) {
         std::unique_ptr<GeometryRTree, IndexRelease> index(GeometryRTree::create());
-        for (const OwnedGeometry& g : layer.geometries)
-            index->insert(g.get());
+        index->bulkLoad(layer.list);
         pairs = 0;
         GeometryRTree::GeometryList found;
         for (const OwnedGeometry& g : layer.geometries) {
@@ -227,8 +230,7 @@ void BM_GroupWithin5m(benchmark::State& state)
     std::size_t groups = 0;
     for (auto _ : state) {
         std::unique_ptr<GeometryRTree, IndexRelease> index(GeometryRTree::create());
-        for (const OwnedGeometry& g : layer.geometries)
-            index->insert(g.get());
+        index->bulkLoad(layer.list);
         GeometryRTree::GroupList out;
         index->searchOverlayGroup(out, kTolerance);
         groups = out.size();
