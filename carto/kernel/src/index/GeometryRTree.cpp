@@ -2,7 +2,6 @@
 
 #include "GeometryIndexRecord.h"
 
-#include <CartoKernel/arcedit/ConnectedGroups.h>
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 
 #include <Geometries/Envelope.h>
@@ -19,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -461,6 +459,108 @@ int polygonsWithin(const SegmentSet& a, const std::vector<const Geometries::Poly
         return aInB;
     return partInside(bParts, aParts);
 }
+
+// The geometries of a grouping as numbered nodes: a flat open-addressing
+// table from pointer to node, each node's rank and geometry, and a
+// union-find over the nodes.
+class GroupNodes {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    explicit GroupNodes(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected + 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{nullptr, kNone});
+        m_nodes.reserve(expected);
+    }
+
+    std::size_t size() const { return m_nodes.size(); }
+
+    std::uint32_t find(const Geometry* g) const
+    {
+        for (std::size_t at = home(g);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[at];
+            if (slot.key == g)
+                return slot.node;
+            if (slot.key == nullptr)
+                return kNone;
+        }
+    }
+
+    // The node of g, made with the rank when g has none yet.
+    std::uint32_t add(Geometry* g, std::uint64_t rank)
+    {
+        if (2 * (m_nodes.size() + 1) > m_slots.size())
+            grow();
+        std::size_t at = home(g);
+        while (m_slots[at].key != nullptr) {
+            if (m_slots[at].key == g)
+                return m_slots[at].node;
+            at = (at + 1) & (m_slots.size() - 1);
+        }
+        const std::uint32_t node = static_cast<std::uint32_t>(m_nodes.size());
+        m_slots[at] = Slot{g, node};
+        m_nodes.push_back(Node{g, rank, node});
+        return node;
+    }
+
+    std::uint64_t rank(std::uint32_t node) const { return m_nodes[node].rank; }
+    Geometry* geometry(std::uint32_t node) const { return m_nodes[node].geometry; }
+
+    std::uint32_t root(std::uint32_t node)
+    {
+        while (m_nodes[node].parent != node) {
+            m_nodes[node].parent = m_nodes[m_nodes[node].parent].parent;
+            node = m_nodes[node].parent;
+        }
+        return node;
+    }
+    void join(std::uint32_t a, std::uint32_t b)
+    {
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            m_nodes[std::max(a, b)].parent = std::min(a, b);
+    }
+
+private:
+    struct Slot {
+        const Geometry* key;
+        std::uint32_t node;
+    };
+    struct Node {
+        Geometry* geometry;
+        std::uint64_t rank;
+        std::uint32_t parent;
+    };
+
+    std::size_t home(const Geometry* g) const
+    {
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(g);
+        h ^= h >> 33;
+        h *= UINT64_C(0xff51afd7ed558ccd);
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{nullptr, kNone});
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.key == nullptr)
+                continue;
+            std::size_t at = home(slot.key);
+            while (m_slots[at].key != nullptr)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<Node> m_nodes;
+};
 
 } // namespace
 
@@ -1156,30 +1256,23 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
         std::count_if(geometries.begin(), geometries.end(), [](const Geometry* g) { return g != nullptr; }));
     const bool whole = given == all.size();
 
-    // Geometries of the list that are not indexed sort after the indexed
-    // ones, in list order.
-    std::unordered_map<const Geometry*, std::uint64_t> rank;
+    // Every geometry taking part gets a node: those of the list first (in
+    // list order), then the indexed items met as neighbours when the list
+    // is the whole index. A node's rank orders results: the insertion
+    // serial, and for a geometry of the list that is not indexed a rank
+    // after every indexed one, in list order.
+    GroupNodes nodes(given);
     {
         std::uint64_t position = 0;
         for (Geometry* g : geometries) {
             if (g == nullptr)
                 continue;
             const std::uint64_t serial = m_index->serialOf(g);
-            rank.emplace(g, serial != UINT64_MAX ? serial : (UINT64_C(1) << 63) + position);
+            nodes.add(g, serial != UINT64_MAX ? serial : (UINT64_C(1) << 63) + position);
             ++position;
         }
     }
-    const auto rankOf = [this, &rank](const Geometry* g) {
-        const auto at = rank.find(g);
-        return at != rank.end() ? at->second : m_index->serialOf(g);
-    };
-    struct RankLess {
-        const decltype(rankOf)* key;
-        bool operator()(Geometry* x, Geometry* y) const { return (*key)(x) < (*key)(y); }
-    };
-    typedef std::set<Geometry*, RankLess> NeighbourSet;
-    const RankLess less{&rankOf};
-    std::map<std::uint64_t, NeighbourSet> recorded;
+    const std::size_t listed = nodes.size();
 
     GeometryUtilBufferNormalize buffer;
     buffer.setQuadrantSegments(kProbeQuadrantSegments);
@@ -1197,11 +1290,20 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
     std::vector<const Geometries::Polygon*> candidateParts;
     SegmentSet segments;
     SegmentSet candidateSegments;
+    std::vector<std::uint32_t> set;
+    // The node of a neighbour; none for one outside a list that is not the
+    // whole index.
+    const auto nodeOf = [&](Geometry* c) -> std::uint32_t {
+        const std::uint32_t node = nodes.find(c);
+        if (node != GroupNodes::kNone || !whole)
+            return node;
+        return nodes.add(c, m_index->serialOf(c));
+    };
     for (Geometry* g : geometries) {
         if (g == nullptr)
             continue;
-        NeighbourSet set(less);
-        set.insert(g);
+        const std::uint32_t self = nodes.find(g);
+        set.assign(1, self);
         if (byDistance && plainPolygonParts(g, parts)) {
             segments.assign(parts);
             Envelope reach = segments.envelope;
@@ -1210,7 +1312,10 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
             Geometry* probe = nullptr;
             bool probed = false;
             for (Geometry* c : found) {
-                if (c == nullptr || c == g || !(whole || rank.count(c) != 0))
+                if (c == nullptr || c == g)
+                    continue;
+                const std::uint32_t node = nodeOf(c);
+                if (node == GroupNodes::kNone)
                     continue;
                 int within = -1;
                 if (plainPolygonParts(c, candidateParts)) {
@@ -1227,7 +1332,7 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
                                  : 0;
                 }
                 if (within == 1)
-                    set.insert(c);
+                    set.push_back(node);
             }
             if (probe != nullptr)
                 Geometries::GeometryFactory::destoryGeometry(probe);
@@ -1246,32 +1351,59 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
                 } else if (!found.empty()) {
                     collectRelated(found, probe, m_overlayMode, false, false, related);
                 }
-                for (Geometry* c : related)
-                    if (whole || rank.count(c) != 0)
-                        set.insert(c);
+                for (Geometry* c : related) {
+                    const std::uint32_t node = nodeOf(c);
+                    if (node != GroupNodes::kNone)
+                        set.push_back(node);
+                }
                 if (!plain)
                     Geometries::GeometryFactory::destoryGeometry(probe);
             }
         }
+        for (std::uint32_t node : set)
+            nodes.join(self, node);
         if ((mode & kKeepNeighbours) != 0 && items != nullptr && neighbours != nullptr) {
+            std::sort(set.begin(), set.end(), [&nodes](std::uint32_t a, std::uint32_t b) {
+                return nodes.rank(a) < nodes.rank(b);
+            });
+            set.erase(std::unique(set.begin(), set.end()), set.end());
             items->push_back(g);
             GeometryList list;
-            for (Geometry* member : set)
-                list.push_back(member);
+            list.reserve(set.size());
+            for (std::uint32_t node : set)
+                list.push_back(nodes.geometry(node));
             neighbours->push_back(list);
         }
-        recorded.emplace(rankOf(g), std::move(set));
     }
 
-    std::vector<NeighbourSet> connected;
-    collectConnectedGroups(recorded, connected);
+    // The connected components, each in rank order; a component comes at
+    // the rank of its first geometry of the list, where the joining of the
+    // neighbour sets in rank order starts it.
+    const std::size_t count = nodes.size();
+    std::vector<std::uint64_t> start(count, UINT64_MAX);
+    for (std::uint32_t node = 0; node < listed; ++node) {
+        std::uint64_t& at = start[nodes.root(node)];
+        at = std::min(at, nodes.rank(node));
+    }
+    std::vector<std::uint32_t> order(count);
+    for (std::uint32_t node = 0; node < count; ++node)
+        order[node] = node;
+    std::vector<std::uint32_t> roots(count);
+    for (std::uint32_t node = 0; node < count; ++node)
+        roots[node] = nodes.root(node);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t sa = start[roots[a]], sb = start[roots[b]];
+        return sa != sb ? sa < sb : nodes.rank(a) < nodes.rank(b);
+    });
     bool linked = false;
-    for (const NeighbourSet& group : connected) {
-        linked = linked || group.size() >= 2;
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i;
         GeometryList list;
-        for (Geometry* member : group)
-            list.push_back(member);
+        while (j < count && roots[order[j]] == roots[order[i]])
+            list.push_back(nodes.geometry(order[j++]));
+        linked = linked || list.size() >= 2;
         groups.push_back(list);
+        i = j;
     }
     return linked;
 }
