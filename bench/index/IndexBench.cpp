@@ -16,7 +16,8 @@
 //
 // Each counter "pairs" or "groups" must agree between the two sides. The
 // index build is part of each timed region on both sides (the geometry
-// index packed at once by bulkLoad, as the STRtree packs its items).
+// and envelope indexes packed at once by bulkLoad, as the STRtree packs its
+// items).
 
 #include <CartoKernel/index/EnvelopeRTree.h>
 #include <CartoKernel/index/GeometryRTree.h>
@@ -263,8 +264,11 @@ void BM_EnvelopeGroups(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<EnvelopeRTree, void (*)(EnvelopeRTree*)> index(
             EnvelopeRTree::create(), [](EnvelopeRTree* p) { EnvelopeRTree::destroy(p); });
+        std::vector<EnvelopeRTree::LoadItem> items;
+        items.reserve(layer.geometries.size());
         for (std::size_t i = 0; i < layer.geometries.size(); ++i)
-            index->insert(layer.geometries[i]->getEnvelope(), i);
+            items.push_back(EnvelopeRTree::LoadItem{layer.geometries[i]->getEnvelope(), i});
+        index->bulkLoad(items);
         EnvelopeRTree::GroupList out;
         index->searchOverlayGroup(out);
         groups = out.size();

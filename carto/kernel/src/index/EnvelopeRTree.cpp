@@ -107,6 +107,25 @@ void EnvelopeRTree::insert(const Envelope& envelope, std::uint64_t id, int featu
     m_index->itemIds.emplace(id, std::make_pair(featureId, layerId));
 }
 
+void EnvelopeRTree::bulkLoad(const std::vector<LoadItem>& items)
+{
+    clear();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
+    rects.reserve(items.size());
+    ids.reserve(items.size());
+    m_index->itemEnvelopes.reserve(items.size());
+    for (const LoadItem& item : items) {
+        const Envelope& envelope = item.envelope;
+        rects.push_back(
+            Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}});
+        ids.push_back(item.id);
+        m_index->extent.expandToInclude(envelope);
+        m_index->itemEnvelopes.emplace(item.id, envelope);
+    }
+    m_index->tree.bulkLoad(rects, ids);
+}
+
 void EnvelopeRTree::remove(const Envelope& envelope, std::uint64_t id)
 {
     const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
