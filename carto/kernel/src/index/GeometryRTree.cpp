@@ -173,15 +173,24 @@ void collectRelated(const Candidates& candidates, const Geometry* query, Spatial
     const SpatialOperations tested =
         relation == StoreCore::SpatialOperations_Disjoint ? StoreCore::SpatialOperations_Intersects : relation;
     const bool usePrepared = queryFirst ? hasPreparedForm(tested) : tested == StoreCore::SpatialOperations_Intersects;
+    // Intersects between two plain polygons is answered on their vertices
+    // as the prepared test answers it; the query is prepared only when a
+    // candidate needs that.
+    const bool direct = usePrepared && tested == StoreCore::SpatialOperations_Intersects;
     std::unique_ptr<Prepared> prepared;
-    if (usePrepared)
+    if (usePrepared && !direct)
         prepared.reset(new Prepared(query));
-    const bool prepares = prepared && prepared->get() != nullptr;
     for (Geometry* candidate : candidates) {
         if (candidate == nullptr)
             continue;
+        int answer = direct ? GeometryPreparedAlgo::polygonsIntersect(query, candidate) : -1;
+        if (answer < 0 && usePrepared && !prepared)
+            prepared.reset(new Prepared(query));
+        const bool prepares = prepared && prepared->get() != nullptr;
         bool holds = false;
-        if (prepares)
+        if (answer >= 0)
+            holds = answer == 1;
+        else if (prepares)
             holds = GeometryRTree::spatialRelation(prepared->get(), candidate, tested);
         else if (queryFirst)
             holds = GeometryRTree::spatialRelation(query, candidate, tested);
