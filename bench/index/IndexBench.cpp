@@ -16,8 +16,8 @@
 //
 // Each counter "pairs" or "groups" must agree between the two sides. The
 // index build is part of each timed region on both sides (the geometry
-// and envelope indexes packed at once by bulkLoad, as the STRtree packs its
-// items).
+// envelope and segment indexes packed at once by bulkLoad, as the STRtree
+// packs its items).
 
 #include <CartoKernel/index/EnvelopeRTree.h>
 #include <CartoKernel/index/GeometryRTree.h>
@@ -346,6 +346,7 @@ BENCHMARK(BM_GeosIdentifyInteriorPoints)->Arg(1)->Arg(25)->Unit(benchmark::kMill
 
 struct Roads {
     std::vector<OwnedGeometry> lines;
+    std::vector<Geometry*> list;
     std::vector<Geometries::LineSegment> segments;
     std::vector<Geometries::LineSegment> queries;
 };
@@ -358,6 +359,7 @@ const Roads& roads()
         r.lines = reader.lines();
         Geometries::Envelope extent;
         for (const OwnedGeometry& g : r.lines) {
+            r.list.push_back(g.get());
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
             for (std::uint64_t i = 0; i + 1 < line->getPointsCount(); ++i)
                 r.segments.emplace_back(line->getPoint(i), line->getPoint(i + 1));
@@ -383,8 +385,7 @@ void BM_SegmentSearch(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<LineSegmentRTree, void (*)(LineSegmentRTree*)> index(
             LineSegmentRTree::create(), [](LineSegmentRTree* p) { LineSegmentRTree::destroy(p); });
-        for (const OwnedGeometry& g : r.lines)
-            index->insert(g.get());
+        index->bulkLoad(r.list);
         hits = 0;
         LineSegmentRTree::ItemList found;
         for (const Geometries::LineSegment& q : r.queries) {
