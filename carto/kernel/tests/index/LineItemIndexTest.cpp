@@ -262,4 +262,23 @@ TEST(LineItemIndex, BulkLoadAnswersAsInsertsInListOrder)
     EXPECT_GT(crossings, 200);
 }
 
+// Searching reads the indexed lines: their change stamps stay, so caches
+// built on them stay valid.
+TEST(LineItemIndex, SearchesLeaveTheLinesUnedited)
+{
+    const GeometryPtr line = wkt("LINESTRING(0 0,10 0,10 10,0 10)");
+    SegmentIndex segments(LineSegmentRTree::create());
+    segments->insert(line.get());
+    PointIndex vertices(GeometryPointRTree::create());
+    vertices->insert(line.get());
+    const auto* read = static_cast<const LineString*>(line.get());
+    const std::uint64_t stamp = read->getChangeStamp();
+    LineSegmentRTree::ItemList found;
+    EXPECT_TRUE(segments->search(LineSegment(5, -5, 5, 5), found));
+    EXPECT_TRUE(segments->search(Envelope(-1, -1, 11, 11), found));
+    GeometryPointRTree::ItemList near;
+    EXPECT_TRUE(vertices->search(Envelope(-1, -1, 1, 1), near));
+    EXPECT_EQ(read->getChangeStamp(), stamp);
+}
+
 } // namespace
