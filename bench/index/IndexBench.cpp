@@ -15,7 +15,9 @@
 // LineSegmentRTree beside a GEOS STRtree of the same segments.
 //
 // Each counter "pairs" or "groups" must agree between the two sides. The
-// index build is part of each timed region on both sides.
+// index build is part of each timed region on both sides (the geometry
+// envelope and segment indexes packed at once by bulkLoad, as the STRtree
+// packs its items).
 
 #include <CartoKernel/index/EnvelopeRTree.h>
 #include <CartoKernel/index/GeometryRTree.h>
@@ -72,6 +74,8 @@ struct Layer {
     std::vector<GEOSGeometry*> geos;
     std::vector<OwnedGeometry> interiorPoints;
     std::vector<GEOSGeometry*> geosPoints;
+    // The geometries as the list a packed index load takes.
+    GeometryRTree::GeometryList list;
 };
 
 const Layer& buildings(int copies)
@@ -107,6 +111,7 @@ const Layer& buildings(int copies)
         }
     }
     for (const OwnedGeometry& g : layer.geometries) {
+        layer.list.push_back(g.get());
         layer.geos.push_back(toGeos(g.get()));
         layer.interiorPoints.emplace_back(
             Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(g.get(), 0.65, 0.85));
@@ -189,8 +194,7 @@ void BM_SelfJoin(benchmark::State& state)
     std::size_t pairs = 0;
     for (auto _ : state) {
         std::unique_ptr<GeometryRTree, IndexRelease> index(GeometryRTree::create());
-        for (const OwnedGeometry& g : layer.geometries)
-            index->insert(g.get());
+        index->bulkLoad(layer.list);
         pairs = 0;
         GeometryRTree::GeometryList found;
         for (const OwnedGeometry& g : layer.geometries) {
@@ -227,8 +231,7 @@ void BM_GroupWithin5m(benchmark::State& state)
     std::size_t groups = 0;
     for (auto _ : state) {
         std::unique_ptr<GeometryRTree, IndexRelease> index(GeometryRTree::create());
-        for (const OwnedGeometry& g : layer.geometries)
-            index->insert(g.get());
+        index->bulkLoad(layer.list);
         GeometryRTree::GroupList out;
         index->searchOverlayGroup(out, kTolerance);
         groups = out.size();
@@ -261,8 +264,11 @@ void BM_EnvelopeGroups(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<EnvelopeRTree, void (*)(EnvelopeRTree*)> index(
             EnvelopeRTree::create(), [](EnvelopeRTree* p) { EnvelopeRTree::destroy(p); });
+        std::vector<EnvelopeRTree::LoadItem> items;
+        items.reserve(layer.geometries.size());
         for (std::size_t i = 0; i < layer.geometries.size(); ++i)
-            index->insert(layer.geometries[i]->getEnvelope(), i);
+            items.push_back(EnvelopeRTree::LoadItem{layer.geometries[i]->getEnvelope(), i});
+        index->bulkLoad(items);
         EnvelopeRTree::GroupList out;
         index->searchOverlayGroup(out);
         groups = out.size();
@@ -340,6 +346,7 @@ BENCHMARK(BM_GeosIdentifyInteriorPoints)->Arg(1)->Arg(25)->Unit(benchmark::kMill
 
 struct Roads {
     std::vector<OwnedGeometry> lines;
+    std::vector<Geometry*> list;
     std::vector<Geometries::LineSegment> segments;
     std::vector<Geometries::LineSegment> queries;
 };
@@ -352,6 +359,7 @@ const Roads& roads()
         r.lines = reader.lines();
         Geometries::Envelope extent;
         for (const OwnedGeometry& g : r.lines) {
+            r.list.push_back(g.get());
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
             for (std::uint64_t i = 0; i + 1 < line->getPointsCount(); ++i)
                 r.segments.emplace_back(line->getPoint(i), line->getPoint(i + 1));
@@ -377,8 +385,7 @@ void BM_SegmentSearch(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<LineSegmentRTree, void (*)(LineSegmentRTree*)> index(
             LineSegmentRTree::create(), [](LineSegmentRTree* p) { LineSegmentRTree::destroy(p); });
-        for (const OwnedGeometry& g : r.lines)
-            index->insert(g.get());
+        index->bulkLoad(r.list);
         hits = 0;
         LineSegmentRTree::ItemList found;
         for (const Geometries::LineSegment& q : r.queries) {

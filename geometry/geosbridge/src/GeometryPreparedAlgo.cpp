@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace Vel {
 namespace GeosBridge {
@@ -152,6 +153,126 @@ int GeometryPreparedAlgo::polygonContainsPoint(const Geometry* geometry, const P
         if (convertibleRing(polygon->getInteriorRing(i)))
             ray.count(polygon->getInteriorRing(i));
     return !ray.onBoundary && ray.crossings % 2 == 1 ? 1 : 0;
+}
+
+namespace {
+
+// A polygon whose rings the conversion takes as they are and whose
+// coordinates are finite.
+bool plainPolygon(const Geometry* geometry)
+{
+    if (geometry == nullptr || geometry->getGeometryType() != GeometryType_Polygon)
+        return false;
+    const Polygon* polygon = static_cast<const Polygon*>(geometry);
+    if (!convertibleRing(polygon->getExteriorRing()) || !finiteRing(polygon->getExteriorRing()))
+        return false;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        if (!convertibleRing(polygon->getInteriorRing(i)) || !finiteRing(polygon->getInteriorRing(i)))
+            return false;
+    return true;
+}
+
+template <class Visit>
+void forEachRing(const Polygon* polygon, Visit visit)
+{
+    visit(polygon->getExteriorRing());
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        visit(polygon->getInteriorRing(i));
+}
+
+// The point is not in the polygon's exterior, by the crossings of all its
+// rings together (the indexed point-in-area location of a prepared
+// polygon).
+bool inAreaByParity(const Polygon* polygon, const Point& point)
+{
+    RayCrossings ray{point.getX(), point.getY()};
+    forEachRing(polygon, [&ray](const LinearRing* ring) {
+        if (!ray.onBoundary)
+            ray.count(ring);
+    });
+    return ray.onBoundary || ray.crossings % 2 == 1;
+}
+
+// The same by the simple location: in or on the shell, and not inside a
+// hole (on a hole's boundary counts).
+bool inAreaByRings(const Polygon* polygon, const Point& point)
+{
+    RayCrossings shell{point.getX(), point.getY()};
+    shell.count(polygon->getExteriorRing());
+    if (shell.onBoundary)
+        return true;
+    if (shell.crossings % 2 == 0)
+        return false;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+        RayCrossings hole{point.getX(), point.getY()};
+        hole.count(polygon->getInteriorRing(i));
+        if (hole.onBoundary)
+            return true;
+        if (hole.crossings % 2 == 1)
+            return false;
+    }
+    return true;
+}
+
+struct Segment {
+    double x0, y0, x1, y1;
+};
+
+void ringSegments(const LinearRing* ring, std::vector<Segment>& out)
+{
+    for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
+        const Point& a = ring->getPoint(i);
+        const Point& b = ring->getPoint(i + 1);
+        out.push_back(Segment{a.getX(), a.getY(), b.getX(), b.getY()});
+    }
+}
+
+// The segments meet (a crossing, a touch or a collinear overlap), decided
+// as GEOS's line intersector decides it.
+bool segmentsMeet(const Segment& p, const Segment& q)
+{
+    if (std::max(q.x0, q.x1) < std::min(p.x0, p.x1) || std::min(q.x0, q.x1) > std::max(p.x0, p.x1) ||
+        std::max(q.y0, q.y1) < std::min(p.y0, p.y1) || std::min(q.y0, q.y1) > std::max(p.y0, p.y1))
+        return false;
+    GEOSContextHandle_t handle = GeosContext::handle();
+    const int pq1 = GEOSOrientationIndex_r(handle, p.x0, p.y0, p.x1, p.y1, q.x0, q.y0);
+    const int pq2 = GEOSOrientationIndex_r(handle, p.x0, p.y0, p.x1, p.y1, q.x1, q.y1);
+    if ((pq1 > 0 && pq2 > 0) || (pq1 < 0 && pq2 < 0))
+        return false;
+    const int qp1 = GEOSOrientationIndex_r(handle, q.x0, q.y0, q.x1, q.y1, p.x0, p.y0);
+    const int qp2 = GEOSOrientationIndex_r(handle, q.x0, q.y0, q.x1, q.y1, p.x1, p.y1);
+    if ((qp1 > 0 && qp2 > 0) || (qp1 < 0 && qp2 < 0))
+        return false;
+    // Collinear segments whose envelopes meet overlap.
+    return true;
+}
+
+} // namespace
+
+int GeometryPreparedAlgo::polygonsIntersect(const Geometry* a, const Geometry* b)
+{
+    if (!plainPolygon(a) || !plainPolygon(b))
+        return -1;
+    const Polygon* pa = static_cast<const Polygon*>(a);
+    const Polygon* pb = static_cast<const Polygon*>(b);
+    if (!a->getEnvelope().intersect(b->getEnvelope()))
+        return 0;
+    bool found = false;
+    forEachRing(pb, [&](const LinearRing* ring) { found = found || inAreaByParity(pa, ring->getPoint(0)); });
+    if (found)
+        return 1;
+    thread_local std::vector<Segment> segmentsA;
+    thread_local std::vector<Segment> segmentsB;
+    segmentsA.clear();
+    segmentsB.clear();
+    forEachRing(pa, [](const LinearRing* ring) { ringSegments(ring, segmentsA); });
+    forEachRing(pb, [](const LinearRing* ring) { ringSegments(ring, segmentsB); });
+    for (const Segment& p : segmentsA)
+        for (const Segment& q : segmentsB)
+            if (segmentsMeet(p, q))
+                return 1;
+    forEachRing(pa, [&](const LinearRing* ring) { found = found || inAreaByRings(pb, ring->getPoint(0)); });
+    return found ? 1 : 0;
 }
 
 PreparedGeometry* GeometryPreparedAlgo::create(const Geometry* geometry)

@@ -215,3 +215,69 @@ TEST(GeometryPreparedAlgoTest, PolygonPointTestLeavesOtherGeometriesToThePrepare
     EXPECT_EQ(-1, GeometryPreparedAlgo::polygonContainsPoint(line.get(), *inside));
     EXPECT_EQ(-1, GeometryPreparedAlgo::polygonContainsPoint(nullptr, *inside));
 }
+
+// The vertex-level intersection test answers as the prepared form for every
+// ordered pair of a set rich in touches: shared vertices and edges,
+// collinear overlaps, a polygon in another's hole or touching its boundary,
+// one inside another without meeting its boundary, crossings far from any
+// vertex, and rectangles and triangles on a small integer grid.
+TEST(GeometryPreparedAlgoTest, PolygonIntersectionTestAnswersAsThePreparedForm)
+{
+    std::vector<GeometryPtr> polygons;
+    for (const char* wkt : {
+             "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 8 2, 8 8, 2 8, 2 2))",
+             "POLYGON ((3 3, 7 3, 7 7, 3 7, 3 3))",
+             "POLYGON ((2 2, 5 2, 5 5, 2 5, 2 2))",
+             "POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))",
+             "POLYGON ((10 10, 12 10, 12 12, 10 12, 10 10))",
+             "POLYGON ((4 -1, 6 -1, 6 11, 4 11, 4 -1))",
+             "POLYGON ((-50 4.5, 50 4.5, 50 5.5, -50 5.5, -50 4.5))",
+             "POLYGON ((0.5 0.5, 1.5 0.5, 1.5 1.5, 0.5 1.5, 0.5 0.5))",
+             "POLYGON ((0 0, 9 0, 9 9, 6 9, 6 3, 3 3, 3 9, 0 9, 0 0))",
+             "POLYGON ((4 4, 5 4, 5 8, 4 8, 4 4))",
+             "POLYGON ((0.1 0.3, 7.7 1.9, 9.3 8.1, 4.4 5.5, 1.3 9.9, 0.1 0.3))",
+         })
+        polygons.push_back(fromWkt(wkt));
+    std::uint64_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(n));
+    };
+    for (int k = 0; k < 40; ++k) {
+        const double x = next(8), y = next(8), w = 1 + next(4), h = 1 + next(4);
+        polygons.emplace_back(k % 2 == 0 ? static_cast<Geometry*>(makeSquare(x, y, w))
+                                         : GeometryFactory::createPolygon(
+                                               makeRing({{x, y}, {x + w, y}, {x, y + h}, {x, y}}), true));
+    }
+    int meeting = 0;
+    for (const GeometryPtr& a : polygons) {
+        ASSERT_NE(a, nullptr);
+        PreparedPtr prepared(GeometryPreparedAlgo::create(a.get()));
+        for (const GeometryPtr& b : polygons) {
+            const bool expected = GeometryPreparedAlgo::preparedintersects(prepared.get(), b.get());
+            meeting += expected ? 1 : 0;
+            EXPECT_EQ(expected ? 1 : 0, GeometryPreparedAlgo::polygonsIntersect(a.get(), b.get()))
+                << wktOf(a.get()) << " and " << wktOf(b.get());
+        }
+    }
+    // Both answers are well represented.
+    EXPECT_GT(meeting, 300);
+    EXPECT_LT(meeting, 2000);
+}
+
+TEST(GeometryPreparedAlgoTest, PolygonIntersectionTestLeavesOtherGeometriesToThePreparedForm)
+{
+    Owned<Polygon> square(makeSquare(0, 0, 10));
+    GeometryPtr multi = fromWkt("MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)))");
+    GeometryPtr line = fromWkt("LINESTRING (0 0, 10 10)");
+    Owned<Polygon> open(GeometryFactory::createPolygon(makeRing({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), true));
+    Owned<Polygon> notFinite(
+        GeometryFactory::createPolygon(makeRing({{0, 0}, {std::nan(""), 0}, {4, 4}, {0, 0}}), true));
+    EXPECT_EQ(1, GeometryPreparedAlgo::polygonsIntersect(square.get(), square.get()));
+    for (const Geometry* other : {static_cast<const Geometry*>(multi.get()), static_cast<const Geometry*>(line.get()),
+                                  static_cast<const Geometry*>(open.get()),
+                                  static_cast<const Geometry*>(notFinite.get()), static_cast<const Geometry*>(nullptr)}) {
+        EXPECT_EQ(-1, GeometryPreparedAlgo::polygonsIntersect(square.get(), other));
+        EXPECT_EQ(-1, GeometryPreparedAlgo::polygonsIntersect(other, square.get()));
+    }
+}

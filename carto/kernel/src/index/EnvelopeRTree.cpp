@@ -24,7 +24,8 @@ public:
     {
         const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
         const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-        out = tree.searchRect(lo, hi);
+        out.clear();
+        tree.searchRect(lo, hi, out);
     }
 
     void allItems(Ids& out)
@@ -104,6 +105,25 @@ void EnvelopeRTree::insert(const Envelope& envelope, std::uint64_t id, int featu
 {
     insert(envelope, id);
     m_index->itemIds.emplace(id, std::make_pair(featureId, layerId));
+}
+
+void EnvelopeRTree::bulkLoad(const std::vector<LoadItem>& items)
+{
+    clear();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
+    rects.reserve(items.size());
+    ids.reserve(items.size());
+    m_index->itemEnvelopes.reserve(items.size());
+    for (const LoadItem& item : items) {
+        const Envelope& envelope = item.envelope;
+        rects.push_back(
+            Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}});
+        ids.push_back(item.id);
+        m_index->extent.expandToInclude(envelope);
+        m_index->itemEnvelopes.emplace(item.id, envelope);
+    }
+    m_index->tree.bulkLoad(rects, ids);
 }
 
 void EnvelopeRTree::remove(const Envelope& envelope, std::uint64_t id)
@@ -198,33 +218,38 @@ void EnvelopeRTree::searchOverlayGroup(const LayerList& layers, GroupList& group
         return;
     // Distinct items get dense positions, in item order.
     std::unordered_map<std::uint64_t, std::size_t> position;
+    position.reserve(items.size());
     std::vector<std::uint64_t> distinct;
+    distinct.reserve(items.size());
     for (std::uint64_t id : items) {
         if (position.emplace(id, distinct.size()).second)
             distinct.push_back(id);
     }
 
-    // Neighbour sets as ascending positions of ids (position order is not
-    // id order, so each set is sorted by id).
-    std::vector<std::vector<std::size_t> > neighbours(distinct.size());
+    // Neighbour sets as positions of ids in ascending id order (position
+    // order is not id order, so each set is sorted by id), all in one list:
+    // the set of position k runs from first[k] to first[k + 1].
+    std::vector<std::size_t> first(distinct.size() + 1, 0);
+    std::vector<std::size_t> sets;
+    sets.reserve(2 * distinct.size());
     EnvelopeIndexRecord::Ids found;
     for (std::size_t k = 0; k < distinct.size(); ++k) {
         const std::uint64_t id = distinct[k];
-        std::vector<std::size_t>& set = neighbours[k];
         const auto recorded = m_index->itemEnvelopes.find(id);
         if (recorded != m_index->itemEnvelopes.end())
             m_index->hits(recorded->second, found);
         if (recorded == m_index->itemEnvelopes.end() || found.size() == 1) {
-            set.push_back(k);
-            continue;
+            sets.push_back(k);
+        } else {
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (std::uint64_t other : found) {
+                const auto at = position.find(other);
+                if (at != position.end())
+                    sets.push_back(at->second);
+            }
         }
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
-        for (std::uint64_t other : found) {
-            const auto at = position.find(other);
-            if (at != position.end())
-                set.push_back(at->second);
-        }
+        first[k + 1] = sets.size();
     }
 
     // Depth-first fill from each seed not yet grouped, in item order; the
@@ -245,7 +270,8 @@ void EnvelopeRTree::searchOverlayGroup(const LayerList& layers, GroupList& group
         while (!stack.empty()) {
             const std::size_t a = stack.back();
             stack.pop_back();
-            for (std::size_t e : neighbours[a]) {
+            for (std::size_t n = first[a]; n < first[a + 1]; ++n) {
+                const std::size_t e = sets[n];
                 if (stamp[e] == seed)
                     continue;
                 stamp[e] = seed;

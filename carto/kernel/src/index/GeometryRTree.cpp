@@ -2,20 +2,22 @@
 
 #include "GeometryIndexRecord.h"
 
-#include <CartoKernel/arcedit/ConnectedGroups.h>
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -171,15 +173,24 @@ void collectRelated(const Candidates& candidates, const Geometry* query, Spatial
     const SpatialOperations tested =
         relation == StoreCore::SpatialOperations_Disjoint ? StoreCore::SpatialOperations_Intersects : relation;
     const bool usePrepared = queryFirst ? hasPreparedForm(tested) : tested == StoreCore::SpatialOperations_Intersects;
+    // Intersects between two plain polygons is answered on their vertices
+    // as the prepared test answers it; the query is prepared only when a
+    // candidate needs that.
+    const bool direct = usePrepared && tested == StoreCore::SpatialOperations_Intersects;
     std::unique_ptr<Prepared> prepared;
-    if (usePrepared)
+    if (usePrepared && !direct)
         prepared.reset(new Prepared(query));
-    const bool prepares = prepared && prepared->get() != nullptr;
     for (Geometry* candidate : candidates) {
         if (candidate == nullptr)
             continue;
+        int answer = direct ? GeometryPreparedAlgo::polygonsIntersect(query, candidate) : -1;
+        if (answer < 0 && usePrepared && !prepared)
+            prepared.reset(new Prepared(query));
+        const bool prepares = prepared && prepared->get() != nullptr;
         bool holds = false;
-        if (prepares)
+        if (answer >= 0)
+            holds = answer == 1;
+        else if (prepares)
             holds = GeometryRTree::spatialRelation(prepared->get(), candidate, tested);
         else if (queryFirst)
             holds = GeometryRTree::spatialRelation(query, candidate, tested);
@@ -279,6 +290,286 @@ void fillGroups(const Candidates& items, const Neighbours& neighbours, std::vect
         groups.push_back(members);
     }
 }
+
+// ---- Distance test of the grouping with tolerance ---------------------------
+//
+// A polygon's round buffer at distance t meets a geometry exactly when the
+// geometry lies within t of the polygon. Testing that distance directly
+// gives the probe's answer without building, repairing and preparing a
+// buffer per item; it is used for polygons whose rings GEOS would take as
+// they are (closed, four points or more, finite), the others keep the
+// buffered probe.
+
+bool plainRing(const Geometries::LinearRing* ring)
+{
+    if (ring == nullptr || ring->getPointsCount() < 4)
+        return false;
+    const Geometries::Point& first = ring->getPoint(0);
+    const Geometries::Point& last = ring->getPoint(ring->getPointsCount() - 1);
+    if (first.getX() != last.getX() || first.getY() != last.getY())
+        return false;
+    for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+        if (!std::isfinite(ring->getPoint(i).getX()) || !std::isfinite(ring->getPoint(i).getY()))
+            return false;
+    return true;
+}
+
+bool plainPolygon(const Geometries::Polygon* polygon)
+{
+    if (polygon == nullptr || !plainRing(polygon->getExteriorRing()))
+        return false;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        if (!plainRing(polygon->getInteriorRing(i)))
+            return false;
+    return true;
+}
+
+// The parts of a Polygon or MultiPolygon whose rings are all plain; false
+// (and no parts) for anything else.
+bool plainPolygonParts(const Geometry* geometry, std::vector<const Geometries::Polygon*>& parts)
+{
+    parts.clear();
+    if (geometry == nullptr)
+        return false;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        const auto* polygon = static_cast<const Geometries::Polygon*>(geometry);
+        if (!plainPolygon(polygon))
+            return false;
+        parts.push_back(polygon);
+        return true;
+    }
+    if (geometry->getGeometryType() != Geometries::GeometryType_MultiPolygon)
+        return false;
+    const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+    if (multi->getCount() == 0)
+        return false;
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
+        const Geometries::Polygon* polygon = multi->getPolygon(i);
+        if (!plainPolygon(polygon)) {
+            parts.clear();
+            return false;
+        }
+        parts.push_back(polygon);
+    }
+    return true;
+}
+
+// The rings of some polygon parts as one list of segments with their
+// bounds, so that the pair loop below reads contiguous memory.
+struct SegmentSet {
+    struct Segment {
+        double x0, y0, x1, y1;
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Segment> segments;
+    Envelope envelope;
+
+    void assign(const std::vector<const Geometries::Polygon*>& parts)
+    {
+        segments.clear();
+        envelope = Envelope();
+        for (const Geometries::Polygon* polygon : parts) {
+            addRing(polygon->getExteriorRing());
+            for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+                addRing(polygon->getInteriorRing(i));
+        }
+    }
+
+private:
+    void addRing(const Geometries::LinearRing* ring)
+    {
+        for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
+            const Geometries::Point& a = ring->getPoint(i);
+            const Geometries::Point& b = ring->getPoint(i + 1);
+            segments.push_back(Segment{a.getX(), a.getY(), b.getX(), b.getY(), std::min(a.getX(), b.getX()),
+                                       std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
+                                       std::max(a.getY(), b.getY())});
+            envelope.expandToInclude(a);
+        }
+    }
+};
+
+double pointSegmentDistanceSquared(double px, double py, double x0, double y0, double x1, double y1)
+{
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double length2 = dx * dx + dy * dy;
+    double r = 0.0;
+    if (length2 > 0.0)
+        r = std::max(0.0, std::min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2));
+    const double ex = x0 + r * dx - px;
+    const double ey = y0 + r * dy - py;
+    return ex * ex + ey * ey;
+}
+
+double orientation(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Whether two segments come within the distance (squared) of each other:
+// they cross, or an end point lies that close to the other segment.
+bool segmentsWithin(const SegmentSet::Segment& s, const SegmentSet::Segment& t, double distance2)
+{
+    const double o1 = orientation(s.x0, s.y0, s.x1, s.y1, t.x0, t.y0);
+    const double o2 = orientation(s.x0, s.y0, s.x1, s.y1, t.x1, t.y1);
+    const double o3 = orientation(t.x0, t.y0, t.x1, t.y1, s.x0, s.y0);
+    const double o4 = orientation(t.x0, t.y0, t.x1, t.y1, s.x1, s.y1);
+    if (((o1 < 0.0 && o2 > 0.0) || (o1 > 0.0 && o2 < 0.0)) && ((o3 < 0.0 && o4 > 0.0) || (o3 > 0.0 && o4 < 0.0)))
+        return true;
+    return pointSegmentDistanceSquared(t.x0, t.y0, s.x0, s.y0, s.x1, s.y1) <= distance2 ||
+           pointSegmentDistanceSquared(t.x1, t.y1, s.x0, s.y0, s.x1, s.y1) <= distance2 ||
+           pointSegmentDistanceSquared(s.x0, s.y0, t.x0, t.y0, t.x1, t.y1) <= distance2 ||
+           pointSegmentDistanceSquared(s.x1, s.y1, t.x0, t.y0, t.x1, t.y1) <= distance2;
+}
+
+// 1 when a part of inner lies in the interior of a part of outer, 0 when
+// none does, -1 when the point test has no answer.
+int partInside(const std::vector<const Geometries::Polygon*>& inner,
+               const std::vector<const Geometries::Polygon*>& outer)
+{
+    for (const Geometries::Polygon* part : inner) {
+        const Geometries::Point& vertex = part->getExteriorRing()->getPoint(0);
+        for (const Geometries::Polygon* container : outer) {
+            const int inside = GeometryPreparedAlgo::polygonContainsPoint(container, vertex);
+            if (inside != 0)
+                return inside;
+        }
+    }
+    return 0;
+}
+
+// Whether the polygons a and b (plain parts) lie within distance of each
+// other; -1 when it cannot be told here. With no two boundaries that
+// close, they are that close only when one holds a part of the other, and
+// then it holds that part's first vertex.
+int polygonsWithin(const SegmentSet& a, const std::vector<const Geometries::Polygon*>& aParts, const SegmentSet& b,
+                   const std::vector<const Geometries::Polygon*>& bParts, double distance)
+{
+    Envelope reach = a.envelope;
+    reach.expandBy(distance);
+    if (!reach.intersect(b.envelope))
+        return 0;
+    const double distance2 = distance * distance;
+    for (const SegmentSet::Segment& s : b.segments) {
+        if (s.maxX < reach.getMinX() || s.minX > reach.getMaxX() || s.maxY < reach.getMinY() ||
+            s.minY > reach.getMaxY())
+            continue;
+        for (const SegmentSet::Segment& t : a.segments) {
+            if (s.minX - t.maxX > distance || t.minX - s.maxX > distance || s.minY - t.maxY > distance ||
+                t.minY - s.maxY > distance)
+                continue;
+            if (segmentsWithin(s, t, distance2))
+                return 1;
+        }
+    }
+    const int aInB = partInside(aParts, bParts);
+    if (aInB != 0)
+        return aInB;
+    return partInside(bParts, aParts);
+}
+
+// The geometries of a grouping as numbered nodes: a flat open-addressing
+// table from pointer to node, each node's rank and geometry, and a
+// union-find over the nodes.
+class GroupNodes {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    explicit GroupNodes(std::size_t expected)
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected + 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{nullptr, kNone});
+        m_nodes.reserve(expected);
+    }
+
+    std::size_t size() const { return m_nodes.size(); }
+
+    std::uint32_t find(const Geometry* g) const
+    {
+        for (std::size_t at = home(g);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[at];
+            if (slot.key == g)
+                return slot.node;
+            if (slot.key == nullptr)
+                return kNone;
+        }
+    }
+
+    // The node of g, made with the rank when g has none yet.
+    std::uint32_t add(Geometry* g, std::uint64_t rank)
+    {
+        if (2 * (m_nodes.size() + 1) > m_slots.size())
+            grow();
+        std::size_t at = home(g);
+        while (m_slots[at].key != nullptr) {
+            if (m_slots[at].key == g)
+                return m_slots[at].node;
+            at = (at + 1) & (m_slots.size() - 1);
+        }
+        const std::uint32_t node = static_cast<std::uint32_t>(m_nodes.size());
+        m_slots[at] = Slot{g, node};
+        m_nodes.push_back(Node{g, rank, node});
+        return node;
+    }
+
+    std::uint64_t rank(std::uint32_t node) const { return m_nodes[node].rank; }
+    Geometry* geometry(std::uint32_t node) const { return m_nodes[node].geometry; }
+
+    std::uint32_t root(std::uint32_t node)
+    {
+        while (m_nodes[node].parent != node) {
+            m_nodes[node].parent = m_nodes[m_nodes[node].parent].parent;
+            node = m_nodes[node].parent;
+        }
+        return node;
+    }
+    void join(std::uint32_t a, std::uint32_t b)
+    {
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            m_nodes[std::max(a, b)].parent = std::min(a, b);
+    }
+
+private:
+    struct Slot {
+        const Geometry* key;
+        std::uint32_t node;
+    };
+    struct Node {
+        Geometry* geometry;
+        std::uint64_t rank;
+        std::uint32_t parent;
+    };
+
+    std::size_t home(const Geometry* g) const
+    {
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(g);
+        h ^= h >> 33;
+        h *= UINT64_C(0xff51afd7ed558ccd);
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h) & (m_slots.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{nullptr, kNone});
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.key == nullptr)
+                continue;
+            std::size_t at = home(slot.key);
+            while (m_slots[at].key != nullptr)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<Node> m_nodes;
+};
 
 } // namespace
 
@@ -974,30 +1265,23 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
         std::count_if(geometries.begin(), geometries.end(), [](const Geometry* g) { return g != nullptr; }));
     const bool whole = given == all.size();
 
-    // Geometries of the list that are not indexed sort after the indexed
-    // ones, in list order.
-    std::unordered_map<const Geometry*, std::uint64_t> rank;
+    // Every geometry taking part gets a node: those of the list first (in
+    // list order), then the indexed items met as neighbours when the list
+    // is the whole index. A node's rank orders results: the insertion
+    // serial, and for a geometry of the list that is not indexed a rank
+    // after every indexed one, in list order.
+    GroupNodes nodes(given);
     {
         std::uint64_t position = 0;
         for (Geometry* g : geometries) {
             if (g == nullptr)
                 continue;
             const std::uint64_t serial = m_index->serialOf(g);
-            rank.emplace(g, serial != UINT64_MAX ? serial : (UINT64_C(1) << 63) + position);
+            nodes.add(g, serial != UINT64_MAX ? serial : (UINT64_C(1) << 63) + position);
             ++position;
         }
     }
-    const auto rankOf = [this, &rank](const Geometry* g) {
-        const auto at = rank.find(g);
-        return at != rank.end() ? at->second : m_index->serialOf(g);
-    };
-    struct RankLess {
-        const decltype(rankOf)* key;
-        bool operator()(Geometry* x, Geometry* y) const { return (*key)(x) < (*key)(y); }
-    };
-    typedef std::set<Geometry*, RankLess> NeighbourSet;
-    const RankLess less{&rankOf};
-    std::map<std::uint64_t, NeighbourSet> recorded;
+    const std::size_t listed = nodes.size();
 
     GeometryUtilBufferNormalize buffer;
     buffer.setQuadrantSegments(kProbeQuadrantSegments);
@@ -1006,50 +1290,129 @@ bool GeometryRTree::groupWithin(const GeometryList& geometries, GroupList& group
 
     Candidates found;
     Candidates related;
+    // Polygons grouped by intersection with their probe are tested by
+    // distance instead (see polygonsWithin); a candidate that test cannot
+    // take is tested against the probe, built for it then.
+    const bool byDistance = tolerance > 0.0 && std::isfinite(tolerance) && m_overlayPattern.empty() &&
+                            m_overlayMode == StoreCore::SpatialOperations_Intersects;
+    std::vector<const Geometries::Polygon*> parts;
+    std::vector<const Geometries::Polygon*> candidateParts;
+    SegmentSet segments;
+    SegmentSet candidateSegments;
+    std::vector<std::uint32_t> set;
+    // The node of a neighbour; none for one outside a list that is not the
+    // whole index.
+    const auto nodeOf = [&](Geometry* c) -> std::uint32_t {
+        const std::uint32_t node = nodes.find(c);
+        if (node != GroupNodes::kNone || !whole)
+            return node;
+        return nodes.add(c, m_index->serialOf(c));
+    };
     for (Geometry* g : geometries) {
         if (g == nullptr)
             continue;
-        NeighbourSet set(less);
-        set.insert(g);
-        // A NaN tolerance takes the buffer path too (which gives no buffer).
-        const bool plain = tolerance == 0.0;
-        Geometry* probe = plain ? g : buffer.getBuffer(g, tolerance);
-        if (probe != nullptr) {
-            m_index->hits(probe->getEnvelope(), found);
-            found.erase(std::remove(found.begin(), found.end(), g), found.end());
-            related.clear();
-            if (!m_overlayPattern.empty()) {
-                for (Geometry* c : found)
-                    if (c != nullptr && spatialRelation(c, probe, m_overlayPattern.c_str()))
-                        related.push_back(c);
-            } else if (!found.empty()) {
-                collectRelated(found, probe, m_overlayMode, false, false, related);
+        const std::uint32_t self = nodes.find(g);
+        set.assign(1, self);
+        if (byDistance && plainPolygonParts(g, parts)) {
+            segments.assign(parts);
+            Envelope reach = segments.envelope;
+            reach.expandBy(tolerance);
+            m_index->hits(reach, found);
+            Geometry* probe = nullptr;
+            bool probed = false;
+            for (Geometry* c : found) {
+                if (c == nullptr || c == g)
+                    continue;
+                const std::uint32_t node = nodeOf(c);
+                if (node == GroupNodes::kNone)
+                    continue;
+                int within = -1;
+                if (plainPolygonParts(c, candidateParts)) {
+                    candidateSegments.assign(candidateParts);
+                    within = polygonsWithin(segments, parts, candidateSegments, candidateParts, tolerance);
+                }
+                if (within < 0) {
+                    if (!probed) {
+                        probe = buffer.getBuffer(g, tolerance);
+                        probed = true;
+                    }
+                    within = probe != nullptr && spatialRelation(probe, c, StoreCore::SpatialOperations_Intersects)
+                                 ? 1
+                                 : 0;
+                }
+                if (within == 1)
+                    set.push_back(node);
             }
-            for (Geometry* c : related)
-                if (whole || rank.count(c) != 0)
-                    set.insert(c);
-            if (!plain)
+            if (probe != nullptr)
                 Geometries::GeometryFactory::destoryGeometry(probe);
+        } else {
+            // A NaN tolerance takes the buffer path too (which gives no buffer).
+            const bool plain = tolerance == 0.0;
+            Geometry* probe = plain ? g : buffer.getBuffer(g, tolerance);
+            if (probe != nullptr) {
+                m_index->hits(probe->getEnvelope(), found);
+                found.erase(std::remove(found.begin(), found.end(), g), found.end());
+                related.clear();
+                if (!m_overlayPattern.empty()) {
+                    for (Geometry* c : found)
+                        if (c != nullptr && spatialRelation(c, probe, m_overlayPattern.c_str()))
+                            related.push_back(c);
+                } else if (!found.empty()) {
+                    collectRelated(found, probe, m_overlayMode, false, false, related);
+                }
+                for (Geometry* c : related) {
+                    const std::uint32_t node = nodeOf(c);
+                    if (node != GroupNodes::kNone)
+                        set.push_back(node);
+                }
+                if (!plain)
+                    Geometries::GeometryFactory::destoryGeometry(probe);
+            }
         }
+        for (std::uint32_t node : set)
+            nodes.join(self, node);
         if ((mode & kKeepNeighbours) != 0 && items != nullptr && neighbours != nullptr) {
+            std::sort(set.begin(), set.end(), [&nodes](std::uint32_t a, std::uint32_t b) {
+                return nodes.rank(a) < nodes.rank(b);
+            });
+            set.erase(std::unique(set.begin(), set.end()), set.end());
             items->push_back(g);
             GeometryList list;
-            for (Geometry* member : set)
-                list.push_back(member);
+            list.reserve(set.size());
+            for (std::uint32_t node : set)
+                list.push_back(nodes.geometry(node));
             neighbours->push_back(list);
         }
-        recorded.emplace(rankOf(g), std::move(set));
     }
 
-    std::vector<NeighbourSet> connected;
-    collectConnectedGroups(recorded, connected);
+    // The connected components, each in rank order; a component comes at
+    // the rank of its first geometry of the list, where the joining of the
+    // neighbour sets in rank order starts it.
+    const std::size_t count = nodes.size();
+    std::vector<std::uint64_t> start(count, UINT64_MAX);
+    for (std::uint32_t node = 0; node < listed; ++node) {
+        std::uint64_t& at = start[nodes.root(node)];
+        at = std::min(at, nodes.rank(node));
+    }
+    std::vector<std::uint32_t> order(count);
+    for (std::uint32_t node = 0; node < count; ++node)
+        order[node] = node;
+    std::vector<std::uint32_t> roots(count);
+    for (std::uint32_t node = 0; node < count; ++node)
+        roots[node] = nodes.root(node);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t sa = start[roots[a]], sb = start[roots[b]];
+        return sa != sb ? sa < sb : nodes.rank(a) < nodes.rank(b);
+    });
     bool linked = false;
-    for (const NeighbourSet& group : connected) {
-        linked = linked || group.size() >= 2;
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i;
         GeometryList list;
-        for (Geometry* member : group)
-            list.push_back(member);
+        while (j < count && roots[order[j]] == roots[order[i]])
+            list.push_back(nodes.geometry(order[j++]));
+        linked = linked || list.size() >= 2;
         groups.push_back(list);
+        i = j;
     }
     return linked;
 }

@@ -18,6 +18,10 @@
     {                                                                                               \
         m_index->addGeometry(geometry, featureId, layerId);                                         \
     }                                                                                               \
+    void Class::bulkLoad(const std::vector<Geometries::Geometry*>& geometries)                     \
+    {                                                                                               \
+        m_index->loadGeometries(geometries);                                                        \
+    }                                                                                               \
     void Class::clear() { m_index->resetPointSegmentIndex(); }                                      \
     bool Class::search(const Geometries::Envelope& envelope, ItemList& out)                         \
     {                                                                                               \

@@ -14,20 +14,54 @@ using Geometries::Geometry;
 using Geometries::LineString;
 using Geometries::Point;
 
+std::uint64_t LineItemIndexRecord::itemCount(const LineString* line) const
+{
+    const std::uint64_t count = line->getPointsCount();
+    return m_kind == ItemKind::Vertex ? count : (count > 0 ? count - 1 : 0);
+}
+
+Algorithm::RTreeRect LineItemIndexRecord::itemRect(const LineString* line, std::uint64_t i) const
+{
+    const Point& a = line->getPoint(i);
+    const Point& b = m_kind == ItemKind::Vertex ? a : line->getPoint(i + 1);
+    return Algorithm::RTreeRect{{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+                                {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}};
+}
+
 void LineItemIndexRecord::addLine(LineString* line)
 {
     if (line == nullptr)
         return;
-    const std::uint64_t count = line->getPointsCount();
-    const std::uint64_t items = m_kind == ItemKind::Vertex ? count : (count > 0 ? count - 1 : 0);
+    const std::uint64_t items = itemCount(line);
     for (std::uint64_t i = 0; i < items; ++i) {
-        const Point& a = line->getPoint(i);
-        const Point& b = m_kind == ItemKind::Vertex ? a : line->getPoint(i + 1);
-        const double lo[2] = {std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())};
-        const double hi[2] = {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
-        m_tree.insertRect(lo, hi, static_cast<ItemId>(m_entries.size()));
+        const Algorithm::RTreeRect rect = itemRect(line, i);
+        m_tree.insertRect(rect.m_min, rect.m_max, static_cast<ItemId>(m_entries.size()));
         m_entries.emplace_back(i, line);
     }
+}
+
+void LineItemIndexRecord::loadGeometries(const std::vector<Geometry*>& geometries)
+{
+    resetPointSegmentIndex();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<ItemId> ids;
+    Geometries::GeoVectorT<LineString*> lines;
+    for (Geometry* geometry : geometries) {
+        if (geometry == nullptr)
+            continue;
+        lines.clear();
+        Algorithm::GeometryUtil::getLineString(geometry, lines);
+        for (LineString* line : lines) {
+            const std::uint64_t items = itemCount(line);
+            for (std::uint64_t i = 0; i < items; ++i) {
+                rects.push_back(itemRect(line, i));
+                ids.push_back(static_cast<ItemId>(m_entries.size()));
+                m_entries.emplace_back(i, line);
+            }
+            m_lineOwners.emplace(line, geometry);
+        }
+    }
+    m_tree.bulkLoad(rects, ids);
 }
 
 void LineItemIndexRecord::addGeometry(Geometry* geometry)

@@ -36,6 +36,11 @@ public:
     // rings of each polygon, exterior first) and records it as their owner.
     void addGeometry(Geometries::Geometry* geometry);
     void addGeometry(Geometries::Geometry* geometry, int featureId, int layerId);
+    // Replaces the contents by the items of the geometries (nulls passed
+    // over), packed into the tree at once: the entries, ids and owners are
+    // those that the reset and addGeometry in list order leave; only the
+    // tree's shape, and thus the order of hits, differs.
+    void loadGeometries(const std::vector<Geometries::Geometry*>& geometries);
     // Empties the tree (one empty leaf), the entries, the owners and IDs.
     void resetPointSegmentIndex();
 
@@ -52,6 +57,10 @@ public:
     const std::pair<std::uint64_t, Geometries::LineString*>& entry(ItemId id) const { return m_entries[id]; }
 
 private:
+    // The rectangle of the line's item i.
+    Algorithm::RTreeRect itemRect(const Geometries::LineString* line, std::uint64_t i) const;
+    std::uint64_t itemCount(const Geometries::LineString* line) const;
+
     ItemKind m_kind;
     Algorithm::RTree<ItemId> m_tree;
     std::vector<std::pair<std::uint64_t, Geometries::LineString*> > m_entries;
@@ -72,7 +81,8 @@ bool LineItemIndexRecord::search(const Geometries::Envelope& envelope, ItemList&
     out.clear();
     const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
     const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    m_hits = m_tree.searchRect(lo, hi);
+    m_hits.clear();
+    m_tree.searchRect(lo, hi, m_hits);
     for (ItemId id : m_hits)
         if (keep(id))
             out.push_back(id);

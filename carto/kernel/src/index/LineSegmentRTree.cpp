@@ -15,14 +15,15 @@ constexpr double kIntersectionEpsilon = 1e-10;
 
 VEL_LINE_ITEM_INDEX_MEMBERS(LineSegmentRTree, Segment)
 
-// Each candidate's segment is rebuilt from its line at search time.
+// Each candidate's segment is rebuilt from its line at search time, read
+// through a const line: a search must not mark the line as edited.
 bool LineSegmentRTree::search(const Geometries::LineSegment& segment, ItemList& out)
 {
     const LineItemIndexRecord& index = *m_index;
     return m_index->search(segment.getEnvelope(), out, [&](ItemId id) {
         const auto& entry = index.entry(id);
-        const Geometries::LineSegment candidate(entry.second->getPoint(entry.first),
-                                                entry.second->getPoint(entry.first + 1));
+        const Geometries::LineString& line = *entry.second;
+        const Geometries::LineSegment candidate(line.getPoint(entry.first), line.getPoint(entry.first + 1));
         return Geometries::LineSegment::Intersection(segment, candidate, kIntersectionEpsilon).first;
     });
 }

@@ -73,6 +73,14 @@ public:
 private:
     bool contains(std::uint64_t m, const Geometry* point)
     {
+        // A plain polygon answers on its own vertices what its prepared
+        // form would; only the others are prepared.
+        if (point != nullptr && point->getGeometryType() == Geometries::GeometryType_Point) {
+            const int inside = GeosBridge::GeometryPreparedAlgo::polygonContainsPoint(
+                m_polygons[m], *static_cast<const Point*>(point));
+            if (inside >= 0)
+                return inside == 1;
+        }
         if (m_prepared[m] == nullptr)
             m_prepared[m] = GeosBridge::GeometryPreparedAlgo::create(m_polygons[m]);
         if (m_prepared[m] == nullptr)
@@ -129,6 +137,7 @@ void PolygonIdentify::polygonIdentifyInteriorPoint(const GeometryList& points, c
         index.insertRect(lo, hi, m);
     }
     PreparedPolygons candidates(polygons);
+    std::vector<std::uint64_t> hits;
     for (std::uint64_t n = 0; n < points.size(); ++n) {
         const Geometry* point = points[n];
         int match = -1;
@@ -137,7 +146,9 @@ void PolygonIdentify::polygonIdentifyInteriorPoint(const GeometryList& points, c
             const Geometries::Envelope envelope = point->getEnvelope();
             const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
             const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-            for (std::uint64_t m : index.searchRect(lo, hi)) {
+            hits.clear();
+            index.searchRect(lo, hi, hits);
+            for (std::uint64_t m : hits) {
                 if (candidates.holds(m, point)) {
                     match = static_cast<int>(m);
                     break;

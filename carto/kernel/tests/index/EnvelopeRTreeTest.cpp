@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -119,6 +121,57 @@ TEST(EnvelopeRTree, ClearForgetsRecordedEnvelopes)
     index->searchOverlayGroup(groups);
     EXPECT_EQ(groups.size(), 2u);
     EXPECT_FALSE(index->search(3, out)); // the old layer went too
+}
+
+// A packed load answers as clear followed by the inserts in list order:
+// the same hits for every window, the same groups (their order follows the
+// tree, so they are compared sorted), an id listed twice keeping its first
+// envelope, and nothing left of the earlier contents.
+TEST(EnvelopeRTree, BulkLoadAnswersAsInsertsInListOrder)
+{
+    std::mt19937 random(7u);
+    std::uniform_real_distribution<double> at(0.0, 200.0);
+    std::uniform_real_distribution<double> size(0.5, 6.0);
+    std::vector<EnvelopeRTree::LoadItem> items;
+    for (std::uint64_t id = 0; id < 600; ++id) {
+        const double x = at(random), y = at(random);
+        items.push_back(EnvelopeRTree::LoadItem{Envelope(x, y, x + size(random), y + size(random)), id});
+    }
+    // Listed again far away: grouped by its first envelope only.
+    items.push_back(EnvelopeRTree::LoadItem{Envelope(1000, 1000, 1001, 1001), 3});
+
+    IndexPtr inserted(EnvelopeRTree::create());
+    for (const EnvelopeRTree::LoadItem& item : items)
+        inserted->insert(item.envelope, item.id);
+    IndexPtr loaded(EnvelopeRTree::create());
+    loaded->insert(Envelope(0, 0, 300, 300), 9999);
+    loaded->bulkLoad(items);
+
+    const auto sorted = [](const EnvelopeRTree::IdList& list) {
+        std::vector<int> out = asVector(list);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (int w = 0; w < 50; ++w) {
+        const double x = at(random), y = at(random);
+        const Envelope window(x, y, x + 20, y + 20);
+        EnvelopeRTree::IdList a, b;
+        EXPECT_EQ(inserted->search(window, a), loaded->search(window, b));
+        EXPECT_EQ(sorted(a), sorted(b));
+    }
+    EnvelopeRTree::GroupList a, b;
+    inserted->searchOverlayGroup(a);
+    loaded->searchOverlayGroup(b);
+    std::vector<std::vector<int> > ga = asGroups(a), gb = asGroups(b);
+    std::sort(ga.begin(), ga.end());
+    std::sort(gb.begin(), gb.end());
+    EXPECT_EQ(ga, gb);
+    EXPECT_EQ(inserted->isOverlay(), loaded->isOverlay());
+
+    loaded->bulkLoad(std::vector<EnvelopeRTree::LoadItem>());
+    b.clear();
+    loaded->searchOverlayGroup(b);
+    EXPECT_TRUE(b.empty());
 }
 
 } // namespace

@@ -461,6 +461,53 @@ TEST(GeometryRTree, GroupingWithinATolerance)
     EXPECT_FALSE(index->searchOverlayGroup(List(), groups, 1.0, items, neighbours, 1));
 }
 
+// Under Intersects, two polygons are neighbours within a tolerance exactly
+// when they lie that close: boundaries near each other, boundaries that
+// cross far from every vertex, one inside the other far from its boundary,
+// or inside a hole; and a line stays tested against the polygon's buffer.
+TEST(GeometryRTree, GroupingWithinAToleranceFollowsTheDistance)
+{
+    const double d = 10.0 / std::sqrt(2.0); // corner gaps below are 10 along the diagonal
+    struct Case {
+        const char* name;
+        GeometryPtr a;
+        GeometryPtr b;
+        double tolerance;
+        bool linked;
+    };
+    Case cases[] = {
+        {"corner gap just under", square(0, 0, 1), square(1 + d * 0.9999, 1 + d * 0.9999, 1), 10.0, true},
+        {"corner gap just over", square(0, 0, 1), square(1 + d * 1.0001, 1 + d * 1.0001, 1), 10.0, false},
+        {"inside, far from the edge", square(0, 0, 100), square(40, 40, 2), 1.0, true},
+        {"in a hole, beyond the tolerance",
+         wkt("POLYGON((0 0,20 0,20 20,0 20,0 0),(5 5,15 5,15 15,5 15,5 5))"), square(8, 8, 4), 2.0, false},
+        {"in a hole, within the tolerance",
+         wkt("POLYGON((0 0,20 0,20 20,0 20,0 0),(5 5,15 5,15 15,5 15,5 5))"), square(8, 8, 4), 3.0, true},
+        {"crossing bars", wkt("POLYGON((-50 -1,50 -1,50 1,-50 1,-50 -1))"),
+         wkt("POLYGON((-1 -50,1 -50,1 50,-1 50,-1 -50))"), 0.1, true},
+        {"second part near", wkt("MULTIPOLYGON(((0 0,1 0,1 1,0 1,0 0)),((30 0,31 0,31 1,30 1,30 0)))"),
+         square(32.5, 0, 1), 2.0, true},
+        {"no part near", wkt("MULTIPOLYGON(((0 0,1 0,1 1,0 1,0 0)),((30 0,31 0,31 1,30 1,30 0)))"),
+         square(34.5, 0, 1), 2.0, false},
+        {"line near", square(0, 0, 1), wkt("LINESTRING(1.5 -3,1.5 3)"), 1.0, true},
+        {"line far", square(0, 0, 1), wkt("LINESTRING(2.5 -3,2.5 3)"), 1.0, false},
+    };
+    for (const Case& c : cases) {
+        IndexPtr index = makeIndex();
+        index->insert(c.a.get());
+        index->insert(c.b.get());
+        GeometryRTree::GroupList groups;
+        GeometryRTree::GroupList neighbours;
+        List items;
+        EXPECT_EQ(index->searchOverlayGroup(groups, c.tolerance, items, neighbours, 1), c.linked) << c.name;
+        EXPECT_EQ(groups.size(), c.linked ? 1u : 2u) << c.name;
+        // Each side finds the other.
+        ASSERT_EQ(neighbours.size(), 2u) << c.name;
+        for (const List& set : neighbours)
+            EXPECT_EQ(set.size(), c.linked ? 2u : 1u) << c.name;
+    }
+}
+
 // A packed load must leave exactly the records that one insert per item in
 // list order leaves: the same hits for every window, the same IDs (the
 // first pair of a pointer listed twice), the same item order, and a tree

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -161,6 +162,123 @@ TEST(LineItemIndex, ClearStartsIdsAgain)
     ASSERT_TRUE(points->getSearchInfo(0, owner));
     EXPECT_EQ(owner, second.get());
     EXPECT_FALSE(points->getSearchInfo(0, fid, lid));
+}
+
+// A packed load gives the items that clear and one insert per geometry in
+// list order give (ids, lines, vertices, owners; nulls passed over), the
+// same hits for every window and query segment, and drops what was indexed
+// before.
+template <class Index>
+void expectBulkLoadAsInserts()
+{
+    std::mt19937 random(5u);
+    std::uniform_real_distribution<double> at(0.0, 100.0);
+    std::vector<GeometryPtr> owned;
+    for (int k = 0; k < 120; ++k) {
+        std::string text = "LINESTRING(";
+        for (int v = 0; v < 2 + k % 5; ++v)
+            text += (v ? "," : "") + std::to_string(at(random)) + " " + std::to_string(at(random));
+        owned.push_back(wkt(text + ")"));
+    }
+    owned.push_back(wkt("POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,4 2,4 4,2 2))"));
+    std::vector<Geometry*> list;
+    for (const GeometryPtr& g : owned) {
+        list.push_back(g.get());
+        if (list.size() == 7)
+            list.push_back(nullptr);
+    }
+    std::unique_ptr<Index, Release<Index> > inserted(Index::create());
+    for (Geometry* g : list)
+        inserted->insert(g);
+    std::unique_ptr<Index, Release<Index> > loaded(Index::create());
+    const GeometryPtr stale = wkt("LINESTRING(0 0,100 100)");
+    loaded->insert(stale.get());
+    loaded->bulkLoad(list);
+
+    ItemId id = 0;
+    for (;; ++id) {
+        LineString* lineA = nullptr;
+        LineString* lineB = nullptr;
+        std::uint64_t vertexA = 0, vertexB = 0;
+        const bool has = inserted->getSearchInfo(id, lineA, vertexA);
+        ASSERT_EQ(has, loaded->getSearchInfo(id, lineB, vertexB)) << id;
+        if (!has)
+            break;
+        EXPECT_EQ(lineA, lineB);
+        EXPECT_EQ(vertexA, vertexB);
+        Geometry* ownerA = nullptr;
+        Geometry* ownerB = nullptr;
+        EXPECT_TRUE(loaded->getSearchInfo(id, ownerB));
+        inserted->getSearchInfo(id, ownerA);
+        EXPECT_EQ(ownerA, ownerB);
+    }
+    EXPECT_GT(id, 300u);
+    const auto sorted = [](const typename Index::ItemList& items) {
+        std::vector<ItemId> out(items.begin(), items.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (int w = 0; w < 60; ++w) {
+        const double x = at(random), y = at(random);
+        typename Index::ItemList a, b;
+        EXPECT_EQ(inserted->search(Envelope(x, y, x + 15, y + 15), a), loaded->search(Envelope(x, y, x + 15, y + 15), b));
+        EXPECT_EQ(sorted(a), sorted(b));
+    }
+}
+
+TEST(LineItemIndex, BulkLoadAnswersAsInsertsInListOrder)
+{
+    expectBulkLoadAsInserts<GeometryPointRTree>();
+    expectBulkLoadAsInserts<LineSegmentRTree>();
+
+    // Segment searches too.
+    std::mt19937 random(9u);
+    std::uniform_real_distribution<double> at(0.0, 50.0);
+    std::vector<GeometryPtr> owned;
+    std::vector<Geometry*> list;
+    for (int k = 0; k < 80; ++k) {
+        owned.push_back(wkt("LINESTRING(" + std::to_string(at(random)) + " " + std::to_string(at(random)) + "," +
+                            std::to_string(at(random)) + " " + std::to_string(at(random)) + "," +
+                            std::to_string(at(random)) + " " + std::to_string(at(random)) + ")"));
+        list.push_back(owned.back().get());
+    }
+    SegmentIndex inserted(LineSegmentRTree::create());
+    for (Geometry* g : list)
+        inserted->insert(g);
+    SegmentIndex loaded(LineSegmentRTree::create());
+    loaded->bulkLoad(list);
+    int crossings = 0;
+    for (int q = 0; q < 200; ++q) {
+        const LineSegment query(at(random), at(random), at(random), at(random));
+        LineSegmentRTree::ItemList a, b;
+        inserted->search(query, a);
+        loaded->search(query, b);
+        std::vector<ItemId> sa(a.begin(), a.end()), sb(b.begin(), b.end());
+        std::sort(sa.begin(), sa.end());
+        std::sort(sb.begin(), sb.end());
+        EXPECT_EQ(sa, sb);
+        crossings += static_cast<int>(sa.size());
+    }
+    EXPECT_GT(crossings, 200);
+}
+
+// Searching reads the indexed lines: their change stamps stay, so caches
+// built on them stay valid.
+TEST(LineItemIndex, SearchesLeaveTheLinesUnedited)
+{
+    const GeometryPtr line = wkt("LINESTRING(0 0,10 0,10 10,0 10)");
+    SegmentIndex segments(LineSegmentRTree::create());
+    segments->insert(line.get());
+    PointIndex vertices(GeometryPointRTree::create());
+    vertices->insert(line.get());
+    const auto* read = static_cast<const LineString*>(line.get());
+    const std::uint64_t stamp = read->getChangeStamp();
+    LineSegmentRTree::ItemList found;
+    EXPECT_TRUE(segments->search(LineSegment(5, -5, 5, 5), found));
+    EXPECT_TRUE(segments->search(Envelope(-1, -1, 11, 11), found));
+    GeometryPointRTree::ItemList near;
+    EXPECT_TRUE(vertices->search(Envelope(-1, -1, 1, 1), near));
+    EXPECT_EQ(read->getChangeStamp(), stamp);
 }
 
 } // namespace

@@ -54,6 +54,15 @@ public:
     // this way (not a plain Polygon, or a coordinate that is not finite),
     // and a prepared form must be asked.
     static int polygonContainsPoint(const Geometries::Geometry* polygon, const Geometries::Point& point);
+    // Whether two polygons intersect: the answer preparedintersects gives
+    // for a's prepared form and b, found the way GEOS finds it (the first
+    // vertex of each ring of b located in a, a crossing or touching pair of
+    // segments, the first vertex of each ring of a located in b) on their
+    // own vertices with GEOS's robust orientation test, so nothing is
+    // converted, prepared or allocated. 1 or 0; -1 when it is not answered
+    // this way (not two plain Polygons, a ring GEOS would not take as it is,
+    // or a coordinate that is not finite).
+    static int polygonsIntersect(const Geometries::Geometry* a, const Geometries::Geometry* b);
 };
 
 } // namespace GeosBridge

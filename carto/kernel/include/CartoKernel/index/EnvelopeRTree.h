@@ -10,9 +10,11 @@
 // list.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Geometries/Envelope.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -39,6 +41,17 @@ public:
     void insert(const Geometries::Envelope& envelope, std::uint64_t id);
     // The same; the IDs are recorded unless the id has IDs already.
     void insert(const Geometries::Envelope& envelope, std::uint64_t id, int featureId, int layerId);
+    // An envelope and its id, as the two-argument insert takes them.
+    struct LoadItem {
+        Geometries::Envelope envelope;
+        std::uint64_t id;
+    };
+    // Replaces the contents by the items, packed into the tree at once: far
+    // faster to build than one insert at a time, and searches run faster on
+    // the fuller nodes. The recorded envelopes are those that clear and the
+    // inserts in list order leave; only the tree's shape, and thus the
+    // order of envelope hits (and of the groups, which follow it), differs.
+    void bulkLoad(const std::vector<LoadItem>& items);
     // Removes one entry of the id found under the envelope; records stay.
     void remove(const Geometries::Envelope& envelope, std::uint64_t id);
     // Removes every entry and every recorded envelope and ID pair.

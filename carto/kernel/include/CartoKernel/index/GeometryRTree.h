@@ -149,8 +149,12 @@ public:
     bool searchOverlayGroup(GroupList& groups);
     bool searchOverlayGroup(const LayerList& layers, GroupList& groups);
     // Groups of items linked by the overlay relation against the buffer of
-    // each item at the tolerance. With bit 0 of mode set, each geometry is
-    // appended to items and its neighbour set (item order) to neighbours.
+    // each item at the tolerance. Under Intersects (no pattern), a polygon
+    // and a polygonal candidate are linked when they lie within the
+    // tolerance of each other, which the round buffer tells only up to its
+    // chords (it misses pairs a little under the tolerance). With bit 0 of
+    // mode set, each geometry is appended to items and its neighbour set
+    // (item order) to neighbours.
     bool searchOverlayGroup(GroupList& groups, double tolerance);
     bool searchOverlayGroup(GroupList& groups, double tolerance, GeometryList& items, GroupList& neighbours,
                             unsigned char mode);

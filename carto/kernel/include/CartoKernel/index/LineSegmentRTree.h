@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -44,6 +45,12 @@ public:
     void insert(Geometries::Geometry* geometry);
     // The same; the IDs are recorded unless the geometry has IDs already.
     void insert(Geometries::Geometry* geometry, int featureId, int layerId);
+    // Replaces the contents by the items of the geometries (nulls passed
+    // over), packed into the tree at once: far faster to build than one
+    // insert at a time, and searches run faster on the fuller nodes. Ids
+    // and owners are those that clear and insert in list order give; only
+    // the order of hits, which follows the tree's shape, differs.
+    void bulkLoad(const std::vector<Geometries::Geometry*>& geometries);
     // Empties the index; the next item gets id 0.
     void clear();
 
