@@ -35,6 +35,21 @@ namespace {
 
 using IdTree = RTree<std::uint64_t>;
 
+// A segment's place in the sweep order: the low side of its box along the
+// sweep axis, then its index.
+struct SweepEntry {
+    double key;
+    std::uint64_t index;
+};
+
+// A scratch list grown by a very long line is given back.
+template <class T>
+void trimScratch(std::vector<T>& list)
+{
+    if (list.capacity() > 65536)
+        std::vector<T>().swap(list);
+}
+
 Envelope envelopeOf(const Point& a, const Point& b)
 {
     Envelope e(a, a);
@@ -213,16 +228,39 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
 
     // Boxes of the segments; a coordinate that is not a finite number
     // leaves no order to sweep in, and every pair is tested (a box with
-    // such a coordinate meets every other, as in an R-tree search).
-    std::vector<SegmentBoxIndex::Box> boxes(segments);
+    // such a coordinate meets every other, as in an R-tree search). The
+    // scratch lists are kept per thread: rings are tested one after the
+    // other in tight loops (every buffer result, say).
+    thread_local std::vector<SegmentBoxIndex::Box> boxes;
+    thread_local std::vector<SegmentBoxIndex::Box> swept;
+    thread_local std::vector<SweepEntry> order;
+    thread_local std::vector<std::uint64_t> active;
+    struct ScratchTrim {
+        ~ScratchTrim()
+        {
+            trimScratch(boxes);
+            trimScratch(swept);
+            trimScratch(order);
+            trimScratch(active);
+        }
+    } trim;
+    boxes.resize(segments);
     bool finite = true;
+    double lowX = 0, lowY = 0, highX = 0, highY = 0;
     for (std::uint64_t k = 0; k < segments; ++k) {
         const Point& a = line->getPoint(k);
         const Point& b = line->getPoint(k + 1);
-        boxes[k] = SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+        SegmentBoxIndex::Box& box = boxes[k];
+        box = SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
             std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY()) };
         finite = finite && std::isfinite(a.getX()) && std::isfinite(a.getY()) && std::isfinite(b.getX())
             && std::isfinite(b.getY());
+        if (k == 0) {
+            lowX = box.minX, lowY = box.minY, highX = box.maxX, highY = box.maxY;
+        } else {
+            lowX = std::min(lowX, box.minX), lowY = std::min(lowY, box.minY);
+            highX = std::max(highX, box.maxX), highY = std::max(highY, box.maxY);
+        }
     }
     if (!finite) {
         for (std::uint64_t j = 0; j < segments; ++j) {
@@ -234,33 +272,62 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
         return false;
     }
 
-    // A sweep along x over the segment boxes: a box stays active while the
-    // sweep is within reach (tol, with room for rounding) of its right
-    // side, and each new box is paired with the active boxes that reach it
-    // in y. The exact test of the grown box follows in pairMeets.
+    // The exact test of a candidate pair: j's box grown by tol meets h's
+    // box (as Envelope::expandBy and Envelope::intersect compute it); the
+    // envelope itself is made only for the neighbour pairs that need it.
+    auto candidateMeets = [&](std::uint64_t j, std::uint64_t h) {
+        const SegmentBoxIndex::Box& bj = boxes[j];
+        const SegmentBoxIndex::Box& bh = boxes[h];
+        const double gMinX = bj.minX - tol;
+        const double gMinY = bj.minY - tol;
+        const double gMaxX = bj.maxX + tol;
+        const double gMaxY = bj.maxY + tol;
+        if (bh.minX > gMaxX || gMinY > bh.maxY || gMinX > bh.maxX || bh.minY > gMaxY)
+            return false;
+        const bool closingPair = closed && j == 0 && h == last && h > j + 1;
+        if (h == j + 1 || closingPair)
+            return foldsBack(*line, j, h, closingPair, Envelope(gMinX, gMinY, gMaxX, gMaxY), tol, zeroTol);
+        const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
+        const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
+        const LineSegment::IntersectionLocation where
+            = LineSegment::IntersectionWithInformation(sj, sh, tol, tol2, mode).first.first;
+        return where != LineSegment::NoIntersection && where != LineSegment::CollinearNear;
+    };
+
+    // A sweep over the segment boxes along the longer side of the line's
+    // box (fewer boxes stay active at once on a tall, narrow ring): a box
+    // stays active while the sweep is within reach (tol, with room for
+    // rounding) of its far side, and each new box is paired with the active
+    // boxes that reach it across. Every pair the exact test accepts is
+    // among the candidates whichever way the sweep runs, so the answer does
+    // not depend on the direction.
+    const bool alongY = highY - lowY > highX - lowX;
+    swept.resize(segments);
+    order.resize(segments);
+    for (std::uint64_t k = 0; k < segments; ++k) {
+        const SegmentBoxIndex::Box& b = boxes[k];
+        swept[k] = alongY ? SegmentBoxIndex::Box{ b.minY, b.minX, b.maxY, b.maxX } : b;
+        order[k] = SweepEntry{ swept[k].minX, k };
+    }
+    std::sort(order.begin(), order.end(), [](const SweepEntry& a, const SweepEntry& b) {
+        return a.key < b.key || (a.key == b.key && a.index < b.index);
+    });
     const double reach = 2 * std::max(tol, 0.0);
     auto slack = [reach](double a, double b) { return reach + 1e-9 * (std::fabs(a) + std::fabs(b) + 1); };
-    std::vector<std::uint64_t> order(segments);
-    for (std::uint64_t k = 0; k < segments; ++k)
-        order[k] = k;
-    std::sort(order.begin(), order.end(), [&boxes](std::uint64_t a, std::uint64_t b) {
-        return boxes[a].minX < boxes[b].minX || (boxes[a].minX == boxes[b].minX && a < b);
-    });
-    std::vector<std::uint64_t> active;
-    for (std::uint64_t k : order) {
-        const SegmentBoxIndex::Box& box = boxes[k];
+    active.clear();
+    for (const SweepEntry& entry : order) {
+        const std::uint64_t k = entry.index;
+        const SegmentBoxIndex::Box& box = swept[k];
         std::size_t kept = 0;
         for (std::uint64_t a : active) {
-            const SegmentBoxIndex::Box& other = boxes[a];
+            const SegmentBoxIndex::Box& other = swept[a];
             if (other.maxX + slack(other.maxX, box.minX) < box.minX)
                 continue;
             active[kept++] = a;
             if (other.minY > box.maxY + slack(other.minY, box.maxY)
                 || box.minY > other.maxY + slack(box.minY, other.maxY))
                 continue;
-            const std::uint64_t j = std::min(a, k);
-            const std::uint64_t h = std::max(a, k);
-            if (pairMeets(j, h, grownBox(j)))
+            if (candidateMeets(std::min(a, k), std::max(a, k)))
                 return true;
         }
         active.resize(kept);
