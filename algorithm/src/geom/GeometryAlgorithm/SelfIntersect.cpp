@@ -42,6 +42,52 @@ struct SweepEntry {
     std::uint64_t index;
 };
 
+bool sweepsBefore(const SweepEntry& a, const SweepEntry& b)
+{
+    return a.key < b.key || (a.key == b.key && a.index < b.index);
+}
+
+// Sorts the entries by key, then index. The segments of a ring come in long
+// runs that rise or fall along the sweep axis (each quarter of a round
+// join, each straight stretch), so the runs are found (a falling one is
+// turned round) and merged pairwise through the spare list.
+void sortSweep(std::vector<SweepEntry>& entries, std::vector<SweepEntry>& spare, std::vector<std::size_t>& runs)
+{
+    const std::size_t n = entries.size();
+    runs.clear();
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        if (end < n && entries[end].key < entries[start].key) {
+            while (end < n && entries[end].key < entries[end - 1].key)
+                ++end;
+            std::reverse(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                entries.begin() + static_cast<std::ptrdiff_t>(end));
+        } else {
+            while (end < n && !sweepsBefore(entries[end], entries[end - 1]))
+                ++end;
+        }
+        runs.push_back(start);
+        start = end;
+    }
+    runs.push_back(n);
+    spare.resize(n);
+    // runs holds the first entry of every run, then n.
+    while (runs.size() > 2) {
+        const std::size_t count = runs.size() - 1;
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < count; r += 2) {
+            const auto a = entries.begin() + static_cast<std::ptrdiff_t>(runs[r]);
+            const auto b = entries.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]);
+            const auto c = r + 2 <= count ? entries.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]) : b;
+            std::merge(a, b, b, c, spare.begin() + static_cast<std::ptrdiff_t>(runs[r]), sweepsBefore);
+            runs[kept++] = runs[r];
+        }
+        runs[kept++] = n;
+        runs.resize(kept);
+        entries.swap(spare);
+    }
+}
+
 // A scratch list grown by a very long line is given back.
 template <class T>
 void trimScratch(std::vector<T>& list)
@@ -234,6 +280,8 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     thread_local std::vector<SegmentBoxIndex::Box> boxes;
     thread_local std::vector<SegmentBoxIndex::Box> swept;
     thread_local std::vector<SweepEntry> order;
+    thread_local std::vector<SweepEntry> spare;
+    thread_local std::vector<std::size_t> runs;
     thread_local std::vector<std::uint64_t> active;
     struct ScratchTrim {
         ~ScratchTrim()
@@ -241,6 +289,8 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
             trimScratch(boxes);
             trimScratch(swept);
             trimScratch(order);
+            trimScratch(spare);
+            trimScratch(runs);
             trimScratch(active);
         }
     } trim;
@@ -302,18 +352,22 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     // among the candidates whichever way the sweep runs, so the answer does
     // not depend on the direction.
     const bool alongY = highY - lowY > highX - lowX;
+    // One room for rounding for the whole line, no smaller than the room
+    // of any pair of its coordinates: the far sides of the swept boxes are
+    // moved out by reach and that room once, here.
+    const double reach = 2 * std::max(tol, 0.0);
+    const double largest
+        = std::max(std::max(std::fabs(lowX), std::fabs(highX)), std::max(std::fabs(lowY), std::fabs(highY)));
+    const double room = reach + 1e-9 * (2 * largest + 1);
     swept.resize(segments);
     order.resize(segments);
     for (std::uint64_t k = 0; k < segments; ++k) {
         const SegmentBoxIndex::Box& b = boxes[k];
-        swept[k] = alongY ? SegmentBoxIndex::Box{ b.minY, b.minX, b.maxY, b.maxX } : b;
+        swept[k] = alongY ? SegmentBoxIndex::Box{ b.minY, b.minX, b.maxY + room, b.maxX + room }
+                          : SegmentBoxIndex::Box{ b.minX, b.minY, b.maxX + room, b.maxY + room };
         order[k] = SweepEntry{ swept[k].minX, k };
     }
-    std::sort(order.begin(), order.end(), [](const SweepEntry& a, const SweepEntry& b) {
-        return a.key < b.key || (a.key == b.key && a.index < b.index);
-    });
-    const double reach = 2 * std::max(tol, 0.0);
-    auto slack = [reach](double a, double b) { return reach + 1e-9 * (std::fabs(a) + std::fabs(b) + 1); };
+    sortSweep(order, spare, runs);
     active.clear();
     for (const SweepEntry& entry : order) {
         const std::uint64_t k = entry.index;
@@ -321,11 +375,10 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
         std::size_t kept = 0;
         for (std::uint64_t a : active) {
             const SegmentBoxIndex::Box& other = swept[a];
-            if (other.maxX + slack(other.maxX, box.minX) < box.minX)
+            if (other.maxX < box.minX)
                 continue;
             active[kept++] = a;
-            if (other.minY > box.maxY + slack(other.minY, box.maxY)
-                || box.minY > other.maxY + slack(box.minY, other.maxY))
+            if (other.minY > box.maxY || box.minY > other.maxY)
                 continue;
             if (candidateMeets(std::min(a, k), std::max(a, k)))
                 return true;
