@@ -118,21 +118,35 @@ bool footOnSegment(const LineString& line, std::uint64_t j, std::uint64_t h, dou
     return envelopeOf(line.getPoint(j), line.getPoint(j + 1)).contain(foot);
 }
 
+// Closed test of a point in a box (as Envelope::contain).
+bool boxContains(const SegmentBoxIndex::Box& box, const Point& p)
+{
+    return box.minX <= p.getX() && p.getX() <= box.maxX && box.minY <= p.getY() && p.getY() <= box.maxY;
+}
+
+// The box of segment h grown by tol (as Envelope::expandBy computes it).
+SegmentBoxIndex::Box grownSegmentBox(const LineString& line, std::uint64_t h, double tol)
+{
+    const Point& a = line.getPoint(h);
+    const Point& b = line.getPoint(h + 1);
+    return SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()) - tol, std::min(a.getY(), b.getY()) - tol,
+        std::max(a.getX(), b.getX()) + tol, std::max(a.getY(), b.getY()) + tol };
+}
+
 // The fold-back test of segment j against its neighbour h (the next
-// segment, or for a closed line the last segment against the first).
-bool foldsBack(const LineString& line, std::uint64_t j, std::uint64_t h, bool closingPair, const Envelope& grown,
-    double tol, double zeroTol)
+// segment, or for a closed line the last segment against the first);
+// grown is j's box grown by tol.
+bool foldsBack(const LineString& line, std::uint64_t j, std::uint64_t h, bool closingPair,
+    const SegmentBoxIndex::Box& grown, double tol, double zeroTol)
 {
     const Point& start = line.getPoint(j);
     const Point& end = line.getPoint(j + 1);
     const Point& far = line.getPoint(closingPair ? h : h + 1);
-    if (grown.contain(far)
+    if (boxContains(grown, far)
         && tol * tol > GeometryAlgorithm::cacPtDistToLine(start, end, far, true, false, zeroTol))
         return footOnSegment(line, j, h, tol);
     const Point& near = line.getPoint(closingPair ? 1 : j);
-    Envelope neighbour = envelopeOf(line.getPoint(h), line.getPoint(h + 1));
-    neighbour.expandBy(tol);
-    if (neighbour.contain(near)
+    if (boxContains(grownSegmentBox(line, h, tol), near)
         && tol * tol > GeometryAlgorithm::cacPtDistToLine(line.getPoint(h), line.getPoint(h + 1), near, true, false,
                GeometryAlgorithm::GeoALG_ZERO))
         return footOnSegment(line, j, h, tol);
@@ -264,7 +278,9 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
             return false;
         const bool closingPair = closed && j == 0 && h == last && h > j + 1;
         if (h == j + 1 || closingPair)
-            return foldsBack(*line, j, h, closingPair, grown, tol, zeroTol);
+            return foldsBack(*line, j, h, closingPair,
+                SegmentBoxIndex::Box{ grown.getMinX(), grown.getMinY(), grown.getMaxX(), grown.getMaxY() }, tol,
+                zeroTol);
         const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
         const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
         const LineSegment::IntersectionLocation where
@@ -277,23 +293,33 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     // such a coordinate meets every other, as in an R-tree search). The
     // scratch lists are kept per thread: rings are tested one after the
     // other in tight loops (every buffer result, say).
-    thread_local std::vector<SegmentBoxIndex::Box> boxes;
-    thread_local std::vector<SegmentBoxIndex::Box> swept;
-    thread_local std::vector<SweepEntry> order;
-    thread_local std::vector<SweepEntry> spare;
-    thread_local std::vector<std::size_t> runs;
-    thread_local std::vector<std::uint64_t> active;
+    struct Scratch {
+        std::vector<SegmentBoxIndex::Box> boxes;
+        std::vector<SegmentBoxIndex::Box> swept;
+        std::vector<SweepEntry> order;
+        std::vector<SweepEntry> spare;
+        std::vector<std::size_t> runs;
+        std::vector<std::uint64_t> active;
+    };
+    thread_local Scratch scratch;
+    std::vector<SegmentBoxIndex::Box>& boxes = scratch.boxes;
+    std::vector<SegmentBoxIndex::Box>& swept = scratch.swept;
+    std::vector<SweepEntry>& order = scratch.order;
+    std::vector<SweepEntry>& spare = scratch.spare;
+    std::vector<std::size_t>& runs = scratch.runs;
+    std::vector<std::uint64_t>& active = scratch.active;
     struct ScratchTrim {
+        Scratch& lists;
         ~ScratchTrim()
         {
-            trimScratch(boxes);
-            trimScratch(swept);
-            trimScratch(order);
-            trimScratch(spare);
-            trimScratch(runs);
-            trimScratch(active);
+            trimScratch(lists.boxes);
+            trimScratch(lists.swept);
+            trimScratch(lists.order);
+            trimScratch(lists.spare);
+            trimScratch(lists.runs);
+            trimScratch(lists.active);
         }
-    } trim;
+    } trim{ scratch };
     boxes.resize(segments);
     bool finite = true;
     double lowX = 0, lowY = 0, highX = 0, highY = 0;
@@ -336,7 +362,7 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
             return false;
         const bool closingPair = closed && j == 0 && h == last && h > j + 1;
         if (h == j + 1 || closingPair)
-            return foldsBack(*line, j, h, closingPair, Envelope(gMinX, gMinY, gMaxX, gMaxY), tol, zeroTol);
+            return foldsBack(*line, j, h, closingPair, SegmentBoxIndex::Box{ gMinX, gMinY, gMaxX, gMaxY }, tol, zeroTol);
         const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
         const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
         const LineSegment::IntersectionLocation where
