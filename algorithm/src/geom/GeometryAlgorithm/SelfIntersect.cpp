@@ -42,6 +42,25 @@ struct SweepEntry {
     std::uint64_t index;
 };
 
+// The scratch lists of the sweep, kept per thread: rings are tested one
+// after the other in tight loops (every buffer result, say).
+struct SweepScratch {
+    std::vector<SegmentBoxIndex::Box> boxes;
+    std::vector<SegmentBoxIndex::Box> swept;
+    std::vector<SweepEntry> order;
+    std::vector<SweepEntry> spare;
+    std::vector<std::size_t> runs;
+    std::vector<std::uint64_t> active;
+};
+
+// Out of line, so that the thread's block is looked up once per call and
+// not again at every use inside the sweep.
+__attribute__((noinline)) SweepScratch& sweepScratch()
+{
+    thread_local SweepScratch scratch;
+    return scratch;
+}
+
 bool sweepsBefore(const SweepEntry& a, const SweepEntry& b)
 {
     return a.key < b.key || (a.key == b.key && a.index < b.index);
@@ -290,18 +309,8 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
 
     // Boxes of the segments; a coordinate that is not a finite number
     // leaves no order to sweep in, and every pair is tested (a box with
-    // such a coordinate meets every other, as in an R-tree search). The
-    // scratch lists are kept per thread: rings are tested one after the
-    // other in tight loops (every buffer result, say).
-    struct Scratch {
-        std::vector<SegmentBoxIndex::Box> boxes;
-        std::vector<SegmentBoxIndex::Box> swept;
-        std::vector<SweepEntry> order;
-        std::vector<SweepEntry> spare;
-        std::vector<std::size_t> runs;
-        std::vector<std::uint64_t> active;
-    };
-    thread_local Scratch scratch;
+    // such a coordinate meets every other, as in an R-tree search).
+    SweepScratch& scratch = sweepScratch();
     std::vector<SegmentBoxIndex::Box>& boxes = scratch.boxes;
     std::vector<SegmentBoxIndex::Box>& swept = scratch.swept;
     std::vector<SweepEntry>& order = scratch.order;
@@ -309,7 +318,7 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     std::vector<std::size_t>& runs = scratch.runs;
     std::vector<std::uint64_t>& active = scratch.active;
     struct ScratchTrim {
-        Scratch& lists;
+        SweepScratch& lists;
         ~ScratchTrim()
         {
             trimScratch(lists.boxes);
