@@ -42,6 +42,15 @@ struct SweepEntry {
     std::uint64_t index;
 };
 
+// A box the sweep still reaches, held by value so that the scan of the
+// active boxes reads one contiguous list.
+struct ActiveBox {
+    double maxX;
+    double minY;
+    double maxY;
+    std::uint64_t index;
+};
+
 // The scratch lists of the sweep, kept per thread: rings are tested one
 // after the other in tight loops (every buffer result, say).
 struct SweepScratch {
@@ -50,7 +59,7 @@ struct SweepScratch {
     std::vector<SweepEntry> order;
     std::vector<SweepEntry> spare;
     std::vector<std::size_t> runs;
-    std::vector<std::uint64_t> active;
+    std::vector<ActiveBox> active;
 };
 
 // Out of line, so that the thread's block is looked up once per call and
@@ -316,7 +325,7 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     std::vector<SweepEntry>& order = scratch.order;
     std::vector<SweepEntry>& spare = scratch.spare;
     std::vector<std::size_t>& runs = scratch.runs;
-    std::vector<std::uint64_t>& active = scratch.active;
+    std::vector<ActiveBox>& active = scratch.active;
     struct ScratchTrim {
         SweepScratch& lists;
         ~ScratchTrim()
@@ -408,18 +417,17 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
         const std::uint64_t k = entry.index;
         const SegmentBoxIndex::Box& box = swept[k];
         std::size_t kept = 0;
-        for (std::uint64_t a : active) {
-            const SegmentBoxIndex::Box& other = swept[a];
+        for (const ActiveBox& other : active) {
             if (other.maxX < box.minX)
                 continue;
-            active[kept++] = a;
+            active[kept++] = other;
             if (other.minY > box.maxY || box.minY > other.maxY)
                 continue;
-            if (candidateMeets(std::min(a, k), std::max(a, k)))
+            if (candidateMeets(std::min(other.index, k), std::max(other.index, k)))
                 return true;
         }
         active.resize(kept);
-        active.push_back(k);
+        active.push_back(ActiveBox{ box.maxX, box.minY, box.maxY, k });
     }
     return false;
 }
