@@ -9,8 +9,9 @@
 //    bow-ties, holes crossing or touching the exterior, touching holes)
 //    beside GEOSMakeValid;
 //  - mergePolygons of 10,000 overlapping polygons beside GEOSUnaryUnion.
-// The counter "invalid" counts outputs GEOS finds invalid (or missing); it
-// is computed outside the timed loop.
+// The counter "invalid" counts outputs GEOS finds invalid (or missing), and
+// "wkbHash" is a hash of the outputs' WKB (48 bits, so that a change in any
+// output shows between builds); both are computed outside the timed loop.
 
 #include <CartoKernel/aggregate/PolygonMerge.h>
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
@@ -29,6 +30,7 @@
 #include <shapefil.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +79,27 @@ struct GeosList {
     }
     std::vector<GEOSGeometry*> items;
 };
+
+// FNV-1a of the WKB of every output in order (a null output counts as one
+// marker byte), cut to 48 bits to stay exact in a counter.
+double wkbHash(const std::vector<GeometryPtr>& geometries)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto add = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const GeometryPtr& g : geometries) {
+        std::size_t size = 0;
+        unsigned char* wkb = g ? GeometryAlgo::geometryToWKB(g.get(), size) : nullptr;
+        if (wkb == nullptr)
+            add(0xff);
+        for (std::size_t i = 0; i < size; ++i)
+            add(wkb[i]);
+        GeometryAlgo::freeBuffer(wkb);
+    }
+    return static_cast<double>(hash & ((1ull << 48) - 1));
+}
 
 // ---- Roads --------------------------------------------------------------------
 
@@ -133,6 +156,7 @@ void BM_NormalizedBuffer(benchmark::State& state)
     GeometryUtilBufferNormalize buffer;
     buffer.setGeographic(false);
     std::size_t invalid = 0;
+    double hash = 0;
     for (auto _ : state) {
         std::vector<GeometryPtr> out;
         out.reserve(lines.size());
@@ -145,11 +169,15 @@ void BM_NormalizedBuffer(benchmark::State& state)
         invalid = 0;
         for (const GeometryPtr& g : out)
             invalid += (!g || GeometryAlgo::isValid(g.get()) != 1) ? 1 : 0;
+        if (keep)
+            hash = wkbHash(out);
         state.ResumeTiming();
     }
     state.counters["lines"] = static_cast<double>(lines.size());
-    if (keep)
+    if (keep) {
         state.counters["invalid"] = static_cast<double>(invalid);
+        state.counters["wkbHash"] = hash;
+    }
 }
 BENCHMARK(BM_NormalizedBuffer)->Args({1, 1})->Args({26, 1})->Args({26, 0})->Unit(benchmark::kMillisecond);
 
@@ -243,6 +271,7 @@ void BM_RepairSynthetic(benchmark::State& state)
     processor.setIntersectionEpsilon(1e-9);
     processor.setRedundancyVertexTolerance(1e-6);
     std::size_t invalid = 0;
+    double hash = 0;
     for (auto _ : state) {
         std::vector<GeometryPtr> out;
         out.reserve(polygons.size());
@@ -261,10 +290,12 @@ void BM_RepairSynthetic(benchmark::State& state)
         invalid = 0;
         for (const GeometryPtr& g : out)
             invalid += (!g || GeometryAlgo::isValid(g.get()) != 1) ? 1 : 0;
+        hash = wkbHash(out);
         state.ResumeTiming();
     }
     state.counters["polygons"] = static_cast<double>(polygons.size());
     state.counters["invalid"] = static_cast<double>(invalid);
+    state.counters["wkbHash"] = hash;
 }
 BENCHMARK(BM_RepairSynthetic)->Unit(benchmark::kMillisecond);
 

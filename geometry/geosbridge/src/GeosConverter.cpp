@@ -47,6 +47,21 @@ void dropIfLarge(std::vector<double>& buffer)
         std::vector<double>().swap(buffer);
 }
 
+// The scratch lists of the conversions, one per thread and direction. Out
+// of line, so that a conversion looks the thread's list up once and not
+// again inside its loop over the vertices.
+__attribute__((noinline)) std::vector<double>& writeScratch()
+{
+    thread_local std::vector<double> xy;
+    return xy;
+}
+
+__attribute__((noinline)) std::vector<double>& readScratch()
+{
+    thread_local std::vector<double> xy;
+    return xy;
+}
+
 // A 2-D GEOS coordinate sequence of the x and y of every vertex, in order.
 // Works for the vertex lists of LineString (Point) and LineStringZ (PointZ).
 template <class Vertices>
@@ -55,7 +70,7 @@ GEOSCoordSequence* toGeosSequence(const Vertices& vertices)
     const std::size_t count = static_cast<std::size_t>(vertices.size());
     // One buffer per thread, grown to the longest ring seen: GEOS copies
     // from it, so converting a geometry allocates no scratch list.
-    thread_local std::vector<double> xy;
+    std::vector<double>& xy = writeScratch();
     xy.clear();
     xy.reserve(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -179,15 +194,20 @@ template <class Line>
 Line* readVertices(const GEOSGeometry* geometry, std::uint64_t minimumCount, Line* (*create)())
 {
     // Reused from call to call, as in toGeosSequence.
-    thread_local std::vector<double> xy;
+    std::vector<double>& xy = readScratch();
     unsigned int count = 0;
     if (!readSequence(GEOSGeom_getCoordSeq_r(GeosContext::handle(), geometry), xy, count)
         || count < minimumCount)
         return nullptr;
     Line* line = create();
-    line->getPoints().reserve(count);
-    for (unsigned int i = 0; i < count; ++i)
-        line->appendPoint(xy[2 * i], xy[2 * i + 1]);
+    // The vertex list is sized once and filled in place: no call per vertex.
+    GeoVectorT<Point>& points = line->getPoints();
+    points.resize(count);
+    Point* out = points.data();
+    for (unsigned int i = 0; i < count; ++i) {
+        out[i].setX(xy[2 * i]);
+        out[i].setY(xy[2 * i + 1]);
+    }
     dropIfLarge(xy);
     return line;
 }

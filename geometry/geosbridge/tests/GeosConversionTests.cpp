@@ -231,3 +231,28 @@ TEST(GeosConversionTest, WkbRoundTrip)
     EXPECT_EQ(GeometryAlgo::geometryFromWKB(garbage, sizeof garbage), nullptr);
     GeometryAlgo::freeBuffer(nullptr);
 }
+
+// Vertex lists through GEOS and back, every coordinate in place: a line
+// long enough to outgrow the kept scratch lists, then short ones after it.
+TEST(GeosConversionTest, VerticesComeBackInPlace)
+{
+    const std::size_t counts[] = {40000, 3, 2, 40000};
+    for (std::size_t count : counts) {
+        Owned<LineString> line(GeometryFactory::createLineString());
+        for (std::size_t i = 0; i < count; ++i)
+            line->appendPoint(0.5 * static_cast<double>(i), -1.25 * static_cast<double>(i % 977));
+        std::size_t size = 0;
+        unsigned char* wkb = GeometryAlgo::geometryToWKB(line.get(), size);
+        ASSERT_NE(wkb, nullptr) << count;
+        GeometryPtr back(GeometryAlgo::geometryFromWKB(wkb, size));
+        GeometryAlgo::freeBuffer(wkb);
+        ASSERT_TRUE(back) << count;
+        ASSERT_EQ(back->getGeometryType(), GeometryType_LineString);
+        const auto* read = static_cast<const LineString*>(back.get());
+        ASSERT_EQ(read->getPointsCount(), count);
+        std::size_t misplaced = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            misplaced += read->getPoint(i) == line->getPoint(i) ? 0 : 1;
+        EXPECT_EQ(misplaced, 0u) << count;
+    }
+}

@@ -35,6 +35,95 @@ namespace {
 
 using IdTree = RTree<std::uint64_t>;
 
+// A segment's place in the sweep order: the low side of its box along the
+// sweep axis, then its index.
+struct SweepEntry {
+    double key;
+    std::uint64_t index;
+};
+
+// A box the sweep still reaches, held by value so that the scan of the
+// active boxes reads one contiguous list.
+struct ActiveBox {
+    double maxX;
+    double minY;
+    double maxY;
+    std::uint64_t index;
+};
+
+// The scratch lists of the sweep, kept per thread: rings are tested one
+// after the other in tight loops (every buffer result, say).
+struct SweepScratch {
+    std::vector<SegmentBoxIndex::Box> boxes;
+    std::vector<SegmentBoxIndex::Box> swept;
+    std::vector<SweepEntry> order;
+    std::vector<SweepEntry> spare;
+    std::vector<std::size_t> runs;
+    std::vector<ActiveBox> active;
+};
+
+// Out of line, so that the thread's block is looked up once per call and
+// not again at every use inside the sweep.
+__attribute__((noinline)) SweepScratch& sweepScratch()
+{
+    thread_local SweepScratch scratch;
+    return scratch;
+}
+
+bool sweepsBefore(const SweepEntry& a, const SweepEntry& b)
+{
+    return a.key < b.key || (a.key == b.key && a.index < b.index);
+}
+
+// Sorts the entries by key, then index. The segments of a ring come in long
+// runs that rise or fall along the sweep axis (each quarter of a round
+// join, each straight stretch), so the runs are found (a falling one is
+// turned round) and merged pairwise through the spare list.
+void sortSweep(std::vector<SweepEntry>& entries, std::vector<SweepEntry>& spare, std::vector<std::size_t>& runs)
+{
+    const std::size_t n = entries.size();
+    runs.clear();
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        if (end < n && entries[end].key < entries[start].key) {
+            while (end < n && entries[end].key < entries[end - 1].key)
+                ++end;
+            std::reverse(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                entries.begin() + static_cast<std::ptrdiff_t>(end));
+        } else {
+            while (end < n && !sweepsBefore(entries[end], entries[end - 1]))
+                ++end;
+        }
+        runs.push_back(start);
+        start = end;
+    }
+    runs.push_back(n);
+    spare.resize(n);
+    // runs holds the first entry of every run, then n.
+    while (runs.size() > 2) {
+        const std::size_t count = runs.size() - 1;
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < count; r += 2) {
+            const auto a = entries.begin() + static_cast<std::ptrdiff_t>(runs[r]);
+            const auto b = entries.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]);
+            const auto c = r + 2 <= count ? entries.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]) : b;
+            std::merge(a, b, b, c, spare.begin() + static_cast<std::ptrdiff_t>(runs[r]), sweepsBefore);
+            runs[kept++] = runs[r];
+        }
+        runs[kept++] = n;
+        runs.resize(kept);
+        entries.swap(spare);
+    }
+}
+
+// A scratch list grown by a very long line is given back.
+template <class T>
+void trimScratch(std::vector<T>& list)
+{
+    if (list.capacity() > 65536)
+        std::vector<T>().swap(list);
+}
+
 Envelope envelopeOf(const Point& a, const Point& b)
 {
     Envelope e(a, a);
@@ -57,21 +146,35 @@ bool footOnSegment(const LineString& line, std::uint64_t j, std::uint64_t h, dou
     return envelopeOf(line.getPoint(j), line.getPoint(j + 1)).contain(foot);
 }
 
+// Closed test of a point in a box (as Envelope::contain).
+bool boxContains(const SegmentBoxIndex::Box& box, const Point& p)
+{
+    return box.minX <= p.getX() && p.getX() <= box.maxX && box.minY <= p.getY() && p.getY() <= box.maxY;
+}
+
+// The box of segment h grown by tol (as Envelope::expandBy computes it).
+SegmentBoxIndex::Box grownSegmentBox(const LineString& line, std::uint64_t h, double tol)
+{
+    const Point& a = line.getPoint(h);
+    const Point& b = line.getPoint(h + 1);
+    return SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()) - tol, std::min(a.getY(), b.getY()) - tol,
+        std::max(a.getX(), b.getX()) + tol, std::max(a.getY(), b.getY()) + tol };
+}
+
 // The fold-back test of segment j against its neighbour h (the next
-// segment, or for a closed line the last segment against the first).
-bool foldsBack(const LineString& line, std::uint64_t j, std::uint64_t h, bool closingPair, const Envelope& grown,
-    double tol, double zeroTol)
+// segment, or for a closed line the last segment against the first);
+// grown is j's box grown by tol.
+bool foldsBack(const LineString& line, std::uint64_t j, std::uint64_t h, bool closingPair,
+    const SegmentBoxIndex::Box& grown, double tol, double zeroTol)
 {
     const Point& start = line.getPoint(j);
     const Point& end = line.getPoint(j + 1);
     const Point& far = line.getPoint(closingPair ? h : h + 1);
-    if (grown.contain(far)
+    if (boxContains(grown, far)
         && tol * tol > GeometryAlgorithm::cacPtDistToLine(start, end, far, true, false, zeroTol))
         return footOnSegment(line, j, h, tol);
     const Point& near = line.getPoint(closingPair ? 1 : j);
-    Envelope neighbour = envelopeOf(line.getPoint(h), line.getPoint(h + 1));
-    neighbour.expandBy(tol);
-    if (neighbour.contain(near)
+    if (boxContains(grownSegmentBox(line, h, tol), near)
         && tol * tol > GeometryAlgorithm::cacPtDistToLine(line.getPoint(h), line.getPoint(h + 1), near, true, false,
                GeometryAlgorithm::GeoALG_ZERO))
         return footOnSegment(line, j, h, tol);
@@ -203,7 +306,9 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
             return false;
         const bool closingPair = closed && j == 0 && h == last && h > j + 1;
         if (h == j + 1 || closingPair)
-            return foldsBack(*line, j, h, closingPair, grown, tol, zeroTol);
+            return foldsBack(*line, j, h, closingPair,
+                SegmentBoxIndex::Box{ grown.getMinX(), grown.getMinY(), grown.getMaxX(), grown.getMaxY() }, tol,
+                zeroTol);
         const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
         const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
         const LineSegment::IntersectionLocation where
@@ -214,15 +319,42 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
     // Boxes of the segments; a coordinate that is not a finite number
     // leaves no order to sweep in, and every pair is tested (a box with
     // such a coordinate meets every other, as in an R-tree search).
-    std::vector<SegmentBoxIndex::Box> boxes(segments);
+    SweepScratch& scratch = sweepScratch();
+    std::vector<SegmentBoxIndex::Box>& boxes = scratch.boxes;
+    std::vector<SegmentBoxIndex::Box>& swept = scratch.swept;
+    std::vector<SweepEntry>& order = scratch.order;
+    std::vector<SweepEntry>& spare = scratch.spare;
+    std::vector<std::size_t>& runs = scratch.runs;
+    std::vector<ActiveBox>& active = scratch.active;
+    struct ScratchTrim {
+        SweepScratch& lists;
+        ~ScratchTrim()
+        {
+            trimScratch(lists.boxes);
+            trimScratch(lists.swept);
+            trimScratch(lists.order);
+            trimScratch(lists.spare);
+            trimScratch(lists.runs);
+            trimScratch(lists.active);
+        }
+    } trim{ scratch };
+    boxes.resize(segments);
     bool finite = true;
+    double lowX = 0, lowY = 0, highX = 0, highY = 0;
     for (std::uint64_t k = 0; k < segments; ++k) {
         const Point& a = line->getPoint(k);
         const Point& b = line->getPoint(k + 1);
-        boxes[k] = SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+        SegmentBoxIndex::Box& box = boxes[k];
+        box = SegmentBoxIndex::Box{ std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
             std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY()) };
         finite = finite && std::isfinite(a.getX()) && std::isfinite(a.getY()) && std::isfinite(b.getX())
             && std::isfinite(b.getY());
+        if (k == 0) {
+            lowX = box.minX, lowY = box.minY, highX = box.maxX, highY = box.maxY;
+        } else {
+            lowX = std::min(lowX, box.minX), lowY = std::min(lowY, box.minY);
+            highX = std::max(highX, box.maxX), highY = std::max(highY, box.maxY);
+        }
     }
     if (!finite) {
         for (std::uint64_t j = 0; j < segments; ++j) {
@@ -234,37 +366,68 @@ bool GeometryAlgorithm::isLineStringSelfIntersect(const LineString* line, double
         return false;
     }
 
-    // A sweep along x over the segment boxes: a box stays active while the
-    // sweep is within reach (tol, with room for rounding) of its right
-    // side, and each new box is paired with the active boxes that reach it
-    // in y. The exact test of the grown box follows in pairMeets.
+    // The exact test of a candidate pair: j's box grown by tol meets h's
+    // box (as Envelope::expandBy and Envelope::intersect compute it); the
+    // envelope itself is made only for the neighbour pairs that need it.
+    auto candidateMeets = [&](std::uint64_t j, std::uint64_t h) {
+        const SegmentBoxIndex::Box& bj = boxes[j];
+        const SegmentBoxIndex::Box& bh = boxes[h];
+        const double gMinX = bj.minX - tol;
+        const double gMinY = bj.minY - tol;
+        const double gMaxX = bj.maxX + tol;
+        const double gMaxY = bj.maxY + tol;
+        if (bh.minX > gMaxX || gMinY > bh.maxY || gMinX > bh.maxX || bh.minY > gMaxY)
+            return false;
+        const bool closingPair = closed && j == 0 && h == last && h > j + 1;
+        if (h == j + 1 || closingPair)
+            return foldsBack(*line, j, h, closingPair, SegmentBoxIndex::Box{ gMinX, gMinY, gMaxX, gMaxY }, tol, zeroTol);
+        const LineSegment sj(line->getPoint(j), line->getPoint(j + 1));
+        const LineSegment sh(line->getPoint(h), line->getPoint(h + 1));
+        const LineSegment::IntersectionLocation where
+            = LineSegment::IntersectionWithInformation(sj, sh, tol, tol2, mode).first.first;
+        return where != LineSegment::NoIntersection && where != LineSegment::CollinearNear;
+    };
+
+    // A sweep over the segment boxes along the longer side of the line's
+    // box (fewer boxes stay active at once on a tall, narrow ring): a box
+    // stays active while the sweep is within reach (tol, with room for
+    // rounding) of its far side, and each new box is paired with the active
+    // boxes that reach it across. Every pair the exact test accepts is
+    // among the candidates whichever way the sweep runs, so the answer does
+    // not depend on the direction.
+    const bool alongY = highY - lowY > highX - lowX;
+    // One room for rounding for the whole line, no smaller than the room
+    // of any pair of its coordinates: the far sides of the swept boxes are
+    // moved out by reach and that room once, here.
     const double reach = 2 * std::max(tol, 0.0);
-    auto slack = [reach](double a, double b) { return reach + 1e-9 * (std::fabs(a) + std::fabs(b) + 1); };
-    std::vector<std::uint64_t> order(segments);
-    for (std::uint64_t k = 0; k < segments; ++k)
-        order[k] = k;
-    std::sort(order.begin(), order.end(), [&boxes](std::uint64_t a, std::uint64_t b) {
-        return boxes[a].minX < boxes[b].minX || (boxes[a].minX == boxes[b].minX && a < b);
-    });
-    std::vector<std::uint64_t> active;
-    for (std::uint64_t k : order) {
-        const SegmentBoxIndex::Box& box = boxes[k];
+    const double largest
+        = std::max(std::max(std::fabs(lowX), std::fabs(highX)), std::max(std::fabs(lowY), std::fabs(highY)));
+    const double room = reach + 1e-9 * (2 * largest + 1);
+    swept.resize(segments);
+    order.resize(segments);
+    for (std::uint64_t k = 0; k < segments; ++k) {
+        const SegmentBoxIndex::Box& b = boxes[k];
+        swept[k] = alongY ? SegmentBoxIndex::Box{ b.minY, b.minX, b.maxY + room, b.maxX + room }
+                          : SegmentBoxIndex::Box{ b.minX, b.minY, b.maxX + room, b.maxY + room };
+        order[k] = SweepEntry{ swept[k].minX, k };
+    }
+    sortSweep(order, spare, runs);
+    active.clear();
+    for (const SweepEntry& entry : order) {
+        const std::uint64_t k = entry.index;
+        const SegmentBoxIndex::Box& box = swept[k];
         std::size_t kept = 0;
-        for (std::uint64_t a : active) {
-            const SegmentBoxIndex::Box& other = boxes[a];
-            if (other.maxX + slack(other.maxX, box.minX) < box.minX)
+        for (const ActiveBox& other : active) {
+            if (other.maxX < box.minX)
                 continue;
-            active[kept++] = a;
-            if (other.minY > box.maxY + slack(other.minY, box.maxY)
-                || box.minY > other.maxY + slack(box.minY, other.maxY))
+            active[kept++] = other;
+            if (other.minY > box.maxY || box.minY > other.maxY)
                 continue;
-            const std::uint64_t j = std::min(a, k);
-            const std::uint64_t h = std::max(a, k);
-            if (pairMeets(j, h, grownBox(j)))
+            if (candidateMeets(std::min(other.index, k), std::max(other.index, k)))
                 return true;
         }
         active.resize(kept);
-        active.push_back(k);
+        active.push_back(ActiveBox{ box.maxX, box.minY, box.maxY, k });
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,14 @@ TEST(GeometryAlgorithmSelfIntersect, FoldBacksAndCrossings)
         auto l = line(c.line);
         EXPECT_EQ(GeometryAlgorithm::isLineStringSelfIntersect(l.get(), 0.1, 1e-10, 0, Zero), c.selfIntersects)
             << c.name;
+        // Mirrored across the diagonal (x and y swapped), a line that is
+        // taller than wide: the same answer.
+        Coords mirrored;
+        for (const auto& p : c.line)
+            mirrored.push_back({ p.second, p.first });
+        auto m = line(mirrored);
+        EXPECT_EQ(GeometryAlgorithm::isLineStringSelfIntersect(m.get(), 0.1, 1e-10, 0, Zero), c.selfIntersects)
+            << c.name << " (mirrored)";
     }
     auto single = line({ { 0, 0 } });
     EXPECT_FALSE(GeometryAlgorithm::isLineStringSelfIntersect(single.get(), 0.1, 1e-10, 0, Zero));
@@ -72,6 +81,19 @@ TEST(GeometryAlgorithmSelfIntersect, LongRings)
     touching[3000] = { (circle[10].first + circle[11].first) / 2, (circle[10].second + circle[11].second) / 2 };
     auto l = line(touching);
     EXPECT_TRUE(GeometryAlgorithm::isLineStringSelfIntersect(l.get(), 1e-6, 1e-9, 4, Zero));
+
+    // Tall and wide ellipses (the sweep runs along the longer side): simple
+    // as they are, crossing once two neighbouring vertices are swapped.
+    for (const std::pair<double, double>& stretch : { std::make_pair(1.0, 20.0), std::make_pair(20.0, 1.0) }) {
+        Coords ellipse;
+        for (const auto& p : circle)
+            ellipse.push_back({ p.first * stretch.first, p.second * stretch.second });
+        auto e = line(ellipse);
+        EXPECT_FALSE(GeometryAlgorithm::isLineStringSelfIntersect(e.get(), 1e-6, 1e-9, 4, Zero));
+        std::swap(ellipse[1200], ellipse[1201]);
+        auto crossed = line(ellipse);
+        EXPECT_TRUE(GeometryAlgorithm::isLineStringSelfIntersect(crossed.get(), 1e-6, 1e-9, 4, Zero));
+    }
 
     // A vertex that is not a number leaves no order to sweep in; the test
     // still runs through (every pair).
