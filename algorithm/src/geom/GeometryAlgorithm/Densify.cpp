@@ -1,6 +1,7 @@
 // Densifying lines, removing redundant (too close) vertices and reporting
 // which vertices such a removal would take.
 
+#include <Algorithm/geom/DensifySchedule.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 
 #include <cmath>
@@ -121,30 +122,11 @@ char checkLine(const LineString* line, double tol, bool ringRules, AlgorithmVect
 void densifySegment(const Point& p, const Point& q, double step, double minFactor, double maxFactor,
     GeoVectorT<Point>& out)
 {
-    const double lo = step * minFactor;
-    const double hi = step * maxFactor;
-    const double s = Point::Distance(p, q, false);
-    if (s <= lo * lo)
-        return;
     Point made(0.0, 0.0);
-    auto appendAt = [&](double rate) {
+    densifyRates(Point::Distance(p, q, false), step, minFactor, maxFactor, [&](double rate) {
         GeometryAlgorithm::cacPointOnLine(p, q, made, rate, true, GeometryAlgorithm::GeoALG_ZERO);
         out.push_back(made);
-    };
-    if (hi * hi > lo * lo && s < hi * hi) {
-        appendAt(0.5);
-        return;
-    }
-    const double length = std::sqrt(s);
-    // Counted in double: a tiny step must not overflow an int conversion.
-    const double m = std::trunc(length / step - 1.0);
-    for (double i = 1.0; i <= m; i += 1.0)
-        appendAt(i * step / length);
-    if (hi * hi > lo * lo) {
-        const double remainder = length - (m > 0.0 ? m : 0.0) * step;
-        if (lo < remainder && remainder < hi)
-            appendAt(1.0 - remainder / (2.0 * length));
-    }
+    });
 }
 
 Polygon* densifyPolygon(const Polygon* polygon, double step, double minFactor, double maxFactor)

@@ -1,5 +1,6 @@
 #include <CartoKernel/neighbour/LinearRingDistance.h>
 
+#include <Algorithm/geom/DensifySchedule.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Geometries/Envelope.h>
@@ -125,31 +126,12 @@ inline void pointOnSegment(double px, double py, double qx, double qy, double t,
 template <typename XY>
 void densifySegment(double px, double py, double qx, double qy, double step, std::vector<XY>& out)
 {
-    const double lo = step * kDensityMinFactor;
-    const double hi = step * kDensityMaxFactor;
     const double dx = px - qx, dy = py - qy;
-    const double s = dy * dy + dx * dx;
-    if (s <= lo * lo)
-        return;
-    auto appendAt = [&](double rate) {
+    Algorithm::densifyRates(dy * dy + dx * dx, step, kDensityMinFactor, kDensityMaxFactor, [&](double rate) {
         XY made{0.0, 0.0};
         pointOnSegment(px, py, qx, qy, rate, made.x, made.y);
         out.push_back(made);
-    };
-    if (hi * hi > lo * lo && s < hi * hi) {
-        appendAt(0.5);
-        return;
-    }
-    const double length = std::sqrt(s);
-    // Counted in double: a tiny step must not overflow an int conversion.
-    const double m = std::trunc(length / step - 1.0);
-    for (double i = 1.0; i <= m; i += 1.0)
-        appendAt(i * step / length);
-    if (hi * hi > lo * lo) {
-        const double remainder = length - (m > 0.0 ? m : 0.0) * step;
-        if (lo < remainder && remainder < hi)
-            appendAt(1.0 - remainder / (2.0 * length));
-    }
+    });
 }
 
 // A pair of points, on A and on B, with its squared distance.
