@@ -1,6 +1,6 @@
 // Network arc deletion: small faces, smallest first, lose one side between
-// their branch nodes. The work queue is an ordered set keyed by (area,
-// creation serial) with a face-to-key index, so taking the smallest face,
+// their branch nodes. The work queue is a heap keyed by (area, creation
+// serial) with a face-to-entry index, so taking the smallest face,
 // inserting a merged face and dropping a destroyed one cost a logarithm
 // each instead of a scan of the queue.
 
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -46,56 +47,128 @@ double faceArea(const NetPolygon* face)
 }
 
 // Faces by ascending (area, creation serial); the smallest is taken first.
+// A binary heap with lazy removal: every put stamps the face with a new
+// ticket, erasing a face drops its ticket, and entries whose ticket is no
+// longer the face's are discarded when they reach the top. The heap lies in
+// one block and takes no allocation per face, where an ordered tree took
+// one and a cache miss per level. Tickets are never reused, so an entry of
+// a destroyed face never matches a new face at the same address.
 class FaceQueue {
 public:
+    // The initial faces at once: one heap construction instead of a push
+    // per face.
+    void fill(const std::vector<std::pair<NetPolygon*, double> >& faces)
+    {
+        m_heap.reserve(faces.size());
+        m_tickets.reserve(faces.size());
+        for (const auto& entry : faces) {
+            const std::uint64_t ticket = ++m_lastTicket;
+            m_tickets[entry.first] = ticket;
+            m_heap.push_back(Entry{entry.second, entry.first->getSerial(), ticket, entry.first});
+        }
+        std::make_heap(m_heap.begin(), m_heap.end(), Later());
+    }
     void put(NetPolygon* face, double area)
     {
-        erase(face);
-        const Key key{area, face->getSerial()};
-        m_order.emplace(key, face);
-        m_keys.emplace(face, key);
+        const std::uint64_t ticket = ++m_lastTicket;
+        m_tickets[face] = ticket;
+        m_heap.push_back(Entry{area, face->getSerial(), ticket, face});
+        std::push_heap(m_heap.begin(), m_heap.end(), Later());
     }
-    void erase(NetPolygon* face)
+    void erase(NetPolygon* face) { m_tickets.erase(face); }
+    bool empty()
     {
-        const auto found = m_keys.find(face);
-        if (found == m_keys.end())
-            return;
-        m_order.erase(found->second);
-        m_keys.erase(found);
+        while (!m_heap.empty() && !isLive(m_heap.front()))
+            popTop();
+        return m_heap.empty();
     }
-    bool empty() const { return m_order.empty(); }
-    double smallestArea() const { return m_order.begin()->first.area; }
+    // Only right after empty() returned false.
+    double smallestArea() const { return m_heap.front().area; }
     NetPolygon* take()
     {
-        NetPolygon* face = m_order.begin()->second;
-        erase(face);
+        NetPolygon* face = m_heap.front().face;
+        popTop();
+        m_tickets.erase(face);
         return face;
     }
 
 private:
-    struct Key {
+    struct Entry {
         double area;
         std::uint64_t serial;
-        bool operator<(const Key& other) const
+        std::uint64_t ticket;
+        NetPolygon* face;
+    };
+    // Heap order: the entry that comes later sinks.
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const
         {
-            if (area != other.area)
-                return area < other.area;
-            return serial < other.serial;
+            if (a.area != b.area)
+                return a.area > b.area;
+            return a.serial > b.serial;
         }
     };
-    std::map<Key, NetPolygon*> m_order;
-    std::unordered_map<NetPolygon*, Key> m_keys;
+    bool isLive(const Entry& e) const
+    {
+        const auto found = m_tickets.find(e.face);
+        return found != m_tickets.end() && found->second == e.ticket;
+    }
+    void popTop()
+    {
+        std::pop_heap(m_heap.begin(), m_heap.end(), Later());
+        m_heap.pop_back();
+    }
+    std::vector<Entry> m_heap;
+    std::unordered_map<NetPolygon*, std::uint64_t> m_tickets;
+    std::uint64_t m_lastTicket = 0;
 };
 
-// Faces for which no side could be chosen, by creation serial, with areas.
-typedef std::map<std::uint64_t, std::pair<NetPolygon*, double> > SkippedFaces;
+// Faces for which no side could be chosen, with their areas; a retry pass
+// puts them back in creation order.
+class SkippedFaces {
+public:
+    void add(NetPolygon* face, double area) { m_faces[face] = std::make_pair(face->getSerial(), area); }
+    void erase(NetPolygon* face)
+    {
+        if (!m_faces.empty())
+            m_faces.erase(face);
+    }
+    std::size_t size() const { return m_faces.size(); }
+    void clear() { m_faces.clear(); }
+    // (serial, face, area) by creation serial.
+    std::vector<std::tuple<std::uint64_t, NetPolygon*, double> > inCreationOrder() const
+    {
+        std::vector<std::tuple<std::uint64_t, NetPolygon*, double> > out;
+        out.reserve(m_faces.size());
+        for (const auto& entry : m_faces)
+            out.emplace_back(entry.second.first, entry.first, entry.second.second);
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        return out;
+    }
 
+private:
+    std::unordered_map<NetPolygon*, std::pair<std::uint64_t, double> > m_faces;
+};
+
+// The distinct branch nodes on the face's boundary, counted up to four (the
+// rule only tells two and three from the rest). Read from the arcs' ends
+// without building the face's node list, which cost a vector and a hash set
+// for every face taken from the queue.
 std::size_t countBranchNodes(const NetPolygon* face)
 {
+    const TopoNode* found[4] = {nullptr, nullptr, nullptr, nullptr};
     std::size_t count = 0;
-    for (const TopoNode* node : face->getTopoNodes())
-        if (degree(node) > 2)
-            ++count;
+    for (const TopoArc* arc : face->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            if (node == nullptr || degree(node) <= 2 || std::find(found, found + count, node) != found + count)
+                continue;
+            found[count++] = node;
+            if (count == 4)
+                return count;
+        }
+    }
     return count;
 }
 
@@ -286,9 +359,14 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         topology->buildTopoPolygon();
 
     FaceQueue queue;
-    for (NetPolygon* face : topology->getNetPolygons())
-        if (face != nullptr)
-            queue.put(face, faceArea(face));
+    {
+        std::vector<std::pair<NetPolygon*, double> > initial;
+        initial.reserve(topology->getNetPolygonsSize());
+        for (NetPolygon* face : topology->getNetPolygons())
+            if (face != nullptr)
+                initial.emplace_back(face, faceArea(face));
+        queue.fill(initial);
+    }
     SkippedFaces skipped;
     std::size_t retryMark = 0;
     // Every round either sets a face aside or deletes arcs, and a retry pass
@@ -313,11 +391,11 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
             NetPolygon* other = arc->getLeftPolygon() == face ? arc->getRightPolygon() : arc->getLeftPolygon();
             if (other != nullptr && other->containArc(arc)) {
                 queue.erase(other);
-                skipped.erase(other->getSerial());
+                skipped.erase(other);
             }
         }
         if (doomed.empty()) {
-            skipped[face->getSerial()] = std::make_pair(face, area);
+            skipped.add(face, area);
         } else {
             if (recordRemoved)
                 for (const TopoArc* arc : doomed) {
@@ -339,7 +417,7 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
             for (NetPolygon* gone : *info.removedNetPolygons)
                 if (gone != nullptr) {
                     queue.erase(gone);
-                    skipped.erase(gone->getSerial());
+                    skipped.erase(gone);
                 }
             if (!info.addedNetPolygons->empty() && (*info.addedNetPolygons)[0] != nullptr) {
                 NetPolygon* merged = (*info.addedNetPolygons)[0];
@@ -352,8 +430,8 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         if (queue.empty()) {
             if (skipped.size() == retryMark)
                 break;
-            for (const auto& entry : skipped)
-                queue.put(entry.second.first, entry.second.second);
+            for (const auto& entry : skipped.inCreationOrder())
+                queue.put(std::get<1>(entry), std::get<2>(entry));
             retryMark = skipped.size();
             skipped.clear();
         }

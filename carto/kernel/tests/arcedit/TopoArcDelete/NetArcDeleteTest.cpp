@@ -96,6 +96,30 @@ TEST(TopoArcDeleteNet, SmallestFaceFirstAndMergedFaceRequeued)
     }
 }
 
+// Separate squares of sides 5 to 7 given out of order, each cut by a
+// diagonal into two triangles of equal area; the diagonal (id ten times the
+// side) is the only side within the limit. The faces are taken smallest
+// first across the whole queue, and the twin triangle of a block, gone with
+// the merge, is never taken again.
+TEST(TopoArcDeleteNet, FacesTakenByAscendingAreaAcrossBlocks)
+{
+    std::vector<LineSpec> lines;
+    const double sides[] = {6.5, 5.0, 7.0, 5.5, 6.0};
+    double x = 0.0;
+    for (const double s : sides) {
+        const int id = static_cast<int>(s * 10.0);
+        lines.push_back({{{x, 0}, {x + s, 0}, {x + s, s}}, id + 1, 0});
+        lines.push_back({{{x + s, s}, {x, s}, {x, 0}}, id + 2, 0});
+        lines.push_back({{{x, 0}, {x + s, s}}, id, 0});
+        x += 20.0;
+    }
+    TopologyPtr t = buildTopology(lines, kSteps);
+    ASSERT_EQ(t->getNetPolygonsSize(), 10u);
+    NetRun run;
+    run.length = 9.95; // above every diagonal (at most 9.9), below every bent side (at least 10)
+    EXPECT_EQ(runNet(*t, run), (std::vector<int>{50, 55, 60, 65, 70}));
+}
+
 // With arcs of any features joining, A and B are pseudo nodes once AB is
 // gone: their arcs are joined, the merged face has two sides of one arc,
 // and once one goes, C and D are joined in turn.
