@@ -97,10 +97,13 @@ struct BuildingMerge::Mesh {
     std::vector<Arc> arcs;
     std::vector<Triangle> triangles;
     // Per run: the arc made for edge e of triangle t at 3 t + e, the place
-    // of each run triangle in the list, and the arcs by their two nodes
-    // for edges whose neighbour does not name them.
+    // of each run triangle in the list, and, made on the first edge whose
+    // neighbour does not name its arc (rare: the run lists neighbours), the
+    // first arc between two nodes.
     std::vector<std::size_t> edgeArcs;
     std::vector<std::size_t> built;
+    std::size_t runArcs = 0;
+    bool arcsByNodesMade = false;
     std::unordered_map<std::uint64_t, std::size_t> arcByNodes;
     // Buffers of one cacOutlineGeometry.
     PointList corners;
@@ -121,9 +124,15 @@ struct BuildingMerge::Mesh {
         return (static_cast<std::uint64_t>(a) << 32) ^ static_cast<std::uint64_t>(b);
     }
 
-    // The first arc made between the two nodes, or none.
-    std::size_t findArc(std::size_t a, std::size_t b) const
+    // The first arc of the run made between the two nodes, or none.
+    std::size_t findArc(std::size_t a, std::size_t b)
     {
+        if (!arcsByNodesMade) {
+            arcsByNodesMade = true;
+            arcByNodes.clear();
+            for (std::size_t arc = runArcs; arc < arcs.size(); ++arc)
+                arcByNodes.emplace(nodePair(arcs[arc].start, arcs[arc].end), arc);
+        }
         auto found = arcByNodes.find(nodePair(a, b));
         return found == arcByNodes.end() ? kNone : found->second;
     }
@@ -167,7 +176,8 @@ struct BuildingMerge::Mesh {
 
         edgeArcs.assign(3 * count, kNone);
         built.assign(count, kNone);
-        arcByNodes.clear();
+        runArcs = arcs.size();
+        arcsByNodesMade = false;
         triangles.reserve(triangles.size() + count);
         arcs.reserve(arcs.size() + count + count / 2 + nodeCount + 3);
         for (std::size_t t = 0; t < count; ++t) {
@@ -206,7 +216,8 @@ struct BuildingMerge::Mesh {
                 } else {
                     arc = arcs.size();
                     arcs.push_back(Arc{a, b, index, kNone, Point::Distance(nodePoints[a], nodePoints[b], true)});
-                    arcByNodes.emplace(nodePair(a, b), arc);
+                    if (arcsByNodesMade)
+                        arcByNodes.emplace(nodePair(a, b), arc);
                 }
                 edgeArcs[3 * t + e] = arc;
                 triangle.arcs[e] = arc;
@@ -523,7 +534,8 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
 
     Geometry* united = nullptr;
     if (cuts.size() == 1) {
-        united = cuts[0]->clone();
+        united = cuts[0];
+        cuts.clear();
     } else if (cuts.size() > 1) {
         // The collection borrows the cut polygons: it takes them over here
         // and is emptied without releasing them before it goes.
