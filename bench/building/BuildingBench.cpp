@@ -4,7 +4,8 @@
 //   same outlines;
 // - the building merge over 10,000 groups of 2 to 5 neighbouring buildings
 //   beside GEOSConcaveHull (ratio 0.3) of each group's union (the unions are
-//   made outside the timed loop).
+//   made outside the timed loop); the merge prints a hash of its outlines
+//   (outlineHash) so that runs before and after a change can be compared.
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Mathematics/Matrix3T.h>
