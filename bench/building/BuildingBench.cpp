@@ -4,7 +4,8 @@
 //   same outlines;
 // - the building merge over 10,000 groups of 2 to 5 neighbouring buildings
 //   beside GEOSConcaveHull (ratio 0.3) of each group's union (the unions are
-//   made outside the timed loop).
+//   made outside the timed loop); the merge prints a hash of its outlines
+//   (outlineHash) so that runs before and after a change can be compared.
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Mathematics/Matrix3T.h>
@@ -13,11 +14,13 @@
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include "support/ShapeLayerReader.h"
 
 #include "../common/GeosPolygon.h"
+#include "../common/TopologyHash.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -149,13 +152,47 @@ const std::vector<std::vector<std::size_t> >& groups()
     return made;
 }
 
+// A fingerprint of a merged outline: its type and every vertex of every
+// ring in order, so that two runs can be compared exactly.
+void hashOutline(std::uint64_t& hash, const Geometries::Geometry* g)
+{
+    if (g == nullptr) {
+        BenchRoads::hashMix(hash, std::uint64_t(0));
+        return;
+    }
+    BenchRoads::hashMix(hash, static_cast<std::uint64_t>(g->getGeometryType()) + 1);
+    auto ring = [&hash](const Geometries::LinearRing* r) {
+        if (r == nullptr)
+            return;
+        BenchRoads::hashMix(hash, static_cast<std::uint64_t>(r->getPointsCount()));
+        for (const Geometries::Point& p : r->getPoints()) {
+            BenchRoads::hashMix(hash, p.getX());
+            BenchRoads::hashMix(hash, p.getY());
+        }
+    };
+    auto polygon = [&ring](const Polygon* p) {
+        ring(p->getExteriorRing());
+        for (std::uint64_t k = 0; k < p->getInteriorRingsCount(); ++k)
+            ring(p->getInteriorRing(k));
+    };
+    if (g->getGeometryType() == Geometries::GeometryType_Polygon) {
+        polygon(static_cast<const Polygon*>(g));
+    } else if (g->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const Geometries::MultiPolygon* m = static_cast<const Geometries::MultiPolygon*>(g);
+        for (std::uint64_t k = 0; k < m->getCount(); ++k)
+            polygon(m->getPolygon(k));
+    }
+}
+
 void BM_BuildingMergeGroups(benchmark::State& state)
 {
     const std::vector<OwnedPolygon>& b = buildings();
     const auto& g = groups();
     std::size_t made = 0;
+    std::uint64_t hash = 14695981039346656037ULL;
     for (auto _ : state) {
         made = 0;
+        hash = 14695981039346656037ULL;
         CartoKernel::BuildingMerge merge;
         for (const auto& group : g) {
             merge.reset();
@@ -163,10 +200,12 @@ void BM_BuildingMergeGroups(benchmark::State& state)
                 merge.addGeometry(b[i].get());
             merge.cacOutlineGeometry(1.0, 10.0);
             made += merge.getMergedPolygon() != nullptr ? 1 : 0;
+            hashOutline(hash, merge.getMergedPolygon());
         }
     }
     state.counters["groups"] = static_cast<double>(g.size());
     state.counters["merged"] = static_cast<double>(made);
+    state.counters["outlineHash"] = static_cast<double>(hash % 1000000007ULL);
 }
 BENCHMARK(BM_BuildingMergeGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -4,28 +4,27 @@
 
 #include <Algorithm/geom/GeoConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
-#include <Algorithm/triangulate/TriTopoArc.h>
-#include <Algorithm/triangulate/TriTopoNode.h>
-#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <cmath>
-#include <set>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace Vel {
 namespace CartoKernel {
 
+using Algorithm::Delaunay;
 using Algorithm::DelaunayTopology;
 using Algorithm::GeometryAlgorithm;
-using Algorithm::TriTopoArc;
-using Algorithm::TriTopoNode;
-using Algorithm::TriTopoPolygon;
 using Geometries::Geometry;
 using Geometries::GeometryFactory;
 using Geometries::LinearRing;
@@ -59,22 +58,282 @@ bool rightTriangle(const PointList& corners, int baseIndex1, int baseIndex2, Poi
     return true;
 }
 
-int cornerIndex(const TriTopoPolygon* triangle, const TriTopoNode* node)
-{
-    for (unsigned long long k = 0; k < 3; ++k)
-        if (triangle->getNode(k) == node)
-            return static_cast<int>(k);
-    return -1;
-}
-
 struct Candidate {
-    TriTopoPolygon* triangle;
+    std::size_t triangle;
     int base1;
     int base2;
     bool bridge;
 };
 
 } // namespace
+
+// The triangles of the runs since the last reset as the triangle topology
+// would list them, with only what the merge reads: corners in the
+// topology's node order, node attributes, arcs with the triangles on their
+// two sides, flags and centres. Arc k of a triangle joins its corners k and
+// k + 1 and runs the way the first triangle that met it had them, which
+// fixes the node order (the ends of arc 0, then the third corner). Kept
+// from group to group so that its lists are allocated once.
+struct BuildingMerge::Mesh {
+    static constexpr std::size_t kNone = ~std::size_t(0);
+
+    struct Arc {
+        std::size_t start;
+        std::size_t end;
+        std::size_t left;
+        std::size_t right;
+        double length;
+    };
+    struct Triangle {
+        std::size_t arcs[3];
+        std::size_t nodes[3];
+        int nodeCount;
+        bool flag;
+        Point centre;
+    };
+
+    std::vector<Point> nodePoints;
+    std::vector<double> nodeValues;
+    std::vector<Arc> arcs;
+    std::vector<Triangle> triangles;
+    // Per run: the arc made for edge e of triangle t at 3 t + e, the place
+    // of each run triangle in the list, and, made on the first edge whose
+    // neighbour does not name its arc (rare: the run lists neighbours), the
+    // first arc between two nodes.
+    std::vector<std::size_t> edgeArcs;
+    std::vector<std::size_t> built;
+    std::size_t runArcs = 0;
+    bool arcsByNodesMade = false;
+    std::unordered_map<std::uint64_t, std::size_t> arcByNodes;
+    // Buffers of one cacOutlineGeometry.
+    PointList corners;
+    std::vector<Candidate> candidates;
+
+    void clear()
+    {
+        nodePoints.clear();
+        nodeValues.clear();
+        arcs.clear();
+        triangles.clear();
+    }
+
+    static std::uint64_t nodePair(std::size_t a, std::size_t b)
+    {
+        if (a > b)
+            std::swap(a, b);
+        return (static_cast<std::uint64_t>(a) << 32) ^ static_cast<std::uint64_t>(b);
+    }
+
+    // The first arc of the run made between the two nodes, or none.
+    std::size_t findArc(std::size_t a, std::size_t b)
+    {
+        if (!arcsByNodesMade) {
+            arcsByNodesMade = true;
+            arcByNodes.clear();
+            for (std::size_t arc = runArcs; arc < arcs.size(); ++arc)
+                arcByNodes.emplace(nodePair(arcs[arc].start, arcs[arc].end), arc);
+        }
+        auto found = arcByNodes.find(nodePair(a, b));
+        return found == arcByNodes.end() ? kNone : found->second;
+    }
+
+    void append(const Delaunay::DelaunayTriangulation& record)
+    {
+        const std::size_t nodeBase = nodePoints.size();
+        if (record.pointZs.empty()) {
+            for (const Point& p : record.points) {
+                nodePoints.push_back(Point(p.getX(), p.getY()));
+                nodeValues.push_back(-1.0);
+            }
+        } else {
+            for (const Geometries::PointZ& p : record.pointZs) {
+                nodePoints.push_back(Point(p.getX(), p.getY()));
+                nodeValues.push_back(p.getZ());
+            }
+        }
+        const std::size_t nodeCount = nodePoints.size() - nodeBase;
+        if (nodeCount == 0)
+            return;
+
+        const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
+        const std::size_t listed = flat ? record.flatTriangles.size() / 3 : record.triangles.size();
+        const std::size_t neighbourLists = flat ? record.flatNeighbors.size() / 3 : record.neighbors.size();
+        std::size_t count = record.triangleCount > 0 ? static_cast<std::size_t>(record.triangleCount) : 0;
+        count = std::min(count, listed);
+        const std::size_t withNeighbours = std::min(count, neighbourLists);
+        auto cornersOf = [&](std::size_t t) -> const unsigned long long* {
+            if (flat)
+                return record.flatTriangles.data() + 3 * t;
+            const Delaunay::IndexList& list = record.triangles[t];
+            return list.size() == 3 ? list.data() : nullptr;
+        };
+        auto neighbourOf = [&](std::size_t t, std::size_t i) -> unsigned long long {
+            if (flat)
+                return record.flatNeighbors[3 * t + i];
+            const Delaunay::IndexList& list = record.neighbors[t];
+            return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
+        };
+
+        edgeArcs.assign(3 * count, kNone);
+        built.assign(count, kNone);
+        runArcs = arcs.size();
+        arcsByNodesMade = false;
+        triangles.reserve(triangles.size() + count);
+        arcs.reserve(arcs.size() + count + count / 2 + nodeCount + 3);
+        for (std::size_t t = 0; t < count; ++t) {
+            const unsigned long long* corners = cornersOf(t);
+            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+                continue;
+            const std::size_t index = triangles.size();
+            Triangle triangle;
+            triangle.nodeCount = 0;
+            triangle.flag = true;
+            for (int e = 0; e < 3; ++e) {
+                const std::size_t a = nodeBase + static_cast<std::size_t>(corners[e]);
+                const std::size_t b = nodeBase + static_cast<std::size_t>(corners[(e + 1) % 3]);
+                std::size_t arc = kNone;
+                // The neighbour across the edge made its arc already when it
+                // came first; otherwise the arc is new, unless the edge's
+                // neighbour is not listed usably, when the arcs made so far
+                // between its nodes are looked up.
+                bool search = t >= withNeighbours;
+                if (!search) {
+                    const unsigned long long n = neighbourOf(t, static_cast<std::size_t>((e + 2) % 3));
+                    if (n < t && built[n] != kNone) {
+                        const unsigned long long* across = cornersOf(n);
+                        for (int f = 0; f < 3 && arc == kNone; ++f)
+                            if (across[f] == corners[(e + 1) % 3] && across[(f + 1) % 3] == corners[e])
+                                arc = edgeArcs[3 * n + f];
+                        search = arc == kNone;
+                    } else if (n != Delaunay::NO_NEIGHBOR && (n <= t || n >= count)) {
+                        search = true;
+                    }
+                }
+                if (search)
+                    arc = findArc(a, b);
+                if (arc != kNone) {
+                    arcs[arc].right = index;
+                } else {
+                    arc = arcs.size();
+                    arcs.push_back(Arc{a, b, index, kNone, Point::Distance(nodePoints[a], nodePoints[b], true)});
+                    if (arcsByNodesMade)
+                        arcByNodes.emplace(nodePair(a, b), arc);
+                }
+                edgeArcs[3 * t + e] = arc;
+                triangle.arcs[e] = arc;
+                const std::size_t ends[2] = {arcs[arc].start, arcs[arc].end};
+                for (std::size_t node : ends) {
+                    if (triangle.nodeCount == 3 || std::find(triangle.nodes, triangle.nodes + triangle.nodeCount, node) !=
+                                                       triangle.nodes + triangle.nodeCount)
+                        continue;
+                    triangle.nodes[triangle.nodeCount++] = node;
+                }
+            }
+            if (triangle.nodeCount == 3) {
+                const Point& p0 = nodePoints[triangle.nodes[0]];
+                const Point& p1 = nodePoints[triangle.nodes[1]];
+                const Point& p2 = nodePoints[triangle.nodes[2]];
+                triangle.centre = Point((p2.getX() + (p1.getX() + p0.getX())) / 3.0,
+                                        (p2.getY() + (p1.getY() + p0.getY())) / 3.0);
+            }
+            built[t] = index;
+            triangles.push_back(triangle);
+        }
+    }
+
+    bool isBoundary(const Triangle& triangle) const
+    {
+        for (std::size_t arc : triangle.arcs)
+            if (arcs[arc].right == kNone)
+                return true;
+        return false;
+    }
+
+    int nodePosition(const Triangle& triangle, std::size_t node) const
+    {
+        for (int k = 0; k < triangle.nodeCount; ++k)
+            if (triangle.nodes[k] == node)
+                return k;
+        return -1;
+    }
+
+    // The angle at the corner opposite the longest arc (the first of
+    // equally long ones).
+    double maxAngle(const Triangle& triangle) const
+    {
+        if (triangle.nodeCount != 3)
+            return 0.0;
+        const Arc* longest = &arcs[triangle.arcs[0]];
+        for (int k = 1; k < 3; ++k)
+            if (arcs[triangle.arcs[k]].length > longest->length)
+                longest = &arcs[triangle.arcs[k]];
+        std::size_t apex = kNone;
+        for (int k = 0; k < 3 && apex == kNone; ++k)
+            if (triangle.nodes[k] != longest->start && triangle.nodes[k] != longest->end)
+                apex = triangle.nodes[k];
+        if (apex == kNone)
+            return 0.0;
+        return GeometryAlgorithm::cacAngle(nodePoints[apex], nodePoints[longest->start], nodePoints[longest->end],
+                                           GeometryAlgorithm::GeoALG_ZERO);
+    }
+
+    // Triangles whose centre lies in the envelope (bounds included) and in
+    // the ring or polygon get the flag false, as the topology's centroid
+    // test gives it.
+    template <class Shape>
+    void unflagInside(const Geometries::Envelope& envelope, const Shape& shape)
+    {
+        if (!envelope.isValid())
+            return;
+        const double minX = envelope.getMin().getX();
+        const double minY = envelope.getMin().getY();
+        const double maxX = envelope.getMax().getX();
+        const double maxY = envelope.getMax().getY();
+        for (Triangle& triangle : triangles) {
+            if (triangle.nodeCount != 3)
+                continue;
+            const Point& c = triangle.centre;
+            if (minX > c.getX() || c.getX() > maxX || minY > c.getY() || c.getY() > maxY)
+                continue;
+            if (shape.containPoint(c))
+                triangle.flag = false;
+        }
+    }
+
+    void unflagInside(const Geometry* geometry)
+    {
+        if (geometry == nullptr)
+            return;
+        switch (geometry->getGeometryType()) {
+        case Geometries::GeometryType_LinearRing: {
+            const LinearRing* ring = static_cast<const LinearRing*>(geometry);
+            unflagInside(ring->getEnvelope(), *ring);
+            break;
+        }
+        case Geometries::GeometryType_Polygon: {
+            const Geometries::Polygon* polygon = static_cast<const Geometries::Polygon*>(geometry);
+            if (polygon->getExteriorRing() != nullptr)
+                unflagInside(polygon->getEnvelope(), *polygon);
+            break;
+        }
+        case Geometries::GeometryType_MultiPolygon: {
+            const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
+            for (std::uint64_t k = 0; k < polygons->getCount(); ++k)
+                unflagInside(polygons->getPolygon(k));
+            break;
+        }
+        case Geometries::GeometryType_GeometryCollection: {
+            const Geometries::GeometryCollection* members =
+                static_cast<const Geometries::GeometryCollection*>(geometry);
+            for (std::uint64_t k = 0; k < members->getCount(); ++k)
+                unflagInside(members->getGeometry(k));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+};
 
 BuildingMerge* BuildingMerge::create() { return new BuildingMerge(); }
 
@@ -85,8 +344,12 @@ void BuildingMerge::destroy(BuildingMerge*& merge)
 }
 
 BuildingMerge::BuildingMerge()
-    : m_delaunayTopology(DelaunayTopology::create()), m_mergedPolygon(nullptr), m_angleThreshold(-1.0)
+    : m_delaunay(new Delaunay()), m_mesh(new Mesh()), m_topologyPending(false),
+      m_delaunayTopology(DelaunayTopology::create()), m_mergedPolygon(nullptr), m_angleThreshold(-1.0)
 {
+    // Only the merge reads the record: the flat form spares two heap lists
+    // a triangle.
+    m_delaunay->setFlatLists(true);
 }
 
 BuildingMerge::~BuildingMerge()
@@ -97,6 +360,9 @@ BuildingMerge::~BuildingMerge()
 
 void BuildingMerge::reset()
 {
+    m_delaunay->clearData();
+    m_mesh->clear();
+    m_topologyPending = false;
     if (m_delaunayTopology != nullptr)
         m_delaunayTopology->clear(true);
     if (m_mergedPolygon != nullptr)
@@ -121,19 +387,18 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
     if (copy == nullptr)
         return;
     m_sourceGeometries.push_back(copy);
-    m_delaunayTopology->addGeometry(copy, static_cast<double>(m_sourceGeometries.size()), true, false);
+    m_delaunay->addGeometry(copy, static_cast<double>(m_sourceGeometries.size()), true, false);
 }
 
-bool BuildingMerge::isBoundaryTriangle(const TriTopoPolygon* triangle)
+DelaunayTopology* BuildingMerge::getDelaunayTopology()
 {
-    if (triangle == nullptr)
-        return false;
-    for (unsigned long long k = 0; k < 3; ++k) {
-        const TriTopoArc* arc = triangle->getArc(k);
-        if (arc != nullptr && (arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr))
-            return true;
+    if (m_topologyPending) {
+        m_topologyPending = false;
+        m_delaunayTopology->buildDelaunayTopology(*m_delaunay, true);
+        for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
+            m_delaunayTopology->setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
     }
-    return false;
+    return m_delaunayTopology;
 }
 
 LinearRing* BuildingMerge::getTriangleRing(const PointList& points)
@@ -174,42 +439,52 @@ LinearRing* BuildingMerge::rectlizeTriangle(PointList& corners, int baseIndex1, 
 
 void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
 {
-    DelaunayTopology& topology = *m_delaunayTopology;
-    topology.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, true, nullptr);
+    // A run over a run not yet in the topology: the topology takes the
+    // earlier one first, as it lists the triangles of every run since the
+    // last reset.
+    if (m_topologyPending)
+        getDelaunayTopology();
+    m_delaunay->buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull, nullptr);
+    Mesh& mesh = *m_mesh;
+    const std::size_t meshNodes = mesh.nodePoints.size();
+    mesh.append(*m_delaunay->getDelaunayTriangulation());
+    m_topologyPending = mesh.nodePoints.size() != meshNodes;
     for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
-        topology.setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
+        mesh.unflagInside(m_sourceGeometries[k]);
 
-    const DelaunayTopology::TriTopoPolygonList& triangles = topology.getTriTopoPolygons();
-    PointList corners;
-    for (std::size_t t = 0; t < triangles.size(); ++t) {
-        const TriTopoPolygon* triangle = triangles[t];
-        if (!isBoundaryTriangle(triangle))
+    PointList& corners = mesh.corners;
+    corners.clear();
+    for (const Mesh::Triangle& triangle : mesh.triangles) {
+        if (!mesh.isBoundary(triangle))
             continue;
-        for (unsigned long long k = 0; k < 3; ++k)
-            if (triangle->getNode(k) != nullptr)
-                corners.push_back(triangle->getNode(k)->getPoint());
+        for (int k = 0; k < triangle.nodeCount; ++k)
+            corners.push_back(mesh.nodePoints[triangle.nodes[k]]);
     }
     Geometries::Polygon* hull = Algorithm::GeoConvexHull::PointsConvexHull(corners);
     if (hull == nullptr)
         return;
 
-    std::vector<Candidate> candidates;
-    for (std::size_t t = 0; t < triangles.size(); ++t) {
-        TriTopoPolygon* triangle = triangles[t];
-        if (!triangle->getFlag() || !isBoundaryTriangle(triangle) || triangle->getNodesSize() < 3)
+    std::vector<Candidate>& candidates = mesh.candidates;
+    candidates.clear();
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const Mesh::Triangle& triangle = mesh.triangles[t];
+        if (!triangle.flag || !mesh.isBoundary(triangle) || triangle.nodeCount < 3)
             continue;
         double value[3];
-        for (unsigned long long k = 0; k < 3; ++k)
-            value[k] = triangle->getNode(k)->getAttribute();
-        std::set<double> distinct(value, value + 3);
-        if (distinct.size() == 2) {
-            const double low = *distinct.begin();
-            const double high = *distinct.rbegin();
+        for (int k = 0; k < 3; ++k)
+            value[k] = mesh.nodeValues[triangle.nodes[k]];
+        // The distinct values, lowest first.
+        double low = std::min(value[0], std::min(value[1], value[2]));
+        double high = std::max(value[0], std::max(value[1], value[2]));
+        const bool allEqual = low == high;
+        const bool twoValues = !allEqual && (value[0] == low || value[0] == high) &&
+                               (value[1] == low || value[1] == high) && (value[2] == low || value[2] == high);
+        if (twoValues) {
             int lowCount = 0;
             for (int k = 0; k < 3; ++k)
                 lowCount += value[k] == low ? 1 : 0;
             const double shared = lowCount == 2 ? low : high;
-            Candidate c = {triangle, -1, -1, true};
+            Candidate c = {t, -1, -1, true};
             for (int k = 0; k < 3; ++k) {
                 if (value[k] != shared)
                     continue;
@@ -219,17 +494,14 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
                     c.base2 = k;
             }
             candidates.push_back(c);
-        } else if (distinct.size() == 1) {
-            if (triangle->getArcsSize() == 0)
-                continue;
-            for (unsigned long long k = 0; k < triangle->getArcsSize(); ++k) {
-                const TriTopoArc* arc = triangle->getArc(k);
-                if (arc == nullptr || arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr)
+        } else if (allEqual) {
+            for (std::size_t arcIndex : triangle.arcs) {
+                const Mesh::Arc& arc = mesh.arcs[arcIndex];
+                if (arc.right == Mesh::kNone)
                     continue;
-                if (arc->getLeftPolygon()->getFlag() == arc->getRightPolygon()->getFlag())
+                if (mesh.triangles[arc.left].flag == mesh.triangles[arc.right].flag)
                     continue;
-                Candidate c = {triangle, cornerIndex(triangle, arc->getStartNode()),
-                               cornerIndex(triangle, arc->getEndNode()), false};
+                Candidate c = {t, mesh.nodePosition(triangle, arc.start), mesh.nodePosition(triangle, arc.end), false};
                 candidates.push_back(c);
                 break;
             }
@@ -240,16 +512,17 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     const double half = m_angleThreshold * 0.5;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const Candidate& candidate = candidates[c];
+        const Mesh::Triangle& triangle = mesh.triangles[candidate.triangle];
         PointList points;
-        for (unsigned long long k = 0; k < 3; ++k)
-            points.push_back(candidate.triangle->getNode(k)->getPoint());
+        for (int k = 0; k < 3; ++k)
+            points.push_back(mesh.nodePoints[triangle.nodes[k]]);
         double longSide = 0.0;
         double shortSide = 0.0;
         getTriangleRect(points, candidate.base1, candidate.base2, longSide, shortSide);
         // An infinite or undefined quotient (zero short side) fails.
         if (!(shapeScale >= longSide * alphaScale / shortSide))
             continue;
-        const double maxAngle = candidate.triangle->getMaxAngle();
+        const double maxAngle = mesh.maxAngle(triangle);
         if (candidate.bridge && half > std::fabs(maxAngle - kPi / 2.0))
             continue;
         if (!candidate.bridge && maxAngle < kPi / 2.0 - half)
@@ -261,7 +534,8 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
 
     Geometry* united = nullptr;
     if (cuts.size() == 1) {
-        united = cuts[0]->clone();
+        united = cuts[0];
+        cuts.clear();
     } else if (cuts.size() > 1) {
         // The collection borrows the cut polygons: it takes them over here
         // and is emptied without releasing them before it goes.

@@ -126,6 +126,48 @@ TEST(BuildingMergeTest, BridgeTrianglesAcrossANarrowGap)
     }
 }
 
+TEST(BuildingMergeTest, TopologyHoldsEveryRunSinceReset)
+{
+    // The topology lists the triangles of every run since the last reset,
+    // flagged false exactly where a footprint covers their centre, however
+    // often it is asked for; a second run gives the same outline.
+    Owned<Polygon> a = polygon({{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}});
+    Owned<Polygon> b = polygon({{0, 6}, {20, 6}, {20, 11}, {0, 11}, {0, 6}});
+    BuildingMerge merge;
+    merge.addGeometry(a.get());
+    merge.addGeometry(b.get());
+    merge.cacOutlineGeometry(1.0, 20.0);
+    EXPECT_NEAR(200.0, area(merge.getMergedPolygon()), 1e-6);
+    const std::uint64_t once = merge.getDelaunayTopology()->getTriTopoPolygonSize();
+    ASSERT_GT(once, 0u);
+    EXPECT_EQ(once, merge.getDelaunayTopology()->getTriTopoPolygonSize());
+
+    // Two runs without asking in between, then once more after asking.
+    merge.reset();
+    merge.addGeometry(a.get());
+    merge.addGeometry(b.get());
+    merge.cacOutlineGeometry(1.0, 20.0);
+    merge.cacOutlineGeometry(1.0, 20.0);
+    EXPECT_NEAR(200.0, area(merge.getMergedPolygon()), 1e-6);
+    EXPECT_EQ(2 * once, merge.getDelaunayTopology()->getTriTopoPolygonSize());
+    merge.cacOutlineGeometry(1.0, 20.0);
+    EXPECT_NEAR(200.0, area(merge.getMergedPolygon()), 1e-6);
+    const Algorithm::DelaunayTopology* topology = merge.getDelaunayTopology();
+    ASSERT_EQ(3 * once, topology->getTriTopoPolygonSize());
+    std::size_t covered = 0;
+    for (std::uint64_t t = 0; t < topology->getTriTopoPolygonSize(); ++t) {
+        const Algorithm::TriTopoPolygon* triangle = topology->getTriTopoPolygon(t);
+        const bool inside = a->containPoint(triangle->getCenter()) || b->containPoint(triangle->getCenter());
+        EXPECT_EQ(!inside, triangle->getFlag()) << t;
+        covered += inside ? 1 : 0;
+    }
+    EXPECT_GT(covered, 0u);
+    EXPECT_LT(covered, topology->getTriTopoPolygonSize());
+
+    merge.reset();
+    EXPECT_EQ(0u, merge.getDelaunayTopology()->getTriTopoPolygonSize());
+}
+
 TEST(BuildingMergeTest, TriangleOfThreeBuildingsIsNeverCut)
 {
     Owned<Polygon> a = square(0, 0, 4);

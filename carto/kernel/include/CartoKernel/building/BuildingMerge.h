@@ -10,14 +10,20 @@
 // triangulation, its copies and its result; it is not copied. One result
 // per cacOutlineGeometry; reset (which keeps the angle threshold) serves the
 // next group.
+//
+// The merge reads the triangles and their neighbours straight off the
+// triangulation into buffers kept from group to group; the triangle
+// topology, with its entities and indexes, is built only when asked for.
 
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <memory>
+
 namespace Vel {
 namespace Algorithm {
+class Delaunay;
 class DelaunayTopology;
-class TriTopoPolygon;
 } // namespace Algorithm
 namespace Geometries {
 class Geometry;
@@ -46,7 +52,10 @@ public:
     void cacOutlineGeometry(double alphaScale, double shapeScale);
     // Borrowed; null before any result and after reset.
     Geometries::Geometry* getMergedPolygon() const { return m_mergedPolygon; }
-    Algorithm::DelaunayTopology* getDelaunayTopology() { return m_delaunayTopology; }
+    // The triangle topology of the last cacOutlineGeometry, its triangles
+    // flagged false where a footprint covers their centre; empty before any
+    // run and after reset.
+    Algorithm::DelaunayTopology* getDelaunayTopology();
     void reset();
 
     // The right triangle apex -> foot -> far corner over the base edge
@@ -61,9 +70,14 @@ public:
                                 int baseIndex2, double& longSide, double& shortSide);
 
 private:
-    static bool isBoundaryTriangle(const Algorithm::TriTopoPolygon* triangle);
     static Geometries::LinearRing* getTriangleRing(const Geometries::GeoVectorT<Geometries::Point>& points);
 
+    struct Mesh;
+
+    std::unique_ptr<Algorithm::Delaunay> m_delaunay;
+    std::unique_ptr<Mesh> m_mesh;
+    // Runs triangulated since the topology was last brought up to date.
+    bool m_topologyPending;
     Algorithm::DelaunayTopology* m_delaunayTopology;
     Geometries::Geometry* m_mergedPolygon;
     double m_angleThreshold;
