@@ -54,23 +54,8 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring) : m_ring(ring), m
     }
 }
 
-// The band of a y value: non-decreasing in y, so an edge whose y range holds
-// y is listed in y's band.
-std::size_t PreparedRing::band(double y) const
-{
-    if (m_bandScale == 0.0)
-        return 0;
-    const double at = (y - m_envelope.getMinY()) * m_bandScale;
-    const std::size_t last = m_bandStart.size() - 2;
-    if (!(at > 0.0))
-        return 0;
-    if (at >= static_cast<double>(last))
-        return last;
-    return static_cast<std::size_t>(at);
-}
-
 template <class Crosses>
-bool PreparedRing::crossingParity(const Point& p, Crosses crosses) const
+bool PreparedRing::crossingParity(const Point& p, std::size_t b, Crosses crosses) const
 {
     // An edge toggles only when its y range holds p.y and its crossing lies
     // left of p; edges starting right of p (with a margin far above any
@@ -81,7 +66,6 @@ bool PreparedRing::crossingParity(const Point& p, Crosses crosses) const
     const double y = p.getY();
     const std::uint64_t n = m_ring->getPointsCount();
     bool inside = false;
-    const std::size_t b = band(y);
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
         const Edge& edge = m_edges[k];
         if (edge.minX > maxX || minX > edge.maxX || edge.minY > y || y > edge.maxY)
@@ -112,7 +96,7 @@ bool PreparedRing::containPoint(const Point& p)
     }
     if (m_ring->getPointsCount() < 3)
         return false;
-    return crossingParity(p, [px, py](const Point& vi, const Point& vj) {
+    return crossingParity(p, b, [px, py](const Point& vi, const Point& vj) {
         if (!((vi.getY() < py && py <= vj.getY()) || (vj.getY() < py && py <= vi.getY())))
             return false;
         const double xc = (py - vi.getY()) / (vj.getY() - vi.getY()) * (vj.getX() - vi.getX()) + vi.getX();
@@ -126,7 +110,7 @@ bool PreparedRing::containPointBase(const Point& p)
         return false;
     const double px = p.getX();
     const double py = p.getY();
-    return crossingParity(p, [px, py](const Point& vi, const Point& vj) {
+    return crossingParity(p, band(py), [px, py](const Point& vi, const Point& vj) {
         if (!((py > vi.getY() && py <= vj.getY()) || (py > vj.getY() && py <= vi.getY())))
             return false;
         const double cross = vi.getX() + (py - vi.getY()) * (vj.getX() - vi.getX()) / (vj.getY() - vi.getY());

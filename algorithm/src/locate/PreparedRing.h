@@ -37,9 +37,23 @@ private:
         std::uint64_t index;
     };
 
-    std::size_t band(double y) const;
+    // The band of a y value: non-decreasing in y, so an edge whose y range
+    // holds y is listed in y's band.
+    std::size_t band(double y) const
+    {
+        if (m_bandScale == 0.0)
+            return 0;
+        const double at = (y - m_envelope.getMinY()) * m_bandScale;
+        const std::size_t last = m_bandStart.size() - 2;
+        if (!(at > 0.0))
+            return 0;
+        if (at >= static_cast<double>(last))
+            return last;
+        return static_cast<std::size_t>(at);
+    }
+    // The parity of the crossings left of p among the edges of band b.
     template <class Crosses>
-    bool crossingParity(const Geometries::Point& p, Crosses crosses) const;
+    bool crossingParity(const Geometries::Point& p, std::size_t b, Crosses crosses) const;
 
     const Geometries::LinearRing* m_ring;
     Geometries::Envelope m_envelope;
