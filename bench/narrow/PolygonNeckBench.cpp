@@ -2,11 +2,13 @@
 // length and single height 3 m), once and in 25 copies each shifted east by
 // the layer's width, beside a GEOS neck cut of the same buildings (opening
 // by buffer -1.5 m and +1.5 m, difference with the source). Counters: the
-// buildings and the necks (or the difference pieces) found. One iteration
-// each.
+// buildings and the necks (or the difference pieces) found, and a hash of
+// the WKB of every neck and result so that runs can be compared for
+// identical output. One iteration each.
 
 #include <CartoKernel/narrow/PolygonNeckProcessor.h>
 
+#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Polygon.h>
 
 #include "../common/GeosPolygon.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -32,6 +35,20 @@ GEOSContextHandle_t geos()
     return context;
 }
 
+// FNV-1a over the WKB of a geometry (a marker for null).
+void hashGeometry(std::uint64_t& hash, const Vel::Geometries::Geometry* geometry)
+{
+    std::size_t size = 0;
+    unsigned char* wkb = geometry == nullptr ? nullptr : GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
+    if (wkb == nullptr) {
+        hash = (hash ^ 0xffU) * 1099511628211ULL;
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ wkb[i]) * 1099511628211ULL;
+    GeosBridge::GeometryAlgo::freeBuffer(wkb);
+}
+
 // The buildings in as many shifted copies as the benchmark's argument.
 const std::vector<OwnedPolygon>& copies(const benchmark::State& state)
 {
@@ -42,8 +59,10 @@ void BM_PolygonNeckProcessor(benchmark::State& state)
 {
     const std::vector<OwnedPolygon>& polygons = copies(state);
     std::size_t necks = 0;
+    std::uint64_t hash = 14695981039346656037ULL;
     for (auto _ : state) {
         necks = 0;
+        hash = 14695981039346656037ULL;
         PolygonNeckProcessor processor;
         processor.setDensityScal(-1);
         processor.setDensityThreshold(1);
@@ -53,12 +72,16 @@ void BM_PolygonNeckProcessor(benchmark::State& state)
             processor.setSourceGeometry(polygon.get());
             processor.calcResultGeometry();
             necks += processor.getNeckGeometry().size();
-            benchmark::DoNotOptimize(processor.getResultGeometry());
+            for (const Vel::Geometries::Geometry* neck : processor.getNeckGeometry())
+                hashGeometry(hash, neck);
+            hashGeometry(hash, processor.getResultGeometry());
             processor.reset();
         }
     }
     state.counters["buildings"] = static_cast<double>(polygons.size());
     state.counters["necks"] = static_cast<double>(necks);
+    // Modulo a prime so that the counter holds it exactly.
+    state.counters["hash"] = static_cast<double>(hash % 1000000007ULL);
 }
 
 void BM_GeosNeckCut(benchmark::State& state)

@@ -8,44 +8,70 @@ namespace Algorithm {
 
 using Geometries::Point;
 
-std::size_t PreparedRing::VertexHash::operator()(const std::pair<double, double>& v) const
-{
-    // +0.0 and -0.0 are the same vertex and must hash alike.
-    const double x = v.first == 0.0 ? 0.0 : v.first;
-    const double y = v.second == 0.0 ? 0.0 : v.second;
-    return std::hash<double>()(x) * 1000003u ^ std::hash<double>()(y);
-}
+namespace {
+
+// Bands are kept to about this many edge entries each on average, counting
+// an edge once for every band its y range meets.
+constexpr double kEntriesPerEdge = 4.0;
+
+} // namespace
 
 PreparedRing::PreparedRing(const Geometries::LinearRing* ring) : m_ring(ring), m_envelope(ring->getEnvelope())
 {
     const std::uint64_t n = ring->getPointsCount();
-    m_vertices.reserve(n);
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    double climb = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
         const Point& v = ring->getPoint(i);
-        m_vertices.insert(std::make_pair(v.getX(), v.getY()));
-        // Edge i joins vertex i and the vertex before it, as the crossing
-        // loops walk them.
         const Point& w = ring->getPoint(i == 0 ? n - 1 : i - 1);
-        const double min[2] = {std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY())};
-        const double max[2] = {std::max(v.getX(), w.getX()), std::max(v.getY(), w.getY())};
-        m_edges.insertRect(min, max, i);
+        edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()), std::max(v.getX(), w.getX()),
+                             std::max(v.getY(), w.getY()), i});
+        climb += edges.back().maxY - edges.back().minY;
+    }
+    // As many bands as edges, fewer when the edges climb so far that they
+    // would be listed in too many bands each.
+    const double height = m_envelope.getHeight();
+    double bands = static_cast<double>(n);
+    if (climb > 0.0 && height > 0.0)
+        bands = std::min(bands, (kEntriesPerEdge - 1.0) * static_cast<double>(n) * height / climb);
+    if (!(bands >= 1.0) || !(height > 0.0) || !std::isfinite(height))
+        bands = 1.0;
+    const std::size_t bandCount = static_cast<std::size_t>(bands);
+    m_bandScale = bandCount > 1 ? static_cast<double>(bandCount) / height : 0.0;
+    m_bandStart.assign(bandCount + 1, 0);
+    for (const Edge& edge : edges) {
+        for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
+            ++m_bandStart[b + 1];
+    }
+    for (std::size_t b = 1; b <= bandCount; ++b)
+        m_bandStart[b] += m_bandStart[b - 1];
+    m_edges.resize(m_bandStart.back());
+    std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (const Edge& edge : edges) {
+        for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
+            m_edges[next[b]++] = edge;
     }
 }
 
 template <class Crosses>
-bool PreparedRing::crossingParity(const Point& p, Crosses crosses)
+bool PreparedRing::crossingParity(const Point& p, std::size_t b, Crosses crosses) const
 {
     // An edge toggles only when its y range holds p.y and its crossing lies
     // left of p; edges starting right of p (with a margin far above any
     // rounding of the crossing formula) cannot.
     const double margin = 1e-9 * (std::fabs(p.getX()) + m_envelope.getWidth() + 1.0);
-    const double min[2] = {std::min(m_envelope.getMinX(), p.getX()), p.getY()};
-    const double max[2] = {p.getX() + margin, p.getY()};
+    const double minX = std::min(m_envelope.getMinX(), p.getX());
+    const double maxX = p.getX() + margin;
+    const double y = p.getY();
     const std::uint64_t n = m_ring->getPointsCount();
     bool inside = false;
-    for (unsigned long long i : m_edges.searchRect(min, max)) {
-        const Point& vi = m_ring->getPoint(i);
-        const Point& vj = m_ring->getPoint(i == 0 ? n - 1 : i - 1);
+    for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+        const Edge& edge = m_edges[k];
+        if (edge.minX > maxX || minX > edge.maxX || edge.minY > y || y > edge.maxY)
+            continue;
+        const Point& vi = m_ring->getPoint(edge.index);
+        const Point& vj = m_ring->getPoint(edge.index == 0 ? n - 1 : edge.index - 1);
         if (crosses(vi, vj))
             inside = !inside;
     }
@@ -56,13 +82,21 @@ bool PreparedRing::containPoint(const Point& p)
 {
     if (!m_envelope.contain(p.getX(), p.getY()))
         return false;
-    if (m_vertices.count(std::make_pair(p.getX(), p.getY())) != 0)
-        return true;
-    if (m_ring->getPointsCount() < 3)
-        return false;
     const double px = p.getX();
     const double py = p.getY();
-    return crossingParity(p, [px, py](const Point& vi, const Point& vj) {
+    if (m_bandStart.size() < 2)
+        return false;
+    // A vertex of the ring is inside. Vertex i ends edge i, whose y range
+    // holds the vertex's y: a vertex at p is among the edges of p's band.
+    const std::size_t b = band(py);
+    for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+        const Point& v = m_ring->getPoint(m_edges[k].index);
+        if (v.getX() == px && v.getY() == py)
+            return true;
+    }
+    if (m_ring->getPointsCount() < 3)
+        return false;
+    return crossingParity(p, b, [px, py](const Point& vi, const Point& vj) {
         if (!((vi.getY() < py && py <= vj.getY()) || (vj.getY() < py && py <= vi.getY())))
             return false;
         const double xc = (py - vi.getY()) / (vj.getY() - vi.getY()) * (vj.getX() - vi.getX()) + vi.getX();
@@ -72,11 +106,11 @@ bool PreparedRing::containPoint(const Point& p)
 
 bool PreparedRing::containPointBase(const Point& p)
 {
-    if (m_ring->getPointsCount() < 3)
+    if (m_ring->getPointsCount() < 3 || m_bandStart.size() < 2)
         return false;
     const double px = p.getX();
     const double py = p.getY();
-    return crossingParity(p, [px, py](const Point& vi, const Point& vj) {
+    return crossingParity(p, band(py), [px, py](const Point& vi, const Point& vj) {
         if (!((py > vi.getY() && py <= vj.getY()) || (py > vj.getY() && py <= vi.getY())))
             return false;
         const double cross = vi.getX() + (py - vi.getY()) * (vj.getX() - vi.getX()) / (vj.getY() - vi.getY());

@@ -1,19 +1,19 @@
 #pragma once
 
 // Point-in-ring tests for one large ring asked many times: the edges are
-// indexed once, and a query looks only at the edges that can cross the ray
-// leaving the point towards decreasing x. The answers are exactly those of
+// sorted once into horizontal bands of the ring's envelope, and a query
+// looks only at the edges of its band that can cross the ray leaving the
+// point towards decreasing x. The answers are exactly those of
 // LinearRing::containPoint and TopologyUtil::containPointBase, whose edge
 // formulas are applied unchanged to the candidate edges.
 
-#include <Algorithm/index/RTree.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -31,18 +31,37 @@ public:
     bool containPointBase(const Geometries::Point& p);
 
 private:
-    struct VertexHash {
-        std::size_t operator()(const std::pair<double, double>& v) const;
+    // Edge i joins vertex i and the vertex before it; its box.
+    struct Edge {
+        double minX, minY, maxX, maxY;
+        std::uint64_t index;
     };
-    typedef RTree<unsigned long long, double, 2, double, 8, 4> EdgeTree;
 
+    // The band of a y value: non-decreasing in y, so an edge whose y range
+    // holds y is listed in y's band.
+    std::size_t band(double y) const
+    {
+        if (m_bandScale == 0.0)
+            return 0;
+        const double at = (y - m_envelope.getMinY()) * m_bandScale;
+        const std::size_t last = m_bandStart.size() - 2;
+        if (!(at > 0.0))
+            return 0;
+        if (at >= static_cast<double>(last))
+            return last;
+        return static_cast<std::size_t>(at);
+    }
+    // The parity of the crossings left of p among the edges of band b.
     template <class Crosses>
-    bool crossingParity(const Geometries::Point& p, Crosses crosses);
+    bool crossingParity(const Geometries::Point& p, std::size_t b, Crosses crosses) const;
 
     const Geometries::LinearRing* m_ring;
     Geometries::Envelope m_envelope;
-    std::unordered_set<std::pair<double, double>, VertexHash> m_vertices;
-    EdgeTree m_edges;
+    double m_bandScale = 0.0;
+    // The edges of band b are m_edges[m_bandStart[b] .. m_bandStart[b + 1]):
+    // every edge whose y range meets the band, in ring order.
+    std::vector<std::size_t> m_bandStart;
+    std::vector<Edge> m_edges;
 };
 
 } // namespace Algorithm

@@ -311,7 +311,15 @@ bool GeometryAlgorithm::densityLineString(const LineString* line, double step, d
         step = cacMinLengthInLineString(line, 2);
 
     const GeoVector<Point>& source = line->getPoints();
-    points.reserve(source.size());
+    // A segment gains at most length / step + 1 points: room for them all
+    // up front spares the growing list its copies. Far too many (a tiny
+    // step) are left to grow as they come.
+    double room = static_cast<double>(source.size());
+    if (step != 0.0) {
+        for (std::size_t k = 0; k + 1 < source.size(); ++k)
+            room += std::sqrt(Point::Distance(source[k], source[k + 1], false)) / step + 1.0;
+    }
+    points.reserve(room < 16777216.0 ? static_cast<std::size_t>(room) : source.size());
     for (std::size_t k = 0; k + 1 < source.size(); ++k) {
         points.push_back(source[k]);
         if (step != 0.0)

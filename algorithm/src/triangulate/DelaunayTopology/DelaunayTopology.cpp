@@ -412,6 +412,46 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
     found.clear();
     if (!envelope.isValid())
         return;
+    const double* min = envelope.getMin().getArray();
+    const double* max = envelope.getMax().getArray();
+    // TriTopoPolygon::getCenter without making a Point, as the centre index
+    // keeps it.
+    const auto centre = [](const TriTopoPolygon* triangle, double& x, double& y) {
+        x = 0.0;
+        y = 0.0;
+        if (triangle->getNodesSize() == 3) {
+            const double* p0 = triangle->getNode(0)->getPoint().getArray();
+            const double* p1 = triangle->getNode(1)->getPoint().getArray();
+            const double* p2 = triangle->getNode(2)->getPoint().getArray();
+            x = (p2[0] + (p1[0] + p0[0])) / 3.0;
+            y = (p2[1] + (p1[1] + p0[1])) / 3.0;
+        }
+    };
+    if (m_centredTriangles != m_triangleEntries.size()) {
+        // A window round every triangle, as the flagging by the outline of
+        // the one source of a triangulation asks for, takes them all: one
+        // pass with the index's own tests finds the same triangles without
+        // packing an index that would be searched once.
+        bool coversAll = true;
+        for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
+            if (entry.min[0] < min[0] || entry.max[0] > max[0] || entry.min[1] < min[1] || entry.max[1] > max[1]) {
+                coversAll = false;
+                break;
+            }
+        }
+        if (coversAll) {
+            found.reserve(m_triangleEntries.size());
+            for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
+                double x = 0.0;
+                double y = 0.0;
+                centre(entry.item, x, y);
+                if (!(x > max[0] || min[0] > x || y > max[1] || min[1] > y) && entry.min[0] <= max[0] &&
+                    entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
+                    found.push_back(entry.item);
+            }
+            return;
+        }
+    }
     if (!m_centreIndex)
         m_centreIndex = std::make_unique<SegmentBoxIndex>();
     if (m_centredTriangles != m_triangleEntries.size()) {
@@ -422,24 +462,14 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         m_centreIndex->clear();
         m_centreIndex->reserve(m_triangleEntries.size());
         for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
-            // TriTopoPolygon::getCenter without making a Point.
-            const TriTopoPolygon* triangle = entry.item;
             double x = 0.0;
             double y = 0.0;
-            if (triangle->getNodesSize() == 3) {
-                const double* p0 = triangle->getNode(0)->getPoint().getArray();
-                const double* p1 = triangle->getNode(1)->getPoint().getArray();
-                const double* p2 = triangle->getNode(2)->getPoint().getArray();
-                x = (p2[0] + (p1[0] + p0[0])) / 3.0;
-                y = (p2[1] + (p1[1] + p0[1])) / 3.0;
-            }
+            centre(entry.item, x, y);
             m_centreIndex->add(SegmentBoxIndex::Box{x, y, x, y});
         }
         m_centreIndex->pack();
         m_centredTriangles = m_triangleEntries.size();
     }
-    const double* min = envelope.getMin().getArray();
-    const double* max = envelope.getMax().getArray();
     std::vector<std::uint64_t> entries;
     m_centreIndex->query(SegmentBoxIndex::Box{min[0], min[1], max[0], max[1]}, entries);
     found.reserve(entries.size());

@@ -65,7 +65,7 @@ std::set<const TriTopoPolygon*> neighbourSet(const TriTopoPolygon* triangle)
 // against them: walking every edge for every triangle grows with the square
 // of the ring. Shorter rings are walked directly, which costs less than the
 // index. Both give the answers of LinearRing::containPoint.
-constexpr std::uint64_t kPreparedRingMinPoints = 64;
+constexpr std::uint64_t kPreparedRingMinPoints = 16;
 
 // Point-in-ring test for one ring, prepared when the ring is long.
 class RingTest {
