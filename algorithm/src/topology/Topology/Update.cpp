@@ -432,21 +432,19 @@ void Topology::retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, Net
 
 // Islands made by one step of a batch may be deleted by a later one: the
 // list keeps those still in the topology, each once. Pointers are only
-// compared here.
+// compared here, never followed: an island deleted by a later step is freed,
+// so its remembered list slot cannot be read.
 void Topology::keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const
 {
     if (islands.empty())
         return;
     std::unordered_set<const IslandPolygon*> seen;
     AlgorithmVectorT<IslandPolygon*> kept;
-    if (m_listEditDepth > 0) {
-        for (IslandPolygon* island : islands)
-            if (isInList(m_islandPolygons, static_cast<const IslandPolygon*>(island)) && seen.insert(island).second)
-                kept.push_back(island);
-        islands = std::move(kept);
-        return;
-    }
-    const std::unordered_set<const IslandPolygon*> live(m_islandPolygons.begin(), m_islandPolygons.end());
+    std::unordered_set<const IslandPolygon*> live;
+    live.reserve(m_islandPolygons.size());
+    for (const IslandPolygon* island : m_islandPolygons)
+        if (island != nullptr)
+            live.insert(island);
     for (IslandPolygon* island : islands)
         if (live.count(island) != 0 && seen.insert(island).second)
             kept.push_back(island);
