@@ -108,12 +108,15 @@ std::vector<NetPolygon*> MeshQueue::contents() const
     return out;
 }
 
-std::size_t closeMesh(Topology& topology, MeshQueue& queue, NetPolygon* mesh, TopoArc* arc, bool mergePseudoNodes)
+std::size_t closeMesh(Topology& topology, MeshQueue& queue, NetPolygon* mesh, TopoArc* arc, bool mergePseudoNodes,
+                      const std::function<void(const Algorithm::TopoUpdateInfo&)>& observe)
 {
     NetPolygon* other = otherSide(arc, mesh);
     if (other != nullptr && other->containArc(arc))
         queue.erase(other);
-    return deleteArc(topology, arc, mergePseudoNodes, queue, [&queue](Algorithm::TopoUpdateInfo& info) {
+    return deleteArc(topology, arc, mergePseudoNodes, queue, [&queue, &observe](Algorithm::TopoUpdateInfo& info) {
+        if (observe)
+            observe(info);
         const auto& made = *info.addedNetPolygons;
         if (made.empty() || made[0] == nullptr)
             return;

@@ -7,6 +7,7 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,8 +73,10 @@ std::size_t deleteArc(Topology& topology, TopoArc* arc, bool mergePseudoNodes, M
 
 // Closes the mesh with the arc: the polygon on the arc's other side leaves
 // the queue when it lists the arc, the arc is deleted and the merged polygon
-// enters the queue. Returns the number of arcs removed.
-std::size_t closeMesh(Topology& topology, MeshQueue& queue, NetPolygon* mesh, TopoArc* arc, bool mergePseudoNodes);
+// enters the queue. Returns the number of arcs removed. observe, when set,
+// sees the update record before the removed entities are released.
+std::size_t closeMesh(Topology& topology, MeshQueue& queue, NetPolygon* mesh, TopoArc* arc, bool mergePseudoNodes,
+                      const std::function<void(const Algorithm::TopoUpdateInfo&)>& observe = {});
 
 // Among the arcs, the first of the greatest layer ID and, of that layer
 // ID, the first shortest; null for no arcs.

@@ -9,6 +9,7 @@
 #include <CartoKernel/arcedit/TopoArcDelete.h>
 
 #include "MeshQueue.h"
+#include "StrokeCache.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/NetPolygon.h>
@@ -82,42 +83,70 @@ struct StrokeState {
     std::vector<TopoArc*>* order = nullptr;
 };
 
+// One step of a stroke: arriving at the node along current, the spoke of
+// the layer it continues into (null when none turns little enough).
+// inner is false when current has no point off the node to arrive from.
+struct Step {
+    bool inner = false;
+    double arrive = 0.0;
+    TopoArc* taken = nullptr;
+};
+
+template <class Excluded>
+Step stepAt(const TopoArc* current, const TopoNode* node, int layer, double angleTolerance, Excluded excluded)
+{
+    Step step;
+    Point inner;
+    if (!innerPointAt(current, node, inner))
+        return step;
+    step.inner = true;
+    step.arrive = GeometryAlgorithm::cacOrientationAngle(inner, node->getPoint(), GeometryAlgorithm::GeoALG_ZERO);
+    double least = 0.0;
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        if (spoke == nullptr || excluded(spoke) || spoke->getLayerID() != layer)
+            continue;
+        Point next;
+        if (!innerPointAt(spoke, node, next))
+            continue;
+        const double leave =
+            GeometryAlgorithm::cacOrientationAngle(node->getPoint(), next, GeometryAlgorithm::GeoALG_ZERO);
+        const double deviation = std::fabs(leave - step.arrive);
+        if (deviation > angleTolerance && deviation < kFullTurn - angleTolerance)
+            continue;
+        if (deviation <= kStraightOn) {
+            step.taken = spoke;
+            break;
+        }
+        if (step.taken == nullptr || deviation < least) {
+            step.taken = spoke;
+            least = deviation;
+        }
+    }
+    return step;
+}
+
+TopoNode* farNode(const TopoArc* arc, const TopoNode* node)
+{
+    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
 // Grows the stroke from the arc through the node; true when it took at
 // least one arc. lastArrive receives the arriving direction at the last
-// node reached.
-bool extend(StrokeState& state, TopoArc* arc, TopoNode* node, double& lastArrive)
+// node reached. nodes, when given, receives the node behind each arc taken.
+bool extend(StrokeState& state, TopoArc* arc, TopoNode* node, double& lastArrive,
+            std::vector<TopoNode*>* nodes = nullptr, Step* last = nullptr)
 {
     bool extended = false;
     TopoArc* current = arc;
+    const auto member = [&state](const TopoArc* spoke) { return state.members.count(spoke) != 0; };
     while (node != nullptr) {
-        Point inner;
-        if (!innerPointAt(current, node, inner))
+        const Step step = stepAt(current, node, state.layer, state.angleTolerance, member);
+        if (last != nullptr)
+            *last = step;
+        if (!step.inner)
             break;
-        const double arrive = GeometryAlgorithm::cacOrientationAngle(inner, node->getPoint(),
-                                                                     GeometryAlgorithm::GeoALG_ZERO);
-        lastArrive = arrive;
-        TopoArc* taken = nullptr;
-        double least = 0.0;
-        for (TopoArc* spoke : node->getArcSpokes()) {
-            if (spoke == nullptr || state.members.count(spoke) != 0 || spoke->getLayerID() != state.layer)
-                continue;
-            Point next;
-            if (!innerPointAt(spoke, node, next))
-                continue;
-            const double leave =
-                GeometryAlgorithm::cacOrientationAngle(node->getPoint(), next, GeometryAlgorithm::GeoALG_ZERO);
-            const double deviation = std::fabs(leave - arrive);
-            if (deviation > state.angleTolerance && deviation < kFullTurn - state.angleTolerance)
-                continue;
-            if (deviation <= kStraightOn) {
-                taken = spoke;
-                break;
-            }
-            if (taken == nullptr || deviation < least) {
-                taken = spoke;
-                least = deviation;
-            }
-        }
+        lastArrive = step.arrive;
+        TopoArc* taken = step.taken;
         if (taken == nullptr)
             break;
         state.members.insert(taken);
@@ -125,11 +154,178 @@ bool extend(StrokeState& state, TopoArc* arc, TopoNode* node, double& lastArrive
             state.order->push_back(taken);
         state.weight += lengthOf(taken) * straightness(taken);
         extended = true;
-        node = taken->getStartNode() == node ? taken->getEndNode() : taken->getStartNode();
+        node = farNode(taken, node);
+        if (nodes != nullptr)
+            nodes->push_back(node);
         current = taken;
     }
     return extended;
 }
+
+int strokeType(bool atStart, bool atEnd, double startArrive, double endArrive)
+{
+    if (atStart && atEnd)
+        return std::fabs(startArrive - endArrive - kHalfTurn) <= kThroughTolerance
+                   ? RoadNetworkSimplifier::kStrokeThrough
+                   : RoadNetworkSimplifier::kStrokeBent;
+    if (atStart || atEnd)
+        return RoadNetworkSimplifier::kStrokeOneSide;
+    return RoadNetworkSimplifier::kStrokeAlone;
+}
+
+} // namespace
+
+double StrokeCache::weight(TopoArc* arc, int& type)
+{
+    auto found = m_places.find(arc);
+    if (found == m_places.end() || !m_strokes[found->second.stroke].live) {
+        build(arc);
+        found = m_places.find(arc);
+    }
+    Place& place = found->second;
+    if (!place.known) {
+        const Stroke& stroke = m_strokes[place.stroke];
+        replay(stroke, place.index, arc, place.weight, place.type);
+        place.known = true;
+    }
+    type = place.type;
+    return place.weight;
+}
+
+void StrokeCache::forget(const Algorithm::TopoUpdateInfo& info)
+{
+    for (const auto* list : {info.removedArcs, info.addedArcs, info.changedArcs})
+        for (const TopoArc* arc : *list) {
+            if (arc == nullptr)
+                continue;
+            const auto found = m_places.find(arc);
+            if (found != m_places.end())
+                drop(found->second.stroke);
+            for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+                const auto at = m_atNode.find(node);
+                if (node == nullptr || at == m_atNode.end())
+                    continue;
+                const std::vector<std::size_t> strokes = std::move(at->second);
+                m_atNode.erase(at);
+                for (std::size_t id : strokes)
+                    drop(id);
+            }
+        }
+}
+
+void StrokeCache::drop(std::size_t id)
+{
+    Stroke& stroke = m_strokes[id];
+    if (!stroke.live)
+        return;
+    stroke.live = false;
+    for (const TopoArc* arc : stroke.arcs) {
+        const auto found = m_places.find(arc);
+        if (found != m_places.end() && found->second.stroke == id)
+            m_places.erase(found);
+    }
+    std::vector<TopoArc*>().swap(stroke.arcs);
+    std::vector<double>().swap(stroke.terms);
+    std::vector<TopoNode*>().swap(stroke.nodes);
+}
+
+void StrokeCache::replay(const Stroke& stroke, std::size_t j, const TopoArc* arc, double& weight, int& type) const
+{
+    const std::size_t count = stroke.arcs.size();
+    const bool startLow = arc->getStartNode() == stroke.nodes[j];
+    weight = stroke.terms[j];
+    const auto low = [&]() {
+        for (std::size_t m = j; m-- > 0;)
+            weight += stroke.terms[m];
+    };
+    const auto high = [&]() {
+        for (std::size_t m = j + 1; m < count; ++m)
+            weight += stroke.terms[m];
+    };
+    if (startLow) {
+        low();
+        high();
+    } else {
+        high();
+        low();
+    }
+    const bool lowSide = j > 0;
+    const bool highSide = j + 1 < count;
+    type = startLow ? strokeType(lowSide, highSide, stroke.lowArrive, stroke.highArrive)
+                    : strokeType(highSide, lowSide, stroke.highArrive, stroke.lowArrive);
+}
+
+void StrokeCache::build(TopoArc* arc)
+{
+    StrokeState state;
+    state.layer = arc->getLayerID();
+    state.angleTolerance = m_angleTolerance;
+    state.weight = lengthOf(arc) * straightness(arc);
+    state.members.insert(arc);
+    std::vector<TopoArc*> startArcs;
+    std::vector<TopoArc*> endArcs;
+    std::vector<TopoNode*> startNodes;
+    std::vector<TopoNode*> endNodes;
+    Step startLast;
+    Step endLast;
+    double startArrive = 0.0;
+    double endArrive = 0.0;
+    state.order = &startArcs;
+    const bool atStart = extend(state, arc, arc->getStartNode(), startArrive, &startNodes, &startLast);
+    state.order = &endArcs;
+    const bool atEnd = extend(state, arc, arc->getEndNode(), endArrive, &endNodes, &endLast);
+
+    const std::size_t id = m_strokes.size();
+    m_strokes.emplace_back();
+    Stroke& stroke = m_strokes.back();
+    stroke.arcs.assign(startArcs.rbegin(), startArcs.rend());
+    stroke.arcs.push_back(arc);
+    stroke.arcs.insert(stroke.arcs.end(), endArcs.begin(), endArcs.end());
+    stroke.nodes.assign(startNodes.rbegin(), startNodes.rend());
+    stroke.nodes.push_back(arc->getStartNode());
+    stroke.nodes.push_back(arc->getEndNode());
+    stroke.nodes.insert(stroke.nodes.end(), endNodes.begin(), endNodes.end());
+    stroke.lowArrive = startLast.arrive;
+    stroke.highArrive = endLast.arrive;
+    const std::size_t self = startArcs.size();
+
+    if (shared(stroke, self, startLast.inner && endLast.inner)) {
+        for (TopoArc* member : stroke.arcs)
+            stroke.terms.push_back(lengthOf(member) * straightness(member));
+        for (std::size_t m = 0; m < stroke.arcs.size(); ++m)
+            m_places[stroke.arcs[m]] = Place{id, m, false, 0.0, 0};
+    } else {
+        // Keep the walk's own result for the arc alone.
+        m_places[arc] = Place{id, self, true, state.weight, strokeType(atStart, atEnd, startArrive, endArrive)};
+    }
+    for (TopoNode* node : stroke.nodes)
+        if (node != nullptr)
+            m_atNode[node].push_back(id);
+}
+
+bool StrokeCache::shared(const Stroke& stroke, std::size_t self, bool endsReached) const
+{
+    if (!endsReached)
+        return false;
+    std::unordered_set<const TopoNode*> seen;
+    for (const TopoNode* node : stroke.nodes)
+        if (node == nullptr || !seen.insert(node).second)
+            return false;
+    const int layer = stroke.arcs[self]->getLayerID();
+    // The link at nodes[m + 1] between arcs[m] and arcs[m + 1], the way
+    // the walk did not go.
+    for (std::size_t m = 0; m + 1 < stroke.arcs.size(); ++m) {
+        const TopoArc* from = m < self ? stroke.arcs[m] : stroke.arcs[m + 1];
+        const TopoArc* to = m < self ? stroke.arcs[m + 1] : stroke.arcs[m];
+        const Step step = stepAt(from, stroke.nodes[m + 1], layer, m_angleTolerance,
+                                 [from](const TopoArc* spoke) { return spoke == from; });
+        if (step.taken != to)
+            return false;
+    }
+    return true;
+}
+
+namespace {
 
 // Per thinned layer, the features of one region.
 typedef std::map<int, std::unordered_set<int> > RegionFeatures;
@@ -155,7 +351,7 @@ struct MeshRule {
     const RegionFeatures* region = nullptr;
 };
 
-TopoArc* chooseByStrokeWeight(NetPolygon* mesh, double area, const MeshRule& rule)
+TopoArc* chooseByStrokeWeight(NetPolygon* mesh, double area, const MeshRule& rule, StrokeCache& strokes)
 {
     const double m = rule.meshLength;
     const auto& arcs = mesh->getTopoArcs();
@@ -170,7 +366,7 @@ TopoArc* chooseByStrokeWeight(NetPolygon* mesh, double area, const MeshRule& rul
         if (rule.region != nullptr && !inRegion(arc, *rule.region))
             continue;
         int type = 0;
-        const double weight = RoadNetworkSimplifier::cacStrokeWeight(arc, kStrokeAngle, type) *
+        const double weight = strokes.weight(arc, type) *
                               (rule.greatestThinned - arc->getLayerID() + 1);
         if (arcs.size() == 1 && weight < 3.0 * m)
             return arc;
@@ -198,14 +394,16 @@ void closeMeshes(Topology& topology, const MeshRule& rule, double areaLimit, boo
 {
     MeshQueue queue;
     queue.fill(topology);
+    StrokeCache strokes(kStrokeAngle);
     // One update per mesh: the topology's lists close up once, at the end.
     const Topology::ListEditScope scope(&topology);
     while (!queue.empty() && areaLimit > queue.lastArea()) {
         double area = 0.0;
         NetPolygon* mesh = queue.pop(area);
-        TopoArc* arc = chooseByStrokeWeight(mesh, area, rule);
+        TopoArc* arc = chooseByStrokeWeight(mesh, area, rule, strokes);
         if (arc != nullptr)
-            closeMesh(topology, queue, mesh, arc, merge);
+            closeMesh(topology, queue, mesh, arc, merge,
+                      [&strokes](const Algorithm::TopoUpdateInfo& info) { strokes.forget(info); });
     }
 }
 
@@ -229,10 +427,7 @@ double RoadNetworkSimplifier::cacStrokeWeight(TopoArc* arc, double angleToleranc
     double endArrive = 0.0;
     const bool atStart = extend(state, arc, arc->getStartNode(), startArrive);
     const bool atEnd = extend(state, arc, arc->getEndNode(), endArrive);
-    if (atStart && atEnd)
-        type = std::fabs(startArrive - endArrive - kHalfTurn) <= kThroughTolerance ? kStrokeThrough : kStrokeBent;
-    else if (atStart || atEnd)
-        type = kStrokeOneSide;
+    type = strokeType(atStart, atEnd, startArrive, endArrive);
     return state.weight;
 }
 
