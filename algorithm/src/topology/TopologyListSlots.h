@@ -51,17 +51,6 @@ void Topology::numberSlots(const AlgorithmVectorT<T*>& list)
 }
 
 template <class T>
-bool Topology::isInList(const AlgorithmVectorT<T*>& list, const T* item) const
-{
-    if (item == nullptr)
-        return false;
-    const std::size_t slot = item->m_listSlot;
-    if (slot < list.size() && list[slot] == item)
-        return true;
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-template <class T>
 void Topology::appendToList(AlgorithmVectorT<T*>& list, T* item)
 {
     item->m_listSlot = list.size();

@@ -665,8 +665,6 @@ private:
     template <class T>
     void appendToList(AlgorithmVectorT<T*>& list, T* item);
     template <class T>
-    bool isInList(const AlgorithmVectorT<T*>& list, const T* item) const;
-    template <class T>
     static void numberSlots(const AlgorithmVectorT<T*>& list);
     // Closes the lists up and lets removals move the lists up again for
     // its lifetime: the steps over whole lists run as outside a scope.
