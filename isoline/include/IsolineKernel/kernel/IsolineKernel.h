@@ -251,6 +251,9 @@ private:
                                            StoreCore::FeatureSchema* schema);
     static int insertFeatureCopy(StoreCore::DataStore* store, const StoreCore::Feature* source,
                                  const Geometries::Geometry* geometry);
+    // The same with a geometry the new feature takes over (may be null).
+    static int insertFeatureTaking(StoreCore::DataStore* store, const StoreCore::Feature* source,
+                                   Geometries::Geometry* geometry);
     static int insertGeometryWithId(StoreCore::DataStore* store, const Geometries::Geometry* geometry, int id);
     bool fail(const std::string& path, const std::string& reason);
     // Opens the input layer of a step that reads one layer and writes

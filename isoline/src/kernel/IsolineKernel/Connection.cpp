@@ -263,10 +263,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
         Geometries::Geometry* geometry = feature->ReleaseGeometry();
         if (geometry == nullptr && feature->GetGeometry() != nullptr)
             geometry = feature->GetGeometry()->clone();
-        StoreCore::Feature copy(-1, "", target->GetFeatureSchema());
-        copy.SetAttributeMap(feature->Attributemap());
-        copy.SetGeometry(geometry, true);
-        written = target->InsertFeature(&copy) >= 0 && written;
+        written = insertFeatureTaking(target.get(), feature, geometry) >= 0 && written;
     };
 
     std::set<int> done;
@@ -298,10 +295,7 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
             const StoreCore::Feature* first = featureOf(chain.front());
             if (merged != nullptr && first != nullptr) {
                 // The joined line goes into the output feature as it is.
-                StoreCore::Feature feature(-1, "", target->GetFeatureSchema());
-                feature.SetAttributeMap(first->Attributemap());
-                feature.SetGeometry(merged.release(), true);
-                written = target->InsertFeature(&feature) >= 0 && written;
+                written = insertFeatureTaking(target.get(), first, merged.release()) >= 0 && written;
             } else {
                 // Pieces the merge cannot join into one line keep their own.
                 for (int id : chain)

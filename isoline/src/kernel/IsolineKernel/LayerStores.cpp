@@ -181,9 +181,15 @@ StoreCore::DataStore* IsolineKernel::createLayerStore(const std::string& path, S
 int IsolineKernel::insertFeatureCopy(StoreCore::DataStore* store, const StoreCore::Feature* source,
                                      const Geometries::Geometry* geometry)
 {
+    return insertFeatureTaking(store, source, geometry != nullptr ? geometry->clone() : nullptr);
+}
+
+int IsolineKernel::insertFeatureTaking(StoreCore::DataStore* store, const StoreCore::Feature* source,
+                                       Geometries::Geometry* geometry)
+{
     StoreCore::Feature feature(-1, "", store->GetFeatureSchema());
     feature.SetAttributeMap(source->Attributemap());
-    feature.SetGeometry(geometry != nullptr ? geometry->clone() : nullptr, true);
+    feature.SetGeometry(geometry, true);
     return store->InsertFeature(&feature);
 }
 
