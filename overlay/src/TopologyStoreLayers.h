@@ -37,6 +37,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "SqlQuoting.h"
 
 namespace Vel {
 namespace OverlayOps {
@@ -769,13 +770,7 @@ private:
         }
         return false;
     }
-    static std::string quoted(const char* name)
-    {
-        std::string text = "\"";
-        for (const char* p = name; *p != '\0'; ++p)
-            text += *p == '"' ? std::string("\"\"") : std::string(1, *p);
-        return text + "\"";
-    }
+    static std::string quoted(const char* name) { return SqlQuoting::identifier(name); }
 
     DataStore* m_store;
     std::vector<const char*> m_names;

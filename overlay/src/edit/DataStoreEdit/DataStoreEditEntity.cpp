@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "../../SqlQuoting.h"
 
 namespace Vel {
 namespace OverlayOps {
@@ -46,21 +47,11 @@ constexpr int kNameFieldWidth = 32;
 
 using GeometryPtr = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
 
-std::string doubled(const std::string& text, char quote)
-{
-    std::string result;
-    result.reserve(text.size() + 2);
-    for (char c : text) {
-        result += c;
-        if (c == quote)
-            result += quote;
-    }
-    return result;
-}
+using SqlQuoting::doubled;
 
 std::string quotedName(const char* name)
 {
-    return "\"" + doubled(name != nullptr ? name : "", '"') + "\"";
+    return SqlQuoting::identifier(name != nullptr ? name : "");
 }
 
 // What naming needs of the entity store, fixed before the first source.

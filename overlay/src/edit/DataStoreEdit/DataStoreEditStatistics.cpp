@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "../../SqlQuoting.h"
 
 namespace Vel {
 namespace OverlayOps {
@@ -39,24 +40,13 @@ namespace {
 
 constexpr size_t kTargetBatch = 512;
 
-// Every occurrence of quote doubled.
-std::string doubled(const std::string& text, char quote)
-{
-    std::string result;
-    result.reserve(text.size() + 2);
-    for (char c : text) {
-        result += c;
-        if (c == quote)
-            result += quote;
-    }
-    return result;
-}
+using SqlQuoting::doubled;
 
 // The source key field's name as the caller gave it, as a quoted
 // identifier of the condition language.
 std::string quotedName(const char* name)
 {
-    return "\"" + doubled(name != nullptr ? name : "", '"') + "\"";
+    return SqlQuoting::identifier(name != nullptr ? name : "");
 }
 
 // The key text of a target feature, UTF-8: its key field's value, or its id

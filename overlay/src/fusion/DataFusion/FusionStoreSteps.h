@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include "../../SqlQuoting.h"
 
 namespace Vel {
 namespace OverlayOps {
@@ -44,23 +45,12 @@ inline int fieldIndex(const StoreCore::FeatureSchema* schema, const char* name)
     return schema->GetFieldIndex(stringFromUTF8(name, schema->GetStringEncoding()).c_str());
 }
 
-// text with every quote character doubled.
-inline std::string doubled(const std::string& text, char quote)
-{
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        out += c;
-        if (c == quote)
-            out += quote;
-    }
-    return out;
-}
+using SqlQuoting::doubled;
 
 // "name" = 'value' (UTF-8), quotes inside doubled.
 inline std::string textTerm(const std::string& name, const std::string& value)
 {
-    return "\"" + doubled(name, '"') + "\" = '" + doubled(value, '\'') + "'";
+    return SqlQuoting::identifier(name) + " = " + SqlQuoting::literal(value);
 }
 
 // The flag value as a value of the field's type (a String value when the

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "../../SqlQuoting.h"
 
 namespace Vel {
 namespace OverlayOps {
@@ -246,31 +247,6 @@ bool runShape(const char* operation, DataStore* source, StoreCore::StoreCoreVect
     return walked && log.finish(result);
 }
 
-// A text literal of the condition language: between single quotes, each
-// single quote doubled.
-std::string quotedLiteral(const char* text)
-{
-    std::string out = "'";
-    for (const char* c = text; *c != '\0'; ++c) {
-        out += *c;
-        if (*c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
-// An identifier: between double quotes, each double quote doubled.
-std::string quotedIdentifier(const char* name)
-{
-    std::string out = "\"";
-    for (const char* c = name; *c != '\0'; ++c) {
-        out += *c;
-        if (*c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 bool DataGeometryProcess::geometryMulti2Single(DataStore* source, DataStore* result)
@@ -457,13 +433,13 @@ bool DataGeometryProcess::dataPolygonlize(DataStore* source, const char* fieldNa
     result->SetUpdateSpatialIndex(false);
     std::unique_ptr<Feature, void (*)(Feature*)> output(Feature::CreateFeature(-1, ""), Feature::DestroyFeature);
     StoreCore::StoreCoreVectorT<char*> values = StoreTools::DataStoreFilter::classifyField(source, fieldName, -1);
-    const std::string field = quotedIdentifier(fieldName);
+    const std::string field = SqlQuoting::identifier(fieldName);
     StoreCore::StoreCoreVectorT<Feature*> group;
     std::vector<const Polygon*> polygons;
     for (char* value : values) {
         // The condition runs as one read-only statement whose literal is
         // bound by the provider; the quoting keeps the value a literal.
-        const std::string where = field + " = " + quotedLiteral(value != nullptr ? value : "");
+        const std::string where = field + " = " + SqlQuoting::literal(value != nullptr ? value : "");
         StoreCore::StoreCoreVectorT<int> ids =
             source->CriteriaQuery(where.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
         if (ids.empty())

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "../../SqlQuoting.h"
 
 namespace Vel {
 namespace OverlayOps {
@@ -91,25 +92,13 @@ bool isNumberText(const std::string& text)
 // field's empty value): no feature is selected then.
 std::string equalityCondition(const StoreCore::Field* field, const std::string& value)
 {
-    std::string condition = "\"";
-    for (const char* c = field->Name(); *c != '\0'; ++c) {
-        condition += *c;
-        if (*c == '"')
-            condition += '"';
-    }
-    condition += "\" = ";
+    const std::string condition = SqlQuoting::identifier(field->Name()) + " = ";
     if (isNumericType(field->Datatype())) {
         if (!isNumberText(value))
             return std::string();
         return condition + value;
     }
-    condition += '\'';
-    for (char c : value) {
-        condition += c;
-        if (c == '\'')
-            condition += '\'';
-    }
-    return condition + '\'';
+    return condition + SqlQuoting::literal(value);
 }
 
 // The point a node feature stands at: the point itself, else the minimum
