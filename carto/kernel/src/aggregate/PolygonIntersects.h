@@ -1,9 +1,9 @@
 #pragma once
 
 // Whether two polygonal geometries intersect, decided on their coordinates
-// without converting them to GEOS: boundaries that meet, or one lying
-// inside the other. Orientations whose sign double arithmetic cannot
-// guarantee are left to GEOS, so the answer is GEOS's answer.
+// without converting them to GEOS, member by member, as GEOS's prepared
+// test decides it; a pair that test cannot take goes to GEOS, so the
+// answer is GEOS's answer.
 
 namespace Vel {
 namespace Geometries {
