@@ -4,6 +4,7 @@
 
 #include <CartoKernel/reshape/PolylinePlastic.h>
 
+#include "reshape/JoinRoutes.h"
 #include "reshape/ReshapeTestSupport.h"
 
 #include <Geometries/MultiLineString.h>
@@ -253,6 +254,53 @@ TEST(PolylinePlasticLink, TopologicalJoinOrientsLikeTheLongerAndPassesClosedLine
     EXPECT_EQ(joined->getLineString(0)->getPoints().size(), closed->getPoints().size());
     for (std::size_t i = 0; i < closed->getPointsCount(); ++i)
         EXPECT_TRUE(joined->getLineString(0)->getPoint(i) == closed->getPoint(i));
+}
+
+// Lines that meet only at vertices they share are joined without the
+// topology; any other contact goes through it. Either way the join is the
+// topology's, line for line and vertex for vertex.
+TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
+{
+    struct Case {
+        const char* name;
+        std::vector<Owned<LineString> > lines;
+        bool direct;
+    };
+    auto lines = [](std::initializer_list<Coords> list) {
+        std::vector<Owned<LineString> > out;
+        for (Coords coords : list)
+            out.push_back(line(coords));
+        return out;
+    };
+    Case cases[] = {
+        {"chain end to end, digitised both ways",
+         lines({{{0, 0}, {10, 0}}, {{20, 5}, {20, 0}, {10, 0}}, {{20, 5}, {30, 5}}}), true},
+        {"T-junction at an interior vertex", lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), true},
+        {"crossing at a shared interior vertex",
+         lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, -5}, {5, 0}, {5, 5}}, {{10, 0}, {10, 5}, {5, 5}}}), true},
+        {"three lines at one node and a ring of two", lines({{{0, 0}, {5, 0}}, {{5, 0}, {9, 3}}, {{5, 0}, {9, -3}},
+                                                             {{20, 0}, {30, 0}, {30, 10}}, {{30, 10}, {20, 0}}}),
+         true},
+        {"two lines between the same ends", lines({{{0, 0}, {5, 5}, {10, 0}}, {{0, 0}, {5, -5}, {10, 0}}}), false},
+        {"closed line beside open ones",
+         lines({{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{10, 0}, {20, 0}}, {{20, 0}, {20, 10}}}), true},
+        {"crossing in the middle", lines({{{0, 0}, {10, 0}}, {{5, -5}, {5, 5}}}), false},
+        {"T-junction inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), false},
+        {"interior vertex touching inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 5}, {5, 0}, {8, 5}}}), false},
+        {"duplicate lines", lines({{{0, 0}, {5, 5}, {10, 0}}, {{10, 0}, {5, 5}, {0, 0}}, {{10, 0}, {15, 0}}}),
+         false},
+        {"overlap along a segment", lines({{{0, 0}, {10, 0}}, {{10, 0}, {5, 0}, {5, 5}}}), false},
+        {"line touching itself at a vertex", lines({{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {4, 0}, {8, 0}}}), false},
+        {"line ending on its own segment", lines({{{0, 0}, {10, 0}, {10, 10}, {5, 0}}}), false},
+        {"zero-length segment", lines({{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, {{10, 0}, {10, 5}}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylinePlastic::GeometryList list;
+        for (const auto& l : c.lines)
+            list.push_back(l.get());
+        EXPECT_EQ(expectRoutesAgree(list), c.direct);
+    }
 }
 
 TEST(PolylinePlasticLink, TwoLinesJoinWithoutRepeatingOrJumpingBack)
