@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the topological join both ways, directly when the lines allow it and
-// through the topology, and compares everything the join gives back.
+// Runs the topological join both ways, with its shortcuts and through all
+// of the topology's steps, and compares everything the join gives back.
 
 #include "reshape/PolylinePlastic/DirectJoin.h"
 #include "reshape/ReshapeTestSupport.h"
@@ -20,17 +20,17 @@ struct JoinOutcome {
     std::vector<unsigned long long> firsts;
     std::vector<std::vector<int> > sources;
     std::vector<int> ids;
-    bool direct = false;
+    CartoKernel::DirectJoin::Route route = CartoKernel::DirectJoin::Route::Topology;
 };
 
-inline JoinOutcome joinBy(const CartoKernel::PolylinePlastic::GeometryList& lines, bool allowDirect)
+inline JoinOutcome joinBy(const CartoKernel::PolylinePlastic::GeometryList& lines, bool allowShortcuts)
 {
     JoinOutcome outcome;
     Geometries::MultiLineString* joined = nullptr;
     CartoKernel::PolylinePlastic::SourceLists sources;
     CartoKernel::PolylinePlastic::IntList ids;
     const CartoKernel::PolylinePlastic::IndexList firsts =
-        CartoKernel::DirectJoin::linkLineStringTopo(lines, 0, joined, &sources, &ids, allowDirect, &outcome.direct);
+        CartoKernel::DirectJoin::linkLineStringTopo(lines, 0, joined, &sources, &ids, allowShortcuts, &outcome.route);
     Owned<Geometries::MultiLineString> owned(joined);
     outcome.firsts.assign(firsts.begin(), firsts.end());
     for (const auto& source : sources)
@@ -41,13 +41,14 @@ inline JoinOutcome joinBy(const CartoKernel::PolylinePlastic::GeometryList& line
     return outcome;
 }
 
-// Whether the join was direct; the topology's join must give the same lines
-// (vertex for vertex, in the same order), firsts, sources and ids.
-inline bool expectRoutesAgree(const CartoKernel::PolylinePlastic::GeometryList& lines)
+// The way the join went with its shortcuts; the topology's join must give
+// the same lines (vertex for vertex, in the same order), firsts, sources
+// and ids.
+inline CartoKernel::DirectJoin::Route expectRoutesAgree(const CartoKernel::PolylinePlastic::GeometryList& lines)
 {
     const JoinOutcome direct = joinBy(lines, true);
     const JoinOutcome topology = joinBy(lines, false);
-    EXPECT_FALSE(topology.direct);
+    EXPECT_EQ(topology.route, CartoKernel::DirectJoin::Route::Topology);
     EXPECT_EQ(direct.firsts, topology.firsts);
     EXPECT_EQ(direct.sources, topology.sources);
     EXPECT_EQ(direct.ids, topology.ids);
@@ -63,7 +64,7 @@ inline bool expectRoutesAgree(const CartoKernel::PolylinePlastic::GeometryList& 
             ADD_FAILURE() << "joined line " << i << " differs (" << a.size() << " and " << b.size() << " vertices)";
     }
     EXPECT_EQ(differing, 0u);
-    return direct.direct;
+    return direct.route;
 }
 
 } // namespace ReshapeTest

@@ -256,15 +256,17 @@ TEST(PolylinePlasticLink, TopologicalJoinOrientsLikeTheLongerAndPassesClosedLine
         EXPECT_TRUE(joined->getLineString(0)->getPoint(i) == closed->getPoint(i));
 }
 
-// Lines that meet only at vertices they share are joined without the
-// topology; any other contact goes through it. Either way the join is the
-// topology's, line for line and vertex for vertex.
+// The join finds the splits of the topology's intersection steps directly
+// and walks without the topology (Direct), builds the split arcs in it when
+// pieces may be duplicates (Built), or runs all of its steps (Topology).
+// Every way gives the topology's join, line for line and vertex for vertex.
 TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
 {
+    using Route = CartoKernel::DirectJoin::Route;
     struct Case {
         const char* name;
         std::vector<Owned<LineString> > lines;
-        bool direct;
+        Route route;
     };
     auto lines = [](std::initializer_list<Coords> list) {
         std::vector<Owned<LineString> > out;
@@ -274,32 +276,41 @@ TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
     };
     Case cases[] = {
         {"chain end to end, digitised both ways",
-         lines({{{0, 0}, {10, 0}}, {{20, 5}, {20, 0}, {10, 0}}, {{20, 5}, {30, 5}}}), true},
-        {"T-junction at an interior vertex", lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), true},
+         lines({{{0, 0}, {10, 0}}, {{20, 5}, {20, 0}, {10, 0}}, {{20, 5}, {30, 5}}}), Route::Direct},
+        {"T-junction at an interior vertex", lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), Route::Direct},
         {"crossing at a shared interior vertex",
-         lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, -5}, {5, 0}, {5, 5}}, {{10, 0}, {10, 5}, {5, 5}}}), true},
+         lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, -5}, {5, 0}, {5, 5}}, {{10, 0}, {10, 5}, {5, 5}}}), Route::Direct},
         {"three lines at one node and a ring of two", lines({{{0, 0}, {5, 0}}, {{5, 0}, {9, 3}}, {{5, 0}, {9, -3}},
-                                                             {{20, 0}, {30, 0}, {30, 10}}, {{30, 10}, {20, 0}}}),
-         true},
-        {"two lines between the same ends", lines({{{0, 0}, {5, 5}, {10, 0}}, {{0, 0}, {5, -5}, {10, 0}}}), false},
+                                                             {{20, 0}, {30, -2}, {30, 10}}, {{30, 10}, {20, 0}}}),
+         Route::Direct},
+        {"two lines between the same ends", lines({{{0, 0}, {5, 5}, {10, 0}}, {{0, 0}, {5, -5}, {10, 0}}}),
+         Route::Direct},
         {"closed line beside open ones",
-         lines({{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{10, 0}, {20, 0}}, {{20, 0}, {20, 10}}}), true},
-        {"crossing in the middle", lines({{{0, 0}, {10, 0}}, {{5, -5}, {5, 5}}}), false},
-        {"T-junction inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), false},
-        {"interior vertex touching inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 5}, {5, 0}, {8, 5}}}), false},
+         lines({{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{10, 0}, {20, 0}}, {{20, 0}, {20, 10}}}), Route::Direct},
+        {"crossing in the middle", lines({{{0, 0}, {10, 0}}, {{5, -5}, {5, 5}}}), Route::Direct},
+        {"T-junction inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), Route::Direct},
+        {"interior vertex touching inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 5}, {5, 0}, {8, 5}}}),
+         Route::Direct},
+        {"line touching itself at a vertex", lines({{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {4, 0}, {8, 0}}}), Route::Direct},
+        {"line ending on its own vertex, crossed and joined",
+         lines({{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, -5}, {10, 0}}, {{-5, 5}, {20, 5}}, {{0, 0}, {-5, -5}}}),
+         Route::Direct},
+        {"line ending on its own segment", lines({{{0, 0}, {10, 0}, {10, 10}, {5, 0}}}), Route::Direct},
+        {"same envelope, different lines", lines({{{0, 0}, {10, 10}}, {{0, 0}, {0, 10}, {10, 10}}}), Route::Built},
         {"duplicate lines", lines({{{0, 0}, {5, 5}, {10, 0}}, {{10, 0}, {5, 5}, {0, 0}}, {{10, 0}, {15, 0}}}),
-         false},
-        {"overlap along a segment", lines({{{0, 0}, {10, 0}}, {{10, 0}, {5, 0}, {5, 5}}}), false},
-        {"line touching itself at a vertex", lines({{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {4, 0}, {8, 0}}}), false},
-        {"line ending on its own segment", lines({{{0, 0}, {10, 0}, {10, 10}, {5, 0}}}), false},
-        {"zero-length segment", lines({{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, {{10, 0}, {10, 5}}}), false},
+         Route::Built},
+        {"overlap along a segment", lines({{{0, 0}, {10, 0}}, {{10, 0}, {5, 0}, {5, 5}}}), Route::Built},
+        {"overlapping lines, one digitised against the other",
+         lines({{{0, 0}, {10, 0}, {20, 0}}, {{15, 0}, {5, 0}}, {{20, 0}, {20, 5}}}), Route::Built},
+        {"zero-length segment", lines({{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, {{10, 0}, {10, 5}}}), Route::Topology},
+        {"segments folding back", lines({{{0, 0}, {10, 0}, {5, 0}}, {{5, 0}, {5, 5}}}), Route::Topology},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PolylinePlastic::GeometryList list;
         for (const auto& l : c.lines)
             list.push_back(l.get());
-        EXPECT_EQ(expectRoutesAgree(list), c.direct);
+        EXPECT_EQ(expectRoutesAgree(list), c.route);
     }
 }
 

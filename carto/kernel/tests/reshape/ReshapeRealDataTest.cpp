@@ -177,8 +177,11 @@ TEST(ReshapeRealData, TopologicalJoinOfTheRoadsIsTheSameWithOrWithoutTheTopology
     PolylinePlastic::GeometryList lines;
     for (std::size_t r = 0; r < roads.size(); r += kStride)
         lines.push_back(roads[r].get());
-    const bool direct = ReshapeTest::expectRoutesAgree(lines);
-    std::printf("roads joined %s\n", direct ? "directly" : "through the topology");
+    const CartoKernel::DirectJoin::Route route = ReshapeTest::expectRoutesAgree(lines);
+    EXPECT_NE(route, CartoKernel::DirectJoin::Route::Topology);
+    std::printf("roads joined %s\n", route == CartoKernel::DirectJoin::Route::Direct ? "directly"
+                                          : route == CartoKernel::DirectJoin::Route::Built ? "by the built arcs"
+                                                                                           : "through the topology");
 }
 
 TEST(ReshapeRealData, LandUseSplitByTheRoadsKeepsTheAreaOfItsUnion)

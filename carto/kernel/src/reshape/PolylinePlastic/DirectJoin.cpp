@@ -25,9 +25,11 @@
 #include <Geometries/MultiLineString.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 
 namespace Vel {
 namespace CartoKernel {
@@ -64,28 +66,59 @@ public:
         m_mask = size - 1;
     }
 
-    // The entry of the point, made when new.
+    // The entry of the point, made when new. A reference stays valid until
+    // the next call.
     Entry& at(double x, double y)
     {
         // -0.0 and 0.0 are one coordinate.
         x += 0.0;
         y += 0.0;
-        std::size_t slot = hash(x, y) & m_mask;
-        while (true) {
-            Entry& entry = m_entries[slot];
-            if (!entry.used) {
-                entry.x = x;
-                entry.y = y;
-                entry.used = true;
-                return entry;
+        Entry* entry = find(x, y);
+        if (!entry->used) {
+            if (2 * (m_used + 1) > m_entries.size()) {
+                grow();
+                entry = find(x, y);
             }
-            if (entry.x == x && entry.y == y)
-                return entry;
-            slot = (slot + 1) & m_mask;
+            entry->x = x;
+            entry->y = y;
+            entry->used = true;
+            ++m_used;
+        }
+        return *entry;
+    }
+
+    // Forgets which line each vertex was first seen on.
+    void clearOwners()
+    {
+        for (Entry& entry : m_entries) {
+            entry.member = -1;
+            entry.shared = false;
         }
     }
 
 private:
+    Entry* find(double x, double y)
+    {
+        std::size_t slot = hash(x, y) & m_mask;
+        while (true) {
+            Entry& entry = m_entries[slot];
+            if (!entry.used || (entry.x == x && entry.y == y))
+                return &entry;
+            slot = (slot + 1) & m_mask;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_entries);
+        m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, -1, false, false});
+        m_mask = m_entries.size() - 1;
+        for (const Entry& entry : old)
+            if (entry.used)
+                *find(entry.x, entry.y) = entry;
+    }
+
     static std::size_t hash(double x, double y)
     {
         std::uint64_t a = 0;
@@ -101,6 +134,7 @@ private:
 
     std::vector<Entry> m_entries;
     std::size_t m_mask = 0;
+    std::size_t m_used = 0;
 };
 
 // ---- The contact check ----------------------------------------------------------------------
@@ -130,11 +164,14 @@ double orientation(const Point& a, const Point& b, const Point& c)
     return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
 }
 
-// Whether the two segments meet other than at one shared end point that
-// the intersection steps would take as it is: a crossing, a touch inside a
-// segment, an overlap, a near miss, or any contact of two segments of one
-// line that are not neighbours.
-bool conflicting(const Segment& s, const Segment& t, double squaredReach)
+enum Contact { kNone, kContact, kFoldBack };
+
+// How the two segments meet. kNone: not at all, or at one shared end point
+// that the intersection steps take as it is. kContact: a crossing, a touch
+// inside a segment, an overlap, a near miss, or any contact of two segments
+// of one line that are not neighbours; the intersection steps split there.
+// kFoldBack: neighbours of one line running back along each other.
+Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
 {
     const bool neighbours = s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1);
     const Point* shared = nullptr;
@@ -152,36 +189,43 @@ bool conflicting(const Segment& s, const Segment& t, double squaredReach)
                 tOther = tEnds[1 - j];
             }
     if (sharedCount > 1)
-        return true;
+        return neighbours ? kFoldBack : kContact;
     if (sharedCount == 1) {
         // One line passing twice through a point is split by the
         // self-intersection step.
         if (s.member == t.member && !neighbours)
-            return true;
+            return kContact;
         (void)shared;
         // Folding back along the other segment is an overlap.
-        return squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
+        const bool overlap = squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
             squaredDistanceToSegment(*tOther, *s.a, *s.b) <= squaredReach;
+        return !overlap ? kNone : neighbours ? kFoldBack : kContact;
     }
     if (neighbours)
-        return true;
+        return kFoldBack;
     const double o1 = orientation(*s.a, *s.b, *t.a);
     const double o2 = orientation(*s.a, *s.b, *t.b);
     const double o3 = orientation(*t.a, *t.b, *s.a);
     const double o4 = orientation(*t.a, *t.b, *s.b);
     if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
-        return true;
-    return squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
+        return kContact;
+    const bool near = squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
         squaredDistanceToSegment(*t.b, *s.a, *s.b) <= squaredReach ||
         squaredDistanceToSegment(*s.a, *t.a, *t.b) <= squaredReach ||
         squaredDistanceToSegment(*s.b, *t.a, *t.b) <= squaredReach;
+    return near ? kContact : kNone;
 }
 
-// Whether every pair of segments is free of conflicts: the segments go into
-// a uniform grid and each pair sharing cells is tested once, in the cell
-// holding the lower-left corner of the overlap of their boxes.
-bool noded(const std::vector<Member>& members, double& reach)
+// Marks the lines that touch themselves (self) and those that touch other
+// lines (cross) other than at shared vertices; false when a line has a
+// zero-length segment, a non-finite coordinate or neighbouring segments
+// that fold back. The segments go into a uniform grid and each pair sharing
+// cells is tested once, in the cell holding the lower-left corner of the
+// overlap of their boxes.
+bool findContacts(const std::vector<Member>& members, std::vector<char>& self, std::vector<char>& cross)
 {
+    self.assign(members.size(), 0);
+    cross.assign(members.size(), 0);
     std::vector<Segment> segments;
     double maxAbs = 0.0;
     std::size_t total = 0;
@@ -207,8 +251,8 @@ bool noded(const std::vector<Member>& members, double& reach)
     if (segments.empty())
         return true;
     // Far wider than the slack of the intersection steps: a pair this close
-    // goes to the topology.
-    reach = 1e-9 + maxAbs * 1e-12;
+    // is taken as touching.
+    const double reach = 1e-9 + maxAbs * 1e-12;
     const double squaredReach = reach * reach;
 
     double minX = segments[0].minX, minY = segments[0].minY, maxX = segments[0].maxX, maxY = segments[0].maxY;
@@ -269,8 +313,17 @@ bool noded(const std::vector<Member>& members, double& reach)
                         continue;
                     if (column(std::max(s.minX, t.minX)) != c || row(std::max(s.minY, t.minY)) != r)
                         continue;
-                    if (conflicting(s, t, squaredReach))
+                    const Contact contact = contactOf(s, t, squaredReach);
+                    if (contact == kFoldBack)
                         return false;
+                    if (contact == kNone)
+                        continue;
+                    if (s.member == t.member) {
+                        self[s.member] = 1;
+                    } else {
+                        cross[s.member] = 1;
+                        cross[t.member] = 1;
+                    }
                 }
             }
         }
@@ -281,14 +334,27 @@ bool noded(const std::vector<Member>& members, double& reach)
 // ---- Arcs, nodes and the walk ---------------------------------------------------------------
 
 struct Arc {
+    const Point* points;
+    std::uint32_t count;
     int member;
-    // The member's vertices first..last.
-    std::uint32_t first;
-    std::uint32_t last;
     int start;
     int end;
+    bool alive;
     bool joined;
 };
+
+std::array<double, 4> envelopeOf(const Arc& arc)
+{
+    std::array<double, 4> box{arc.points[0].getX(), arc.points[0].getY(), arc.points[0].getX(),
+                              arc.points[0].getY()};
+    for (std::uint32_t i = 1; i < arc.count; ++i) {
+        box[0] = std::min(box[0], arc.points[i].getX());
+        box[1] = std::min(box[1], arc.points[i].getY());
+        box[2] = std::max(box[2], arc.points[i].getX());
+        box[3] = std::max(box[3], arc.points[i].getY());
+    }
+    return box;
+}
 
 void removeFirst(std::vector<int>& spokes, int arc)
 {
@@ -297,118 +363,314 @@ void removeFirst(std::vector<int>& spokes, int arc)
         spokes.erase(found);
 }
 
+// The arc-node structure as the topology's build links it.
+class Linking {
+public:
+    Linking(const std::vector<Member>& members, std::size_t vertices) : m_members(members), m_table(vertices) {}
+
+    int nodeAt(const Point& p)
+    {
+        VertexTable::Entry& entry = m_table.at(p.getX(), p.getY());
+        if (entry.node < 0) {
+            entry.node = static_cast<int>(spokes.size());
+            spokes.emplace_back();
+            nodePoints.push_back(p);
+        }
+        return entry.node;
+    }
+
+    void link(const Point* points, std::uint32_t count, int member, int start, int end)
+    {
+        const int id = static_cast<int>(arcs.size());
+        spokes[start].push_back(id);
+        if (end != start)
+            spokes[end].push_back(id);
+        arcs.push_back(Arc{points, count, member, start, end, true, false});
+    }
+
+    // The pieces of one arc, in order along it, each linked from the node
+    // the one before ended at; the arc then leaves its nodes.
+    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces)
+    {
+        const int member = arcs[arc].member;
+        int previous = -1;
+        for (const auto& piece : pieces) {
+            const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
+            const int end = nodeAt(piece.first[piece.second - 1]);
+            link(piece.first, piece.second, member, start, end);
+            previous = end;
+        }
+        removeFirst(spokes[arcs[arc].start], arc);
+        if (arcs[arc].end != arcs[arc].start)
+            removeFirst(spokes[arcs[arc].end], arc);
+        arcs[arc].alive = false;
+    }
+
+    // Marks the vertices that lie on more than one live arc.
+    void markShared()
+    {
+        m_table.clearOwners();
+        for (std::size_t a = 0; a < arcs.size(); ++a) {
+            if (!arcs[a].alive)
+                continue;
+            for (std::uint32_t k = 0; k < arcs[a].count; ++k) {
+                VertexTable::Entry& entry = m_table.at(arcs[a].points[k].getX(), arcs[a].points[k].getY());
+                if (entry.member < 0)
+                    entry.member = static_cast<int>(a);
+                else if (entry.member != static_cast<int>(a))
+                    entry.shared = true;
+            }
+        }
+    }
+
+    bool shared(const Point& p) { return m_table.at(p.getX(), p.getY()).shared; }
+
+    // Storage for the vertices of pieces that are not runs of a line's own.
+    std::vector<Point>& store()
+    {
+        m_store.emplace_back();
+        return m_store.back();
+    }
+
+    std::vector<Arc> arcs;
+    std::vector<std::vector<int> > spokes;
+    std::vector<Point> nodePoints;
+
+private:
+    const std::vector<Member>& m_members;
+    VertexTable m_table;
+    std::deque<std::vector<Point> > m_store;
+};
+
+typedef std::vector<std::pair<const Point*, std::uint32_t> > Pieces;
+
+// The pieces of the line after the given topology steps, in order along
+// it; false when they do not run from its start to its end one after the
+// other, or when a piece is one the topology would still change.
+bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std::vector<Pieces>& cut)
+{
+    CuttingTopology cutting;
+    std::vector<Geometries::LineString*> lines;
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        const Arc& arc = linking.arcs[arcs[k]];
+        Geometries::GeoVectorT<Point> points;
+        points.reserve(arc.count);
+        for (std::uint32_t i = 0; i < arc.count; ++i)
+            points.push_back(arc.points[i]);
+        LineString* line = GeometryFactory::createLineString(std::move(points));
+        cutting.addLine(line, static_cast<int>(k), 0);
+        GeometryFactory::destoryGeometry(line);
+    }
+    if (selfStep)
+        cutting.topology().dealArcSelfIntersection();
+    else
+        cutting.topology().dealArcsIntersection();
+
+    std::vector<std::vector<const Algorithm::TopoArc*> > byArc(arcs.size());
+    for (const Algorithm::TopoArc* piece : cutting.topology().getTopoArcs()) {
+        if (piece == nullptr || piece->getLineString() == nullptr)
+            continue;
+        const int k = piece->getID();
+        if (k < 0 || static_cast<std::size_t>(k) >= arcs.size())
+            return false;
+        byArc[k].push_back(piece);
+    }
+    cut.assign(arcs.size(), Pieces());
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        const Arc& arc = linking.arcs[arcs[k]];
+        if (byArc[k].empty())
+            return false;
+        Point at = arc.points[0];
+        for (const Algorithm::TopoArc* piece : byArc[k]) {
+            const auto& points = piece->getLineString()->getPoints();
+            // Consecutive repeats go as the redundant-vertex step removes
+            // them: the first and the last of a run stay.
+            std::vector<Point>& kept = linking.store();
+            for (std::size_t i = 0; i < points.size(); ++i)
+                if (kept.empty() || !(points[i] == kept.back()))
+                    kept.push_back(points[i]);
+            if (!(kept.back() == points[points.size() - 1]))
+                kept.back() = points[points.size() - 1];
+            if (kept.size() < 2 || !(kept.front() == at))
+                return false;
+            // A piece the build would still normalize or drop.
+            if (kept.front() == kept.back() && kept.size() <= 3)
+                return false;
+            at = kept.back();
+            cut[k].emplace_back(kept.data(), static_cast<std::uint32_t>(kept.size()));
+        }
+        if (!(at == arc.points[arc.count - 1]))
+            return false;
+    }
+    return true;
+}
+
+// The piece split further at its interior vertices shared with other arcs.
+void splitAtShared(Linking& linking, const Point* points, std::uint32_t count, Pieces& out)
+{
+    std::uint32_t from = 0;
+    for (std::uint32_t i = 1; i + 1 < count; ++i) {
+        if (!linking.shared(points[i]))
+            continue;
+        out.emplace_back(points + from, i - from + 1);
+        from = i;
+    }
+    out.emplace_back(points + from, count - from);
+}
+
+// Builds in the empty topology the arcs and nodes as the intersection steps
+// leave them: the nodes in their order, the arcs made in the same order
+// (their serial numbers order arcs of one line) and listed in it, and each
+// node's spokes in their order.
+void materialize(const Linking& linking, const std::vector<Member>& members, Algorithm::Topology& topology)
+{
+    std::vector<Algorithm::TopoNode*> nodes(linking.spokes.size());
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        nodes[n] = Algorithm::TopoNode::createTopoNode(linking.nodePoints[n], -1);
+        topology.addTopoNodeDirectly(nodes[n]);
+    }
+    std::vector<Algorithm::TopoArc*> made(linking.arcs.size(), nullptr);
+    for (std::size_t a = 0; a < linking.arcs.size(); ++a) {
+        const Arc& arc = linking.arcs[a];
+        if (!arc.alive) {
+            // Made and gone, as the split arcs are.
+            Algorithm::TopoArc* gone = Algorithm::TopoArc::createArc();
+            Algorithm::TopoArc::destroyArc(gone);
+            continue;
+        }
+        Geometries::GeoVectorT<Point> points;
+        points.reserve(arc.count);
+        for (std::uint32_t i = 0; i < arc.count; ++i)
+            points.push_back(arc.points[i]);
+        Algorithm::TopoArc* topoArc =
+            Algorithm::TopoArc::createArc(GeometryFactory::createLineString(std::move(points)), true);
+        topoArc->setID(members[arc.member].index);
+        topoArc->setLayerID(0);
+        topoArc->setStartNode(nodes[arc.start]);
+        topoArc->setEndNode(nodes[arc.end]);
+        made[a] = topoArc;
+    }
+    for (std::size_t a = 0; a < made.size(); ++a)
+        if (made[a] != nullptr)
+            topology.addTopoArcDirectly(made[a]);
+    for (std::size_t n = 0; n < nodes.size(); ++n)
+        for (int spoke : linking.spokes[n])
+            nodes[n]->addArcSpoke(made[spoke]);
+}
+
 } // namespace
 
-bool join(const std::vector<Member>& members, MultiLineString* joined, PolylinePlastic::IndexList& firsts,
-          PolylinePlastic::SourceLists* sources)
+Route join(const std::vector<Member>& members, Algorithm::Topology& topology, MultiLineString* joined,
+           PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources)
 {
-    double reach = 0.0;
-    if (!noded(members, reach))
-        return false;
+    std::vector<char> self;
+    std::vector<char> cross;
+    if (!findContacts(members, self, cross))
+        return Route::Topology;
 
     std::size_t vertexCount = 0;
     for (const Member& member : members)
         vertexCount += member.line->getPointsCount();
-    VertexTable table(vertexCount);
-    for (std::size_t m = 0; m < members.size(); ++m) {
-        for (const Point& p : members[m].line->getPoints()) {
-            VertexTable::Entry& entry = table.at(p.getX(), p.getY());
-            if (entry.member < 0)
-                entry.member = static_cast<int>(m);
-            else if (entry.member != static_cast<int>(m))
-                entry.shared = true;
-        }
-    }
-
-    std::vector<Arc> arcs;
+    Linking linking(members, vertexCount);
+    std::vector<Arc>& arcs = linking.arcs;
+    std::vector<std::vector<int> >& spokes = linking.spokes;
     arcs.reserve(members.size() * 2);
-    std::vector<std::vector<int> > spokes;
-    auto nodeAt = [&](const Point& p) {
-        VertexTable::Entry& entry = table.at(p.getX(), p.getY());
-        if (entry.node < 0) {
-            entry.node = static_cast<int>(spokes.size());
-            spokes.emplace_back();
-        }
-        return entry.node;
-    };
-    auto link = [&](Arc arc) {
-        const int id = static_cast<int>(arcs.size());
-        spokes[arc.start].push_back(id);
-        if (arc.end != arc.start)
-            spokes[arc.end].push_back(id);
-        arcs.push_back(arc);
-    };
 
     // Each line as an arc: its start node, then its end node.
     for (std::size_t m = 0; m < members.size(); ++m) {
         const auto& points = members[m].line->getPoints();
-        const std::uint32_t last = static_cast<std::uint32_t>(points.size() - 1);
-        const int start = nodeAt(points[0]);
-        const int end = nodeAt(points[last]);
-        link(Arc{static_cast<int>(m), 0, last, start, end, false});
-    }
-    // The lines split at their shared interior vertices, the last first.
-    std::vector<char> alive(arcs.size(), 1);
-    for (std::size_t m = members.size(); m-- > 0;) {
-        const auto& points = members[m].line->getPoints();
-        const std::uint32_t last = static_cast<std::uint32_t>(points.size() - 1);
-        std::uint32_t from = 0;
-        int fromNode = arcs[m].start;
-        bool split = false;
-        for (std::uint32_t i = 1; i <= last; ++i) {
-            if (i < last && !table.at(points[i].getX(), points[i].getY()).shared)
-                continue;
-            if (i == last && !split)
-                break;
-            const int toNode = nodeAt(points[i]);
-            link(Arc{static_cast<int>(m), from, i, fromNode, toNode, false});
-            alive.push_back(1);
-            split = true;
-            from = i;
-            fromNode = toNode;
-        }
-        if (split) {
-            removeFirst(spokes[arcs[m].start], static_cast<int>(m));
-            if (arcs[m].end != arcs[m].start)
-                removeFirst(spokes[arcs[m].end], static_cast<int>(m));
-            alive[m] = 0;
-        }
+        const std::uint32_t count = static_cast<std::uint32_t>(points.size());
+        const int start = linking.nodeAt(points[0]);
+        const int end = linking.nodeAt(points[count - 1]);
+        linking.link(points.data(), count, static_cast<int>(m), start, end);
     }
 
-    // Two arcs alike vertex for vertex would be merged by the duplicate
-    // step: left to the topology.
+    // The lines touching themselves, cut by the self-intersection step in
+    // line order; their pieces go to the end of the arc list.
+    std::vector<int> selfArcs;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        if (self[m])
+            selfArcs.push_back(static_cast<int>(m));
+    if (!selfArcs.empty()) {
+        std::vector<Pieces> cut;
+        if (!cutApart(linking, selfArcs, true, cut))
+            return Route::Topology;
+        for (std::size_t k = 0; k < selfArcs.size(); ++k)
+            if (cut[k].size() > 1)
+                linking.replace(selfArcs[k], cut[k]);
+    }
+
+    // The arcs of lines crossing others, cut by the arc-arc step among
+    // themselves; every arc is then split at the interior vertices it
+    // shares with another arc.
+    std::vector<int> order;
+    for (std::size_t a = 0; a < arcs.size(); ++a)
+        if (arcs[a].alive)
+            order.push_back(static_cast<int>(a));
+    std::vector<int> crossArcs;
+    std::vector<int> crossSlot(arcs.size(), -1);
+    for (int a : order)
+        if (cross[arcs[a].member]) {
+            crossSlot[a] = static_cast<int>(crossArcs.size());
+            crossArcs.push_back(a);
+        }
+    std::vector<Pieces> crossCut;
+    if (!crossArcs.empty() && !cutApart(linking, crossArcs, false, crossCut))
+        return Route::Topology;
+    linking.markShared();
+    std::vector<Pieces> final(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Arc& arc = arcs[order[k]];
+        if (crossSlot[order[k]] >= 0) {
+            for (const auto& piece : crossCut[crossSlot[order[k]]])
+                splitAtShared(linking, piece.first, piece.second, final[k]);
+        } else {
+            splitAtShared(linking, arc.points, arc.count, final[k]);
+        }
+    }
+    // Split from the last arc to the first, as the arc-arc step splits.
+    for (std::size_t k = order.size(); k-- > 0;) {
+        if (final[k].size() < 2)
+            continue;
+        for (const auto& piece : final[k])
+            if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
+                return Route::Topology;
+        linking.replace(order[k], final[k]);
+    }
+
+    // Two arcs between the same nodes under the same envelope may be merged
+    // by the duplicate step: the arcs and nodes go into the topology, which
+    // runs its steps after the intersections.
     std::vector<std::pair<std::uint64_t, int> > byEnds;
     byEnds.reserve(arcs.size());
     for (std::size_t a = 0; a < arcs.size(); ++a) {
-        if (!alive[a])
+        if (!arcs[a].alive)
             continue;
-        if (arcs[a].start == arcs[a].end)
-            return false;
         const std::uint64_t low = static_cast<std::uint64_t>(std::min(arcs[a].start, arcs[a].end));
         const std::uint64_t high = static_cast<std::uint64_t>(std::max(arcs[a].start, arcs[a].end));
         byEnds.emplace_back(low << 32 | high, static_cast<int>(a));
     }
     std::sort(byEnds.begin(), byEnds.end());
-    for (std::size_t k = 1; k < byEnds.size(); ++k) {
-        if (byEnds[k].first != byEnds[k - 1].first)
-            continue;
-        const Arc& a = arcs[byEnds[k - 1].second];
-        const Arc& b = arcs[byEnds[k].second];
-        // Two different arcs between the same nodes: without shared
-        // interior vertices they can be equal only vertex for vertex.
-        if (a.last - a.first == b.last - b.first)
-            return false;
+    for (std::size_t k = 0; k < byEnds.size();) {
+        std::size_t group = k + 1;
+        while (group < byEnds.size() && byEnds[group].first == byEnds[k].first)
+            ++group;
+        for (std::size_t i = k; i < group; ++i)
+            for (std::size_t j = i + 1; j < group; ++j)
+                if (envelopeOf(arcs[byEnds[i].second]) == envelopeOf(arcs[byEnds[j].second])) {
+                    materialize(linking, members, topology);
+                    return Route::Built;
+                }
+        k = group;
     }
 
-    auto pointsOf = [&](const Arc& arc) { return members[arc.member].line->getPoints().data() + arc.first; };
     auto lengthOf = [&](const Arc& arc) {
-        const Point* p = pointsOf(arc);
         double length = 0.0;
-        for (std::uint32_t i = 1; i <= arc.last - arc.first; ++i)
-            length += Point::Distance(p[i - 1], p[i], true);
+        for (std::uint32_t i = 1; i < arc.count; ++i)
+            length += Point::Distance(arc.points[i - 1], arc.points[i], true);
         return length;
     };
-    auto isFree = [&](int arc) { return alive[arc] && !arcs[arc].joined; };
+    auto isFree = [&](int arc) { return arcs[arc].alive && !arcs[arc].joined; };
 
     // The walk of the topological join: start nodes with one free spoke in
     // node order, then nodes with any free spoke; each line follows the
@@ -449,9 +711,9 @@ bool join(const std::vector<Member>& members, MultiLineString* joined, PolylineP
         first.joined = true;
 
         Geometries::GeoVectorT<Point> vertices;
-        vertices.reserve(first.last - first.first + 1);
-        for (std::uint32_t k = 0; k <= first.last - first.first; ++k)
-            vertices.push_back(pointsOf(first)[k]);
+        vertices.reserve(first.count);
+        for (std::uint32_t k = 0; k < first.count; ++k)
+            vertices.push_back(first.points[k]);
         const bool startReversed = first.start != start;
         if (startReversed)
             std::reverse(vertices.begin(), vertices.end());
@@ -469,20 +731,19 @@ bool join(const std::vector<Member>& members, MultiLineString* joined, PolylineP
                     next = spoke;
                     break;
                 }
+            // A loop stays free: it would end the line where it began.
             if (next < 0 || next == startArc || arcs[next].start == arcs[next].end)
                 break;
             Arc& arc = arcs[next];
             arc.joined = true;
             const bool forward = arc.start == node;
-            const Point* p = pointsOf(arc);
-            const std::uint32_t size = arc.last - arc.first + 1;
             if (forward) {
-                for (std::uint32_t k = 1; k < size; ++k)
-                    vertices.push_back(p[k]);
+                for (std::uint32_t k = 1; k < arc.count; ++k)
+                    vertices.push_back(arc.points[k]);
                 along += lengthOf(arc);
             } else {
-                for (std::uint32_t k = size - 1; k-- > 0;)
-                    vertices.push_back(p[k]);
+                for (std::uint32_t k = arc.count - 1; k-- > 0;)
+                    vertices.push_back(arc.points[k]);
                 against += lengthOf(arc);
             }
             source.push_back(members[arc.member].index);
@@ -496,7 +757,7 @@ bool join(const std::vector<Member>& members, MultiLineString* joined, PolylineP
         if (sources != nullptr)
             sources->push_back(source);
     }
-    return true;
+    return Route::Direct;
 }
 
 } // namespace DirectJoin

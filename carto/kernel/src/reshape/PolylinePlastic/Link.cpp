@@ -120,12 +120,12 @@ PolylinePlastic::IndexList PolylinePlastic::linkLineStringTopo(const GeometryLis
 PolylinePlastic::IndexList DirectJoin::linkLineStringTopo(const PolylinePlastic::GeometryList& lines,
                                                           double tolerance, MultiLineString*& joined,
                                                           PolylinePlastic::SourceLists* sources,
-                                                          PolylinePlastic::IntList* ids, bool allowDirect,
-                                                          bool* direct)
+                                                          PolylinePlastic::IntList* ids, bool allowShortcuts,
+                                                          Route* route)
 {
     PolylinePlastic::IndexList firsts;
-    if (direct != nullptr)
-        *direct = false;
+    if (route != nullptr)
+        *route = Route::Topology;
     if (lines.empty())
         return firsts;
     if (joined == nullptr)
@@ -146,21 +146,26 @@ PolylinePlastic::IndexList DirectJoin::linkLineStringTopo(const PolylinePlastic:
                 addLinkLine(multi->getLineString(m), index, joined, firsts, sources, open);
         }
     }
-    // At zero tolerance lines that meet only at shared vertices need none
-    // of the topology's steps: they are linked directly.
-    if (allowDirect && tolerance == 0 && DirectJoin::join(open, joined, firsts, sources)) {
-        if (direct != nullptr)
-            *direct = true;
-        return firsts;
-    }
-
     CuttingTopology cutting;
     Algorithm::Topology& topology = cutting.topology();
     topology.setFuzzyTolerance(tolerance);
     topology.setLinkArcStyle(kLinkSameFeatures);
-    for (const DirectJoin::Member& member : open)
-        cutting.addLine(member.line, member.index, kFree);
-    topology.dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+    // At zero tolerance the splits of the intersection steps are found
+    // directly, and most joins need no topology at all.
+    const Route taken =
+        allowShortcuts && tolerance == 0 ? DirectJoin::join(open, topology, joined, firsts, sources) : Route::Topology;
+    if (route != nullptr)
+        *route = taken;
+    if (taken == Route::Direct)
+        return firsts;
+    if (taken == Route::Built) {
+        topology.dealNodeArcTopology(static_cast<std::uint16_t>(
+            Algorithm::kStepsPlanarArcs & ~(Algorithm::kStepSelfIntersections | Algorithm::kStepArcIntersections)));
+    } else {
+        for (const DirectJoin::Member& member : open)
+            cutting.addLine(member.line, member.index, kFree);
+        topology.dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+    }
 
     StartCursor cursor(topology);
     TopoNode* start = nullptr;
