@@ -174,7 +174,6 @@ enum Contact { kNone, kContact, kFoldBack };
 Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
 {
     const bool neighbours = s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1);
-    const Point* shared = nullptr;
     const Point* sOther = nullptr;
     const Point* tOther = nullptr;
     int sharedCount = 0;
@@ -184,7 +183,6 @@ Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
         for (int j = 0; j < 2; ++j)
             if (*sEnds[i] == *tEnds[j]) {
                 ++sharedCount;
-                shared = sEnds[i];
                 sOther = sEnds[1 - i];
                 tOther = tEnds[1 - j];
             }
@@ -195,7 +193,6 @@ Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
         // self-intersection step.
         if (s.member == t.member && !neighbours)
             return kContact;
-        (void)shared;
         // Folding back along the other segment is an overlap.
         const bool overlap = squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
             squaredDistanceToSegment(*tOther, *s.a, *s.b) <= squaredReach;
@@ -366,7 +363,7 @@ void removeFirst(std::vector<int>& spokes, int arc)
 // The arc-node structure as the topology's build links it.
 class Linking {
 public:
-    Linking(const std::vector<Member>& members, std::size_t vertices) : m_members(members), m_table(vertices) {}
+    explicit Linking(std::size_t vertices) : m_table(vertices) {}
 
     int nodeAt(const Point& p)
     {
@@ -437,7 +434,6 @@ public:
     std::vector<Point> nodePoints;
 
 private:
-    const std::vector<Member>& m_members;
     VertexTable m_table;
     std::deque<std::vector<Point> > m_store;
 };
@@ -571,7 +567,7 @@ Route join(const std::vector<Member>& members, Algorithm::Topology& topology, Mu
     std::size_t vertexCount = 0;
     for (const Member& member : members)
         vertexCount += member.line->getPointsCount();
-    Linking linking(members, vertexCount);
+    Linking linking(vertexCount);
     std::vector<Arc>& arcs = linking.arcs;
     std::vector<std::vector<int> >& spokes = linking.spokes;
     arcs.reserve(members.size() * 2);
