@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the topological join both ways, with its shortcuts and through all
-// of the topology's steps, and compares everything the join gives back.
+// Runs the topological join both ways, directly and through the topology,
+// and compares everything the join gives back.
 
 #include "reshape/PolylinePlastic/DirectJoin.h"
 #include "reshape/ReshapeTestSupport.h"
@@ -23,14 +23,14 @@ struct JoinOutcome {
     CartoKernel::DirectJoin::Route route = CartoKernel::DirectJoin::Route::Topology;
 };
 
-inline JoinOutcome joinBy(const CartoKernel::PolylinePlastic::GeometryList& lines, bool allowShortcuts)
+inline JoinOutcome joinBy(const CartoKernel::PolylinePlastic::GeometryList& lines, bool allowDirect)
 {
     JoinOutcome outcome;
     Geometries::MultiLineString* joined = nullptr;
     CartoKernel::PolylinePlastic::SourceLists sources;
     CartoKernel::PolylinePlastic::IntList ids;
     const CartoKernel::PolylinePlastic::IndexList firsts =
-        CartoKernel::DirectJoin::linkLineStringTopo(lines, 0, joined, &sources, &ids, allowShortcuts, &outcome.route);
+        CartoKernel::DirectJoin::linkLineStringTopo(lines, 0, joined, &sources, &ids, allowDirect, &outcome.route);
     Owned<Geometries::MultiLineString> owned(joined);
     outcome.firsts.assign(firsts.begin(), firsts.end());
     for (const auto& source : sources)
@@ -41,7 +41,7 @@ inline JoinOutcome joinBy(const CartoKernel::PolylinePlastic::GeometryList& line
     return outcome;
 }
 
-// The way the join went with its shortcuts; the topology's join must give
+// The way the join went when allowed to go directly; the topology's join must give
 // the same lines (vertex for vertex, in the same order), firsts, sources
 // and ids.
 inline CartoKernel::DirectJoin::Route expectRoutesAgree(const CartoKernel::PolylinePlastic::GeometryList& lines)

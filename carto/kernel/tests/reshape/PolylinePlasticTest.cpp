@@ -257,9 +257,9 @@ TEST(PolylinePlasticLink, TopologicalJoinOrientsLikeTheLongerAndPassesClosedLine
 }
 
 // The join finds the splits of the topology's intersection steps directly
-// and walks without the topology (Direct), builds the split arcs in it when
-// pieces may be duplicates (Built), or runs all of its steps (Topology).
-// Every way gives the topology's join, line for line and vertex for vertex.
+// and replays its duplicate step without the topology (Direct), or runs
+// all of its steps (Topology); either way gives the topology's join, line
+// for line and vertex for vertex.
 TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
 {
     using Route = CartoKernel::DirectJoin::Route;
@@ -296,12 +296,12 @@ TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
          lines({{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, -5}, {10, 0}}, {{-5, 5}, {20, 5}}, {{0, 0}, {-5, -5}}}),
          Route::Direct},
         {"line ending on its own segment", lines({{{0, 0}, {10, 0}, {10, 10}, {5, 0}}}), Route::Direct},
-        {"same envelope, different lines", lines({{{0, 0}, {10, 10}}, {{0, 0}, {0, 10}, {10, 10}}}), Route::Built},
+        {"same envelope, different lines", lines({{{0, 0}, {10, 10}}, {{0, 0}, {0, 10}, {10, 10}}}), Route::Direct},
         {"duplicate lines", lines({{{0, 0}, {5, 5}, {10, 0}}, {{10, 0}, {5, 5}, {0, 0}}, {{10, 0}, {15, 0}}}),
-         Route::Built},
-        {"overlap along a segment", lines({{{0, 0}, {10, 0}}, {{10, 0}, {5, 0}, {5, 5}}}), Route::Built},
+         Route::Direct},
+        {"overlap along a segment", lines({{{0, 0}, {10, 0}}, {{10, 0}, {5, 0}, {5, 5}}}), Route::Direct},
         {"overlapping lines, one digitised against the other",
-         lines({{{0, 0}, {10, 0}, {20, 0}}, {{15, 0}, {5, 0}}, {{20, 0}, {20, 5}}}), Route::Built},
+         lines({{{0, 0}, {10, 0}, {20, 0}}, {{15, 0}, {5, 0}}, {{20, 0}, {20, 5}}}), Route::Direct},
         {"zero-length segment", lines({{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, {{10, 0}, {10, 5}}}), Route::Topology},
         {"segments folding back", lines({{{0, 0}, {10, 0}, {5, 0}}, {{5, 0}, {5, 5}}}), Route::Topology},
     };

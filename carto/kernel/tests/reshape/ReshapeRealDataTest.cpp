@@ -177,11 +177,7 @@ TEST(ReshapeRealData, TopologicalJoinOfTheRoadsIsTheSameWithOrWithoutTheTopology
     PolylinePlastic::GeometryList lines;
     for (std::size_t r = 0; r < roads.size(); r += kStride)
         lines.push_back(roads[r].get());
-    const CartoKernel::DirectJoin::Route route = ReshapeTest::expectRoutesAgree(lines);
-    EXPECT_NE(route, CartoKernel::DirectJoin::Route::Topology);
-    std::printf("roads joined %s\n", route == CartoKernel::DirectJoin::Route::Direct ? "directly"
-                                          : route == CartoKernel::DirectJoin::Route::Built ? "by the built arcs"
-                                                                                           : "through the topology");
+    EXPECT_EQ(ReshapeTest::expectRoutesAgree(lines), CartoKernel::DirectJoin::Route::Direct);
 }
 
 TEST(ReshapeRealData, LandUseSplitByTheRoadsKeepsTheAreaOfItsUnion)

@@ -16,6 +16,7 @@
 
 #include "../CuttingTopology.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <set>
 
 namespace Vel {
 namespace CartoKernel {
@@ -338,6 +340,8 @@ struct Arc {
     int end;
     bool alive;
     bool joined;
+    // The (layer id, id) pairs of the duplicates merged into the arc.
+    std::vector<int> common;
 };
 
 std::array<double, 4> envelopeOf(const Arc& arc)
@@ -382,7 +386,7 @@ public:
         spokes[start].push_back(id);
         if (end != start)
             spokes[end].push_back(id);
-        arcs.push_back(Arc{points, count, member, start, end, true, false});
+        arcs.push_back(Arc{points, count, member, start, end, true, false, {}});
     }
 
     // The pieces of one arc, in order along it, each linked from the node
@@ -514,50 +518,179 @@ void splitAtShared(Linking& linking, const Point* points, std::uint32_t count, P
     out.emplace_back(points + from, count - from);
 }
 
-// Builds in the empty topology the arcs and nodes as the intersection steps
-// leave them: the nodes in their order, the arcs made in the same order
-// (their serial numbers order arcs of one line) and listed in it, and each
-// node's spokes in their order.
-void materialize(const Linking& linking, const std::vector<Member>& members, Algorithm::Topology& topology)
-{
-    std::vector<Algorithm::TopoNode*> nodes(linking.spokes.size());
-    for (std::size_t n = 0; n < nodes.size(); ++n) {
-        nodes[n] = Algorithm::TopoNode::createTopoNode(linking.nodePoints[n], -1);
-        topology.addTopoNodeDirectly(nodes[n]);
+// The duplicate step at zero tolerance: arcs in the order of their ids
+// (then of their making) take over the arcs at their start node that have
+// the same ends, the same envelope and (beyond two vertices) lie on them;
+// the kept arc lists the ids of those it took. Then, from the last node to
+// the first, two arcs alone at a node that list the same features are
+// joined there, the arc of the smaller id keeping the line. The passes
+// repeat while some arc is taken over.
+class DuplicateStep {
+public:
+    DuplicateStep(Linking& linking, const std::vector<Member>& members, std::vector<char>& nodeGone)
+        : m_linking(linking), m_arcs(linking.arcs), m_spokes(linking.spokes), m_members(members), m_nodeGone(nodeGone)
+    {
     }
-    std::vector<Algorithm::TopoArc*> made(linking.arcs.size(), nullptr);
-    for (std::size_t a = 0; a < linking.arcs.size(); ++a) {
-        const Arc& arc = linking.arcs[a];
-        if (!arc.alive) {
-            // Made and gone, as the split arcs are.
-            Algorithm::TopoArc* gone = Algorithm::TopoArc::createArc();
-            Algorithm::TopoArc::destroyArc(gone);
-            continue;
-        }
+
+    void run()
+    {
+        std::vector<int> sorted;
+        for (std::size_t a = 0; a < m_arcs.size(); ++a)
+            if (m_arcs[a].alive)
+                sorted.push_back(static_cast<int>(a));
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
+        while (takeOverDuplicates(sorted))
+            joinAtSharedFeatureNodes();
+    }
+
+private:
+    int idOf(int arc) const { return m_members[m_arcs[arc].member].index; }
+
+    LineString* lineOf(const Arc& arc) const
+    {
         Geometries::GeoVectorT<Point> points;
         points.reserve(arc.count);
         for (std::uint32_t i = 0; i < arc.count; ++i)
             points.push_back(arc.points[i]);
-        Algorithm::TopoArc* topoArc =
-            Algorithm::TopoArc::createArc(GeometryFactory::createLineString(std::move(points)), true);
-        topoArc->setID(members[arc.member].index);
-        topoArc->setLayerID(0);
-        topoArc->setStartNode(nodes[arc.start]);
-        topoArc->setEndNode(nodes[arc.end]);
-        made[a] = topoArc;
+        return GeometryFactory::createLineString(std::move(points));
     }
-    for (std::size_t a = 0; a < made.size(); ++a)
-        if (made[a] != nullptr)
-            topology.addTopoArcDirectly(made[a]);
-    for (std::size_t n = 0; n < nodes.size(); ++n)
-        for (int spoke : linking.spokes[n])
-            nodes[n]->addArcSpoke(made[spoke]);
-}
+
+    bool isDuplicate(const Arc& arc, const Arc& other) const
+    {
+        auto isEnd = [&](int node) { return node == arc.start || node == arc.end; };
+        if (!isEnd(other.start) || !isEnd(other.end))
+            return false;
+        if (envelopeOf(arc) != envelopeOf(other))
+            return false;
+        if (arc.count == 2 && other.count == 2)
+            return true;
+        const bool otherIsReference = other.count <= arc.count;
+        LineString* reference = lineOf(otherIsReference ? other : arc);
+        LineString* tested = lineOf(otherIsReference ? arc : other);
+        const bool collinear = Algorithm::GeometryAlgorithm::polylineCollinear(
+            reference, tested, 0.0, Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+        GeometryFactory::destoryGeometry(reference);
+        GeometryFactory::destoryGeometry(tested);
+        return collinear;
+    }
+
+    bool takeOverDuplicates(const std::vector<int>& sorted)
+    {
+        bool found = false;
+        std::vector<int> duplicates;
+        for (int a : sorted) {
+            if (!m_arcs[a].alive)
+                continue;
+            duplicates.clear();
+            for (int spoke : m_spokes[m_arcs[a].start])
+                if (spoke != a && isDuplicate(m_arcs[a], m_arcs[spoke]))
+                    duplicates.push_back(spoke);
+            for (int d : duplicates) {
+                if (idOf(d) != idOf(a)) {
+                    m_arcs[a].common.push_back(0);
+                    m_arcs[a].common.push_back(idOf(d));
+                }
+                m_arcs[a].common.insert(m_arcs[a].common.end(), m_arcs[d].common.begin(), m_arcs[d].common.end());
+                removeFirst(m_spokes[m_arcs[d].start], d);
+                if (m_arcs[d].end != m_arcs[d].start)
+                    removeFirst(m_spokes[m_arcs[d].end], d);
+                m_arcs[d].alive = false;
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    std::set<std::pair<int, int> > features(int arc) const
+    {
+        std::set<std::pair<int, int> > all;
+        const std::vector<int>& common = m_arcs[arc].common;
+        for (std::size_t i = 0; i + 1 < common.size(); i += 2)
+            all.insert(std::make_pair(common[i], common[i + 1]));
+        all.insert(std::make_pair(0, idOf(arc)));
+        return all;
+    }
+
+    void joinAtSharedFeatureNodes()
+    {
+        for (std::size_t n = m_spokes.size(); n-- > 0;) {
+            if (m_nodeGone[n] || m_spokes[n].size() != 2)
+                continue;
+            int kept = m_spokes[n][0];
+            int absorbed = m_spokes[n][1];
+            const Arc& a = m_arcs[kept];
+            const Arc& b = m_arcs[absorbed];
+            if (kept == absorbed || a.start == a.end || b.start == b.end || a.common.empty() || b.common.empty())
+                continue;
+            if (features(kept) != features(absorbed))
+                continue;
+            if (idOf(absorbed) < idOf(kept))
+                std::swap(kept, absorbed);
+            extend(kept, absorbed, static_cast<int>(n));
+            const Arc& gone = m_arcs[absorbed];
+            const int far = gone.start == static_cast<int>(n) ? gone.end : gone.start;
+            removeFirst(m_spokes[far], absorbed);
+            removeFirst(m_spokes[n], absorbed);
+            m_arcs[absorbed].alive = false;
+            m_nodeGone[n] = 1;
+        }
+    }
+
+    // The kept arc runs on over the absorbed one beyond the node.
+    void extend(int kept, int absorbed, int node)
+    {
+        Arc& survivor = m_arcs[kept];
+        const Arc& other = m_arcs[absorbed];
+        std::vector<Point>& joined = m_linking.store();
+        joined.reserve(survivor.count + other.count);
+        const std::uint32_t m = other.count;
+        int newEnd = -1;
+        const bool atStart = survivor.start == node;
+        if (atStart) {
+            if (other.start == node) {
+                for (std::uint32_t i = m; i-- > 1;)
+                    joined.push_back(other.points[i]);
+                newEnd = other.end;
+            } else {
+                for (std::uint32_t i = 0; i + 1 < m; ++i)
+                    joined.push_back(other.points[i]);
+                newEnd = other.start;
+            }
+            joined.insert(joined.end(), survivor.points, survivor.points + survivor.count);
+        } else {
+            joined.insert(joined.end(), survivor.points, survivor.points + survivor.count);
+            if (other.start == node) {
+                for (std::uint32_t i = 1; i < m; ++i)
+                    joined.push_back(other.points[i]);
+                newEnd = other.end;
+            } else {
+                for (std::uint32_t i = m - 1; i-- > 0;)
+                    joined.push_back(other.points[i]);
+                newEnd = other.start;
+            }
+        }
+        survivor.points = joined.data();
+        survivor.count = static_cast<std::uint32_t>(joined.size());
+        std::vector<int>& spokes = m_spokes[newEnd];
+        if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
+            spokes.push_back(kept);
+        if (atStart)
+            survivor.start = newEnd;
+        else
+            survivor.end = newEnd;
+    }
+
+    Linking& m_linking;
+    std::vector<Arc>& m_arcs;
+    std::vector<std::vector<int> >& m_spokes;
+    const std::vector<Member>& m_members;
+    std::vector<char>& m_nodeGone;
+};
 
 } // namespace
 
-Route join(const std::vector<Member>& members, Algorithm::Topology& topology, MultiLineString* joined,
-           PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources)
+Route join(const std::vector<Member>& members, MultiLineString* joined,
+           PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources, PolylinePlastic::IntList* ids)
 {
     std::vector<char> self;
     std::vector<char> cross;
@@ -634,31 +767,8 @@ Route join(const std::vector<Member>& members, Algorithm::Topology& topology, Mu
         linking.replace(order[k], final[k]);
     }
 
-    // Two arcs between the same nodes under the same envelope may be merged
-    // by the duplicate step: the arcs and nodes go into the topology, which
-    // runs its steps after the intersections.
-    std::vector<std::pair<std::uint64_t, int> > byEnds;
-    byEnds.reserve(arcs.size());
-    for (std::size_t a = 0; a < arcs.size(); ++a) {
-        if (!arcs[a].alive)
-            continue;
-        const std::uint64_t low = static_cast<std::uint64_t>(std::min(arcs[a].start, arcs[a].end));
-        const std::uint64_t high = static_cast<std::uint64_t>(std::max(arcs[a].start, arcs[a].end));
-        byEnds.emplace_back(low << 32 | high, static_cast<int>(a));
-    }
-    std::sort(byEnds.begin(), byEnds.end());
-    for (std::size_t k = 0; k < byEnds.size();) {
-        std::size_t group = k + 1;
-        while (group < byEnds.size() && byEnds[group].first == byEnds[k].first)
-            ++group;
-        for (std::size_t i = k; i < group; ++i)
-            for (std::size_t j = i + 1; j < group; ++j)
-                if (envelopeOf(arcs[byEnds[i].second]) == envelopeOf(arcs[byEnds[j].second])) {
-                    materialize(linking, members, topology);
-                    return Route::Built;
-                }
-        k = group;
-    }
+    std::vector<char> nodeGone(spokes.size(), 0);
+    DuplicateStep(linking, members, nodeGone).run();
 
     auto lengthOf = [&](const Arc& arc) {
         double length = 0.0;
@@ -678,18 +788,21 @@ Route join(const std::vector<Member>& members, Algorithm::Topology& topology, Mu
         int start = -1;
         int startArc = -1;
         for (; single < nodeCount && start < 0; ++single)
-            if (spokes[single].size() == 1 && isFree(spokes[single][0])) {
+            if (!nodeGone[single] && spokes[single].size() == 1 && isFree(spokes[single][0])) {
                 start = static_cast<int>(single);
                 startArc = spokes[single][0];
             }
         if (start < 0) {
-            for (; any < nodeCount && start < 0; ++any)
+            for (; any < nodeCount && start < 0; ++any) {
+                if (nodeGone[any])
+                    continue;
                 for (int spoke : spokes[any])
                     if (isFree(spoke)) {
                         start = static_cast<int>(any);
                         startArc = spoke;
                         break;
                     }
+            }
             // The cursor stays on a node that may have more free spokes.
             if (start >= 0)
                 --any;
@@ -705,6 +818,9 @@ Route join(const std::vector<Member>& members, Algorithm::Topology& topology, Mu
         Algorithm::AlgorithmVectorT<int> source;
         source.push_back(firstIndex);
         first.joined = true;
+        if (ids != nullptr)
+            for (int value : first.common)
+                ids->push_back(value);
 
         Geometries::GeoVectorT<Point> vertices;
         vertices.reserve(first.count);
@@ -732,6 +848,9 @@ Route join(const std::vector<Member>& members, Algorithm::Topology& topology, Mu
                 break;
             Arc& arc = arcs[next];
             arc.joined = true;
+            if (ids != nullptr)
+                for (int value : arc.common)
+                    ids->push_back(value);
             const bool forward = arc.start == node;
             if (forward) {
                 for (std::uint32_t k = 1; k < arc.count; ++k)

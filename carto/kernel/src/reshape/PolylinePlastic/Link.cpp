@@ -120,7 +120,7 @@ PolylinePlastic::IndexList PolylinePlastic::linkLineStringTopo(const GeometryLis
 PolylinePlastic::IndexList DirectJoin::linkLineStringTopo(const PolylinePlastic::GeometryList& lines,
                                                           double tolerance, MultiLineString*& joined,
                                                           PolylinePlastic::SourceLists* sources,
-                                                          PolylinePlastic::IntList* ids, bool allowShortcuts,
+                                                          PolylinePlastic::IntList* ids, bool allowDirect,
                                                           Route* route)
 {
     PolylinePlastic::IndexList firsts;
@@ -146,26 +146,21 @@ PolylinePlastic::IndexList DirectJoin::linkLineStringTopo(const PolylinePlastic:
                 addLinkLine(multi->getLineString(m), index, joined, firsts, sources, open);
         }
     }
+    // At zero tolerance the join needs no topology: the splits of its
+    // intersection steps are found directly.
+    if (allowDirect && tolerance == 0 && DirectJoin::join(open, joined, firsts, sources, ids) == Route::Direct) {
+        if (route != nullptr)
+            *route = Route::Direct;
+        return firsts;
+    }
+
     CuttingTopology cutting;
     Algorithm::Topology& topology = cutting.topology();
     topology.setFuzzyTolerance(tolerance);
     topology.setLinkArcStyle(kLinkSameFeatures);
-    // At zero tolerance the splits of the intersection steps are found
-    // directly, and most joins need no topology at all.
-    const Route taken =
-        allowShortcuts && tolerance == 0 ? DirectJoin::join(open, topology, joined, firsts, sources) : Route::Topology;
-    if (route != nullptr)
-        *route = taken;
-    if (taken == Route::Direct)
-        return firsts;
-    if (taken == Route::Built) {
-        topology.dealNodeArcTopology(static_cast<std::uint16_t>(
-            Algorithm::kStepsPlanarArcs & ~(Algorithm::kStepSelfIntersections | Algorithm::kStepArcIntersections)));
-    } else {
-        for (const DirectJoin::Member& member : open)
-            cutting.addLine(member.line, member.index, kFree);
-        topology.dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
-    }
+    for (const DirectJoin::Member& member : open)
+        cutting.addLine(member.line, member.index, kFree);
+    topology.dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
 
     StartCursor cursor(topology);
     TopoNode* start = nullptr;
