@@ -147,6 +147,8 @@ struct Segment {
     int member;
     int index;
     double minX, minY, maxX, maxY;
+    // The grid cells the box covers.
+    std::uint32_t column0, column1, row0, row1;
 };
 
 double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
@@ -242,7 +244,7 @@ bool findContacts(const std::vector<Member>& members, std::vector<char>& self, s
             maxAbs = std::max({maxAbs, std::fabs(a.getX()), std::fabs(a.getY())});
             segments.push_back(Segment{&a, &b, static_cast<int>(m), static_cast<int>(i), std::min(a.getX(), b.getX()),
                                        std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
-                                       std::max(a.getY(), b.getY())});
+                                       std::max(a.getY(), b.getY()), 0, 0, 0, 0});
         }
         const Point& last = points[points.size() - 1];
         maxAbs = std::max({maxAbs, std::fabs(last.getX()), std::fabs(last.getY())});
@@ -280,24 +282,33 @@ bool findContacts(const std::vector<Member>& members, std::vector<char>& self, s
         cell = 1.0;
     const std::size_t columns = static_cast<std::size_t>((maxX - minX) / cell) + 1;
     const std::size_t rows = static_cast<std::size_t>((maxY - minY) / cell) + 1;
+    const double perCell = 1.0 / cell;
     auto column = [&](double x) {
-        return std::min(columns - 1, static_cast<std::size_t>(std::max(0.0, (x - minX) / cell)));
+        return static_cast<std::uint32_t>(
+            std::min(static_cast<double>(columns - 1), std::max(0.0, (x - minX) * perCell)));
     };
-    auto row = [&](double y) { return std::min(rows - 1, static_cast<std::size_t>(std::max(0.0, (y - minY) / cell))); };
+    auto row = [&](double y) {
+        return static_cast<std::uint32_t>(std::min(static_cast<double>(rows - 1), std::max(0.0, (y - minY) * perCell)));
+    };
 
     std::vector<std::uint32_t> start(columns * rows + 1, 0);
-    for (const Segment& s : segments)
-        for (std::size_t r = row(s.minY); r <= row(s.maxY); ++r)
-            for (std::size_t c = column(s.minX); c <= column(s.maxX); ++c)
+    for (Segment& s : segments) {
+        s.column0 = column(s.minX);
+        s.column1 = column(s.maxX);
+        s.row0 = row(s.minY);
+        s.row1 = row(s.maxY);
+        for (std::size_t r = s.row0; r <= s.row1; ++r)
+            for (std::size_t c = s.column0; c <= s.column1; ++c)
                 ++start[r * columns + c + 1];
+    }
     for (std::size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
     std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
     std::vector<std::uint32_t> entries(start.back());
     for (std::size_t i = 0; i < n; ++i) {
         const Segment& s = segments[i];
-        for (std::size_t r = row(s.minY); r <= row(s.maxY); ++r)
-            for (std::size_t c = column(s.minX); c <= column(s.maxX); ++c)
+        for (std::size_t r = s.row0; r <= s.row1; ++r)
+            for (std::size_t c = s.column0; c <= s.column1; ++c)
                 entries[filled[r * columns + c]++] = static_cast<std::uint32_t>(i);
     }
 
@@ -310,7 +321,9 @@ bool findContacts(const std::vector<Member>& members, std::vector<char>& self, s
                     const Segment& t = segments[entries[j]];
                     if (s.maxX < t.minX || t.maxX < s.minX || s.maxY < t.minY || t.maxY < s.minY)
                         continue;
-                    if (column(std::max(s.minX, t.minX)) != c || row(std::max(s.minY, t.minY)) != r)
+                    // Column and row are monotone: the overlap's corner
+                    // lies in the later of the two first cells.
+                    if (std::max(s.column0, t.column0) != c || std::max(s.row0, t.row0) != r)
                         continue;
                     const Contact contact = contactOf(s, t, squaredReach);
                     if (contact == kFoldBack)
@@ -534,6 +547,8 @@ public:
 
     void run()
     {
+        if (!anyCandidate())
+            return;
         std::vector<int> sorted;
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
             if (m_arcs[a].alive)
@@ -545,6 +560,26 @@ public:
 
 private:
     int idOf(int arc) const { return m_members[m_arcs[arc].member].index; }
+
+    // Whether two arcs have the same ends and the same envelope: without
+    // such a pair the step changes nothing.
+    bool anyCandidate() const
+    {
+        for (std::size_t a = 0; a < m_arcs.size(); ++a) {
+            const Arc& arc = m_arcs[a];
+            if (!arc.alive)
+                continue;
+            for (int spoke : m_spokes[arc.start]) {
+                const Arc& other = m_arcs[spoke];
+                if (spoke == static_cast<int>(a) || !(other.start == arc.start || other.start == arc.end) ||
+                    !(other.end == arc.start || other.end == arc.end))
+                    continue;
+                if (envelopeOf(arc) == envelopeOf(other))
+                    return true;
+            }
+        }
+        return false;
+    }
 
     LineString* lineOf(const Arc& arc) const
     {
