@@ -312,14 +312,25 @@ bool findContacts(const std::vector<Member>& members, std::vector<char>& self, s
                 entries[filled[r * columns + c]++] = static_cast<std::uint32_t>(i);
     }
 
+    // Each cell's segments by the left side of their boxes: a segment meets
+    // only those that start before it ends.
+    std::vector<std::pair<double, std::uint32_t> > cellSegments;
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < columns; ++c) {
             const std::size_t cellIndex = r * columns + c;
-            for (std::uint32_t i = start[cellIndex]; i < start[cellIndex + 1]; ++i) {
-                const Segment& s = segments[entries[i]];
-                for (std::uint32_t j = i + 1; j < start[cellIndex + 1]; ++j) {
-                    const Segment& t = segments[entries[j]];
-                    if (s.maxX < t.minX || t.maxX < s.minX || s.maxY < t.minY || t.maxY < s.minY)
+            if (start[cellIndex + 1] - start[cellIndex] < 2)
+                continue;
+            cellSegments.clear();
+            for (std::uint32_t i = start[cellIndex]; i < start[cellIndex + 1]; ++i)
+                cellSegments.emplace_back(segments[entries[i]].minX, entries[i]);
+            std::sort(cellSegments.begin(), cellSegments.end());
+            for (std::size_t i = 0; i < cellSegments.size(); ++i) {
+                const Segment& s = segments[cellSegments[i].second];
+                for (std::size_t j = i + 1; j < cellSegments.size(); ++j) {
+                    if (cellSegments[j].first > s.maxX)
+                        break;
+                    const Segment& t = segments[cellSegments[j].second];
+                    if (s.maxY < t.minY || t.maxY < s.minY)
                         continue;
                     // Column and row are monotone: the overlap's corner
                     // lies in the later of the two first cells.
