@@ -830,6 +830,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     std::size_t single = 0;
     std::size_t any = 0;
     const std::size_t nodeCount = spokes.size();
+    std::vector<std::pair<int, bool> > chain;
     while (true) {
         int start = -1;
         int startArc = -1;
@@ -868,18 +869,15 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             for (int value : first.common)
                 ids->push_back(value);
 
-        Geometries::GeoVectorT<Point> vertices;
-        vertices.reserve(first.count);
-        for (std::uint32_t k = 0; k < first.count; ++k)
-            vertices.push_back(first.points[k]);
         const bool startReversed = first.start != start;
-        if (startReversed)
-            std::reverse(vertices.begin(), vertices.end());
         const double firstLength = lengthOf(first);
         double along = startReversed ? 0 : firstLength;
         double against = startReversed ? firstLength : 0;
-        int count = 1;
+        std::size_t total = first.count;
 
+        // The arcs of the line and whether each runs forward, then its
+        // vertices in one go.
+        chain.clear();
         int last = startArc;
         int node = startReversed ? first.start : first.end;
         while (spokes[node].size() != 1) {
@@ -898,21 +896,32 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
                 for (int value : arc.common)
                     ids->push_back(value);
             const bool forward = arc.start == node;
-            if (forward) {
-                for (std::uint32_t k = 1; k < arc.count; ++k)
-                    vertices.push_back(arc.points[k]);
-                along += lengthOf(arc);
-            } else {
-                for (std::uint32_t k = arc.count - 1; k-- > 0;)
-                    vertices.push_back(arc.points[k]);
-                against += lengthOf(arc);
-            }
+            (forward ? along : against) += lengthOf(arc);
+            total += arc.count - 1;
+            chain.emplace_back(next, forward);
             source.push_back(members[arc.member].index);
-            ++count;
             last = next;
             node = forward ? arc.end : arc.start;
         }
-        if (count == 1 ? startReversed : !(along > against))
+
+        Geometries::GeoVectorT<Point> vertices;
+        vertices.reserve(total);
+        if (startReversed)
+            for (std::uint32_t k = first.count; k-- > 0;)
+                vertices.push_back(first.points[k]);
+        else
+            for (std::uint32_t k = 0; k < first.count; ++k)
+                vertices.push_back(first.points[k]);
+        for (const auto& link : chain) {
+            const Arc& arc = arcs[link.first];
+            if (link.second)
+                for (std::uint32_t k = 1; k < arc.count; ++k)
+                    vertices.push_back(arc.points[k]);
+            else
+                for (std::uint32_t k = arc.count - 1; k-- > 0;)
+                    vertices.push_back(arc.points[k]);
+        }
+        if (chain.empty() ? startReversed : !(along > against))
             std::reverse(vertices.begin(), vertices.end());
         joined->addLineString(GeometryFactory::createLineString(std::move(vertices)), true);
         if (sources != nullptr)
