@@ -1,15 +1,18 @@
-// The topological join of lines that are already noded, without building
-// the planar topology.
+// The topological join at zero tolerance without the planar topology.
 //
-// The topology's build of open lines at zero tolerance links each line as
-// an arc (start node, then end node, each found by its exact coordinates or
-// appended to the node list), then splits the arcs at their contacts from
-// the last arc to the first: each arc's pieces go, in order along it, to the
-// end of the spoke lists of their nodes (new nodes at the end of the node
-// list), and the arc then leaves the spoke lists of its end nodes. When the
-// lines meet only at shared vertices the contacts are exactly those shared
-// interior vertices, and no other step of the build changes anything, so
-// the same linking is made here directly and walked as the join walks the
+// The topology's build of open lines links each line as an arc (start node,
+// then end node, each found by its exact coordinates or appended to the
+// node list). The self-intersection step then cuts the lines that touch
+// themselves, in list order, their pieces going to the end of the arc
+// list; the arc-arc step splits the arcs at their contacts from the last
+// arc to the first. Each arc's pieces go, in order along it, to the end of
+// the spoke lists of their nodes (new nodes at the end of the node list),
+// and the arc leaves the spoke lists of its end nodes. Where lines meet
+// only at vertices they share, the contacts are exactly those shared
+// interior vertices; the few lines with other contacts are cut by the
+// intersection steps themselves, in small topologies of their own, which
+// find the same points. The linking is replayed here in the same order,
+// then the duplicate step, and the result is walked as the join walks the
 // topology.
 
 #include "DirectJoin.h"
@@ -18,9 +21,7 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
-#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
