@@ -312,6 +312,19 @@ TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
             list.push_back(l.get());
         EXPECT_EQ(expectRoutesAgree(list), c.route);
     }
+
+    // The parts of a multi-line share its index: two overlapping parts are
+    // duplicates of one feature, and a crossing line is cut with them.
+    Owned<MultiLineString> multi(GeometryFactory::createMultiLineString());
+    multi->addLineString(GeometryFactory::createLineString(points({{0, 0}, {10, 0}, {20, 0}})), true);
+    multi->addLineString(GeometryFactory::createLineString(points({{15, 0}, {5, 0}})), true);
+    Owned<LineString> crossing = line({{12, -5}, {12, 5}});
+    Owned<LineString> onward = line({{20, 0}, {20, 5}});
+    PolylinePlastic::GeometryList list;
+    list.push_back(multi.get());
+    list.push_back(crossing.get());
+    list.push_back(onward.get());
+    EXPECT_EQ(expectRoutesAgree(list), Route::Direct);
 }
 
 TEST(PolylinePlasticLink, TwoLinesJoinWithoutRepeatingOrJumpingBack)
