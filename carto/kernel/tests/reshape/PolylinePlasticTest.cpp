@@ -4,6 +4,7 @@
 
 #include <CartoKernel/reshape/PolylinePlastic.h>
 
+#include "reshape/JoinRoutes.h"
 #include "reshape/ReshapeTestSupport.h"
 
 #include <Geometries/MultiLineString.h>
@@ -253,6 +254,77 @@ TEST(PolylinePlasticLink, TopologicalJoinOrientsLikeTheLongerAndPassesClosedLine
     EXPECT_EQ(joined->getLineString(0)->getPoints().size(), closed->getPoints().size());
     for (std::size_t i = 0; i < closed->getPointsCount(); ++i)
         EXPECT_TRUE(joined->getLineString(0)->getPoint(i) == closed->getPoint(i));
+}
+
+// The join finds the splits of the topology's intersection steps directly
+// and replays its duplicate step without the topology (Direct), or runs
+// all of its steps (Topology); either way gives the topology's join, line
+// for line and vertex for vertex.
+TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
+{
+    using Route = CartoKernel::DirectJoin::Route;
+    struct Case {
+        const char* name;
+        std::vector<Owned<LineString> > lines;
+        Route route;
+    };
+    auto lines = [](std::initializer_list<Coords> list) {
+        std::vector<Owned<LineString> > out;
+        for (Coords coords : list)
+            out.push_back(line(coords));
+        return out;
+    };
+    Case cases[] = {
+        {"chain end to end, digitised both ways",
+         lines({{{0, 0}, {10, 0}}, {{20, 5}, {20, 0}, {10, 0}}, {{20, 5}, {30, 5}}}), Route::Direct},
+        {"T-junction at an interior vertex", lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), Route::Direct},
+        {"crossing at a shared interior vertex",
+         lines({{{0, 0}, {5, 0}, {10, 0}}, {{5, -5}, {5, 0}, {5, 5}}, {{10, 0}, {10, 5}, {5, 5}}}), Route::Direct},
+        {"three lines at one node and a ring of two", lines({{{0, 0}, {5, 0}}, {{5, 0}, {9, 3}}, {{5, 0}, {9, -3}},
+                                                             {{20, 0}, {30, -2}, {30, 10}}, {{30, 10}, {20, 0}}}),
+         Route::Direct},
+        {"two lines between the same ends", lines({{{0, 0}, {5, 5}, {10, 0}}, {{0, 0}, {5, -5}, {10, 0}}}),
+         Route::Direct},
+        {"closed line beside open ones",
+         lines({{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{10, 0}, {20, 0}}, {{20, 0}, {20, 10}}}), Route::Direct},
+        {"crossing in the middle", lines({{{0, 0}, {10, 0}}, {{5, -5}, {5, 5}}}), Route::Direct},
+        {"T-junction inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}}), Route::Direct},
+        {"interior vertex touching inside a segment", lines({{{0, 0}, {10, 0}}, {{5, 5}, {5, 0}, {8, 5}}}),
+         Route::Direct},
+        {"line touching itself at a vertex", lines({{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {4, 0}, {8, 0}}}), Route::Direct},
+        {"line ending on its own vertex, crossed and joined",
+         lines({{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, -5}, {10, 0}}, {{-5, 5}, {20, 5}}, {{0, 0}, {-5, -5}}}),
+         Route::Direct},
+        {"line ending on its own segment", lines({{{0, 0}, {10, 0}, {10, 10}, {5, 0}}}), Route::Direct},
+        {"same envelope, different lines", lines({{{0, 0}, {10, 10}}, {{0, 0}, {0, 10}, {10, 10}}}), Route::Direct},
+        {"duplicate lines", lines({{{0, 0}, {5, 5}, {10, 0}}, {{10, 0}, {5, 5}, {0, 0}}, {{10, 0}, {15, 0}}}),
+         Route::Direct},
+        {"overlap along a segment", lines({{{0, 0}, {10, 0}}, {{10, 0}, {5, 0}, {5, 5}}}), Route::Direct},
+        {"overlapping lines, one digitised against the other",
+         lines({{{0, 0}, {10, 0}, {20, 0}}, {{15, 0}, {5, 0}}, {{20, 0}, {20, 5}}}), Route::Direct},
+        {"zero-length segment", lines({{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, {{10, 0}, {10, 5}}}), Route::Topology},
+        {"segments folding back", lines({{{0, 0}, {10, 0}, {5, 0}}, {{5, 0}, {5, 5}}}), Route::Topology},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylinePlastic::GeometryList list;
+        for (const auto& l : c.lines)
+            list.push_back(l.get());
+        EXPECT_EQ(expectRoutesAgree(list), c.route);
+    }
+
+    // The parts of a multi-line share its index: two overlapping parts are
+    // duplicates of one feature, and a crossing line is cut with them.
+    Owned<MultiLineString> multi(GeometryFactory::createMultiLineString());
+    multi->addLineString(GeometryFactory::createLineString(points({{0, 0}, {10, 0}, {20, 0}})), true);
+    multi->addLineString(GeometryFactory::createLineString(points({{15, 0}, {5, 0}})), true);
+    Owned<LineString> crossing = line({{12, -5}, {12, 5}});
+    Owned<LineString> onward = line({{20, 0}, {20, 5}});
+    PolylinePlastic::GeometryList list;
+    list.push_back(multi.get());
+    list.push_back(crossing.get());
+    list.push_back(onward.get());
+    EXPECT_EQ(expectRoutesAgree(list), Route::Direct);
 }
 
 TEST(PolylinePlasticLink, TwoLinesJoinWithoutRepeatingOrJumpingBack)

@@ -12,6 +12,7 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPolygon.h>
 
+#include "reshape/JoinRoutes.h"
 #include "reshape/ReshapeTestSupport.h"
 #include "support/ShapeLayerReader.h"
 
@@ -166,6 +167,17 @@ TEST(ReshapeRealData, TopologicalJoinOfTheRoadsKeepsEveryPieceOnce)
     const double joinedLength = Algorithm::GeometryAlgorithm::cacGeometryLength(joined);
     EXPECT_NEAR(joinedLength, nodedLength, 1e-9 * nodedLength);
     EXPECT_NEAR(GeosBridge::GeometryAlgo::getLength(joinedNoded.get()), joinedLength, 1e-9 * joinedLength);
+}
+
+TEST(ReshapeRealData, TopologicalJoinOfTheRoadsIsTheSameWithOrWithoutTheTopology)
+{
+    if (!std::filesystem::exists(layerPath("roads") + ".shp"))
+        GTEST_SKIP() << "no Liechtenstein roads";
+    const std::vector<OwnedGeometry> roads = readRoads();
+    PolylinePlastic::GeometryList lines;
+    for (std::size_t r = 0; r < roads.size(); r += kStride)
+        lines.push_back(roads[r].get());
+    EXPECT_EQ(ReshapeTest::expectRoutesAgree(lines), CartoKernel::DirectJoin::Route::Direct);
 }
 
 TEST(ReshapeRealData, LandUseSplitByTheRoadsKeepsTheAreaOfItsUnion)

@@ -4,6 +4,7 @@
 #include <CartoKernel/reshape/PolylinePlastic.h>
 
 #include "../CuttingTopology.h"
+#include "DirectJoin.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -86,9 +87,10 @@ void appendCommonIds(const TopoArc* arc, PolylinePlastic::IntList* ids)
         ids->push_back(value);
 }
 
-// Adds one input line: a closed line passes straight to the result.
-void addLinkLine(CuttingTopology& cutting, const LineString* line, int index, MultiLineString* joined,
-                 PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources)
+// Adds one input line: a closed line passes straight to the result, an open
+// one of two vertices or more is kept for the join.
+void addLinkLine(const LineString* line, int index, MultiLineString* joined, PolylinePlastic::IndexList& firsts,
+                 PolylinePlastic::SourceLists* sources, std::vector<DirectJoin::Member>& open)
 {
     if (line == nullptr)
         return;
@@ -102,7 +104,8 @@ void addLinkLine(CuttingTopology& cutting, const LineString* line, int index, Mu
         }
         return;
     }
-    cutting.addLine(line, index, kFree);
+    if (line->getPointsCount() >= 2)
+        open.push_back(DirectJoin::Member{line, index});
 }
 
 } // namespace
@@ -111,16 +114,24 @@ PolylinePlastic::IndexList PolylinePlastic::linkLineStringTopo(const GeometryLis
                                                                MultiLineString*& joined, SourceLists* sources,
                                                                IntList* ids)
 {
-    IndexList firsts;
+    return DirectJoin::linkLineStringTopo(lines, tolerance, joined, sources, ids, true, nullptr);
+}
+
+PolylinePlastic::IndexList DirectJoin::linkLineStringTopo(const PolylinePlastic::GeometryList& lines,
+                                                          double tolerance, MultiLineString*& joined,
+                                                          PolylinePlastic::SourceLists* sources,
+                                                          PolylinePlastic::IntList* ids, bool allowDirect,
+                                                          Route* route)
+{
+    PolylinePlastic::IndexList firsts;
+    if (route != nullptr)
+        *route = Route::Topology;
     if (lines.empty())
         return firsts;
     if (joined == nullptr)
         joined = GeometryFactory::createMultiLineString();
 
-    CuttingTopology cutting;
-    Algorithm::Topology& topology = cutting.topology();
-    topology.setFuzzyTolerance(tolerance);
-    topology.setLinkArcStyle(kLinkSameFeatures);
+    std::vector<DirectJoin::Member> open;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Geometry* member = lines[i];
         if (member == nullptr)
@@ -128,13 +139,27 @@ PolylinePlastic::IndexList PolylinePlastic::linkLineStringTopo(const GeometryLis
         const int index = static_cast<int>(i);
         const auto type = member->getGeometryType();
         if (type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing) {
-            addLinkLine(cutting, static_cast<const LineString*>(member), index, joined, firsts, sources);
+            addLinkLine(static_cast<const LineString*>(member), index, joined, firsts, sources, open);
         } else if (type == Geometries::GeometryType_MultiLineString) {
             const auto* multi = static_cast<const MultiLineString*>(member);
             for (std::uint64_t m = 0; m < multi->getCount(); ++m)
-                addLinkLine(cutting, multi->getLineString(m), index, joined, firsts, sources);
+                addLinkLine(multi->getLineString(m), index, joined, firsts, sources, open);
         }
     }
+    // At zero tolerance the join needs no topology: the splits of its
+    // intersection steps are found directly.
+    if (allowDirect && tolerance == 0 && DirectJoin::join(open, joined, firsts, sources, ids) == Route::Direct) {
+        if (route != nullptr)
+            *route = Route::Direct;
+        return firsts;
+    }
+
+    CuttingTopology cutting;
+    Algorithm::Topology& topology = cutting.topology();
+    topology.setFuzzyTolerance(tolerance);
+    topology.setLinkArcStyle(kLinkSameFeatures);
+    for (const DirectJoin::Member& member : open)
+        cutting.addLine(member.line, member.index, kFree);
     topology.dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
 
     StartCursor cursor(topology);

@@ -1,0 +1,936 @@
+// The topological join at zero tolerance without the planar topology.
+//
+// The topology's build of open lines links each line as an arc (start node,
+// then end node, each found by its exact coordinates or appended to the
+// node list). The self-intersection step then cuts the lines that touch
+// themselves, in list order, their pieces going to the end of the arc
+// list; the arc-arc step splits the arcs at their contacts from the last
+// arc to the first. Each arc's pieces go, in order along it, to the end of
+// the spoke lists of their nodes (new nodes at the end of the node list),
+// and the arc leaves the spoke lists of its end nodes. Where lines meet
+// only at vertices they share, the contacts are exactly those shared
+// interior vertices; the few lines with other contacts are cut by the
+// intersection steps themselves, in small topologies of their own, which
+// find the same points. The linking is replayed here in the same order,
+// then the duplicate step, and the result is walked as the join walks the
+// topology.
+
+#include "DirectJoin.h"
+
+#include "../CuttingTopology.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <set>
+
+namespace Vel {
+namespace CartoKernel {
+namespace DirectJoin {
+
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::MultiLineString;
+using Geometries::Point;
+
+namespace {
+
+// ---- Points by exact coordinates ------------------------------------------------------------
+
+// An open-addressing table of the distinct vertices: which member has the
+// vertex first, whether another member has it too, and its node once made.
+class VertexTable {
+public:
+    struct Entry {
+        double x;
+        double y;
+        int member;
+        int node;
+        bool shared;
+        bool used;
+    };
+
+    explicit VertexTable(std::size_t count)
+    {
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        m_entries.assign(size, Entry{0.0, 0.0, -1, -1, false, false});
+        m_mask = size - 1;
+    }
+
+    // The entry of the point, made when new. A reference stays valid until
+    // the next call.
+    Entry& at(double x, double y)
+    {
+        // -0.0 and 0.0 are one coordinate.
+        x += 0.0;
+        y += 0.0;
+        Entry* entry = find(x, y);
+        if (!entry->used) {
+            if (2 * (m_used + 1) > m_entries.size()) {
+                grow();
+                entry = find(x, y);
+            }
+            entry->x = x;
+            entry->y = y;
+            entry->used = true;
+            ++m_used;
+        }
+        return *entry;
+    }
+
+    // Forgets which line each vertex was first seen on.
+    void clearOwners()
+    {
+        for (Entry& entry : m_entries) {
+            entry.member = -1;
+            entry.shared = false;
+        }
+    }
+
+private:
+    Entry* find(double x, double y)
+    {
+        std::size_t slot = hash(x, y) & m_mask;
+        while (true) {
+            Entry& entry = m_entries[slot];
+            if (!entry.used || (entry.x == x && entry.y == y))
+                return &entry;
+            slot = (slot + 1) & m_mask;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_entries);
+        m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, -1, false, false});
+        m_mask = m_entries.size() - 1;
+        for (const Entry& entry : old)
+            if (entry.used)
+                *find(entry.x, entry.y) = entry;
+    }
+
+    static std::size_t hash(double x, double y)
+    {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, &x, sizeof a);
+        std::memcpy(&b, &y, sizeof b);
+        std::uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL + (a << 6) + (a >> 2));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h);
+    }
+
+    std::vector<Entry> m_entries;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0;
+};
+
+// ---- The contact check ----------------------------------------------------------------------
+
+struct Segment {
+    const Point* a;
+    const Point* b;
+    int member;
+    int index;
+    double minX, minY, maxX, maxY;
+    // The grid cells the box covers.
+    std::uint32_t column0, column1, row0, row1;
+};
+
+double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length = dx * dx + dy * dy;
+    double t = length > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double ex = a.getX() + t * dx - p.getX();
+    const double ey = a.getY() + t * dy - p.getY();
+    return ex * ex + ey * ey;
+}
+
+double orientation(const Point& a, const Point& b, const Point& c)
+{
+    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+}
+
+enum Contact { kNone, kContact, kFoldBack };
+
+// How the two segments meet. kNone: not at all, or at one shared end point
+// that the intersection steps take as it is. kContact: a crossing, a touch
+// inside a segment, an overlap, a near miss, or any contact of two segments
+// of one line that are not neighbours; the intersection steps split there.
+// kFoldBack: neighbours of one line running back along each other.
+Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
+{
+    const bool neighbours = s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1);
+    const Point* sOther = nullptr;
+    const Point* tOther = nullptr;
+    int sharedCount = 0;
+    const Point* sEnds[2] = {s.a, s.b};
+    const Point* tEnds[2] = {t.a, t.b};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            if (*sEnds[i] == *tEnds[j]) {
+                ++sharedCount;
+                sOther = sEnds[1 - i];
+                tOther = tEnds[1 - j];
+            }
+    if (sharedCount > 1)
+        return neighbours ? kFoldBack : kContact;
+    if (sharedCount == 1) {
+        // One line passing twice through a point is split by the
+        // self-intersection step.
+        if (s.member == t.member && !neighbours)
+            return kContact;
+        // Folding back along the other segment is an overlap.
+        const bool overlap = squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
+            squaredDistanceToSegment(*tOther, *s.a, *s.b) <= squaredReach;
+        return !overlap ? kNone : neighbours ? kFoldBack : kContact;
+    }
+    if (neighbours)
+        return kFoldBack;
+    const double o1 = orientation(*s.a, *s.b, *t.a);
+    const double o2 = orientation(*s.a, *s.b, *t.b);
+    const double o3 = orientation(*t.a, *t.b, *s.a);
+    const double o4 = orientation(*t.a, *t.b, *s.b);
+    if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
+        return kContact;
+    const bool near = squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
+        squaredDistanceToSegment(*t.b, *s.a, *s.b) <= squaredReach ||
+        squaredDistanceToSegment(*s.a, *t.a, *t.b) <= squaredReach ||
+        squaredDistanceToSegment(*s.b, *t.a, *t.b) <= squaredReach;
+    return near ? kContact : kNone;
+}
+
+// Marks the lines that touch themselves (self) and those that touch other
+// lines (cross) other than at shared vertices; false when a line has a
+// zero-length segment, a non-finite coordinate or neighbouring segments
+// that fold back. The segments go into a uniform grid and each pair sharing
+// cells is tested once, in the cell holding the lower-left corner of the
+// overlap of their boxes.
+bool findContacts(const std::vector<Member>& members, std::vector<char>& self, std::vector<char>& cross)
+{
+    self.assign(members.size(), 0);
+    cross.assign(members.size(), 0);
+    std::vector<Segment> segments;
+    double maxAbs = 0.0;
+    std::size_t total = 0;
+    for (const Member& member : members)
+        total += member.line->getPointsCount() - 1;
+    segments.reserve(total);
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const auto& points = members[m].line->getPoints();
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const Point& a = points[i];
+            const Point& b = points[i + 1];
+            if (!std::isfinite(a.getX()) || !std::isfinite(a.getY()) || !std::isfinite(b.getX()) ||
+                !std::isfinite(b.getY()))
+                return false;
+            maxAbs = std::max({maxAbs, std::fabs(a.getX()), std::fabs(a.getY())});
+            segments.push_back(Segment{&a, &b, static_cast<int>(m), static_cast<int>(i), std::min(a.getX(), b.getX()),
+                                       std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
+                                       std::max(a.getY(), b.getY()), 0, 0, 0, 0});
+        }
+        const Point& last = points[points.size() - 1];
+        maxAbs = std::max({maxAbs, std::fabs(last.getX()), std::fabs(last.getY())});
+    }
+    if (segments.empty())
+        return true;
+    // Far wider than the slack of the intersection steps: a pair this close
+    // is taken as touching.
+    const double reach = 1e-9 + maxAbs * 1e-12;
+    const double squaredReach = reach * reach;
+
+    double minX = segments[0].minX, minY = segments[0].minY, maxX = segments[0].maxX, maxY = segments[0].maxY;
+    double extent = 0.0;
+    for (Segment& s : segments) {
+        const double dx = s.b->getX() - s.a->getX();
+        const double dy = s.b->getY() - s.a->getY();
+        if (dx * dx + dy * dy <= squaredReach)
+            return false;
+        s.minX -= reach;
+        s.minY -= reach;
+        s.maxX += reach;
+        s.maxY += reach;
+        minX = std::min(minX, s.minX);
+        minY = std::min(minY, s.minY);
+        maxX = std::max(maxX, s.maxX);
+        maxY = std::max(maxY, s.maxY);
+        extent += std::max(s.maxX - s.minX, s.maxY - s.minY);
+    }
+    const std::size_t n = segments.size();
+    double cell = extent / static_cast<double>(n);
+    // At most about two cells per segment.
+    const double area = (maxX - minX) * (maxY - minY);
+    cell = std::max(cell, std::sqrt(area / (2.0 * static_cast<double>(n))));
+    if (!(cell > 0))
+        cell = 1.0;
+    const std::size_t columns = static_cast<std::size_t>((maxX - minX) / cell) + 1;
+    const std::size_t rows = static_cast<std::size_t>((maxY - minY) / cell) + 1;
+    const double perCell = 1.0 / cell;
+    auto column = [&](double x) {
+        return static_cast<std::uint32_t>(
+            std::min(static_cast<double>(columns - 1), std::max(0.0, (x - minX) * perCell)));
+    };
+    auto row = [&](double y) {
+        return static_cast<std::uint32_t>(std::min(static_cast<double>(rows - 1), std::max(0.0, (y - minY) * perCell)));
+    };
+
+    std::vector<std::uint32_t> start(columns * rows + 1, 0);
+    for (Segment& s : segments) {
+        s.column0 = column(s.minX);
+        s.column1 = column(s.maxX);
+        s.row0 = row(s.minY);
+        s.row1 = row(s.maxY);
+        for (std::size_t r = s.row0; r <= s.row1; ++r)
+            for (std::size_t c = s.column0; c <= s.column1; ++c)
+                ++start[r * columns + c + 1];
+    }
+    for (std::size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> entries(start.back());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Segment& s = segments[i];
+        for (std::size_t r = s.row0; r <= s.row1; ++r)
+            for (std::size_t c = s.column0; c <= s.column1; ++c)
+                entries[filled[r * columns + c]++] = static_cast<std::uint32_t>(i);
+    }
+
+    // Each cell's segments by the left side of their boxes: a segment meets
+    // only those that start before it ends.
+    std::vector<std::pair<double, std::uint32_t> > cellSegments;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t cellIndex = r * columns + c;
+            if (start[cellIndex + 1] - start[cellIndex] < 2)
+                continue;
+            cellSegments.clear();
+            for (std::uint32_t i = start[cellIndex]; i < start[cellIndex + 1]; ++i)
+                cellSegments.emplace_back(segments[entries[i]].minX, entries[i]);
+            std::sort(cellSegments.begin(), cellSegments.end());
+            for (std::size_t i = 0; i < cellSegments.size(); ++i) {
+                const Segment& s = segments[cellSegments[i].second];
+                for (std::size_t j = i + 1; j < cellSegments.size(); ++j) {
+                    if (cellSegments[j].first > s.maxX)
+                        break;
+                    const Segment& t = segments[cellSegments[j].second];
+                    if (s.maxY < t.minY || t.maxY < s.minY)
+                        continue;
+                    // Column and row are monotone: the overlap's corner
+                    // lies in the later of the two first cells.
+                    if (std::max(s.column0, t.column0) != c || std::max(s.row0, t.row0) != r)
+                        continue;
+                    const Contact contact = contactOf(s, t, squaredReach);
+                    if (contact == kFoldBack)
+                        return false;
+                    if (contact == kNone)
+                        continue;
+                    if (s.member == t.member) {
+                        self[s.member] = 1;
+                    } else {
+                        cross[s.member] = 1;
+                        cross[t.member] = 1;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Arcs, nodes and the walk ---------------------------------------------------------------
+
+struct Arc {
+    const Point* points;
+    std::uint32_t count;
+    int member;
+    int start;
+    int end;
+    bool alive;
+    bool joined;
+    // The (layer id, id) pairs of the duplicates merged into the arc.
+    std::vector<int> common;
+};
+
+std::array<double, 4> envelopeOf(const Arc& arc)
+{
+    std::array<double, 4> box{arc.points[0].getX(), arc.points[0].getY(), arc.points[0].getX(),
+                              arc.points[0].getY()};
+    for (std::uint32_t i = 1; i < arc.count; ++i) {
+        box[0] = std::min(box[0], arc.points[i].getX());
+        box[1] = std::min(box[1], arc.points[i].getY());
+        box[2] = std::max(box[2], arc.points[i].getX());
+        box[3] = std::max(box[3], arc.points[i].getY());
+    }
+    return box;
+}
+
+void removeFirst(std::vector<int>& spokes, int arc)
+{
+    auto found = std::find(spokes.begin(), spokes.end(), arc);
+    if (found != spokes.end())
+        spokes.erase(found);
+}
+
+// The arc-node structure as the topology's build links it.
+class Linking {
+public:
+    explicit Linking(std::size_t vertices) : m_table(vertices) {}
+
+    int nodeAt(const Point& p)
+    {
+        VertexTable::Entry& entry = m_table.at(p.getX(), p.getY());
+        if (entry.node < 0) {
+            entry.node = static_cast<int>(spokes.size());
+            spokes.emplace_back();
+            nodePoints.push_back(p);
+        }
+        return entry.node;
+    }
+
+    void link(const Point* points, std::uint32_t count, int member, int start, int end)
+    {
+        const int id = static_cast<int>(arcs.size());
+        spokes[start].push_back(id);
+        if (end != start)
+            spokes[end].push_back(id);
+        arcs.push_back(Arc{points, count, member, start, end, true, false, {}});
+    }
+
+    // The pieces of one arc, in order along it, each linked from the node
+    // the one before ended at; the arc then leaves its nodes.
+    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces)
+    {
+        const int member = arcs[arc].member;
+        int previous = -1;
+        for (const auto& piece : pieces) {
+            const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
+            const int end = nodeAt(piece.first[piece.second - 1]);
+            link(piece.first, piece.second, member, start, end);
+            previous = end;
+        }
+        removeFirst(spokes[arcs[arc].start], arc);
+        if (arcs[arc].end != arcs[arc].start)
+            removeFirst(spokes[arcs[arc].end], arc);
+        arcs[arc].alive = false;
+    }
+
+    // Marks the vertices that lie on more than one live arc.
+    void markShared()
+    {
+        m_table.clearOwners();
+        for (std::size_t a = 0; a < arcs.size(); ++a) {
+            if (!arcs[a].alive)
+                continue;
+            for (std::uint32_t k = 0; k < arcs[a].count; ++k) {
+                VertexTable::Entry& entry = m_table.at(arcs[a].points[k].getX(), arcs[a].points[k].getY());
+                if (entry.member < 0)
+                    entry.member = static_cast<int>(a);
+                else if (entry.member != static_cast<int>(a))
+                    entry.shared = true;
+            }
+        }
+    }
+
+    bool shared(const Point& p) { return m_table.at(p.getX(), p.getY()).shared; }
+
+    // Storage for the vertices of pieces that are not runs of a line's own.
+    std::vector<Point>& store()
+    {
+        m_store.emplace_back();
+        return m_store.back();
+    }
+
+    std::vector<Arc> arcs;
+    std::vector<std::vector<int> > spokes;
+    std::vector<Point> nodePoints;
+
+private:
+    VertexTable m_table;
+    std::deque<std::vector<Point> > m_store;
+};
+
+typedef std::vector<std::pair<const Point*, std::uint32_t> > Pieces;
+
+// The pieces of the line after the given topology steps, in order along
+// it; false when they do not run from its start to its end one after the
+// other, or when a piece is one the topology would still change.
+bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std::vector<Pieces>& cut)
+{
+    CuttingTopology cutting;
+    std::vector<Geometries::LineString*> lines;
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        const Arc& arc = linking.arcs[arcs[k]];
+        Geometries::GeoVectorT<Point> points;
+        points.reserve(arc.count);
+        for (std::uint32_t i = 0; i < arc.count; ++i)
+            points.push_back(arc.points[i]);
+        LineString* line = GeometryFactory::createLineString(std::move(points));
+        cutting.addLine(line, static_cast<int>(k), 0);
+        GeometryFactory::destoryGeometry(line);
+    }
+    if (selfStep)
+        cutting.topology().dealArcSelfIntersection();
+    else
+        cutting.topology().dealArcsIntersection();
+
+    std::vector<std::vector<const Algorithm::TopoArc*> > byArc(arcs.size());
+    for (const Algorithm::TopoArc* piece : cutting.topology().getTopoArcs()) {
+        if (piece == nullptr || piece->getLineString() == nullptr)
+            continue;
+        const int k = piece->getID();
+        if (k < 0 || static_cast<std::size_t>(k) >= arcs.size())
+            return false;
+        byArc[k].push_back(piece);
+    }
+    cut.assign(arcs.size(), Pieces());
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        const Arc& arc = linking.arcs[arcs[k]];
+        if (byArc[k].empty())
+            return false;
+        Point at = arc.points[0];
+        for (const Algorithm::TopoArc* piece : byArc[k]) {
+            const auto& points = piece->getLineString()->getPoints();
+            // Consecutive repeats go as the redundant-vertex step removes
+            // them: the first and the last of a run stay.
+            std::vector<Point>& kept = linking.store();
+            for (std::size_t i = 0; i < points.size(); ++i)
+                if (kept.empty() || !(points[i] == kept.back()))
+                    kept.push_back(points[i]);
+            if (!(kept.back() == points[points.size() - 1]))
+                kept.back() = points[points.size() - 1];
+            if (kept.size() < 2 || !(kept.front() == at))
+                return false;
+            // A piece the build would still normalize or drop.
+            if (kept.front() == kept.back() && kept.size() <= 3)
+                return false;
+            at = kept.back();
+            cut[k].emplace_back(kept.data(), static_cast<std::uint32_t>(kept.size()));
+        }
+        if (!(at == arc.points[arc.count - 1]))
+            return false;
+    }
+    return true;
+}
+
+// The piece split further at its interior vertices shared with other arcs.
+void splitAtShared(Linking& linking, const Point* points, std::uint32_t count, Pieces& out)
+{
+    std::uint32_t from = 0;
+    for (std::uint32_t i = 1; i + 1 < count; ++i) {
+        if (!linking.shared(points[i]))
+            continue;
+        out.emplace_back(points + from, i - from + 1);
+        from = i;
+    }
+    out.emplace_back(points + from, count - from);
+}
+
+// The duplicate step at zero tolerance: arcs in the order of their ids
+// (then of their making) take over the arcs at their start node that have
+// the same ends, the same envelope and (beyond two vertices) lie on them;
+// the kept arc lists the ids of those it took. Then, from the last node to
+// the first, two arcs alone at a node that list the same features are
+// joined there, the arc of the smaller id keeping the line. The passes
+// repeat while some arc is taken over.
+class DuplicateStep {
+public:
+    DuplicateStep(Linking& linking, const std::vector<Member>& members, std::vector<char>& nodeGone)
+        : m_linking(linking), m_arcs(linking.arcs), m_spokes(linking.spokes), m_members(members), m_nodeGone(nodeGone)
+    {
+    }
+
+    void run()
+    {
+        if (!anyCandidate())
+            return;
+        std::vector<int> sorted;
+        for (std::size_t a = 0; a < m_arcs.size(); ++a)
+            if (m_arcs[a].alive)
+                sorted.push_back(static_cast<int>(a));
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
+        while (takeOverDuplicates(sorted))
+            joinAtSharedFeatureNodes();
+    }
+
+private:
+    int idOf(int arc) const { return m_members[m_arcs[arc].member].index; }
+
+    // Whether two arcs have the same ends and the same envelope: without
+    // such a pair the step changes nothing.
+    bool anyCandidate() const
+    {
+        for (std::size_t a = 0; a < m_arcs.size(); ++a) {
+            const Arc& arc = m_arcs[a];
+            if (!arc.alive)
+                continue;
+            for (int spoke : m_spokes[arc.start]) {
+                const Arc& other = m_arcs[spoke];
+                if (spoke == static_cast<int>(a) || !(other.start == arc.start || other.start == arc.end) ||
+                    !(other.end == arc.start || other.end == arc.end))
+                    continue;
+                if (envelopeOf(arc) == envelopeOf(other))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    LineString* lineOf(const Arc& arc) const
+    {
+        Geometries::GeoVectorT<Point> points;
+        points.reserve(arc.count);
+        for (std::uint32_t i = 0; i < arc.count; ++i)
+            points.push_back(arc.points[i]);
+        return GeometryFactory::createLineString(std::move(points));
+    }
+
+    bool isDuplicate(const Arc& arc, const Arc& other) const
+    {
+        auto isEnd = [&](int node) { return node == arc.start || node == arc.end; };
+        if (!isEnd(other.start) || !isEnd(other.end))
+            return false;
+        if (envelopeOf(arc) != envelopeOf(other))
+            return false;
+        if (arc.count == 2 && other.count == 2)
+            return true;
+        const bool otherIsReference = other.count <= arc.count;
+        LineString* reference = lineOf(otherIsReference ? other : arc);
+        LineString* tested = lineOf(otherIsReference ? arc : other);
+        const bool collinear = Algorithm::GeometryAlgorithm::polylineCollinear(
+            reference, tested, 0.0, Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+        GeometryFactory::destoryGeometry(reference);
+        GeometryFactory::destoryGeometry(tested);
+        return collinear;
+    }
+
+    bool takeOverDuplicates(const std::vector<int>& sorted)
+    {
+        bool found = false;
+        std::vector<int> duplicates;
+        for (int a : sorted) {
+            if (!m_arcs[a].alive)
+                continue;
+            duplicates.clear();
+            for (int spoke : m_spokes[m_arcs[a].start])
+                if (spoke != a && isDuplicate(m_arcs[a], m_arcs[spoke]))
+                    duplicates.push_back(spoke);
+            for (int d : duplicates) {
+                if (idOf(d) != idOf(a)) {
+                    m_arcs[a].common.push_back(0);
+                    m_arcs[a].common.push_back(idOf(d));
+                }
+                m_arcs[a].common.insert(m_arcs[a].common.end(), m_arcs[d].common.begin(), m_arcs[d].common.end());
+                removeFirst(m_spokes[m_arcs[d].start], d);
+                if (m_arcs[d].end != m_arcs[d].start)
+                    removeFirst(m_spokes[m_arcs[d].end], d);
+                m_arcs[d].alive = false;
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    std::set<std::pair<int, int> > features(int arc) const
+    {
+        std::set<std::pair<int, int> > all;
+        const std::vector<int>& common = m_arcs[arc].common;
+        for (std::size_t i = 0; i + 1 < common.size(); i += 2)
+            all.insert(std::make_pair(common[i], common[i + 1]));
+        all.insert(std::make_pair(0, idOf(arc)));
+        return all;
+    }
+
+    void joinAtSharedFeatureNodes()
+    {
+        for (std::size_t n = m_spokes.size(); n-- > 0;) {
+            if (m_nodeGone[n] || m_spokes[n].size() != 2)
+                continue;
+            int kept = m_spokes[n][0];
+            int absorbed = m_spokes[n][1];
+            const Arc& a = m_arcs[kept];
+            const Arc& b = m_arcs[absorbed];
+            if (kept == absorbed || a.start == a.end || b.start == b.end || a.common.empty() || b.common.empty())
+                continue;
+            if (features(kept) != features(absorbed))
+                continue;
+            if (idOf(absorbed) < idOf(kept))
+                std::swap(kept, absorbed);
+            extend(kept, absorbed, static_cast<int>(n));
+            const Arc& gone = m_arcs[absorbed];
+            const int far = gone.start == static_cast<int>(n) ? gone.end : gone.start;
+            removeFirst(m_spokes[far], absorbed);
+            removeFirst(m_spokes[n], absorbed);
+            m_arcs[absorbed].alive = false;
+            m_nodeGone[n] = 1;
+        }
+    }
+
+    // The kept arc runs on over the absorbed one beyond the node.
+    void extend(int kept, int absorbed, int node)
+    {
+        Arc& survivor = m_arcs[kept];
+        const Arc& other = m_arcs[absorbed];
+        std::vector<Point>& joined = m_linking.store();
+        joined.reserve(survivor.count + other.count);
+        const std::uint32_t m = other.count;
+        int newEnd = -1;
+        const bool atStart = survivor.start == node;
+        if (atStart) {
+            if (other.start == node) {
+                for (std::uint32_t i = m; i-- > 1;)
+                    joined.push_back(other.points[i]);
+                newEnd = other.end;
+            } else {
+                for (std::uint32_t i = 0; i + 1 < m; ++i)
+                    joined.push_back(other.points[i]);
+                newEnd = other.start;
+            }
+            joined.insert(joined.end(), survivor.points, survivor.points + survivor.count);
+        } else {
+            joined.insert(joined.end(), survivor.points, survivor.points + survivor.count);
+            if (other.start == node) {
+                for (std::uint32_t i = 1; i < m; ++i)
+                    joined.push_back(other.points[i]);
+                newEnd = other.end;
+            } else {
+                for (std::uint32_t i = m - 1; i-- > 0;)
+                    joined.push_back(other.points[i]);
+                newEnd = other.start;
+            }
+        }
+        survivor.points = joined.data();
+        survivor.count = static_cast<std::uint32_t>(joined.size());
+        std::vector<int>& spokes = m_spokes[newEnd];
+        if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
+            spokes.push_back(kept);
+        if (atStart)
+            survivor.start = newEnd;
+        else
+            survivor.end = newEnd;
+    }
+
+    Linking& m_linking;
+    std::vector<Arc>& m_arcs;
+    std::vector<std::vector<int> >& m_spokes;
+    const std::vector<Member>& m_members;
+    std::vector<char>& m_nodeGone;
+};
+
+} // namespace
+
+Route join(const std::vector<Member>& members, MultiLineString* joined,
+           PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources, PolylinePlastic::IntList* ids)
+{
+    std::vector<char> self;
+    std::vector<char> cross;
+    if (!findContacts(members, self, cross))
+        return Route::Topology;
+
+    std::size_t vertexCount = 0;
+    for (const Member& member : members)
+        vertexCount += member.line->getPointsCount();
+    Linking linking(vertexCount);
+    std::vector<Arc>& arcs = linking.arcs;
+    std::vector<std::vector<int> >& spokes = linking.spokes;
+    arcs.reserve(members.size() * 2);
+
+    // Each line as an arc: its start node, then its end node.
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const auto& points = members[m].line->getPoints();
+        const std::uint32_t count = static_cast<std::uint32_t>(points.size());
+        const int start = linking.nodeAt(points[0]);
+        const int end = linking.nodeAt(points[count - 1]);
+        linking.link(points.data(), count, static_cast<int>(m), start, end);
+    }
+
+    // The lines touching themselves, cut by the self-intersection step in
+    // line order; their pieces go to the end of the arc list.
+    std::vector<int> selfArcs;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        if (self[m])
+            selfArcs.push_back(static_cast<int>(m));
+    if (!selfArcs.empty()) {
+        std::vector<Pieces> cut;
+        if (!cutApart(linking, selfArcs, true, cut))
+            return Route::Topology;
+        for (std::size_t k = 0; k < selfArcs.size(); ++k)
+            if (cut[k].size() > 1)
+                linking.replace(selfArcs[k], cut[k]);
+    }
+
+    // The arcs of lines crossing others, cut by the arc-arc step among
+    // themselves; every arc is then split at the interior vertices it
+    // shares with another arc.
+    std::vector<int> order;
+    for (std::size_t a = 0; a < arcs.size(); ++a)
+        if (arcs[a].alive)
+            order.push_back(static_cast<int>(a));
+    std::vector<int> crossArcs;
+    std::vector<int> crossSlot(arcs.size(), -1);
+    for (int a : order)
+        if (cross[arcs[a].member]) {
+            crossSlot[a] = static_cast<int>(crossArcs.size());
+            crossArcs.push_back(a);
+        }
+    std::vector<Pieces> crossCut;
+    if (!crossArcs.empty() && !cutApart(linking, crossArcs, false, crossCut))
+        return Route::Topology;
+    linking.markShared();
+    std::vector<Pieces> final(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Arc& arc = arcs[order[k]];
+        if (crossSlot[order[k]] >= 0) {
+            for (const auto& piece : crossCut[crossSlot[order[k]]])
+                splitAtShared(linking, piece.first, piece.second, final[k]);
+        } else {
+            splitAtShared(linking, arc.points, arc.count, final[k]);
+        }
+    }
+    // Split from the last arc to the first, as the arc-arc step splits.
+    for (std::size_t k = order.size(); k-- > 0;) {
+        if (final[k].size() < 2)
+            continue;
+        for (const auto& piece : final[k])
+            if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
+                return Route::Topology;
+        linking.replace(order[k], final[k]);
+    }
+
+    std::vector<char> nodeGone(spokes.size(), 0);
+    DuplicateStep(linking, members, nodeGone).run();
+
+    auto lengthOf = [&](const Arc& arc) {
+        double length = 0.0;
+        for (std::uint32_t i = 1; i < arc.count; ++i)
+            length += Point::Distance(arc.points[i - 1], arc.points[i], true);
+        return length;
+    };
+    auto isFree = [&](int arc) { return arcs[arc].alive && !arcs[arc].joined; };
+
+    // The walk of the topological join: start nodes with one free spoke in
+    // node order, then nodes with any free spoke; each line follows the
+    // first free spoke at every node of more than one spoke.
+    std::size_t single = 0;
+    std::size_t any = 0;
+    const std::size_t nodeCount = spokes.size();
+    std::vector<std::pair<int, bool> > chain;
+    while (true) {
+        int start = -1;
+        int startArc = -1;
+        for (; single < nodeCount && start < 0; ++single)
+            if (!nodeGone[single] && spokes[single].size() == 1 && isFree(spokes[single][0])) {
+                start = static_cast<int>(single);
+                startArc = spokes[single][0];
+            }
+        if (start < 0) {
+            for (; any < nodeCount && start < 0; ++any) {
+                if (nodeGone[any])
+                    continue;
+                for (int spoke : spokes[any])
+                    if (isFree(spoke)) {
+                        start = static_cast<int>(any);
+                        startArc = spoke;
+                        break;
+                    }
+            }
+            // The cursor stays on a node that may have more free spokes.
+            if (start >= 0)
+                --any;
+        } else {
+            --single;
+        }
+        if (start < 0)
+            break;
+
+        Arc& first = arcs[startArc];
+        const int firstIndex = members[first.member].index;
+        firsts.push_back(static_cast<unsigned long long>(firstIndex));
+        Algorithm::AlgorithmVectorT<int> source;
+        source.push_back(firstIndex);
+        first.joined = true;
+        if (ids != nullptr)
+            for (int value : first.common)
+                ids->push_back(value);
+
+        const bool startReversed = first.start != start;
+        const double firstLength = lengthOf(first);
+        double along = startReversed ? 0 : firstLength;
+        double against = startReversed ? firstLength : 0;
+        std::size_t total = first.count;
+
+        // The arcs of the line and whether each runs forward, then its
+        // vertices in one go.
+        chain.clear();
+        int last = startArc;
+        int node = startReversed ? first.start : first.end;
+        while (spokes[node].size() != 1) {
+            int next = -1;
+            for (int spoke : spokes[node])
+                if (spoke != last && isFree(spoke)) {
+                    next = spoke;
+                    break;
+                }
+            // A loop stays free: it would end the line where it began.
+            if (next < 0 || next == startArc || arcs[next].start == arcs[next].end)
+                break;
+            Arc& arc = arcs[next];
+            arc.joined = true;
+            if (ids != nullptr)
+                for (int value : arc.common)
+                    ids->push_back(value);
+            const bool forward = arc.start == node;
+            (forward ? along : against) += lengthOf(arc);
+            total += arc.count - 1;
+            chain.emplace_back(next, forward);
+            source.push_back(members[arc.member].index);
+            last = next;
+            node = forward ? arc.end : arc.start;
+        }
+
+        Geometries::GeoVectorT<Point> vertices;
+        vertices.reserve(total);
+        if (startReversed)
+            for (std::uint32_t k = first.count; k-- > 0;)
+                vertices.push_back(first.points[k]);
+        else
+            for (std::uint32_t k = 0; k < first.count; ++k)
+                vertices.push_back(first.points[k]);
+        for (const auto& link : chain) {
+            const Arc& arc = arcs[link.first];
+            if (link.second)
+                for (std::uint32_t k = 1; k < arc.count; ++k)
+                    vertices.push_back(arc.points[k]);
+            else
+                for (std::uint32_t k = arc.count - 1; k-- > 0;)
+                    vertices.push_back(arc.points[k]);
+        }
+        if (chain.empty() ? startReversed : !(along > against))
+            std::reverse(vertices.begin(), vertices.end());
+        joined->addLineString(GeometryFactory::createLineString(std::move(vertices)), true);
+        if (sources != nullptr)
+            sources->push_back(source);
+    }
+    return Route::Direct;
+}
+
+} // namespace DirectJoin
+} // namespace CartoKernel
+} // namespace Vel
