@@ -12,7 +12,11 @@
 // never accepted. A line that passes neither comes back unchanged (a copy).
 //
 // The object owns the lines it is given, both reference geometries and its
-// results; reset() releases them all. It is not copied.
+// results; reset() releases them all. It is not copied. Where many lines are
+// simplified one after the other against reference lines taken from one
+// set (the lines of a layer, each against its neighbours), a
+// ReferenceLineSet indexes the set once and each run picks its reference
+// lines from it by index.
 
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
@@ -56,6 +60,23 @@ public:
     typedef std::pair<int, int> Segment;
     typedef std::vector<Segment> SegmentList;
 
+    // Reference lines shared by many runs: their segments are indexed once.
+    // The lines are kept by pointer; they must outlive the set unchanged.
+    class ReferenceLineSet {
+    public:
+        explicit ReferenceLineSet(const std::vector<const Geometries::LineString*>& lines);
+        ~ReferenceLineSet();
+        ReferenceLineSet(const ReferenceLineSet&) = delete;
+        ReferenceLineSet& operator=(const ReferenceLineSet&) = delete;
+
+        std::size_t size() const { return m_lines.size(); }
+
+    private:
+        friend class LineSimplifyRefPolygon;
+        Geometries::GeoVectorT<Geometries::LineString*> m_lines;
+        std::unique_ptr<RefSimplify::ReferenceSegments> m_segments;
+    };
+
     LineSimplifyRefPolygon();
     ~LineSimplifyRefPolygon();
     LineSimplifyRefPolygon(const LineSimplifyRefPolygon&) = delete;
@@ -75,6 +96,12 @@ public:
     // Take the geometry over; a previous one is not released.
     void setOriginalInPolygon(Geometries::Geometry* polygon) { m_inPolygon = polygon; }
     void setOriginalPolygon(Geometries::Geometry* reference) { m_reference = reference; }
+    // The reference lines of the next process(): lines `lines` of the set
+    // (indexes below set->size()), in this order. The results are those of
+    // setOriginalPolygon with a multi-line of copies of these lines; a
+    // reference geometry given there is not used meanwhile. The set is not
+    // taken over and must outlive process(); reset() forgets the choice.
+    void setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines);
     // Method and tolerance of one added line; the first value given wins.
     void addSimplifyType(Geometries::Geometry* line, unsigned char type);
     void addSimplifyEpsilon(Geometries::Geometry* line, double epsilon);
@@ -143,6 +170,9 @@ private:
                                             unsigned char bit, const References& references, SegmentList& segments);
 
     bool prepare(bool inPolygon, bool reference);
+    // The reference geometry: the one given, or the chosen shared lines
+    // (copied into one multi-line when first asked for).
+    Geometries::Geometry* reference() const;
 
     Geometries::GeoVectorT<Geometries::Geometry*> m_lines;
     std::vector<std::pair<int, int>> m_lineInfos;
@@ -152,6 +182,11 @@ private:
     std::vector<std::pair<unsigned char, double>> m_lineTypeEpsilons;
     Geometries::Geometry* m_inPolygon;
     Geometries::Geometry* m_reference;
+    // Shared reference lines chosen for the next process(), and their
+    // multi-line, made only when GEOS needs the reference as a whole.
+    const ReferenceLineSet* m_referenceSet;
+    std::vector<std::size_t> m_referenceSetLines;
+    mutable Geometries::Geometry* m_referenceSetGeometry;
     GeosBridge::PreparedGeometry* m_preparedInPolygon;
     // Made on first use when the reference segment index cannot answer.
     mutable GeosBridge::PreparedGeometry* m_preparedReference;

@@ -122,6 +122,14 @@ struct LineSimplifyRefPolygon::References {
             }
         }
     }
+    // The chosen lines of a shared set, as the singles of their multi-line.
+    References(const GeoVectorT<LineString*>& set, const std::vector<std::size_t>& chosen)
+    {
+        for (std::size_t j : chosen) {
+            lines.push_back(set[j]);
+            boxes.push_back(set[j]->getEnvelope());
+        }
+    }
     bool any() const { return !points.empty() || !lines.empty() || !polygons.empty(); }
 
     // The boxes of the lines.
@@ -129,12 +137,22 @@ struct LineSimplifyRefPolygon::References {
 };
 
 LineSimplifyRefPolygon::LineSimplifyRefPolygon()
-    : m_inPolygon(nullptr), m_reference(nullptr), m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
+    : m_inPolygon(nullptr), m_reference(nullptr), m_referenceSet(nullptr), m_referenceSetGeometry(nullptr),
+      m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
       m_referenceLinesOnly(false), m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9),
       m_intersectionEpsilon(1e-11), m_redundancyVertexTolerance(0), m_setOperator(nullptr),
       m_strips(new RefSimplify::StripMemo())
 {
 }
+
+LineSimplifyRefPolygon::ReferenceLineSet::ReferenceLineSet(const std::vector<const LineString*>& lines)
+{
+    for (const LineString* line : lines)
+        m_lines.push_back(const_cast<LineString*>(line));
+    m_segments.reset(new RefSimplify::ReferenceSegments(m_lines));
+}
+
+LineSimplifyRefPolygon::ReferenceLineSet::~ReferenceLineSet() = default;
 
 LineSimplifyRefPolygon::~LineSimplifyRefPolygon()
 {
@@ -172,6 +190,10 @@ void LineSimplifyRefPolygon::reset()
     m_inPolygon = nullptr;
     release(m_reference);
     m_reference = nullptr;
+    m_referenceSet = nullptr;
+    m_referenceSetLines.clear();
+    release(m_referenceSetGeometry);
+    m_referenceSetGeometry = nullptr;
     if (m_setOperator != nullptr)
         m_setOperator->clear();
 }
@@ -183,6 +205,32 @@ void LineSimplifyRefPolygon::addOriginalLine(Geometry* line, int first, int seco
     m_lines.push_back(line);
     if (first != -1)
         m_lineInfos.emplace_back(first, second);
+}
+
+void LineSimplifyRefPolygon::setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines)
+{
+    GeometryPreparedAlgo::destroy(m_preparedReference);
+    release(m_referenceSetGeometry);
+    m_referenceSetGeometry = nullptr;
+    m_referenceSet = set;
+    m_referenceSetLines.clear();
+    if (set != nullptr)
+        for (std::size_t j : lines)
+            if (j < set->size())
+                m_referenceSetLines.push_back(j);
+}
+
+Geometry* LineSimplifyRefPolygon::reference() const
+{
+    if (m_referenceSet == nullptr)
+        return m_reference;
+    if (m_referenceSetGeometry == nullptr && !m_referenceSetLines.empty()) {
+        GeoVectorT<LineString*> copies;
+        for (std::size_t j : m_referenceSetLines)
+            copies.push_back(static_cast<LineString*>(m_referenceSet->m_lines[j]->clone()));
+        m_referenceSetGeometry = GeometryFactory::createMultiLineString(copies, true);
+    }
+    return m_referenceSetGeometry;
 }
 
 void LineSimplifyRefPolygon::addSimplifyType(Geometry* line, unsigned char type)
@@ -208,8 +256,8 @@ bool LineSimplifyRefPolygon::prepare(bool inPolygon, bool reference)
 {
     if (inPolygon && m_inPolygon != nullptr && m_preparedInPolygon == nullptr)
         m_preparedInPolygon = GeometryPreparedAlgo::create(m_inPolygon);
-    if (reference && m_reference != nullptr && m_preparedReference == nullptr)
-        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    if (reference && m_preparedReference == nullptr && this->reference() != nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(this->reference());
     return true;
 }
 
@@ -247,12 +295,17 @@ bool LineSimplifyRefPolygon::process()
         driver = kInPolygonDriver;
     else if ((m_mode & kLines) != 0)
         driver = kLineLine;
-    const References references(m_reference);
+    const References references = m_referenceSet != nullptr
+                                      ? References(m_referenceSet->m_lines, m_referenceSetLines)
+                                      : References(m_reference);
     // The reference lines' segments are indexed once for every line and
-    // every candidate; GEOS prepares the whole reference only for what the
-    // index cannot answer.
+    // every candidate (shared lines once for every run); GEOS prepares the
+    // whole reference only for what the index cannot answer.
     if (!references.lines.empty() && (driver == kLineLine || driver == kAllGeometry))
-        m_referenceSegments.reset(new RefSimplify::ReferenceSegments(references.lines));
+        m_referenceSegments.reset(
+            m_referenceSet != nullptr
+                ? new RefSimplify::ReferenceSegments(*m_referenceSet->m_segments, m_referenceSetLines)
+                : new RefSimplify::ReferenceSegments(references.lines));
     m_referenceLinesOnly = m_referenceSegments != nullptr && references.points.empty() && references.polygons.empty();
     prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint && !m_referenceLinesOnly);
 
@@ -399,7 +452,7 @@ Geometry* LineSimplifyRefPolygon::offendingInPolygon(const LineString* simplifie
 {
     if ((m_mode & kInPolygon) != 0)
         return GeometryAlgo::difference(simplified, m_inPolygon);
-    return GeometryAlgo::intersection(simplified, m_reference);
+    return GeometryAlgo::intersection(simplified, reference());
 }
 
 bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geometry* offending,
@@ -891,8 +944,8 @@ bool LineSimplifyRefPolygon::referenceMeets(const LineString* line) const
         if (answer != RefSimplify::ReferenceSegments::kUnsure)
             return answer == RefSimplify::ReferenceSegments::kYes;
     }
-    if (m_preparedReference == nullptr && m_reference != nullptr)
-        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    if (m_preparedReference == nullptr && reference() != nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(reference());
     return GeometryPreparedAlgo::preparedintersects(m_preparedReference, line);
 }
 

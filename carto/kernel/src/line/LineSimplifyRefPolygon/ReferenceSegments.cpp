@@ -134,61 +134,107 @@ int segmentsMeet(const Point& p1, const Point& p2, const Point& q1, const Point&
            (o3 == 0 && onSegment(p1, q1, q2)) || (o4 == 0 && onSegment(p2, q1, q2));
 }
 
-ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_lines(lines)
+void ReferenceSegments::cover(Box& box, const Box& part)
 {
+    box.minX = std::min(box.minX, part.minX);
+    box.minY = std::min(box.minY, part.minY);
+    box.maxX = std::max(box.maxX, part.maxX);
+    box.maxY = std::max(box.maxY, part.maxY);
+}
+
+ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_count(lines.size())
+{
+    std::shared_ptr<Segments> shared = std::make_shared<Segments>();
+    Segments& all = *shared;
+    all.lines = lines;
     std::size_t segments = 0;
     for (const LineString* line : lines)
         segments += std::max<std::size_t>(line->getPointsCount(), 1) - 1;
-    m_entries.reserve(segments);
-    m_extents.reserve(lines.size());
-    auto cover = [](Box& box, const Box& part) {
-        box.minX = std::min(box.minX, part.minX);
-        box.minY = std::min(box.minY, part.minY);
-        box.maxX = std::max(box.maxX, part.maxX);
-        box.maxY = std::max(box.maxY, part.maxY);
-    };
+    all.entries.reserve(segments);
+    all.extents.reserve(lines.size());
+    all.leaves.reserve(segments / kFanout + lines.size());
+    all.leafStart.reserve(segments / kFanout + lines.size() + 1);
+    all.lineLeaf.reserve(lines.size() + 1);
     // Runs of consecutive segments of a line lie close together: the
     // leaves take them in line order, which costs no sorting of segments;
-    // only the leaves are packed by place (slices by x, runs by y within a
-    // slice) under the nodes above them.
-    std::vector<Box> leaves;
-    leaves.reserve(segments / kFanout + 1);
+    // only the leaves are packed by place under the nodes above them.
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const GeoVectorT<Point>& v = lines[j]->getPoints();
         Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        all.lineLeaf.push_back(static_cast<unsigned>(all.leaves.size()));
         for (std::size_t k = 0; k + 1 < v.size(); ++k) {
             const Box box = boxOf(v, k);
             cover(extent, box);
-            if (m_entries.size() % kFanout == 0)
-                leaves.push_back(box);
-            else
-                cover(leaves.back(), box);
-            m_entries.push_back({static_cast<unsigned>(j), static_cast<unsigned>(k)});
+            if (k % kFanout == 0) {
+                all.leaves.push_back(box);
+                all.leafStart.push_back(static_cast<unsigned>(all.entries.size()));
+            } else {
+                cover(all.leaves.back(), box);
+            }
+            all.entries.push_back({static_cast<unsigned>(j), static_cast<unsigned>(k)});
         }
-        m_extents.push_back(extent);
+        all.extents.push_back(extent);
     }
-    if (m_entries.empty())
+    all.lineLeaf.push_back(static_cast<unsigned>(all.leaves.size()));
+    all.leafStart.push_back(static_cast<unsigned>(all.entries.size()));
+    m_segments = shared;
+    buildLevels();
+}
+
+ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::vector<std::size_t>& selection)
+    : m_segments(all.m_segments), m_count(selection.size())
+{
+    m_selection.reserve(selection.size());
+    for (std::size_t line : selection)
+        m_selection.push_back(static_cast<unsigned>(all.sharedLine(line)));
+    buildLevels();
+}
+
+void ReferenceSegments::buildLevels()
+{
+    const Segments& all = *m_segments;
+    for (std::size_t j = 0; j < m_count; ++j) {
+        const std::size_t shared = sharedLine(j);
+        for (unsigned leaf = all.lineLeaf[shared]; leaf < all.lineLeaf[shared + 1]; ++leaf) {
+            m_leafOrder.push_back(leaf);
+            m_leafLine.push_back(static_cast<unsigned>(j));
+        }
+    }
+    if (m_leafOrder.empty())
         return;
-    m_leafOrder.resize(leaves.size());
-    for (std::size_t i = 0; i < leaves.size(); ++i)
-        m_leafOrder[i] = static_cast<unsigned>(i);
-    auto centreX = [&](unsigned leaf) { return leaves[leaf].minX + leaves[leaf].maxX; };
-    auto centreY = [&](unsigned leaf) { return leaves[leaf].minY + leaves[leaf].maxY; };
-    std::sort(m_leafOrder.begin(), m_leafOrder.end(), [&](unsigned a, unsigned b) { return centreX(a) < centreX(b); });
-    const std::size_t nodes = (leaves.size() + kFanout - 1) / kFanout;
+    // Slices by x, runs by y within a slice; the order (leaf, line) pairs
+    // are sorted in.
+    std::vector<std::pair<unsigned, unsigned>> order(m_leafOrder.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = {m_leafOrder[i], m_leafLine[i]};
+    auto centreX = [&](const std::pair<unsigned, unsigned>& leaf) {
+        return all.leaves[leaf.first].minX + all.leaves[leaf.first].maxX;
+    };
+    auto centreY = [&](const std::pair<unsigned, unsigned>& leaf) {
+        return all.leaves[leaf.first].minY + all.leaves[leaf.first].maxY;
+    };
+    std::sort(order.begin(), order.end(), [&](const std::pair<unsigned, unsigned>& a,
+                                              const std::pair<unsigned, unsigned>& b) { return centreX(a) < centreX(b); });
+    const std::size_t nodes = (order.size() + kFanout - 1) / kFanout;
     const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
-    for (std::size_t first = 0; first < m_leafOrder.size(); first += slice)
-        std::sort(m_leafOrder.begin() + static_cast<std::ptrdiff_t>(first),
-                  m_leafOrder.begin() + static_cast<std::ptrdiff_t>(std::min(m_leafOrder.size(), first + slice)),
-                  [&](unsigned a, unsigned b) { return centreY(a) < centreY(b); });
+    for (std::size_t first = 0; first < order.size(); first += slice)
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                  order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), first + slice)),
+                  [&](const std::pair<unsigned, unsigned>& a, const std::pair<unsigned, unsigned>& b) {
+                      return centreY(a) < centreY(b);
+                  });
     std::vector<Box> level;
-    level.reserve(leaves.size());
-    for (unsigned leaf : m_leafOrder)
-        level.push_back(leaves[leaf]);
+    level.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        m_leafOrder[i] = order[i].first;
+        m_leafLine[i] = order[i].second;
+        level.push_back(all.leaves[order[i].first]);
+    }
     m_levels.push_back(std::move(level));
     while (m_levels.back().size() > 1) {
         const std::vector<Box>& below = m_levels.back();
         std::vector<Box> above;
+        above.reserve(below.size() / kFanout + 1);
         for (std::size_t i = 0; i < below.size(); ++i) {
             if (i % kFanout == 0)
                 above.push_back(below[i]);
@@ -215,15 +261,17 @@ bool ReferenceSegments::search(const Box& box, Visit&& visit) const
     for (std::size_t n = 0; n < m_levels[highest].size(); ++n)
         if (m_levels[highest][n].meets(box))
             stack[top++] = {highest, n};
+    const Segments& all = *m_segments;
     while (top > 0) {
         const Open open = stack[--top];
         if (open.level == 0) {
-            const std::size_t start = static_cast<std::size_t>(m_leafOrder[open.node]) * kFanout;
-            const std::size_t end = std::min(m_entries.size(), start + kFanout);
-            for (std::size_t e = start; e < end; ++e)
-                if (boxOf(m_lines[m_entries[e].line]->getPoints(), m_entries[e].segment).meets(box) &&
-                    !visit(m_entries[e]))
+            const unsigned leaf = m_leafOrder[open.node];
+            const GeoVectorT<Point>& v = all.lines[all.entries[all.leafStart[leaf]].line]->getPoints();
+            for (unsigned e = all.leafStart[leaf]; e < all.leafStart[leaf + 1]; ++e) {
+                const Entry entry{m_leafLine[open.node], all.entries[e].segment};
+                if (boxOf(v, entry.segment).meets(box) && !visit(entry))
                     return false;
+            }
             continue;
         }
         const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
@@ -244,7 +292,7 @@ ReferenceSegments::Answer ReferenceSegments::meetsAny(const LineString* line) co
         const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
                       std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
         const bool finished = search(box, [&](const Entry& e) {
-            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
             const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
             unsure = unsure || meet < 0;
             return meet != 1;
@@ -258,15 +306,15 @@ ReferenceSegments::Answer ReferenceSegments::meetsAny(const LineString* line) co
 bool ReferenceSegments::meetingLines(const LineString* line, std::vector<std::size_t>& out) const
 {
     const GeoVectorT<Point>& v = line->getPoints();
-    std::vector<char> meets(m_lines.size(), 0);
-    std::vector<char> unsure(m_lines.size(), 0);
+    std::vector<char> meets(m_count, 0);
+    std::vector<char> unsure(m_count, 0);
     for (std::size_t i = 0; i + 1 < v.size(); ++i) {
         const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
                       std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
         search(box, [&](const Entry& e) {
             if (meets[e.line])
                 return true;
-            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
             const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
             if (meet < 0)
                 unsure[e.line] = 1;
@@ -276,7 +324,7 @@ bool ReferenceSegments::meetingLines(const LineString* line, std::vector<std::si
         });
     }
     out.clear();
-    for (std::size_t j = 0; j < m_lines.size(); ++j) {
+    for (std::size_t j = 0; j < m_count; ++j) {
         if (unsure[j] && !meets[j])
             return false;
         if (meets[j])
@@ -289,7 +337,7 @@ bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<
                                       std::vector<std::vector<Meeting>>& out) const
 {
     // Where each reference line goes in out.
-    std::vector<int> slot(m_lines.size(), -1);
+    std::vector<int> slot(m_count, -1);
     for (std::size_t s = 0; s < references.size(); ++s)
         slot[references[s]] = static_cast<int>(s);
     out.assign(references.size(), std::vector<Meeting>());
@@ -303,7 +351,7 @@ bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<
             if (slot[e.line] < 0)
                 return true;
             std::vector<Meeting>& points = out[static_cast<std::size_t>(slot[e.line])];
-            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
             const Point& q1 = r[e.segment];
             const Point& q2 = r[e.segment + 1];
             if (boxesApart(p1, p2, q1, q2))
@@ -371,13 +419,13 @@ ReferenceSegments::Box ReferenceSegments::around(const Point& point, double radi
 
 bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foot, int& segment) const
 {
-    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    const GeoVectorT<Point>& v = lineOf(line)->getPoints();
     if (v.size() < 2)
         return false;
     // Boxes growing around the point until one holds a segment of the line
     // no farther than the box reaches: every segment nearer than that lies
     // in the box too.
-    const Box& extent = m_extents[line];
+    const Box& extent = extentOf(line);
     const double far = (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
                        std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY);
     for (double radius = 1.0; radius <= far; radius *= 4) {
@@ -401,7 +449,7 @@ bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foo
             return true;
         }
     }
-    return nearestOnLine(m_lines[line], point, foot, segment);
+    return nearestOnLine(lineOf(line), point, foot, segment);
 }
 
 bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, const Point& point, double tie,
@@ -414,7 +462,7 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
     };
     double far = 0;
     for (std::size_t j : lines) {
-        const Box& extent = m_extents[j];
+        const Box& extent = extentOf(j);
         far = std::max(far, (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
                                 std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY));
     }
@@ -426,7 +474,7 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
             if (at == lines.end() || *at != e.line)
                 return true;
             Best& b = best[static_cast<std::size_t>(at - lines.begin())];
-            const GeoVectorT<Point>& v = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& v = lineOf(e.line)->getPoints();
             Point candidate;
             const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
             const int index = static_cast<int>(e.segment);
@@ -463,7 +511,7 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
 bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, const Point& nearest,
                                        double tie) const
 {
-    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    const GeoVectorT<Point>& v = lineOf(line)->getPoints();
     const double reach = std::sqrt((point.getX() - nearest.getX()) * (point.getX() - nearest.getX()) +
                                    (point.getY() - nearest.getY()) * (point.getY() - nearest.getY())) +
                          tie;

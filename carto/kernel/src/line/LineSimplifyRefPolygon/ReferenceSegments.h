@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -34,6 +35,15 @@ public:
     // Indexes the segments of the lines (kept by pointer: they must outlive
     // the index).
     explicit ReferenceSegments(const Geometries::GeoVectorT<Geometries::LineString*>& lines);
+    // The lines of `all` listed in `selection`, line s of this index being
+    // line selection[s] of `all`: the segment boxes of `all` are shared, not
+    // made again, and every answer is the one an index built over the
+    // selected lines alone would give. `all` may be released before this
+    // index (its lines may not).
+    ReferenceSegments(const ReferenceSegments& all, const std::vector<std::size_t>& selection);
+
+    // The number of lines indexed (selected).
+    std::size_t lineCount() const { return m_count; }
 
     // Whether the line meets any of the reference lines.
     Answer meetsAny(const Geometries::LineString* line) const;
@@ -86,7 +96,8 @@ private:
         unsigned segment;
     };
 
-    // Calls visit(entry) for every segment whose box meets the box, until
+    // Calls visit(entry) for every segment of an indexed line whose box
+    // meets the box, the entry naming the line by its index here, until
     // visit answers false; false then.
     template <class Visit>
     bool search(const Box& box, Visit&& visit) const;
@@ -102,13 +113,42 @@ private:
     // rounding cannot leave out a segment at that distance).
     static Box around(const Geometries::Point& point, double radius);
 
-    const Geometries::GeoVectorT<Geometries::LineString*>& m_lines;
-    std::vector<Box> m_extents;
-    std::vector<Entry> m_entries;
-    // Leaf i holds the entries i * kFanout.. (kFanout of them, in line
-    // order); m_levels[0][p] is the box of leaf m_leafOrder[p], every next
-    // level holds the boxes of runs of kFanout nodes of the one below.
+    // Grows the box over the part.
+    static void cover(Box& box, const Box& part);
+
+    // Packs the leaves of the lines listed under the nodes above them.
+    void buildLevels();
+
+    // The segments of every line given to the first constructor, shared by
+    // the selections made from it. A leaf holds up to kFanout consecutive
+    // segments of one line: entries leafStart[i]..leafStart[i + 1] - 1,
+    // in the box leaves[i]; the leaves of line j are lineLeaf[j]..
+    // lineLeaf[j + 1] - 1.
+    struct Segments {
+        Geometries::GeoVectorT<Geometries::LineString*> lines;
+        std::vector<Box> extents;
+        std::vector<Entry> entries;
+        std::vector<Box> leaves;
+        std::vector<unsigned> leafStart;
+        std::vector<unsigned> lineLeaf;
+    };
+
+    // The shared index of line `line` here.
+    std::size_t sharedLine(std::size_t line) const { return m_selection.empty() ? line : m_selection[line]; }
+    const Geometries::LineString* lineOf(std::size_t line) const { return m_segments->lines[sharedLine(line)]; }
+    const Box& extentOf(std::size_t line) const { return m_segments->extents[sharedLine(line)]; }
+
+    std::shared_ptr<const Segments> m_segments;
+    std::size_t m_count = 0;
+    // With a selection: the shared index of each line here (empty when all
+    // lines are indexed in their order).
+    std::vector<unsigned> m_selection;
+    // The leaves of the lines here, packed by place: m_levels[0][p] is the
+    // box of shared leaf m_leafOrder[p], which belongs to line m_leafLine[p]
+    // here; every next level holds the boxes of runs of kFanout nodes of
+    // the one below.
     std::vector<unsigned> m_leafOrder;
+    std::vector<unsigned> m_leafLine;
     std::vector<std::vector<Box>> m_levels;
 };
 
