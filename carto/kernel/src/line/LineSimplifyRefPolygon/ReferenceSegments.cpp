@@ -177,8 +177,26 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_c
     }
     all.lineLeaf.push_back(static_cast<unsigned>(all.leaves.size()));
     all.leafStart.push_back(static_cast<unsigned>(all.entries.size()));
+    all.levels.resize(lines.size());
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const Box* below = all.leaves.data() + all.lineLeaf[j];
+        std::size_t count = all.lineLeaf[j + 1] - all.lineLeaf[j];
+        std::vector<std::vector<Box>>& levels = all.levels[j];
+        while (count > 1) {
+            std::vector<Box> above;
+            above.reserve(count / kFanout + 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i % kFanout == 0)
+                    above.push_back(below[i]);
+                else
+                    cover(above.back(), below[i]);
+            }
+            levels.push_back(std::move(above));
+            below = levels.back().data();
+            count = levels.back().size();
+        }
+    }
     m_segments = shared;
-    buildLevels();
 }
 
 ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::vector<std::size_t>& selection)
@@ -187,99 +205,55 @@ ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::ve
     m_selection.reserve(selection.size());
     for (std::size_t line : selection)
         m_selection.push_back(static_cast<unsigned>(all.sharedLine(line)));
-    buildLevels();
-}
-
-void ReferenceSegments::buildLevels()
-{
-    const Segments& all = *m_segments;
-    for (std::size_t j = 0; j < m_count; ++j) {
-        const std::size_t shared = sharedLine(j);
-        for (unsigned leaf = all.lineLeaf[shared]; leaf < all.lineLeaf[shared + 1]; ++leaf) {
-            m_leafOrder.push_back(leaf);
-            m_leafLine.push_back(static_cast<unsigned>(j));
-        }
-    }
-    if (m_leafOrder.empty())
-        return;
-    // Slices by x, runs by y within a slice; the order (leaf, line) pairs
-    // are sorted in.
-    std::vector<std::pair<unsigned, unsigned>> order(m_leafOrder.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = {m_leafOrder[i], m_leafLine[i]};
-    auto centreX = [&](const std::pair<unsigned, unsigned>& leaf) {
-        return all.leaves[leaf.first].minX + all.leaves[leaf.first].maxX;
-    };
-    auto centreY = [&](const std::pair<unsigned, unsigned>& leaf) {
-        return all.leaves[leaf.first].minY + all.leaves[leaf.first].maxY;
-    };
-    std::sort(order.begin(), order.end(), [&](const std::pair<unsigned, unsigned>& a,
-                                              const std::pair<unsigned, unsigned>& b) { return centreX(a) < centreX(b); });
-    const std::size_t nodes = (order.size() + kFanout - 1) / kFanout;
-    const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
-    for (std::size_t first = 0; first < order.size(); first += slice)
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
-                  order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), first + slice)),
-                  [&](const std::pair<unsigned, unsigned>& a, const std::pair<unsigned, unsigned>& b) {
-                      return centreY(a) < centreY(b);
-                  });
-    std::vector<Box> level;
-    level.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        m_leafOrder[i] = order[i].first;
-        m_leafLine[i] = order[i].second;
-        level.push_back(all.leaves[order[i].first]);
-    }
-    m_levels.push_back(std::move(level));
-    while (m_levels.back().size() > 1) {
-        const std::vector<Box>& below = m_levels.back();
-        std::vector<Box> above;
-        above.reserve(below.size() / kFanout + 1);
-        for (std::size_t i = 0; i < below.size(); ++i) {
-            if (i % kFanout == 0)
-                above.push_back(below[i]);
-            else
-                cover(above.back(), below[i]);
-        }
-        m_levels.push_back(std::move(above));
-    }
 }
 
 template <class Visit>
 bool ReferenceSegments::search(const Box& box, Visit&& visit) const
 {
-    if (m_levels.empty())
-        return true;
-    // (level, node) pairs still to open; a node of level 0 is a leaf.
+    // (level, node) pairs of a line's tree still to open; a node of level
+    // 0 is a leaf.
     struct Open {
-        int level;
+        std::size_t level;
         std::size_t node;
     };
     Open stack[64 * kFanout];
-    std::size_t top = 0;
-    const int highest = static_cast<int>(m_levels.size()) - 1;
-    for (std::size_t n = 0; n < m_levels[highest].size(); ++n)
-        if (m_levels[highest][n].meets(box))
-            stack[top++] = {highest, n};
     const Segments& all = *m_segments;
-    while (top > 0) {
-        const Open open = stack[--top];
-        if (open.level == 0) {
-            const unsigned leaf = m_leafOrder[open.node];
-            const GeoVectorT<Point>& v = all.lines[all.entries[all.leafStart[leaf]].line]->getPoints();
-            for (unsigned e = all.leafStart[leaf]; e < all.leafStart[leaf + 1]; ++e) {
-                const Entry entry{m_leafLine[open.node], all.entries[e].segment};
-                if (boxOf(v, entry.segment).meets(box) && !visit(entry))
-                    return false;
-            }
+    for (std::size_t l = 0; l < m_count; ++l) {
+        const std::size_t line = sharedLine(l);
+        // The extent is the box of the line's root (and empty for a line
+        // without segments).
+        if (!all.extents[line].meets(box))
             continue;
+        const std::vector<std::vector<Box>>& levels = all.levels[line];
+        const Box* leaves = all.leaves.data() + all.lineLeaf[line];
+        const std::size_t leafCount = all.lineLeaf[line + 1] - all.lineLeaf[line];
+        std::size_t top = 0;
+        if (levels.empty()) {
+            for (std::size_t n = 0; n < leafCount; ++n)
+                stack[top++] = {0, n};
+        } else {
+            stack[top++] = {levels.size(), 0};
         }
-        const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
-        const std::size_t first = open.node * kFanout;
-        const std::size_t end = std::min(below.size(), first + kFanout);
-        for (std::size_t n = first; n < end; ++n)
-            if (below[n].meets(box))
-                stack[top++] = {open.level - 1, n};
+        while (top > 0) {
+            const Open open = stack[--top];
+            if (open.level == 0) {
+                const std::size_t leaf = all.lineLeaf[line] + open.node;
+                const GeoVectorT<Point>& v = all.lines[line]->getPoints();
+                for (unsigned e = all.leafStart[leaf]; e < all.leafStart[leaf + 1]; ++e) {
+                    const Entry entry{static_cast<unsigned>(l), all.entries[e].segment};
+                    if (boxOf(v, entry.segment).meets(box) && !visit(entry))
+                        return false;
+                }
+                continue;
+            }
+            const Box* below = open.level == 1 ? leaves : levels[open.level - 2].data();
+            const std::size_t belowCount = open.level == 1 ? leafCount : levels[open.level - 2].size();
+            const std::size_t first = open.node * kFanout;
+            const std::size_t end = std::min(belowCount, first + kFanout);
+            for (std::size_t n = first; n < end; ++n)
+                if (below[n].meets(box))
+                    stack[top++] = {open.level - 1, n};
+        }
     }
     return true;
 }

@@ -116,14 +116,15 @@ private:
     // Grows the box over the part.
     static void cover(Box& box, const Box& part);
 
-    // Packs the leaves of the lines listed under the nodes above them.
-    void buildLevels();
-
     // The segments of every line given to the first constructor, shared by
-    // the selections made from it. A leaf holds up to kFanout consecutive
-    // segments of one line: entries leafStart[i]..leafStart[i + 1] - 1,
-    // in the box leaves[i]; the leaves of line j are lineLeaf[j]..
-    // lineLeaf[j + 1] - 1.
+    // the selections made from it. Each line has a box tree of its own, so
+    // that a selection needs no building: a leaf holds up to kFanout
+    // consecutive segments of one line, entries leafStart[i]..
+    // leafStart[i + 1] - 1, in the box leaves[i]; the leaves of line j are
+    // lineLeaf[j]..lineLeaf[j + 1] - 1, and levels[j][h] holds the boxes of
+    // runs of kFanout nodes of the level below (the leaves below h = 0),
+    // up to a single node. Consecutive segments of a line lie close
+    // together, so runs of them make tight boxes.
     struct Segments {
         Geometries::GeoVectorT<Geometries::LineString*> lines;
         std::vector<Box> extents;
@@ -131,6 +132,7 @@ private:
         std::vector<Box> leaves;
         std::vector<unsigned> leafStart;
         std::vector<unsigned> lineLeaf;
+        std::vector<std::vector<std::vector<Box>>> levels;
     };
 
     // The shared index of line `line` here.
@@ -143,13 +145,6 @@ private:
     // With a selection: the shared index of each line here (empty when all
     // lines are indexed in their order).
     std::vector<unsigned> m_selection;
-    // The leaves of the lines here, packed by place: m_levels[0][p] is the
-    // box of shared leaf m_leafOrder[p], which belongs to line m_leafLine[p]
-    // here; every next level holds the boxes of runs of kFanout nodes of
-    // the one below.
-    std::vector<unsigned> m_leafOrder;
-    std::vector<unsigned> m_leafLine;
-    std::vector<std::vector<Box>> m_levels;
 };
 
 } // namespace RefSimplify
