@@ -208,53 +208,60 @@ ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::ve
 }
 
 template <class Visit>
-bool ReferenceSegments::search(const Box& box, Visit&& visit) const
+bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit) const
 {
-    // (level, node) pairs of a line's tree still to open; a node of level
-    // 0 is a leaf.
+    const Segments& all = *m_segments;
+    const std::size_t line = sharedLine(l);
+    // The extent is the box of the line's root (and empty for a line
+    // without segments).
+    if (!all.extents[line].meets(box))
+        return true;
+    // (level, node) pairs of the line's tree still to open; a node of
+    // level 0 is a leaf.
     struct Open {
         std::size_t level;
         std::size_t node;
     };
     Open stack[64 * kFanout];
-    const Segments& all = *m_segments;
-    for (std::size_t l = 0; l < m_count; ++l) {
-        const std::size_t line = sharedLine(l);
-        // The extent is the box of the line's root (and empty for a line
-        // without segments).
-        if (!all.extents[line].meets(box))
-            continue;
-        const std::vector<std::vector<Box>>& levels = all.levels[line];
-        const Box* leaves = all.leaves.data() + all.lineLeaf[line];
-        const std::size_t leafCount = all.lineLeaf[line + 1] - all.lineLeaf[line];
-        std::size_t top = 0;
-        if (levels.empty()) {
-            for (std::size_t n = 0; n < leafCount; ++n)
-                stack[top++] = {0, n};
-        } else {
-            stack[top++] = {levels.size(), 0};
-        }
-        while (top > 0) {
-            const Open open = stack[--top];
-            if (open.level == 0) {
-                const std::size_t leaf = all.lineLeaf[line] + open.node;
-                const GeoVectorT<Point>& v = all.lines[line]->getPoints();
-                for (unsigned e = all.leafStart[leaf]; e < all.leafStart[leaf + 1]; ++e) {
-                    const Entry entry{static_cast<unsigned>(l), all.entries[e].segment};
-                    if (boxOf(v, entry.segment).meets(box) && !visit(entry))
-                        return false;
-                }
-                continue;
-            }
-            const Box* below = open.level == 1 ? leaves : levels[open.level - 2].data();
-            const std::size_t belowCount = open.level == 1 ? leafCount : levels[open.level - 2].size();
-            const std::size_t first = open.node * kFanout;
-            const std::size_t end = std::min(belowCount, first + kFanout);
-            for (std::size_t n = first; n < end; ++n)
-                if (below[n].meets(box))
-                    stack[top++] = {open.level - 1, n};
-        }
+    const std::vector<std::vector<Box>>& levels = all.levels[line];
+    const Box* leaves = all.leaves.data() + all.lineLeaf[line];
+    const std::size_t leafCount = all.lineLeaf[line + 1] - all.lineLeaf[line];
+    std::size_t top = 0;
+    if (levels.empty()) {
+        for (std::size_t n = 0; n < leafCount; ++n)
+            stack[top++] = {0, n};
+    } else {
+        stack[top++] = {levels.size(), 0};
     }
+    const GeoVectorT<Point>& v = all.lines[line]->getPoints();
+    while (top > 0) {
+        const Open open = stack[--top];
+        if (open.level == 0) {
+            const std::size_t leaf = all.lineLeaf[line] + open.node;
+            for (unsigned e = all.leafStart[leaf]; e < all.leafStart[leaf + 1]; ++e) {
+                const Entry entry{static_cast<unsigned>(l), all.entries[e].segment};
+                if (boxOf(v, entry.segment).meets(box) && !visit(entry))
+                    return false;
+            }
+            continue;
+        }
+        const Box* below = open.level == 1 ? leaves : levels[open.level - 2].data();
+        const std::size_t belowCount = open.level == 1 ? leafCount : levels[open.level - 2].size();
+        const std::size_t first = open.node * kFanout;
+        const std::size_t end = std::min(belowCount, first + kFanout);
+        for (std::size_t n = first; n < end; ++n)
+            if (below[n].meets(box))
+                stack[top++] = {open.level - 1, n};
+    }
+    return true;
+}
+
+template <class Visit>
+bool ReferenceSegments::search(const Box& box, Visit&& visit) const
+{
+    for (std::size_t l = 0; l < m_count; ++l)
+        if (!searchLine(l, box, visit))
+            return false;
     return true;
 }
 
@@ -405,9 +412,7 @@ bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foo
     for (double radius = 1.0; radius <= far; radius *= 4) {
         double best = 0;
         int found = -1;
-        search(around(point, radius), [&](const Entry& e) {
-            if (e.line != line)
-                return true;
+        searchLine(line, around(point, radius), [&](const Entry& e) {
             Point candidate;
             const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
             const int index = static_cast<int>(e.segment);
@@ -443,22 +448,22 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
     std::vector<Best> best(lines.size());
     for (double radius = 1.0; radius <= 4 * far + 4; radius *= 4) {
         std::fill(best.begin(), best.end(), Best());
-        search(around(point, radius), [&](const Entry& e) {
-            const auto at = std::lower_bound(lines.begin(), lines.end(), static_cast<std::size_t>(e.line));
-            if (at == lines.end() || *at != e.line)
+        const Box box = around(point, radius);
+        for (std::size_t s = 0; s < lines.size(); ++s) {
+            Best& b = best[s];
+            const GeoVectorT<Point>& v = lineOf(lines[s])->getPoints();
+            searchLine(lines[s], box, [&](const Entry& e) {
+                Point candidate;
+                const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
+                const int index = static_cast<int>(e.segment);
+                if (b.segment < 0 || d < b.distance2 || (d == b.distance2 && index > b.segment)) {
+                    b.distance2 = d;
+                    b.segment = index;
+                    b.foot = candidate;
+                }
                 return true;
-            Best& b = best[static_cast<std::size_t>(at - lines.begin())];
-            const GeoVectorT<Point>& v = lineOf(e.line)->getPoints();
-            Point candidate;
-            const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
-            const int index = static_cast<int>(e.segment);
-            if (b.segment < 0 || d < b.distance2 || (d == b.distance2 && index > b.segment)) {
-                b.distance2 = d;
-                b.segment = index;
-                b.foot = candidate;
-            }
-            return true;
-        });
+            });
+        }
         // The first line at the least distance.
         std::size_t first = lines.size();
         for (std::size_t s = 0; s < lines.size(); ++s)
@@ -489,8 +494,8 @@ bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, con
     const double reach = std::sqrt((point.getX() - nearest.getX()) * (point.getX() - nearest.getX()) +
                                    (point.getY() - nearest.getY()) * (point.getY() - nearest.getY())) +
                          tie;
-    return search(around(point, reach), [&](const Entry& e) {
-        return e.line != line || footIsClear(v[e.segment], v[e.segment + 1], point, nearest, reach, tie);
+    return searchLine(line, around(point, reach), [&](const Entry& e) {
+        return footIsClear(v[e.segment], v[e.segment + 1], point, nearest, reach, tie);
     });
 }
 

@@ -101,6 +101,9 @@ private:
     // visit answers false; false then.
     template <class Visit>
     bool search(const Box& box, Visit&& visit) const;
+    // The same over the segments of line `line` alone.
+    template <class Visit>
+    bool searchLine(std::size_t line, const Box& box, Visit&& visit) const;
 
     // The box of segment k of the vertices.
     static Box boxOf(const Geometries::GeoVectorT<Geometries::Point>& v, std::size_t k)
