@@ -18,6 +18,11 @@ using Geometries::Point;
 namespace {
 
 constexpr std::size_t kFanout = 8;
+// The level of the lines' trees whose nodes the tree over all selected
+// lines is built on: up to kFanout^2 leaves, kFanout^3 segments, each.
+constexpr std::size_t kBlockLevel = 2;
+// The first reach of the search for the line nearest to a point.
+constexpr double kFirstCrossingRadius = 1.0 / 1024;
 // Shewchuk's first error bound of the orientation determinant: a result
 // larger than this share of the magnitudes has the true sign.
 constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
@@ -197,6 +202,7 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_c
         }
     }
     m_segments = shared;
+    buildBlocks();
 }
 
 ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::vector<std::size_t>& selection)
@@ -205,17 +211,64 @@ ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::ve
     m_selection.reserve(selection.size());
     for (std::size_t line : selection)
         m_selection.push_back(static_cast<unsigned>(all.sharedLine(line)));
+    buildBlocks();
+}
+
+const ReferenceSegments::Box& ReferenceSegments::nodeBox(std::size_t line, std::size_t level, std::size_t node) const
+{
+    const Segments& all = *m_segments;
+    return level == 0 ? all.leaves[all.lineLeaf[line] + node] : all.levels[line][level - 1][node];
+}
+
+void ReferenceSegments::buildBlocks()
+{
+    const Segments& all = *m_segments;
+    for (std::size_t l = 0; l < m_count; ++l) {
+        const std::size_t line = sharedLine(l);
+        const std::size_t level = std::min(all.levels[line].size(), kBlockLevel);
+        const std::size_t count =
+            level == 0 ? all.lineLeaf[line + 1] - all.lineLeaf[line] : all.levels[line][level - 1].size();
+        for (std::size_t n = 0; n < count; ++n)
+            m_blocks.push_back({static_cast<unsigned>(l), static_cast<unsigned>(level), static_cast<unsigned>(n)});
+    }
+    if (m_blocks.empty())
+        return;
+    // Slices by x, runs by y within a slice.
+    auto boxOfBlock = [&](const Block& b) -> const Box& { return nodeBox(sharedLine(b.line), b.level, b.node); };
+    auto centreX = [&](const Block& b) { return boxOfBlock(b).minX + boxOfBlock(b).maxX; };
+    auto centreY = [&](const Block& b) { return boxOfBlock(b).minY + boxOfBlock(b).maxY; };
+    std::sort(m_blocks.begin(), m_blocks.end(), [&](const Block& a, const Block& b) { return centreX(a) < centreX(b); });
+    const std::size_t nodes = (m_blocks.size() + kFanout - 1) / kFanout;
+    const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
+    for (std::size_t first = 0; first < m_blocks.size(); first += slice)
+        std::sort(m_blocks.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_blocks.begin() + static_cast<std::ptrdiff_t>(std::min(m_blocks.size(), first + slice)),
+                  [&](const Block& a, const Block& b) { return centreY(a) < centreY(b); });
+    std::vector<Box> level;
+    level.reserve(m_blocks.size());
+    for (const Block& b : m_blocks)
+        level.push_back(boxOfBlock(b));
+    m_levels.push_back(std::move(level));
+    while (m_levels.back().size() > 1) {
+        const std::vector<Box>& below = m_levels.back();
+        std::vector<Box> above;
+        above.reserve(below.size() / kFanout + 1);
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            if (i % kFanout == 0)
+                above.push_back(below[i]);
+            else
+                cover(above.back(), below[i]);
+        }
+        m_levels.push_back(std::move(above));
+    }
 }
 
 template <class Visit>
-bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit) const
+bool ReferenceSegments::descend(std::size_t l, std::size_t level, std::size_t node, const Box& box,
+                                Visit&& visit) const
 {
     const Segments& all = *m_segments;
     const std::size_t line = sharedLine(l);
-    // The extent is the box of the line's root (and empty for a line
-    // without segments).
-    if (!all.extents[line].meets(box))
-        return true;
     // (level, node) pairs of the line's tree still to open; a node of
     // level 0 is a leaf.
     struct Open {
@@ -223,16 +276,11 @@ bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit)
         std::size_t node;
     };
     Open stack[64 * kFanout];
+    std::size_t top = 0;
+    stack[top++] = {level, node};
     const std::vector<std::vector<Box>>& levels = all.levels[line];
     const Box* leaves = all.leaves.data() + all.lineLeaf[line];
     const std::size_t leafCount = all.lineLeaf[line + 1] - all.lineLeaf[line];
-    std::size_t top = 0;
-    if (levels.empty()) {
-        for (std::size_t n = 0; n < leafCount; ++n)
-            stack[top++] = {0, n};
-    } else {
-        stack[top++] = {levels.size(), 0};
-    }
     const GeoVectorT<Point>& v = all.lines[line]->getPoints();
     while (top > 0) {
         const Open open = stack[--top];
@@ -257,11 +305,49 @@ bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit)
 }
 
 template <class Visit>
+bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit) const
+{
+    const Segments& all = *m_segments;
+    const std::size_t line = sharedLine(l);
+    // The extent is the box of the line's root (and empty for a line
+    // without segments).
+    if (all.lineLeaf[line + 1] == all.lineLeaf[line] || !all.extents[line].meets(box))
+        return true;
+    return descend(l, all.levels[line].size(), 0, box, visit);
+}
+
+template <class Visit>
 bool ReferenceSegments::search(const Box& box, Visit&& visit) const
 {
-    for (std::size_t l = 0; l < m_count; ++l)
-        if (!searchLine(l, box, visit))
-            return false;
+    if (m_levels.empty())
+        return true;
+    // (level, node) pairs of the tree over the blocks still to open; a
+    // node of level 0 is a block.
+    struct Open {
+        int level;
+        std::size_t node;
+    };
+    Open stack[64 * kFanout];
+    std::size_t top = 0;
+    const int highest = static_cast<int>(m_levels.size()) - 1;
+    for (std::size_t n = 0; n < m_levels[highest].size(); ++n)
+        if (m_levels[highest][n].meets(box))
+            stack[top++] = {highest, n};
+    while (top > 0) {
+        const Open open = stack[--top];
+        if (open.level == 0) {
+            const Block& b = m_blocks[open.node];
+            if (!descend(b.line, b.level, b.node, box, visit))
+                return false;
+            continue;
+        }
+        const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
+        const std::size_t first = open.node * kFanout;
+        const std::size_t end = std::min(below.size(), first + kFanout);
+        for (std::size_t n = first; n < end; ++n)
+            if (below[n].meets(box))
+                stack[top++] = {open.level - 1, n};
+    }
     return true;
 }
 
@@ -446,24 +532,28 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
                                 std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY));
     }
     std::vector<Best> best(lines.size());
-    for (double radius = 1.0; radius <= 4 * far + 4; radius *= 4) {
+    // The answer does not hang on the first radius (the box that answers
+    // holds every segment within reach of the point); the point is mostly
+    // a crossing, on a line, where a small box holds only the lines
+    // passing through it.
+    for (double radius = kFirstCrossingRadius; radius <= 4 * far + 4; radius *= 4) {
         std::fill(best.begin(), best.end(), Best());
-        const Box box = around(point, radius);
-        for (std::size_t s = 0; s < lines.size(); ++s) {
-            Best& b = best[s];
-            const GeoVectorT<Point>& v = lineOf(lines[s])->getPoints();
-            searchLine(lines[s], box, [&](const Entry& e) {
-                Point candidate;
-                const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
-                const int index = static_cast<int>(e.segment);
-                if (b.segment < 0 || d < b.distance2 || (d == b.distance2 && index > b.segment)) {
-                    b.distance2 = d;
-                    b.segment = index;
-                    b.foot = candidate;
-                }
+        search(around(point, radius), [&](const Entry& e) {
+            const auto at = std::lower_bound(lines.begin(), lines.end(), static_cast<std::size_t>(e.line));
+            if (at == lines.end() || *at != e.line)
                 return true;
-            });
-        }
+            Best& b = best[static_cast<std::size_t>(at - lines.begin())];
+            const GeoVectorT<Point>& v = lineOf(e.line)->getPoints();
+            Point candidate;
+            const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
+            const int index = static_cast<int>(e.segment);
+            if (b.segment < 0 || d < b.distance2 || (d == b.distance2 && index > b.segment)) {
+                b.distance2 = d;
+                b.segment = index;
+                b.foot = candidate;
+            }
+            return true;
+        });
         // The first line at the least distance.
         std::size_t first = lines.size();
         for (std::size_t s = 0; s < lines.size(); ++s)

@@ -104,6 +104,15 @@ private:
     // The same over the segments of line `line` alone.
     template <class Visit>
     bool searchLine(std::size_t line, const Box& box, Visit&& visit) const;
+    // The same below node `node` of level `level` of the tree of line
+    // `line` (whose box meets the box).
+    template <class Visit>
+    bool descend(std::size_t line, std::size_t level, std::size_t node, const Box& box, Visit&& visit) const;
+    // The box of a node of the tree of the shared line (level 0: a leaf).
+    const Box& nodeBox(std::size_t line, std::size_t level, std::size_t node) const;
+    // Packs the nodes of the lines' trees at the block level (or their
+    // roots, when lower) by place, under a tree over them all.
+    void buildBlocks();
 
     // The box of segment k of the vertices.
     static Box boxOf(const Geometries::GeoVectorT<Geometries::Point>& v, std::size_t k)
@@ -148,6 +157,17 @@ private:
     // With a selection: the shared index of each line here (empty when all
     // lines are indexed in their order).
     std::vector<unsigned> m_selection;
+    // A node of the tree of line `line` here, at level `level`.
+    struct Block {
+        unsigned line;
+        unsigned level;
+        unsigned node;
+    };
+    // The blocks packed by place: m_levels[0][p] is the box of
+    // m_blocks[p]; every next level holds the boxes of runs of kFanout
+    // nodes of the one below.
+    std::vector<Block> m_blocks;
+    std::vector<std::vector<Box>> m_levels;
 };
 
 } // namespace RefSimplify
