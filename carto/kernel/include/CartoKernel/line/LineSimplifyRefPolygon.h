@@ -156,9 +156,23 @@ private:
         std::vector<char> computed;
         bool ordered = false;
     };
+    // What one crossing decides: the reference line nearest to it and the
+    // offset its side gives, or that no offsets can be chosen, or that the
+    // choice may hang on rounding. It depends on the crossing alone, so it
+    // is kept while its list stays.
+    struct CrossingChoice {
+        enum State : char { kUnknown, kChosen, kNone, kUnsure };
+        State state = kUnknown;
+        std::size_t line = 0;
+        double offset = 0;
+    };
+    CrossingChoice chooseForCrossing(const RefSimplify::ReferenceSegments& lineSegments, const Geometries::Point& q,
+                                     bool check, const std::vector<std::size_t>& meeting,
+                                     const References& references) const;
     int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments, const std::vector<Crossings>& crossings,
                       const std::vector<std::size_t>& meeting, const References& references,
-                      std::vector<double>& offsets, std::vector<char>& hasOffset, std::size_t& unordered) const;
+                      std::vector<std::vector<CrossingChoice>>& choices, std::vector<double>& offsets,
+                      std::vector<char>& hasOffset, std::size_t& unordered) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,

@@ -488,9 +488,80 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     return appended;
 }
 
+LineSimplifyRefPolygon::CrossingChoice LineSimplifyRefPolygon::chooseForCrossing(
+    const RefSimplify::ReferenceSegments& lineSegments, const Point& q, bool check,
+    const std::vector<std::size_t>& meeting, const References& references) const
+{
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
+    CrossingChoice none;
+    none.state = CrossingChoice::kNone;
+    CrossingChoice unsure;
+    unsure.state = CrossingChoice::kUnsure;
+    // A crossing computed here may differ from GEOS's in its last bits
+    // (check): every choice it makes must stand clear of such a change.
+    Point onLine;
+    int onLineSegment = -1;
+    if (!lineSegments.nearest(0, q, onLine, onLineSegment))
+        return none;
+    if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
+        return unsure;
+    // The reference line nearest to the crossing (the first on ties); a
+    // crossing lies on one of the lines met.
+    std::size_t r = referenceLines.size();
+    int k = -1;
+    Point bestFoot;
+    if (m_referenceSegments != nullptr) {
+        bool alone = true;
+        if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
+            return none;
+        if (check && !alone)
+            return unsure;
+    } else {
+        double best = 0;
+        for (std::size_t j : meeting) {
+            Point foot;
+            int segment = -1;
+            if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                continue;
+            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+            if (r == referenceLines.size() || d < best) {
+                best = d;
+                r = j;
+                k = segment;
+                bestFoot = foot;
+            }
+        }
+    }
+    if (r == referenceLines.size())
+        return none;
+    const LineString* nearestLine = referenceLines[r];
+    const Point& a = nearestLine->getPoint(k);
+    const Point& b = nearestLine->getPoint(k + 1);
+    if (check) {
+        // The side must not hang on the rounding of the crossing.
+        const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
+                         (onLine.getX() - a.getX()) * (b.getY() - a.getY());
+        const bool clear = m_referenceSegments != nullptr
+                               ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
+                               : nearestIsClear(nearestLine, q, bestFoot, kTie);
+        if (!clear || std::fabs(h) <= kSideMargin ||
+            GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
+            GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
+            return unsure;
+    }
+    const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
+    const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+    CrossingChoice chosen;
+    chosen.state = CrossingChoice::kChosen;
+    chosen.line = r;
+    chosen.offset = offset;
+    return chosen;
+}
+
 int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
                                           const std::vector<Crossings>& crossings,
                                           const std::vector<std::size_t>& meeting, const References& references,
+                                          std::vector<std::vector<CrossingChoice>>& choices,
                                           std::vector<double>& offsets, std::vector<char>& hasOffset,
                                           std::size_t& unordered) const
 {
@@ -506,66 +577,23 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
     std::vector<double> pending(referenceLines.size(), 0);
     std::vector<char> hasPending(referenceLines.size(), 0);
     std::vector<std::size_t> touched;
+    choices.resize(crossings.size());
     for (std::size_t s = 0; s < crossings.size(); ++s) {
         const Crossings& list = crossings[s];
+        choices[s].resize(list.points.size());
         touched.clear();
         for (std::size_t c = 0; c < list.points.size(); ++c) {
-            const Point& q = list.points[c];
-            // A crossing computed here may differ from GEOS's in its last bits:
-            // every choice it makes must stand clear of such a change.
-            const bool check = !list.ordered && list.computed[c];
-            Point onLine;
-            int onLineSegment = -1;
-            if (!lineSegments.nearest(0, q, onLine, onLineSegment))
+            // Decided once for each crossing while its list stays.
+            CrossingChoice& choice = choices[s][c];
+            if (choice.state == CrossingChoice::kUnknown)
+                choice = chooseForCrossing(lineSegments, list.points[c], !list.ordered && list.computed[c], meeting,
+                                           references);
+            if (choice.state == CrossingChoice::kNone)
                 return kNoOffsets;
-            if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
+            if (choice.state == CrossingChoice::kUnsure)
                 return kUnsureOffsets;
-            // The reference line nearest to the crossing (the first on ties); a
-            // crossing lies on one of the lines met.
-            std::size_t r = referenceLines.size();
-            int k = -1;
-            Point bestFoot;
-            if (m_referenceSegments != nullptr) {
-                bool alone = true;
-                if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
-                    return kNoOffsets;
-                if (check && !alone)
-                    return kUnsureOffsets;
-            } else {
-                double best = 0;
-                for (std::size_t j : meeting) {
-                    Point foot;
-                    int segment = -1;
-                    if (!nearestOnLine(referenceLines[j], q, foot, segment))
-                        continue;
-                    const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
-                    if (r == referenceLines.size() || d < best) {
-                        best = d;
-                        r = j;
-                        k = segment;
-                        bestFoot = foot;
-                    }
-                }
-            }
-            if (r == referenceLines.size())
-                return kNoOffsets;
-            const LineString* nearestLine = referenceLines[r];
-            const Point& a = nearestLine->getPoint(k);
-            const Point& b = nearestLine->getPoint(k + 1);
-            if (check) {
-                // The side must not hang on the rounding of the crossing.
-                const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
-                                 (onLine.getX() - a.getX()) * (b.getY() - a.getY());
-                const bool clear = m_referenceSegments != nullptr
-                                       ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
-                                       : nearestIsClear(nearestLine, q, bestFoot, kTie);
-                if (!clear || std::fabs(h) <= kSideMargin ||
-                    GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
-                    GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
-                    return kUnsureOffsets;
-            }
-            const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
-            const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+            const std::size_t r = choice.line;
+            const double offset = choice.offset;
             // The first crossing of a line decides. GEOS gives each line's
             // crossings in an order of its own, the index in another: a line
             // whose crossings in the first list that has any do not all agree
@@ -656,17 +684,24 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                     crossings[s].computed.push_back(q.computed);
                 }
         // Each pass puts one more list in GEOS's order, so the lists bound it.
+        // What each crossing decides is kept over the passes, but for the
+        // list replaced.
+        std::vector<std::vector<CrossingChoice>> choices;
         std::size_t unordered = 0;
-        while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset,
-                                       unordered)) == kUnorderedOffsets)
+        while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
+                                       unordered)) == kUnorderedOffsets) {
             crossings[unordered] = geosCrossings(meeting[unordered]);
+            choices[unordered].clear();
+        }
     }
     if (chosen == kUnsureOffsets) {
         std::vector<Crossings> crossings;
         for (std::size_t j : meeting)
             crossings.push_back(geosCrossings(j));
+        std::vector<std::vector<CrossingChoice>> choices;
         std::size_t unordered = 0;
-        chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset, unordered);
+        chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
+                               unordered);
     }
     if (chosen != kOffsetsChosen)
         return nullptr;
