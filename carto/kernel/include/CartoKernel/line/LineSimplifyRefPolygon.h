@@ -175,6 +175,8 @@ private:
                       std::vector<char>& hasOffset, std::size_t& unordered) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
+    // nearestVertex, over the index of the input line when it is indexed.
+    bool vertexNear(const Geometries::LineString* line, const Geometries::Point& point, int& index) const;
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
                               SegmentList& segments) const;
     bool cacPointSwitchSegment(const Geometries::LineString* line, const Geometries::LineString* simplified,

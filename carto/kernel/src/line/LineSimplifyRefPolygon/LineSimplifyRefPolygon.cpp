@@ -455,6 +455,22 @@ Geometry* LineSimplifyRefPolygon::offendingInPolygon(const LineString* simplifie
     return GeometryAlgo::intersection(simplified, reference());
 }
 
+bool LineSimplifyRefPolygon::vertexNear(const LineString* line, const Point& point, int& index) const
+{
+    // Over the index of the input line where it is the indexed one: the
+    // same segment as the full scan, ties going to the later one.
+    if (m_lineSegments == nullptr || m_indexedLine.empty() || m_indexedLine.front() != line)
+        return nearestVertex(line, point, index);
+    Point foot;
+    if (!m_lineSegments->nearest(0, point, foot, index))
+        return false;
+    if (index + 1 <= lastIndex(line) &&
+        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
+            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
+        ++index;
+    return true;
+}
+
 bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geometry* offending,
                                                   SegmentList& segments) const
 {
@@ -472,7 +488,7 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
             continue;
         int a = 0;
         int b = 0;
-        if (!nearestVertex(line, part->getStart(), a) || !nearestVertex(line, part->getEnd(), b))
+        if (!vertexNear(line, part->getStart(), a) || !vertexNear(line, part->getEnd(), b))
             continue;
         if (b == a && a + 1 <= lastIndex(line))
             b = a + 1;
