@@ -146,13 +146,13 @@ std::string outputHash(const std::vector<Owned>& lines)
 
 std::vector<Owned> simplifyAgainstNeighbours(const std::vector<Owned>& lines)
 {
-    const auto near = neighbours(lines, kTolerance);
     std::vector<Owned> out(lines.size());
     // Every contour's neighbours come from the one set of contours.
     std::vector<const LineString*> plain;
     for (const Owned& line : lines)
         plain.push_back(static_cast<const LineString*>(line.get()));
     const LineSimplifyRefPolygon::ReferenceLineSet set(plain);
+    const auto near = set.nearLines(kTolerance);
     LineSimplifyRefPolygon object;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         object.reset();

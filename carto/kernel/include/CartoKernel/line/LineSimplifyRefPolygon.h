@@ -70,6 +70,11 @@ public:
         ReferenceLineSet& operator=(const ReferenceLineSet&) = delete;
 
         std::size_t size() const { return m_lines.size(); }
+        // For every line of the set, the others that come within the
+        // distance of it, as reference lines to choose: those with a
+        // segment box that meets a segment box of the line grown by the
+        // distance (touching counts), ascending.
+        std::vector<std::vector<std::size_t>> nearLines(double distance) const;
 
     private:
         friend class LineSimplifyRefPolygon;

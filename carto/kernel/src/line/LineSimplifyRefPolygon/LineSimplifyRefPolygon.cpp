@@ -154,6 +154,14 @@ LineSimplifyRefPolygon::ReferenceLineSet::ReferenceLineSet(const std::vector<con
 
 LineSimplifyRefPolygon::ReferenceLineSet::~ReferenceLineSet() = default;
 
+std::vector<std::vector<std::size_t>> LineSimplifyRefPolygon::ReferenceLineSet::nearLines(double distance) const
+{
+    std::vector<std::vector<std::size_t>> out(m_lines.size());
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        out[i] = m_segments->linesNear(i, distance);
+    return out;
+}
+
 LineSimplifyRefPolygon::~LineSimplifyRefPolygon()
 {
     reset();

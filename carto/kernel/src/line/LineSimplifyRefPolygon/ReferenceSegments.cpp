@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::size_t kFanout = 8;
 // The level of the lines' trees whose nodes the tree over all selected
-// lines is built on: up to kFanout^2 leaves, kFanout^3 segments, each.
-constexpr std::size_t kBlockLevel = 2;
+// lines is built on: up to kFanout leaves, kFanout^2 segments, each.
+constexpr std::size_t kBlockLevel = 1;
 // The first reach of the search for the line nearest to a point.
 constexpr double kFirstCrossingRadius = 1.0 / 1024;
 // Shewchuk's first error bound of the orientation determinant: a result
@@ -317,7 +317,7 @@ bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit)
 }
 
 template <class Visit>
-bool ReferenceSegments::search(const Box& box, Visit&& visit) const
+bool ReferenceSegments::search(const Box& box, Visit&& visit, const std::vector<char>* skip) const
 {
     if (m_levels.empty())
         return true;
@@ -337,6 +337,8 @@ bool ReferenceSegments::search(const Box& box, Visit&& visit) const
         const Open open = stack[--top];
         if (open.level == 0) {
             const Block& b = m_blocks[open.node];
+            if (skip != nullptr && (*skip)[b.line])
+                continue;
             if (!descend(b.line, b.level, b.node, box, visit))
                 return false;
             continue;
@@ -575,6 +577,47 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
         return true;
     }
     return false;
+}
+
+std::vector<std::size_t> ReferenceSegments::linesNear(std::size_t line, double distance) const
+{
+    std::vector<std::size_t> out;
+    std::vector<char> seen(m_count, 0);
+    seen[line] = 1;
+    const Segments& all = *m_segments;
+    const std::size_t shared = sharedLine(line);
+    const GeoVectorT<Point>& v = all.lines[shared]->getPoints();
+    auto grown = [distance](Box box) {
+        box.minX -= distance;
+        box.minY -= distance;
+        box.maxX += distance;
+        box.maxY += distance;
+        return box;
+    };
+    // A leaf's box grown by the distance holds every segment box that one
+    // of its segments' grown boxes meets; those are then tried one by one.
+    for (unsigned leaf = all.lineLeaf[shared]; leaf < all.lineLeaf[shared + 1]; ++leaf) {
+        const unsigned first = all.entries[all.leafStart[leaf]].segment;
+        const unsigned end = first + (all.leafStart[leaf + 1] - all.leafStart[leaf]);
+        search(
+            grown(all.leaves[leaf]),
+            [&](const Entry& e) {
+                if (seen[e.line])
+                    return true;
+                const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
+                const Box other = boxOf(r, e.segment);
+                for (unsigned k = first; k < end; ++k)
+                    if (grown(boxOf(v, k)).meets(other)) {
+                        seen[e.line] = 1;
+                        out.push_back(e.line);
+                        break;
+                    }
+                return true;
+            },
+            &seen);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, const Point& nearest,

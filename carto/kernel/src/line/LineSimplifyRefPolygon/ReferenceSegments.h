@@ -79,6 +79,11 @@ public:
     bool nearestOfLines(const std::vector<std::size_t>& lines, const Geometries::Point& point, double tie,
                         std::size_t& line, Geometries::Point& foot, int& segment, bool& alone) const;
 
+    // The other indexed lines that come within `distance` of line `line`:
+    // one of their segment boxes meets a segment box of it grown by the
+    // distance (touching counts), ascending.
+    std::vector<std::size_t> linesNear(std::size_t line, double distance) const;
+
     // nearestIsClear over the index, for reference line `line`.
     bool nearestIsClear(std::size_t line, const Geometries::Point& point, const Geometries::Point& nearest,
                         double tie) const;
@@ -98,9 +103,10 @@ private:
 
     // Calls visit(entry) for every segment of an indexed line whose box
     // meets the box, the entry naming the line by its index here, until
-    // visit answers false; false then.
+    // visit answers false; false then. Lines flagged in `skip` (by index
+    // here) may be left out.
     template <class Visit>
-    bool search(const Box& box, Visit&& visit) const;
+    bool search(const Box& box, Visit&& visit, const std::vector<char>* skip = nullptr) const;
     // The same over the segments of line `line` alone.
     template <class Visit>
     bool searchLine(std::size_t line, const Box& box, Visit&& visit) const;

@@ -104,6 +104,9 @@ TEST(RefPolygonRealDataTest, ContoursKeepClearOfTheirNeighbours)
     // every 16th contour is also run against copies of its neighbours,
     // which must give the same line.
     const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
+    // The set finds the same neighbours as an R-tree of segment boxes.
+    EXPECT_TRUE(set.nearLines(kTolerance) == near);
+    EXPECT_TRUE(set.nearLines(0) == NearLines::nearLines(lines, 0));
     for (std::size_t i = 0; i < contours.size(); ++i) {
         plain[i].reset(CartoKernel::LineStringSimplifier::simplifyGeometryGeneral(
             contours[i].get(), kTolerance, 3, true, false, static_cast<LineString*>(contours[i].get())->isClosed(), 1e-9,
