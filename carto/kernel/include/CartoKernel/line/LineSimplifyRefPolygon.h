@@ -18,6 +18,7 @@
 // ReferenceLineSet indexes the set once and each run picks its reference
 // lines from it by index.
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
@@ -79,6 +80,7 @@ public:
     private:
         friend class LineSimplifyRefPolygon;
         Geometries::GeoVectorT<Geometries::LineString*> m_lines;
+        std::vector<Geometries::Envelope> m_boxes;
         std::unique_ptr<RefSimplify::ReferenceSegments> m_segments;
     };
 

@@ -122,12 +122,14 @@ struct LineSimplifyRefPolygon::References {
             }
         }
     }
-    // The chosen lines of a shared set, as the singles of their multi-line.
-    References(const GeoVectorT<LineString*>& set, const std::vector<std::size_t>& chosen)
+    // The chosen lines of a shared set (with their boxes), as the singles
+    // of their multi-line.
+    References(const GeoVectorT<LineString*>& set, const std::vector<Geometries::Envelope>& setBoxes,
+               const std::vector<std::size_t>& chosen)
     {
         for (std::size_t j : chosen) {
             lines.push_back(set[j]);
-            boxes.push_back(set[j]->getEnvelope());
+            boxes.push_back(setBoxes[j]);
         }
     }
     bool any() const { return !points.empty() || !lines.empty() || !polygons.empty(); }
@@ -147,8 +149,10 @@ LineSimplifyRefPolygon::LineSimplifyRefPolygon()
 
 LineSimplifyRefPolygon::ReferenceLineSet::ReferenceLineSet(const std::vector<const LineString*>& lines)
 {
-    for (const LineString* line : lines)
+    for (const LineString* line : lines) {
         m_lines.push_back(const_cast<LineString*>(line));
+        m_boxes.push_back(line->getEnvelope());
+    }
     m_segments.reset(new RefSimplify::ReferenceSegments(m_lines));
 }
 
@@ -304,7 +308,8 @@ bool LineSimplifyRefPolygon::process()
     else if ((m_mode & kLines) != 0)
         driver = kLineLine;
     const References references = m_referenceSet != nullptr
-                                      ? References(m_referenceSet->m_lines, m_referenceSetLines)
+                                      ? References(m_referenceSet->m_lines, m_referenceSet->m_boxes,
+                                                   m_referenceSetLines)
                                       : References(m_reference);
     // The reference lines' segments are indexed once for every line and
     // every candidate (shared lines once for every run); GEOS prepares the
