@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Vel {
 namespace CartoKernel {
@@ -203,6 +204,18 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_c
     }
     m_segments = shared;
     buildBlocks();
+    // The place of each block in this packing, line by line (ascending):
+    // a selection takes its lines' blocks in this order.
+    all.blocks = m_blocks;
+    all.lineBlockStart.assign(lines.size() + 1, 0);
+    for (const Block& b : m_blocks)
+        ++all.lineBlockStart[b.line + 1];
+    for (std::size_t j = 0; j < lines.size(); ++j)
+        all.lineBlockStart[j + 1] += all.lineBlockStart[j];
+    all.lineBlocks.resize(m_blocks.size());
+    std::vector<unsigned> next(all.lineBlockStart.begin(), all.lineBlockStart.end() - 1);
+    for (std::size_t r = 0; r < m_blocks.size(); ++r)
+        all.lineBlocks[next[m_blocks[r].line]++] = static_cast<unsigned>(r);
 }
 
 ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::vector<std::size_t>& selection)
@@ -211,7 +224,22 @@ ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::ve
     m_selection.reserve(selection.size());
     for (std::size_t line : selection)
         m_selection.push_back(static_cast<unsigned>(all.sharedLine(line)));
-    buildBlocks();
+    // The selected lines' blocks in the order of the packing of all lines
+    // (sorting integers, not boxes): neighbouring blocks stay together.
+    const Segments& shared = *m_segments;
+    std::vector<std::uint64_t> keys;
+    for (std::size_t l = 0; l < m_count; ++l) {
+        const std::size_t line = m_selection[l];
+        for (unsigned k = shared.lineBlockStart[line]; k < shared.lineBlockStart[line + 1]; ++k)
+            keys.push_back(static_cast<std::uint64_t>(shared.lineBlocks[k]) << 32 | l);
+    }
+    std::sort(keys.begin(), keys.end());
+    m_blocks.reserve(keys.size());
+    for (std::uint64_t key : keys) {
+        const Block& b = shared.blocks[static_cast<std::size_t>(key >> 32)];
+        m_blocks.push_back({static_cast<unsigned>(key & 0xffffffffu), b.level, b.node});
+    }
+    buildLevels();
 }
 
 const ReferenceSegments::Box& ReferenceSegments::nodeBox(std::size_t line, std::size_t level, std::size_t node) const
@@ -244,10 +272,17 @@ void ReferenceSegments::buildBlocks()
         std::sort(m_blocks.begin() + static_cast<std::ptrdiff_t>(first),
                   m_blocks.begin() + static_cast<std::ptrdiff_t>(std::min(m_blocks.size(), first + slice)),
                   [&](const Block& a, const Block& b) { return centreY(a) < centreY(b); });
+    buildLevels();
+}
+
+void ReferenceSegments::buildLevels()
+{
+    if (m_blocks.empty())
+        return;
     std::vector<Box> level;
     level.reserve(m_blocks.size());
     for (const Block& b : m_blocks)
-        level.push_back(boxOfBlock(b));
+        level.push_back(nodeBox(sharedLine(b.line), b.level, b.node));
     m_levels.push_back(std::move(level));
     while (m_levels.back().size() > 1) {
         const std::vector<Box>& below = m_levels.back();

@@ -119,6 +119,8 @@ private:
     // Packs the nodes of the lines' trees at the block level (or their
     // roots, when lower) by place, under a tree over them all.
     void buildBlocks();
+    // The tree over m_blocks, in their order.
+    void buildLevels();
 
     // The box of segment k of the vertices.
     static Box boxOf(const Geometries::GeoVectorT<Geometries::Point>& v, std::size_t k)
@@ -143,6 +145,12 @@ private:
     // runs of kFanout nodes of the level below (the leaves below h = 0),
     // up to a single node. Consecutive segments of a line lie close
     // together, so runs of them make tight boxes.
+    // A node of the tree of line `line` here, at level `level`.
+    struct Block {
+        unsigned line;
+        unsigned level;
+        unsigned node;
+    };
     struct Segments {
         Geometries::GeoVectorT<Geometries::LineString*> lines;
         std::vector<Box> extents;
@@ -151,6 +159,12 @@ private:
         std::vector<unsigned> leafStart;
         std::vector<unsigned> lineLeaf;
         std::vector<std::vector<std::vector<Box>>> levels;
+        // The blocks of all lines as the first index packs them (`line`
+        // naming the shared line), and the places in that packing of the
+        // blocks of line j: lineBlocks[lineBlockStart[j]..lineBlockStart[j + 1] - 1].
+        std::vector<Block> blocks;
+        std::vector<unsigned> lineBlockStart;
+        std::vector<unsigned> lineBlocks;
     };
 
     // The shared index of line `line` here.
@@ -163,12 +177,6 @@ private:
     // With a selection: the shared index of each line here (empty when all
     // lines are indexed in their order).
     std::vector<unsigned> m_selection;
-    // A node of the tree of line `line` here, at level `level`.
-    struct Block {
-        unsigned line;
-        unsigned level;
-        unsigned node;
-    };
     // The blocks packed by place: m_levels[0][p] is the box of
     // m_blocks[p]; every next level holds the boxes of runs of kFanout
     // nodes of the one below.
