@@ -265,7 +265,8 @@ void ReferenceSegments::buildBlocks()
     auto boxOfBlock = [&](const Block& b) -> const Box& { return nodeBox(sharedLine(b.line), b.level, b.node); };
     auto centreX = [&](const Block& b) { return boxOfBlock(b).minX + boxOfBlock(b).maxX; };
     auto centreY = [&](const Block& b) { return boxOfBlock(b).minY + boxOfBlock(b).maxY; };
-    std::sort(m_blocks.begin(), m_blocks.end(), [&](const Block& a, const Block& b) { return centreX(a) < centreX(b); });
+    std::sort(m_blocks.begin(), m_blocks.end(),
+              [&](const Block& a, const Block& b) { return centreX(a) < centreX(b); });
     const std::size_t nodes = (m_blocks.size() + kFanout - 1) / kFanout;
     const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
     for (std::size_t first = 0; first < m_blocks.size(); first += slice)

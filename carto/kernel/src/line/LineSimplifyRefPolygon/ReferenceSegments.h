@@ -1,8 +1,10 @@
 #pragma once
 
-// The segments of a set of reference lines in a packed box tree, built once
-// and asked for every candidate simplification: which reference lines a line
-// meets and where it crosses them. The meeting test is exact wherever double
+// The segments of a set of reference lines in box trees, built once and
+// asked for every candidate simplification: which reference lines a line
+// meets and where it crosses them, and which point of a line is nearest. An
+// index over some of the lines of another shares its trees (one per line)
+// and packs only a tree over their blocks. The meeting test is exact wherever double
 // arithmetic can tell the orientation of the points for sure; where it
 // cannot, the answer is "unsure" and the caller asks GEOS instead, so the
 // answers are GEOS's own. Functions of the library, not exported.
