@@ -146,8 +146,13 @@ std::string outputHash(const std::vector<Owned>& lines)
 
 std::vector<Owned> simplifyAgainstNeighbours(const std::vector<Owned>& lines)
 {
-    const auto near = neighbours(lines, kTolerance);
     std::vector<Owned> out(lines.size());
+    // Every contour's neighbours come from the one set of contours.
+    std::vector<const LineString*> plain;
+    for (const Owned& line : lines)
+        plain.push_back(static_cast<const LineString*>(line.get()));
+    const LineSimplifyRefPolygon::ReferenceLineSet set(plain);
+    const auto near = set.nearLines(kTolerance);
     LineSimplifyRefPolygon object;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         object.reset();
@@ -155,10 +160,7 @@ std::vector<Owned> simplifyAgainstNeighbours(const std::vector<Owned>& lines)
         object.setSimplifyType(3);
         object.setSimplifyEpsilon(kTolerance);
         object.addOriginalLine(lines[i]->clone(), static_cast<int>(i), 0);
-        Geometries::GeoVectorT<LineString*> references;
-        for (std::size_t j : near[i])
-            references.push_back(static_cast<LineString*>(lines[j]->clone()));
-        object.setOriginalPolygon(GeometryFactory::createMultiLineString(references, true));
+        object.setReferenceLines(&set, near[i]);
         if (object.process() && object.getResultLine().size() == 1)
             out[i].reset(object.getResultLine()[0]->clone());
         else

@@ -12,8 +12,13 @@
 // never accepted. A line that passes neither comes back unchanged (a copy).
 //
 // The object owns the lines it is given, both reference geometries and its
-// results; reset() releases them all. It is not copied.
+// results; reset() releases them all. It is not copied. Where many lines are
+// simplified one after the other against reference lines taken from one
+// set (the lines of a layer, each against its neighbours), a
+// ReferenceLineSet indexes the set once and each run picks its reference
+// lines from it by index.
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
@@ -56,6 +61,29 @@ public:
     typedef std::pair<int, int> Segment;
     typedef std::vector<Segment> SegmentList;
 
+    // Reference lines shared by many runs: their segments are indexed once.
+    // The lines are kept by pointer; they must outlive the set unchanged.
+    class ReferenceLineSet {
+    public:
+        explicit ReferenceLineSet(const std::vector<const Geometries::LineString*>& lines);
+        ~ReferenceLineSet();
+        ReferenceLineSet(const ReferenceLineSet&) = delete;
+        ReferenceLineSet& operator=(const ReferenceLineSet&) = delete;
+
+        std::size_t size() const { return m_lines.size(); }
+        // For every line of the set, the others that come within the
+        // distance of it, as reference lines to choose: those with a
+        // segment box that meets a segment box of the line grown by the
+        // distance (touching counts), ascending.
+        std::vector<std::vector<std::size_t>> nearLines(double distance) const;
+
+    private:
+        friend class LineSimplifyRefPolygon;
+        Geometries::GeoVectorT<Geometries::LineString*> m_lines;
+        std::vector<Geometries::Envelope> m_boxes;
+        std::unique_ptr<RefSimplify::ReferenceSegments> m_segments;
+    };
+
     LineSimplifyRefPolygon();
     ~LineSimplifyRefPolygon();
     LineSimplifyRefPolygon(const LineSimplifyRefPolygon&) = delete;
@@ -75,6 +103,12 @@ public:
     // Take the geometry over; a previous one is not released.
     void setOriginalInPolygon(Geometries::Geometry* polygon) { m_inPolygon = polygon; }
     void setOriginalPolygon(Geometries::Geometry* reference) { m_reference = reference; }
+    // The reference lines of the next process(): lines `lines` of the set
+    // (indexes below set->size()), in this order. The results are those of
+    // setOriginalPolygon with a multi-line of copies of these lines; a
+    // reference geometry given there is not used meanwhile. The set is not
+    // taken over and must outlive process(); reset() forgets the choice.
+    void setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines);
     // Method and tolerance of one added line; the first value given wins.
     void addSimplifyType(Geometries::Geometry* line, unsigned char type);
     void addSimplifyEpsilon(Geometries::Geometry* line, double epsilon);
@@ -129,11 +163,27 @@ private:
         std::vector<char> computed;
         bool ordered = false;
     };
+    // What one crossing decides: the reference line nearest to it and the
+    // offset its side gives, or that no offsets can be chosen, or that the
+    // choice may hang on rounding. It depends on the crossing alone, so it
+    // is kept while its list stays.
+    struct CrossingChoice {
+        enum State : char { kUnknown, kChosen, kNone, kUnsure };
+        State state = kUnknown;
+        std::size_t line = 0;
+        double offset = 0;
+    };
+    CrossingChoice chooseForCrossing(const RefSimplify::ReferenceSegments& lineSegments, const Geometries::Point& q,
+                                     bool check, const std::vector<std::size_t>& meeting,
+                                     const References& references) const;
     int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments, const std::vector<Crossings>& crossings,
                       const std::vector<std::size_t>& meeting, const References& references,
-                      std::vector<double>& offsets, std::vector<char>& hasOffset, std::size_t& unordered) const;
+                      std::vector<std::vector<CrossingChoice>>& choices, std::vector<double>& offsets,
+                      std::vector<char>& hasOffset, std::size_t& unordered) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
+    // nearestVertex, over the index of the input line when it is indexed.
+    bool vertexNear(const Geometries::LineString* line, const Geometries::Point& point, int& index) const;
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
                               SegmentList& segments) const;
     bool cacPointSwitchSegment(const Geometries::LineString* line, const Geometries::LineString* simplified,
@@ -143,6 +193,9 @@ private:
                                             unsigned char bit, const References& references, SegmentList& segments);
 
     bool prepare(bool inPolygon, bool reference);
+    // The reference geometry: the one given, or the chosen shared lines
+    // (copied into one multi-line when first asked for).
+    Geometries::Geometry* reference() const;
 
     Geometries::GeoVectorT<Geometries::Geometry*> m_lines;
     std::vector<std::pair<int, int>> m_lineInfos;
@@ -152,6 +205,11 @@ private:
     std::vector<std::pair<unsigned char, double>> m_lineTypeEpsilons;
     Geometries::Geometry* m_inPolygon;
     Geometries::Geometry* m_reference;
+    // Shared reference lines chosen for the next process(), and their
+    // multi-line, made only when GEOS needs the reference as a whole.
+    const ReferenceLineSet* m_referenceSet;
+    std::vector<std::size_t> m_referenceSetLines;
+    mutable Geometries::Geometry* m_referenceSetGeometry;
     GeosBridge::PreparedGeometry* m_preparedInPolygon;
     // Made on first use when the reference segment index cannot answer.
     mutable GeosBridge::PreparedGeometry* m_preparedReference;

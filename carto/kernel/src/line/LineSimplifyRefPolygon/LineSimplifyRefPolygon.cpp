@@ -122,6 +122,16 @@ struct LineSimplifyRefPolygon::References {
             }
         }
     }
+    // The chosen lines of a shared set (with their boxes), as the singles
+    // of their multi-line.
+    References(const GeoVectorT<LineString*>& set, const std::vector<Geometries::Envelope>& setBoxes,
+               const std::vector<std::size_t>& chosen)
+    {
+        for (std::size_t j : chosen) {
+            lines.push_back(set[j]);
+            boxes.push_back(setBoxes[j]);
+        }
+    }
     bool any() const { return !points.empty() || !lines.empty() || !polygons.empty(); }
 
     // The boxes of the lines.
@@ -129,11 +139,31 @@ struct LineSimplifyRefPolygon::References {
 };
 
 LineSimplifyRefPolygon::LineSimplifyRefPolygon()
-    : m_inPolygon(nullptr), m_reference(nullptr), m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
+    : m_inPolygon(nullptr), m_reference(nullptr), m_referenceSet(nullptr), m_referenceSetGeometry(nullptr),
+      m_preparedInPolygon(nullptr), m_preparedReference(nullptr),
       m_referenceLinesOnly(false), m_mode(kInPolygon), m_type(kDouglasPeucker), m_epsilon(0), m_fuzzyTolerance(1e-9),
       m_intersectionEpsilon(1e-11), m_redundancyVertexTolerance(0), m_setOperator(nullptr),
       m_strips(new RefSimplify::StripMemo())
 {
+}
+
+LineSimplifyRefPolygon::ReferenceLineSet::ReferenceLineSet(const std::vector<const LineString*>& lines)
+{
+    for (const LineString* line : lines) {
+        m_lines.push_back(const_cast<LineString*>(line));
+        m_boxes.push_back(line->getEnvelope());
+    }
+    m_segments.reset(new RefSimplify::ReferenceSegments(m_lines));
+}
+
+LineSimplifyRefPolygon::ReferenceLineSet::~ReferenceLineSet() = default;
+
+std::vector<std::vector<std::size_t>> LineSimplifyRefPolygon::ReferenceLineSet::nearLines(double distance) const
+{
+    std::vector<std::vector<std::size_t>> out(m_lines.size());
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        out[i] = m_segments->linesNear(i, distance);
+    return out;
 }
 
 LineSimplifyRefPolygon::~LineSimplifyRefPolygon()
@@ -172,6 +202,10 @@ void LineSimplifyRefPolygon::reset()
     m_inPolygon = nullptr;
     release(m_reference);
     m_reference = nullptr;
+    m_referenceSet = nullptr;
+    m_referenceSetLines.clear();
+    release(m_referenceSetGeometry);
+    m_referenceSetGeometry = nullptr;
     if (m_setOperator != nullptr)
         m_setOperator->clear();
 }
@@ -183,6 +217,32 @@ void LineSimplifyRefPolygon::addOriginalLine(Geometry* line, int first, int seco
     m_lines.push_back(line);
     if (first != -1)
         m_lineInfos.emplace_back(first, second);
+}
+
+void LineSimplifyRefPolygon::setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines)
+{
+    GeometryPreparedAlgo::destroy(m_preparedReference);
+    release(m_referenceSetGeometry);
+    m_referenceSetGeometry = nullptr;
+    m_referenceSet = set;
+    m_referenceSetLines.clear();
+    if (set != nullptr)
+        for (std::size_t j : lines)
+            if (j < set->size())
+                m_referenceSetLines.push_back(j);
+}
+
+Geometry* LineSimplifyRefPolygon::reference() const
+{
+    if (m_referenceSet == nullptr)
+        return m_reference;
+    if (m_referenceSetGeometry == nullptr && !m_referenceSetLines.empty()) {
+        GeoVectorT<LineString*> copies;
+        for (std::size_t j : m_referenceSetLines)
+            copies.push_back(static_cast<LineString*>(m_referenceSet->m_lines[j]->clone()));
+        m_referenceSetGeometry = GeometryFactory::createMultiLineString(copies, true);
+    }
+    return m_referenceSetGeometry;
 }
 
 void LineSimplifyRefPolygon::addSimplifyType(Geometry* line, unsigned char type)
@@ -208,8 +268,8 @@ bool LineSimplifyRefPolygon::prepare(bool inPolygon, bool reference)
 {
     if (inPolygon && m_inPolygon != nullptr && m_preparedInPolygon == nullptr)
         m_preparedInPolygon = GeometryPreparedAlgo::create(m_inPolygon);
-    if (reference && m_reference != nullptr && m_preparedReference == nullptr)
-        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    if (reference && m_preparedReference == nullptr && this->reference() != nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(this->reference());
     return true;
 }
 
@@ -247,12 +307,18 @@ bool LineSimplifyRefPolygon::process()
         driver = kInPolygonDriver;
     else if ((m_mode & kLines) != 0)
         driver = kLineLine;
-    const References references(m_reference);
+    const References references = m_referenceSet != nullptr
+                                      ? References(m_referenceSet->m_lines, m_referenceSet->m_boxes,
+                                                   m_referenceSetLines)
+                                      : References(m_reference);
     // The reference lines' segments are indexed once for every line and
-    // every candidate; GEOS prepares the whole reference only for what the
-    // index cannot answer.
+    // every candidate (shared lines once for every run); GEOS prepares the
+    // whole reference only for what the index cannot answer.
     if (!references.lines.empty() && (driver == kLineLine || driver == kAllGeometry))
-        m_referenceSegments.reset(new RefSimplify::ReferenceSegments(references.lines));
+        m_referenceSegments.reset(
+            m_referenceSet != nullptr
+                ? new RefSimplify::ReferenceSegments(*m_referenceSet->m_segments, m_referenceSetLines)
+                : new RefSimplify::ReferenceSegments(references.lines));
     m_referenceLinesOnly = m_referenceSegments != nullptr && references.points.empty() && references.polygons.empty();
     prepare(driver == kAllGeometry || driver == kInPolygonDriver, driver != kLinePoint && !m_referenceLinesOnly);
 
@@ -399,7 +465,23 @@ Geometry* LineSimplifyRefPolygon::offendingInPolygon(const LineString* simplifie
 {
     if ((m_mode & kInPolygon) != 0)
         return GeometryAlgo::difference(simplified, m_inPolygon);
-    return GeometryAlgo::intersection(simplified, m_reference);
+    return GeometryAlgo::intersection(simplified, reference());
+}
+
+bool LineSimplifyRefPolygon::vertexNear(const LineString* line, const Point& point, int& index) const
+{
+    // Over the index of the input line where it is the indexed one: the
+    // same segment as the full scan, ties going to the later one.
+    if (m_lineSegments == nullptr || m_indexedLine.empty() || m_indexedLine.front() != line)
+        return nearestVertex(line, point, index);
+    Point foot;
+    if (!m_lineSegments->nearest(0, point, foot, index))
+        return false;
+    if (index + 1 <= lastIndex(line) &&
+        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
+            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
+        ++index;
+    return true;
 }
 
 bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geometry* offending,
@@ -419,7 +501,7 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
             continue;
         int a = 0;
         int b = 0;
-        if (!nearestVertex(line, part->getStart(), a) || !nearestVertex(line, part->getEnd(), b))
+        if (!vertexNear(line, part->getStart(), a) || !vertexNear(line, part->getEnd(), b))
             continue;
         if (b == a && a + 1 <= lastIndex(line))
             b = a + 1;
@@ -435,9 +517,80 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     return appended;
 }
 
+LineSimplifyRefPolygon::CrossingChoice LineSimplifyRefPolygon::chooseForCrossing(
+    const RefSimplify::ReferenceSegments& lineSegments, const Point& q, bool check,
+    const std::vector<std::size_t>& meeting, const References& references) const
+{
+    const GeoVectorT<LineString*>& referenceLines = references.lines;
+    CrossingChoice none;
+    none.state = CrossingChoice::kNone;
+    CrossingChoice unsure;
+    unsure.state = CrossingChoice::kUnsure;
+    // A crossing computed here may differ from GEOS's in its last bits
+    // (check): every choice it makes must stand clear of such a change.
+    Point onLine;
+    int onLineSegment = -1;
+    if (!lineSegments.nearest(0, q, onLine, onLineSegment))
+        return none;
+    if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
+        return unsure;
+    // The reference line nearest to the crossing (the first on ties); a
+    // crossing lies on one of the lines met.
+    std::size_t r = referenceLines.size();
+    int k = -1;
+    Point bestFoot;
+    if (m_referenceSegments != nullptr) {
+        bool alone = true;
+        if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
+            return none;
+        if (check && !alone)
+            return unsure;
+    } else {
+        double best = 0;
+        for (std::size_t j : meeting) {
+            Point foot;
+            int segment = -1;
+            if (!nearestOnLine(referenceLines[j], q, foot, segment))
+                continue;
+            const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
+            if (r == referenceLines.size() || d < best) {
+                best = d;
+                r = j;
+                k = segment;
+                bestFoot = foot;
+            }
+        }
+    }
+    if (r == referenceLines.size())
+        return none;
+    const LineString* nearestLine = referenceLines[r];
+    const Point& a = nearestLine->getPoint(k);
+    const Point& b = nearestLine->getPoint(k + 1);
+    if (check) {
+        // The side must not hang on the rounding of the crossing.
+        const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
+                         (onLine.getX() - a.getX()) * (b.getY() - a.getY());
+        const bool clear = m_referenceSegments != nullptr
+                               ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
+                               : nearestIsClear(nearestLine, q, bestFoot, kTie);
+        if (!clear || std::fabs(h) <= kSideMargin ||
+            GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
+            GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
+            return unsure;
+    }
+    const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
+    const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+    CrossingChoice chosen;
+    chosen.state = CrossingChoice::kChosen;
+    chosen.line = r;
+    chosen.offset = offset;
+    return chosen;
+}
+
 int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments,
                                           const std::vector<Crossings>& crossings,
                                           const std::vector<std::size_t>& meeting, const References& references,
+                                          std::vector<std::vector<CrossingChoice>>& choices,
                                           std::vector<double>& offsets, std::vector<char>& hasOffset,
                                           std::size_t& unordered) const
 {
@@ -453,66 +606,23 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
     std::vector<double> pending(referenceLines.size(), 0);
     std::vector<char> hasPending(referenceLines.size(), 0);
     std::vector<std::size_t> touched;
+    choices.resize(crossings.size());
     for (std::size_t s = 0; s < crossings.size(); ++s) {
         const Crossings& list = crossings[s];
+        choices[s].resize(list.points.size());
         touched.clear();
         for (std::size_t c = 0; c < list.points.size(); ++c) {
-            const Point& q = list.points[c];
-            // A crossing computed here may differ from GEOS's in its last bits:
-            // every choice it makes must stand clear of such a change.
-            const bool check = !list.ordered && list.computed[c];
-            Point onLine;
-            int onLineSegment = -1;
-            if (!lineSegments.nearest(0, q, onLine, onLineSegment))
+            // Decided once for each crossing while its list stays.
+            CrossingChoice& choice = choices[s][c];
+            if (choice.state == CrossingChoice::kUnknown)
+                choice = chooseForCrossing(lineSegments, list.points[c], !list.ordered && list.computed[c], meeting,
+                                           references);
+            if (choice.state == CrossingChoice::kNone)
                 return kNoOffsets;
-            if (check && !lineSegments.nearestIsClear(0, q, onLine, kTie))
+            if (choice.state == CrossingChoice::kUnsure)
                 return kUnsureOffsets;
-            // The reference line nearest to the crossing (the first on ties); a
-            // crossing lies on one of the lines met.
-            std::size_t r = referenceLines.size();
-            int k = -1;
-            Point bestFoot;
-            if (m_referenceSegments != nullptr) {
-                bool alone = true;
-                if (!m_referenceSegments->nearestOfLines(meeting, q, kTie, r, bestFoot, k, alone))
-                    return kNoOffsets;
-                if (check && !alone)
-                    return kUnsureOffsets;
-            } else {
-                double best = 0;
-                for (std::size_t j : meeting) {
-                    Point foot;
-                    int segment = -1;
-                    if (!nearestOnLine(referenceLines[j], q, foot, segment))
-                        continue;
-                    const double d = GeometryAlgorithm::cacPtDist(q, foot, false);
-                    if (r == referenceLines.size() || d < best) {
-                        best = d;
-                        r = j;
-                        k = segment;
-                        bestFoot = foot;
-                    }
-                }
-            }
-            if (r == referenceLines.size())
-                return kNoOffsets;
-            const LineString* nearestLine = referenceLines[r];
-            const Point& a = nearestLine->getPoint(k);
-            const Point& b = nearestLine->getPoint(k + 1);
-            if (check) {
-                // The side must not hang on the rounding of the crossing.
-                const double h = (b.getX() - a.getX()) * (onLine.getY() - a.getY()) -
-                                 (onLine.getX() - a.getX()) * (b.getY() - a.getY());
-                const bool clear = m_referenceSegments != nullptr
-                                       ? m_referenceSegments->nearestIsClear(r, q, bestFoot, kTie)
-                                       : nearestIsClear(nearestLine, q, bestFoot, kTie);
-                if (!clear || std::fabs(h) <= kSideMargin ||
-                    GeometryAlgorithm::cacPtDist(onLine, a, true) <= kTie ||
-                    GeometryAlgorithm::cacPtDist(onLine, b, true) <= kTie)
-                    return kUnsureOffsets;
-            }
-            const int side = GeometryAlgorithm::cacLeftRightOn(a, b, onLine, kZero);
-            const double offset = side == 1 ? 2 * m_epsilon : -2 * m_epsilon;
+            const std::size_t r = choice.line;
+            const double offset = choice.offset;
             // The first crossing of a line decides. GEOS gives each line's
             // crossings in an order of its own, the index in another: a line
             // whose crossings in the first list that has any do not all agree
@@ -603,17 +713,24 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                     crossings[s].computed.push_back(q.computed);
                 }
         // Each pass puts one more list in GEOS's order, so the lists bound it.
+        // What each crossing decides is kept over the passes, but for the
+        // list replaced.
+        std::vector<std::vector<CrossingChoice>> choices;
         std::size_t unordered = 0;
-        while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset,
-                                       unordered)) == kUnorderedOffsets)
+        while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
+                                       unordered)) == kUnorderedOffsets) {
             crossings[unordered] = geosCrossings(meeting[unordered]);
+            choices[unordered].clear();
+        }
     }
     if (chosen == kUnsureOffsets) {
         std::vector<Crossings> crossings;
         for (std::size_t j : meeting)
             crossings.push_back(geosCrossings(j));
+        std::vector<std::vector<CrossingChoice>> choices;
         std::size_t unordered = 0;
-        chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, offsets, hasOffset, unordered);
+        chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
+                               unordered);
     }
     if (chosen != kOffsetsChosen)
         return nullptr;
@@ -891,8 +1008,8 @@ bool LineSimplifyRefPolygon::referenceMeets(const LineString* line) const
         if (answer != RefSimplify::ReferenceSegments::kUnsure)
             return answer == RefSimplify::ReferenceSegments::kYes;
     }
-    if (m_preparedReference == nullptr && m_reference != nullptr)
-        m_preparedReference = GeometryPreparedAlgo::create(m_reference);
+    if (m_preparedReference == nullptr && reference() != nullptr)
+        m_preparedReference = GeometryPreparedAlgo::create(reference());
     return GeometryPreparedAlgo::preparedintersects(m_preparedReference, line);
 }
 

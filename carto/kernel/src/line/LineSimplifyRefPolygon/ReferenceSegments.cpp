@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Vel {
 namespace CartoKernel {
@@ -18,6 +19,11 @@ using Geometries::Point;
 namespace {
 
 constexpr std::size_t kFanout = 8;
+// The level of the lines' trees whose nodes the tree over all selected
+// lines is built on: up to kFanout leaves, kFanout^2 segments, each.
+constexpr std::size_t kBlockLevel = 1;
+// The first reach of the search for the line nearest to a point.
+constexpr double kFirstCrossingRadius = 1.0 / 1024;
 // Shewchuk's first error bound of the orientation determinant: a result
 // larger than this share of the magnitudes has the true sign.
 constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
@@ -134,61 +140,155 @@ int segmentsMeet(const Point& p1, const Point& p2, const Point& q1, const Point&
            (o3 == 0 && onSegment(p1, q1, q2)) || (o4 == 0 && onSegment(p2, q1, q2));
 }
 
-ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_lines(lines)
+void ReferenceSegments::cover(Box& box, const Box& part)
 {
+    box.minX = std::min(box.minX, part.minX);
+    box.minY = std::min(box.minY, part.minY);
+    box.maxX = std::max(box.maxX, part.maxX);
+    box.maxY = std::max(box.maxY, part.maxY);
+}
+
+ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_count(lines.size())
+{
+    std::shared_ptr<Segments> shared = std::make_shared<Segments>();
+    Segments& all = *shared;
+    all.lines = lines;
     std::size_t segments = 0;
     for (const LineString* line : lines)
         segments += std::max<std::size_t>(line->getPointsCount(), 1) - 1;
-    m_entries.reserve(segments);
-    m_extents.reserve(lines.size());
-    auto cover = [](Box& box, const Box& part) {
-        box.minX = std::min(box.minX, part.minX);
-        box.minY = std::min(box.minY, part.minY);
-        box.maxX = std::max(box.maxX, part.maxX);
-        box.maxY = std::max(box.maxY, part.maxY);
-    };
+    all.entries.reserve(segments);
+    all.extents.reserve(lines.size());
+    all.leaves.reserve(segments / kFanout + lines.size());
+    all.leafStart.reserve(segments / kFanout + lines.size() + 1);
+    all.lineLeaf.reserve(lines.size() + 1);
     // Runs of consecutive segments of a line lie close together: the
     // leaves take them in line order, which costs no sorting of segments;
-    // only the leaves are packed by place (slices by x, runs by y within a
-    // slice) under the nodes above them.
-    std::vector<Box> leaves;
-    leaves.reserve(segments / kFanout + 1);
+    // only the leaves are packed by place under the nodes above them.
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const GeoVectorT<Point>& v = lines[j]->getPoints();
         Box extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        all.lineLeaf.push_back(static_cast<unsigned>(all.leaves.size()));
         for (std::size_t k = 0; k + 1 < v.size(); ++k) {
             const Box box = boxOf(v, k);
             cover(extent, box);
-            if (m_entries.size() % kFanout == 0)
-                leaves.push_back(box);
-            else
-                cover(leaves.back(), box);
-            m_entries.push_back({static_cast<unsigned>(j), static_cast<unsigned>(k)});
+            if (k % kFanout == 0) {
+                all.leaves.push_back(box);
+                all.leafStart.push_back(static_cast<unsigned>(all.entries.size()));
+            } else {
+                cover(all.leaves.back(), box);
+            }
+            all.entries.push_back({static_cast<unsigned>(j), static_cast<unsigned>(k)});
         }
-        m_extents.push_back(extent);
+        all.extents.push_back(extent);
     }
-    if (m_entries.empty())
+    all.lineLeaf.push_back(static_cast<unsigned>(all.leaves.size()));
+    all.leafStart.push_back(static_cast<unsigned>(all.entries.size()));
+    all.levels.resize(lines.size());
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const Box* below = all.leaves.data() + all.lineLeaf[j];
+        std::size_t count = all.lineLeaf[j + 1] - all.lineLeaf[j];
+        std::vector<std::vector<Box>>& levels = all.levels[j];
+        while (count > 1) {
+            std::vector<Box> above;
+            above.reserve(count / kFanout + 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i % kFanout == 0)
+                    above.push_back(below[i]);
+                else
+                    cover(above.back(), below[i]);
+            }
+            levels.push_back(std::move(above));
+            below = levels.back().data();
+            count = levels.back().size();
+        }
+    }
+    m_segments = shared;
+    buildBlocks();
+    // The place of each block in this packing, line by line (ascending):
+    // a selection takes its lines' blocks in this order.
+    all.blocks = m_blocks;
+    all.lineBlockStart.assign(lines.size() + 1, 0);
+    for (const Block& b : m_blocks)
+        ++all.lineBlockStart[b.line + 1];
+    for (std::size_t j = 0; j < lines.size(); ++j)
+        all.lineBlockStart[j + 1] += all.lineBlockStart[j];
+    all.lineBlocks.resize(m_blocks.size());
+    std::vector<unsigned> next(all.lineBlockStart.begin(), all.lineBlockStart.end() - 1);
+    for (std::size_t r = 0; r < m_blocks.size(); ++r)
+        all.lineBlocks[next[m_blocks[r].line]++] = static_cast<unsigned>(r);
+}
+
+ReferenceSegments::ReferenceSegments(const ReferenceSegments& all, const std::vector<std::size_t>& selection)
+    : m_segments(all.m_segments), m_count(selection.size())
+{
+    m_selection.reserve(selection.size());
+    for (std::size_t line : selection)
+        m_selection.push_back(static_cast<unsigned>(all.sharedLine(line)));
+    // The selected lines' blocks in the order of the packing of all lines
+    // (sorting integers, not boxes): neighbouring blocks stay together.
+    const Segments& shared = *m_segments;
+    std::vector<std::uint64_t> keys;
+    for (std::size_t l = 0; l < m_count; ++l) {
+        const std::size_t line = m_selection[l];
+        for (unsigned k = shared.lineBlockStart[line]; k < shared.lineBlockStart[line + 1]; ++k)
+            keys.push_back(static_cast<std::uint64_t>(shared.lineBlocks[k]) << 32 | l);
+    }
+    std::sort(keys.begin(), keys.end());
+    m_blocks.reserve(keys.size());
+    for (std::uint64_t key : keys) {
+        const Block& b = shared.blocks[static_cast<std::size_t>(key >> 32)];
+        m_blocks.push_back({static_cast<unsigned>(key & 0xffffffffu), b.level, b.node});
+    }
+    buildLevels();
+}
+
+const ReferenceSegments::Box& ReferenceSegments::nodeBox(std::size_t line, std::size_t level, std::size_t node) const
+{
+    const Segments& all = *m_segments;
+    return level == 0 ? all.leaves[all.lineLeaf[line] + node] : all.levels[line][level - 1][node];
+}
+
+void ReferenceSegments::buildBlocks()
+{
+    const Segments& all = *m_segments;
+    for (std::size_t l = 0; l < m_count; ++l) {
+        const std::size_t line = sharedLine(l);
+        const std::size_t level = std::min(all.levels[line].size(), kBlockLevel);
+        const std::size_t count =
+            level == 0 ? all.lineLeaf[line + 1] - all.lineLeaf[line] : all.levels[line][level - 1].size();
+        for (std::size_t n = 0; n < count; ++n)
+            m_blocks.push_back({static_cast<unsigned>(l), static_cast<unsigned>(level), static_cast<unsigned>(n)});
+    }
+    if (m_blocks.empty())
         return;
-    m_leafOrder.resize(leaves.size());
-    for (std::size_t i = 0; i < leaves.size(); ++i)
-        m_leafOrder[i] = static_cast<unsigned>(i);
-    auto centreX = [&](unsigned leaf) { return leaves[leaf].minX + leaves[leaf].maxX; };
-    auto centreY = [&](unsigned leaf) { return leaves[leaf].minY + leaves[leaf].maxY; };
-    std::sort(m_leafOrder.begin(), m_leafOrder.end(), [&](unsigned a, unsigned b) { return centreX(a) < centreX(b); });
-    const std::size_t nodes = (leaves.size() + kFanout - 1) / kFanout;
+    // Slices by x, runs by y within a slice.
+    auto boxOfBlock = [&](const Block& b) -> const Box& { return nodeBox(sharedLine(b.line), b.level, b.node); };
+    auto centreX = [&](const Block& b) { return boxOfBlock(b).minX + boxOfBlock(b).maxX; };
+    auto centreY = [&](const Block& b) { return boxOfBlock(b).minY + boxOfBlock(b).maxY; };
+    std::sort(m_blocks.begin(), m_blocks.end(),
+              [&](const Block& a, const Block& b) { return centreX(a) < centreX(b); });
+    const std::size_t nodes = (m_blocks.size() + kFanout - 1) / kFanout;
     const std::size_t slice = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nodes)))) * kFanout;
-    for (std::size_t first = 0; first < m_leafOrder.size(); first += slice)
-        std::sort(m_leafOrder.begin() + static_cast<std::ptrdiff_t>(first),
-                  m_leafOrder.begin() + static_cast<std::ptrdiff_t>(std::min(m_leafOrder.size(), first + slice)),
-                  [&](unsigned a, unsigned b) { return centreY(a) < centreY(b); });
+    for (std::size_t first = 0; first < m_blocks.size(); first += slice)
+        std::sort(m_blocks.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_blocks.begin() + static_cast<std::ptrdiff_t>(std::min(m_blocks.size(), first + slice)),
+                  [&](const Block& a, const Block& b) { return centreY(a) < centreY(b); });
+    buildLevels();
+}
+
+void ReferenceSegments::buildLevels()
+{
+    if (m_blocks.empty())
+        return;
     std::vector<Box> level;
-    level.reserve(leaves.size());
-    for (unsigned leaf : m_leafOrder)
-        level.push_back(leaves[leaf]);
+    level.reserve(m_blocks.size());
+    for (const Block& b : m_blocks)
+        level.push_back(nodeBox(sharedLine(b.line), b.level, b.node));
     m_levels.push_back(std::move(level));
     while (m_levels.back().size() > 1) {
         const std::vector<Box>& below = m_levels.back();
         std::vector<Box> above;
+        above.reserve(below.size() / kFanout + 1);
         for (std::size_t i = 0; i < below.size(); ++i) {
             if (i % kFanout == 0)
                 above.push_back(below[i]);
@@ -200,11 +300,65 @@ ReferenceSegments::ReferenceSegments(const GeoVectorT<LineString*>& lines) : m_l
 }
 
 template <class Visit>
-bool ReferenceSegments::search(const Box& box, Visit&& visit) const
+bool ReferenceSegments::descend(std::size_t l, std::size_t level, std::size_t node, const Box& box,
+                                Visit&& visit) const
+{
+    const Segments& all = *m_segments;
+    const std::size_t line = sharedLine(l);
+    // (level, node) pairs of the line's tree still to open; a node of
+    // level 0 is a leaf.
+    struct Open {
+        std::size_t level;
+        std::size_t node;
+    };
+    Open stack[64 * kFanout];
+    std::size_t top = 0;
+    stack[top++] = {level, node};
+    const std::vector<std::vector<Box>>& levels = all.levels[line];
+    const Box* leaves = all.leaves.data() + all.lineLeaf[line];
+    const std::size_t leafCount = all.lineLeaf[line + 1] - all.lineLeaf[line];
+    const GeoVectorT<Point>& v = all.lines[line]->getPoints();
+    while (top > 0) {
+        const Open open = stack[--top];
+        if (open.level == 0) {
+            const std::size_t leaf = all.lineLeaf[line] + open.node;
+            for (unsigned e = all.leafStart[leaf]; e < all.leafStart[leaf + 1]; ++e) {
+                const Entry entry{static_cast<unsigned>(l), all.entries[e].segment};
+                if (boxOf(v, entry.segment).meets(box) && !visit(entry))
+                    return false;
+            }
+            continue;
+        }
+        const Box* below = open.level == 1 ? leaves : levels[open.level - 2].data();
+        const std::size_t belowCount = open.level == 1 ? leafCount : levels[open.level - 2].size();
+        const std::size_t first = open.node * kFanout;
+        const std::size_t end = std::min(belowCount, first + kFanout);
+        for (std::size_t n = first; n < end; ++n)
+            if (below[n].meets(box))
+                stack[top++] = {open.level - 1, n};
+    }
+    return true;
+}
+
+template <class Visit>
+bool ReferenceSegments::searchLine(std::size_t l, const Box& box, Visit&& visit) const
+{
+    const Segments& all = *m_segments;
+    const std::size_t line = sharedLine(l);
+    // The extent is the box of the line's root (and empty for a line
+    // without segments).
+    if (all.lineLeaf[line + 1] == all.lineLeaf[line] || !all.extents[line].meets(box))
+        return true;
+    return descend(l, all.levels[line].size(), 0, box, visit);
+}
+
+template <class Visit>
+bool ReferenceSegments::search(const Box& box, Visit&& visit, const std::vector<char>* skip) const
 {
     if (m_levels.empty())
         return true;
-    // (level, node) pairs still to open; a node of level 0 is a leaf.
+    // (level, node) pairs of the tree over the blocks still to open; a
+    // node of level 0 is a block.
     struct Open {
         int level;
         std::size_t node;
@@ -218,12 +372,11 @@ bool ReferenceSegments::search(const Box& box, Visit&& visit) const
     while (top > 0) {
         const Open open = stack[--top];
         if (open.level == 0) {
-            const std::size_t start = static_cast<std::size_t>(m_leafOrder[open.node]) * kFanout;
-            const std::size_t end = std::min(m_entries.size(), start + kFanout);
-            for (std::size_t e = start; e < end; ++e)
-                if (boxOf(m_lines[m_entries[e].line]->getPoints(), m_entries[e].segment).meets(box) &&
-                    !visit(m_entries[e]))
-                    return false;
+            const Block& b = m_blocks[open.node];
+            if (skip != nullptr && (*skip)[b.line])
+                continue;
+            if (!descend(b.line, b.level, b.node, box, visit))
+                return false;
             continue;
         }
         const std::vector<Box>& below = m_levels[static_cast<std::size_t>(open.level) - 1];
@@ -244,7 +397,7 @@ ReferenceSegments::Answer ReferenceSegments::meetsAny(const LineString* line) co
         const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
                       std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
         const bool finished = search(box, [&](const Entry& e) {
-            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
             const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
             unsure = unsure || meet < 0;
             return meet != 1;
@@ -258,15 +411,15 @@ ReferenceSegments::Answer ReferenceSegments::meetsAny(const LineString* line) co
 bool ReferenceSegments::meetingLines(const LineString* line, std::vector<std::size_t>& out) const
 {
     const GeoVectorT<Point>& v = line->getPoints();
-    std::vector<char> meets(m_lines.size(), 0);
-    std::vector<char> unsure(m_lines.size(), 0);
+    std::vector<char> meets(m_count, 0);
+    std::vector<char> unsure(m_count, 0);
     for (std::size_t i = 0; i + 1 < v.size(); ++i) {
         const Box box{std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()),
                       std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY())};
         search(box, [&](const Entry& e) {
             if (meets[e.line])
                 return true;
-            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
             const int meet = segmentsMeet(v[i], v[i + 1], r[e.segment], r[e.segment + 1]);
             if (meet < 0)
                 unsure[e.line] = 1;
@@ -276,7 +429,7 @@ bool ReferenceSegments::meetingLines(const LineString* line, std::vector<std::si
         });
     }
     out.clear();
-    for (std::size_t j = 0; j < m_lines.size(); ++j) {
+    for (std::size_t j = 0; j < m_count; ++j) {
         if (unsure[j] && !meets[j])
             return false;
         if (meets[j])
@@ -289,7 +442,7 @@ bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<
                                       std::vector<std::vector<Meeting>>& out) const
 {
     // Where each reference line goes in out.
-    std::vector<int> slot(m_lines.size(), -1);
+    std::vector<int> slot(m_count, -1);
     for (std::size_t s = 0; s < references.size(); ++s)
         slot[references[s]] = static_cast<int>(s);
     out.assign(references.size(), std::vector<Meeting>());
@@ -303,7 +456,7 @@ bool ReferenceSegments::meetingPoints(const LineString* line, const std::vector<
             if (slot[e.line] < 0)
                 return true;
             std::vector<Meeting>& points = out[static_cast<std::size_t>(slot[e.line])];
-            const GeoVectorT<Point>& r = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
             const Point& q1 = r[e.segment];
             const Point& q2 = r[e.segment + 1];
             if (boxesApart(p1, p2, q1, q2))
@@ -371,21 +524,19 @@ ReferenceSegments::Box ReferenceSegments::around(const Point& point, double radi
 
 bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foot, int& segment) const
 {
-    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    const GeoVectorT<Point>& v = lineOf(line)->getPoints();
     if (v.size() < 2)
         return false;
     // Boxes growing around the point until one holds a segment of the line
     // no farther than the box reaches: every segment nearer than that lies
     // in the box too.
-    const Box& extent = m_extents[line];
+    const Box& extent = extentOf(line);
     const double far = (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
                        std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY);
     for (double radius = 1.0; radius <= far; radius *= 4) {
         double best = 0;
         int found = -1;
-        search(around(point, radius), [&](const Entry& e) {
-            if (e.line != line)
-                return true;
+        searchLine(line, around(point, radius), [&](const Entry& e) {
             Point candidate;
             const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
             const int index = static_cast<int>(e.segment);
@@ -401,7 +552,7 @@ bool ReferenceSegments::nearest(std::size_t line, const Point& point, Point& foo
             return true;
         }
     }
-    return nearestOnLine(m_lines[line], point, foot, segment);
+    return nearestOnLine(lineOf(line), point, foot, segment);
 }
 
 bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, const Point& point, double tie,
@@ -414,19 +565,23 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
     };
     double far = 0;
     for (std::size_t j : lines) {
-        const Box& extent = m_extents[j];
+        const Box& extent = extentOf(j);
         far = std::max(far, (extent.maxX - extent.minX) + (extent.maxY - extent.minY) +
                                 std::fabs(point.getX() - extent.minX) + std::fabs(point.getY() - extent.minY));
     }
     std::vector<Best> best(lines.size());
-    for (double radius = 1.0; radius <= 4 * far + 4; radius *= 4) {
+    // The answer does not hang on the first radius (the box that answers
+    // holds every segment within reach of the point); the point is mostly
+    // a crossing, on a line, where a small box holds only the lines
+    // passing through it.
+    for (double radius = kFirstCrossingRadius; radius <= 4 * far + 4; radius *= 4) {
         std::fill(best.begin(), best.end(), Best());
         search(around(point, radius), [&](const Entry& e) {
             const auto at = std::lower_bound(lines.begin(), lines.end(), static_cast<std::size_t>(e.line));
             if (at == lines.end() || *at != e.line)
                 return true;
             Best& b = best[static_cast<std::size_t>(at - lines.begin())];
-            const GeoVectorT<Point>& v = m_lines[e.line]->getPoints();
+            const GeoVectorT<Point>& v = lineOf(e.line)->getPoints();
             Point candidate;
             const double d = footOnSegment(v[e.segment], v[e.segment + 1], point, candidate);
             const int index = static_cast<int>(e.segment);
@@ -460,15 +615,56 @@ bool ReferenceSegments::nearestOfLines(const std::vector<std::size_t>& lines, co
     return false;
 }
 
+std::vector<std::size_t> ReferenceSegments::linesNear(std::size_t line, double distance) const
+{
+    std::vector<std::size_t> out;
+    std::vector<char> seen(m_count, 0);
+    seen[line] = 1;
+    const Segments& all = *m_segments;
+    const std::size_t shared = sharedLine(line);
+    const GeoVectorT<Point>& v = all.lines[shared]->getPoints();
+    auto grown = [distance](Box box) {
+        box.minX -= distance;
+        box.minY -= distance;
+        box.maxX += distance;
+        box.maxY += distance;
+        return box;
+    };
+    // A leaf's box grown by the distance holds every segment box that one
+    // of its segments' grown boxes meets; those are then tried one by one.
+    for (unsigned leaf = all.lineLeaf[shared]; leaf < all.lineLeaf[shared + 1]; ++leaf) {
+        const unsigned first = all.entries[all.leafStart[leaf]].segment;
+        const unsigned end = first + (all.leafStart[leaf + 1] - all.leafStart[leaf]);
+        search(
+            grown(all.leaves[leaf]),
+            [&](const Entry& e) {
+                if (seen[e.line])
+                    return true;
+                const GeoVectorT<Point>& r = lineOf(e.line)->getPoints();
+                const Box other = boxOf(r, e.segment);
+                for (unsigned k = first; k < end; ++k)
+                    if (grown(boxOf(v, k)).meets(other)) {
+                        seen[e.line] = 1;
+                        out.push_back(e.line);
+                        break;
+                    }
+                return true;
+            },
+            &seen);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, const Point& nearest,
                                        double tie) const
 {
-    const GeoVectorT<Point>& v = m_lines[line]->getPoints();
+    const GeoVectorT<Point>& v = lineOf(line)->getPoints();
     const double reach = std::sqrt((point.getX() - nearest.getX()) * (point.getX() - nearest.getX()) +
                                    (point.getY() - nearest.getY()) * (point.getY() - nearest.getY())) +
                          tie;
-    return search(around(point, reach), [&](const Entry& e) {
-        return e.line != line || footIsClear(v[e.segment], v[e.segment + 1], point, nearest, reach, tie);
+    return searchLine(line, around(point, reach), [&](const Entry& e) {
+        return footIsClear(v[e.segment], v[e.segment + 1], point, nearest, reach, tie);
     });
 }
 

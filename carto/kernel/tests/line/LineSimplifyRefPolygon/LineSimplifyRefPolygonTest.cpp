@@ -11,10 +11,13 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
 #include <GeosBridge/GeometryAlgo.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -222,4 +225,62 @@ TEST(LineSimplifyRefPolygonTest, ProcessRefusesMismatchedOrEmptyInput)
     object.reset();
     object.addOriginalLine(wkt("POINT (0 0)"), 1, 1);
     EXPECT_FALSE(object.process());
+}
+
+TEST(LineSimplifyRefPolygonTest, SharedReferenceLinesGiveTheResultsOfCopies)
+{
+    // Close wavy lines, each simplified against its neighbours: picked from
+    // one shared set, or given as a multi-line of copies, the results are
+    // the same, vertex for vertex; reset() forgets the shared choice.
+    std::vector<OwnedGeometry> owned;
+    std::vector<const LineString*> lines;
+    for (int w = 0; w < 5; ++w) {
+        Geometries::GeoVectorT<Point> wave;
+        for (int i = 0; i <= 200; ++i)
+            wave.push_back(Point(i, 5 * w + 3 * std::sin(i * 0.21 + w) + 1.5 * std::sin(i * 0.9)));
+        owned.emplace_back(Geometries::GeometryFactory::createLineString(wave));
+        lines.push_back(static_cast<const LineString*>(owned.back().get()));
+    }
+    const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
+    ASSERT_EQ(set.size(), lines.size());
+    LineSimplifyRefPolygon shared;
+    bool anyProtected = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::size_t> near;
+        for (std::size_t j = i > 0 ? i - 1 : 0; j < std::min(lines.size(), i + 2); ++j)
+            if (j != i)
+                near.push_back(j);
+        LineSimplifyRefPolygon copies;
+        Geometries::GeoVectorT<LineString*> references;
+        for (std::size_t j : near)
+            references.push_back(static_cast<LineString*>(lines[j]->clone()));
+        for (LineSimplifyRefPolygon* object : {&copies, &shared}) {
+            object->reset();
+            object->setSimplifyMode(LineSimplifyRefPolygon::kLines);
+            object->setSimplifyEpsilon(4);
+            object->addOriginalLine(lines[i]->clone(), static_cast<int>(i), 0);
+        }
+        copies.setOriginalPolygon(Geometries::GeometryFactory::createMultiLineString(references, true));
+        shared.setReferenceLines(&set, near);
+        ASSERT_TRUE(copies.process());
+        ASSERT_TRUE(shared.process());
+        ASSERT_EQ(shared.getResultLine().size(), 1u);
+        ASSERT_EQ(copies.getResultLine().size(), 1u);
+        const std::vector<Point> a = pointsOf(shared.getResultLine()[0]);
+        const std::vector<Point> b = pointsOf(copies.getResultLine()[0]);
+        EXPECT_TRUE(a == b) << "line " << i;
+        // Somewhere a plain simplification would cross a neighbour.
+        OwnedGeometry plain(CartoKernel::LineStringSimplifier::simplifyGeometryGeneral(lines[i], 4, 3, true, false,
+                                                                                       false, 1e-9, 1e-11));
+        anyProtected = anyProtected || pointsOf(plain.get()).size() != a.size();
+    }
+    EXPECT_TRUE(anyProtected);
+    // After reset() the line stands without references: simplified plainly.
+    shared.reset();
+    shared.setSimplifyMode(LineSimplifyRefPolygon::kLines);
+    shared.addOriginalLine(lines[0]->clone(), 0, 0);
+    ASSERT_TRUE(shared.process());
+    OwnedGeometry plain(
+        CartoKernel::LineStringSimplifier::simplifyGeometryGeneral(lines[0], 4, 3, true, false, false, 1e-9, 1e-11));
+    EXPECT_TRUE(pointsOf(shared.getResultLine()[0]) == pointsOf(plain.get()));
 }

@@ -100,6 +100,13 @@ TEST(RefPolygonRealDataTest, ContoursKeepClearOfTheirNeighbours)
     std::vector<Owned> kept(contours.size());
     std::vector<Owned> plain(contours.size());
     std::size_t results = 0;
+    // Every contour's neighbours are picked from the one set of contours;
+    // every 16th contour is also run against copies of its neighbours,
+    // which must give the same line.
+    const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
+    // The set finds the same neighbours as an R-tree of segment boxes.
+    EXPECT_TRUE(set.nearLines(kTolerance) == near);
+    EXPECT_TRUE(set.nearLines(0) == NearLines::nearLines(lines, 0));
     for (std::size_t i = 0; i < contours.size(); ++i) {
         plain[i].reset(CartoKernel::LineStringSimplifier::simplifyGeometryGeneral(
             contours[i].get(), kTolerance, 3, true, false, static_cast<LineString*>(contours[i].get())->isClosed(), 1e-9,
@@ -109,14 +116,31 @@ TEST(RefPolygonRealDataTest, ContoursKeepClearOfTheirNeighbours)
         object.setSimplifyType(3);
         object.setSimplifyEpsilon(kTolerance);
         object.addOriginalLine(contours[i]->clone(), static_cast<int>(i), 0);
-        Geometries::GeoVectorT<LineString*> references;
-        for (std::size_t j : near[i])
-            references.push_back(static_cast<LineString*>(contours[j]->clone()));
-        object.setOriginalPolygon(GeometryFactory::createMultiLineString(references, true));
+        object.setReferenceLines(&set, near[i]);
         ASSERT_TRUE(object.process());
         if (object.getResultLine().size() == 1) {
             kept[i].reset(object.getResultLine()[0]->clone());
             ++results;
+        }
+        if (i % 16 == 0) {
+            LineSimplifyRefPolygon copies;
+            copies.setSimplifyMode(LineSimplifyRefPolygon::kLines);
+            copies.setSimplifyType(3);
+            copies.setSimplifyEpsilon(kTolerance);
+            copies.addOriginalLine(contours[i]->clone(), static_cast<int>(i), 0);
+            Geometries::GeoVectorT<LineString*> references;
+            for (std::size_t j : near[i])
+                references.push_back(static_cast<LineString*>(contours[j]->clone()));
+            copies.setOriginalPolygon(GeometryFactory::createMultiLineString(references, true));
+            ASSERT_TRUE(copies.process());
+            ASSERT_EQ(copies.getResultLine().size(), object.getResultLine().size()) << i;
+            if (!kept[i])
+                continue;
+            const auto& a = static_cast<const LineString*>(kept[i].get())->getPoints();
+            const auto& b = static_cast<const LineString*>(copies.getResultLine()[0])->getPoints();
+            ASSERT_EQ(a.size(), b.size()) << i;
+            for (std::size_t k = 0; k < a.size(); ++k)
+                ASSERT_TRUE(a[k].getX() == b[k].getX() && a[k].getY() == b[k].getY()) << i;
         }
     }
     // Rings too small for the tolerance vanish.

@@ -215,3 +215,85 @@ TEST(ReferenceSegmentsTest, OrientationsNearZero)
     EXPECT_EQ(segmentsMeet(Point(0.1, 0.1), Point(0.3, 0.3), Point(0.2, 0.5), Point(0.2, 1)), 0);
     EXPECT_EQ(segmentsMeet(Point(0.1, 0.1), Point(0.3, 0.3), Point(0.2, 0.0), Point(0.2, 1)), 1);
 }
+
+TEST(ReferenceSegmentsTest, SelectionAnswersAsAnIndexOfItsLines)
+{
+    // Parallel waves, each a few units from the next, and lines crossing
+    // them: an index over some of the waves, picked from an index over all
+    // of them, answers as an index built over those waves alone, naming
+    // them by their place in the selection.
+    std::vector<OwnedGeometry> owned;
+    GeoVectorT<LineString*> all;
+    for (int w = 0; w < 6; ++w) {
+        GeoVectorT<Point> wave;
+        for (int i = 0; i <= 300; ++i)
+            wave.push_back(Point(i, 6 * w + 4 * std::sin(i * 0.07 + w)));
+        owned.emplace_back(GeometryFactory::createLineString(wave));
+        all.push_back(static_cast<LineString*>(owned.back().get()));
+    }
+    std::vector<OwnedGeometry> probes;
+    for (int slope = 0; slope < 3; ++slope) {
+        GeoVectorT<Point> zig;
+        for (int i = 0; i <= 30; ++i)
+            zig.push_back(Point(10 * i + 0.37, (i % 2 == 0 ? -5.0 : 40.0) + 3.13 * slope));
+        probes.emplace_back(GeometryFactory::createLineString(zig));
+    }
+    // A line between two waves that meets none of them.
+    probes.emplace_back(wkt("LINESTRING (100.5 13, 180.5 13.2)"));
+    const ReferenceSegments whole(all);
+    const std::vector<std::vector<std::size_t>> selections = {
+        {0, 1, 2, 3, 4, 5}, {4, 1}, {5, 3, 0}, {2}, {}, {1, 2, 3}};
+    for (const std::vector<std::size_t>& selection : selections) {
+        GeoVectorT<LineString*> chosen;
+        for (std::size_t j : selection)
+            chosen.push_back(all[j]);
+        const ReferenceSegments alone(chosen);
+        const ReferenceSegments picked(whole, selection);
+        // A selection made from a selection picks from the first index.
+        std::vector<std::size_t> identity;
+        for (std::size_t s = 0; s < selection.size(); ++s)
+            identity.push_back(s);
+        const ReferenceSegments repicked(picked, identity);
+        ASSERT_EQ(picked.lineCount(), selection.size());
+        for (std::size_t p = 0; p < probes.size(); ++p) {
+            const std::string label = std::to_string(selection.size()) + " lines, probe " + std::to_string(p);
+            const LineString* probe = static_cast<const LineString*>(probes[p].get());
+            for (const ReferenceSegments* index : {&picked, &repicked}) {
+                EXPECT_EQ(index->meetsAny(probe), alone.meetsAny(probe)) << label;
+                std::vector<std::size_t> expected;
+                std::vector<std::size_t> actual;
+                ASSERT_EQ(index->meetingLines(probe, actual), alone.meetingLines(probe, expected)) << label;
+                EXPECT_EQ(actual, expected) << label;
+                std::vector<std::vector<ReferenceSegments::Meeting>> expectedPoints;
+                std::vector<std::vector<ReferenceSegments::Meeting>> actualPoints;
+                ASSERT_EQ(index->meetingPoints(probe, expected, actualPoints),
+                          alone.meetingPoints(probe, expected, expectedPoints))
+                    << label;
+                ASSERT_EQ(actualPoints.size(), expectedPoints.size()) << label;
+                for (std::size_t s = 0; s < actualPoints.size(); ++s) {
+                    ASSERT_EQ(actualPoints[s].size(), expectedPoints[s].size()) << label;
+                    for (std::size_t k = 0; k < actualPoints[s].size(); ++k)
+                        EXPECT_TRUE(actualPoints[s][k].point == expectedPoints[s][k].point) << label;
+                }
+                for (const Point& q : {Point(50.2, 7.9), Point(211, 30.5), Point(-20, 50)}) {
+                    for (std::size_t s = 0; s < selection.size(); ++s) {
+                        Point a, b;
+                        int sa = -1, sb = -1;
+                        ASSERT_TRUE(index->nearest(s, q, a, sa)) << label;
+                        ASSERT_TRUE(alone.nearest(s, q, b, sb)) << label;
+                        EXPECT_TRUE(a == b && sa == sb) << label;
+                    }
+                    if (identity.empty())
+                        continue;
+                    std::size_t la = 0, lb = 0;
+                    Point a, b;
+                    int sa = -1, sb = -1;
+                    bool aloneA = false, aloneB = false;
+                    ASSERT_TRUE(index->nearestOfLines(identity, q, 1e-6, la, a, sa, aloneA)) << label;
+                    ASSERT_TRUE(alone.nearestOfLines(identity, q, 1e-6, lb, b, sb, aloneB)) << label;
+                    EXPECT_TRUE(la == lb && a == b && sa == sb && aloneA == aloneB) << label;
+                }
+            }
+        }
+    }
+}
