@@ -147,27 +147,26 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         return false;
     const Geometry* s = own->second;
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
-    // tell which neighbours are linked and where a new entry goes, so a
-    // neighbour costs no search of the map. blockEnd is the entry after
-    // them.
-    struct Entry {
-        BufferKey other;
-        LinkMap::iterator at;
-    };
-    std::vector<Entry> block;
+    // tell which neighbours are linked already, so a neighbour costs no
+    // search of the map.
+    std::vector<BufferKey> linked;
     auto blockEnd = links.lower_bound({buffer, 0});
+    const auto blockBegin = blockEnd;
     for (; blockEnd != links.end() && blockEnd->first.first == buffer; ++blockEnd)
-        block.push_back({blockEnd->first.second, blockEnd});
+        linked.push_back(blockEnd->first.second);
+    // The new links, made first and entered into the map together at the
+    // end: the buffer's own entries in key order after their neighbours in
+    // the map, then the reverse entries.
+    struct Made {
+        BufferKey other;
+        LineString* line;
+    };
+    std::vector<Made> made;
     for (BufferKey neighbour : neighbours) {
-        if (neighbour == buffer)
+        if (neighbour == buffer || std::binary_search(linked.begin(), linked.end(), neighbour))
             continue;
-        auto place = block.begin();
-        while (place != block.end() && place->other < neighbour)
-            ++place;
-        if (place != block.end() && place->other == neighbour)
+        if (std::any_of(made.begin(), made.end(), [neighbour](const Made& m) { return m.other == neighbour; }))
             continue;
-        const std::pair<BufferKey, BufferKey> key(buffer, neighbour);
-        const auto slot = place != block.end() ? place->at : blockEnd;
         const auto other = sources.find(neighbour);
         if (other == sources.end() || other->second == nullptr)
             continue;
@@ -183,12 +182,22 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         ends.push_back(q);
         LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
-        block.insert(place, {neighbour, links.emplace_hint(slot, key, link)});
-        const auto reverse = links.emplace(std::make_pair(neighbour, buffer), link).first;
-        // A reverse entry may land right after the block.
-        if (neighbour > buffer && (blockEnd == links.end() || reverse->first < blockEnd->first))
-            blockEnd = reverse;
+        made.push_back({neighbour, link});
     }
+    if (made.empty())
+        return true;
+    std::sort(made.begin(), made.end(), [](const Made& x, const Made& y) { return x.other < y.other; });
+    // Each new entry goes before the first of the buffer's entries that
+    // follows it (or after the block), which the walk of both ascending
+    // lists finds.
+    auto next = blockBegin;
+    for (const Made& m : made) {
+        while (next != blockEnd && next->first.second < m.other)
+            ++next;
+        links.emplace_hint(next, std::make_pair(buffer, m.other), m.line);
+    }
+    for (const Made& m : made)
+        links.emplace(std::make_pair(m.other, buffer), m.line);
     return true;
 }
 
