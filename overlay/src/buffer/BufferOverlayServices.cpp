@@ -305,6 +305,12 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // entries) is released once: the lines released so far are kept in an
     // open-addressing table of their addresses, made large enough up front
     // that nothing is allocated while lines are freed.
+    //
+    // Lines made one after the other lie close together, and the walk meets
+    // them in about that order: within each 4 MiB of addresses the slot
+    // follows the address (objects are 16-byte aligned, so no two lines
+    // start at one), which keeps the probes of a walk near each other; the
+    // regions themselves are spread by a multiplicative hash.
     unsigned bits = 4;
     while ((std::size_t(1) << bits) < 2 * links.size())
         ++bits;
@@ -314,7 +320,8 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
         if (entry.second == nullptr)
             continue;
         const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
-        std::size_t slot = static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        const std::uint64_t region = static_cast<std::uint64_t>(address >> 22) * 0x9E3779B97F4A7C15ull;
+        std::size_t slot = static_cast<std::size_t>((address >> 4) + (region >> 40)) & mask;
         while (seen[slot] != 0 && seen[slot] != address)
             slot = (slot + 1) & mask;
         if (seen[slot] == address)

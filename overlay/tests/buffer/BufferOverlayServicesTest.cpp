@@ -165,6 +165,39 @@ TEST_F(ConnectTest, ManyNeighboursInAnyOrderAreLinkedOnceAroundEarlierEntries)
     }
 }
 
+// A line that counts its releases.
+class CountedLine : public Geometries::LineString {
+public:
+    explicit CountedLine(int& released) : m_released(released) {}
+    ~CountedLine() override { ++m_released; }
+
+private:
+    int& m_released;
+};
+
+TEST(BufferOverlayServicesTest, ReleaseLinksReleasesEveryLineOnceHoweverOftenItIsStored)
+{
+    // Lines under both orders of their pair, under three keys, under one,
+    // and null entries, many enough that the lines share regions of memory.
+    int released = 0;
+    int made = 0;
+    BufferOverlayServices::LinkMap links;
+    for (Key i = 0; i < 3000; ++i) {
+        Geometries::LineString* line = new CountedLine(released);
+        ++made;
+        links[{i, i + 5000}] = line;
+        if (i % 3 != 0)
+            links[{i + 5000, i}] = line;
+        if (i % 7 == 0)
+            links[{20000 + i, 3}] = line;
+        if (i % 11 == 0)
+            links[{30000 + i, 0}] = nullptr;
+    }
+    BufferOverlayServices::releaseLinks(links);
+    EXPECT_EQ(released, made);
+    EXPECT_TRUE(links.empty());
+}
+
 TEST_F(ConnectTest, TouchingLinesGetNoLink)
 {
     const Key a = add("LINESTRING(0 0,10 0)");
