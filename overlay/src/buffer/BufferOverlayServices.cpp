@@ -156,9 +156,11 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         linked.push_back(blockEnd->first.second);
     // The new links, made first and entered into the map together at the
     // end: the buffer's own entries in key order after their neighbours in
-    // the map, then the reverse entries.
+    // the map, then the reverse entries. The neighbours' sources are all
+    // looked up before any is measured, their objects fetched ahead.
     struct Made {
         BufferKey other;
+        const Geometry* source;
         LineString* line;
     };
     std::vector<Made> made;
@@ -170,9 +172,14 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         const auto other = sources.find(neighbour);
         if (other == sources.end() || other->second == nullptr)
             continue;
+        __builtin_prefetch(other->second);
+        made.push_back({neighbour, other->second, nullptr});
+    }
+    std::size_t kept = 0;
+    for (const Made& m : made) {
         Point p;
         Point q;
-        if (!nearestPoints(s, other->second, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
+        if (!nearestPoints(s, m.source, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
         // Room for the two vertices the extension adds, so the line is
         // allocated once.
@@ -182,8 +189,9 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         ends.push_back(q);
         LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
-        made.push_back({neighbour, link});
+        made[kept++] = {m.other, m.source, link};
     }
+    made.resize(kept);
     if (made.empty())
         return true;
     std::sort(made.begin(), made.end(), [](const Made& x, const Made& y) { return x.other < y.other; });
