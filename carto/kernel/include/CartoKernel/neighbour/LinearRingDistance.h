@@ -10,7 +10,10 @@
 // ring on the other.
 //
 // Typical use: set the buffer distance once, then for every pair of rings
-// call reset, setLinearRingA, setLinearRingB and process.
+// call reset, setLinearRingA, setLinearRingB and process. A ring process
+// read last time on the same side, unchanged since (its change stamp) and
+// with the same settings, is not read again: a ring paired with each of its
+// neighbours in turn is read once.
 //
 // The rings given by the setters stay the caller's. With density on,
 // process puts densified copies in their place (a ring that would gain no
