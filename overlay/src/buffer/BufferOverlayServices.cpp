@@ -175,6 +175,18 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         __builtin_prefetch(other->second);
         made.push_back({neighbour, other->second, nullptr});
     }
+    // Then the lines they offer and those lines' vertices, a level at a
+    // time, so that the fetches of all neighbours overlap.
+    const LineString* offered[16];
+    const std::size_t ahead = std::min<std::size_t>(made.size(), 16);
+    for (std::size_t k = 0; k < ahead; ++k) {
+        offered[k] = lineOf(made[k].source);
+        if (offered[k] != nullptr)
+            __builtin_prefetch(offered[k]);
+    }
+    for (std::size_t k = 0; k < ahead; ++k)
+        if (offered[k] != nullptr)
+            __builtin_prefetch(offered[k]->getPoints().data());
     std::size_t kept = 0;
     for (const Made& m : made) {
         Point p;
