@@ -336,7 +336,18 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
         ++bits;
     std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
     const std::size_t mask = seen.size() - 1;
+    // The lines of the entries a few steps ahead are fetched while the
+    // current one is released (a fetch of a line released already is only
+    // a hint, never a read).
+    constexpr int kAhead = 8;
+    auto ahead = links.begin();
+    for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
+        __builtin_prefetch(ahead->second);
     for (const auto& entry : links) {
+        if (ahead != links.end()) {
+            __builtin_prefetch(ahead->second);
+            ++ahead;
+        }
         if (entry.second == nullptr)
             continue;
         const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
