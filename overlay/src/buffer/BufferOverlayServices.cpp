@@ -147,33 +147,51 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         return false;
     const Geometry* s = own->second;
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
-    // tell which neighbours are linked and where a new entry goes, so a
-    // neighbour costs no search of the map. blockEnd is the entry after
-    // them.
-    struct Entry {
-        BufferKey other;
-        LinkMap::iterator at;
-    };
-    std::vector<Entry> block;
+    // tell which neighbours are linked already, so a neighbour costs no
+    // search of the map.
+    std::vector<BufferKey> linked;
     auto blockEnd = links.lower_bound({buffer, 0});
+    const auto blockBegin = blockEnd;
     for (; blockEnd != links.end() && blockEnd->first.first == buffer; ++blockEnd)
-        block.push_back({blockEnd->first.second, blockEnd});
+        linked.push_back(blockEnd->first.second);
+    // The new links, made first and entered into the map together at the
+    // end: the buffer's own entries in key order after their neighbours in
+    // the map, then the reverse entries. The neighbours' sources are all
+    // looked up before any is measured, their objects fetched ahead.
+    struct Made {
+        BufferKey other;
+        const Geometry* source;
+        LineString* line;
+    };
+    std::vector<Made> made;
     for (BufferKey neighbour : neighbours) {
-        if (neighbour == buffer)
+        if (neighbour == buffer || std::binary_search(linked.begin(), linked.end(), neighbour))
             continue;
-        auto place = block.begin();
-        while (place != block.end() && place->other < neighbour)
-            ++place;
-        if (place != block.end() && place->other == neighbour)
+        if (std::any_of(made.begin(), made.end(), [neighbour](const Made& m) { return m.other == neighbour; }))
             continue;
-        const std::pair<BufferKey, BufferKey> key(buffer, neighbour);
-        const auto slot = place != block.end() ? place->at : blockEnd;
         const auto other = sources.find(neighbour);
         if (other == sources.end() || other->second == nullptr)
             continue;
+        __builtin_prefetch(other->second);
+        made.push_back({neighbour, other->second, nullptr});
+    }
+    // Then the lines they offer and those lines' vertices, a level at a
+    // time, so that the fetches of all neighbours overlap.
+    const LineString* offered[16];
+    const std::size_t ahead = std::min<std::size_t>(made.size(), 16);
+    for (std::size_t k = 0; k < ahead; ++k) {
+        offered[k] = lineOf(made[k].source);
+        if (offered[k] != nullptr)
+            __builtin_prefetch(offered[k]);
+    }
+    for (std::size_t k = 0; k < ahead; ++k)
+        if (offered[k] != nullptr)
+            __builtin_prefetch(offered[k]->getPoints().data());
+    std::size_t kept = 0;
+    for (const Made& m : made) {
         Point p;
         Point q;
-        if (!nearestPoints(s, other->second, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
+        if (!nearestPoints(s, m.source, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
         // Room for the two vertices the extension adds, so the line is
         // allocated once.
@@ -183,12 +201,23 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         ends.push_back(q);
         LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
-        block.insert(place, {neighbour, links.emplace_hint(slot, key, link)});
-        const auto reverse = links.emplace(std::make_pair(neighbour, buffer), link).first;
-        // A reverse entry may land right after the block.
-        if (neighbour > buffer && (blockEnd == links.end() || reverse->first < blockEnd->first))
-            blockEnd = reverse;
+        made[kept++] = {m.other, m.source, link};
     }
+    made.resize(kept);
+    if (made.empty())
+        return true;
+    std::sort(made.begin(), made.end(), [](const Made& x, const Made& y) { return x.other < y.other; });
+    // Each new entry goes before the first of the buffer's entries that
+    // follows it (or after the block), which the walk of both ascending
+    // lists finds.
+    auto next = blockBegin;
+    for (const Made& m : made) {
+        while (next != blockEnd && next->first.second < m.other)
+            ++next;
+        links.emplace_hint(next, std::make_pair(buffer, m.other), m.line);
+    }
+    for (const Made& m : made)
+        links.emplace(std::make_pair(m.other, buffer), m.line);
     return true;
 }
 
@@ -296,16 +325,40 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // entries) is released once: the lines released so far are kept in an
     // open-addressing table of their addresses, made large enough up front
     // that nothing is allocated while lines are freed.
+    //
+    // Lines made one after the other lie close together, and the walk meets
+    // them in about that order: within each 4 MiB of addresses the slot
+    // follows the address (objects are 16-byte aligned, so no two lines
+    // start at one), which keeps the probes of a walk near each other; the
+    // regions themselves are spread by a multiplicative hash.
+    //
+    // The table is given back last, after the lines and entries: a large
+    // block freed after many small ones makes the allocator merge them into
+    // large free blocks, so that the next links are carved from them in
+    // order and lie close together (measured: releasing it first, before
+    // the lines, made the next round of links a third slower).
     unsigned bits = 4;
     while ((std::size_t(1) << bits) < 2 * links.size())
         ++bits;
     std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
     const std::size_t mask = seen.size() - 1;
+    // The lines of the entries a few steps ahead are fetched while the
+    // current one is released (a fetch of a line released already is only
+    // a hint, never a read).
+    constexpr int kAhead = 8;
+    auto ahead = links.begin();
+    for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
+        __builtin_prefetch(ahead->second);
     for (const auto& entry : links) {
+        if (ahead != links.end()) {
+            __builtin_prefetch(ahead->second);
+            ++ahead;
+        }
         if (entry.second == nullptr)
             continue;
         const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
-        std::size_t slot = static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        const std::uint64_t region = static_cast<std::uint64_t>(address >> 22) * 0x9E3779B97F4A7C15ull;
+        std::size_t slot = static_cast<std::size_t>((address >> 4) + (region >> 40)) & mask;
         while (seen[slot] != 0 && seen[slot] != address)
             slot = (slot + 1) & mask;
         if (seen[slot] == address)

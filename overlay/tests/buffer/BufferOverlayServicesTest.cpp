@@ -132,6 +132,72 @@ TEST_F(ConnectTest, AnEntryAlreadyThereIsNotReplaced)
     // releaseLinks (at the end) releases both lines, each once.
 }
 
+TEST_F(ConnectTest, ManyNeighboursInAnyOrderAreLinkedOnceAroundEarlierEntries)
+{
+    // Neighbours unsorted and repeated, the buffer itself among them, and an
+    // earlier entry of the buffer in the middle of the new ones.
+    const Key b = add("POINT(5 0)");
+    const Key a = add("POINT(0 0)");
+    const Key c = add("POINT(0 6)");
+    const Key d = add("POINT(-7 0)");
+    const Key e = add("POINT(0 -8)");
+    Geometries::GeoVectorT<Geometries::Point> ends;
+    ends.push_back(Geometries::Point(0, 0));
+    ends.push_back(Geometries::Point(0, 6));
+    Geometries::LineString* earlier = Geometries::GeometryFactory::createLineString(ends);
+    m_links[{a, c}] = earlier;
+    ASSERT_TRUE(connect(a, {e, c, b, e, a, d, b}));
+    std::vector<std::pair<Key, Key>> keys;
+    for (const auto& link : m_links)
+        keys.push_back(link.first);
+    const std::vector<std::pair<Key, Key>> expected{{b, a}, {a, b}, {a, c}, {a, d}, {a, e}, {d, a}, {e, a}};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(m_links.at({a, c}), earlier);
+    for (const Key other : {b, d, e}) {
+        SCOPED_TRACE(other);
+        Geometries::LineString* link = m_links.at({a, other});
+        EXPECT_EQ(m_links.at({other, a}), link);
+        ASSERT_EQ(link->getPointsCount(), 4u);
+        const double gap = Geometries::Point::Distance(*static_cast<const Geometries::Point*>(m_geometries[a].get()),
+                                                       *static_cast<const Geometries::Point*>(m_geometries[other].get()),
+                                                       true);
+        EXPECT_NEAR(GeosBridge::GeometryAlgo::getLength(link), gap + 2, 1e-9);
+    }
+}
+
+// A line that counts its releases.
+class CountedLine : public Geometries::LineString {
+public:
+    explicit CountedLine(int& released) : m_released(released) {}
+    ~CountedLine() override { ++m_released; }
+
+private:
+    int& m_released;
+};
+
+TEST(BufferOverlayServicesTest, ReleaseLinksReleasesEveryLineOnceHoweverOftenItIsStored)
+{
+    // Lines under both orders of their pair, under three keys, under one,
+    // and null entries, many enough that the lines share regions of memory.
+    int released = 0;
+    int made = 0;
+    BufferOverlayServices::LinkMap links;
+    for (Key i = 0; i < 3000; ++i) {
+        Geometries::LineString* line = new CountedLine(released);
+        ++made;
+        links[{i, i + 5000}] = line;
+        if (i % 3 != 0)
+            links[{i + 5000, i}] = line;
+        if (i % 7 == 0)
+            links[{20000 + i, 3}] = line;
+        if (i % 11 == 0)
+            links[{30000 + i, 0}] = nullptr;
+    }
+    BufferOverlayServices::releaseLinks(links);
+    EXPECT_EQ(released, made);
+    EXPECT_TRUE(links.empty());
+}
+
 TEST_F(ConnectTest, TouchingLinesGetNoLink)
 {
     const Key a = add("LINESTRING(0 0,10 0)");

@@ -305,6 +305,21 @@ bool densityStep(const LinearRing* ring, double bufferDistance, double& step)
 void LinearRingDistance::load(Side& side) const
 {
     const LinearRing* ring = side.ring;
+    const std::uint64_t stamp = ring->getChangeStamp();
+    Side::Loaded& loaded = side.loaded;
+    if (loaded.from == ring && loaded.stamp == stamp && loaded.distance == m_bufferDistance
+        && loaded.density == m_density) {
+        // The coordinates read last time still describe the ring; a
+        // densified reading stands again for a copy not yet built.
+        if (loaded.pending) {
+            if (side.owned != nullptr)
+                side.spare = std::move(side.owned);
+            side.ring = nullptr;
+            side.pending = true;
+        }
+        return;
+    }
+    loaded = Side::Loaded{ring, stamp, m_bufferDistance, m_density, false};
     const Geometries::GeoVectorT<Point>& points = ring->getPoints();
     const std::size_t n = points.size();
     std::vector<XY>& coords = side.coords;
@@ -365,7 +380,10 @@ void LinearRingDistance::load(Side& side) const
                 side.spare = std::move(side.owned);
             side.ring = nullptr;
             side.pending = true;
+            loaded.pending = true;
         } else {
+            // The copy is made from the ring directly: not reused.
+            loaded.from = nullptr;
             // Vertices that carry an SRID keep it in a copy (made points do
             // not): such a ring is copied at once by the library's
             // densifier.

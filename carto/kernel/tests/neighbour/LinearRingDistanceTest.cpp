@@ -239,6 +239,56 @@ TEST(LinearRingDistanceOwnership, ResetReleasesOnlyTheDensifiedCopies)
     LinearRingDistance::destroy(original);  // null is allowed
 }
 
+TEST(LinearRingDistanceProcess, RingAReadAgainMatchesAFreshObject)
+{
+    // One object walks ring A against several rings B, as a caller pairing
+    // a ring with its neighbours does; every answer must be a fresh
+    // object's, also after A is edited in place, and with the buffer
+    // distance or the density changed between calls.
+    Owned<LinearRing> a = box(0, 0, 10, 10);
+    Owned<LinearRing> right = box(11, 3, 21, 13);
+    Owned<LinearRing> above = box(2, 11.5, 8, 20);
+    Owned<LinearRing> corner = box(-5, -5, -0.5, -0.25);
+    struct Step {
+        const char* name;
+        double buffer;
+        bool density;
+        bool moveCorner; // moves A's corner (10, 10) to (10.75, 10) first
+    };
+    const Step steps[] = {
+        {"densified", 2, true, false},    {"densified again", 2, true, false},
+        {"A edited", 2, true, true},      {"plain vertices", 20, true, false},
+        {"density off", 2, false, false}, {"densified after off", 2, true, false},
+    };
+    LinearRingDistance reused;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.moveCorner) {
+            a->getPoints()[2] = Point(10.75, 10);
+        }
+        reused.setBufferDis(step.buffer);
+        reused.setDensity(step.density);
+        for (const LinearRing* b : {right.get(), above.get(), corner.get(), right.get()}) {
+            LinearRingDistance fresh;
+            fresh.setBufferDis(step.buffer);
+            fresh.setDensity(step.density);
+            const Found expected = closest(fresh, a.get(), b);
+            const Found found = closest(reused, a.get(), b);
+            ASSERT_EQ(found.ok, expected.ok);
+            EXPECT_TRUE(Point::Equal2(found.a, expected.a, 0));
+            EXPECT_TRUE(Point::Equal2(found.b, expected.b, 0));
+            EXPECT_EQ(found.indexA, expected.indexA);
+            EXPECT_EQ(found.indexB, expected.indexB);
+            ASSERT_NE(reused.getLinearRingA(), nullptr);
+            EXPECT_EQ(reused.getLinearRingA()->getPointsCount(), fresh.getLinearRingA()->getPointsCount());
+        }
+    }
+    // The edit is seen: the right ring is nearer to A than before it.
+    LinearRingDistance check;
+    check.setBufferDis(2);
+    EXPECT_NEAR(closest(check, a.get(), right.get()).distance(), 0.25, 1e-9);
+}
+
 TEST(LinearRingDistanceMeasure, PointHitDisOfLinePairs)
 {
     struct Case {

@@ -10,7 +10,10 @@
 // ring on the other.
 //
 // Typical use: set the buffer distance once, then for every pair of rings
-// call reset, setLinearRingA, setLinearRingB and process.
+// call reset, setLinearRingA, setLinearRingB and process. A ring process
+// read last time on the same side, unchanged since (its change stamp) and
+// with the same settings, is not read again: a ring paired with each of its
+// neighbours in turn is read once.
 //
 // The rings given by the setters stay the caller's. With density on,
 // process puts densified copies in their place (a ring that would gain no
@@ -128,6 +131,19 @@ private:
         };
         std::vector<Span> spans;
         double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        // What coords, spans and bounds were last read from: the ring, its
+        // change stamp and the settings that shaped them, and whether they
+        // stand for a pending copy. A ring read again unchanged (ring A
+        // against each of its neighbours) is not read a second time. from
+        // is null when nothing may be reused.
+        struct Loaded {
+            const Geometries::LinearRing* from = nullptr;
+            std::uint64_t stamp = 0;
+            double distance = 0;
+            bool density = false;
+            bool pending = false;
+        };
+        Loaded loaded;
     };
 
     // Builds the pending densified copy of the side as its ring.
