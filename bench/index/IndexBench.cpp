@@ -45,6 +45,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,6 +262,7 @@ void BM_EnvelopeGroups(benchmark::State& state)
 {
     const Layer& layer = buildings(static_cast<int>(state.range(0)));
     std::size_t groups = 0;
+    EnvelopeRTree::GroupList last;
     for (auto _ : state) {
         std::unique_ptr<EnvelopeRTree, void (*)(EnvelopeRTree*)> index(
             EnvelopeRTree::create(), [](EnvelopeRTree* p) { EnvelopeRTree::destroy(p); });
@@ -272,8 +274,22 @@ void BM_EnvelopeGroups(benchmark::State& state)
         EnvelopeRTree::GroupList out;
         index->searchOverlayGroup(out);
         groups = out.size();
+        std::swap(out, last);
     }
     state.counters["groups"] = static_cast<double>(groups);
+    // The groups, their members and their order in one figure (FNV-1a over
+    // the lists, cut to 48 bits so that the counter holds it exactly).
+    std::uint64_t hash = UINT64_C(1469598103934665603);
+    const auto mix = [&hash](std::uint64_t value) {
+        hash ^= value;
+        hash *= UINT64_C(1099511628211);
+    };
+    for (const EnvelopeRTree::IdList& group : last) {
+        mix(group.size());
+        for (int id : group)
+            mix(static_cast<std::uint32_t>(id));
+    }
+    state.counters["order"] = static_cast<double>(hash & ((UINT64_C(1) << 48) - 1));
 }
 BENCHMARK(BM_EnvelopeGroups)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 
