@@ -414,6 +414,19 @@ void BM_SegmentSearch(benchmark::State& state)
         }
     }
     state.counters["hits"] = static_cast<double>(hits);
+    // The hits of every query in their order, in one figure (untimed).
+    std::unique_ptr<LineSegmentRTree, void (*)(LineSegmentRTree*)> index(
+        LineSegmentRTree::create(), [](LineSegmentRTree* p) { LineSegmentRTree::destroy(p); });
+    index->bulkLoad(r.list);
+    std::uint64_t hash = UINT64_C(1469598103934665603);
+    LineSegmentRTree::ItemList found;
+    for (const Geometries::LineSegment& q : r.queries) {
+        index->search(q, found);
+        hash = (hash ^ found.size()) * UINT64_C(1099511628211);
+        for (LineSegmentRTree::ItemId id : found)
+            hash = (hash ^ id) * UINT64_C(1099511628211);
+    }
+    state.counters["order"] = static_cast<double>(hash & ((UINT64_C(1) << 48) - 1));
 }
 BENCHMARK(BM_SegmentSearch)->Unit(benchmark::kMillisecond);
 
