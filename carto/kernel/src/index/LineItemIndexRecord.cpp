@@ -5,6 +5,7 @@
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vel {
 namespace CartoKernel {
@@ -28,6 +29,30 @@ Algorithm::RTreeRect LineItemIndexRecord::itemRect(const LineString* line, std::
                                 {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}};
 }
 
+namespace {
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+LineItemIndexRecord::ItemId LineItemIndexRecord::treeValue(const LineString* line, std::uint64_t i,
+                                                           const Algorithm::RTreeRect& rect, ItemId id) const
+{
+    if (m_kind == ItemKind::Vertex)
+        return id;
+    const Point& a = line->getPoint(i);
+    const Point& b = line->getPoint(i + 1);
+    const unsigned tag = (a.getX() > b.getX() ? FromRight : 0u) | (a.getY() > b.getY() ? FromTop : 0u);
+    double ends[4];
+    segmentEnds(rect, tag, ends);
+    const bool exact = sameBits(ends[0], a.getX()) && sameBits(ends[1], a.getY()) && sameBits(ends[2], b.getX()) &&
+                       sameBits(ends[3], b.getY());
+    return id | (static_cast<ItemId>(exact ? tag : static_cast<unsigned>(ReadLine)) << kTagShift);
+}
+
 void LineItemIndexRecord::addLine(LineString* line)
 {
     if (line == nullptr)
@@ -35,7 +60,7 @@ void LineItemIndexRecord::addLine(LineString* line)
     const std::uint64_t items = itemCount(line);
     for (std::uint64_t i = 0; i < items; ++i) {
         const Algorithm::RTreeRect rect = itemRect(line, i);
-        m_tree.insertRect(rect.m_min, rect.m_max, static_cast<ItemId>(m_entries.size()));
+        m_tree.insertRect(rect.m_min, rect.m_max, treeValue(line, i, rect, static_cast<ItemId>(m_entries.size())));
         m_entries.emplace_back(i, line);
     }
 }
@@ -43,8 +68,7 @@ void LineItemIndexRecord::addLine(LineString* line)
 void LineItemIndexRecord::loadGeometries(const std::vector<Geometry*>& geometries)
 {
     resetPointSegmentIndex();
-    std::vector<Algorithm::RTreeRect> rects;
-    std::vector<ItemId> ids;
+    std::vector<LineItemTree::Branch> branches;
     Geometries::GeoVectorT<LineString*> lines;
     for (Geometry* geometry : geometries) {
         if (geometry == nullptr)
@@ -54,14 +78,16 @@ void LineItemIndexRecord::loadGeometries(const std::vector<Geometry*>& geometrie
         for (LineString* line : lines) {
             const std::uint64_t items = itemCount(line);
             for (std::uint64_t i = 0; i < items; ++i) {
-                rects.push_back(itemRect(line, i));
-                ids.push_back(static_cast<ItemId>(m_entries.size()));
+                LineItemTree::Branch branch;
+                branch.m_rect = itemRect(line, i);
+                branch.m_data = treeValue(line, i, branch.m_rect, static_cast<ItemId>(m_entries.size()));
+                branches.push_back(branch);
                 m_entries.emplace_back(i, line);
             }
             m_lineOwners.emplace(line, geometry);
         }
     }
-    m_tree.bulkLoad(rects, ids);
+    m_tree.bulkLoad(branches);
 }
 
 void LineItemIndexRecord::addGeometry(Geometry* geometry)
@@ -94,7 +120,7 @@ void LineItemIndexRecord::resetPointSegmentIndex()
 
 bool LineItemIndexRecord::search(const Envelope& envelope, ItemList& out)
 {
-    return search(envelope, out, [](ItemId) { return true; });
+    return search(envelope, out, [](ItemId, const Algorithm::RTreeRect&, unsigned) { return true; });
 }
 
 bool LineItemIndexRecord::getSearchInfo(ItemId id, LineString*& line, std::uint64_t& vertex) const
