@@ -68,26 +68,35 @@ void LineItemIndexRecord::addLine(LineString* line)
 void LineItemIndexRecord::loadGeometries(const std::vector<Geometry*>& geometries)
 {
     resetPointSegmentIndex();
-    std::vector<LineItemTree::Branch> branches;
+    // Every line with its geometry first, so that the items are counted
+    // and their lists made once at their full size.
+    std::vector<std::pair<LineString*, Geometry*> > owned;
     Geometries::GeoVectorT<LineString*> lines;
+    std::size_t count = 0;
     for (Geometry* geometry : geometries) {
         if (geometry == nullptr)
             continue;
         lines.clear();
         Algorithm::GeometryUtil::getLineString(geometry, lines);
         for (LineString* line : lines) {
-            const std::uint64_t items = itemCount(line);
-            for (std::uint64_t i = 0; i < items; ++i) {
-                LineItemTree::Branch branch;
-                branch.m_rect = itemRect(line, i);
-                branch.m_data = treeValue(line, i, branch.m_rect, static_cast<ItemId>(m_entries.size()));
-                branches.push_back(branch);
-                m_entries.emplace_back(i, line);
-            }
-            m_lineOwners.emplace(line, geometry);
+            owned.emplace_back(line, geometry);
+            count += itemCount(line);
         }
     }
-    m_tree.bulkLoad(branches);
+    std::vector<LineItemTree::Branch> branches(count);
+    m_entries.reserve(count);
+    std::size_t next = 0;
+    for (const auto& lineOwner : owned) {
+        LineString* line = lineOwner.first;
+        const std::uint64_t items = itemCount(line);
+        for (std::uint64_t i = 0; i < items; ++i, ++next) {
+            branches[next].m_rect = itemRect(line, i);
+            branches[next].m_data = treeValue(line, i, branches[next].m_rect, static_cast<ItemId>(next));
+            m_entries.emplace_back(i, line);
+        }
+        m_lineOwners.emplace(line, lineOwner.second);
+    }
+    m_tree.packLoad(branches);
 }
 
 void LineItemIndexRecord::addGeometry(Geometry* geometry)
