@@ -26,8 +26,8 @@ namespace CartoKernel {
 
 // The R-tree of the items. Each entry holds its item id in the low bits
 // and, for a segment, in the top three bits how the segment lies in the
-// entry's rectangle (see LineItemIndexRecord::segmentTag), so that a search
-// can test a candidate segment without reading its line.
+// entry's rectangle (the tag of LineItemIndexRecord), so that a search can
+// test a candidate segment without reading its line.
 class LineItemTree : public PackedRTree<unsigned long long> {
 public:
     // Calls visit(rect, value) for each entry whose rectangle meets the
