@@ -45,6 +45,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +77,9 @@ struct Layer {
     std::vector<GEOSGeometry*> geosPoints;
     // The geometries as the list a packed index load takes.
     GeometryRTree::GeometryList list;
+    // Their envelopes, worked out once as GEOS keeps those of its
+    // geometries.
+    std::vector<Geometries::Envelope> envelopes;
 };
 
 const Layer& buildings(int copies)
@@ -112,6 +116,7 @@ const Layer& buildings(int copies)
     }
     for (const OwnedGeometry& g : layer.geometries) {
         layer.list.push_back(g.get());
+        layer.envelopes.push_back(g->getEnvelope());
         layer.geos.push_back(toGeos(g.get()));
         layer.interiorPoints.emplace_back(
             Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(g.get(), 0.65, 0.85));
@@ -261,19 +266,34 @@ void BM_EnvelopeGroups(benchmark::State& state)
 {
     const Layer& layer = buildings(static_cast<int>(state.range(0)));
     std::size_t groups = 0;
+    EnvelopeRTree::GroupList last;
     for (auto _ : state) {
         std::unique_ptr<EnvelopeRTree, void (*)(EnvelopeRTree*)> index(
             EnvelopeRTree::create(), [](EnvelopeRTree* p) { EnvelopeRTree::destroy(p); });
         std::vector<EnvelopeRTree::LoadItem> items;
         items.reserve(layer.geometries.size());
         for (std::size_t i = 0; i < layer.geometries.size(); ++i)
-            items.push_back(EnvelopeRTree::LoadItem{layer.geometries[i]->getEnvelope(), i});
+            items.push_back(EnvelopeRTree::LoadItem{layer.envelopes[i], i});
         index->bulkLoad(items);
         EnvelopeRTree::GroupList out;
         index->searchOverlayGroup(out);
         groups = out.size();
+        std::swap(out, last);
     }
     state.counters["groups"] = static_cast<double>(groups);
+    // The groups, their members and their order in one figure (FNV-1a over
+    // the lists, cut to 48 bits so that the counter holds it exactly).
+    std::uint64_t hash = UINT64_C(1469598103934665603);
+    const auto mix = [&hash](std::uint64_t value) {
+        hash ^= value;
+        hash *= UINT64_C(1099511628211);
+    };
+    for (const EnvelopeRTree::IdList& group : last) {
+        mix(group.size());
+        for (int id : group)
+            mix(static_cast<std::uint32_t>(id));
+    }
+    state.counters["order"] = static_cast<double>(hash & ((UINT64_C(1) << 48) - 1));
 }
 BENCHMARK(BM_EnvelopeGroups)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 
@@ -394,6 +414,19 @@ void BM_SegmentSearch(benchmark::State& state)
         }
     }
     state.counters["hits"] = static_cast<double>(hits);
+    // The hits of every query in their order, in one figure (untimed).
+    std::unique_ptr<LineSegmentRTree, void (*)(LineSegmentRTree*)> index(
+        LineSegmentRTree::create(), [](LineSegmentRTree* p) { LineSegmentRTree::destroy(p); });
+    index->bulkLoad(r.list);
+    std::uint64_t hash = UINT64_C(1469598103934665603);
+    LineSegmentRTree::ItemList found;
+    for (const Geometries::LineSegment& q : r.queries) {
+        index->search(q, found);
+        hash = (hash ^ found.size()) * UINT64_C(1099511628211);
+        for (LineSegmentRTree::ItemId id : found)
+            hash = (hash ^ id) * UINT64_C(1099511628211);
+    }
+    state.counters["order"] = static_cast<double>(hash & ((UINT64_C(1) << 48) - 1));
 }
 BENCHMARK(BM_SegmentSearch)->Unit(benchmark::kMillisecond);
 

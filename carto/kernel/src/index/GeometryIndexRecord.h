@@ -3,6 +3,7 @@
 // The R-tree and the per-pointer records behind GeometryRTree.
 
 #include <Algorithm/index/RTree.h>
+#include "PackedRTree.h"
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 
@@ -266,7 +267,7 @@ public:
         return at == nullptr ? UINT64_MAX : at->serial;
     }
 
-    Algorithm::RTree<Geometries::Geometry*> tree;
+    PackedRTree<Geometries::Geometry*> tree;
     PointerRecordTable items;
     Geometries::Envelope extent;
     std::uint64_t nextSerial = 0;

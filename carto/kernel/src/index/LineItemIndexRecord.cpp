@@ -5,6 +5,7 @@
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vel {
 namespace CartoKernel {
@@ -28,6 +29,30 @@ Algorithm::RTreeRect LineItemIndexRecord::itemRect(const LineString* line, std::
                                 {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}};
 }
 
+namespace {
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+LineItemIndexRecord::ItemId LineItemIndexRecord::treeValue(const LineString* line, std::uint64_t i,
+                                                           const Algorithm::RTreeRect& rect, ItemId id) const
+{
+    if (m_kind == ItemKind::Vertex)
+        return id;
+    const Point& a = line->getPoint(i);
+    const Point& b = line->getPoint(i + 1);
+    const unsigned tag = (a.getX() > b.getX() ? FromRight : 0u) | (a.getY() > b.getY() ? FromTop : 0u);
+    double ends[4];
+    segmentEnds(rect, tag, ends);
+    const bool exact = sameBits(ends[0], a.getX()) && sameBits(ends[1], a.getY()) && sameBits(ends[2], b.getX()) &&
+                       sameBits(ends[3], b.getY());
+    return id | (static_cast<ItemId>(exact ? tag : static_cast<unsigned>(ReadLine)) << kTagShift);
+}
+
 void LineItemIndexRecord::addLine(LineString* line)
 {
     if (line == nullptr)
@@ -35,7 +60,7 @@ void LineItemIndexRecord::addLine(LineString* line)
     const std::uint64_t items = itemCount(line);
     for (std::uint64_t i = 0; i < items; ++i) {
         const Algorithm::RTreeRect rect = itemRect(line, i);
-        m_tree.insertRect(rect.m_min, rect.m_max, static_cast<ItemId>(m_entries.size()));
+        m_tree.insertRect(rect.m_min, rect.m_max, treeValue(line, i, rect, static_cast<ItemId>(m_entries.size())));
         m_entries.emplace_back(i, line);
     }
 }
@@ -43,25 +68,35 @@ void LineItemIndexRecord::addLine(LineString* line)
 void LineItemIndexRecord::loadGeometries(const std::vector<Geometry*>& geometries)
 {
     resetPointSegmentIndex();
-    std::vector<Algorithm::RTreeRect> rects;
-    std::vector<ItemId> ids;
+    // Every line with its geometry first, so that the items are counted
+    // and their lists made once at their full size.
+    std::vector<std::pair<LineString*, Geometry*> > owned;
     Geometries::GeoVectorT<LineString*> lines;
+    std::size_t count = 0;
     for (Geometry* geometry : geometries) {
         if (geometry == nullptr)
             continue;
         lines.clear();
         Algorithm::GeometryUtil::getLineString(geometry, lines);
         for (LineString* line : lines) {
-            const std::uint64_t items = itemCount(line);
-            for (std::uint64_t i = 0; i < items; ++i) {
-                rects.push_back(itemRect(line, i));
-                ids.push_back(static_cast<ItemId>(m_entries.size()));
-                m_entries.emplace_back(i, line);
-            }
-            m_lineOwners.emplace(line, geometry);
+            owned.emplace_back(line, geometry);
+            count += itemCount(line);
         }
     }
-    m_tree.bulkLoad(rects, ids);
+    std::vector<LineItemTree::Branch> branches(count);
+    m_entries.reserve(count);
+    std::size_t next = 0;
+    for (const auto& lineOwner : owned) {
+        LineString* line = lineOwner.first;
+        const std::uint64_t items = itemCount(line);
+        for (std::uint64_t i = 0; i < items; ++i, ++next) {
+            branches[next].m_rect = itemRect(line, i);
+            branches[next].m_data = treeValue(line, i, branches[next].m_rect, static_cast<ItemId>(next));
+            m_entries.emplace_back(i, line);
+        }
+        m_lineOwners.emplace(line, lineOwner.second);
+    }
+    m_tree.packLoad(branches);
 }
 
 void LineItemIndexRecord::addGeometry(Geometry* geometry)
@@ -94,7 +129,7 @@ void LineItemIndexRecord::resetPointSegmentIndex()
 
 bool LineItemIndexRecord::search(const Envelope& envelope, ItemList& out)
 {
-    return search(envelope, out, [](ItemId) { return true; });
+    return search(envelope, out, [](ItemId, const Algorithm::RTreeRect&, unsigned) { return true; });
 }
 
 bool LineItemIndexRecord::getSearchInfo(ItemId id, LineString*& line, std::uint64_t& vertex) const

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -138,6 +139,25 @@ TEST(LineItemIndex, SegmentSearchFindsCrossings)
     for (const Case& c : cases) {
         EXPECT_EQ(segments->search(c.query, out), !c.found.empty());
         EXPECT_EQ(sorted(out), c.found) << c.query.getStart().getX() << " " << c.query.getStart().getY();
+    }
+}
+
+// A segment is tested from its tree rectangle unless that rectangle does
+// not give its ends back: with a NaN end the rectangle shrinks to a line
+// the query crosses, yet the segment itself crosses nothing.
+TEST(LineItemIndex, SegmentSearchReadsSegmentsTheirRectanglesLose)
+{
+    const GeometryPtr line = wkt("LINESTRING(0 0, 9 5, 20 20)");
+    static_cast<LineString*>(line.get())->getPoint(1).setX(std::nan(""));
+    for (int packed = 0; packed < 2; ++packed) {
+        SegmentIndex segments(LineSegmentRTree::create());
+        if (packed)
+            segments->bulkLoad(std::vector<Geometry*>{line.get()});
+        else
+            segments->insert(line.get());
+        LineSegmentRTree::ItemList out;
+        EXPECT_TRUE(segments->search(Envelope(-1, 2, 1, 2), out));
+        EXPECT_FALSE(segments->search(LineSegment(-1, 2, 1, 2), out)) << packed;
     }
 }
 
