@@ -16,8 +16,11 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -53,21 +56,41 @@ const LineString* exteriorOf(const Geometry* geometry)
 }
 
 // Smallest squared distance between the vertices of two lines; infinity
-// when either has none.
+// when either has none. Each vertex of a scans b's vertices in order of x
+// outwards from its own x and stops on a side once the x difference alone
+// reaches the best so far: the same smallest value as comparing every pair,
+// at a fraction of the pairs for densified outlines.
 double minSquaredVertexDistance(const LineString* a, const LineString* b)
 {
     double best = std::numeric_limits<double>::infinity();
     if (a == nullptr || b == nullptr)
         return best;
-    for (std::uint64_t i = 0; i < a->getPointsCount(); ++i) {
-        const Point& p = a->getPoint(i);
-        for (std::uint64_t j = 0; j < b->getPointsCount(); ++j) {
-            const Point& q = b->getPoint(j);
-            const double dx = p.getX() - q.getX();
-            const double dy = p.getY() - q.getY();
-            const double d = dx * dx + dy * dy;
-            if (d < best)
-                best = d;
+    const std::uint64_t n = a->getPointsCount();
+    const std::uint64_t m = b->getPointsCount();
+    if (n == 0 || m == 0)
+        return best;
+    std::vector<std::pair<double, double> > sorted(static_cast<std::size_t>(m));
+    for (std::uint64_t j = 0; j < m; ++j)
+        sorted[j] = std::make_pair(b->getPoint(j).getX(), b->getPoint(j).getY());
+    std::sort(sorted.begin(), sorted.end());
+    const auto measure = [&best](double px, double py, const std::pair<double, double>& q) {
+        const double dx = px - q.first;
+        if (dx * dx >= best)
+            return false;
+        const double dy = py - q.second;
+        const double d = dx * dx + dy * dy;
+        if (d < best)
+            best = d;
+        return true;
+    };
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double px = a->getPoint(i).getX();
+        const double py = a->getPoint(i).getY();
+        const auto start = std::lower_bound(sorted.begin(), sorted.end(),
+                                            std::make_pair(px, -std::numeric_limits<double>::infinity()));
+        for (auto it = start; it != sorted.end() && measure(px, py, *it); ++it) {
+        }
+        for (auto it = start; it != sorted.begin() && measure(px, py, *(it - 1)); --it) {
         }
     }
     return best;
@@ -300,19 +323,27 @@ void GeometryDistance::classifyTriTopoPolygon()
     for (TriTopoPolygon* triangle : m_delaunayTopology->getTriTopoPolygons()) {
         if (triangle == nullptr || !triangle->getFlag())
             continue;
-        std::set<double> attributes;
-        for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i)
-            attributes.insert(triangle->getNode(i)->getAttribute());
-        if (attributes.size() != 2)
+        // The distinct node attributes, smallest first (at most three).
+        double attributes[3];
+        std::size_t distinct = 0;
+        for (unsigned long long i = 0; i < triangle->getNodesSize() && i < 3; ++i) {
+            const double value = triangle->getNode(i)->getAttribute();
+            bool seen = false;
+            for (std::size_t k = 0; k < distinct; ++k)
+                seen = seen || !(attributes[k] < value || value < attributes[k]);
+            if (!seen)
+                attributes[distinct++] = value;
+        }
+        if (distinct != 2)
             continue;
         if (isObtuseTriangle(triangle))
             triangle->setType(static_cast<unsigned char>(triangle->getType() | kObtuseTypeBit));
-        const PairKey key(*attributes.begin(), *attributes.rbegin());
+        const PairKey key(std::min(attributes[0], attributes[1]), std::max(attributes[0], attributes[1]));
         auto found = m_pairIndex.find(key);
         if (found == m_pairIndex.end()) {
             m_pairIndex.emplace(key, m_neighbourPairs.size());
             NeighbourPair record;
-            record.attributes = attributes;
+            record.attributes = {key.first, key.second};
             record.triangles.push_back(triangle);
             m_neighbourPairs.push_back(std::move(record));
         } else {
