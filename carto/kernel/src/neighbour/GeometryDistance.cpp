@@ -56,10 +56,12 @@ const LineString* exteriorOf(const Geometry* geometry)
 }
 
 // Smallest squared distance between the vertices of two lines; infinity
-// when either has none. Each vertex of a scans b's vertices in order of x
-// outwards from its own x and stops on a side once the x difference alone
-// reaches the best so far: the same smallest value as comparing every pair,
-// at a fraction of the pairs for densified outlines.
+// when either has none. The vertices of a are taken nearest to b's box
+// first and no longer once even the box is as far as the best so far; each
+// scans b's vertices in order of x outwards from its own x and stops on a
+// side once the x difference alone is as far. Rounding keeps every bound at
+// or below the distances it stands for, so the result is the smallest over
+// all pairs, as comparing every pair gives it.
 double minSquaredVertexDistance(const LineString* a, const LineString* b)
 {
     double best = std::numeric_limits<double>::infinity();
@@ -70,9 +72,34 @@ double minSquaredVertexDistance(const LineString* a, const LineString* b)
     if (n == 0 || m == 0)
         return best;
     std::vector<std::pair<double, double> > sorted(static_cast<std::size_t>(m));
-    for (std::uint64_t j = 0; j < m; ++j)
-        sorted[j] = std::make_pair(b->getPoint(j).getX(), b->getPoint(j).getY());
+    double minY = std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+    for (std::uint64_t j = 0; j < m; ++j) {
+        const Point& q = b->getPoint(j);
+        sorted[j] = std::make_pair(q.getX(), q.getY());
+        minY = std::min(minY, q.getY());
+        maxY = std::max(maxY, q.getY());
+    }
     std::sort(sorted.begin(), sorted.end());
+    const double minX = sorted.front().first;
+    const double maxX = sorted.back().first;
+
+    // Squared distance of each vertex of a to b's box, with the vertex.
+    struct Near {
+        double bound;
+        double x;
+        double y;
+    };
+    std::vector<Near> order(static_cast<std::size_t>(n));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double x = a->getPoint(i).getX();
+        const double y = a->getPoint(i).getY();
+        const double dx = x < minX ? minX - x : (x > maxX ? x - maxX : 0.0);
+        const double dy = y < minY ? minY - y : (y > maxY ? y - maxY : 0.0);
+        order[i] = Near{dx * dx + dy * dy, x, y};
+    }
+    std::sort(order.begin(), order.end(), [](const Near& l, const Near& r) { return l.bound < r.bound; });
+
     const auto measure = [&best](double px, double py, const std::pair<double, double>& q) {
         const double dx = px - q.first;
         if (dx * dx >= best)
@@ -83,14 +110,14 @@ double minSquaredVertexDistance(const LineString* a, const LineString* b)
             best = d;
         return true;
     };
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const double px = a->getPoint(i).getX();
-        const double py = a->getPoint(i).getY();
+    for (const Near& p : order) {
+        if (p.bound >= best)
+            break;
         const auto start = std::lower_bound(sorted.begin(), sorted.end(),
-                                            std::make_pair(px, -std::numeric_limits<double>::infinity()));
-        for (auto it = start; it != sorted.end() && measure(px, py, *it); ++it) {
+                                            std::make_pair(p.x, -std::numeric_limits<double>::infinity()));
+        for (auto it = start; it != sorted.end() && measure(p.x, p.y, *it); ++it) {
         }
-        for (auto it = start; it != sorted.begin() && measure(px, py, *(it - 1)); --it) {
+        for (auto it = start; it != sorted.begin() && measure(p.x, p.y, *(it - 1)); --it) {
         }
     }
     return best;
