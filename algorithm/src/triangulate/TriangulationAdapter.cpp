@@ -601,9 +601,13 @@ private:
     // the way and at every constrained edge crossed.
     void insertSubsegment(Vertex vaa, Vertex vbb)
     {
-        std::vector<std::pair<Vertex, Vertex> > stack;
+        // One stack for all calls: a call made through a crossing works
+        // above the entries of the call it interrupts and leaves them as
+        // they were.
+        std::vector<std::pair<Vertex, Vertex> >& stack = m_stack;
+        const std::size_t base = stack.size();
         stack.push_back(std::make_pair(vaa, vbb));
-        while (!stack.empty()) {
+        while (stack.size() > base) {
             vaa = stack.back().first;
             vbb = stack.back().second;
             stack.pop_back();
@@ -662,6 +666,8 @@ private:
         nodes[a].next = c;
         nodes[b].previous = c;
     }
+
+    std::vector<std::pair<Vertex, Vertex> > m_stack;
 };
 
 // The constrained run without the plus layer: the same mesh, the same added
@@ -692,6 +698,8 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     }
 
     AddedPointNumbering<TracedCdt> numbering(input, output);
+    if (!output.cornersOnly)
+        output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const std::size_t a = ends[2 * k];
         const std::size_t b = ends[2 * k + 1];
