@@ -63,8 +63,8 @@ typedef Kernel::Point_2 MeshPoint;
 // The engine of the traced constrained run (below): the constrained Delaunay
 // triangulation of Cdt, with vertices that carry its record.
 typedef CGAL::Triangulation_vertex_base_with_info_2<TracedVertexInfo, Kernel> TracedVertexBase;
-typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<TracedVertexBase, FaceBase>,
-                                                   CGAL::Exact_predicates_tag>
+typedef CGAL::Triangulation_data_structure_2<TracedVertexBase, FaceBase> TracedDataStructure;
+typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, TracedDataStructure, CGAL::Exact_predicates_tag>
     TracedCdtBase;
 
 // Runs without segments need no constraint bookkeeping: a plain Delaunay
@@ -532,11 +532,11 @@ public:
 
     struct Node {
         Vertex vertex;
-        std::uint32_t next;        // along the segment; NO_NODE at its end
-        std::uint32_t previous;    // NO_NODE at its start
+        std::uint32_t next;         // along the segment; NO_NODE at its end
+        std::uint32_t previous;     // NO_NODE at its start
         std::uint32_t nextOnVertex; // the next node standing on the same vertex
     };
-    static const std::uint32_t NO_NODE = UINT32_MAX;
+    static constexpr std::uint32_t NO_NODE = UINT32_MAX;
 
     std::vector<Node> nodes;
 
