@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -139,6 +140,7 @@ void BM_NeighbourDistances(benchmark::State& state)
         return;
     }
     std::size_t pairs = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state) {
         GeometryDistance distance;
         distance.setDensityScale(-1);
@@ -147,15 +149,28 @@ void BM_NeighbourDistances(benchmark::State& state)
             distance.addSourcePolygon(building.get());
         distance.classifyTriTopoPolygon();
         GeometryDistance::PairList list;
+        // FNV-1a over the pairs and the bits of every distance: a change in
+        // any result shows in the counter.
+        hash = 14695981039346656037ULL;
+        auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ULL; };
         for (int mode = 0; mode < 3; ++mode) {
             Algorithm::AlgorithmVectorT<double> values;
             distance.getNeighborPairsWithDistance(list, values, mode);
-            benchmark::DoNotOptimize(values.size());
+            for (double value : values) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                mix(bits);
+            }
         }
+        for (const auto& pair : list)
+            for (std::uint64_t position : pair)
+                mix(position);
         pairs = list.size();
     }
     state.counters["buildings"] = static_cast<double>(data.buildings.size());
     state.counters["pairs"] = static_cast<double>(pairs);
+    // The low 48 bits, which a double counter holds exactly.
+    state.counters["results hash"] = static_cast<double>(hash & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_NeighbourDistances)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond)->Iterations(1);
 

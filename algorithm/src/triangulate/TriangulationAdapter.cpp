@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace Vel {
@@ -30,6 +31,12 @@ const std::size_t UNSET = SIZE_MAX;
 // without one.
 struct VertexInfo {
     std::size_t index = UNSET;
+};
+
+// The vertex of the traced constrained run also heads the list of the
+// segment record's nodes standing on it.
+struct TracedVertexInfo : VertexInfo {
+    std::uint32_t firstNode = UINT32_MAX;
 };
 
 struct FaceInfo {
@@ -53,6 +60,13 @@ typedef Mesh::Face_handle FaceHandle;
 typedef Mesh::Constraint_id ConstraintId;
 typedef Kernel::Point_2 MeshPoint;
 
+// The engine of the traced constrained run (below): the constrained Delaunay
+// triangulation of Cdt, with vertices that carry its record.
+typedef CGAL::Triangulation_vertex_base_with_info_2<TracedVertexInfo, Kernel> TracedVertexBase;
+typedef CGAL::Triangulation_data_structure_2<TracedVertexBase, FaceBase> TracedDataStructure;
+typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, TracedDataStructure, CGAL::Exact_predicates_tag>
+    TracedCdtBase;
+
 // Runs without segments need no constraint bookkeeping: a plain Delaunay
 // triangulation with smaller faces builds the same mesh faster.
 typedef CGAL::Triangulation_face_base_with_info_2<FaceInfo, Kernel> PlainFaceBase;
@@ -63,10 +77,6 @@ typedef CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structur
 // inserted as a constraint as it stands: it crosses another segment, and the
 // engine then puts a vertex at the crossing.
 const int MAX_SPLIT_DEPTH = 24;
-
-// A vertex lies on a segment, when following the segment's pieces, within
-// this share of the segment's length of its line.
-const double ON_SEGMENT_TOLERANCE = 1e-9;
 
 // Keeps the first of the index pairs naming the same edge, in order.
 void removeRepeatedSegments(std::vector<std::size_t>& segments)
@@ -424,13 +434,12 @@ struct AddedPointNumbering {
         previous = v;
     }
 
-    // Overlapping input segments share mesh segments, which are listed once:
-    // more pieces than the mesh has segments means some came twice. Then
-    // every added vertex lies on a segment; the last loop only guards the
-    // numbering.
-    void finish(Tr& mesh, std::size_t meshSegments)
+    // Overlapping input segments share mesh segments, which are listed once
+    // (repeated: some piece came twice). Then every added vertex lies on a
+    // segment; the last loop only guards the numbering.
+    void finish(Tr& mesh, bool repeated)
     {
-        if (output.segments.size() / 2 > meshSegments)
+        if (repeated)
             removeRepeatedSegments(output.segments);
         for (auto v = mesh.finite_vertices_begin(); v != mesh.finite_vertices_end(); ++v) {
             if (v->info().index != UNSET)
@@ -461,7 +470,8 @@ void TriangulationAdapter::Impl::numberAddedPoints(const TriangulationInput& inp
                 numbering.visit(*it);
         }
     }
-    numbering.finish(mesh, mesh.number_of_subconstraints());
+    // More pieces listed than the mesh has sub-segments: some came twice.
+    numbering.finish(mesh, output.segments.size() / 2 > mesh.number_of_subconstraints());
 }
 
 namespace {
@@ -507,82 +517,174 @@ void removeOutside(Tr& mesh, const TriangulationInput& input)
     }
 }
 
-// The vertices of the mesh on the input segment from va to vb, in order
-// from va: the segment's chain of constrained edges, found by following from
-// each vertex the one constrained edge that leads on along the segment. The
-// vertices the engine put at crossings lie on the segment up to rounding, so
-// a vertex counts as on it within a small distance. False when a step has no
-// such edge or more than one (nearly parallel segments crossing), which the
-// plus layer's own record then settles.
-template <class Tr>
-bool followSegment(const Tr& mesh, typename Tr::Vertex_handle va, typename Tr::Vertex_handle vb,
-                   std::vector<typename Tr::Vertex_handle>& chain)
-{
-    typedef typename Tr::Vertex_handle Vertex;
-    chain.clear();
-    chain.push_back(va);
-    const double ax = va->point().x();
-    const double ay = va->point().y();
-    const double dx = vb->point().x() - ax;
-    const double dy = vb->point().y() - ay;
-    const double squaredLength = dx * dx + dy * dy;
-    if (!(squaredLength > 0.0))
-        return false;
-    // Distance from the segment's line, times its length.
-    const double offLimit = ON_SEGMENT_TOLERANCE * squaredLength;
-    Vertex u = va;
-    double along = 0.0;
-    while (u != vb) {
-        if (chain.size() > mesh.number_of_vertices())
-            return false;
-        Vertex next;
-        double nextAlong = 0.0;
-        typename Tr::Edge_circulator e = mesh.incident_edges(u);
-        const typename Tr::Edge_circulator done = e;
-        do {
-            const typename Tr::Face_handle f = e->first;
-            const int i = e->second;
-            if (!f->is_constrained(i))
-                continue;
-            const Vertex p = f->vertex(Tr::cw(i));
-            const Vertex w = p == u ? f->vertex(Tr::ccw(i)) : p;
-            if (mesh.is_infinite(w))
-                continue;
-            const double wx = w->point().x() - ax;
-            const double wy = w->point().y() - ay;
-            const double t = (wx * dx + wy * dy) / squaredLength;
-            if (!(t > along) || std::fabs(wx * dy - wy * dx) > offLimit)
-                continue;
-            if (next != Vertex())
-                return false;
-            next = w;
-            nextAlong = t;
-        } while (++e != done);
-        if (next == Vertex())
-            return false;
-        chain.push_back(next);
-        u = next;
-        along = nextAlong;
-    }
-    return true;
-}
+// The constrained run with its own record of how every input segment was
+// cut. The insertion loop and the crossing step are those of the plus layer,
+// call for call, so the engine takes the same steps on the same faces and
+// every segment ends cut at the same vertices; only the record differs. The
+// plus layer keeps an ordered map of all sub-segments and a skip list per
+// segment; here a segment is a chain of nodes in one flat list, and every
+// vertex threads the nodes standing on it, so that the segments holding a
+// sub-segment that is cut are found from its end vertex without any map.
+class TracedCdt : public TracedCdtBase {
+public:
+    typedef TracedCdtBase::Vertex_handle Vertex;
+    typedef TracedCdtBase::Face_handle Face;
 
-// The constrained run without the plus layer's bookkeeping: the engine takes
-// the same steps on the same faces (crossings included, where both put a
-// vertex at the crossing of the two pieces), so the triangles and their order
-// are the same; the pieces of every input segment are read back by following
-// its constrained edges instead of from the plus layer's record. False, with
-// the output to be made again, when a segment cannot be followed.
-bool triangulatePlainConstrained(const TriangulationInput& input, bool convexHull, TriangulationOutput& output)
+    struct Node {
+        Vertex vertex;
+        std::uint32_t next;         // along the segment; NO_NODE at its end
+        std::uint32_t previous;     // NO_NODE at its start
+        std::uint32_t nextOnVertex; // the next node standing on the same vertex
+    };
+    static constexpr std::uint32_t NO_NODE = UINT32_MAX;
+
+    std::vector<Node> nodes;
+
+    // Inserts the segment from va to vb (distinct) and returns the first
+    // node of its chain.
+    std::uint32_t insertSegment(Vertex va, Vertex vb)
+    {
+        const std::uint32_t first = static_cast<std::uint32_t>(nodes.size());
+        nodes.push_back(Node{va, first + 1, NO_NODE, va->info().firstNode});
+        nodes.push_back(Node{vb, NO_NODE, first, vb->info().firstNode});
+        va->info().firstNode = first;
+        vb->info().firstNode = first + 1;
+        insertSubsegment(va, vb);
+        return first;
+    }
+
+    // True when two chains, or one chain twice, hold the same two vertices
+    // one after the other.
+    bool hasRepeatedPieces() const
+    {
+        for (std::uint32_t n = 0; n < nodes.size(); ++n) {
+            const std::uint32_t m = nodes[n].next;
+            if (m == NO_NODE)
+                continue;
+            const Vertex w = nodes[m].vertex;
+            if (nodes[n].previous != NO_NODE && nodes[nodes[n].previous].vertex == w)
+                return true;
+            for (std::uint32_t k = nodes[n].vertex->info().firstNode; k != NO_NODE; k = nodes[k].nextOnVertex) {
+                if (k == n)
+                    continue;
+                if ((nodes[k].next != NO_NODE && nodes[nodes[k].next].vertex == w) ||
+                    (nodes[k].previous != NO_NODE && nodes[nodes[k].previous].vertex == w))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+protected:
+    // A constrained edge from vcc to vdd crosses the sub-segment from vaa to
+    // vbb: the engine puts a vertex at the crossing (or picks an end point
+    // when the crossing cannot be computed), and the crossed edge is
+    // constrained again through it.
+    Vertex intersect(Face f, int i, Vertex vaa, Vertex vbb) override
+    {
+        const Vertex vcc = f->vertex(cw(i));
+        const Vertex vdd = f->vertex(ccw(i));
+        const Vertex vi = insert_intersection(f, i, vaa, vbb, vcc, vdd, vaa->point(), vbb->point(), vcc->point(),
+                                              vdd->point(), CGAL::Exact_predicates_tag());
+        if (vi != vcc && vi != vdd) {
+            cut(vcc, vdd, vi);
+            insertSubsegment(vcc, vi);
+            insertSubsegment(vi, vdd);
+        } else {
+            insertSubsegment(vcc, vdd);
+        }
+        return vi;
+    }
+
+private:
+    // Constrains the mesh from vaa to vbb, cutting it at every vertex met on
+    // the way and at every constrained edge crossed.
+    void insertSubsegment(Vertex vaa, Vertex vbb)
+    {
+        // One stack for all calls: a call made through a crossing works
+        // above the entries of the call it interrupts and leaves them as
+        // they were.
+        std::vector<std::pair<Vertex, Vertex> >& stack = m_stack;
+        const std::size_t base = stack.size();
+        stack.push_back(std::make_pair(vaa, vbb));
+        while (stack.size() > base) {
+            vaa = stack.back().first;
+            vbb = stack.back().second;
+            stack.pop_back();
+            Vertex vi;
+            Face fr;
+            int i;
+            if (includes_edge(vaa, vbb, vi, fr, i)) {
+                mark_constraint(fr, i);
+                if (vi != vbb) {
+                    cut(vaa, vbb, vi);
+                    stack.push_back(std::make_pair(vi, vbb));
+                }
+                continue;
+            }
+            List_faces intersected;
+            List_edges boundaryAb;
+            List_edges boundaryBa;
+            if (find_intersected_faces(vaa, vbb, intersected, boundaryAb, boundaryBa, vi)) {
+                if (vi != vaa && vi != vbb) {
+                    cut(vaa, vbb, vi);
+                    stack.push_back(std::make_pair(vaa, vi));
+                    stack.push_back(std::make_pair(vi, vbb));
+                } else {
+                    stack.push_back(std::make_pair(vaa, vbb));
+                }
+                continue;
+            }
+            triangulate_hole(intersected, boundaryAb, boundaryBa);
+            if (vi != vbb) {
+                cut(vaa, vbb, vi);
+                stack.push_back(std::make_pair(vi, vbb));
+            }
+        }
+    }
+
+    // Puts vc between va and vb wherever a chain holds them one after the
+    // other; nothing when none does.
+    void cut(Vertex va, Vertex vb, Vertex vc)
+    {
+        for (std::uint32_t n = va->info().firstNode; n != NO_NODE; n = nodes[n].nextOnVertex) {
+            const std::uint32_t next = nodes[n].next;
+            if (next != NO_NODE && nodes[next].vertex == vb)
+                link(n, next, vc);
+            const std::uint32_t previous = nodes[n].previous;
+            if (previous != NO_NODE && nodes[previous].vertex == vb)
+                link(previous, n, vc);
+        }
+    }
+
+    // A node on vc between the nodes a and b, which follow each other.
+    void link(std::uint32_t a, std::uint32_t b, Vertex vc)
+    {
+        const std::uint32_t c = static_cast<std::uint32_t>(nodes.size());
+        nodes.push_back(Node{vc, b, a, vc->info().firstNode});
+        vc->info().firstNode = c;
+        nodes[a].next = c;
+        nodes[b].previous = c;
+    }
+
+    std::vector<std::pair<Vertex, Vertex> > m_stack;
+};
+
+// The constrained run without the plus layer: the same mesh, the same added
+// points and numbering, the same segment pieces.
+void triangulateTraced(const TriangulationInput& input, bool convexHull, TriangulationOutput& output)
 {
-    PointSet<Cdt> points;
+    PointSet<TracedCdt> points;
     points.insertPoints(input, true, output);
-    Cdt& mesh = points.mesh;
+    TracedCdt& mesh = points.mesh;
     if (mesh.dimension() != 2)
-        return true;
+        return;
     const std::size_t count = points.vertices.size();
     std::vector<std::size_t> ends;
+    std::vector<std::uint32_t> chains;
     ends.reserve(input.segments.size());
+    chains.reserve(input.segments.size() / 2);
+    mesh.nodes.reserve(input.segments.size() + input.segments.size() / 4);
     for (std::size_t s = 0; s + 1 < input.segments.size(); s += 2) {
         if (input.segments[s] >= count || input.segments[s + 1] >= count)
             continue;
@@ -592,39 +694,23 @@ bool triangulatePlainConstrained(const TriangulationInput& input, bool convexHul
             continue;
         ends.push_back(a);
         ends.push_back(b);
-        mesh.insert_constraint(points.vertices[a], points.vertices[b]);
+        chains.push_back(mesh.insertSegment(points.vertices[a], points.vertices[b]));
     }
 
-    AddedPointNumbering<Cdt> numbering(input, output);
-    std::vector<VertexHandle> chain;
-    const bool added = mesh.number_of_vertices() != output.pointCount;
-    for (std::size_t k = 0; k < ends.size(); k += 2) {
-        const VertexHandle va = points.vertices[ends[k]];
-        const VertexHandle vb = points.vertices[ends[k + 1]];
-        numbering.startSegment(ends[k], ends[k + 1], va, vb);
-        if (mesh.is_edge(va, vb)) {
-            // The segment stayed one edge.
-            numbering.visit(va);
-            numbering.visit(vb);
-            continue;
-        }
-        if (!followSegment(mesh, va, vb, chain))
-            return false;
-        for (const VertexHandle& v : chain)
-            numbering.visit(v);
+    AddedPointNumbering<TracedCdt> numbering(input, output);
+    if (!output.cornersOnly)
+        output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        const std::size_t a = ends[2 * k];
+        const std::size_t b = ends[2 * k + 1];
+        numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
+        for (std::uint32_t n = chains[k]; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next)
+            numbering.visit(mesh.nodes[n].vertex);
     }
-    if (added || output.segments.size() > 0) {
-        std::size_t constrained = 0;
-        for (auto e = mesh.finite_edges_begin(); e != mesh.finite_edges_end(); ++e) {
-            if (e->first->is_constrained(e->second))
-                ++constrained;
-        }
-        numbering.finish(mesh, constrained);
-    }
+    numbering.finish(mesh, mesh.hasRepeatedPieces());
     if (!convexHull)
         removeOutside(mesh, input);
     points.writeTriangles(output);
-    return true;
 }
 
 } // namespace
@@ -654,10 +740,9 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
         return true;
     }
 
-    if (!switches.splitSegments && !switches.conforming) {
-        if (triangulatePlainConstrained(input, switches.convexHull, output))
-            return true;
-        output.clear();
+    if (!switches.splitSegments && !switches.conforming && !m_engineRecord) {
+        triangulateTraced(input, switches.convexHull, output);
+        return true;
     }
 
     m_impl = std::make_unique<Impl>();

@@ -85,9 +85,15 @@ public:
     bool triangulate(const TriangulationInput& input, const TriangulationSwitches& switches,
                      TriangulationOutput& output);
 
+    // Constrained runs without splitting keep their own light record of how
+    // the segments were cut. On, they use the engine's heavier record
+    // instead: slower, with the same output; the tests compare the two.
+    void setEngineRecord(bool on) { m_engineRecord = on; }
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    bool m_engineRecord = false;
 };
 
 } // namespace Algorithm

@@ -16,8 +16,11 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -53,21 +56,68 @@ const LineString* exteriorOf(const Geometry* geometry)
 }
 
 // Smallest squared distance between the vertices of two lines; infinity
-// when either has none.
+// when either has none. The vertices of a are taken nearest to b's box
+// first and no longer once even the box is as far as the best so far; each
+// scans b's vertices in order of x outwards from its own x and stops on a
+// side once the x difference alone is as far. Rounding keeps every bound at
+// or below the distances it stands for, so the result is the smallest over
+// all pairs, as comparing every pair gives it.
 double minSquaredVertexDistance(const LineString* a, const LineString* b)
 {
     double best = std::numeric_limits<double>::infinity();
     if (a == nullptr || b == nullptr)
         return best;
-    for (std::uint64_t i = 0; i < a->getPointsCount(); ++i) {
-        const Point& p = a->getPoint(i);
-        for (std::uint64_t j = 0; j < b->getPointsCount(); ++j) {
-            const Point& q = b->getPoint(j);
-            const double dx = p.getX() - q.getX();
-            const double dy = p.getY() - q.getY();
-            const double d = dx * dx + dy * dy;
-            if (d < best)
-                best = d;
+    const std::uint64_t n = a->getPointsCount();
+    const std::uint64_t m = b->getPointsCount();
+    if (n == 0 || m == 0)
+        return best;
+    std::vector<std::pair<double, double> > sorted(static_cast<std::size_t>(m));
+    double minY = std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+    for (std::uint64_t j = 0; j < m; ++j) {
+        const Point& q = b->getPoint(j);
+        sorted[j] = std::make_pair(q.getX(), q.getY());
+        minY = std::min(minY, q.getY());
+        maxY = std::max(maxY, q.getY());
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const double minX = sorted.front().first;
+    const double maxX = sorted.back().first;
+
+    // Squared distance of each vertex of a to b's box, with the vertex.
+    struct Near {
+        double bound;
+        double x;
+        double y;
+    };
+    std::vector<Near> order(static_cast<std::size_t>(n));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double x = a->getPoint(i).getX();
+        const double y = a->getPoint(i).getY();
+        const double dx = x < minX ? minX - x : (x > maxX ? x - maxX : 0.0);
+        const double dy = y < minY ? minY - y : (y > maxY ? y - maxY : 0.0);
+        order[i] = Near{dx * dx + dy * dy, x, y};
+    }
+    std::sort(order.begin(), order.end(), [](const Near& l, const Near& r) { return l.bound < r.bound; });
+
+    const auto measure = [&best](double px, double py, const std::pair<double, double>& q) {
+        const double dx = px - q.first;
+        if (dx * dx >= best)
+            return false;
+        const double dy = py - q.second;
+        const double d = dx * dx + dy * dy;
+        if (d < best)
+            best = d;
+        return true;
+    };
+    for (const Near& p : order) {
+        if (p.bound >= best)
+            break;
+        const auto start = std::lower_bound(sorted.begin(), sorted.end(),
+                                            std::make_pair(p.x, -std::numeric_limits<double>::infinity()));
+        for (auto it = start; it != sorted.end() && measure(p.x, p.y, *it); ++it) {
+        }
+        for (auto it = start; it != sorted.begin() && measure(p.x, p.y, *(it - 1)); --it) {
         }
     }
     return best;
@@ -300,19 +350,27 @@ void GeometryDistance::classifyTriTopoPolygon()
     for (TriTopoPolygon* triangle : m_delaunayTopology->getTriTopoPolygons()) {
         if (triangle == nullptr || !triangle->getFlag())
             continue;
-        std::set<double> attributes;
-        for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i)
-            attributes.insert(triangle->getNode(i)->getAttribute());
-        if (attributes.size() != 2)
+        // The distinct node attributes, smallest first (at most three).
+        double attributes[3];
+        std::size_t distinct = 0;
+        for (unsigned long long i = 0; i < triangle->getNodesSize() && i < 3; ++i) {
+            const double value = triangle->getNode(i)->getAttribute();
+            bool seen = false;
+            for (std::size_t k = 0; k < distinct; ++k)
+                seen = seen || !(attributes[k] < value || value < attributes[k]);
+            if (!seen)
+                attributes[distinct++] = value;
+        }
+        if (distinct != 2)
             continue;
         if (isObtuseTriangle(triangle))
             triangle->setType(static_cast<unsigned char>(triangle->getType() | kObtuseTypeBit));
-        const PairKey key(*attributes.begin(), *attributes.rbegin());
+        const PairKey key(std::min(attributes[0], attributes[1]), std::max(attributes[0], attributes[1]));
         auto found = m_pairIndex.find(key);
         if (found == m_pairIndex.end()) {
             m_pairIndex.emplace(key, m_neighbourPairs.size());
             NeighbourPair record;
-            record.attributes = attributes;
+            record.attributes = {key.first, key.second};
             record.triangles.push_back(triangle);
             m_neighbourPairs.push_back(std::move(record));
         } else {

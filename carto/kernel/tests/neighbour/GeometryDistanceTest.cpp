@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,6 +200,45 @@ TEST(GeometryDistanceTest, MinDistanceByGeometryKind)
         GeometryPtr a = wkt(c.a);
         GeometryPtr b = wkt(c.b);
         EXPECT_DOUBLE_EQ(GeometryDistance::getMinDistance(a.get(), b.get()), c.expected) << c.a << " / " << c.b;
+    }
+}
+
+// The vertex distance of two rings is the smallest over all vertex pairs,
+// however their vertices lie: shared x values, one ring left, right, above
+// or around the other, small and large rings.
+TEST(GeometryDistanceTest, MinDistanceIsTheSmallestOverAllVertexPairs)
+{
+    std::mt19937 random(7);
+    auto ring = [&random](int count, double x, double y, double spread) {
+        std::uniform_int_distribution<int> step(0, static_cast<int>(spread));
+        std::string text = "POLYGON ((";
+        std::string first;
+        for (int i = 0; i < count; ++i) {
+            const std::string point = std::to_string(x + step(random)) + " " + std::to_string(y + step(random) * 0.5);
+            if (i == 0)
+                first = point;
+            text += point + ", ";
+        }
+        return text + first + "))";
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        const int sizeA = 1 + trial % 9 * 7;
+        const int sizeB = 1 + trial % 5 * 11;
+        const double offset = (trial % 7 - 3) * 6.0;
+        GeometryPtr a = wkt(ring(sizeA + 2, 0, 0, 20).c_str());
+        GeometryPtr b = wkt(ring(sizeB + 2, offset, (trial % 3 - 1) * 8.0, 10 + trial % 4 * 10).c_str());
+        const auto* ra = static_cast<const Geometries::Polygon*>(a.get())->getExteriorRing();
+        const auto* rb = static_cast<const Geometries::Polygon*>(b.get())->getExteriorRing();
+        double best = std::numeric_limits<double>::infinity();
+        for (std::uint64_t i = 0; i < ra->getPointsCount(); ++i) {
+            for (std::uint64_t j = 0; j < rb->getPointsCount(); ++j) {
+                const double dx = ra->getPoint(i).getX() - rb->getPoint(j).getX();
+                const double dy = ra->getPoint(i).getY() - rb->getPoint(j).getY();
+                best = std::min(best, dx * dx + dy * dy);
+            }
+        }
+        EXPECT_EQ(GeometryDistance::getMinDistance(a.get(), b.get()), std::sqrt(best)) << "trial " << trial;
+        EXPECT_EQ(GeometryDistance::getMinDistance(b.get(), a.get()), std::sqrt(best)) << "trial " << trial;
     }
 }
 

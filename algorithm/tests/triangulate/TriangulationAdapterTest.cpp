@@ -1,0 +1,179 @@
+// The constrained run keeps its own record of how the input segments were
+// cut; the engine's record gives the reference. Both must give the same
+// output to the last bit: points and their numbering, added points and
+// their attributes, triangles in order, neighbours and segment pieces.
+
+#include "triangulate/TriangulationAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+// Far from the origin, as projected map coordinates are: crossings computed
+// there are rounded off their segments' lines.
+const double X0 = 2758000.25;
+const double Y0 = 1223000.75;
+
+struct Builder {
+    TriangulationInput input;
+
+    std::size_t point(double x, double y)
+    {
+        input.xy.push_back(X0 + x);
+        input.xy.push_back(Y0 + y);
+        input.attributes.push_back(input.attributes.size() % 7);
+        return input.xy.size() / 2 - 1;
+    }
+
+    void segment(std::size_t a, std::size_t b)
+    {
+        input.segments.push_back(a);
+        input.segments.push_back(b);
+    }
+
+    // A closed ring through the corners, each side cut into `pieces`.
+    void ring(const std::vector<std::pair<double, double> >& corners, int pieces = 1)
+    {
+        const std::size_t first = input.xy.size() / 2;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const auto& p = corners[k];
+            const auto& q = corners[(k + 1) % corners.size()];
+            for (int i = 0; i < pieces; ++i) {
+                const double t = double(i) / pieces;
+                point(p.first + t * (q.first - p.first), p.second + t * (q.second - p.second));
+            }
+        }
+        const std::size_t last = input.xy.size() / 2;
+        for (std::size_t k = first; k < last; ++k)
+            segment(k, k + 1 < last ? k + 1 : first);
+    }
+
+    void rectangle(double x, double y, double w, double h, int pieces = 1)
+    {
+        ring({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, pieces);
+    }
+
+    void hole(double x, double y)
+    {
+        input.holes.push_back(X0 + x);
+        input.holes.push_back(Y0 + y);
+    }
+};
+
+// Outlines as overlapping buildings make them: crossing, overlapping along a
+// side, touching at a corner and along a side, a corner on another's side,
+// the same ring twice, and near-parallel segments crossing at tiny angles.
+TriangulationInput outlines()
+{
+    Builder b;
+    b.rectangle(0, 0, 10, 8, 4);
+    b.rectangle(6, 3, 9, 9, 3);        // crosses the first
+    b.rectangle(10, -4, 5, 4, 2);      // touches the first at its corner (10, 0)
+    b.rectangle(0, 8, 4, 5, 2);        // shares part of the first's top side
+    b.rectangle(2, -3, 6, 3, 5);       // its top lies along the first's bottom
+    b.ring({{20, 0}, {30, 0}, {30, 6}, {25, 0}, {20, 6}});
+    b.rectangle(20, 10, 6, 6, 2);
+    b.rectangle(20, 10, 6, 6, 2);      // the same outline again
+    b.ring({{21, 10}, {23, 7}, {25, 10}}); // corners on the side of the one above
+    // Near-parallel crossings: long thin slivers at angles of 1e-6 to 1e-12.
+    for (int k = 0; k < 7; ++k) {
+        const double y = 30 + 4 * k;
+        const double tilt = std::pow(10.0, -6 - k);
+        const std::size_t a = b.point(0, y);
+        const std::size_t c = b.point(50, y);
+        const std::size_t d = b.point(0, y - 25 * tilt);
+        const std::size_t e = b.point(50, y + 25 * tilt);
+        b.segment(a, c);
+        b.segment(d, e);
+        // A third through the same crossing, and a segment along the first.
+        const std::size_t f = b.point(10, y - 1e-9);
+        const std::size_t g = b.point(40, y + 1e-9);
+        b.segment(f, g);
+        b.segment(b.point(5, y), b.point(45, y));
+    }
+    b.hole(1, 1);
+    b.hole(21, 11);
+    return b.input;
+}
+
+// Many randomly placed, slightly rotated and densified outlines crowded
+// together, so that most of them cross or touch others.
+TriangulationInput crowd(unsigned seed)
+{
+    Builder b;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> place(0.0, 60.0);
+    std::uniform_real_distribution<double> size(3.0, 15.0);
+    std::uniform_real_distribution<double> turn(-0.02, 0.02);
+    std::uniform_int_distribution<int> pieces(1, 6);
+    for (int k = 0; k < 60; ++k) {
+        const double x = std::floor(place(random));
+        const double y = std::floor(place(random));
+        const double w = size(random);
+        const double h = size(random);
+        // One outline in three is rotated by a small angle about its corner;
+        // the others keep axis-parallel sides on whole coordinates.
+        const double angle = k % 3 == 0 ? turn(random) : 0.0;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        auto at = [&](double u, double v) { return std::make_pair(x + c * u - s * v, y + s * u + c * v); };
+        b.ring({at(0, 0), at(w, 0), at(w, h), at(0, h)}, pieces(random));
+    }
+    return b.input;
+}
+
+std::vector<unsigned long long> flat(const TriangulationOutput::IndexLists& lists)
+{
+    std::vector<unsigned long long> out;
+    for (const auto& list : lists)
+        out.insert(out.end(), list.begin(), list.end());
+    return out;
+}
+
+void expectSameOutput(const TriangulationOutput& ours, const TriangulationOutput& engine, const char* label)
+{
+    EXPECT_EQ(ours.pointCount, engine.pointCount) << label;
+    EXPECT_EQ(ours.positions, engine.positions) << label;
+    EXPECT_EQ(ours.addedXY, engine.addedXY) << label;
+    EXPECT_EQ(ours.addedAttributes, engine.addedAttributes) << label;
+    EXPECT_EQ(ours.segments, engine.segments) << label;
+    EXPECT_EQ(flat(ours.triangles), flat(engine.triangles)) << label;
+    EXPECT_EQ(flat(ours.neighbours), flat(engine.neighbours)) << label;
+}
+
+TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
+{
+    struct Case {
+        const char* label;
+        TriangulationInput input;
+    };
+    const Case cases[] = {{"outlines", outlines()}, {"crowd 1", crowd(1)}, {"crowd 2", crowd(2)},
+                          {"crowd 3", crowd(3)}};
+    for (const Case& c : cases) {
+        for (const char* text : {"pzQn", "pczQn"}) {
+            TriangulationSwitches switches;
+            ASSERT_TRUE(TriangulationSwitches::parse(text, switches));
+            TriangulationOutput ours;
+            TriangulationOutput engine;
+            TriangulationAdapter adapter;
+            ASSERT_TRUE(adapter.triangulate(c.input, switches, ours));
+            adapter.setEngineRecord(true);
+            ASSERT_TRUE(adapter.triangulate(c.input, switches, engine));
+            // The fixtures do cut segments at crossings and at points on them.
+            ASSERT_GT(engine.addedXY.size(), 0u) << c.label;
+            ASSERT_GT(engine.segments.size(), c.input.segments.size()) << c.label;
+            ASSERT_GT(engine.triangles.size(), 0u) << c.label;
+            expectSameOutput(ours, engine, c.label);
+        }
+    }
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel
