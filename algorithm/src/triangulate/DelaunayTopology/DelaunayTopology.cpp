@@ -6,12 +6,15 @@
 #include <Geometries/PointZ.h>
 
 #include "index/SegmentBoxIndex.h"
+#include "triangulate/TriTopoSlotPool.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -82,6 +85,40 @@ private:
     std::vector<unsigned long long> m_partners;
 };
 
+// A T constructed in a slot of the pool, which is made on first use.
+template <class T, class... Args>
+T* makeInPool(TriTopoSlotPool*& pool, Args&&... args)
+{
+    if (!pool)
+        pool = new TriTopoSlotPool(sizeof(T));
+    void* slot = pool->allocate();
+    try {
+        return ::new (slot) T(std::forward<Args>(args)...);
+    } catch (...) {
+        TriTopoSlotPool::release(slot);
+        throw;
+    }
+}
+
+void reservePool(TriTopoSlotPool*& pool, std::size_t objectSize, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (!pool)
+        pool = new TriTopoSlotPool(objectSize);
+    pool->reserve(count);
+}
+
+void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
+{
+    // An entity taken out of the lists without being deleted keeps its
+    // pool alive.
+    if (pool && entitiesDeleted && pool->live() == 0)
+        pool->releaseAll();
+    else
+        TriTopoSlotPool::detach(pool);
+}
+
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -113,6 +150,43 @@ DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const Algori
 DelaunayTopology::~DelaunayTopology()
 {
     clear(true);
+    TriTopoSlotPool::detach(m_nodePool);
+    TriTopoSlotPool::detach(m_arcPool);
+    TriTopoSlotPool::detach(m_trianglePool);
+}
+
+TriTopoNode* DelaunayTopology::newNode()
+{
+    return makeInPool<TriTopoNode>(m_nodePool);
+}
+
+TriTopoNode* DelaunayTopology::newNode(const Point& point)
+{
+    return makeInPool<TriTopoNode>(m_nodePool, point);
+}
+
+TriTopoArc* DelaunayTopology::newArc()
+{
+    return makeInPool<TriTopoArc>(m_arcPool);
+}
+
+TriTopoPolygon* DelaunayTopology::newTriangle()
+{
+    return makeInPool<TriTopoPolygon>(m_trianglePool);
+}
+
+void DelaunayTopology::reservePools(std::size_t nodes, std::size_t arcs, std::size_t triangles)
+{
+    reservePool(m_nodePool, sizeof(TriTopoNode), nodes);
+    reservePool(m_arcPool, sizeof(TriTopoArc), arcs);
+    reservePool(m_trianglePool, sizeof(TriTopoPolygon), triangles);
+}
+
+void DelaunayTopology::releasePools(bool entitiesDeleted)
+{
+    releasePool(m_nodePool, entitiesDeleted);
+    releasePool(m_arcPool, entitiesDeleted);
+    releasePool(m_trianglePool, entitiesDeleted);
 }
 
 DelaunayTopology* DelaunayTopology::create()
@@ -186,8 +260,9 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
     const std::size_t spokes = 6;
     if (record.pointZs.empty()) {
         m_nodes.reserve(m_nodes.size() + record.points.size());
+        reservePools(record.points.size(), 0, 0);
         for (std::size_t i = 0; i < record.points.size(); ++i) {
-            TriTopoNode* node = new TriTopoNode(record.points[i]);
+            TriTopoNode* node = newNode(record.points[i]);
             node->setID(static_cast<int>(i));
             node->getArcSpokes().reserve(spokes);
             m_nodes.push_back(node);
@@ -195,9 +270,10 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         return;
     }
     m_nodes.reserve(m_nodes.size() + record.pointZs.size());
+    reservePools(record.pointZs.size(), 0, 0);
     for (std::size_t i = 0; i < record.pointZs.size(); ++i) {
         const PointZ& p = record.pointZs[i];
-        TriTopoNode* node = new TriTopoNode(Point(p.getX(), p.getY()));
+        TriTopoNode* node = newNode(Point(p.getX(), p.getY()));
         node->setID(static_cast<int>(i));
         node->setAttribute(p.getZ());
         node->getArcSpokes().reserve(spokes);
@@ -276,11 +352,20 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
 
     const unsigned long long triangleBase = m_triangles.size();
+    // An edge is made by the first triangle that lists it: the one whose
+    // neighbour across it comes later or is missing. Without neighbour
+    // lists a planar triangulation has at most one and a half edges per
+    // triangle plus the hull.
+    unsigned long long arcCount = (count - withNeighbours) * 3 / 2 + (withNeighbours < count ? nodeCount + 3 : 0);
+    for (unsigned long long t = 0; t < withNeighbours; ++t) {
+        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
+            arcCount += i >= listed || input.neighbour(t, i) > t;
+    }
     m_triangles.reserve(triangleBase + count);
-    // A planar triangulation has about one and a half edges per triangle.
-    m_arcs.reserve(m_arcs.size() + count + count / 2 + nodeCount + 3);
-    m_pendingArcs.reserve(m_pendingArcs.size() + count + count / 2 + nodeCount + 3);
+    m_arcs.reserve(m_arcs.size() + arcCount);
+    m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
+    reservePools(0, arcCount, count);
     std::vector<unsigned long long> built(count, ~0ULL);
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
@@ -291,7 +376,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         const unsigned long long* corners = input.corners(t);
         if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
             continue;
-        TriTopoPolygon* triangle = new TriTopoPolygon();
+        TriTopoPolygon* triangle = newTriangle();
         for (int e = 0; e < 3; ++e) {
             const unsigned long long a = corners[e];
             const unsigned long long b = corners[(e + 1) % 3];
@@ -322,7 +407,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (arc) {
                 arc->setRightPolygon(triangle);
             } else {
-                arc = new TriTopoArc();
+                arc = newArc();
                 arc->setLeftPolygon(triangle);
                 arc->setStartNode(nodeA);
                 arc->setEndNode(nodeB);
@@ -606,6 +691,7 @@ void DelaunayTopology::clear(bool deleteEntities)
         for (TriTopoPolygon* triangle : m_triangles)
             delete triangle;
     }
+    releasePools(deleteEntities);
     m_nodes.clear();
     m_arcs.clear();
     m_triangles.clear();
