@@ -30,7 +30,7 @@ class Polygon;
 
 namespace Algorithm {
 
-class SegmentBoxIndex;
+class TriangleCentreGrid;
 class TriTopoSlotPool;
 class TriTopoArc;
 class TriTopoNode;
@@ -218,7 +218,7 @@ private:
     void flushTriangleIndex() const;
     void flushArcIndex() const;
     // The triangles whose index boxes meet the box and whose centres lie in
-    // it, in no fixed order, from a packed index of the centres: for the
+    // it, in no fixed order, from a grid of the centres: for the
     // centroid tests, which treat every triangle found alike and can only
     // take one whose centre lies in the envelope of the ring tested. The
     // inserted index need not be built for them.
@@ -251,7 +251,7 @@ private:
     };
     mutable std::vector<PendingEntry<TriTopoPolygon*> > m_triangleEntries;
     mutable std::size_t m_indexedTriangles = 0;
-    mutable std::unique_ptr<SegmentBoxIndex> m_centreIndex;
+    mutable std::unique_ptr<TriangleCentreGrid> m_centreIndex;
     mutable std::size_t m_centredTriangles = 0;
     mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
     std::vector<bool> m_flagMemory;
