@@ -1,5 +1,7 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 
+#include "TriTopoSlotPool.h"
+
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Geometries/Point.h>
 
@@ -19,6 +21,17 @@ TriTopoArc::TriTopoArc()
 }
 
 TriTopoArc::~TriTopoArc() {}
+
+void* TriTopoArc::operator new(std::size_t size)
+{
+    static_assert(alignof(TriTopoArc) <= alignof(void*), "the storage header keeps objects word aligned");
+    return TriTopoSlotPool::allocateHeap(size);
+}
+
+void TriTopoArc::operator delete(void* object) noexcept
+{
+    TriTopoSlotPool::release(object);
+}
 
 TriTopoArc* TriTopoArc::create()
 {

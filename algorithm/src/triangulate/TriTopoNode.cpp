@@ -1,5 +1,7 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 
+#include "TriTopoSlotPool.h"
+
 namespace Vel {
 namespace Algorithm {
 
@@ -11,6 +13,17 @@ TriTopoNode::TriTopoNode(const Geometries::Point& point)
 }
 
 TriTopoNode::~TriTopoNode() {}
+
+void* TriTopoNode::operator new(std::size_t size)
+{
+    static_assert(alignof(TriTopoNode) <= alignof(void*), "the storage header keeps objects word aligned");
+    return TriTopoSlotPool::allocateHeap(size);
+}
+
+void TriTopoNode::operator delete(void* object) noexcept
+{
+    TriTopoSlotPool::release(object);
+}
 
 TriTopoNode* TriTopoNode::create()
 {

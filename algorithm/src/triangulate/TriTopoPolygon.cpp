@@ -1,5 +1,7 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 
+#include "TriTopoSlotPool.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
@@ -31,6 +33,17 @@ TriTopoPolygon::TriTopoPolygon()
 }
 
 TriTopoPolygon::~TriTopoPolygon() {}
+
+void* TriTopoPolygon::operator new(std::size_t size)
+{
+    static_assert(alignof(TriTopoPolygon) <= alignof(void*), "the storage header keeps objects word aligned");
+    return TriTopoSlotPool::allocateHeap(size);
+}
+
+void TriTopoPolygon::operator delete(void* object) noexcept
+{
+    TriTopoSlotPool::release(object);
+}
 
 TriTopoPolygon* TriTopoPolygon::create()
 {

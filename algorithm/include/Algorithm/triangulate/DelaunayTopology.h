@@ -30,7 +30,8 @@ class Polygon;
 
 namespace Algorithm {
 
-class SegmentBoxIndex;
+class TriangleCentreGrid;
+class TriTopoSlotPool;
 class TriTopoArc;
 class TriTopoNode;
 class TriTopoPolygon;
@@ -195,6 +196,18 @@ public:
 
 private:
     Delaunay& triangulation();
+    // Entities built or copied here come from the topology's pools: one
+    // block for a whole build instead of an allocation each. They are
+    // deleted like any other (see TriTopoNode::operator delete).
+    TriTopoNode* newNode();
+    TriTopoNode* newNode(const Geometries::Point& point);
+    TriTopoArc* newArc();
+    TriTopoPolygon* newTriangle();
+    void reservePools(std::size_t nodes, std::size_t arcs, std::size_t triangles);
+    // The pools after the listed entities were deleted (release) or handed
+    // to the caller: a pool no entity is left in lets go of its blocks, one
+    // with entities still alive lives on by itself until they are deleted.
+    void releasePools(bool entitiesDeleted);
     void buildNodes(const Delaunay::DelaunayTriangulation& record);
     void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag);
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
@@ -205,7 +218,7 @@ private:
     void flushTriangleIndex() const;
     void flushArcIndex() const;
     // The triangles whose index boxes meet the box and whose centres lie in
-    // it, in no fixed order, from a packed index of the centres: for the
+    // it, in no fixed order, from a grid of the centres: for the
     // centroid tests, which treat every triangle found alike and can only
     // take one whose centre lies in the envelope of the ring tested. The
     // inserted index need not be built for them.
@@ -215,6 +228,9 @@ private:
                                    bool flag);
 
     std::unique_ptr<Delaunay> m_delaunay;
+    TriTopoSlotPool* m_nodePool = nullptr;
+    TriTopoSlotPool* m_arcPool = nullptr;
+    TriTopoSlotPool* m_trianglePool = nullptr;
     TriTopoNodeList m_nodes;
     TriTopoArcList m_arcs;
     TriTopoPolygonList m_triangles;
@@ -235,7 +251,7 @@ private:
     };
     mutable std::vector<PendingEntry<TriTopoPolygon*> > m_triangleEntries;
     mutable std::size_t m_indexedTriangles = 0;
-    mutable std::unique_ptr<SegmentBoxIndex> m_centreIndex;
+    mutable std::unique_ptr<TriangleCentreGrid> m_centreIndex;
     mutable std::size_t m_centredTriangles = 0;
     mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
     std::vector<bool> m_flagMemory;

@@ -2,6 +2,8 @@
 
 #include <Geometries/Envelope.h>
 
+#include <cstddef>
+
 namespace Vel {
 namespace Algorithm {
 
@@ -23,6 +25,12 @@ public:
 
     static TriTopoArc* create();
     static void destroy(TriTopoArc*& arc);
+
+    // The storage of every arc starts with a word naming where it came
+    // from: the heap (new, create, clone) or a pool of the topology that
+    // built it. delete and destroy give it back to either.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object) noexcept;
 
     // A new arc with the same nodes, polygons, id, attribute and type; its
     // length is recomputed from the nodes.

@@ -3,6 +3,8 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
+
 namespace Vel {
 namespace Algorithm {
 
@@ -23,6 +25,12 @@ public:
 
     static TriTopoNode* create();
     static void destroy(TriTopoNode*& node);
+
+    // The storage of every node starts with a word naming where it came
+    // from: the heap (new, create, clone) or a pool of the topology that
+    // built it. delete and destroy give it back to either.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object) noexcept;
 
     // A new node with the same point, attribute, id and spoke pointers.
     TriTopoNode* clone() const;

@@ -3,6 +3,8 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
+
 namespace Vel {
 namespace Geometries {
 class Polygon;
@@ -29,6 +31,12 @@ public:
 
     static TriTopoPolygon* create();
     static void destroy(TriTopoPolygon*& polygon);
+
+    // The storage of every triangle starts with a word naming where it came
+    // from: the heap (new, create, clone) or a pool of the topology that
+    // built it. delete and destroy give it back to either.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object) noexcept;
 
     // A new triangle with the same arcs added again (nodes and area
     // rebuilt), the same neighbours, flag and type.

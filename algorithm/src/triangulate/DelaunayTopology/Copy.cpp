@@ -103,9 +103,12 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     std::vector<TriTopoNode*> nodeCopies;
     nodeCopies.reserve(sourceNodes.items().size());
     target.m_nodes.reserve(target.m_nodes.size() + sourceNodes.items().size());
+    target.reservePools(sourceNodes.items().size(), sourceArcs.items().size(), sourceTriangles.items().size());
     for (TriTopoNode* node : sourceNodes.items()) {
-        TriTopoNode* copy = node->clone();
-        copy->clearArcSpokes();
+        TriTopoNode* copy = target.newNode();
+        copy->getPoint() = node->getPoint();
+        copy->setID(node->getID());
+        copy->setAttribute(node->getAttribute());
         nodeCopies.push_back(copy);
         target.addTriTopoNodeDirectly(copy);
     }
@@ -115,11 +118,19 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     arcCopies.reserve(sourceArcs.items().size());
     target.m_arcs.reserve(target.m_arcs.size() + sourceArcs.items().size());
     for (TriTopoArc* arc : sourceArcs.items()) {
-        TriTopoArc* copy = arc->clone();
-        copy->setLeftPolygon(nullptr);
-        copy->setRightPolygon(nullptr);
-        copy->setStartNode(copyAt(nodeCopies, sourceNodes.rankOf(arc->getStartNode())));
-        copy->setEndNode(copyAt(nodeCopies, sourceNodes.rankOf(arc->getEndNode())));
+        TriTopoArc* copy = target.newArc();
+        copy->setAttribute(arc->getAttribute());
+        copy->setID(arc->getID());
+        copy->setType(arc->getType());
+        TriTopoNode* start = copyAt(nodeCopies, sourceNodes.rankOf(arc->getStartNode()));
+        TriTopoNode* end = copyAt(nodeCopies, sourceNodes.rankOf(arc->getEndNode()));
+        if (!start || !end) {
+            // An end left uncopied keeps the length of the source arc.
+            copy->setStartNode(arc->getStartNode());
+            copy->setEndNode(arc->getEndNode());
+        }
+        copy->setStartNode(start);
+        copy->setEndNode(end);
         arcCopies.push_back(copy);
         target.addTriTopoArcDirectly(copy);
     }
@@ -129,7 +140,7 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     triangleCopies.reserve(sourceTriangles.items().size());
     target.m_triangles.reserve(target.m_triangles.size() + sourceTriangles.items().size());
     for (TriTopoPolygon* triangle : sourceTriangles.items()) {
-        TriTopoPolygon* copy = new TriTopoPolygon();
+        TriTopoPolygon* copy = target.newTriangle();
         TriTopoArc* arcs[3];
         const unsigned long long arcCount = triangle->getArcsSize();
         for (unsigned long long i = 0; i < arcCount; ++i)

@@ -5,13 +5,16 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/PointZ.h>
 
-#include "index/SegmentBoxIndex.h"
+#include "triangulate/TriTopoSlotPool.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -82,12 +85,156 @@ private:
     std::vector<unsigned long long> m_partners;
 };
 
+// A T constructed in a slot of the pool, which is made on first use.
+template <class T, class... Args>
+T* makeInPool(TriTopoSlotPool*& pool, Args&&... args)
+{
+    if (!pool)
+        pool = new TriTopoSlotPool(sizeof(T));
+    void* slot = pool->allocate();
+    try {
+        return ::new (slot) T(std::forward<Args>(args)...);
+    } catch (...) {
+        TriTopoSlotPool::release(slot);
+        throw;
+    }
+}
+
+void reservePool(TriTopoSlotPool*& pool, std::size_t objectSize, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (!pool)
+        pool = new TriTopoSlotPool(objectSize);
+    pool->reserve(count);
+}
+
+void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
+{
+    // An entity taken out of the lists without being deleted keeps its
+    // pool alive.
+    if (pool && entitiesDeleted && pool->live() == 0)
+        pool->releaseAll();
+    else
+        TriTopoSlotPool::detach(pool);
+}
+
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
 } // namespace
+
+// The centres of the listed triangles in a uniform grid of about two
+// centres a cell, filled by one counting pass: a run of window searches
+// needs no tree, and a small window visits only the few cells it covers.
+class TriangleCentreGrid {
+public:
+    struct Centre {
+        double x;
+        double y;
+        std::size_t entry;
+    };
+
+    explicit TriangleCentreGrid(const std::vector<Centre>& centres)
+    {
+        double minX = HUGE_VAL;
+        double minY = HUGE_VAL;
+        double maxX = -HUGE_VAL;
+        double maxY = -HUGE_VAL;
+        for (const Centre& c : centres) {
+            // Written so that a NaN coordinate changes no bound.
+            if (c.x < minX)
+                minX = c.x;
+            if (c.x > maxX)
+                maxX = c.x;
+            if (c.y < minY)
+                minY = c.y;
+            if (c.y > maxY)
+                maxY = c.y;
+        }
+        m_minX = minX;
+        m_minY = minY;
+        const double width = maxX - minX;
+        const double height = maxY - minY;
+        const double cells = std::max(1.0, static_cast<double>(centres.size()) / 2.0);
+        // At most 4096 cells a side, and one column (row) across an extent
+        // of zero or one that is not finite.
+        const auto cellsAlong = [](double extent, double side) -> std::size_t {
+            if (!(extent > 0.0) || !std::isfinite(extent) || !(side > 0.0) || !std::isfinite(side))
+                return 1;
+            return static_cast<std::size_t>(std::min(4096.0, std::floor(extent / side) + 1.0));
+        };
+        if (width > 0.0 && height > 0.0) {
+            const double side = std::sqrt(width * height / cells);
+            m_columns = cellsAlong(width, side);
+            m_rows = cellsAlong(height, side);
+        } else {
+            m_columns = cellsAlong(width, width / cells);
+            m_rows = cellsAlong(height, height / cells);
+        }
+        m_scaleX = m_columns > 1 ? static_cast<double>(m_columns) / width : 0.0;
+        m_scaleY = m_rows > 1 ? static_cast<double>(m_rows) / height : 0.0;
+
+        std::vector<std::uint32_t> cellOf(centres.size());
+        m_start.assign(m_columns * m_rows + 1, 0);
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const std::size_t cell = row(centres[i].y) * m_columns + column(centres[i].x);
+            cellOf[i] = static_cast<std::uint32_t>(cell);
+            ++m_start[cell + 1];
+        }
+        for (std::size_t i = 1; i < m_start.size(); ++i)
+            m_start[i] += m_start[i - 1];
+        m_centres.resize(centres.size());
+        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        for (std::size_t i = 0; i < centres.size(); ++i)
+            m_centres[next[cellOf[i]]++] = centres[i];
+    }
+
+    // The entries of the centres in the closed window.
+    template <class Visit>
+    void query(const double* min, const double* max, Visit&& visit) const
+    {
+        const std::size_t c0 = column(min[0]);
+        const std::size_t c1 = column(max[0]);
+        const std::size_t r0 = row(min[1]);
+        const std::size_t r1 = row(max[1]);
+        for (std::size_t r = r0; r <= r1; ++r) {
+            const std::size_t first = m_start[r * m_columns + c0];
+            const std::size_t last = m_start[r * m_columns + c1 + 1];
+            for (std::size_t i = first; i < last; ++i) {
+                const Centre& c = m_centres[i];
+                if (!(c.x > max[0] || min[0] > c.x || c.y > max[1] || min[1] > c.y))
+                    visit(c.entry);
+            }
+        }
+    }
+
+private:
+    // The same monotone map for centres and window bounds, so a centre in
+    // a window lies in a cell between those of the window's corners.
+    static std::size_t cellAlong(double value, double origin, double scale, std::size_t count)
+    {
+        const double t = (value - origin) * scale;
+        if (!(t > 0.0))
+            return 0;
+        if (t >= static_cast<double>(count - 1))
+            return count - 1;
+        return static_cast<std::size_t>(t);
+    }
+    std::size_t column(double x) const { return cellAlong(x, m_minX, m_scaleX, m_columns); }
+    std::size_t row(double y) const { return cellAlong(y, m_minY, m_scaleY, m_rows); }
+
+    double m_minX = 0.0;
+    double m_minY = 0.0;
+    double m_scaleX = 0.0;
+    double m_scaleY = 0.0;
+    std::size_t m_columns = 1;
+    std::size_t m_rows = 1;
+    std::vector<std::size_t> m_start;
+    std::vector<Centre> m_centres;
+};
 
 // ---- Construction and release ----------------------------------------------
 
@@ -113,6 +260,43 @@ DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const Algori
 DelaunayTopology::~DelaunayTopology()
 {
     clear(true);
+    TriTopoSlotPool::detach(m_nodePool);
+    TriTopoSlotPool::detach(m_arcPool);
+    TriTopoSlotPool::detach(m_trianglePool);
+}
+
+TriTopoNode* DelaunayTopology::newNode()
+{
+    return makeInPool<TriTopoNode>(m_nodePool);
+}
+
+TriTopoNode* DelaunayTopology::newNode(const Point& point)
+{
+    return makeInPool<TriTopoNode>(m_nodePool, point);
+}
+
+TriTopoArc* DelaunayTopology::newArc()
+{
+    return makeInPool<TriTopoArc>(m_arcPool);
+}
+
+TriTopoPolygon* DelaunayTopology::newTriangle()
+{
+    return makeInPool<TriTopoPolygon>(m_trianglePool);
+}
+
+void DelaunayTopology::reservePools(std::size_t nodes, std::size_t arcs, std::size_t triangles)
+{
+    reservePool(m_nodePool, sizeof(TriTopoNode), nodes);
+    reservePool(m_arcPool, sizeof(TriTopoArc), arcs);
+    reservePool(m_trianglePool, sizeof(TriTopoPolygon), triangles);
+}
+
+void DelaunayTopology::releasePools(bool entitiesDeleted)
+{
+    releasePool(m_nodePool, entitiesDeleted);
+    releasePool(m_arcPool, entitiesDeleted);
+    releasePool(m_trianglePool, entitiesDeleted);
 }
 
 DelaunayTopology* DelaunayTopology::create()
@@ -186,8 +370,9 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
     const std::size_t spokes = 6;
     if (record.pointZs.empty()) {
         m_nodes.reserve(m_nodes.size() + record.points.size());
+        reservePools(record.points.size(), 0, 0);
         for (std::size_t i = 0; i < record.points.size(); ++i) {
-            TriTopoNode* node = new TriTopoNode(record.points[i]);
+            TriTopoNode* node = newNode(record.points[i]);
             node->setID(static_cast<int>(i));
             node->getArcSpokes().reserve(spokes);
             m_nodes.push_back(node);
@@ -195,9 +380,10 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         return;
     }
     m_nodes.reserve(m_nodes.size() + record.pointZs.size());
+    reservePools(record.pointZs.size(), 0, 0);
     for (std::size_t i = 0; i < record.pointZs.size(); ++i) {
         const PointZ& p = record.pointZs[i];
-        TriTopoNode* node = new TriTopoNode(Point(p.getX(), p.getY()));
+        TriTopoNode* node = newNode(Point(p.getX(), p.getY()));
         node->setID(static_cast<int>(i));
         node->setAttribute(p.getZ());
         node->getArcSpokes().reserve(spokes);
@@ -276,11 +462,20 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
 
     const unsigned long long triangleBase = m_triangles.size();
+    // An edge is made by the first triangle that lists it: the one whose
+    // neighbour across it comes later or is missing. Without neighbour
+    // lists a planar triangulation has at most one and a half edges per
+    // triangle plus the hull.
+    unsigned long long arcCount = (count - withNeighbours) * 3 / 2 + (withNeighbours < count ? nodeCount + 3 : 0);
+    for (unsigned long long t = 0; t < withNeighbours; ++t) {
+        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
+            arcCount += i >= listed || input.neighbour(t, i) > t;
+    }
     m_triangles.reserve(triangleBase + count);
-    // A planar triangulation has about one and a half edges per triangle.
-    m_arcs.reserve(m_arcs.size() + count + count / 2 + nodeCount + 3);
-    m_pendingArcs.reserve(m_pendingArcs.size() + count + count / 2 + nodeCount + 3);
+    m_arcs.reserve(m_arcs.size() + arcCount);
+    m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
+    reservePools(0, arcCount, count);
     std::vector<unsigned long long> built(count, ~0ULL);
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
@@ -291,7 +486,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         const unsigned long long* corners = input.corners(t);
         if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
             continue;
-        TriTopoPolygon* triangle = new TriTopoPolygon();
+        TriTopoPolygon* triangle = newTriangle();
         for (int e = 0; e < 3; ++e) {
             const unsigned long long a = corners[e];
             const unsigned long long b = corners[(e + 1) % 3];
@@ -322,7 +517,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (arc) {
                 arc->setRightPolygon(triangle);
             } else {
-                arc = new TriTopoArc();
+                arc = newArc();
                 arc->setLeftPolygon(triangle);
                 arc->setStartNode(nodeA);
                 arc->setEndNode(nodeB);
@@ -452,33 +647,25 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
             return;
         }
     }
-    if (!m_centreIndex)
-        m_centreIndex = std::make_unique<SegmentBoxIndex>();
-    if (m_centredTriangles != m_triangleEntries.size()) {
-        // Packed once over every entry: far cheaper than inserting them one
-        // by one. A centre is a point, so a window holds only the triangles
-        // that can pass a centroid test, where a triangle's box meets many
+    if (m_centredTriangles != m_triangleEntries.size() || !m_centreIndex) {
+        // Made once over every entry for the run of searches that follows.
+        // A centre is a point, so a window holds only the triangles that
+        // can pass a centroid test, where a triangle's box meets many
         // windows.
-        m_centreIndex->clear();
-        m_centreIndex->reserve(m_triangleEntries.size());
-        for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
-            double x = 0.0;
-            double y = 0.0;
-            centre(entry.item, x, y);
-            m_centreIndex->add(SegmentBoxIndex::Box{x, y, x, y});
+        std::vector<TriangleCentreGrid::Centre> centres(m_triangleEntries.size());
+        for (std::size_t i = 0; i < m_triangleEntries.size(); ++i) {
+            centre(m_triangleEntries[i].item, centres[i].x, centres[i].y);
+            centres[i].entry = i;
         }
-        m_centreIndex->pack();
+        m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
         m_centredTriangles = m_triangleEntries.size();
     }
-    std::vector<std::uint64_t> entries;
-    m_centreIndex->query(SegmentBoxIndex::Box{min[0], min[1], max[0], max[1]}, entries);
-    found.reserve(entries.size());
-    for (std::uint64_t i : entries) {
+    m_centreIndex->query(min, max, [&](std::size_t i) {
         // Only what the box index would have found as well.
         const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[i];
         if (entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
             found.push_back(entry.item);
-    }
+    });
 }
 
 void DelaunayTopology::addTriTopoNodeDirectly(TriTopoNode* node)
@@ -606,6 +793,7 @@ void DelaunayTopology::clear(bool deleteEntities)
         for (TriTopoPolygon* triangle : m_triangles)
             delete triangle;
     }
+    releasePools(deleteEntities);
     m_nodes.clear();
     m_arcs.clear();
     m_triangles.clear();

@@ -425,6 +425,75 @@ TEST(DelaunayTopologyTest, ClearAndBuildAgain)
     EXPECT_EQ(topology, nullptr);
 }
 
+// Built entities share blocks of storage, yet each lives as long as it
+// would on its own: one the caller takes (out of the lists, or by clearing
+// without deleting) outlives the topology until the caller deletes it, and
+// one deleted alone leaves its slot to a later build. Under the address
+// sanitizer a slot read after its release is reported.
+TEST(DelaunayTopologyTest, BuiltEntitiesLiveUntilTheirOwnerDeletesThem)
+{
+    enum class Taken { AfterClearWithoutDelete, OutOfListBeforeClear, DeletedAloneThenRebuilt };
+    for (Taken taken : {Taken::AfterClearWithoutDelete, Taken::OutOfListBeforeClear, Taken::DeletedAloneThenRebuilt}) {
+        SCOPED_TRACE(static_cast<int>(taken));
+        DelaunayTopology* topology = DelaunayTopology::create();
+        buildSquare(*topology, true);
+        const std::size_t triangles = topology->getTriTopoPolygonSize();
+        ASSERT_GE(triangles, 2u);
+        TriTopoPolygon* kept = topology->getTriTopoPolygon(0ULL);
+        TriTopoArc* keptArc = kept->getArc(0);
+        TriTopoNode* keptNode = kept->getNode(0);
+        const Point corner = keptNode->getPoint();
+        const double area = kept->getArea();
+        DelaunayTopology::TriTopoPolygonList& list = topology->getTriTopoPolygons();
+        switch (taken) {
+        case Taken::AfterClearWithoutDelete: {
+            DelaunayTopology::TriTopoPolygonList polygons = list;
+            DelaunayTopology::TriTopoArcList arcs = topology->getTriTopoArcs();
+            DelaunayTopology::TriTopoNodeList nodes = topology->getTriTopoNodes();
+            topology->clear(false);
+            DelaunayTopology::destroy(topology);
+            EXPECT_EQ(kept->getArea(), area);
+            EXPECT_EQ(keptArc->getLeftPolygon() == kept || keptArc->getRightPolygon() == kept, true);
+            EXPECT_EQ(keptNode->getPoint(), corner);
+            for (TriTopoPolygon* p : polygons)
+                TriTopoPolygon::destroy(p);
+            for (TriTopoArc* a : arcs)
+                delete a;
+            for (TriTopoNode* n : nodes)
+                delete n;
+            break;
+        }
+        case Taken::OutOfListBeforeClear:
+            list.erase(list.begin());
+            topology->clear(true);
+            DelaunayTopology::destroy(topology);
+            EXPECT_EQ(kept->getArea(), area);
+            EXPECT_EQ(kept->getNodesSize(), 3u);
+            TriTopoPolygon::destroy(kept);
+            break;
+        case Taken::DeletedAloneThenRebuilt: {
+            list.erase(list.begin());
+            TriTopoPolygon::destroy(kept);
+            EXPECT_EQ(kept, nullptr);
+            // The second build is appended; its triangles may take the
+            // freed slot.
+            Delaunay delaunay(ring(square(0, 0, 10)).get());
+            delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+            topology->buildDelaunayTopology(delaunay, false);
+            EXPECT_EQ(topology->getTriTopoPolygonSize(), 2 * triangles - 1);
+            std::set<const TriTopoPolygon*> distinct(list.begin(), list.end());
+            EXPECT_EQ(distinct.size(), list.size());
+            for (std::size_t t = triangles - 1; t < list.size(); ++t) {
+                EXPECT_FALSE(list[t]->getFlag());
+                EXPECT_NEAR(list[t]->getArea(), 50.0, 1e-9);
+            }
+            DelaunayTopology::destroy(topology);
+            break;
+        }
+        }
+    }
+}
+
 TEST(DelaunayTopologyTest, DirectAdditionsAreIndexed)
 {
     DelaunayTopology topology;

@@ -1,0 +1,142 @@
+#include "TriTopoSlotPool.h"
+
+#include <algorithm>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TRI_TOPO_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRI_TOPO_POOL_ASAN 1
+#endif
+#endif
+
+#ifdef TRI_TOPO_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+// A slot that is not handed out is poisoned, so a pooled entity read after
+// it was deleted (or after its topology let go of it) is reported as it
+// would be for a heap object.
+#define TRI_TOPO_POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
+#define TRI_TOPO_UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION(address, bytes)
+#else
+#define TRI_TOPO_POISON(address, bytes) ((void)(address), (void)(bytes))
+#define TRI_TOPO_UNPOISON(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
+namespace Vel {
+namespace Algorithm {
+
+namespace {
+
+constexpr std::size_t kWord = sizeof(void*);
+// The first block of a pool that was not reserved for.
+constexpr std::size_t kMinimumBlockSlots = 64;
+
+} // namespace
+
+TriTopoSlotPool::TriTopoSlotPool(std::size_t objectSize) : m_slotWords(1 + (objectSize + kWord - 1) / kWord) {}
+
+TriTopoSlotPool::~TriTopoSlotPool()
+{
+    releaseAll();
+}
+
+void TriTopoSlotPool::addBlock(std::size_t slots)
+{
+    const std::size_t words = slots * m_slotWords;
+    void** block = static_cast<void**>(::operator new(words * kWord));
+    m_blocks.push_back(Block{block, words});
+    m_next = block;
+    m_end = block + words;
+    m_capacity += slots;
+    TRI_TOPO_POISON(block, words * kWord);
+}
+
+void* TriTopoSlotPool::allocate()
+{
+    void** header;
+    if (m_free) {
+        header = m_free;
+        TRI_TOPO_UNPOISON(header, m_slotWords * kWord);
+        m_free = static_cast<void**>(*header);
+        --m_freeCount;
+    } else {
+        if (m_next == m_end) {
+            // Blocks grow with the pool, so a long run of single
+            // allocations takes few of them.
+            addBlock(std::max(kMinimumBlockSlots, m_capacity));
+        }
+        header = m_next;
+        m_next += m_slotWords;
+        TRI_TOPO_UNPOISON(header, m_slotWords * kWord);
+    }
+    *header = this;
+    ++m_live;
+    return header + 1;
+}
+
+void TriTopoSlotPool::reserve(std::size_t count)
+{
+    const std::size_t inBlock = static_cast<std::size_t>(m_end - m_next) / m_slotWords;
+    if (m_freeCount + inBlock >= count)
+        return;
+    addBlock(std::max(kMinimumBlockSlots, count - m_freeCount));
+}
+
+void TriTopoSlotPool::recycle(void** header) noexcept
+{
+    *header = m_free;
+    m_free = header;
+    ++m_freeCount;
+    --m_live;
+    TRI_TOPO_POISON(header, m_slotWords * kWord);
+    if (m_detached && m_live == 0)
+        delete this;
+}
+
+void TriTopoSlotPool::releaseAll()
+{
+    for (const Block& block : m_blocks) {
+        TRI_TOPO_UNPOISON(block.start, block.words * kWord);
+        ::operator delete(block.start);
+    }
+    m_blocks.clear();
+    m_next = nullptr;
+    m_end = nullptr;
+    m_free = nullptr;
+    m_freeCount = 0;
+    m_capacity = 0;
+}
+
+void TriTopoSlotPool::detach(TriTopoSlotPool*& pool)
+{
+    if (!pool)
+        return;
+    if (pool->m_live == 0)
+        delete pool;
+    else
+        pool->m_detached = true;
+    pool = nullptr;
+}
+
+void* TriTopoSlotPool::allocateHeap(std::size_t size)
+{
+    void** header = static_cast<void**>(::operator new(size + kWord));
+    *header = nullptr;
+    return header + 1;
+}
+
+void TriTopoSlotPool::release(void* object) noexcept
+{
+    if (!object)
+        return;
+    void** header = static_cast<void**>(object) - 1;
+    TriTopoSlotPool* pool = static_cast<TriTopoSlotPool*>(*header);
+    if (pool)
+        pool->recycle(header);
+    else
+        ::operator delete(header);
+}
+
+} // namespace Algorithm
+} // namespace Vel

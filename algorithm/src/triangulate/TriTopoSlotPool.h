@@ -1,0 +1,70 @@
+#pragma once
+
+// Storage of triangle-topology entities (nodes, arcs, triangles). Every
+// entity sits one header word behind the start of its allocation; the
+// header names the pool that holds its slot, or is null for an entity from
+// the heap. The entities' class operator delete reads it, so `delete` and
+// the classes' destroy() work alike on both kinds, and a pooled entity
+// deleted on its own goes back to the free list of its pool.
+//
+// A topology allocates its entities from pools in blocks and lets go of
+// the blocks all at once. A pool whose entities the topology hands over
+// (clear without deleting) is detached: it lives on until the last of its
+// entities is deleted.
+
+#include <cstddef>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class TriTopoSlotPool {
+public:
+    // Slots for objects of at most objectSize bytes.
+    explicit TriTopoSlotPool(std::size_t objectSize);
+    TriTopoSlotPool(const TriTopoSlotPool&) = delete;
+    TriTopoSlotPool& operator=(const TriTopoSlotPool&) = delete;
+
+    // Raw storage for one object, its header naming this pool.
+    void* allocate();
+    // The next count allocations take no more than one new block.
+    void reserve(std::size_t count);
+    // The number of slots handed out and not yet given back.
+    std::size_t live() const { return m_live; }
+    // Lets go of every block; only when no slot is live.
+    void releaseAll();
+
+    // The owner gives the pool up: deleted now when nothing is live, else
+    // when the last live slot comes back.
+    static void detach(TriTopoSlotPool*& pool);
+
+    // Storage for one object from the heap, its header null.
+    static void* allocateHeap(std::size_t size);
+    // Gives the storage of a destroyed object back to where it came from.
+    static void release(void* object) noexcept;
+
+private:
+    ~TriTopoSlotPool();
+    void recycle(void** header) noexcept;
+    void addBlock(std::size_t slots);
+
+    struct Block {
+        void** start;
+        std::size_t words;
+    };
+
+    std::size_t m_slotWords;
+    std::vector<Block> m_blocks;
+    // The bump range of the newest block, in words.
+    void** m_next = nullptr;
+    void** m_end = nullptr;
+    // Freed slots, linked through their header words.
+    void** m_free = nullptr;
+    std::size_t m_freeCount = 0;
+    std::size_t m_live = 0;
+    std::size_t m_capacity = 0;
+    bool m_detached = false;
+};
+
+} // namespace Algorithm
+} // namespace Vel
