@@ -46,7 +46,10 @@ TEST(TopoEntityPool, SlotsAreReusedBySizeAndBlocksGrowOnDemand)
     TopoEntityPool::release(first);
     EXPECT_EQ(pool.allocate(97), first);
     TopoEntityPool::release(other);
-    EXPECT_NE(pool.allocate(100), other);
+    void* next = pool.allocate(100);
+    EXPECT_NE(next, other);
+    TopoEntityPool::release(next);
+    TopoEntityPool::release(first);
 
     std::vector<void*> many;
     std::set<void*> distinct;
