@@ -1,5 +1,6 @@
 #include <Algorithm/topology/TopoArc.h>
 
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeometryFactory.h>
@@ -117,6 +118,29 @@ TopoArc::TopoArc(int id, int layerId, std::uint64_t attribute, int nameId) : Top
 }
 
 TopoArc::~TopoArc() = default;
+
+// Slots keep objects aligned to 8 bytes.
+static_assert(alignof(TopoArc) <= 8, "a pool slot fits the alignment");
+
+void* TopoArc::operator new(std::size_t size)
+{
+    return TopoEntityPool::allocateUnpooled(size);
+}
+
+void* TopoArc::operator new(std::size_t size, TopoEntityPool& pool)
+{
+    return pool.allocate(size);
+}
+
+void TopoArc::operator delete(void* arc) noexcept
+{
+    TopoEntityPool::release(arc);
+}
+
+void TopoArc::operator delete(void* arc, TopoEntityPool&) noexcept
+{
+    TopoEntityPool::release(arc);
+}
 
 TopoArc* TopoArc::createArc()
 {

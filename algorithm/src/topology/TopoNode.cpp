@@ -1,5 +1,6 @@
 #include <Algorithm/topology/TopoNode.h>
 
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoSerial.h>
 
 namespace Vel {
@@ -19,6 +20,29 @@ TopoNode* TopoNode::clone() const
     TopoNode* copy = new TopoNode(m_point, m_attribute);
     copy->m_arcSpokes = m_arcSpokes;
     return copy;
+}
+
+// Slots keep objects aligned to 8 bytes.
+static_assert(alignof(TopoNode) <= 8, "a pool slot fits the alignment");
+
+void* TopoNode::operator new(std::size_t size)
+{
+    return TopoEntityPool::allocateUnpooled(size);
+}
+
+void* TopoNode::operator new(std::size_t size, TopoEntityPool& pool)
+{
+    return pool.allocate(size);
+}
+
+void TopoNode::operator delete(void* node) noexcept
+{
+    TopoEntityPool::release(node);
+}
+
+void TopoNode::operator delete(void* node, TopoEntityPool&) noexcept
+{
+    TopoEntityPool::release(node);
 }
 
 TopoNode* TopoNode::createTopoNode(const Geometries::Point& point, int attribute)

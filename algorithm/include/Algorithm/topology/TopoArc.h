@@ -16,6 +16,7 @@ namespace Algorithm {
 class TopoNode;
 class NetPolygon;
 class Topology;
+class TopoEntityPool;
 
 // Which sides of an arc the face walks have traced.
 enum SearchFlag : std::int32_t {
@@ -44,6 +45,13 @@ public:
     // Entities are copied only through clone.
     TopoArc(const TopoArc&) = delete;
     TopoArc& operator=(const TopoArc&) = delete;
+
+    // Arcs a topology makes live in its pool (new (pool) TopoArc(...)), the
+    // others on the heap; delete frees either kind.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, TopoEntityPool& pool);
+    static void operator delete(void* arc) noexcept;
+    static void operator delete(void* arc, TopoEntityPool& pool) noexcept;
 
     static TopoArc* createArc();
     // Null for a null line or one with fewer than 2 points.

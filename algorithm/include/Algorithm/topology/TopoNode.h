@@ -12,6 +12,7 @@ namespace Algorithm {
 
 class TopoArc;
 class Topology;
+class TopoEntityPool;
 
 // A node of the planar topology: a position and the arcs that start or end
 // there (its spokes). The node owns its spoke list, not the arcs.
@@ -27,6 +28,13 @@ public:
 
     // A new node with the same point, attribute and spoke pointers.
     virtual TopoNode* clone() const;
+
+    // Nodes a topology makes live in its pool (new (pool) TopoNode(...)),
+    // the others on the heap; delete frees either kind, derived nodes too.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, TopoEntityPool& pool);
+    static void operator delete(void* node) noexcept;
+    static void operator delete(void* node, TopoEntityPool& pool) noexcept;
 
     static TopoNode* createTopoNode(const Geometries::Point& point, int attribute);
     static void destroyTopoNode(TopoNode*& node);

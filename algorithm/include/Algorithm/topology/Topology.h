@@ -10,6 +10,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/TopologyParameters.h>
@@ -480,7 +481,7 @@ private:
     // no split point falls between the arc's ends.
     bool createArcPoints(const IntersectionRun& run, std::size_t slot, std::size_t vertexOffset,
                          SplitPointSequence& sequence) const;
-    static void createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs);
+    void createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs);
     // Replaces the run's arc in the slot by its pieces at its split points
     // and returns them; empty when the arc stays. indexPieces false leaves
     // the arc index to be rebuilt by the caller.
@@ -670,6 +671,9 @@ private:
     // its lifetime: the steps over whole lists run as outside a scope.
     class ListEditPause;
 
+    // Room for the arcs and nodes the topology makes; declared first, so
+    // that it goes last, after the entities.
+    TopoEntityPool m_entityPool;
     // The lists are mutable only so that a const accessor may close them up.
     mutable AlgorithmVectorT<TopoNode*> m_nodes;
     mutable AlgorithmVectorT<TopoArc*> m_arcs;

@@ -215,7 +215,7 @@ bool Topology::extendLongDangle(std::size_t position, std::vector<TopoArc*>& rep
 TopoNode* Topology::splitArcAtPoint(TopoArc* arc, unsigned long long vertex, const Point& point,
                                     std::vector<TopoArc*>& replaced)
 {
-    TopoNode* middle = TopoNode::createTopoNode(point, -1);
+    TopoNode* middle = new (m_entityPool) TopoNode(point, -1);
     addTopoNodeDirectly(middle);
 
     const GeoVectorT<Point>& vertices = arc->getLineString()->getPoints();
@@ -230,8 +230,9 @@ TopoNode* Topology::splitArcAtPoint(TopoArc* arc, unsigned long long vertex, con
 
     TopoNode* start = arc->getStartNode();
     TopoNode* end = arc->getEndNode();
-    TopoArc* pieces[2] = {new TopoArc(Geometries::GeometryFactory::createLineString(std::move(head)), true),
-                          new TopoArc(Geometries::GeometryFactory::createLineString(std::move(tail)), true)};
+    TopoArc* pieces[2] = {
+        new (m_entityPool) TopoArc(Geometries::GeometryFactory::createLineString(std::move(head)), true),
+        new (m_entityPool) TopoArc(Geometries::GeometryFactory::createLineString(std::move(tail)), true)};
     for (TopoArc* piece : pieces) {
         piece->setLeftPolygon(arc->getLeftPolygon());
         piece->setRightPolygon(arc->getRightPolygon());

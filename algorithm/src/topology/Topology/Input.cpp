@@ -96,7 +96,7 @@ TopoArc* Topology::addLineString(LineString* line, bool takeOver, int id, int la
 {
     if (line == nullptr)
         return nullptr;
-    TopoArc* arc = new TopoArc(line, takeOver);
+    TopoArc* arc = new (m_entityPool) TopoArc(line, takeOver);
     if (id != -1)
         arc->setID(id);
     if (layerId != -1)
@@ -256,7 +256,7 @@ TopoNode* Topology::createNode(const Point& point, bool& existed)
     TopoNode* node = isTopoNodesContainPoint(point);
     existed = node != nullptr;
     if (node == nullptr) {
-        node = TopoNode::createTopoNode(point, -1);
+        node = new (m_entityPool) TopoNode(point, -1);
         addTopoNodeDirectly(node);
     }
     return node;

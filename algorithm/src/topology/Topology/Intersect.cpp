@@ -457,7 +457,7 @@ void Topology::createArcsFromPoints(const SplitPointSequence& sequence, Algorith
         points.reserve(kept);
         for (std::size_t i = begin; i < begin + kept; ++i)
             points.push_back(sequence[i].first);
-        arcs.push_back(new TopoArc(line, true));
+        arcs.push_back(new (m_entityPool) TopoArc(line, true));
     };
     // One piece more than there are split points, at most.
     std::size_t splits = 0;

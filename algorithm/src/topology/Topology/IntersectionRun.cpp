@@ -299,7 +299,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
         return static_cast<TopoNode*>(known);
     TopoNode* node = nullptr;
     if (m_allNodesRemembered) {
-        node = TopoNode::createTopoNode(Point(x, y), -1);
+        node = new (m_topology.m_entityPool) TopoNode(Point(x, y), -1);
         // A split point is where two arcs at least meet, and each arc
         // through it leaves two pieces there: room for them at once saves
         // the list growing spoke by spoke.

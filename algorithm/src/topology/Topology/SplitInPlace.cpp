@@ -245,7 +245,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // to first, as an insertion of the pieces would make and list them.
     std::vector<TopoNode*> joints(pieces.size() - 1);
     for (std::size_t i = joints.size(); i-- > 0;) {
-        joints[i] = TopoNode::createTopoNode(pieces[i]->getEndPoint(), -1);
+        joints[i] = new (m_entityPool) TopoNode(pieces[i]->getEndPoint(), -1);
         if (deferIndex)
             appendToList(m_nodes, joints[i]);
         else

@@ -1,0 +1,161 @@
+#include <Algorithm/topology/TopoEntityPool.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VEL_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define VEL_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#define VEL_POOL_IS_POISONED(address) (__asan_address_is_poisoned(address) != 0)
+#else
+#define VEL_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define VEL_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#define VEL_POOL_IS_POISONED(address) ((void)(address), false)
+#endif
+
+namespace Vel {
+namespace Algorithm {
+
+// A block of slots of one size. owner is null once the pool is gone; live
+// counts the slots holding an object.
+struct TopoEntityPool::Block {
+    TopoEntityPool* owner;
+    std::atomic<std::size_t> live;
+    Block* next;
+    unsigned sizeClass;
+};
+
+namespace {
+
+// The word in front of every object: its block, or null for unpooled room.
+const std::size_t kLeadingWord = sizeof(void*);
+// Below glibc's threshold for mapping an allocation on its own: the blocks
+// come from the ordinary heap.
+const std::size_t kBlockBytes = 64 * 1024 - 64;
+// Room for the block's own fields; the slots follow.
+const std::size_t kBlockHeader = 32;
+
+std::size_t roundUp8(std::size_t size)
+{
+    return (size + 7) / 8 * 8;
+}
+
+} // namespace
+
+static_assert(sizeof(void*) == 8, "slots keep objects aligned to 8 bytes");
+
+TopoEntityPool::~TopoEntityPool()
+{
+    Block* block = m_blocks;
+    while (block != nullptr) {
+        Block* next = block->next;
+        if (block->live.load(std::memory_order_acquire) == 0) {
+            VEL_POOL_UNPOISON(block, kBlockBytes);
+            block->~Block();
+            ::operator delete(block);
+        } else {
+            block->owner = nullptr;
+        }
+        block = next;
+    }
+}
+
+TopoEntityPool::SizeClass* TopoEntityPool::classFor(std::size_t slotSize, unsigned& index)
+{
+    for (index = 0; index < m_classCount; ++index)
+        if (m_classes[index].slotSize == slotSize)
+            return &m_classes[index];
+    if (m_classCount == kClasses)
+        return nullptr;
+    index = m_classCount++;
+    m_classes[index].slotSize = slotSize;
+    return &m_classes[index];
+}
+
+void* TopoEntityPool::carve(SizeClass& sizeClass, unsigned index)
+{
+    if (sizeClass.next == nullptr || static_cast<std::size_t>(sizeClass.end - sizeClass.next) < sizeClass.slotSize) {
+        static_assert(sizeof(Block) <= kBlockHeader, "the block header fits before the first slot");
+        void* room = ::operator new(kBlockBytes);
+        Block* block = new (room) Block{this, {0}, m_blocks, index};
+        m_blocks = block;
+        sizeClass.block = block;
+        sizeClass.next = static_cast<char*>(room) + kBlockHeader;
+        sizeClass.end = static_cast<char*>(room) + kBlockBytes;
+        // Slots not yet cut are off limits.
+        VEL_POOL_POISON(sizeClass.next, static_cast<std::size_t>(sizeClass.end - sizeClass.next));
+    }
+    char* slot = sizeClass.next;
+    sizeClass.next += sizeClass.slotSize;
+    VEL_POOL_UNPOISON(slot, sizeClass.slotSize);
+    *reinterpret_cast<Block**>(slot) = sizeClass.block;
+    return slot + kLeadingWord;
+}
+
+void* TopoEntityPool::allocate(std::size_t size)
+{
+    const std::size_t slotSize = kLeadingWord + roundUp8(size == 0 ? 1 : size);
+    unsigned index = 0;
+    SizeClass* sizeClass = slotSize <= kLargestSlot ? classFor(slotSize, index) : nullptr;
+    if (sizeClass == nullptr)
+        return allocateUnpooled(size);
+    void* object = sizeClass->freeObjects;
+    if (object != nullptr) {
+        VEL_POOL_UNPOISON(object, slotSize - kLeadingWord);
+        sizeClass->freeObjects = *static_cast<void**>(object);
+    } else {
+        object = carve(*sizeClass, index);
+    }
+    Block* block = *reinterpret_cast<Block**>(static_cast<char*>(object) - kLeadingWord);
+    block->live.fetch_add(1, std::memory_order_relaxed);
+    return object;
+}
+
+void* TopoEntityPool::allocateUnpooled(std::size_t size)
+{
+    char* room = static_cast<char*>(::operator new(kLeadingWord + size));
+    *reinterpret_cast<Block**>(room) = nullptr;
+    return room + kLeadingWord;
+}
+
+void TopoEntityPool::release(void* object) noexcept
+{
+    if (object == nullptr)
+        return;
+    char* slot = static_cast<char*>(object) - kLeadingWord;
+    Block* block = *reinterpret_cast<Block**>(slot);
+    if (block == nullptr) {
+        ::operator delete(slot);
+        return;
+    }
+    // A slot freed twice would sit twice on the free list.
+    if (VEL_POOL_IS_POISONED(object))
+        std::abort();
+    TopoEntityPool* owner = block->owner;
+    if (owner != nullptr) {
+        SizeClass& sizeClass = owner->m_classes[block->sizeClass];
+        *static_cast<void**>(object) = sizeClass.freeObjects;
+        sizeClass.freeObjects = object;
+        VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
+        block->live.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        VEL_POOL_UNPOISON(block, kBlockBytes);
+        block->~Block();
+        ::operator delete(block);
+    }
+}
+
+std::size_t TopoEntityPool::blockCount() const
+{
+    std::size_t count = 0;
+    for (const Block* block = m_blocks; block != nullptr; block = block->next)
+        ++count;
+    return count;
+}
+
+} // namespace Algorithm
+} // namespace Vel
