@@ -649,7 +649,7 @@ Geometry* PolygonNarrowSplit::cacGroupPolygons(const TriangleGroupList& groups) 
 {
     std::vector<Polygon*> polygons;
     for (const TriangleGroup& group : groups) {
-        GeometryHolder united(InsideTriangles::uniteTriangles(group));
+        GeometryHolder united(InsideTriangles::traceTriangles(group));
         // A group whose triangles meet only at a corner unites into several
         // polygons: every one is kept so that no area goes missing.
         InsideTriangles::takeUnitedPolygons(united, polygons);
