@@ -30,6 +30,7 @@
 #include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
 #include "../../narrow/PolygonNarrowExtract/RectangularShape.h"
 #include "../PolygonBranchSplit/BranchSplitDetail.h"
+#include "LineTriangleMeeting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -333,12 +334,18 @@ TriTopoPolygon* PolygonNarrowSplit::cacArcCrossTriangles(const TopoArc* arc, Tri
         return nullptr;
     GeometryHolder scratch(GeometryFactory::createLineString());
     LineString& outline = *static_cast<LineString*>(scratch.get());
+    NarrowSplitDetail::LineTriangleMeeting meeting(arc->getLineString());
     for (TriTopoPolygon* triangle : near) {
         if (!isInside(triangle))
             continue;
-        cacTriangleOutline(triangle, outline);
-        if (GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline))
+        const NarrowSplitDetail::Meeting meets = meeting.meets(triangle);
+        if (meets == NarrowSplitDetail::Meeting::kUnsure) {
+            cacTriangleOutline(triangle, outline);
+            if (GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline))
+                crossed.push_back(triangle);
+        } else if (meets == NarrowSplitDetail::Meeting::kYes) {
             crossed.push_back(triangle);
+        }
     }
     if (crossed.empty())
         return nullptr;

@@ -8,12 +8,10 @@
 #include <CartoKernel/split/PolygonBranchSplit.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
-#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
-#include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/Envelope.h>
@@ -22,10 +20,10 @@
 #include <Geometries/MultiLineString.h>
 
 #include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
+#include "LineTriangleMeeting.h"
 #include "../PolygonBranchSplit/BranchSplitDetail.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,8 +39,9 @@ using GeosBridge::GeometryPreparedAlgo;
 using Geometries::GeometryFactory;
 using Geometries::LineString;
 using Geometries::MultiLineString;
-using Geometries::Point;
 using InsideTriangles::isInside;
+using NarrowSplitDetail::LineTriangleMeeting;
+using NarrowSplitDetail::Meeting;
 
 namespace {
 
@@ -77,103 +76,6 @@ std::size_t countOutsideNeighboursIn(const TriangleSet& group, const TriangleSet
         }
     return count;
 }
-
-// The sign of the turn a -> b -> c when the rounding of the double
-// computation cannot have flipped it (the static error bound of the
-// classic filtered orientation test, rounded up); 0 when it is too close
-// to call, exact zeros included.
-int certainTurn(const Point& a, const Point& b, const Point& c)
-{
-    const double left = (a.getX() - c.getX()) * (b.getY() - c.getY());
-    const double right = (a.getY() - c.getY()) * (b.getX() - c.getX());
-    const double turn = left - right;
-    const double bound = 3.3306690738754738e-16 * (std::fabs(left) + std::fabs(right));
-    if (turn > bound)
-        return 1;
-    if (turn < -bound)
-        return -1;
-    return 0;
-}
-
-enum class Meeting { kNo, kYes, kUnsure };
-
-// Whether the closed segments pq and ab meet, where the signs decide it.
-Meeting segmentsMeet(const Point& p, const Point& q, const Point& a, const Point& b)
-{
-    if (std::max(p.getX(), q.getX()) < std::min(a.getX(), b.getX()) ||
-        std::max(a.getX(), b.getX()) < std::min(p.getX(), q.getX()) ||
-        std::max(p.getY(), q.getY()) < std::min(a.getY(), b.getY()) ||
-        std::max(a.getY(), b.getY()) < std::min(p.getY(), q.getY()))
-        return Meeting::kNo;
-    const int pqa = certainTurn(p, q, a);
-    const int pqb = certainTurn(p, q, b);
-    const int abp = certainTurn(a, b, p);
-    const int abq = certainTurn(a, b, q);
-    if (pqa == 0 || pqb == 0 || abp == 0 || abq == 0)
-        return Meeting::kUnsure;
-    return pqa != pqb && abp != abq ? Meeting::kYes : Meeting::kNo;
-}
-
-// The segments of a stroke in an envelope index, to tell whether the stroke
-// meets a triangle's outline without the prepared geometry where the
-// orientation signs are certain. Those answers are the exact ones, as the
-// prepared test's; the rest (touching, collinear, near misses) goes to it.
-class StrokeSegments {
-public:
-    explicit StrokeSegments(const std::vector<const TopoArc*>& arcs)
-    {
-        std::vector<Algorithm::RTreeRect> rects;
-        std::vector<std::uint32_t> ids;
-        for (const TopoArc* arc : arcs) {
-            const LineString* line = arc->getLineString();
-            if (line == nullptr)
-                continue;
-            for (std::uint64_t i = 0; i + 1 < line->getPointsCount(); ++i) {
-                const Point& p = line->getPoint(i);
-                const Point& q = line->getPoint(i + 1);
-                rects.push_back(Algorithm::RTreeRect{{std::min(p.getX(), q.getX()), std::min(p.getY(), q.getY())},
-                                                     {std::max(p.getX(), q.getX()), std::max(p.getY(), q.getY())}});
-                ids.push_back(static_cast<std::uint32_t>(m_ends.size()));
-                m_ends.emplace_back(Point(p.getX(), p.getY()), Point(q.getX(), q.getY()));
-            }
-        }
-        m_tree.bulkLoadInOrder(rects, ids);
-    }
-
-    Meeting meets(const TriTopoPolygon* triangle)
-    {
-        if (triangle->getNodesSize() != 3)
-            return Meeting::kUnsure;
-        const Point* corners[3];
-        double low[2] = {HUGE_VAL, HUGE_VAL};
-        double high[2] = {-HUGE_VAL, -HUGE_VAL};
-        for (unsigned long long i = 0; i < 3; ++i) {
-            corners[i] = &triangle->getNode(i)->getPoint();
-            low[0] = std::min(low[0], corners[i]->getX());
-            low[1] = std::min(low[1], corners[i]->getY());
-            high[0] = std::max(high[0], corners[i]->getX());
-            high[1] = std::max(high[1], corners[i]->getY());
-        }
-        m_found.clear();
-        m_tree.searchRect(low, high, m_found);
-        Meeting result = Meeting::kNo;
-        for (std::uint32_t id : m_found)
-            for (int i = 0; i < 3; ++i) {
-                const Meeting meeting =
-                    segmentsMeet(m_ends[id].first, m_ends[id].second, *corners[i], *corners[(i + 1) % 3]);
-                if (meeting == Meeting::kYes)
-                    return Meeting::kYes;
-                if (meeting == Meeting::kUnsure)
-                    result = Meeting::kUnsure;
-            }
-        return result;
-    }
-
-private:
-    std::vector<std::pair<Point, Point> > m_ends;
-    Algorithm::RTree<std::uint32_t, double, 2, double, 8, 4> m_tree;
-    std::vector<std::uint32_t> m_found;
-};
 
 } // namespace
 
@@ -220,7 +122,7 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
         PreparedHolder prepared(GeometryPreparedAlgo::create(lines.get()));
         if (!prepared)
             continue;
-        StrokeSegments segments(stroke.arcs);
+        LineTriangleMeeting segments(stroke.arcs);
         TriangleGroup found = makeGroup();
         std::unordered_set<const TriTopoPolygon*> tested;
         for (const TopoArc* arc : stroke.arcs)
