@@ -34,6 +34,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -570,18 +573,44 @@ PolygonNarrowSplit::TriangleGroup PolygonNarrowSplit::makeGroup() const
     return TriangleGroup(TriangleSerialLess{m_order.get()});
 }
 
+namespace {
+
+// Triangles with their serials, looked up once: pairs sort as the serial
+// order does (serial, then address).
+typedef std::vector<std::pair<std::uint64_t, TriTopoPolygon*> > KeyedTriangles;
+
+// The keyed triangles in serial order without repeats; true when the list
+// was in that order already.
+bool keyedInOrder(const TriangleOrder& order, const TriangleList& triangles, KeyedTriangles& keyed)
+{
+    keyed.clear();
+    keyed.reserve(triangles.size());
+    bool ordered = true;
+    for (TriTopoPolygon* triangle : triangles) {
+        keyed.emplace_back(order.serial(triangle), triangle);
+        if (keyed.size() > 1 && !(keyed[keyed.size() - 2] < keyed.back()))
+            ordered = false;
+    }
+    if (!ordered) {
+        std::sort(keyed.begin(), keyed.end());
+        keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    }
+    return ordered;
+}
+
+} // namespace
+
 TriangleList PolygonNarrowSplit::sortedList(const TriangleList& triangles) const
 {
-    const TriangleSerialLess less{m_order.get()};
     // Most lists come from sets or from the triangulation, already in order
     // and without repeats: one pass checks that instead of a sort.
-    if (std::adjacent_find(triangles.begin(), triangles.end(),
-                           [&less](const TriTopoPolygon* a, const TriTopoPolygon* b) { return !less(a, b); })
-        == triangles.end())
+    KeyedTriangles keyed;
+    if (keyedInOrder(*m_order, triangles, keyed))
         return triangles;
-    TriangleList sorted = triangles;
-    std::sort(sorted.begin(), sorted.end(), less);
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    TriangleList sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed)
+        sorted.push_back(entry.second);
     return sorted;
 }
 
@@ -617,24 +646,68 @@ bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleG
 {
     if (triangles.empty())
         return false;
-    const TriangleList members = sortedList(triangles);
-    std::unordered_map<const TriTopoPolygon*, std::size_t> position;
-    position.reserve(members.size());
-    std::vector<TriTopoPolygon*> list(members.begin(), members.end());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        position.emplace(list[i], i);
-    UnionFind sets(list.size());
-    InsideTriangles::uniteNeighbours(list, position, sets);
-    std::vector<std::size_t> groupOfRoot(list.size(), list.size());
-    const std::size_t first = groups.size();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::size_t root = sets.find(i);
-        if (groupOfRoot[root] == list.size()) {
-            groupOfRoot[root] = groups.size() - first;
-            groups.push_back(makeGroup());
+    KeyedTriangles keyed;
+    keyedInOrder(*m_order, triangles, keyed);
+    const std::size_t count = keyed.size();
+    const std::size_t serials = m_order->size();
+    UnionFind sets(count);
+    if (!keyed.empty() && keyed.back().first < serials) {
+        // Every member is a triangle of the triangulation: a table over the
+        // serials finds a neighbour's member position.
+        constexpr std::uint32_t kNoMember = ~std::uint32_t(0);
+        std::vector<std::uint32_t> memberAt(serials, kNoMember);
+        for (std::size_t i = 0; i < count; ++i)
+            memberAt[keyed[i].first] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TriTopoPolygon* triangle = keyed[i].second;
+            for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
+                const TriTopoPolygon* neighbour = triangle->getNeighborPolygon(k);
+                if (!isInside(neighbour))
+                    continue;
+                const std::uint64_t serial = m_order->serial(neighbour);
+                if (serial < serials && memberAt[serial] != kNoMember)
+                    sets.unite(i, memberAt[serial]);
+            }
         }
-        TriangleGroup& group = groups[first + groupOfRoot[root]];
-        group.insert(group.end(), list[i]);
+    } else {
+        std::unordered_map<const TriTopoPolygon*, std::size_t> position;
+        position.reserve(count);
+        std::vector<TriTopoPolygon*> list;
+        list.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            list.push_back(keyed[i].second);
+            position.emplace(keyed[i].second, i);
+        }
+        InsideTriangles::uniteNeighbours(list, position, sets);
+    }
+    // Groups in the order of their first member, members in serial order.
+    std::vector<std::size_t> groupOfRoot(count, count);
+    std::vector<std::size_t> groupOf(count);
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t root = sets.find(i);
+        if (groupOfRoot[root] == count)
+            groupOfRoot[root] = made++;
+        groupOf[i] = groupOfRoot[root];
+    }
+    // Filled one group after the other, so that each insertion at the end
+    // finds the last member's serial still at hand.
+    std::vector<std::size_t> start(made + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++start[groupOf[i] + 1];
+    for (std::size_t g = 0; g < made; ++g)
+        start[g + 1] += start[g];
+    std::vector<TriTopoPolygon*> byGroup(count);
+    for (std::size_t i = 0; i < count; ++i)
+        byGroup[start[groupOf[i]]++] = keyed[i].second;
+    const std::size_t first = groups.size();
+    groups.reserve(first + made);
+    std::size_t next = 0;
+    for (std::size_t g = 0; g < made; ++g) {
+        groups.push_back(makeGroup());
+        TriangleGroup& group = groups[first + g];
+        for (const std::size_t end = start[g]; next < end; ++next)
+            group.insert(group.end(), byGroup[next]);
     }
     return true;
 }
