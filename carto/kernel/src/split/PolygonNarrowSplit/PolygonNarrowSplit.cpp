@@ -719,10 +719,26 @@ void PolygonNarrowSplit::cacDifTriangles(const TriangleList& all, const Triangle
             out.push_back(triangle);
         return;
     }
+    KeyedTriangles keyed;
+    keyedInOrder(*m_order, all, keyed);
+    const std::size_t serials = m_order->size();
+    if (!keyed.empty() && keyed.back().first < serials) {
+        // A triangle of the part with no serial is none of these.
+        std::vector<unsigned char> removed(serials, 0);
+        for (const TriTopoPolygon* triangle : part) {
+            const std::uint64_t serial = m_order->serial(triangle);
+            if (serial < serials)
+                removed[serial] = 1;
+        }
+        for (const auto& entry : keyed)
+            if (removed[entry.first] == 0)
+                out.push_back(entry.second);
+        return;
+    }
     const std::unordered_set<const TriTopoPolygon*> removed(part.begin(), part.end());
-    for (TriTopoPolygon* triangle : sortedList(all))
-        if (removed.find(triangle) == removed.end())
-            out.push_back(triangle);
+    for (const auto& entry : keyed)
+        if (removed.find(entry.second) == removed.end())
+            out.push_back(entry.second);
 }
 
 Geometry* PolygonNarrowSplit::cacGroupPolygons(const TriangleGroupList& groups) const
