@@ -63,6 +63,9 @@ using InsideTriangles::isInside;
 
 namespace {
 
+// No position: a missing neighbour, or a triangle outside the grouping.
+constexpr std::uint32_t kNoSerial = ~std::uint32_t(0);
+
 constexpr double kThinWholeShare = 0.9;
 // Thin test: small triangles hold more than this share of the area ...
 constexpr double kThinShare = 0.5;
@@ -154,6 +157,8 @@ void PolygonNarrowSplit::reset()
     if (m_triangleGenerate)
         m_triangleGenerate->reset();
     m_order->assign(TriangleList());
+    m_neighbourSerials.clear();
+    m_memberAt.clear();
     if (m_skeletonTopology != nullptr)
         m_skeletonTopology->clear(false);
     if (m_narrowExtract)
@@ -276,7 +281,24 @@ bool PolygonNarrowSplit::buildTriangleTopology()
     DelaunayTopology* topology = m_triangleGenerate->getDelaunayTopology();
     if (topology == nullptr)
         return false;
-    m_order->assign(topology->getTriTopoPolygons());
+    const TriangleList& triangles = topology->getTriTopoPolygons();
+    m_order->assign(triangles);
+    m_neighbourSerials.clear();
+    m_memberAt.clear();
+    if (triangles.size() >= kNoSerial)
+        return true;
+    m_neighbourSerials.assign(3 * triangles.size(), kNoSerial);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const TriTopoPolygon* triangle = triangles[i];
+        // A repeated triangle keeps its first position.
+        if (triangle == nullptr || m_order->serial(triangle) != i)
+            continue;
+        for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
+            const std::uint64_t serial = m_order->serial(triangle->getNeighborPolygon(k));
+            if (serial < triangles.size())
+                m_neighbourSerials[3 * i + k] = static_cast<std::uint32_t>(serial);
+        }
+    }
     return true;
 }
 
@@ -651,11 +673,32 @@ bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleG
     const std::size_t count = keyed.size();
     const std::size_t serials = m_order->size();
     UnionFind sets(count);
-    if (!keyed.empty() && keyed.back().first < serials) {
+    if (!keyed.empty() && keyed.back().first < serials && m_neighbourSerials.size() == 3 * serials) {
         // Every member is a triangle of the triangulation: a table over the
-        // serials finds a neighbour's member position.
-        constexpr std::uint32_t kNoMember = ~std::uint32_t(0);
-        std::vector<std::uint32_t> memberAt(serials, kNoMember);
+        // serials finds a neighbour's member position, and the neighbours'
+        // serials are at hand.
+        if (m_memberAt.size() != serials)
+            m_memberAt.assign(serials, kNoSerial);
+        std::vector<std::uint32_t>& memberAt = m_memberAt;
+        std::vector<unsigned char> inside(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            memberAt[keyed[i].first] = static_cast<std::uint32_t>(i);
+            inside[i] = isInside(keyed[i].second) ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t* neighbours = &m_neighbourSerials[3 * keyed[i].first];
+            for (int k = 0; k < 3; ++k) {
+                if (neighbours[k] == kNoSerial)
+                    continue;
+                const std::uint32_t member = memberAt[neighbours[k]];
+                if (member != kNoSerial && inside[member] != 0)
+                    sets.unite(i, member);
+            }
+        }
+        for (const auto& entry : keyed)
+            memberAt[entry.first] = kNoSerial;
+    } else if (!keyed.empty() && keyed.back().first < serials) {
+        std::vector<std::uint32_t> memberAt(serials, kNoSerial);
         for (std::size_t i = 0; i < count; ++i)
             memberAt[keyed[i].first] = static_cast<std::uint32_t>(i);
         for (std::size_t i = 0; i < count; ++i) {
@@ -665,7 +708,7 @@ bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleG
                 if (!isInside(neighbour))
                     continue;
                 const std::uint64_t serial = m_order->serial(neighbour);
-                if (serial < serials && memberAt[serial] != kNoMember)
+                if (serial < serials && memberAt[serial] != kNoSerial)
                     sets.unite(i, memberAt[serial]);
             }
         }
