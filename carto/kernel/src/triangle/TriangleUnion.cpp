@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 namespace Vel {
@@ -25,11 +23,17 @@ namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
+// A corner: the coordinates only.
+struct Xy {
+    double x;
+    double y;
+};
+
 // Twice the signed area of a, b, c (positive counter-clockwise), taken from
 // offsets to a so that large projected coordinates do not cancel it away.
-double orientation(const Point& a, const Point& b, const Point& c)
+double orientation(const Xy& a, const Xy& b, const Xy& c)
 {
-    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
 // One use of an edge by a triangle: the key holds the lower index in the
@@ -81,7 +85,8 @@ struct BoundaryEdge {
 
 class Tracer {
 public:
-    Tracer(const std::vector<Point>& points, const std::vector<TriangleUnion::IndexedTriangle>& triangles)
+    // Every point is a corner of some triangle (the indices are compact).
+    Tracer(const std::vector<Xy>& points, const std::vector<TriangleUnion::IndexedTriangle>& triangles)
         : m_points(points), m_triangles(triangles)
     {
     }
@@ -100,11 +105,11 @@ private:
     std::uint32_t nextEdge(std::uint32_t edge, std::uint32_t start) const;
     void traceLoops();
     void emitLoop(std::size_t first);
-    bool loopContains(const Loop& loop, const Point& p) const;
-    Point sampleOf(const Loop& loop) const;
+    bool loopContains(const Loop& loop, const Xy& p) const;
+    Xy sampleOf(const Loop& loop) const;
     LinearRing* ringOf(const Loop& loop) const;
 
-    const std::vector<Point>& m_points;
+    const std::vector<Xy>& m_points;
     const std::vector<TriangleUnion::IndexedTriangle>& m_triangles;
     // Outline edges sorted by start, with the first edge of each point.
     std::vector<BoundaryEdge> m_edges;
@@ -211,16 +216,16 @@ std::uint32_t Tracer::nextEdge(std::uint32_t edge, std::uint32_t start) const
     const std::uint32_t end = m_firstEdge[v + 1];
     if (end - begin == 1)
         return begin == start || !m_used[begin] ? begin : kNone;
-    const Point& at = m_points[v];
-    const Point& back = m_points[m_edges[edge].from];
-    const double reference = std::atan2(back.getY() - at.getY(), back.getX() - at.getX());
+    const Xy& at = m_points[v];
+    const Xy& back = m_points[m_edges[edge].from];
+    const double reference = std::atan2(back.y - at.y, back.x - at.x);
     std::uint32_t best = kNone;
     double bestTurn = 0;
     for (std::uint32_t e = begin; e < end; ++e) {
         if (e != start && m_used[e])
             continue;
-        const Point& to = m_points[m_edges[e].to];
-        double turn = reference - std::atan2(to.getY() - at.getY(), to.getX() - at.getX());
+        const Xy& to = m_points[m_edges[e].to];
+        double turn = reference - std::atan2(to.y - at.y, to.x - at.x);
         if (turn <= 0)
             turn += kTwoPi;
         if (best == kNone || turn < bestTurn) {
@@ -275,18 +280,18 @@ void Tracer::emitLoop(std::size_t first)
     m_stack.resize(first);
     if (loop.vertices.size() < 3)
         return;
-    const Point& origin = m_points[loop.vertices.front()];
+    const Xy& origin = m_points[loop.vertices.front()];
     double area = 0;
-    loop.minX = loop.maxX = origin.getX();
-    loop.minY = loop.maxY = origin.getY();
+    loop.minX = loop.maxX = origin.x;
+    loop.minY = loop.maxY = origin.y;
     for (std::size_t i = 1; i + 1 < loop.vertices.size(); ++i)
         area += orientation(origin, m_points[loop.vertices[i]], m_points[loop.vertices[i + 1]]);
     for (std::uint32_t v : loop.vertices) {
-        const Point& p = m_points[v];
-        loop.minX = std::min(loop.minX, p.getX());
-        loop.maxX = std::max(loop.maxX, p.getX());
-        loop.minY = std::min(loop.minY, p.getY());
-        loop.maxY = std::max(loop.maxY, p.getY());
+        const Xy& p = m_points[v];
+        loop.minX = std::min(loop.minX, p.x);
+        loop.maxX = std::max(loop.maxX, p.x);
+        loop.minY = std::min(loop.minY, p.y);
+        loop.maxY = std::max(loop.maxY, p.y);
     }
     if (area == 0)
         return;
@@ -296,18 +301,18 @@ void Tracer::emitLoop(std::size_t first)
 
 // Even-odd crossing test; the point is never on the loop (it is inside a
 // triangle of the set, away from every outline edge).
-bool Tracer::loopContains(const Loop& loop, const Point& p) const
+bool Tracer::loopContains(const Loop& loop, const Xy& p) const
 {
-    if (p.getX() < loop.minX || p.getX() > loop.maxX || p.getY() < loop.minY || p.getY() > loop.maxY)
+    if (p.x < loop.minX || p.x > loop.maxX || p.y < loop.minY || p.y > loop.maxY)
         return false;
     bool inside = false;
     const std::size_t count = loop.vertices.size();
     for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
-        const Point& a = m_points[loop.vertices[i]];
-        const Point& b = m_points[loop.vertices[j]];
-        if ((a.getY() > p.getY()) != (b.getY() > p.getY())) {
-            const double x = a.getX() + (p.getY() - a.getY()) * (b.getX() - a.getX()) / (b.getY() - a.getY());
-            if (p.getX() < x)
+        const Xy& a = m_points[loop.vertices[i]];
+        const Xy& b = m_points[loop.vertices[j]];
+        if ((a.y > p.y) != (b.y > p.y)) {
+            const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (p.x < x)
                 inside = !inside;
         }
     }
@@ -316,13 +321,13 @@ bool Tracer::loopContains(const Loop& loop, const Point& p) const
 
 // A point inside the set next to the loop: the centre of the triangle left
 // of its first edge.
-Point Tracer::sampleOf(const Loop& loop) const
+Xy Tracer::sampleOf(const Loop& loop) const
 {
     const TriangleUnion::IndexedTriangle& t = m_triangles[loop.triangle];
-    const Point& a = m_points[t[0]];
-    const Point& b = m_points[t[1]];
-    const Point& c = m_points[t[2]];
-    return Point((a.getX() + b.getX() + c.getX()) / 3, (a.getY() + b.getY() + c.getY()) / 3);
+    const Xy& a = m_points[t[0]];
+    const Xy& b = m_points[t[1]];
+    const Xy& c = m_points[t[2]];
+    return Xy{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
 }
 
 // The loop reversed (shells clockwise, holes counter-clockwise) and closed.
@@ -330,9 +335,12 @@ LinearRing* Tracer::ringOf(const Loop& loop) const
 {
     Geometries::GeoVectorT<Point> points;
     points.reserve(loop.vertices.size() + 1);
-    points.push_back(m_points[loop.vertices.front()]);
-    for (std::size_t i = loop.vertices.size(); i-- > 0;)
-        points.push_back(m_points[loop.vertices[i]]);
+    const Xy& first = m_points[loop.vertices.front()];
+    points.push_back(Point(first.x, first.y));
+    for (std::size_t i = loop.vertices.size(); i-- > 0;) {
+        const Xy& p = m_points[loop.vertices[i]];
+        points.push_back(Point(p.x, p.y));
+    }
     return GeometryFactory::createLinearRing(std::move(points));
 }
 
@@ -356,7 +364,7 @@ Geometries::Geometry* Tracer::run()
         if (shells.size() > 1) {
             // The smallest shell around the set's side of the hole: a shell
             // inside another's hole is smaller than that other one.
-            const Point sample = sampleOf(loop);
+            const Xy sample = sampleOf(loop);
             double ownerArea = 0;
             for (std::size_t s = 0; s < shells.size(); ++s) {
                 const Loop& shell = m_loops[shells[s]];
@@ -378,60 +386,74 @@ Geometries::Geometry* Tracer::run()
     return GeometryFactory::createMultiPolygon(polygons, true);
 }
 
-// Bit patterns of both coordinates, with -0 taken as 0.
-struct CornerKey {
-    std::uint64_t x;
-    std::uint64_t y;
-    bool operator==(const CornerKey& other) const { return x == other.x && y == other.y; }
-};
-
-CornerKey cornerKey(const Point& p)
-{
-    const double x = p.getX() + 0.0;
-    const double y = p.getY() + 0.0;
-    CornerKey key;
-    std::memcpy(&key.x, &x, sizeof x);
-    std::memcpy(&key.y, &y, sizeof y);
-    return key;
-}
-
-struct CornerHash {
-    std::size_t operator()(const CornerKey& key) const
-    {
-        std::uint64_t h = key.x * 0x9e3779b97f4a7c15ull;
-        h ^= (h >> 32) ^ key.y;
-        h *= 0xbf58476d1ce4e5b9ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
 } // namespace
 
 Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& points, const std::vector<IndexedTriangle>& triangles)
 {
-    if (triangles.empty() || points.size() >= kNone)
+    if (triangles.empty())
         return nullptr;
-    Tracer tracer(points, triangles);
+    // The corners in use, renumbered densely: the work then scales with
+    // the triangles, not with a large shared point array.
+    std::vector<std::uint32_t> used;
+    used.reserve(triangles.size() * 3);
+    for (const IndexedTriangle& t : triangles)
+        for (std::uint32_t i : t) {
+            if (i >= points.size())
+                return nullptr;
+            used.push_back(i);
+        }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<Xy> local;
+    local.reserve(used.size());
+    for (std::uint32_t i : used) {
+        if (std::isnan(points[i].getX()) || std::isnan(points[i].getY()))
+            return nullptr;
+        local.push_back(Xy{points[i].getX(), points[i].getY()});
+    }
+    std::vector<IndexedTriangle> renumbered(triangles.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            renumbered[t][k] = static_cast<std::uint32_t>(
+                std::lower_bound(used.begin(), used.end(), triangles[t][k]) - used.begin());
+    Tracer tracer(local, renumbered);
     return tracer.run();
 }
 
 Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& corners)
 {
     const std::size_t count = corners.size() / 3;
-    if (count == 0)
+    if (count == 0 || count * 3 >= kNone)
         return nullptr;
-    std::vector<Point> points;
-    points.reserve(corners.size());
-    std::vector<IndexedTriangle> triangles(count);
-    std::unordered_map<CornerKey, std::uint32_t, CornerHash> index;
-    index.reserve(corners.size());
-    for (std::size_t i = 0; i < count * 3; ++i) {
-        auto inserted = index.emplace(cornerKey(corners[i]), static_cast<std::uint32_t>(points.size()));
-        if (inserted.second)
-            points.push_back(corners[i]);
-        triangles[i / 3][i % 3] = inserted.first->second;
+    // Equal corners by sorting, -0 taken as 0: (x, y, position).
+    struct Corner {
+        double x;
+        double y;
+        std::uint32_t position;
+    };
+    std::vector<Corner> sorted(count * 3);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (std::isnan(corners[i].getX()) || std::isnan(corners[i].getY()))
+            return nullptr;
+        sorted[i] = Corner{corners[i].getX() + 0.0, corners[i].getY() + 0.0, static_cast<std::uint32_t>(i)};
     }
-    return unite(points, triangles);
+    std::sort(sorted.begin(), sorted.end(), [](const Corner& a, const Corner& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.position < b.position;
+    });
+    std::vector<Xy> points;
+    points.reserve(sorted.size());
+    std::vector<IndexedTriangle> triangles(count);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || sorted[i].x != sorted[i - 1].x || sorted[i].y != sorted[i - 1].y)
+            points.push_back(Xy{sorted[i].x, sorted[i].y});
+        triangles[sorted[i].position / 3][sorted[i].position % 3] = static_cast<std::uint32_t>(points.size() - 1);
+    }
+    Tracer tracer(points, triangles);
+    return tracer.run();
 }
 
 } // namespace CartoKernel

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,24 @@ TEST(TriangleUnionTest, NothingToUnite)
     EXPECT_EQ(TriangleUnion::unite(points, {{0, 1, 2}}), nullptr);
     EXPECT_EQ(TriangleUnion::unite(points, {{0, 1, 3}}), nullptr);
     EXPECT_EQ(TriangleUnion::unite(std::vector<Point>{{0, 0}, {1, 0}}), nullptr);
+    const double nan = std::nan("");
+    EXPECT_EQ(TriangleUnion::unite(std::vector<Point>{{0, 0}, {1, 0}, {nan, 1}}), nullptr);
+}
+
+// Only the corners the triangles use count: a large shared array, most of
+// it unused, gives the union of the triangles' own corners.
+TEST(TriangleUnionTest, SharedPointArray)
+{
+    std::vector<Point> points(1000, Point(50, 50));
+    points[10] = Point(0, 0);
+    points[500] = Point(1, 0);
+    points[999] = Point(1, 1);
+    points[3] = Point(0, 1);
+    GeometryPtr square(TriangleUnion::unite(points, {{10, 500, 999}, {10, 999, 3}}));
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->getGeometryType(), Geometries::GeometryType_Polygon);
+    EXPECT_NEAR(RepairTest::area(square.get()), 1, 1e-12);
+    EXPECT_EQ(static_cast<const Polygon*>(square.get())->getExteriorRing()->getPointsCount(), 5u);
 }
 
 } // namespace

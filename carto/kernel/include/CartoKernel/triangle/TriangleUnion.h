@@ -34,9 +34,10 @@ public:
     typedef std::array<std::uint32_t, 3> IndexedTriangle;
 
     // Triangles as indices into points; points at different indices are
-    // different corners even when equal. A Polygon, a MultiPolygon when the
+    // different corners even when equal. The work grows with the triangles
+    // given, not with the point array. A Polygon, a MultiPolygon when the
     // set falls into parts, or null when no triangle has an area (or an
-    // index is out of range). Owned by the caller.
+    // index is out of range, or a corner not a number). Owned by the caller.
     static Geometries::Geometry* unite(const std::vector<Geometries::Point>& points,
                                        const std::vector<IndexedTriangle>& triangles);
 
