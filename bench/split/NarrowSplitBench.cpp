@@ -5,13 +5,16 @@
 // removes short dangles from them), each beside a GEOS opening of the same
 // polygons (buffer -w/2, +w/2, intersection and difference). Counters: the
 // polygons of the thin and wide parts, and the polygons whose parts do not
-// add up to the source's area within 1e-9. One iteration each.
+// add up to the source's area within 1e-9. One iteration each. A hash of
+// the pieces' areas (rounded to 1e-6, order aside) goes to stderr so that
+// runs before and after a change can be told apart.
 
 #include <CartoKernel/skeleton/SkeletonExtraction.h>
 #include <CartoKernel/split/PolygonNarrowSplit.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include "../common/GeosOpening.h"
@@ -20,7 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -38,7 +44,22 @@ struct Counts {
     std::size_t thin = 0;
     std::size_t wide = 0;
     std::size_t unbalanced = 0;
+    // Piece areas in millionths, thin ones negated.
+    std::vector<long long> pieces;
 };
+
+void addPieces(const Geometry* part, long long sign, std::vector<long long>& pieces)
+{
+    if (part == nullptr)
+        return;
+    if (part->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const Geometries::MultiPolygon*>(part);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            addPieces(multi->getPolygon(i), sign, pieces);
+        return;
+    }
+    pieces.push_back(sign * std::llround(GeometryAlgorithm::cacGeometryArea(part) * 1e6));
+}
 
 void configure(PolygonNarrowSplit& split)
 {
@@ -53,6 +74,8 @@ void count(const PolygonNarrowSplit& split, const Geometries::Polygon* source, C
 {
     counts.thin += BenchRealPolygons::polygonCount(split.getThinPart());
     counts.wide += BenchRealPolygons::polygonCount(split.getWidePart());
+    addPieces(split.getThinPart(), -1, counts.pieces);
+    addPieces(split.getWidePart(), 1, counts.pieces);
     double sum = 0;
     for (const Geometry* part : {split.getThinPart(), split.getWidePart()})
         sum += part == nullptr ? 0 : GeometryAlgorithm::cacGeometryArea(part);
@@ -61,8 +84,16 @@ void count(const PolygonNarrowSplit& split, const Geometries::Polygon* source, C
         ++counts.unbalanced;
 }
 
-void report(benchmark::State& state, std::size_t polygons, const Counts& counts)
+void report(benchmark::State& state, const char* label, std::size_t polygons, Counts& counts)
 {
+    std::sort(counts.pieces.begin(), counts.pieces.end());
+    std::uint64_t hash = 1469598103934665603ull;
+    for (long long piece : counts.pieces) {
+        hash ^= static_cast<std::uint64_t>(piece);
+        hash *= 1099511628211ull;
+    }
+    std::fprintf(stderr, "%s: %zu pieces, area hash %016llx\n", label, counts.pieces.size(),
+                 static_cast<unsigned long long>(hash));
     state.counters["polygons"] = static_cast<double>(polygons);
     state.counters["thin"] = static_cast<double>(counts.thin);
     state.counters["wide"] = static_cast<double>(counts.wide);
@@ -104,7 +135,7 @@ void BM_NarrowSplitLandUse(benchmark::State& state)
             split.reset();
         }
     }
-    report(state, polygons.size(), counts);
+    report(state, "narrow split land use", polygons.size(), counts);
 }
 
 void BM_GeosOpeningLandUse(benchmark::State& state)
@@ -138,7 +169,7 @@ void BM_NarrowSplitWaterways(benchmark::State& state)
             split.reset();
         }
     }
-    report(state, polygons.size(), counts);
+    report(state, "narrow split waterways", polygons.size(), counts);
 }
 
 void BM_GeosOpeningWaterways(benchmark::State& state)

@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <memory>
 #include <set>
+#include <cstdint>
 #include <vector>
 
 namespace Vel {
@@ -212,6 +213,12 @@ private:
     std::unique_ptr<PolygonNarrowExtract, ExtractDeleter> m_narrowExtract;
     // Positions of the triangles of the current triangulation.
     std::unique_ptr<TriangleOrder> m_order;
+    // By position, three slots: the positions of the triangle's neighbours
+    // (all ones where there is none), so that grouping follows neighbours
+    // without a lookup per triangle.
+    std::vector<std::uint32_t> m_neighbourSerials;
+    // By position, a grouping's member index; all ones between groupings.
+    mutable std::vector<std::uint32_t> m_memberAt;
     TriangleGroup m_crossTriangles;
     // Borrows the line strings of the skeleton arcs.
     std::unique_ptr<Geometries::MultiLineString, BorrowedLinesDeleter> m_skeletonLines;

@@ -6,7 +6,10 @@
 
 #include "UnionFind.h"
 
+#include <CartoKernel/triangle/TriangleUnion.h>
+
 #include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Geometry.h>
@@ -88,6 +91,24 @@ Geometries::Geometry* uniteTriangles(const Triangles& triangles)
     std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> members(
         Geometries::GeometryFactory::createMultiPolygon(polygons, true));
     return GeosBridge::GeometryAlgo::unaryUnion(members.get());
+}
+
+// The same union traced from the triangles' outline edges (the triangles
+// of one triangulation share their corners exactly), without an overlay.
+template <class Triangles>
+Geometries::Geometry* traceTriangles(const Triangles& triangles)
+{
+    std::vector<Geometries::Point> corners;
+    corners.reserve(triangles.size() * 3);
+    for (const Algorithm::TriTopoPolygon* triangle : triangles) {
+        if (triangle->getNodesSize() != 3)
+            continue;
+        for (unsigned long long k = 0; k < 3; ++k) {
+            const Geometries::Point& p = triangle->getNode(k)->getPoint();
+            corners.push_back(Geometries::Point(p.getX(), p.getY()));
+        }
+    }
+    return TriangleUnion::unite(corners);
 }
 
 // Moves the polygons of a union into `polygons`. Triangles that meet only at

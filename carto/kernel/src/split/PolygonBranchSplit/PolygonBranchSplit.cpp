@@ -162,14 +162,6 @@ TriTopoPolygon* threeNeighbourNear(const DelaunayTopology* topology, const Geome
 
 bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc* arc, const TriangleList& crossed)
 {
-    clipper.clear();
-    for (const TriTopoPolygon* triangle : crossed) {
-        GeometryHolder piece(triangle->toPolygon());
-        clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
-    }
-    clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
-    GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
-    const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
     std::set<const TriTopoArc*> edges;
     for (const TriTopoPolygon* triangle : crossed)
         for (unsigned long long i = 0; i < 3; ++i)
@@ -179,7 +171,20 @@ bool isShortInsideCrossed(Algorithm::PolygonSetOperator& clipper, const TopoArc*
     for (const TriTopoArc* edge : edges)
         longest = std::max(longest, GeometryAlgorithm::cacPtDist(edge->getStartNode()->getPoint(),
                                                                  edge->getEndNode()->getPoint(), false));
-    return insideLength < std::sqrt(longest);
+    const double limit = std::sqrt(longest);
+    // The part inside is no longer than the whole arc: a short arc needs
+    // no clipping.
+    if (GeometryAlgorithm::cacGeometryLength(arc->getLineString()) < limit)
+        return true;
+    clipper.clear();
+    for (const TriTopoPolygon* triangle : crossed) {
+        GeometryHolder piece(triangle->toPolygon());
+        clipper.addGeometry(piece.get(), Algorithm::PolygonSetOperator::Clip, 0);
+    }
+    clipper.addGeometry(arc->getLineString(), Algorithm::PolygonSetOperator::Subject, 0);
+    GeometryHolder inside(clipper.execute(Algorithm::PolygonSetOperator::Intersection));
+    const double insideLength = GeometryAlgorithm::cacGeometryLength(inside.get());
+    return insideLength < limit;
 }
 
 } // namespace BranchSplitDetail

@@ -30,9 +30,13 @@
 #include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
 #include "../../narrow/PolygonNarrowExtract/RectangularShape.h"
 #include "../PolygonBranchSplit/BranchSplitDetail.h"
+#include "LineTriangleMeeting.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -58,6 +62,9 @@ using Geometries::Polygon;
 using InsideTriangles::isInside;
 
 namespace {
+
+// No position: a missing neighbour, or a triangle outside the grouping.
+constexpr std::uint32_t kNoSerial = ~std::uint32_t(0);
 
 constexpr double kThinWholeShare = 0.9;
 // Thin test: small triangles hold more than this share of the area ...
@@ -150,6 +157,8 @@ void PolygonNarrowSplit::reset()
     if (m_triangleGenerate)
         m_triangleGenerate->reset();
     m_order->assign(TriangleList());
+    m_neighbourSerials.clear();
+    m_memberAt.clear();
     if (m_skeletonTopology != nullptr)
         m_skeletonTopology->clear(false);
     if (m_narrowExtract)
@@ -272,7 +281,24 @@ bool PolygonNarrowSplit::buildTriangleTopology()
     DelaunayTopology* topology = m_triangleGenerate->getDelaunayTopology();
     if (topology == nullptr)
         return false;
-    m_order->assign(topology->getTriTopoPolygons());
+    const TriangleList& triangles = topology->getTriTopoPolygons();
+    m_order->assign(triangles);
+    m_neighbourSerials.clear();
+    m_memberAt.clear();
+    if (triangles.size() >= kNoSerial)
+        return true;
+    m_neighbourSerials.assign(3 * triangles.size(), kNoSerial);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const TriTopoPolygon* triangle = triangles[i];
+        // A repeated triangle keeps its first position.
+        if (triangle == nullptr || m_order->serial(triangle) != i)
+            continue;
+        for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
+            const std::uint64_t serial = m_order->serial(triangle->getNeighborPolygon(k));
+            if (serial < triangles.size())
+                m_neighbourSerials[3 * i + k] = static_cast<std::uint32_t>(serial);
+        }
+    }
     return true;
 }
 
@@ -333,12 +359,18 @@ TriTopoPolygon* PolygonNarrowSplit::cacArcCrossTriangles(const TopoArc* arc, Tri
         return nullptr;
     GeometryHolder scratch(GeometryFactory::createLineString());
     LineString& outline = *static_cast<LineString*>(scratch.get());
+    NarrowSplitDetail::LineTriangleMeeting meeting(arc->getLineString());
     for (TriTopoPolygon* triangle : near) {
         if (!isInside(triangle))
             continue;
-        cacTriangleOutline(triangle, outline);
-        if (GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline))
+        const NarrowSplitDetail::Meeting meets = meeting.meets(triangle);
+        if (meets == NarrowSplitDetail::Meeting::kUnsure) {
+            cacTriangleOutline(triangle, outline);
+            if (GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline))
+                crossed.push_back(triangle);
+        } else if (meets == NarrowSplitDetail::Meeting::kYes) {
             crossed.push_back(triangle);
+        }
     }
     if (crossed.empty())
         return nullptr;
@@ -563,18 +595,44 @@ PolygonNarrowSplit::TriangleGroup PolygonNarrowSplit::makeGroup() const
     return TriangleGroup(TriangleSerialLess{m_order.get()});
 }
 
+namespace {
+
+// Triangles with their serials, looked up once: pairs sort as the serial
+// order does (serial, then address).
+typedef std::vector<std::pair<std::uint64_t, TriTopoPolygon*> > KeyedTriangles;
+
+// The keyed triangles in serial order without repeats; true when the list
+// was in that order already.
+bool keyedInOrder(const TriangleOrder& order, const TriangleList& triangles, KeyedTriangles& keyed)
+{
+    keyed.clear();
+    keyed.reserve(triangles.size());
+    bool ordered = true;
+    for (TriTopoPolygon* triangle : triangles) {
+        keyed.emplace_back(order.serial(triangle), triangle);
+        if (keyed.size() > 1 && !(keyed[keyed.size() - 2] < keyed.back()))
+            ordered = false;
+    }
+    if (!ordered) {
+        std::sort(keyed.begin(), keyed.end());
+        keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    }
+    return ordered;
+}
+
+} // namespace
+
 TriangleList PolygonNarrowSplit::sortedList(const TriangleList& triangles) const
 {
-    const TriangleSerialLess less{m_order.get()};
     // Most lists come from sets or from the triangulation, already in order
     // and without repeats: one pass checks that instead of a sort.
-    if (std::adjacent_find(triangles.begin(), triangles.end(),
-                           [&less](const TriTopoPolygon* a, const TriTopoPolygon* b) { return !less(a, b); })
-        == triangles.end())
+    KeyedTriangles keyed;
+    if (keyedInOrder(*m_order, triangles, keyed))
         return triangles;
-    TriangleList sorted = triangles;
-    std::sort(sorted.begin(), sorted.end(), less);
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    TriangleList sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed)
+        sorted.push_back(entry.second);
     return sorted;
 }
 
@@ -610,24 +668,89 @@ bool PolygonNarrowSplit::groupTriangles(const TriangleList& triangles, TriangleG
 {
     if (triangles.empty())
         return false;
-    const TriangleList members = sortedList(triangles);
-    std::unordered_map<const TriTopoPolygon*, std::size_t> position;
-    position.reserve(members.size());
-    std::vector<TriTopoPolygon*> list(members.begin(), members.end());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        position.emplace(list[i], i);
-    UnionFind sets(list.size());
-    InsideTriangles::uniteNeighbours(list, position, sets);
-    std::vector<std::size_t> groupOfRoot(list.size(), list.size());
-    const std::size_t first = groups.size();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::size_t root = sets.find(i);
-        if (groupOfRoot[root] == list.size()) {
-            groupOfRoot[root] = groups.size() - first;
-            groups.push_back(makeGroup());
+    KeyedTriangles keyed;
+    keyedInOrder(*m_order, triangles, keyed);
+    const std::size_t count = keyed.size();
+    const std::size_t serials = m_order->size();
+    UnionFind sets(count);
+    if (!keyed.empty() && keyed.back().first < serials && m_neighbourSerials.size() == 3 * serials) {
+        // Every member is a triangle of the triangulation: a table over the
+        // serials finds a neighbour's member position, and the neighbours'
+        // serials are at hand.
+        if (m_memberAt.size() != serials)
+            m_memberAt.assign(serials, kNoSerial);
+        std::vector<std::uint32_t>& memberAt = m_memberAt;
+        std::vector<unsigned char> inside(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            memberAt[keyed[i].first] = static_cast<std::uint32_t>(i);
+            inside[i] = isInside(keyed[i].second) ? 1 : 0;
         }
-        TriangleGroup& group = groups[first + groupOfRoot[root]];
-        group.insert(group.end(), list[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t* neighbours = &m_neighbourSerials[3 * keyed[i].first];
+            for (int k = 0; k < 3; ++k) {
+                if (neighbours[k] == kNoSerial)
+                    continue;
+                const std::uint32_t member = memberAt[neighbours[k]];
+                if (member != kNoSerial && inside[member] != 0)
+                    sets.unite(i, member);
+            }
+        }
+        for (const auto& entry : keyed)
+            memberAt[entry.first] = kNoSerial;
+    } else if (!keyed.empty() && keyed.back().first < serials) {
+        std::vector<std::uint32_t> memberAt(serials, kNoSerial);
+        for (std::size_t i = 0; i < count; ++i)
+            memberAt[keyed[i].first] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TriTopoPolygon* triangle = keyed[i].second;
+            for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k) {
+                const TriTopoPolygon* neighbour = triangle->getNeighborPolygon(k);
+                if (!isInside(neighbour))
+                    continue;
+                const std::uint64_t serial = m_order->serial(neighbour);
+                if (serial < serials && memberAt[serial] != kNoSerial)
+                    sets.unite(i, memberAt[serial]);
+            }
+        }
+    } else {
+        std::unordered_map<const TriTopoPolygon*, std::size_t> position;
+        position.reserve(count);
+        std::vector<TriTopoPolygon*> list;
+        list.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            list.push_back(keyed[i].second);
+            position.emplace(keyed[i].second, i);
+        }
+        InsideTriangles::uniteNeighbours(list, position, sets);
+    }
+    // Groups in the order of their first member, members in serial order.
+    std::vector<std::size_t> groupOfRoot(count, count);
+    std::vector<std::size_t> groupOf(count);
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t root = sets.find(i);
+        if (groupOfRoot[root] == count)
+            groupOfRoot[root] = made++;
+        groupOf[i] = groupOfRoot[root];
+    }
+    // Filled one group after the other, so that each insertion at the end
+    // finds the last member's serial still at hand.
+    std::vector<std::size_t> start(made + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++start[groupOf[i] + 1];
+    for (std::size_t g = 0; g < made; ++g)
+        start[g + 1] += start[g];
+    std::vector<TriTopoPolygon*> byGroup(count);
+    for (std::size_t i = 0; i < count; ++i)
+        byGroup[start[groupOf[i]]++] = keyed[i].second;
+    const std::size_t first = groups.size();
+    groups.reserve(first + made);
+    std::size_t next = 0;
+    for (std::size_t g = 0; g < made; ++g) {
+        groups.push_back(makeGroup());
+        TriangleGroup& group = groups[first + g];
+        for (const std::size_t end = start[g]; next < end; ++next)
+            group.insert(group.end(), byGroup[next]);
     }
     return true;
 }
@@ -639,17 +762,33 @@ void PolygonNarrowSplit::cacDifTriangles(const TriangleList& all, const Triangle
             out.push_back(triangle);
         return;
     }
+    KeyedTriangles keyed;
+    keyedInOrder(*m_order, all, keyed);
+    const std::size_t serials = m_order->size();
+    if (!keyed.empty() && keyed.back().first < serials) {
+        // A triangle of the part with no serial is none of these.
+        std::vector<unsigned char> removed(serials, 0);
+        for (const TriTopoPolygon* triangle : part) {
+            const std::uint64_t serial = m_order->serial(triangle);
+            if (serial < serials)
+                removed[serial] = 1;
+        }
+        for (const auto& entry : keyed)
+            if (removed[entry.first] == 0)
+                out.push_back(entry.second);
+        return;
+    }
     const std::unordered_set<const TriTopoPolygon*> removed(part.begin(), part.end());
-    for (TriTopoPolygon* triangle : sortedList(all))
-        if (removed.find(triangle) == removed.end())
-            out.push_back(triangle);
+    for (const auto& entry : keyed)
+        if (removed.find(entry.second) == removed.end())
+            out.push_back(entry.second);
 }
 
 Geometry* PolygonNarrowSplit::cacGroupPolygons(const TriangleGroupList& groups) const
 {
     std::vector<Polygon*> polygons;
     for (const TriangleGroup& group : groups) {
-        GeometryHolder united(InsideTriangles::uniteTriangles(group));
+        GeometryHolder united(InsideTriangles::traceTriangles(group));
         // A group whose triangles meet only at a corner unites into several
         // polygons: every one is kept so that no area goes missing.
         InsideTriangles::takeUnitedPolygons(united, polygons);

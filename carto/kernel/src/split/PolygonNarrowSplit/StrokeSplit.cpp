@@ -20,9 +20,11 @@
 #include <Geometries/MultiLineString.h>
 
 #include "../../narrow/PolygonNarrowExtract/InsideTriangles.h"
+#include "LineTriangleMeeting.h"
 #include "../PolygonBranchSplit/BranchSplitDetail.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +41,8 @@ using Geometries::GeometryFactory;
 using Geometries::LineString;
 using Geometries::MultiLineString;
 using InsideTriangles::isInside;
+using NarrowSplitDetail::LineTriangleMeeting;
+using NarrowSplitDetail::Meeting;
 
 namespace {
 
@@ -58,8 +62,59 @@ struct Stroke {
     bool wide = false;
 };
 
+// A set of triangles of the triangulation kept as marks over their
+// serials: one lookup per question instead of a tree walk. Lists come out
+// in serial order, as from an ordered set.
+class SerialMarks {
+public:
+    explicit SerialMarks(const TriangleOrder& order) : m_order(order), m_marks(order.size(), 0) {}
+
+    void insert(const TriTopoPolygon* triangle)
+    {
+        const std::uint64_t serial = m_order.serial(triangle);
+        if (serial < m_marks.size() && m_marks[serial] == 0) {
+            m_marks[serial] = 1;
+            ++m_count;
+        }
+    }
+    template <class Triangles>
+    void insertAll(const Triangles& triangles)
+    {
+        for (const TriTopoPolygon* triangle : triangles)
+            insert(triangle);
+    }
+    void erase(const TriTopoPolygon* triangle)
+    {
+        const std::uint64_t serial = m_order.serial(triangle);
+        if (serial < m_marks.size() && m_marks[serial] != 0) {
+            m_marks[serial] = 0;
+            --m_count;
+        }
+    }
+    bool contains(const TriTopoPolygon* triangle) const
+    {
+        const std::uint64_t serial = m_order.serial(triangle);
+        return serial < m_marks.size() && m_marks[serial] != 0;
+    }
+    std::size_t size() const { return m_count; }
+    // The triangles of the list (in serial order) that are members, and the
+    // others, each in the list's order.
+    void split(const TriangleList& all, TriangleList& inside, TriangleList& outside) const
+    {
+        inside.clear();
+        outside.clear();
+        for (TriTopoPolygon* triangle : all)
+            (contains(triangle) ? inside : outside).push_back(triangle);
+    }
+
+private:
+    const TriangleOrder& m_order;
+    std::vector<unsigned char> m_marks;
+    std::size_t m_count = 0;
+};
+
 // Inside neighbours of the group's triangles outside it, each once.
-std::size_t countOutsideNeighboursIn(const TriangleSet& group, const TriangleSet& side)
+std::size_t countOutsideNeighboursIn(const TriangleSet& group, const SerialMarks& side)
 {
     std::set<const TriTopoPolygon*> seen;
     std::size_t count = 0;
@@ -68,7 +123,7 @@ std::size_t countOutsideNeighboursIn(const TriangleSet& group, const TriangleSet
             TriTopoPolygon* neighbour = triangle->getNeighborPolygon(i);
             if (!isInside(neighbour) || group.find(neighbour) != group.end() || !seen.insert(neighbour).second)
                 continue;
-            if (side.find(neighbour) != side.end())
+            if (side.contains(neighbour))
                 ++count;
         }
     return count;
@@ -112,6 +167,11 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
     // the candidates, the prepared stroke decides.
     GeometryHolder scratch(GeometryFactory::createLineString());
     LineString& outline = *static_cast<LineString*>(scratch.get());
+    // Which stroke tested a triangle last, by serial.
+    std::vector<std::uint32_t> testedBy(m_order->size(), 0);
+    std::uint32_t strokeStamp = 0;
+    std::unordered_set<const TriTopoPolygon*> untested;
+    std::vector<std::pair<std::uint64_t, TriTopoPolygon*> > found;
     for (Stroke& stroke : strokes) {
         std::unique_ptr<MultiLineString, BorrowedLinesDeleter> lines(GeometryFactory::createMultiLineString());
         for (const TopoArc* arc : stroke.arcs)
@@ -119,17 +179,38 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
         PreparedHolder prepared(GeometryPreparedAlgo::create(lines.get()));
         if (!prepared)
             continue;
-        TriangleGroup found = makeGroup();
-        std::unordered_set<const TriTopoPolygon*> tested;
+        LineTriangleMeeting segments(stroke.arcs);
+        ++strokeStamp;
+        found.clear();
         for (const TopoArc* arc : stroke.arcs)
             for (TriTopoPolygon* triangle : topology->getTriTopoPolygons(arc->getEnvelope())) {
-                if (!isInside(triangle) || !tested.insert(triangle).second)
+                if (!isInside(triangle))
                     continue;
-                cacTriangleOutline(triangle, outline);
-                if (GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline))
-                    found.insert(triangle);
+                const std::uint64_t serial = m_order->serial(triangle);
+                if (serial < testedBy.size()) {
+                    if (testedBy[serial] == strokeStamp)
+                        continue;
+                    testedBy[serial] = strokeStamp;
+                } else if (!untested.insert(triangle).second) {
+                    continue;
+                }
+                bool meets = false;
+                const Meeting meeting = segments.meets(triangle);
+                if (meeting == Meeting::kUnsure) {
+                    cacTriangleOutline(triangle, outline);
+                    meets = GeometryPreparedAlgo::preparedintersects(prepared.get(), &outline);
+                } else {
+                    meets = meeting == Meeting::kYes;
+                }
+                if (meets)
+                    found.emplace_back(serial, triangle);
             }
-        stroke.triangles = BranchSplitDetail::toList(found);
+        untested.clear();
+        // In serial order, as the ordered sets of the other steps.
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (const auto& entry : found)
+            stroke.triangles.push_back(entry.second);
     }
 
     // Touched groups and their shared parts.
@@ -217,12 +298,12 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
 
     // Wide strokes: thin strokes whose own triangles are wide first, then
     // wide strokes mostly on the wide side.
-    TriangleGroup wideSet = makeGroup();
-    wideSet.insert(wide.begin(), wide.end());
+    SerialMarks wideSet(*m_order);
+    wideSet.insertAll(wide);
     std::set<int> wideNames;
     for (const Stroke& stroke : strokes)
         if (!stroke.wide && !stroke.triangles.empty() && !passesThinTest(stroke.triangles)) {
-            wideSet.insert(stroke.triangles.begin(), stroke.triangles.end());
+            wideSet.insertAll(stroke.triangles);
             wideNames.insert(stroke.nameId);
         }
     for (const Stroke& stroke : strokes) {
@@ -230,25 +311,24 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
             continue;
         std::size_t inWide = 0;
         for (TriTopoPolygon* triangle : stroke.triangles)
-            if (wideSet.find(triangle) != wideSet.end())
+            if (wideSet.contains(triangle))
                 ++inWide;
         if (static_cast<double>(inWide) > kWideStrokeShare * static_cast<double>(stroke.triangles.size())) {
-            wideSet.insert(stroke.triangles.begin(), stroke.triangles.end());
+            wideSet.insertAll(stroke.triangles);
             wideNames.insert(stroke.nameId);
         }
     }
     if ((m_processMode & kPreWideMode) != 0 && !m_preWideNameIDs.empty())
         for (const Stroke& stroke : strokes)
             if (wideNames.count(stroke.nameId) == 0 && m_preWideNameIDs.count(stroke.nameId) != 0)
-                wideSet.insert(stroke.triangles.begin(), stroke.triangles.end());
+                wideSet.insertAll(stroke.triangles);
     m_wideStrokeNameIDs.clear();
     for (int name : wideNames)
         m_wideStrokeNameIDs.push_back(name);
 
-    const auto splitBySet = [&](const TriangleGroup& set, TriangleList& inside, TriangleList& outside) {
-        inside = BranchSplitDetail::toList(set);
-        outside.clear();
-        cacDifTriangles(all, inside, outside);
+    // The inside triangles come in serial order: each side keeps it.
+    const auto splitBySet = [&](const SerialMarks& set, TriangleList& inside, TriangleList& outside) {
+        set.split(all, inside, outside);
     };
     if (wideSet.size() != wide.size())
         splitBySet(wideSet, wide, thin);
@@ -258,16 +338,16 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
     groupTriangles(thin, thinGroups);
     for (const TriangleGroup& group : thinGroups)
         if (group.size() <= kSmallGroupSize && countOutsideNeighboursIn(group, wideSet) > 1)
-            wideSet.insert(group.begin(), group.end());
+            wideSet.insertAll(group);
 
     // A junction triangle on the wide side needs two wide neighbours.
     for (TriTopoPolygon* triangle : m_crossTriangles) {
-        if (wideSet.find(triangle) == wideSet.end())
+        if (!wideSet.contains(triangle))
             continue;
         std::size_t wideNeighbours = 0;
         for (unsigned long long i = 0; i < triangle->getNeighborPolygonSize(); ++i) {
             TriTopoPolygon* neighbour = triangle->getNeighborPolygon(i);
-            if (isInside(neighbour) && wideSet.find(neighbour) != wideSet.end())
+            if (isInside(neighbour) && wideSet.contains(neighbour))
                 ++wideNeighbours;
         }
         if (wideNeighbours < 2)
@@ -276,13 +356,13 @@ bool PolygonNarrowSplit::splitWithStroke(const TriangleGroup& junctions, Triangl
     splitBySet(wideSet, wide, thin);
 
     // Small wide groups between thin triangles join them.
-    TriangleGroup thinSet = makeGroup();
-    thinSet.insert(thin.begin(), thin.end());
+    SerialMarks thinSet(*m_order);
+    thinSet.insertAll(thin);
     TriangleGroupList wideGroups;
     groupTriangles(wide, wideGroups);
     for (const TriangleGroup& group : wideGroups)
         if (group.size() <= kSmallGroupSize && countOutsideNeighboursIn(group, thinSet) > 1)
-            thinSet.insert(group.begin(), group.end());
+            thinSet.insertAll(group);
     if (thinSet.size() != thin.size())
         splitBySet(thinSet, thin, wide);
     return true;
