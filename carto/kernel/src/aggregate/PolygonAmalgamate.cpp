@@ -15,6 +15,9 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Algorithm/locate/CGAlgorithms.h>
+#include <Geometries/LinearRing.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -99,6 +102,30 @@ bool boundedByOneSource(const NetPolygon& face)
     return false;
 }
 
+// Whether the point lies in the source or on its boundary (as GEOS's
+// intersects answers), on the source's own vertices where it is a plain
+// polygon: the interior by ray crossings, the boundary by an exact
+// on-segment test of each ring.
+bool pointTouchesSource(const Geometry* source, const Geometry& point)
+{
+    if (point.getGeometryType() == Geometries::GeometryType_Point) {
+        const Point& at = static_cast<const Point&>(point);
+        const int inside = GeosBridge::GeometryPreparedAlgo::polygonContainsPoint(source, at);
+        if (inside == 1)
+            return true;
+        if (inside == 0) {
+            const Polygon* polygon = static_cast<const Polygon*>(source);
+            if (Algorithm::CGAlgorithms::isOnLine(at, polygon->getExteriorRing()))
+                return true;
+            for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+                if (Algorithm::CGAlgorithms::isOnLine(at, polygon->getInteriorRing(i)))
+                    return true;
+            return false;
+        }
+    }
+    return GeosBridge::GeometryAlgo::intersects(source, &point);
+}
+
 // Whether the face's interior lies in a source: then it is where sources
 // overlap, not a space between them.
 bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
@@ -112,7 +139,7 @@ bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geom
     if (!inner)
         return true;
     for (const auto& source : sources)
-        if (source && GeosBridge::GeometryAlgo::intersects(source.get(), inner.get()))
+        if (source && pointTouchesSource(source.get(), *inner))
             return true;
     return false;
 }

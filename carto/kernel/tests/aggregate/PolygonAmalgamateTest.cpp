@@ -78,6 +78,13 @@ std::vector<std::string> courtyardBlock(double rightBottom = 10)
             densePolygon({{0, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 10}})};
 }
 
+// The ring of a dense polygon, "(x y, ...)".
+std::string denseRing(const std::vector<Point>& corners)
+{
+    const std::string text = densePolygon(corners);
+    return text.substr(9, text.size() - 10);
+}
+
 GeometryPtr unionOf(const std::vector<const Geometry*>& parts)
 {
     GeometryPtr all;
@@ -98,6 +105,17 @@ TEST(PolygonAmalgamateTest, SpacesBetweenSources)
         // The right building reaches 1 into the bottom one: the overlap is
         // a face of two sources but no space.
         {"courtyard, two buildings overlapping", courtyardBlock(9), true},
+        // Sources that are no plain polygon are located the general way.
+        {"courtyard, the left building a multipolygon",
+         {courtyardBlock()[0], courtyardBlock()[1], courtyardBlock()[2],
+          "MULTIPOLYGON (" + densePolygon({{0, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 10}}).substr(8) + ")"},
+         true},
+        // The space lies in a source's hole, which is no part of it.
+        {"courtyard, the hole of a ring building",
+         {"POLYGON (" + denseRing({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}}) + ", " +
+              denseRing({{10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}}) + ")",
+          densePolygon({{10, 10}, {20, 10}, {20, 13}, {10, 13}, {10, 10}})},
+         true},
         {"disjoint squares", {densePolygon({{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}),
                               densePolygon({{10, 0}, {15, 0}, {15, 5}, {10, 5}, {10, 0}})}, false},
         {"overlapping squares", {densePolygon({{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}),
