@@ -57,6 +57,14 @@ public:
     // run and after reset.
     Algorithm::DelaunayTopology* getDelaunayTopology();
     void reset();
+    // When every cut is a whole triangle of the triangulation (its right
+    // angle at a base corner), the outline is the union of the triangles
+    // left, traced straight from the triangulation; otherwise, or with this
+    // set false, it is the hull minus the union of the cuts by a general
+    // overlay. Both give the same point set; ring starts and orientation
+    // may differ. True by default; kept by reset.
+    void setDirectOutline(bool value) { m_directOutline = value; }
+    bool getDirectOutline() const { return m_directOutline; }
 
     // The right triangle apex -> foot -> far corner over the base edge
     // (baseIndex1, baseIndex2) of the corner list, which is rewritten to
@@ -81,6 +89,7 @@ private:
     Algorithm::DelaunayTopology* m_delaunayTopology;
     Geometries::Geometry* m_mergedPolygon;
     double m_angleThreshold;
+    bool m_directOutline;
     Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
 };
 
