@@ -66,6 +66,60 @@ struct Candidate {
     bool bridge;
 };
 
+// Twice the signed area of a, b, c, and whether its sign is certain: far
+// from zero against the lengths it is made of.
+double turnOf(const Point& a, const Point& b, const Point& c, bool& certain)
+{
+    const double ux = b.getX() - a.getX(), uy = b.getY() - a.getY();
+    const double vx = c.getX() - a.getX(), vy = c.getY() - a.getY();
+    const double turn = ux * vy - uy * vx;
+    certain = std::fabs(turn) > 1e-9 * (std::fabs(ux * vy) + std::fabs(uy * vx));
+    return turn;
+}
+
+bool samePoint(const Point& a, const Point& b) { return a.getX() == b.getX() && a.getY() == b.getY(); }
+
+// Whether the line through edge k of triangle p keeps every corner of
+// triangle q that is not a corner of that edge certainly on the side away
+// from p, so that the two meet at most in that edge's corners or the edge.
+bool separates(const Point* p, int k, const Point* q)
+{
+    const Point& a = p[k];
+    const Point& b = p[(k + 1) % 3];
+    bool certain = false;
+    const double inner = turnOf(a, b, p[(k + 2) % 3], certain);
+    if (!certain)
+        return false;
+    for (int m = 0; m < 3; ++m) {
+        if (samePoint(q[m], a) || samePoint(q[m], b))
+            continue;
+        const double side = turnOf(a, b, q[m], certain);
+        if (!certain || (side > 0) == (inner > 0))
+            return false;
+    }
+    return true;
+}
+
+// Whether the triangles (three corners each) meet one another only at whole
+// shared edges or corners, without overlapping, as the triangles of one
+// triangulation do. An uncertain case answers false.
+bool cutsMeetEdgeToEdge(const std::vector<Point>& corners)
+{
+    const std::size_t count = corners.size() / 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point* p = corners.data() + 3 * i;
+        for (std::size_t j = i + 1; j < count; ++j) {
+            const Point* q = corners.data() + 3 * j;
+            bool apart = false;
+            for (int k = 0; k < 3 && !apart; ++k)
+                apart = separates(p, k, q) || separates(q, k, p);
+            if (!apart)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The triangles of the runs since the last reset as the triangle topology
@@ -131,6 +185,8 @@ struct BuildingMerge::Mesh {
     std::vector<std::size_t> splitBy;
     std::vector<std::size_t> links;
     std::vector<Point> kept;
+    // The cuts, three corners each.
+    std::vector<Point> cutCorners;
 
     static double orientation(const Point& a, const Point& b, const Point& c)
     {
@@ -138,8 +194,6 @@ struct BuildingMerge::Mesh {
     }
 
     static bool sameSide(double whole, double part) { return whole > 0 ? part > 0 : (whole < 0 && part < 0); }
-
-    static bool samePoint(const Point& a, const Point& b) { return a.getX() == b.getX() && a.getY() == b.getY(); }
 
     // The triangle on the other side of the arc joining two corners of t.
     std::size_t across(std::size_t t, std::size_t a, std::size_t b) const
@@ -699,6 +753,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
 
     Geometries::GeoVectorT<Geometries::Polygon*> cuts;
     mesh.pieces.clear();
+    mesh.cutCorners.clear();
     const double half = m_angleThreshold * 0.5;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const Candidate& candidate = candidates[c];
@@ -721,6 +776,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         if (ring == nullptr)
             continue;
         cuts.push_back(GeometryFactory::createPolygon(ring, true));
+        mesh.cutCorners.insert(mesh.cutCorners.end(), {points[0], points[1], points[2]});
         if (direct && triangle.nodeCount == 3) {
             // The same choice of the far base corner as rectlizeTriangle.
             const std::size_t b1 = triangle.nodes[candidate.base1];
@@ -755,7 +811,12 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     if (cuts.size() == 1) {
         united = cuts[0];
         cuts.clear();
-    } else if (cuts.size() > 1) {
+    } else if (cuts.size() > 1 && m_directOutline && cutsMeetEdgeToEdge(mesh.cutCorners)) {
+        // Cuts that meet only at whole edges or corners: their union is
+        // traced from the edges they do not share.
+        united = TriangleUnion::unite(mesh.cutCorners);
+    }
+    if (united == nullptr && cuts.size() > 1) {
         // The collection borrows the cut polygons: it takes them over here
         // and is emptied without releasing them before it goes.
         Geometries::MultiPolygon* together = GeometryFactory::createMultiPolygon(cuts, true);

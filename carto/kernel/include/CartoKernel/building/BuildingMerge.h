@@ -57,12 +57,14 @@ public:
     // run and after reset.
     Algorithm::DelaunayTopology* getDelaunayTopology();
     void reset();
-    // When every cut is a whole triangle of the triangulation (its right
-    // angle at a base corner), the outline is the union of the triangles
-    // left, traced straight from the triangulation; otherwise, or with this
-    // set false, it is the hull minus the union of the cuts by a general
-    // overlay. Both give the same point set; ring starts and orientation
-    // may differ. True by default; kept by reset.
+    // When the cuts take whole triangles of the triangulation, or parts
+    // that leave triangles meeting edge to edge without new points, the
+    // outline is the union of the triangles left, traced straight from the
+    // triangulation; otherwise, or with this set false, it is the hull
+    // minus the union of the cuts by a general overlay (the union traced
+    // from the cuts' edges when they meet edge to edge, unless set false).
+    // Both give the same point set; ring starts may differ. True by
+    // default; kept by reset.
     void setDirectOutline(bool value) { m_directOutline = value; }
     bool getDirectOutline() const { return m_directOutline; }
 
