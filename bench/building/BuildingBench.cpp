@@ -184,7 +184,9 @@ void hashOutline(std::uint64_t& hash, const Geometries::Geometry* g)
     }
 }
 
-void BM_BuildingMergeGroups(benchmark::State& state)
+// The merge; with direct false every group takes the general overlay
+// (hull minus the union of the cuts), as a same-run reference.
+void mergeGroups(benchmark::State& state, bool direct)
 {
     const std::vector<OwnedPolygon>& b = buildings();
     const auto& g = groups();
@@ -194,6 +196,7 @@ void BM_BuildingMergeGroups(benchmark::State& state)
         made = 0;
         hash = 14695981039346656037ULL;
         CartoKernel::BuildingMerge merge;
+        merge.setDirectOutline(direct);
         for (const auto& group : g) {
             merge.reset();
             for (std::size_t i : group)
@@ -207,7 +210,11 @@ void BM_BuildingMergeGroups(benchmark::State& state)
     state.counters["merged"] = static_cast<double>(made);
     state.counters["outlineHash"] = static_cast<double>(hash % 1000000007ULL);
 }
+void BM_BuildingMergeGroups(benchmark::State& state) { mergeGroups(state, true); }
 BENCHMARK(BM_BuildingMergeGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BuildingMergeGroupsOverlayOnly(benchmark::State& state) { mergeGroups(state, false); }
+BENCHMARK(BM_BuildingMergeGroupsOverlayOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 GEOSGeometry* geosOutline(const Geometries::Geometry* g)
 {
