@@ -184,7 +184,9 @@ void hashOutline(std::uint64_t& hash, const Geometries::Geometry* g)
     }
 }
 
-void BM_BuildingMergeGroups(benchmark::State& state)
+// The merge; with direct false every group takes the general overlay
+// (hull minus the union of the cuts), as a same-run reference.
+void mergeGroups(benchmark::State& state, bool direct)
 {
     const std::vector<OwnedPolygon>& b = buildings();
     const auto& g = groups();
@@ -194,6 +196,7 @@ void BM_BuildingMergeGroups(benchmark::State& state)
         made = 0;
         hash = 14695981039346656037ULL;
         CartoKernel::BuildingMerge merge;
+        merge.setDirectOutline(direct);
         for (const auto& group : g) {
             merge.reset();
             for (std::size_t i : group)
@@ -207,7 +210,73 @@ void BM_BuildingMergeGroups(benchmark::State& state)
     state.counters["merged"] = static_cast<double>(made);
     state.counters["outlineHash"] = static_cast<double>(hash % 1000000007ULL);
 }
+void BM_BuildingMergeGroups(benchmark::State& state) { mergeGroups(state, true); }
 BENCHMARK(BM_BuildingMergeGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BuildingMergeGroupsOverlayOnly(benchmark::State& state) { mergeGroups(state, false); }
+BENCHMARK(BM_BuildingMergeGroupsOverlayOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+GEOSGeometry* geosOutline(const Geometries::Geometry* g)
+{
+    GEOSContextHandle_t h = BenchGeos::context();
+    std::vector<GEOSGeometry*> members;
+    if (g != nullptr && g->getGeometryType() == Geometries::GeometryType_Polygon) {
+        members.push_back(BenchGeos::polygon(h, static_cast<const Polygon*>(g)));
+    } else if (g != nullptr && g->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const Geometries::MultiPolygon* m = static_cast<const Geometries::MultiPolygon*>(g);
+        for (std::uint64_t k = 0; k < m->getCount(); ++k)
+            members.push_back(BenchGeos::polygon(h, m->getPolygon(k)));
+    }
+    return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, members.data(), static_cast<unsigned>(members.size()));
+}
+
+// Not a timing: every group's outline traced from the triangles beside the
+// one made by the general overlay (direct outline off). Counts the groups
+// whose outlines are not the same set (GEOSEquals, area to 1e-9 relative),
+// are invalid, or differ in their vertices at all.
+void BM_BuildingMergeMatchesOverlay(benchmark::State& state)
+{
+    const std::vector<OwnedPolygon>& b = buildings();
+    GEOSContextHandle_t h = BenchGeos::context();
+    std::size_t different = 0, invalid = 0, otherVertices = 0, moreVertices = 0;
+    for (auto _ : state) {
+        CartoKernel::BuildingMerge direct, overlay;
+        overlay.setDirectOutline(false);
+        for (const auto& group : groups()) {
+            direct.reset();
+            overlay.reset();
+            for (std::size_t i : group) {
+                direct.addGeometry(b[i].get());
+                overlay.addGeometry(b[i].get());
+            }
+            direct.cacOutlineGeometry(1.0, 10.0);
+            overlay.cacOutlineGeometry(1.0, 10.0);
+            GEOSGeometry* x = geosOutline(direct.getMergedPolygon());
+            GEOSGeometry* y = geosOutline(overlay.getMergedPolygon());
+            double ax = 0.0, ay = 0.0;
+            GEOSArea_r(h, x, &ax);
+            GEOSArea_r(h, y, &ay);
+            if (GEOSEquals_r(h, x, y) != 1 || std::fabs(ax - ay) > 1e-9 * std::max(ax, ay))
+                ++different;
+            if (GEOSisValid_r(h, x) != 1)
+                ++invalid;
+            std::uint64_t hx = 1, hy = 1;
+            hashOutline(hx, direct.getMergedPolygon());
+            hashOutline(hy, overlay.getMergedPolygon());
+            if (hx != hy)
+                ++otherVertices;
+            if (GEOSGetNumCoordinates_r(h, x) > GEOSGetNumCoordinates_r(h, y))
+                ++moreVertices;
+            GEOSGeom_destroy_r(h, x);
+            GEOSGeom_destroy_r(h, y);
+        }
+    }
+    state.counters["notSameSet"] = static_cast<double>(different);
+    state.counters["invalid"] = static_cast<double>(invalid);
+    state.counters["otherVertices"] = static_cast<double>(otherVertices);
+    state.counters["moreVertices"] = static_cast<double>(moreVertices);
+}
+BENCHMARK(BM_BuildingMergeMatchesOverlay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeosConcaveHullGroups(benchmark::State& state)
 {

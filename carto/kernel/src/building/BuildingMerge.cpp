@@ -1,6 +1,7 @@
 #include <CartoKernel/building/BuildingMerge.h>
 
 #include <CartoKernel/line/LineStringSimplifier.h>
+#include <CartoKernel/triangle/TriangleUnion.h>
 
 #include <Algorithm/geom/GeoConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -65,6 +66,60 @@ struct Candidate {
     bool bridge;
 };
 
+// Twice the signed area of a, b, c, and whether its sign is certain: far
+// from zero against the lengths it is made of.
+double turnOf(const Point& a, const Point& b, const Point& c, bool& certain)
+{
+    const double ux = b.getX() - a.getX(), uy = b.getY() - a.getY();
+    const double vx = c.getX() - a.getX(), vy = c.getY() - a.getY();
+    const double turn = ux * vy - uy * vx;
+    certain = std::fabs(turn) > 1e-9 * (std::fabs(ux * vy) + std::fabs(uy * vx));
+    return turn;
+}
+
+bool samePoint(const Point& a, const Point& b) { return a.getX() == b.getX() && a.getY() == b.getY(); }
+
+// Whether the line through edge k of triangle p keeps every corner of
+// triangle q that is not a corner of that edge certainly on the side away
+// from p, so that the two meet at most in that edge's corners or the edge.
+bool separates(const Point* p, int k, const Point* q)
+{
+    const Point& a = p[k];
+    const Point& b = p[(k + 1) % 3];
+    bool certain = false;
+    const double inner = turnOf(a, b, p[(k + 2) % 3], certain);
+    if (!certain)
+        return false;
+    for (int m = 0; m < 3; ++m) {
+        if (samePoint(q[m], a) || samePoint(q[m], b))
+            continue;
+        const double side = turnOf(a, b, q[m], certain);
+        if (!certain || (side > 0) == (inner > 0))
+            return false;
+    }
+    return true;
+}
+
+// Whether the triangles (three corners each) meet one another only at whole
+// shared edges or corners, without overlapping, as the triangles of one
+// triangulation do. An uncertain case answers false.
+bool cutsMeetEdgeToEdge(const std::vector<Point>& corners)
+{
+    const std::size_t count = corners.size() / 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point* p = corners.data() + 3 * i;
+        for (std::size_t j = i + 1; j < count; ++j) {
+            const Point* q = corners.data() + 3 * j;
+            bool apart = false;
+            for (int k = 0; k < 3 && !apart; ++k)
+                apart = separates(p, k, q) || separates(q, k, p);
+            if (!apart)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The triangles of the runs since the last reset as the triangle topology
@@ -108,6 +163,190 @@ struct BuildingMerge::Mesh {
     // Buffers of one cacOutlineGeometry.
     PointList corners;
     std::vector<Candidate> candidates;
+    // The cuts as the triangle they lie in, its corners and the foot of
+    // the apex on the base, and what is left of each triangle.
+    struct CutPiece {
+        std::size_t triangle;
+        std::size_t apex;
+        std::size_t near;
+        std::size_t far;
+        Point foot;
+        // With the foot beyond the near corner: the corners round the near
+        // one, from the apex to the far corner, at links[linkStart,
+        // linkEnd).
+        bool beyond;
+        std::size_t linkStart;
+        std::size_t linkEnd;
+    };
+    enum : char { Kept, WholeCut, PartCut };
+    std::vector<CutPiece> pieces;
+    std::vector<char> state;
+    // The cut that splits or takes a kept triangle, or none.
+    std::vector<std::size_t> splitBy;
+    std::vector<std::size_t> links;
+    std::vector<Point> kept;
+    // The cuts, three corners each.
+    std::vector<Point> cutCorners;
+
+    static double orientation(const Point& a, const Point& b, const Point& c)
+    {
+        return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+    }
+
+    static bool sameSide(double whole, double part) { return whole > 0 ? part > 0 : (whole < 0 && part < 0); }
+
+    // The triangle on the other side of the arc joining two corners of t.
+    std::size_t across(std::size_t t, std::size_t a, std::size_t b) const
+    {
+        for (std::size_t arcIndex : triangles[t].arcs) {
+            const Arc& arc = arcs[arcIndex];
+            if ((arc.start == a && arc.end == b) || (arc.start == b && arc.end == a))
+                return arc.left == t ? arc.right : arc.left;
+        }
+        return kNone;
+    }
+
+    // Whether the cut's edge foot - far leaves the near corner's triangle
+    // to the overlay exactly as the triangles would: it runs exactly
+    // through the near corner, or passes it on the far side from the apex
+    // with the base on the hull (what it takes beyond the base is outside).
+    bool passesNearExactly(const CutPiece& piece) const
+    {
+        const double side = orientation(piece.foot, nodePoints[piece.far], nodePoints[piece.near]);
+        if (side == 0)
+            return true;
+        return sameSide(orientation(piece.foot, nodePoints[piece.far], nodePoints[piece.apex]), side) &&
+               across(piece.triangle, piece.near, piece.far) == kNone;
+    }
+
+    static std::size_t thirdCorner(const Triangle& triangle, std::size_t a, std::size_t b)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (triangle.nodes[k] != a && triangle.nodes[k] != b)
+                return triangle.nodes[k];
+        return kNone;
+    }
+
+    // Whether the triangle p, q, r keeps the turn of a whole one (both not
+    // flat).
+    bool keepsTurn(double whole, const Point& p, const Point& q, const Point& r) const
+    {
+        return sameSide(whole, orientation(p, q, r));
+    }
+
+    // The hull minus the cuts as a union of triangles, when the triangles
+    // (of one run, covering the hull) allow it, each cut taking its own
+    // triangle or part of it and the triangles next to it that it reaches:
+    // - foot on the near base corner: the cut is its triangle;
+    // - foot inside the base: the triangle apex, near corner, foot is left,
+    //   and the triangle across the base is split at the foot into two;
+    // - foot beyond the near corner, past a hull edge apex - near: the cut
+    //   takes its triangle only when its edge foot - far passes the near
+    //   corner exactly or outside the hull;
+    // - foot beyond the near corner otherwise: the cut lies in the
+    //   triangles around the near corner, and what is left of them is the
+    //   fan from the foot over their outer edges from the apex round to
+    //   the far corner, when the foot sees every one of those edges
+    //   turning the same way as the near corner does.
+    // The triangles left meet edge to edge and use no point the overlay
+    // would compute. Null (the overlay decides) otherwise, or when a
+    // triangle is reached by two cuts.
+    Geometry* keptOutline()
+    {
+        state.assign(triangles.size(), Kept);
+        splitBy.assign(triangles.size(), kNone);
+        links.clear();
+        for (const CutPiece& piece : pieces) {
+            if (state[piece.triangle] != Kept || triangles[piece.triangle].nodeCount != 3)
+                return nullptr;
+            state[piece.triangle] = samePoint(piece.foot, nodePoints[piece.near]) ? WholeCut : PartCut;
+        }
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            CutPiece& piece = pieces[p];
+            piece.beyond = false;
+            piece.linkStart = piece.linkEnd = links.size();
+            if (state[piece.triangle] == WholeCut)
+                continue;
+            const Point& apex = nodePoints[piece.apex];
+            const Point& near = nodePoints[piece.near];
+            const Point& far = nodePoints[piece.far];
+            const double turn = orientation(apex, near, far);
+            if (turn == 0)
+                return nullptr;
+            if (keepsTurn(turn, apex, near, piece.foot)) {
+                const std::size_t other = across(piece.triangle, piece.near, piece.far);
+                if (other == kNone || state[other] != Kept || splitBy[other] != kNone ||
+                    triangles[other].nodeCount != 3)
+                    return nullptr;
+                const Point& x = nodePoints[thirdCorner(triangles[other], piece.near, piece.far)];
+                const double whole = orientation(near, far, x);
+                if (!keepsTurn(whole, near, piece.foot, x) || !keepsTurn(whole, piece.foot, far, x))
+                    return nullptr;
+                splitBy[other] = p;
+                continue;
+            }
+            state[piece.triangle] = WholeCut;
+            piece.beyond = true;
+            if (across(piece.triangle, piece.apex, piece.near) == kNone) {
+                if (!passesNearExactly(piece))
+                    return nullptr;
+                continue;
+            }
+            // Round the near corner from the apex to the far corner.
+            links.push_back(piece.apex);
+            std::size_t from = piece.triangle;
+            std::size_t end = piece.apex;
+            for (std::size_t step = 0;; ++step) {
+                const std::size_t next = across(from, piece.near, end);
+                if (next == piece.triangle)
+                    break;
+                if (next == kNone || step > triangles.size() || state[next] != Kept || splitBy[next] != kNone ||
+                    triangles[next].nodeCount != 3)
+                    return nullptr;
+                end = thirdCorner(triangles[next], piece.near, end);
+                if (end == kNone)
+                    return nullptr;
+                links.push_back(end);
+                splitBy[next] = p;
+                from = next;
+            }
+            if (end != piece.far)
+                return nullptr;
+            piece.linkEnd = links.size();
+            const double around = turn;
+            for (std::size_t k = piece.linkStart; k + 1 < piece.linkEnd; ++k) {
+                const Point& a = nodePoints[links[k]];
+                const Point& b = nodePoints[links[k + 1]];
+                if (!keepsTurn(around, near, a, b) || !keepsTurn(around, piece.foot, a, b))
+                    return nullptr;
+            }
+        }
+        kept.clear();
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            const Triangle& triangle = triangles[t];
+            if (triangle.nodeCount != 3)
+                return nullptr;
+            if (state[t] != Kept)
+                continue;
+            if (splitBy[t] == kNone) {
+                for (int k = 0; k < 3; ++k)
+                    kept.push_back(nodePoints[triangle.nodes[k]]);
+                continue;
+            }
+            const CutPiece& piece = pieces[splitBy[t]];
+            if (piece.beyond)
+                continue;
+            const Point& x = nodePoints[thirdCorner(triangle, piece.near, piece.far)];
+            kept.insert(kept.end(), {nodePoints[piece.near], piece.foot, x, piece.foot, nodePoints[piece.far], x});
+        }
+        for (const CutPiece& piece : pieces) {
+            if (state[piece.triangle] == PartCut)
+                kept.insert(kept.end(), {nodePoints[piece.apex], nodePoints[piece.near], piece.foot});
+            for (std::size_t k = piece.linkStart; k + 1 < piece.linkEnd; ++k)
+                kept.insert(kept.end(), {piece.foot, nodePoints[links[k]], nodePoints[links[k + 1]]});
+        }
+        return kept.empty() ? nullptr : TriangleUnion::unite(kept);
+    }
 
     void clear()
     {
@@ -345,7 +584,8 @@ void BuildingMerge::destroy(BuildingMerge*& merge)
 
 BuildingMerge::BuildingMerge()
     : m_delaunay(new Delaunay()), m_mesh(new Mesh()), m_topologyPending(false),
-      m_delaunayTopology(DelaunayTopology::create()), m_mergedPolygon(nullptr), m_angleThreshold(-1.0)
+      m_delaunayTopology(DelaunayTopology::create()), m_mergedPolygon(nullptr), m_angleThreshold(-1.0),
+      m_directOutline(true)
 {
     // Only the merge reads the record: the flat form spares two heap lists
     // a triangle.
@@ -447,6 +687,9 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     m_delaunay->buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull, nullptr);
     Mesh& mesh = *m_mesh;
     const std::size_t meshNodes = mesh.nodePoints.size();
+    // The outline can be traced from the triangles only when they are the
+    // ones of this run alone (a second run without reset lists both).
+    bool direct = m_directOutline && mesh.triangles.empty();
     mesh.append(*m_delaunay->getDelaunayTriangulation());
     m_topologyPending = mesh.nodePoints.size() != meshNodes;
     for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
@@ -509,6 +752,8 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     }
 
     Geometries::GeoVectorT<Geometries::Polygon*> cuts;
+    mesh.pieces.clear();
+    mesh.cutCorners.clear();
     const double half = m_angleThreshold * 0.5;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const Candidate& candidate = candidates[c];
@@ -528,15 +773,50 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         if (!candidate.bridge && maxAngle < kPi / 2.0 - half)
             continue;
         LinearRing* ring = rectlizeTriangle(points, candidate.base1, candidate.base2);
-        if (ring != nullptr)
-            cuts.push_back(GeometryFactory::createPolygon(ring, true));
+        if (ring == nullptr)
+            continue;
+        cuts.push_back(GeometryFactory::createPolygon(ring, true));
+        mesh.cutCorners.insert(mesh.cutCorners.end(), {points[0], points[1], points[2]});
+        if (direct && triangle.nodeCount == 3) {
+            // The same choice of the far base corner as rectlizeTriangle.
+            const std::size_t b1 = triangle.nodes[candidate.base1];
+            const std::size_t b2 = triangle.nodes[candidate.base2];
+            const Point& foot = points[1];
+            const bool secondFar = GeometryAlgorithm::cacPtDist(mesh.nodePoints[b2], foot, false) >
+                                   GeometryAlgorithm::cacPtDist(mesh.nodePoints[b1], foot, false);
+            const std::size_t apex = triangle.nodes[3 - candidate.base1 - candidate.base2];
+            mesh.pieces.push_back(
+                Mesh::CutPiece{candidate.triangle, apex, secondFar ? b1 : b2, secondFar ? b2 : b1, foot, false, 0, 0});
+        } else {
+            direct = false;
+        }
+    }
+
+    if (m_mergedPolygon != nullptr)
+        GeometryFactory::destoryGeometry(m_mergedPolygon);
+    m_mergedPolygon = nullptr;
+
+    if (direct && !cuts.empty()) {
+        Geometry* outline = mesh.keptOutline();
+        if (outline != nullptr) {
+            m_mergedPolygon = outline;
+            for (std::size_t k = 0; k < cuts.size(); ++k)
+                GeometryFactory::destoryGeometry(cuts[k]);
+            GeometryFactory::destoryGeometry(hull);
+            return;
+        }
     }
 
     Geometry* united = nullptr;
     if (cuts.size() == 1) {
         united = cuts[0];
         cuts.clear();
-    } else if (cuts.size() > 1) {
+    } else if (cuts.size() > 1 && m_directOutline && cutsMeetEdgeToEdge(mesh.cutCorners)) {
+        // Cuts that meet only at whole edges or corners: their union is
+        // traced from the edges they do not share.
+        united = TriangleUnion::unite(mesh.cutCorners);
+    }
+    if (united == nullptr && cuts.size() > 1) {
         // The collection borrows the cut polygons: it takes them over here
         // and is emptied without releasing them before it goes.
         Geometries::MultiPolygon* together = GeometryFactory::createMultiPolygon(cuts, true);
@@ -547,9 +827,6 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     for (std::size_t k = 0; k < cuts.size(); ++k)
         GeometryFactory::destoryGeometry(cuts[k]);
 
-    if (m_mergedPolygon != nullptr)
-        GeometryFactory::destoryGeometry(m_mergedPolygon);
-    m_mergedPolygon = nullptr;
     if (united != nullptr) {
         m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
         GeometryFactory::destoryGeometry(hull);

@@ -126,6 +126,83 @@ TEST(BuildingMergeTest, BridgeTrianglesAcrossANarrowGap)
     }
 }
 
+// The outline traced from the triangles left is the set the overlay of the
+// hull and the cuts gives, over groups whose cuts are whole triangles, part
+// of their triangle (foot inside the base) or reach past the near corner
+// into the triangles around it.
+TEST(BuildingMergeTest, DirectOutlineIsTheOverlaysSet)
+{
+    typedef std::vector<std::vector<std::pair<double, double> > > Group;
+    struct Case {
+        const char* name;
+        Group footprints;
+        double angleThreshold;
+        double alphaScale;
+        double shapeScale;
+    } cases[] = {
+        {"aligned across a gap",
+         {{{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}}, {{0, 6}, {20, 6}, {20, 11}, {0, 11}, {0, 6}}},
+         -1.0, 1.0, 20.0},
+        {"shifted across a gap",
+         {{{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}}, {{-0.5, 6}, {19.5, 6}, {19.5, 11}, {-0.5, 11}, {-0.5, 6}}},
+         -1.0, 1.0, 40.0},
+        {"narrower across a gap",
+         {{{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}}, {{3, 6}, {17, 6}, {17, 11}, {3, 11}, {3, 6}}},
+         -1.0, 1.0, 40.0},
+        {"tilted pair",
+         {{{0, 0}, {20, 1}, {19.75, 6}, {-0.25, 5}, {0, 0}}, {{-1, 6.2}, {19, 7.4}, {18.7, 12.4}, {-1.3, 11.2}, {-1, 6.2}}},
+         -1.0, 1.0, 40.0},
+        // Two buildings from real data: one cut's foot falls inside its
+        // base; in the other, past the near corner into its neighbours.
+        {"foot inside the base",
+         {{{537286.73789708433, 5211899.3125060443}, {537294.47153275157, 5211912.2189573664},
+           {537305.76863211533, 5211905.4886005893}, {537298.02741769014, 5211892.5820869636},
+           {537286.73789708433, 5211899.3125060443}},
+          {{537273.14906027529, 5211910.6071489407}, {537282.9500444337, 5211920.8260522373},
+           {537290.67414350435, 5211913.4620308997}, {537280.87316010485, 5211903.243114979},
+           {537273.14906027529, 5211910.6071489407}}},
+         -1.0, 1.0, 10.0},
+        {"foot past the near corner",
+         {{{537711.27874254494, 5212183.076560352}, {537722.35925427196, 5212190.1259576622},
+           {537729.99091642129, 5212178.2166257575}, {537718.91039111651, 5212171.1672144216},
+           {537711.27874254494, 5212183.076560352}},
+          {{537728.83175503742, 5212164.6289649196}, {537737.47831633349, 5212169.8959435411},
+           {537746.19557625381, 5212155.6597586051}, {537737.54900159116, 5212150.392767489},
+           {537728.83175503742, 5212164.6289649196}}},
+         -1.0, 1.0, 10.0},
+        {"L recess", {{{0, 0}, {20, 0}, {20, 5}, {5, 5}, {5, 20}, {0, 20}, {0, 0}}}, 1.0, 1.0, 1.0},
+        {"three in a row",
+         {{{0, 0}, {8, 0}, {8, 8}, {0, 8}, {0, 0}}, {{9, 0.5}, {17, 0.5}, {17, 7}, {9, 7}, {9, 0.5}},
+          {{18, -1}, {26, -1}, {26, 9}, {18, 9}, {18, -1}}},
+         -1.0, 1.0, 40.0},
+    };
+    for (const Case& c : cases) {
+        BuildingMerge direct, overlay;
+        overlay.setDirectOutline(false);
+        EXPECT_TRUE(direct.getDirectOutline());
+        for (const auto& ring : c.footprints) {
+            PointList points;
+            for (const auto& xy : ring)
+                points.push_back(Point(xy.first, xy.second));
+            Owned<Polygon> footprint(
+                Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(points), true));
+            for (BuildingMerge* merge : {&direct, &overlay}) {
+                merge->setAngleThreshold(c.angleThreshold);
+                merge->addGeometry(footprint.get());
+            }
+        }
+        direct.cacOutlineGeometry(c.alphaScale, c.shapeScale);
+        overlay.cacOutlineGeometry(c.alphaScale, c.shapeScale);
+        const Geometry* ours = direct.getMergedPolygon();
+        const Geometry* theirs = overlay.getMergedPolygon();
+        ASSERT_NE(nullptr, ours) << c.name;
+        ASSERT_NE(nullptr, theirs) << c.name;
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::equals(ours, theirs)) << c.name;
+        EXPECT_NEAR(area(theirs), area(ours), 1e-9 * area(theirs)) << c.name;
+        EXPECT_EQ(1, GeosBridge::GeometryAlgo::isValid(ours)) << c.name;
+    }
+}
+
 TEST(BuildingMergeTest, TopologyHoldsEveryRunSinceReset)
 {
     // The topology lists the triangles of every run since the last reset,

@@ -129,22 +129,34 @@ TEST(BuildingRealDataTest, MergedGroupsWithinTwoMetresAreValid)
     for (std::size_t i = 0; i < n; ++i)
         groups[findRoot(parent, i)].push_back(i);
 
+    // Every outline is also the set the general overlay of the hull and
+    // the cuts gives (the merge traces it from the triangles where it can).
     std::size_t merged = 0, invalid = 0;
-    BuildingMerge merge;
+    BuildingMerge merge, overlay;
+    overlay.setDirectOutline(false);
     for (const auto& group : groups) {
         if (group.second.size() < 2)
             continue;
         merge.reset();
-        for (std::size_t i : group.second)
+        overlay.reset();
+        for (std::size_t i : group.second) {
             merge.addGeometry(buildings[i].get());
+            overlay.addGeometry(buildings[i].get());
+        }
         merge.cacOutlineGeometry(1.0, 10.0);
+        overlay.cacOutlineGeometry(1.0, 10.0);
         const Geometry* result = merge.getMergedPolygon();
         ASSERT_NE(nullptr, result);
+        ASSERT_NE(nullptr, overlay.getMergedPolygon());
         ++merged;
         if (GeosBridge::GeometryAlgo::isValid(result) != 1) {
             ++invalid;
             ADD_FAILURE() << "group of " << group.second.size() << " starting at building " << group.second[0];
         }
+        const double a = GeosBridge::GeometryAlgo::getArea(result);
+        const double b = GeosBridge::GeometryAlgo::getArea(overlay.getMergedPolygon());
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::equals(result, overlay.getMergedPolygon())) << group.second[0];
+        EXPECT_NEAR(b, a, 1e-9 * b) << group.second[0];
     }
     std::printf("[ building ] %zu groups merged, %zu invalid\n", merged, invalid);
     EXPECT_GT(merged, 0u);

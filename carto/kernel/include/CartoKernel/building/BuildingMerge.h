@@ -57,6 +57,16 @@ public:
     // run and after reset.
     Algorithm::DelaunayTopology* getDelaunayTopology();
     void reset();
+    // When the cuts take whole triangles of the triangulation, or parts
+    // that leave triangles meeting edge to edge without new points, the
+    // outline is the union of the triangles left, traced straight from the
+    // triangulation; otherwise, or with this set false, it is the hull
+    // minus the union of the cuts by a general overlay (the union traced
+    // from the cuts' edges when they meet edge to edge, unless set false).
+    // Both give the same point set; ring starts may differ. True by
+    // default; kept by reset.
+    void setDirectOutline(bool value) { m_directOutline = value; }
+    bool getDirectOutline() const { return m_directOutline; }
 
     // The right triangle apex -> foot -> far corner over the base edge
     // (baseIndex1, baseIndex2) of the corner list, which is rewritten to
@@ -81,6 +91,7 @@ private:
     Algorithm::DelaunayTopology* m_delaunayTopology;
     Geometries::Geometry* m_mergedPolygon;
     double m_angleThreshold;
+    bool m_directOutline;
     Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
 };
 
