@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "../aggregate/IndexSets.h"
 
 namespace Vel {
 namespace CartoKernel {
@@ -188,35 +189,6 @@ void toList(const std::vector<std::uint64_t>& ids, EnvelopeRTree::IdList& out)
 }
 
 
-// Union-find over positions, the smaller root kept so that a root is the
-// first position of its set.
-class PositionSets {
-public:
-    explicit PositionSets(std::size_t n) : m_parent(n)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            m_parent[i] = static_cast<std::uint32_t>(i);
-    }
-    std::uint32_t find(std::uint32_t i)
-    {
-        while (m_parent[i] != i)
-            i = m_parent[i] = m_parent[m_parent[i]];
-        return i;
-    }
-    void join(std::uint32_t a, std::uint32_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a < b)
-            m_parent[b] = a;
-        else if (b < a)
-            m_parent[a] = b;
-    }
-
-private:
-    std::vector<std::uint32_t> m_parent;
-};
-
 // An entry as the sweep sees it: its extent along the sweep axis (lo, hi),
 // across it (crossLo, crossHi), and its position in search order.
 struct SweepEntry {
@@ -344,7 +316,7 @@ bool groupBySweep(EnvelopeIndexRecord& index, const EnvelopeRTree::LayerList& la
                   sweep.begin() + static_cast<std::ptrdiff_t>(bandStart[band + 1]), alongAxis);
 
     // Touching counts as overlapping, as in the tree's own test.
-    PositionSets sets(n);
+    IndexSets sets(n);
     for (std::size_t band = 0; band < bands; ++band) {
         const std::size_t end = bandStart[band + 1];
         for (std::size_t i = bandStart[band]; i < end; ++i) {
@@ -352,7 +324,7 @@ bool groupBySweep(EnvelopeIndexRecord& index, const EnvelopeRTree::LayerList& la
             for (std::size_t j = i + 1; j < end && sweep[j].lo <= a.hi; ++j) {
                 const SweepEntry& b = sweep[j];
                 if (b.crossLo <= a.crossHi && a.crossLo <= b.crossHi)
-                    sets.join(a.position, b.position);
+                    sets.unite(a.position, b.position);
             }
         }
     }
@@ -362,7 +334,7 @@ bool groupBySweep(EnvelopeIndexRecord& index, const EnvelopeRTree::LayerList& la
     std::vector<std::uint32_t> groupOf(n);
     std::vector<std::size_t> first(1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t root = sets.find(static_cast<std::uint32_t>(i));
+        const std::size_t root = sets.find(i);
         if (root == i) {
             groupOf[i] = static_cast<std::uint32_t>(first.size() - 1);
             first.push_back(0);

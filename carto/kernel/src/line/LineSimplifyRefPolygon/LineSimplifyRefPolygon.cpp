@@ -43,6 +43,7 @@ using RefSimplify::mergeNoSimplifySegment;
 using RefSimplify::nearestIsClear;
 using RefSimplify::nearestOnLine;
 using RefSimplify::nearestVertex;
+using RefSimplify::preferNearerEnd;
 
 namespace {
 
@@ -477,10 +478,7 @@ bool LineSimplifyRefPolygon::vertexNear(const LineString* line, const Point& poi
     Point foot;
     if (!m_lineSegments->nearest(0, point, foot, index))
         return false;
-    if (index + 1 <= lastIndex(line) &&
-        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
-            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
-        ++index;
+    preferNearerEnd(line, point, index);
     return true;
 }
 

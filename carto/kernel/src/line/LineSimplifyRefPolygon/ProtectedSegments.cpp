@@ -85,15 +85,20 @@ bool footIsClear(const Point& a, const Point& b, const Point& point, const Point
            GeometryAlgorithm::cacPtDist(foot, nearest, true) <= tie;
 }
 
+void preferNearerEnd(const LineString* line, const Point& point, int& index)
+{
+    if (index + 1 <= lastIndex(line) &&
+        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
+            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
+        ++index;
+}
+
 bool nearestVertex(const LineString* line, const Point& point, int& index)
 {
     Point nearest;
     if (!nearestOnLine(line, point, nearest, index))
         return false;
-    if (index + 1 <= lastIndex(line) &&
-        GeometryAlgorithm::cacPtDist(point, line->getPoint(index + 1), false) <
-            GeometryAlgorithm::cacPtDist(point, line->getPoint(index), false))
-        ++index;
+    preferNearerEnd(line, point, index);
     return true;
 }
 

@@ -57,6 +57,9 @@ bool nearestIsClear(const Geometries::LineString* line, const Geometries::Point&
 // for: the start vertex of the segment nearest to it, or that segment's end
 // vertex when the point lies nearer to that.
 bool nearestVertex(const Geometries::LineString* line, const Geometries::Point& point, int& index);
+// index names the segment nearest to the point; it moves on to the
+// segment's end vertex when the point lies nearer to that than to its start.
+void preferNearerEnd(const Geometries::LineString* line, const Geometries::Point& point, int& index);
 
 // Appends the range of an offending part with end vertices a and b on a
 // closed line: (low, high) when the part runs beside the segments between
