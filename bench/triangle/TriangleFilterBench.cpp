@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -234,6 +235,53 @@ BENCHMARK(BM_GeosNeighbourDistances)->Arg(1)->Arg(25)->Unit(benchmark::kMillisec
 
 // The gap triangulation, built once per size outside the timed loop.
 
+// FNV-1a over a filter's outcome, each triangle named by its position in
+// the triangulation's list: the results in order, the erased set, the
+// three-attribute, special two-attribute and one-attribute sets, the
+// groups and their attributes, the corner and one-attribute strip lists.
+class OutcomeHash {
+public:
+    explicit OutcomeHash(const Algorithm::DelaunayTopology* topology)
+    {
+        const auto& triangles = topology->getTriTopoPolygons();
+        for (std::size_t i = 0; i < triangles.size(); ++i)
+            m_positions.emplace(triangles[i], i);
+    }
+    void mix(std::uint64_t value) { m_hash = (m_hash ^ value) * 1099511628211ULL; }
+    template <class Range>
+    void mixTriangles(const Range& range)
+    {
+        mix(0xABCDEFULL);
+        for (const Algorithm::TriTopoPolygon* t : range) {
+            auto found = m_positions.find(t);
+            mix(found == m_positions.end() ? ~0ULL : found->second);
+        }
+    }
+    void mixFilter(TriangleFilter& filter, bool groups)
+    {
+        mixTriangles(filter.getResultTriangles());
+        mixTriangles(filter.getErasedSet());
+        mixTriangles(filter.getThreeAttriTriangles());
+        mixTriangles(filter.getSpecialTwoAttriTriangles());
+        mixTriangles(filter.getOneAttriTriangles());
+        mixTriangles(filter.getConnerTriangles());
+        mixTriangles(filter.getFilteredOneAttriTriangles());
+        mixTriangles(filter.getObtuseTriangles());
+        if (groups) {
+            for (const auto& group : filter.getResultTriangleGroups())
+                mixTriangles(group);
+            for (const auto& attributes : filter.getTriangleGroupsAttributes())
+                for (std::uint64_t value : attributes)
+                    mix(value);
+        }
+    }
+    std::uint64_t value() const { return m_hash; }
+
+private:
+    std::unordered_map<const Algorithm::TriTopoPolygon*, std::uint64_t> m_positions;
+    std::uint64_t m_hash = 14695981039346656037ULL;
+};
+
 TriangleGenerate& gaps(int copies)
 {
     static std::map<int, std::unique_ptr<TriangleGenerate>> cache;
@@ -294,6 +342,7 @@ void BM_BridgeSequence(benchmark::State& state)
     generate.getDelaunayTopology()->memoryTriangleFlag(flags);
     std::size_t groups = 0;
     std::size_t kept = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state) {
         TriangleFilter filter;
         filter.setDelaunayTopology(generate.getDelaunayTopology());
@@ -316,12 +365,18 @@ void BM_BridgeSequence(benchmark::State& state)
         filter.repairOneAttriTriangle();
         kept = filter.getResultTriangles().size();
         state.PauseTiming();
+        if (hash == 0) {
+            OutcomeHash outcome(generate.getDelaunayTopology());
+            outcome.mixFilter(filter, true);
+            hash = outcome.value();
+        }
         generate.getDelaunayTopology()->restoreTriangleFlag(flags);
         state.ResumeTiming();
     }
     state.counters["triangles"] = static_cast<double>(generate.getDelaunayTopology()->getTriTopoPolygonSize());
     state.counters["kept"] = static_cast<double>(kept);
     state.counters["groups"] = static_cast<double>(groups);
+    state.counters["results hash"] = static_cast<double>(hash & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_BridgeSequence)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 
@@ -408,6 +463,8 @@ void BM_NeckSequence(benchmark::State& state)
     }
     std::size_t triangles = 0;
     std::size_t necks = 0;
+    std::uint64_t hash = 0;
+    bool first = true;
     for (auto _ : state) {
         triangles = 0;
         necks = 0;
@@ -424,10 +481,20 @@ void BM_NeckSequence(benchmark::State& state)
             filter.filterNeckTriangleGroups();
             triangles += generate->getDelaunayTopology()->getTriTopoPolygonSize();
             necks += filter.getResultTriangles().size();
+            if (first) {
+                state.PauseTiming();
+                OutcomeHash outcome(generate->getDelaunayTopology());
+                outcome.mix(hash);
+                outcome.mixFilter(filter, false);
+                hash = outcome.value();
+                state.ResumeTiming();
+            }
         }
+        first = false;
     }
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["neck triangles"] = static_cast<double>(necks);
+    state.counters["results hash"] = static_cast<double>(hash & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_NeckSequence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -139,7 +139,7 @@ public:
     std::vector<std::set<std::uint64_t>>& getTriangleGroupsAttributes();
     TriangleList& getConnerTriangles() { return m_connerTriangles; }
     TriangleList& getFilteredOneAttriTriangles() { return m_filteredOneAttriTriangles; }
-    const TriangleSet& getErasedSet() const { return m_erasedTriangles; }
+    const TriangleSet& getErasedSet() const { return erasedSet(); }
     const TriangleSet& getSpecialTwoAttriTriangles() const { return m_specialTwoAttriTriangles; }
     const TriangleSet& getOneAttriTriangles() const { return m_oneAttriTriangles; }
     const TriangleList& getObtuseTriangles() const { return m_obtuseTriangles; }
@@ -214,14 +214,17 @@ private:
     TriangleSet makeSet() const;
     void refreshOrder();
     void classifyResults(TriangleGroups& groups) const;
-    // Erased triangles mostly come in the order of the set: the hint makes
-    // those insertions constant time.
-    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedTriangles.insert(m_erasedTriangles.end(), triangle); }
+    // Erased triangles wait in a list and join the set, sorted by key, when
+    // it is next read: steps that erase in group order then do not search
+    // the set for every triangle.
+    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedPending.push_back(triangle); }
+    TriangleSet& erasedSet() const;
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;
     TriangleList m_resultTriangles;
-    TriangleSet m_erasedTriangles;
+    mutable TriangleSet m_erasedTriangles;
+    mutable std::vector<Algorithm::TriTopoPolygon*> m_erasedPending;
     TriangleSet m_threeAttriTriangles;
     TriangleSet m_specialTwoAttriTriangles;
     TriangleList m_obtuseTriangles;

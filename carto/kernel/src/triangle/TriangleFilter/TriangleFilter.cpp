@@ -15,6 +15,7 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -67,6 +68,18 @@ std::uint64_t attributePosition(double value)
     if (!(value >= 0) || !(value < 1.8e19))
         return TriangleFilter::kNoPosition;
     return static_cast<std::uint64_t>(value);
+}
+
+// The results become the kept triangles (in key order) less the dropped ones.
+void keepUndropped(const std::vector<TriTopoPolygon*>& kept, std::vector<const TriTopoPolygon*>& dropped,
+                   TriangleList& results)
+{
+    std::sort(dropped.begin(), dropped.end(), std::less<const TriTopoPolygon*>());
+    results.clear();
+    for (TriTopoPolygon* t : kept) {
+        if (!std::binary_search(dropped.begin(), dropped.end(), t, std::less<const TriTopoPolygon*>()))
+            results.push_back(t);
+    }
 }
 
 } // namespace
@@ -246,6 +259,7 @@ void TriangleFilter::reset()
     m_triangleGroupsAttributes.clear();
     m_resultTriangles.clear();
     m_erasedTriangles.clear();
+    m_erasedPending.clear();
     m_threeAttriTriangles.clear();
     m_specialTwoAttriTriangles.clear();
     m_oneAttriTriangles.clear();
@@ -257,7 +271,7 @@ void TriangleFilter::reset()
 void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
-    if (m_delaunayTopology != nullptr && m_erasedTriangles.empty() && m_threeAttriTriangles.empty() &&
+    if (m_delaunayTopology != nullptr && m_erasedTriangles.empty() && m_erasedPending.empty() && m_threeAttriTriangles.empty() &&
         m_specialTwoAttriTriangles.empty() && m_oneAttriTriangles.empty())
         m_order->assign(m_delaunayTopology->getTriTopoPolygons());
 }
@@ -287,6 +301,54 @@ void TriangleFilter::addObstacleGeometry(const Geometry* obstacle)
 TriangleSet TriangleFilter::makeSet() const
 {
     return TriangleSet(TriangleSerialLess{m_order.get()});
+}
+
+namespace {
+
+// The range's triangles once each in the order of the sets (key, then
+// address), nulls left out.
+template <class Range>
+std::vector<TriTopoPolygon*> sortedByKey(const TriangleOrder& order, const Range& triangles)
+{
+    std::vector<std::pair<std::uint64_t, TriTopoPolygon*>> keyed;
+    keyed.reserve(triangles.size());
+    for (TriTopoPolygon* t : triangles) {
+        if (t != nullptr)
+            keyed.emplace_back(order.serial(t), t);
+    }
+    // The set's order: key, then address.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : std::less<const TriTopoPolygon*>()(a.second, b.second);
+    });
+    std::vector<TriTopoPolygon*> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed) {
+        if (sorted.empty() || sorted.back() != entry.second)
+            sorted.push_back(entry.second);
+    }
+    return sorted;
+}
+
+} // namespace
+
+TriangleSet& TriangleFilter::erasedSet() const
+{
+    if (m_erasedPending.empty())
+        return m_erasedTriangles;
+    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, m_erasedPending);
+    m_erasedPending.clear();
+    // In key order each triangle mostly lands just before the place of the
+    // previous one's successor: a short walk from there, then a hinted
+    // insertion (which searches the whole set only when the hint is wrong).
+    const TriangleSerialLess less = m_erasedTriangles.key_comp();
+    auto hint = m_erasedTriangles.begin();
+    for (TriTopoPolygon* t : sorted) {
+        for (int step = 0; step < 8 && hint != m_erasedTriangles.end() && less(*hint, t); ++step)
+            ++hint;
+        hint = m_erasedTriangles.insert(hint, t);
+        ++hint;
+    }
+    return m_erasedTriangles;
 }
 
 // ---- Steps -------------------------------------------------------------------
@@ -338,13 +400,13 @@ void TriangleFilter::filterClassTriangle(unsigned char classBits)
         } else if ((classBits & 0x4) != 0) {
             if (n == 3) {
                 kept.push_back(t);
-                m_threeAttriTriangles.insert(t);
+                m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
             } else {
                 erase(t);
             }
         } else {
             if (n == 3)
-                m_threeAttriTriangles.insert(t);
+                m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
             erase(t);
         }
     }
@@ -377,7 +439,7 @@ void TriangleFilter::filterAngleTriangle()
             kept.push_back(t);
         } else {
             erase(t);
-            m_specialTwoAttriTriangles.insert(t);
+            m_specialTwoAttriTriangles.insert(m_specialTwoAttriTriangles.end(), t);
         }
     }
     m_resultTriangles = std::move(kept);
@@ -501,7 +563,7 @@ void TriangleFilter::filterAverageLengthTriangle()
                 boundary = true;
         }
         if (!boundary)
-            m_threeAttriTriangles.insert(t);
+            m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
     }
     m_resultTriangles = std::move(kept);
 }
@@ -521,7 +583,7 @@ void TriangleFilter::filterSingleTriangleHeight()
                 b = t->getArc(i);
         }
         if (b == nullptr) {
-            m_threeAttriTriangles.insert(t);
+            m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
             erase(t);
             continue;
         }
@@ -561,13 +623,10 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
         if (t != nullptr)
             t->setFlag(true);
     }
-    for (TriTopoPolygon* t : m_erasedTriangles)
+    for (TriTopoPolygon* t : erasedSet())
         t->setFlag(false);
-    TriangleSet kept = makeSet();
-    for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t != nullptr)
-            kept.insert(kept.end(), t);
-    }
+    const std::vector<TriTopoPolygon*> kept = sortedByKey(*m_order, m_resultTriangles);
+    std::vector<const TriTopoPolygon*> dropped;
     m_triangleGroups.clear();
     classifyResults(m_triangleGroups);
     m_triangleGroupsAttributes.clear();
@@ -581,7 +640,7 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
                 if (t == nullptr)
                     continue;
                 erase(t);
-                kept.erase(t);
+                dropped.push_back(t);
             }
         }
     }
@@ -590,9 +649,7 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
             surviving.push_back(m_triangleGroups[i]);
     }
     m_triangleGroups = std::move(surviving);
-    m_resultTriangles.clear();
-    for (TriTopoPolygon* t : kept)
-        m_resultTriangles.push_back(t);
+    keepUndropped(kept, dropped, m_resultTriangles);
     m_delaunayTopology->restoreTriangleFlag();
 }
 
@@ -629,22 +686,17 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
     }
     if (marked.empty())
         return;
-    TriangleSet kept = makeSet();
-    for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t != nullptr)
-            kept.insert(kept.end(), t);
-    }
+    const std::vector<TriTopoPolygon*> kept = sortedByKey(*m_order, m_resultTriangles);
+    std::vector<const TriTopoPolygon*> dropped;
     for (std::size_t k = marked.size(); k-- > 0;) {
         for (TriTopoPolygon* t : m_triangleGroups[marked[k]]) {
             if (t == nullptr)
                 continue;
-            kept.erase(t);
+            dropped.push_back(t);
             erase(t);
         }
     }
-    m_resultTriangles.clear();
-    for (TriTopoPolygon* t : kept)
-        m_resultTriangles.push_back(t);
+    keepUndropped(kept, dropped, m_resultTriangles);
     for (std::size_t k = marked.size(); k-- > 0;) {
         m_triangleGroups.erase(m_triangleGroups.begin() + static_cast<std::ptrdiff_t>(marked[k]));
         m_triangleGroupsAttributes.erase(m_triangleGroupsAttributes.begin() + static_cast<std::ptrdiff_t>(marked[k]));
@@ -657,7 +709,7 @@ void TriangleFilter::flagDelaunayTopology(bool flag)
         if (t != nullptr)
             t->setFlag(flag);
     }
-    for (TriTopoPolygon* t : m_erasedTriangles)
+    for (TriTopoPolygon* t : erasedSet())
         t->setFlag(!flag);
 }
 
@@ -666,7 +718,7 @@ void TriangleFilter::flagDelaunayTopology(bool flag)
 TriangleList TriangleFilter::getErasedTriangles() const
 {
     TriangleList list;
-    for (TriTopoPolygon* t : m_erasedTriangles)
+    for (TriTopoPolygon* t : erasedSet())
         list.push_back(t);
     return list;
 }
