@@ -112,9 +112,16 @@ void TriangleOrder::assign(const TriangleList& triangles)
 
 std::size_t TriangleOrder::home(const TriTopoPolygon* triangle) const
 {
-    // Fibonacci hashing of the address; its low bits are alignment.
-    const std::uint64_t address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle)) >> 4;
-    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> m_shift);
+    // Triangles come from pools of large blocks and the list mostly follows
+    // their addresses: within a window of the table's size the address maps
+    // straight to its slot, so a pass in list order sweeps the table instead
+    // of jumping about; each window is offset by a Fibonacci hash of its
+    // place, so that blocks do not pile onto the same slots. The low five
+    // bits of an address are below the size of a triangle.
+    const std::uint64_t address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle)) >> 5;
+    const unsigned bits = 64 - m_shift;
+    const std::uint64_t window = address >> bits;
+    return static_cast<std::size_t>((address + window * 0x9E3779B97F4A7C15ull) & ((std::uint64_t(1) << bits) - 1));
 }
 
 std::uint64_t TriangleOrder::serial(const TriTopoPolygon* triangle) const
