@@ -45,9 +45,12 @@ public:
     std::size_t size() const { return m_count; }
 
 private:
+    // Twelve bytes: the address in two halves (both zero when empty) and
+    // the position, which fits in 32 bits for any list held in memory.
     struct Slot {
-        const Algorithm::TriTopoPolygon* triangle;
-        std::uint64_t serial;
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t serial;
     };
     std::size_t home(const Algorithm::TriTopoPolygon* triangle) const;
 

@@ -86,27 +86,42 @@ void keepUndropped(const std::vector<TriTopoPolygon*>& kept, std::vector<const T
 
 // ---- Triangle order --------------------------------------------------------
 
+namespace {
+
+std::uint64_t addressBits(const TriTopoPolygon* triangle)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle));
+}
+
+} // namespace
+
 void TriangleOrder::assign(const TriangleList& triangles)
 {
-    // A power of two at least twice the count keeps the probes short.
+    // A power of two at least 1.5 times the count keeps the probes short
+    // (addresses spread evenly over their window) and the table small.
     unsigned bits = 4;
-    while ((static_cast<std::size_t>(1) << bits) < 2 * triangles.size())
+    while ((static_cast<std::size_t>(1) << bits) * 2 < 3 * triangles.size())
         ++bits;
     m_shift = 64 - bits;
     m_count = triangles.size();
-    m_slots.assign(static_cast<std::size_t>(1) << bits, Slot{nullptr, 0});
+    m_slots.assign(static_cast<std::size_t>(1) << bits, Slot{0, 0, 0});
     m_lastTriangle = nullptr;
     m_lastSerial = std::numeric_limits<std::uint64_t>::max();
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
+    const std::size_t count = std::min<std::size_t>(triangles.size(), std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t i = 0; i < count; ++i) {
         const TriTopoPolygon* triangle = triangles[i];
         if (triangle == nullptr)
             continue;
+        const std::uint64_t address = addressBits(triangle);
+        const std::uint32_t low = static_cast<std::uint32_t>(address);
+        const std::uint32_t high = static_cast<std::uint32_t>(address >> 32);
         std::size_t slot = home(triangle);
-        while (m_slots[slot].triangle != nullptr && m_slots[slot].triangle != triangle)
+        while ((m_slots[slot].low | m_slots[slot].high) != 0 &&
+               (m_slots[slot].low != low || m_slots[slot].high != high))
             slot = (slot + 1) & mask;
-        if (m_slots[slot].triangle == nullptr)
-            m_slots[slot] = Slot{triangle, static_cast<std::uint64_t>(i)};
+        if ((m_slots[slot].low | m_slots[slot].high) == 0)
+            m_slots[slot] = Slot{low, high, static_cast<std::uint32_t>(i)};
     }
 }
 
@@ -118,7 +133,7 @@ std::size_t TriangleOrder::home(const TriTopoPolygon* triangle) const
     // of jumping about; each window is offset by a Fibonacci hash of its
     // place, so that blocks do not pile onto the same slots. The low five
     // bits of an address are below the size of a triangle.
-    const std::uint64_t address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle)) >> 5;
+    const std::uint64_t address = addressBits(triangle) >> 5;
     const unsigned bits = 64 - m_shift;
     const std::uint64_t window = address >> bits;
     return static_cast<std::size_t>((address + window * 0x9E3779B97F4A7C15ull) & ((std::uint64_t(1) << bits) - 1));
@@ -130,9 +145,13 @@ std::uint64_t TriangleOrder::serial(const TriTopoPolygon* triangle) const
         return m_lastSerial;
     std::uint64_t found = std::numeric_limits<std::uint64_t>::max();
     if (triangle != nullptr && !m_slots.empty()) {
+        const std::uint64_t address = addressBits(triangle);
+        const std::uint32_t low = static_cast<std::uint32_t>(address);
+        const std::uint32_t high = static_cast<std::uint32_t>(address >> 32);
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = home(triangle); m_slots[slot].triangle != nullptr; slot = (slot + 1) & mask) {
-            if (m_slots[slot].triangle == triangle) {
+        for (std::size_t slot = home(triangle); (m_slots[slot].low | m_slots[slot].high) != 0;
+             slot = (slot + 1) & mask) {
+            if (m_slots[slot].low == low && m_slots[slot].high == high) {
                 found = m_slots[slot].serial;
                 break;
             }
