@@ -217,17 +217,29 @@ private:
     TriangleSet makeSet() const;
     void refreshOrder();
     void classifyResults(TriangleGroups& groups) const;
-    // Erased triangles wait in a list and join the set, sorted by key, when
-    // it is next read: steps that erase in group order then do not search
-    // the set for every triangle.
-    void erase(Algorithm::TriTopoPolygon* triangle) { m_erasedPending.push_back(triangle); }
-    TriangleSet& erasedSet() const;
+    // The erased triangles are held as a mark per key and a list in the
+    // order of erasure (which may name a triangle again, or one since
+    // restored); triangles without key sit in a set of their own. The
+    // ordered set of the getters is built when asked for.
+    void erase(Algorithm::TriTopoPolygon* triangle);
+    void unerase(Algorithm::TriTopoPolygon* triangle);
+    bool isErased(const Algorithm::TriTopoPolygon* triangle) const;
+    // Each erased triangle once, in no particular order.
+    std::vector<Algorithm::TriTopoPolygon*> erasedTriangles() const;
+    // Takes the erased triangles reached from the triangle across flagged
+    // neighbours out of the erased ones, as collectGroupAroundTriangle.
+    void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group);
+    const TriangleSet& erasedSet() const;
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;
     TriangleList m_resultTriangles;
-    mutable TriangleSet m_erasedTriangles;
-    mutable std::vector<Algorithm::TriTopoPolygon*> m_erasedPending;
+    mutable TriangleSet m_erasedTriangles; // built by erasedSet()
+    mutable bool m_erasedSetFresh = true;
+    std::vector<char> m_erasedMarks;
+    std::vector<Algorithm::TriTopoPolygon*> m_erasedList;
+    TriangleSet m_erasedWithoutKey;
+    std::size_t m_erasedCount = 0;
     TriangleSet m_threeAttriTriangles;
     TriangleSet m_specialTwoAttriTriangles;
     TriangleList m_obtuseTriangles;

@@ -41,7 +41,7 @@ bool lacksSide(const TriTopoArc* arc)
 void TriangleFilter::moveEraseTriangleToFilter(TriTopoPolygon* triangle)
 {
     m_resultTriangles.push_back(triangle);
-    erasedSet().erase(triangle);
+    unerase(triangle);
 }
 
 // ---- Obtuse triangles ---------------------------------------------------------
@@ -246,9 +246,9 @@ void TriangleFilter::flagSpecial2Or3AttriNeighborTriangles(char pattern, TriTopo
     case kNeighbourOneAttri: {
         // The erased pocket behind the triangle comes back whole when it lies
         // against one object only, and stays erased whole otherwise.
-        erasedSet().erase(first);
+        unerase(first);
         TriangleList pocket;
-        collectGroupAroundTriangle(first, erasedSet(), pocket);
+        collectErasedAround(first, pocket);
         const bool oneObject = std::all_of(pocket.begin(), pocket.end(), [](const TriTopoPolygon* t) {
             return t->getNodeAttributeSize() == 1;
         });
@@ -257,7 +257,7 @@ void TriangleFilter::flagSpecial2Or3AttriNeighborTriangles(char pattern, TriTopo
             m_resultTriangles.insert(m_resultTriangles.end(), pocket.begin(), pocket.end());
         } else {
             for (TriTopoPolygon* t : pocket)
-                erasedSet().insert(t);
+                erase(t);
         }
         break;
     }
@@ -296,7 +296,7 @@ void TriangleFilter::repairThirdTriangle()
         t->setFlag(true);
         // A candidate that is retained already (a second run of the repair)
         // is not listed again.
-        if (erasedSet().count(t) != 0)
+        if (isErased(t))
             moveEraseTriangleToFilter(t);
     }
     m_delaunayTopology->restoreTriangleFlag();

@@ -252,6 +252,7 @@ void indexGroupEnvelopes(const TriangleGroups& groups, GroupEnvelopeTree& tree)
 
 TriangleFilter::TriangleFilter()
     : m_order(new TriangleOrder()), m_erasedTriangles(TriangleSerialLess{m_order.get()}),
+      m_erasedWithoutKey(TriangleSerialLess{m_order.get()}),
       m_threeAttriTriangles(TriangleSerialLess{m_order.get()}),
       m_specialTwoAttriTriangles(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
       m_obstacleIndex(new Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>()),
@@ -285,7 +286,11 @@ void TriangleFilter::reset()
     m_triangleGroupsAttributes.clear();
     m_resultTriangles.clear();
     m_erasedTriangles.clear();
-    m_erasedPending.clear();
+    m_erasedSetFresh = true;
+    m_erasedMarks.assign(m_erasedMarks.size(), 0);
+    m_erasedList.clear();
+    m_erasedWithoutKey.clear();
+    m_erasedCount = 0;
     m_threeAttriTriangles.clear();
     m_specialTwoAttriTriangles.clear();
     m_oneAttriTriangles.clear();
@@ -297,9 +302,12 @@ void TriangleFilter::reset()
 void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
-    if (m_delaunayTopology != nullptr && m_erasedTriangles.empty() && m_erasedPending.empty() && m_threeAttriTriangles.empty() &&
-        m_specialTwoAttriTriangles.empty() && m_oneAttriTriangles.empty())
+    if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.empty() &&
+        m_specialTwoAttriTriangles.empty() && m_oneAttriTriangles.empty()) {
         m_order->assign(m_delaunayTopology->getTriTopoPolygons());
+        m_erasedList.clear();
+        m_erasedMarks.assign(m_order->size(), 0);
+    }
 }
 
 void TriangleFilter::setDelaunayTopology(DelaunayTopology* topology)
@@ -357,23 +365,91 @@ std::vector<TriTopoPolygon*> sortedByKey(const TriangleOrder& order, const Range
 
 } // namespace
 
-TriangleSet& TriangleFilter::erasedSet() const
+void TriangleFilter::erase(TriTopoPolygon* triangle)
 {
-    if (m_erasedPending.empty())
-        return m_erasedTriangles;
-    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, m_erasedPending);
-    m_erasedPending.clear();
-    // In key order each triangle mostly lands just before the place of the
-    // previous one's successor: a short walk from there, then a hinted
-    // insertion (which searches the whole set only when the hint is wrong).
-    const TriangleSerialLess less = m_erasedTriangles.key_comp();
-    auto hint = m_erasedTriangles.begin();
-    for (TriTopoPolygon* t : sorted) {
-        for (int step = 0; step < 8 && hint != m_erasedTriangles.end() && less(*hint, t); ++step)
-            ++hint;
-        hint = m_erasedTriangles.insert(hint, t);
-        ++hint;
+    const std::uint64_t key = m_order->serial(triangle);
+    if (key < m_erasedMarks.size()) {
+        if (m_erasedMarks[key] != 0)
+            return;
+        m_erasedMarks[key] = 1;
+        m_erasedList.push_back(triangle);
+    } else if (!m_erasedWithoutKey.insert(triangle).second) {
+        return;
     }
+    ++m_erasedCount;
+    m_erasedSetFresh = false;
+}
+
+void TriangleFilter::unerase(TriTopoPolygon* triangle)
+{
+    const std::uint64_t key = m_order->serial(triangle);
+    if (key < m_erasedMarks.size()) {
+        if (m_erasedMarks[key] == 0)
+            return;
+        m_erasedMarks[key] = 0;
+    } else if (m_erasedWithoutKey.erase(triangle) == 0) {
+        return;
+    }
+    --m_erasedCount;
+    m_erasedSetFresh = false;
+}
+
+bool TriangleFilter::isErased(const TriTopoPolygon* triangle) const
+{
+    const std::uint64_t key = m_order->serial(triangle);
+    if (key < m_erasedMarks.size())
+        return m_erasedMarks[key] != 0;
+    return m_erasedWithoutKey.count(const_cast<TriTopoPolygon*>(triangle)) != 0;
+}
+
+std::vector<TriTopoPolygon*> TriangleFilter::erasedTriangles() const
+{
+    std::vector<TriTopoPolygon*> list;
+    list.reserve(m_erasedCount);
+    std::vector<char> seen(m_erasedMarks.size(), 0);
+    for (TriTopoPolygon* t : m_erasedList) {
+        const std::uint64_t key = m_order->serial(t);
+        if (m_erasedMarks[key] != 0 && seen[key] == 0) {
+            seen[key] = 1;
+            list.push_back(t);
+        }
+    }
+    list.insert(list.end(), m_erasedWithoutKey.begin(), m_erasedWithoutKey.end());
+    return list;
+}
+
+void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList& group)
+{
+    if (triangle == nullptr)
+        return;
+    WalkStack stack;
+    for (unsigned long long i = 0; i < 3; ++i)
+        walkFlaggedThroughArc(triangle, triangle->getArc(i), group, stack, [&](TriTopoPolygon* next) {
+            if (!isErased(next))
+                return false;
+            unerase(next);
+            return true;
+        });
+}
+
+const TriangleSet& TriangleFilter::erasedSet() const
+{
+    if (m_erasedSetFresh)
+        return m_erasedTriangles;
+    // Keyed triangles in key order, then those without key (which the
+    // comparison puts last), each appended at the end.
+    m_erasedTriangles.clear();
+    std::vector<TriTopoPolygon*> keyed;
+    keyed.reserve(m_erasedList.size());
+    for (TriTopoPolygon* t : m_erasedList) {
+        if (m_erasedMarks[m_order->serial(t)] != 0)
+            keyed.push_back(t);
+    }
+    for (TriTopoPolygon* t : sortedByKey(*m_order, keyed))
+        m_erasedTriangles.insert(m_erasedTriangles.end(), t);
+    for (TriTopoPolygon* t : m_erasedWithoutKey)
+        m_erasedTriangles.insert(m_erasedTriangles.end(), t);
+    m_erasedSetFresh = true;
     return m_erasedTriangles;
 }
 
@@ -649,7 +725,7 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
         if (t != nullptr)
             t->setFlag(true);
     }
-    for (TriTopoPolygon* t : erasedSet())
+    for (TriTopoPolygon* t : erasedTriangles())
         t->setFlag(false);
     const std::vector<TriTopoPolygon*> kept = sortedByKey(*m_order, m_resultTriangles);
     std::vector<const TriTopoPolygon*> dropped;
@@ -735,7 +811,7 @@ void TriangleFilter::flagDelaunayTopology(bool flag)
         if (t != nullptr)
             t->setFlag(flag);
     }
-    for (TriTopoPolygon* t : erasedSet())
+    for (TriTopoPolygon* t : erasedTriangles())
         t->setFlag(!flag);
 }
 
