@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -224,7 +225,7 @@ private:
     void erase(Algorithm::TriTopoPolygon* triangle);
     void unerase(Algorithm::TriTopoPolygon* triangle);
     bool isErased(const Algorithm::TriTopoPolygon* triangle) const;
-    // Each erased triangle once, in no particular order.
+    // The erased triangles in no particular order, some perhaps twice.
     std::vector<Algorithm::TriTopoPolygon*> erasedTriangles() const;
     // Takes the erased triangles reached from the triangle across flagged
     // neighbours out of the erased ones, as collectGroupAroundTriangle.
@@ -237,7 +238,7 @@ private:
     mutable TriangleSet m_erasedTriangles; // built by erasedSet()
     mutable bool m_erasedSetFresh = true;
     std::vector<char> m_erasedMarks;
-    std::vector<Algorithm::TriTopoPolygon*> m_erasedList;
+    std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>> m_erasedList; // key, triangle
     TriangleSet m_erasedWithoutKey;
     std::size_t m_erasedCount = 0;
     TriangleSet m_threeAttriTriangles;

@@ -372,7 +372,7 @@ void TriangleFilter::erase(TriTopoPolygon* triangle)
         if (m_erasedMarks[key] != 0)
             return;
         m_erasedMarks[key] = 1;
-        m_erasedList.push_back(triangle);
+        m_erasedList.emplace_back(key, triangle);
     } else if (!m_erasedWithoutKey.insert(triangle).second) {
         return;
     }
@@ -406,13 +406,9 @@ std::vector<TriTopoPolygon*> TriangleFilter::erasedTriangles() const
 {
     std::vector<TriTopoPolygon*> list;
     list.reserve(m_erasedCount);
-    std::vector<char> seen(m_erasedMarks.size(), 0);
-    for (TriTopoPolygon* t : m_erasedList) {
-        const std::uint64_t key = m_order->serial(t);
-        if (m_erasedMarks[key] != 0 && seen[key] == 0) {
-            seen[key] = 1;
+    for (const auto& [key, t] : m_erasedList) {
+        if (m_erasedMarks[key] != 0)
             list.push_back(t);
-        }
     }
     list.insert(list.end(), m_erasedWithoutKey.begin(), m_erasedWithoutKey.end());
     return list;
@@ -439,14 +435,20 @@ const TriangleSet& TriangleFilter::erasedSet() const
     // Keyed triangles in key order, then those without key (which the
     // comparison puts last), each appended at the end.
     m_erasedTriangles.clear();
-    std::vector<TriTopoPolygon*> keyed;
+    std::vector<std::pair<std::uint64_t, TriTopoPolygon*>> keyed;
     keyed.reserve(m_erasedList.size());
-    for (TriTopoPolygon* t : m_erasedList) {
-        if (m_erasedMarks[m_order->serial(t)] != 0)
-            keyed.push_back(t);
+    for (const auto& entry : m_erasedList) {
+        if (m_erasedMarks[entry.first] != 0)
+            keyed.push_back(entry);
     }
-    for (TriTopoPolygon* t : sortedByKey(*m_order, keyed))
-        m_erasedTriangles.insert(m_erasedTriangles.end(), t);
+    // A key names one triangle: sorted by key, a repeated entry sits
+    // beside its first.
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || keyed[i].first != keyed[i - 1].first)
+            m_erasedTriangles.insert(m_erasedTriangles.end(), keyed[i].second);
+    }
     for (TriTopoPolygon* t : m_erasedWithoutKey)
         m_erasedTriangles.insert(m_erasedTriangles.end(), t);
     m_erasedSetFresh = true;
