@@ -231,6 +231,8 @@ private:
     // neighbours out of the erased ones, as collectGroupAroundTriangle.
     void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group);
     const TriangleSet& erasedSet() const;
+    // The list's triangles once each in the order of the sets, nulls left out.
+    TriangleList orderedByKey(const TriangleList& triangles) const;
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;

@@ -153,15 +153,7 @@ void TriangleFilter::repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsi
     }
     // Distinct triangles in identity order: a restored triangle that was
     // listed already is listed once.
-    TriangleSet distinct = makeSet();
-    for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t != nullptr)
-            distinct.insert(distinct.end(), t);
-    }
-    m_resultTriangles.clear();
-    m_resultTriangles.reserve(distinct.size());
-    for (TriTopoPolygon* t : distinct)
-        m_resultTriangles.push_back(t);
+    m_resultTriangles = orderedByKey(m_resultTriangles);
     m_delaunayTopology->restoreTriangleFlag();
 }
 
@@ -315,7 +307,7 @@ void TriangleFilter::repairOneAttriTriangle()
             continue;
         TriTopoArc* boundary = nullptr;
         if (!getBoundaryTriArc(t, boundary)) {
-            interior.insert(t);
+            interior.insert(interior.end(), t);
             continue;
         }
         TriTopoArc* x = nullptr;
@@ -325,7 +317,7 @@ void TriangleFilter::repairOneAttriTriangle()
         const TriTopoPolygon* u2 = getNeighborTriangle(t, y);
         if ((u1 == nullptr && u2 == nullptr) || (u1 != nullptr && u1->getFlag() != t->getFlag()) ||
             (u2 != nullptr && u2->getFlag() != t->getFlag())) {
-            corners.insert(t);
+            corners.insert(corners.end(), t);
             continue;
         }
         const TriTopoNode* apex = t->getNodeNotOnArc(boundary);

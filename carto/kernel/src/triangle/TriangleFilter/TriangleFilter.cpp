@@ -428,6 +428,16 @@ void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList&
         });
 }
 
+TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
+{
+    TriangleList list;
+    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, triangles);
+    list.reserve(sorted.size());
+    for (TriTopoPolygon* t : sorted)
+        list.push_back(t);
+    return list;
+}
+
 const TriangleSet& TriangleFilter::erasedSet() const
 {
     if (m_erasedSetFresh)
