@@ -559,8 +559,18 @@ void TriangleFilter::filterAngleTriangle()
     m_resultTriangles = std::move(kept);
 }
 
+namespace {
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
+} // namespace
+
 void TriangleFilter::classifyResults(TriangleGroups& groups) const
 {
+    // A null in the results forms a group of its own: the set's way below.
+    groups.clear();
+    const bool anyNull = std::find(m_resultTriangles.begin(), m_resultTriangles.end(), nullptr) != m_resultTriangles.end();
+    if (!anyNull && classifyByKeys(*m_order, sortedByKey(*m_order, m_resultTriangles), groups))
+        return;
+    groups.clear();
     TriangleSet set = makeSet();
     for (TriTopoPolygon* t : m_resultTriangles)
         set.insert(set.end(), t);
@@ -1077,25 +1087,34 @@ namespace {
 // search of the set for every neighbour. False, with nothing changed, when
 // the set has no key order or holds a triangle without key (null among
 // them).
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
+
 bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
 {
     const TriangleOrder* order = triangles.key_comp().order;
     if (order == nullptr)
         return false;
-    std::vector<char> member(order->size(), 0);
-    std::vector<TriTopoPolygon*> ordered;
-    ordered.reserve(triangles.size());
-    for (TriTopoPolygon* t : triangles) {
-        const std::uint64_t key = order->serial(t);
+    const std::vector<TriTopoPolygon*> ordered(triangles.begin(), triangles.end());
+    if (!classifyByKeys(*order, ordered, groups))
+        return false;
+    triangles.clear();
+    return true;
+}
+
+// The same over triangles listed once each in key order.
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups)
+{
+    std::vector<char> member(order.size(), 0);
+    for (TriTopoPolygon* t : ordered) {
+        const std::uint64_t key = order.serial(t);
         if (key >= member.size())
             return false;
         member[key] = 1;
-        ordered.push_back(t);
     }
-    triangles.clear();
+    const TriangleOrder* const keys = &order;
     WalkStack stack;
     for (TriTopoPolygon* t : ordered) {
-        char& first = member[order->serial(t)];
+        char& first = member[keys->serial(t)];
         if (first == 0)
             continue;
         first = 0;
@@ -1103,7 +1122,7 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
         group.push_back(t);
         for (unsigned long long i = 0; i < 3; ++i)
             walkFlaggedThroughArc(t, t->getArc(i), group, stack, [&](TriTopoPolygon* next) {
-                const std::uint64_t key = order->serial(next);
+                const std::uint64_t key = keys->serial(next);
                 if (key >= member.size() || member[key] == 0)
                     return false;
                 member[key] = 0;
