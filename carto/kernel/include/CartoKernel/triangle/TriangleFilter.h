@@ -145,7 +145,7 @@ public:
     TriangleList& getFilteredOneAttriTriangles() { return m_filteredOneAttriTriangles; }
     const TriangleSet& getErasedSet() const { return erasedSet(); }
     const TriangleSet& getSpecialTwoAttriTriangles() const { return m_specialTwoAttriTriangles; }
-    const TriangleSet& getOneAttriTriangles() const { return m_oneAttriTriangles; }
+    const TriangleSet& getOneAttriTriangles() const;
     const TriangleList& getObtuseTriangles() const { return m_obtuseTriangles; }
 
     static Algorithm::TriTopoNode* getDiffAttriNode(const Algorithm::TriTopoPolygon* triangle);
@@ -231,6 +231,8 @@ private:
     // neighbours out of the erased ones, as collectGroupAroundTriangle.
     void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group);
     const TriangleSet& erasedSet() const;
+    // The one-attribute triangles once each in the order of the sets.
+    std::vector<Algorithm::TriTopoPolygon*> orderedOneAttriTriangles() const;
     // The list's triangles once each in the order of the sets, nulls left out.
     TriangleList orderedByKey(const TriangleList& triangles) const;
 
@@ -257,7 +259,11 @@ private:
     double m_singleTriangleHeightEpsilon = 0;
     double m_boundaryArcAngleEpsilon;
     TriangleList m_connerTriangles;
-    TriangleSet m_oneAttriTriangles;
+    // The one-attribute triangles as found; the ordered set of the getter
+    // is built when asked for.
+    std::vector<Algorithm::TriTopoPolygon*> m_oneAttriList;
+    mutable TriangleSet m_oneAttriTriangles;
+    mutable bool m_oneAttriSetFresh = true;
     TriangleList m_filteredOneAttriTriangles;
 };
 

@@ -302,7 +302,7 @@ void TriangleFilter::repairOneAttriTriangle()
     TriangleSet interior = makeSet();
     TriangleSet corners = makeSet();
     TriangleSet thin = makeSet();
-    for (TriTopoPolygon* t : m_oneAttriTriangles) {
+    for (TriTopoPolygon* t : orderedOneAttriTriangles()) {
         if (t == nullptr || !(t->getAverageLength() < m_averageLengthEpsilon))
             continue;
         TriTopoArc* boundary = nullptr;

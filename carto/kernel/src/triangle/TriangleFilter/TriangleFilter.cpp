@@ -294,6 +294,8 @@ void TriangleFilter::reset()
     m_threeAttriTriangles.clear();
     m_specialTwoAttriTriangles.clear();
     m_oneAttriTriangles.clear();
+    m_oneAttriList.clear();
+    m_oneAttriSetFresh = true;
     m_obtuseTriangles.clear();
     m_connerTriangles.clear();
     m_filteredOneAttriTriangles.clear();
@@ -303,7 +305,7 @@ void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
     if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.empty() &&
-        m_specialTwoAttriTriangles.empty() && m_oneAttriTriangles.empty()) {
+        m_specialTwoAttriTriangles.empty() && m_oneAttriList.empty()) {
         m_order->assign(m_delaunayTopology->getTriTopoPolygons());
         m_erasedList.clear();
         m_erasedMarks.assign(m_order->size(), 0);
@@ -438,6 +440,22 @@ TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
     return list;
 }
 
+std::vector<TriTopoPolygon*> TriangleFilter::orderedOneAttriTriangles() const
+{
+    return sortedByKey(*m_order, m_oneAttriList);
+}
+
+const TriangleSet& TriangleFilter::getOneAttriTriangles() const
+{
+    if (!m_oneAttriSetFresh) {
+        m_oneAttriTriangles.clear();
+        for (TriTopoPolygon* t : orderedOneAttriTriangles())
+            m_oneAttriTriangles.insert(m_oneAttriTriangles.end(), t);
+        m_oneAttriSetFresh = true;
+    }
+    return m_oneAttriTriangles;
+}
+
 const TriangleSet& TriangleFilter::erasedSet() const
 {
     if (m_erasedSetFresh)
@@ -477,8 +495,10 @@ void TriangleFilter::initialFilterTriangle()
             continue;
         triangle->cacNodeAttributeSize();
         m_resultTriangles.push_back(triangle);
-        if (triangle->getNodeAttributeSize() == 1)
-            m_oneAttriTriangles.insert(m_oneAttriTriangles.end(), triangle);
+        if (triangle->getNodeAttributeSize() == 1) {
+            m_oneAttriList.push_back(triangle);
+            m_oneAttriSetFresh = false;
+        }
     }
 }
 
