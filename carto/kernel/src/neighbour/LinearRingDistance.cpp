@@ -423,6 +423,34 @@ void LinearRingDistance::load(Side& side) const
     }
 }
 
+// Calls visit(i, x, y) for each of the first count vertices of the side
+// inside the box (borders included), skipping the spans whose bounds miss it.
+namespace {
+
+template <class Side, class Visit>
+void forEachVertexInBox(const Side& side, std::size_t count, double lowX, double highX, double lowY, double highY,
+                        Visit visit)
+{
+    const std::size_t blocks = side.spans.empty() ? 1 : side.spans.size();
+    for (std::size_t k = 0; k < blocks; ++k) {
+        std::size_t first = 0, last = count;
+        if (!side.spans.empty()) {
+            const auto& span = side.spans[k];
+            if (!(span.maxX >= lowX && span.minX <= highX && span.maxY >= lowY && span.minY <= highY))
+                continue;
+            first = span.first;
+            last = std::min(span.last, count);
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            const double x = side.coords[i].x, y = side.coords[i].y;
+            if (x >= lowX && x <= highX && y >= lowY && y <= highY)
+                visit(i, x, y);
+        }
+    }
+}
+
+} // namespace
+
 bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, std::uint64_t& jA,
                                          std::uint64_t& jB, double& best)
 {
@@ -448,32 +476,18 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
     const double lowY = m_a.minY - wideA, highY = m_a.maxY + wideA;
     m_indexB.clear();
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    const std::size_t blocksB = m_b.spans.empty() ? 1 : m_b.spans.size();
-    for (std::size_t k = 0; k < blocksB; ++k) {
-        std::size_t first = 0, last = countB;
-        if (!m_b.spans.empty()) {
-            const Side::Span& span = m_b.spans[k];
-            if (!(span.maxX >= lowX && span.minX <= highX && span.maxY >= lowY && span.minY <= highY))
-                continue;
-            first = span.first;
-            last = std::min(span.last, countB);
+    forEachVertexInBox(m_b, countB, lowX, highX, lowY, highY, [&](std::size_t i, double x, double y) {
+        if (m_indexB.empty()) {
+            minX = maxX = x;
+            minY = maxY = y;
+        } else {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
         }
-        for (std::size_t i = first; i < last; ++i) {
-            const double x = pointsB[i].x, y = pointsB[i].y;
-            if (!(x >= lowX && x <= highX && y >= lowY && y <= highY))
-                continue;
-            if (m_indexB.empty()) {
-                minX = maxX = x;
-                minY = maxY = y;
-            } else {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-            m_indexB.push_back({x, y, i});
-        }
-    }
+        m_indexB.push_back({x, y, i});
+    });
     if (m_indexB.empty())
         return false;
     std::sort(m_indexB.begin(), m_indexB.end(), [](const Vertex& a, const Vertex& b) {
@@ -490,29 +504,15 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
     m_walkA.clear();
     std::size_t start = 0;
     double startGap = kNoPair;
-    const std::size_t blocksA = m_a.spans.empty() ? 1 : m_a.spans.size();
-    for (std::size_t k = 0; k < blocksA; ++k) {
-        std::size_t first = 0, last = countA;
-        if (!m_a.spans.empty()) {
-            const Side::Span& span = m_a.spans[k];
-            if (!(span.maxX >= lowBX && span.minX <= highBX && span.maxY >= lowBY && span.minY <= highBY))
-                continue;
-            first = span.first;
-            last = std::min(span.last, countA);
+    forEachVertexInBox(m_a, countA, lowBX, highBX, lowBY, highBY, [&](std::size_t i, double x, double y) {
+        const double gapX = std::max({minX - x, x - maxX, 0.0});
+        const double gapY = std::max({minY - y, y - maxY, 0.0});
+        if (gapX * gapX + gapY * gapY < startGap) {
+            startGap = gapX * gapX + gapY * gapY;
+            start = m_walkA.size();
         }
-        for (std::size_t i = first; i < last; ++i) {
-            const double x = pointsA[i].x, y = pointsA[i].y;
-            if (!(x >= lowBX && x <= highBX && y >= lowBY && y <= highBY))
-                continue;
-            const double gapX = std::max({minX - x, x - maxX, 0.0});
-            const double gapY = std::max({minY - y, y - maxY, 0.0});
-            if (gapX * gapX + gapY * gapY < startGap) {
-                startGap = gapX * gapX + gapY * gapY;
-                start = m_walkA.size();
-            }
-            m_walkA.push_back({x, y, i});
-        }
-    }
+        m_walkA.push_back({x, y, i});
+    });
     bool found = false;
     const std::size_t walk = m_walkA.size();
     for (std::size_t step = 0; step < walk; ++step) {
