@@ -16,6 +16,9 @@
 //   ConnectionStoreIO times the step's reading and writing alone (every
 //   piece read, the connected lines written): Connection less StoreIO is
 //   the joining, the figure to set beside GeosLineMerge.
+// - "hash" counters (32-bit FNV-1a) fingerprint the results: the simplified
+//   vertex lists of Gradual, the .shp and .dbf bytes of Connection's output;
+//   they must not change when the code behind them is made faster.
 
 #include "../common/ScratchFolder.h"
 #include "../common/SrtmSheet.h"
@@ -41,9 +44,11 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +69,26 @@ BenchScratch::Folder& folder()
 }
 
 using BenchSrtmSheet::run;
+
+// 32-bit FNV-1a, small enough to be shown exactly as a counter.
+struct Fnv {
+    std::uint32_t value = 2166136261u;
+    void add(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 16777619u;
+    }
+};
+
+double fileHash(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Fnv hash;
+    hash.add(bytes.data(), bytes.size());
+    return static_cast<double>(hash.value);
+}
 
 GEOSContextHandle_t geos()
 {
@@ -216,11 +241,20 @@ void BM_GeosIsSimple(benchmark::State& state)
 // The area threshold of the gradual simplifier, per input.
 double areaThreshold(int which) { return which == 0 ? 200.0 : 50.0; }
 
-std::size_t gradualKept(const Lines& lines, double threshold)
+std::size_t gradualKept(const Lines& lines, double threshold, double* hash = nullptr)
 {
     std::size_t kept = 0;
-    for (const LinePtr& line : lines.ours)
-        kept += LinePtr(Contour_Algorithm::simplifyLineUsingGradualAlgorithm(line.get(), threshold))->getPointsCount();
+    Fnv fnv;
+    for (const LinePtr& line : lines.ours) {
+        const LinePtr simplified(Contour_Algorithm::simplifyLineUsingGradualAlgorithm(line.get(), threshold));
+        kept += simplified->getPointsCount();
+        for (const Point& p : simplified->getPoints()) {
+            const double xy[2] = {p.getX(), p.getY()};
+            fnv.add(xy, sizeof xy);
+        }
+    }
+    if (hash != nullptr)
+        *hash = static_cast<double>(fnv.value);
     return kept;
 }
 
@@ -264,7 +298,9 @@ void BM_Gradual(benchmark::State& state)
     }
     state.SetLabel(inputName(which));
     state.counters["vertices"] = static_cast<double>(lines->vertices);
-    state.counters["kept"] = static_cast<double>(gradualKept(*lines, areaThreshold(which)));
+    double hash = 0.0;
+    state.counters["kept"] = static_cast<double>(gradualKept(*lines, areaThreshold(which), &hash));
+    state.counters["hash"] = hash;
 }
 
 void BM_GeosSimplify(benchmark::State& state)
@@ -373,6 +409,9 @@ void BM_Connection(benchmark::State& state)
     state.counters["pieces"] = static_cast<double>(cut->pieces.size());
     state.counters["contours"] = static_cast<double>(cut->contours);
     state.counters["lines"] = static_cast<double>(layerCount(output) - 4);
+    const std::string base = output.substr(0, output.size() - 4);
+    state.counters["shp_hash"] = fileHash(base + ".shp");
+    state.counters["dbf_hash"] = fileHash(base + ".dbf");
 }
 
 // The store work of the connection step alone: reading every piece of the
