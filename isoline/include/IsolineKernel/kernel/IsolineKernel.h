@@ -266,9 +266,6 @@ private:
     bool finishStep(bool written, const std::string& output, InputLayer& source, OutputLayer& target);
     void noteTiming(const char* format, double seconds);
 
-    // Connection.
-    class ChainWalk;
-
     // Terrain lines.
     bool terrainPointsStep(const char* inputPath, const char* outputPath, bool valley);
     bool terrainLinesStep(const char* inputPath, const char* outputPath, bool valley);

@@ -6,9 +6,6 @@
 #include "TerrainSteps.h"
 
 #include <Algorithm/noding/LineStringsMerger.h>
-#include <Algorithm/topology/TopoArc.h>
-#include <Algorithm/topology/TopoNode.h>
-#include <Algorithm/topology/Topology.h>
 
 #include <StoreCore/Feature.h>
 
@@ -18,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,8 +26,6 @@
 namespace Vel {
 namespace IsolineKernel {
 
-using Algorithm::TopoArc;
-using Algorithm::TopoNode;
 using terrain_steps::FeaturePtr;
 using terrain_steps::LinePtr;
 using terrain_steps::lineOf;
@@ -40,8 +37,6 @@ constexpr double kMergeTolerance = 0.01;
 constexpr int kFrameSides = 4;
 // Relative length change a merge may make by rounding alone.
 constexpr double kLengthTolerance = 1e-9;
-
-bool isRing(const TopoArc* arc) { return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode(); }
 
 // The pieces joined exactly where their ends meet, as one path from a free
 // end: the chain's pieces meet at shared topology nodes, so this is the
@@ -154,15 +149,187 @@ LinePtr mergeWithoutLoss(const std::vector<const Geometries::LineString*>& lines
 
 } // namespace
 
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The pieces linked through their end points, as a topology of their lines
+// (without a fuzzy tolerance, cut or snapping) links them: a node for every
+// distinct end point, the pieces in the order they were added, each node
+// with its spokes in the order the pieces reached it. The walks read only
+// how many spokes a node has and its first two, so only those are kept.
+// Nodes are found through a hash of their exact coordinates, with one flat
+// table and no allocation per piece or node.
+class PieceGraph {
+public:
+    struct Arc {
+        int id;
+        std::size_t start, end;
+    };
+    struct Node {
+        std::size_t spokes = 0;
+        std::size_t first = kNone, second = kNone;
+    };
+
+    explicit PieceGraph(std::size_t pieces)
+    {
+        m_arcs.reserve(pieces);
+        m_nodes.reserve(2 * pieces);
+        std::size_t capacity = 16;
+        while (capacity < 4 * pieces)
+            capacity *= 2;
+        m_table.assign(capacity, Slot{0.0, 0.0, kNone});
+    }
+
+    // Adds the piece's line under the id; false when the topology would
+    // leave it out as degenerate. The topology cleans its own copy of the
+    // line first (vertices at no distance from their neighbour go) and
+    // drops a line that then has two vertices at no distance or is a closed
+    // A, B, A with A and B at no distance; a cleaned line A, B, A that is
+    // otherwise kept runs from B to A. Only the vertex count and ends of
+    // the cleaned line matter here, so the line itself is not copied.
+    bool add(const Geometries::GeoVectorT<Geometries::Point>& points, int id)
+    {
+        const std::size_t n = points.size();
+        if (n < 2 || (n == 2 && points[0] == points[1]))
+            return false;
+        const Geometries::Point& first = points[0];
+        const Geometries::Point& last = points[n - 1];
+        auto degenerate = [&](std::size_t count, const Geometries::Point& second) {
+            const bool closedTriangle = count == 3 && first.getX() == last.getX() && first.getY() == last.getY();
+            return (count == 2 || closedTriangle) && Geometries::Point::Distance(first, second, false) <= 0.0;
+        };
+        if (degenerate(n, points[1]))
+            return false;
+        // The cleaning's marks: the later vertex of every pair at no
+        // distance, the earlier one for the last pair (unless marked).
+        m_marked.clear();
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            if (Geometries::Point::Distance(points[i], points[i + 1], false) > 0.0)
+                continue;
+            if (i + 1 == n - 1) {
+                if (m_marked.empty() || m_marked.back() != i)
+                    m_marked.push_back(i);
+            } else {
+                m_marked.push_back(i + 1);
+            }
+        }
+        const std::size_t count = n - m_marked.size();
+        // The cleaned line's second vertex: the first unmarked one after the
+        // first (neither end is ever marked).
+        std::size_t second = 1;
+        for (std::size_t k = 0; k < m_marked.size() && m_marked[k] == second; ++k)
+            ++second;
+        if (degenerate(count, points[second]))
+            return false;
+
+        const std::size_t arc = m_arcs.size();
+        std::size_t start = nodeAt(first);
+        const std::size_t end = nodeAt(last);
+        if (count == 3 && start == end)
+            start = nodeAt(points[second]);
+        m_arcs.push_back(Arc{id, start, end});
+        link(start, arc);
+        if (end != start)
+            link(end, arc);
+        return true;
+    }
+
+    std::size_t arcCount() const { return m_arcs.size(); }
+    const Arc& arc(std::size_t k) const { return m_arcs[k]; }
+    const Node& node(std::size_t k) const { return m_nodes[k]; }
+    bool isRing(std::size_t k) const { return m_arcs[k].start == m_arcs[k].end; }
+
+private:
+    struct Slot {
+        double x, y;
+        std::size_t node;
+    };
+
+    void link(std::size_t node, std::size_t arc)
+    {
+        Node& n = m_nodes[node];
+        if (n.spokes == 0)
+            n.first = arc;
+        else if (n.spokes == 1)
+            n.second = arc;
+        ++n.spokes;
+    }
+
+    // The node at exactly this point, made when there is none. A point with
+    // a coordinate that is not a number equals no other and gets a node of
+    // its own; -0 and 0 are one coordinate.
+    std::size_t nodeAt(const Geometries::Point& point)
+    {
+        const double x = point.getX() + 0.0, y = point.getY() + 0.0;
+        if (std::isnan(x) || std::isnan(y))
+            return newNode();
+        if (2 * (m_nodes.size() + 1) > m_table.size())
+            grow();
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t slot = hash(x, y) & mask;; slot = (slot + 1) & mask) {
+            Slot& entry = m_table[slot];
+            if (entry.node == kNone) {
+                entry = Slot{x, y, newNode()};
+                return entry.node;
+            }
+            if (entry.x == x && entry.y == y)
+                return entry.node;
+        }
+    }
+
+    std::size_t newNode()
+    {
+        m_nodes.emplace_back();
+        return m_nodes.size() - 1;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(2 * m_table.size(), Slot{0.0, 0.0, kNone});
+        old.swap(m_table);
+        const std::size_t mask = m_table.size() - 1;
+        for (const Slot& entry : old) {
+            if (entry.node == kNone)
+                continue;
+            std::size_t slot = hash(entry.x, entry.y) & mask;
+            while (m_table[slot].node != kNone)
+                slot = (slot + 1) & mask;
+            m_table[slot] = entry;
+        }
+    }
+
+    static std::size_t hash(double x, double y)
+    {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, &x, sizeof a);
+        std::memcpy(&b, &y, sizeof b);
+        std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h);
+    }
+
+    std::vector<Arc> m_arcs;
+    std::vector<Node> m_nodes;
+    std::vector<Slot> m_table;
+    std::vector<std::size_t> m_marked;
+};
+
 // The walks that collect the pieces reached from one piece through nodes.
 // A node is followed through its first two spokes only: at a node where
 // more pieces meet, the spoke that is not the current piece among spokes 0
 // and 1 continues the chain. A walk stops at a piece already in the chain,
 // at a piece an earlier chain wrote (so that no piece is written twice where
 // three or more meet) and at a ring, which is written on its own.
-class IsolineKernel::ChainWalk {
+class ChainWalk {
 public:
-    ChainWalk(const TopoArc* origin, const std::set<int>& written) : m_origin(origin), m_written(written) {}
+    // written: whether the piece of an id is already written.
+    ChainWalk(const PieceGraph& graph, std::size_t origin, const std::function<bool(int)>& written)
+        : m_graph(graph), m_origin(origin), m_written(written)
+    {
+    }
 
     // The start walk, then the end walk, from the origin.
     std::vector<int> collect()
@@ -173,38 +340,44 @@ public:
     }
 
 private:
-    bool taken(const TopoArc* arc) const
+    bool taken(std::size_t arc) const
     {
-        return arc == m_origin || m_written.count(arc->getID()) != 0
-            || std::find(m_ids.begin(), m_ids.end(), arc->getID()) != m_ids.end() || isRing(arc);
+        const int id = m_graph.arc(arc).id;
+        return arc == m_origin || m_written(id) || std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end()
+            || m_graph.isRing(arc);
     }
 
     // Backward from the start node (forward false) or forward from the end
     // node; a piece met the other way round turns the walk around.
-    void walk(const TopoArc* arc, bool forward)
+    void walk(std::size_t arc, bool forward)
     {
-        while (arc != nullptr) {
-            const TopoNode* node = forward ? arc->getEndNode() : arc->getStartNode();
-            if (node == nullptr || node->getArcSpokeSize() < 2)
+        for (;;) {
+            const PieceGraph::Arc& current = m_graph.arc(arc);
+            const std::size_t at = forward ? current.end : current.start;
+            const PieceGraph::Node& node = m_graph.node(at);
+            if (node.spokes < 2)
                 return;
-            const TopoArc* first = node->getSpoke(0);
-            const bool firstIsCurrent = forward ? first->getStartNode() == arc->getStartNode()
-                                                : first->getEndNode() == arc->getEndNode();
-            const TopoArc* neighbour = firstIsCurrent ? node->getSpoke(1) : first;
-            if (neighbour == nullptr || taken(neighbour))
+            const PieceGraph::Arc& first = m_graph.arc(node.first);
+            const bool firstIsCurrent = forward ? first.start == current.start : first.end == current.end;
+            const std::size_t neighbour = firstIsCurrent ? node.second : node.first;
+            if (taken(neighbour))
                 return;
-            m_ids.push_back(neighbour->getID());
-            const bool turnsAround = forward ? neighbour->getEndNode() == node : neighbour->getStartNode() == node;
+            const PieceGraph::Arc& next = m_graph.arc(neighbour);
+            m_ids.push_back(next.id);
+            const bool turnsAround = forward ? next.end == at : next.start == at;
             if (turnsAround)
                 forward = !forward;
             arc = neighbour;
         }
     }
 
-    const TopoArc* m_origin;
-    const std::set<int>& m_written;
+    const PieceGraph& m_graph;
+    std::size_t m_origin;
+    const std::function<bool(int)>& m_written;
     std::vector<int> m_ids;
 };
+
+} // namespace
 
 bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char* outputPath)
 {
@@ -222,14 +395,17 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
 
     // The features in reading order, kept from the one pass over the layer
     // (the chains and copies would otherwise read each piece again), and
-    // their positions by id; all but the last four (the frame sides) go
-    // into the topology. A layer without a full frame is copied as it is.
+    // their positions by id; all but the last four (the frame sides) are
+    // linked through their ends. A layer without a full frame is copied as
+    // it is.
     std::vector<FeaturePtr> features;
     std::unordered_map<int, std::size_t> positions;
     positions.reserve(static_cast<std::size_t>(std::max(count, 0)));
     std::vector<int> readOrder;
-    Algorithm::Topology topology;
+    readOrder.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    features.reserve(static_cast<std::size_t>(std::max(count, 0)));
     const int pieces = count - kFrameSides;
+    PieceGraph graph(static_cast<std::size_t>(std::max(pieces, 0)));
     while (StoreCore::Feature* read = source->GetNextFeature()) {
         features.emplace_back(read);
         const StoreCore::Feature* feature = features.back().get();
@@ -237,12 +413,9 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
         positions.emplace(feature->FID(), features.size() - 1);
         if (static_cast<int>(readOrder.size()) > pieces)
             continue;
-        const Geometries::LineString* line = lineOf(feature);
-        if (line == nullptr)
-            continue;
-        TopoArc* arc = TopoArc::createArc(const_cast<Geometries::LineString*>(line), false);
-        arc->setID(feature->FID());
-        topology.addTopoArc(arc, true, -1, -1);
+        // A piece that is not a line, or one too short to link, is left out.
+        if (const Geometries::LineString* line = lineOf(feature))
+            graph.add(line->getPoints(), feature->FID());
     }
     source->ResetReading();
     auto featureOf = [&](int id) -> const StoreCore::Feature* {
@@ -266,25 +439,35 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
         written = insertFeatureTaking(target.get(), feature, geometry) >= 0 && written;
     };
 
-    std::set<int> done;
+    // Whether the feature of an id is written (by the position of the first
+    // feature read with that id).
+    std::vector<char> doneAt(features.size(), 0);
+    const std::function<bool(int)> done = [&](int id) {
+        const auto found = positions.find(id);
+        return found != positions.end() && doneAt[found->second] != 0;
+    };
+    auto markDone = [&](int id) {
+        const auto found = positions.find(id);
+        if (found != positions.end())
+            doneAt[found->second] = 1;
+    };
     std::vector<const Geometries::LineString*> merging;
     if (pieces > 0) {
-        for (std::size_t a = 0; a < topology.getTopoArcsSize(); ++a) {
-            const TopoArc* arc = topology.getTopoArc(a);
-            if (arc == nullptr || done.count(arc->getID()) != 0)
+        for (std::size_t a = 0; a < graph.arcCount(); ++a) {
+            const PieceGraph::Arc& arc = graph.arc(a);
+            if (done(arc.id))
                 continue;
-            const bool alone = isRing(arc)
-                || (arc->getStartNode() != nullptr && arc->getEndNode() != nullptr
-                    && arc->getStartNode()->getArcSpokeSize() == 1 && arc->getEndNode()->getArcSpokeSize() == 1);
+            const bool alone =
+                graph.isRing(a) || (graph.node(arc.start).spokes == 1 && graph.node(arc.end).spokes == 1);
             std::vector<int> chain;
             if (!alone)
-                chain = ChainWalk(arc, done).collect();
+                chain = ChainWalk(graph, a, done).collect();
             if (chain.empty()) {
-                copyFeature(arc->getID());
-                done.insert(arc->getID());
+                copyFeature(arc.id);
+                markDone(arc.id);
                 continue;
             }
-            chain.push_back(arc->getID());
+            chain.push_back(arc.id);
             std::sort(chain.begin(), chain.end());
             merging.clear();
             for (int id : chain) {
@@ -301,7 +484,8 @@ bool IsolineKernel::connnectContoursUsingTopo(const char* inputPath, const char*
                 for (int id : chain)
                     copyFeature(id);
             }
-            done.insert(chain.begin(), chain.end());
+            for (int id : chain)
+                markDone(id);
         }
     } else {
         for (int id : readOrder)
