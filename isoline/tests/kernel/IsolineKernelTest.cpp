@@ -220,6 +220,10 @@ TEST_F(IsolineKernelTest, ConnectionTable)
          {{{{50.00005, 100}, {50.00005, 60}, {50, 60}, {50, 100}}, 1.0, "A"}}},
         {"touching nothing", {{a, 1.0, "A"}, {square(60, 60, 70, 70), 2.0, "ring"}},
          {{a, 1.0, "A"}, {square(60, 60, 70, 70), 2.0, "ring"}}},
+        // A piece of one vertex or of one repeated point links nothing and
+        // is left out; the others are written as usual.
+        {"degenerate pieces", {{{{5, 5}}, 1.0, "dot"}, {a, 2.0, "A"}, {{{6, 6}, {6, 6}, {6, 6}}, 3.0, "still"}},
+         {{a, 2.0, "A"}}},
     };
     for (const ConnectionCase& c : cases) {
         SCOPED_TRACE(c.name);
