@@ -4,7 +4,6 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/noding/LineStringsMerger.h>
-#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 
@@ -246,8 +245,11 @@ LineString* Contour_Algorithm::simplifyLineUsingGradualAlgorithm(const LineStrin
         const Vertex& a = vertices[vertices[k].previous];
         const Vertex& b = vertices[k];
         const Vertex& c = vertices[b.next];
-        const double area =
-            Algorithm::TriTopoPolygon::getTriArea(Point(a.x, a.y), Point(b.x, b.y), Point(c.x, c.y));
+        // TriTopoPolygon::getTriArea on the plain coordinates, without
+        // making points: offsets from the first corner, half the absolute
+        // cross product.
+        const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
         return std::isnan(area) ? kNeverRemoved : area;
     };
     SmallestArea smallest(n);
