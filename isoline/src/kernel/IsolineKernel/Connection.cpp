@@ -147,10 +147,6 @@ LinePtr mergeWithoutLoss(const std::vector<const Geometries::LineString*>& lines
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // The pieces linked through their end points, as a topology of their lines
