@@ -15,7 +15,6 @@
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 namespace Vel {

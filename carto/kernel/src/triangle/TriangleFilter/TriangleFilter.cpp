@@ -1094,6 +1094,14 @@ void TriangleFilter::classifyTriangles(const TriangleList& triangles, TriangleGr
         return;
     TriangleOrder order;
     order.assign(triangles);
+    // Keyed by list position: a list without nulls or repeats is already
+    // the set in key order, and is walked without making the set.
+    bool listed = true;
+    for (std::size_t i = 0; i < triangles.size() && listed; ++i)
+        listed = triangles[i] != nullptr && order.serial(triangles[i]) == i;
+    if (listed && classifyByKeys(order, std::vector<TriTopoPolygon*>(triangles.begin(), triangles.end()), groups))
+        return;
+    groups.clear();
     TriangleSet set(TriangleSerialLess{&order});
     for (TriTopoPolygon* t : triangles)
         set.insert(set.end(), t);
