@@ -37,6 +37,11 @@ void PolygonNeckProcessor::FilterDeleter::operator()(TriangleFilter* filter) con
     TriangleFilter::destroy(filter);
 }
 
+void PolygonNeckProcessor::SearchDeleter::operator()(neck::PolygonNeckSearch* search) const
+{
+    delete search;
+}
+
 PolygonNeckProcessor::PolygonNeckProcessor()
     : m_generate(TriangleGenerate::create()), m_filter(TriangleFilter::create())
 {
@@ -111,11 +116,15 @@ void PolygonNeckProcessor::calcPolygonNeck()
     TriangleFilter::classifyTriangles(m_filter->getResultTriangles(), groups);
     topology->restoreTriangleFlag();
 
-    PolygonNeckSearch search(*topology, corners, m_filter->getBoundaryArcAngleEpsilon(), m_groupTinyAreaScale);
+    if (!m_search)
+        m_search.reset(new PolygonNeckSearch(*topology, corners, m_filter->getBoundaryArcAngleEpsilon(),
+                                             m_groupTinyAreaScale));
+    else
+        m_search->reset(*topology, corners, m_filter->getBoundaryArcAngleEpsilon(), m_groupTinyAreaScale);
     TriangleList necks;
     for (TriangleList& group : groups) {
-        search.pruneTinyTriangles(group);
-        search.searchGroup(group, necks);
+        m_search->pruneTinyTriangles(group);
+        m_search->searchGroup(group, necks);
     }
     if (necks.empty())
         return;

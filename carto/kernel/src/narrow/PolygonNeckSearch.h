@@ -231,8 +231,19 @@ inline void removeTriangle(TriangleList& list, const TriTopoPolygon* triangle)
 class PolygonNeckSearch {
 public:
     PolygonNeckSearch(Algorithm::DelaunayTopology& topology, const TriangleList& corners, double angle, double tinyScale)
-        : m_topology(&topology), m_angle(angle), m_tinyScale(tinyScale)
     {
+        reset(topology, corners, angle, tinyScale);
+    }
+
+    // Starts over on another triangulation; the scratch space of the
+    // outline walks is kept.
+    void reset(Algorithm::DelaunayTopology& topology, const TriangleList& corners, double angle, double tinyScale)
+    {
+        m_topology = &topology;
+        m_ordered = false;
+        m_angle = angle;
+        m_tinyScale = tinyScale;
+        m_corners.clear();
         for (const TriTopoPolygon* t : corners)
             m_corners.insert(t);
     }
@@ -443,14 +454,14 @@ private:
         return rest.size() <= 2 || isFan(rest);
     }
 
-    Algorithm::DelaunayTopology* m_topology;
+    Algorithm::DelaunayTopology* m_topology = nullptr;
     mutable TriangleOrder m_order;
     mutable bool m_ordered = false;
     AddressSet m_corners;
     Membership m_members;
     AddressSet m_visited;
-    double m_angle;
-    double m_tinyScale;
+    double m_angle = 0;
+    double m_tinyScale = 0;
 };
 
 } // namespace neck

@@ -693,6 +693,7 @@ void TriangleFilter::filterAverageLengthTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     TriangleList kept;
+    kept.reserve(m_resultTriangles.size());
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t == nullptr)
             continue;
@@ -718,6 +719,7 @@ void TriangleFilter::filterSingleTriangleHeight()
         return;
     const double e = m_singleTriangleHeightEpsilon;
     TriangleList kept;
+    kept.reserve(m_resultTriangles.size());
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t == nullptr)
             continue;
@@ -1146,7 +1148,9 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
         if (first == 0)
             continue;
         first = 0;
-        TriangleList group;
+        // Filled in place: a group is never copied.
+        groups.resize(groups.size() + 1);
+        TriangleList& group = groups.back();
         group.push_back(t);
         for (unsigned long long i = 0; i < 3; ++i)
             walkFlaggedThroughArc(t, t->getArc(i), group, stack, [&](TriTopoPolygon* next) {
@@ -1156,7 +1160,6 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
                 member[key] = 0;
                 return true;
             });
-        groups.push_back(group);
     }
     return true;
 }
