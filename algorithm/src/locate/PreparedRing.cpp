@@ -16,9 +16,10 @@ constexpr double kEntriesPerEdge = 4.0;
 
 } // namespace
 
-PreparedRing::PreparedRing(const Geometries::LinearRing* ring) : m_ring(ring), m_envelope(ring->getEnvelope())
+PreparedRing::PreparedRing(const Geometries::LinearRing* ring)
+    : m_pointCount(ring->getPointsCount()), m_envelope(ring->getEnvelope())
 {
-    const std::uint64_t n = ring->getPointsCount();
+    const std::uint64_t n = m_pointCount;
     std::vector<Edge> edges;
     edges.reserve(n);
     double climb = 0.0;
@@ -26,7 +27,7 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring) : m_ring(ring), m
         const Point& v = ring->getPoint(i);
         const Point& w = ring->getPoint(i == 0 ? n - 1 : i - 1);
         edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()), std::max(v.getX(), w.getX()),
-                             std::max(v.getY(), w.getY()), i});
+                             std::max(v.getY(), w.getY()), v.getX(), v.getY(), w.getX(), w.getY()});
         climb += edges.back().maxY - edges.back().minY;
     }
     // As many bands as edges, fewer when the edges climb so far that they
@@ -64,15 +65,12 @@ bool PreparedRing::crossingParity(const Point& p, std::size_t b, Crosses crosses
     const double minX = std::min(m_envelope.getMinX(), p.getX());
     const double maxX = p.getX() + margin;
     const double y = p.getY();
-    const std::uint64_t n = m_ring->getPointsCount();
     bool inside = false;
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
         const Edge& edge = m_edges[k];
         if (edge.minX > maxX || minX > edge.maxX || edge.minY > y || y > edge.maxY)
             continue;
-        const Point& vi = m_ring->getPoint(edge.index);
-        const Point& vj = m_ring->getPoint(edge.index == 0 ? n - 1 : edge.index - 1);
-        if (crosses(vi, vj))
+        if (crosses(edge))
             inside = !inside;
     }
     return inside;
@@ -90,30 +88,31 @@ bool PreparedRing::containPoint(const Point& p)
     // holds the vertex's y: a vertex at p is among the edges of p's band.
     const std::size_t b = band(py);
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-        const Point& v = m_ring->getPoint(m_edges[k].index);
-        if (v.getX() == px && v.getY() == py)
+        if (m_edges[k].xi == px && m_edges[k].yi == py)
             return true;
     }
-    if (m_ring->getPointsCount() < 3)
+    if (m_pointCount < 3)
         return false;
-    return crossingParity(p, b, [px, py](const Point& vi, const Point& vj) {
-        if (!((vi.getY() < py && py <= vj.getY()) || (vj.getY() < py && py <= vi.getY())))
+    // The formulas of LinearRing::containPoint with vi = vertex i and vj the
+    // vertex before it.
+    return crossingParity(p, b, [px, py](const Edge& e) {
+        if (!((e.yi < py && py <= e.yj) || (e.yj < py && py <= e.yi)))
             return false;
-        const double xc = (py - vi.getY()) / (vj.getY() - vi.getY()) * (vj.getX() - vi.getX()) + vi.getX();
+        const double xc = (py - e.yi) / (e.yj - e.yi) * (e.xj - e.xi) + e.xi;
         return px > xc;
     });
 }
 
 bool PreparedRing::containPointBase(const Point& p)
 {
-    if (m_ring->getPointsCount() < 3 || m_bandStart.size() < 2)
+    if (m_pointCount < 3 || m_bandStart.size() < 2)
         return false;
     const double px = p.getX();
     const double py = p.getY();
-    return crossingParity(p, band(py), [px, py](const Point& vi, const Point& vj) {
-        if (!((py > vi.getY() && py <= vj.getY()) || (py > vj.getY() && py <= vi.getY())))
+    return crossingParity(p, band(py), [px, py](const Edge& e) {
+        if (!((py > e.yi && py <= e.yj) || (py > e.yj && py <= e.yi)))
             return false;
-        const double cross = vi.getX() + (py - vi.getY()) * (vj.getX() - vi.getX()) / (vj.getY() - vi.getY());
+        const double cross = e.xi + (py - e.yi) * (e.xj - e.xi) / (e.yj - e.yi);
         return px > cross;
     });
 }
