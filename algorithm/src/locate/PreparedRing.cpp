@@ -85,22 +85,30 @@ bool PreparedRing::containPoint(const Point& p)
     if (m_bandStart.size() < 2)
         return false;
     // A vertex of the ring is inside. Vertex i ends edge i, whose y range
-    // holds the vertex's y: a vertex at p is among the edges of p's band.
+    // holds the vertex's y: a vertex at p is among the edges of p's band,
+    // and its box holds p, so one pass over the band finds it beside the
+    // crossings.
     const std::size_t b = band(py);
+    const double margin = 1e-9 * (std::fabs(px) + m_envelope.getWidth() + 1.0);
+    const double minX = std::min(m_envelope.getMinX(), px);
+    const double maxX = px + margin;
+    const bool crossings = m_pointCount >= 3;
+    bool inside = false;
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-        if (m_edges[k].xi == px && m_edges[k].yi == py)
+        const Edge& e = m_edges[k];
+        if (e.minX > maxX || minX > e.maxX || e.minY > py || py > e.maxY)
+            continue;
+        if (e.xi == px && e.yi == py)
             return true;
-    }
-    if (m_pointCount < 3)
-        return false;
-    // The formulas of LinearRing::containPoint with vi = vertex i and vj the
-    // vertex before it.
-    return crossingParity(p, b, [px, py](const Edge& e) {
-        if (!((e.yi < py && py <= e.yj) || (e.yj < py && py <= e.yi)))
-            return false;
+        // The formulas of LinearRing::containPoint with vi = vertex i and
+        // vj the vertex before it.
+        if (!crossings || !((e.yi < py && py <= e.yj) || (e.yj < py && py <= e.yi)))
+            continue;
         const double xc = (py - e.yi) / (e.yj - e.yi) * (e.xj - e.xi) + e.xi;
-        return px > xc;
-    });
+        if (px > xc)
+            inside = !inside;
+    }
+    return inside;
 }
 
 bool PreparedRing::containPointBase(const Point& p)
