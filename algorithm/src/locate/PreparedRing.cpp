@@ -20,15 +20,16 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring)
     : m_pointCount(ring->getPointsCount()), m_envelope(ring->getEnvelope())
 {
     const std::uint64_t n = m_pointCount;
-    std::vector<Edge> edges;
-    edges.reserve(n);
+    const Geometries::LinearRing::const_iterator points = ring->begin();
+    m_edges.reserve(n);
     double climb = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const Point& v = ring->getPoint(i);
-        const Point& w = ring->getPoint(i == 0 ? n - 1 : i - 1);
-        edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()), std::max(v.getX(), w.getX()),
-                             std::max(v.getY(), w.getY()), v.getX(), v.getY(), w.getX(), w.getY()});
-        climb += edges.back().maxY - edges.back().minY;
+        const Point& v = points[static_cast<std::ptrdiff_t>(i)];
+        const Point& w = points[static_cast<std::ptrdiff_t>(i == 0 ? n - 1 : i - 1)];
+        m_edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()),
+                               std::max(v.getX(), w.getX()), std::max(v.getY(), w.getY()), v.getX(), v.getY(),
+                               w.getX(), w.getY()});
+        climb += m_edges.back().maxY - m_edges.back().minY;
     }
     // As many bands as edges, fewer when the edges climb so far that they
     // would be listed in too many bands each.
@@ -41,17 +42,18 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring)
     const std::size_t bandCount = static_cast<std::size_t>(bands);
     m_bandScale = bandCount > 1 ? static_cast<double>(bandCount) / height : 0.0;
     m_bandStart.assign(bandCount + 1, 0);
-    for (const Edge& edge : edges) {
+    for (const Edge& edge : m_edges) {
         for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
             ++m_bandStart[b + 1];
     }
     for (std::size_t b = 1; b <= bandCount; ++b)
         m_bandStart[b] += m_bandStart[b - 1];
-    m_edges.resize(m_bandStart.back());
+    m_bandEdges.resize(m_bandStart.back());
     std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
-    for (const Edge& edge : edges) {
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const Edge& edge = m_edges[i];
         for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
-            m_edges[next[b]++] = edge;
+            m_bandEdges[next[b]++] = i;
     }
 }
 
@@ -67,7 +69,7 @@ bool PreparedRing::crossingParity(const Point& p, std::size_t b, Crosses crosses
     const double y = p.getY();
     bool inside = false;
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-        const Edge& edge = m_edges[k];
+        const Edge& edge = m_edges[m_bandEdges[k]];
         if (edge.minX > maxX || minX > edge.maxX || edge.minY > y || y > edge.maxY)
             continue;
         if (crosses(edge))
@@ -95,7 +97,7 @@ bool PreparedRing::containPoint(const Point& p)
     const bool crossings = m_pointCount >= 3;
     bool inside = false;
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-        const Edge& e = m_edges[k];
+        const Edge& e = m_edges[m_bandEdges[k]];
         if (e.minX > maxX || minX > e.maxX || e.minY > py || py > e.maxY)
             continue;
         if (e.xi == px && e.yi == py)

@@ -60,9 +60,11 @@ private:
     std::uint64_t m_pointCount;
     Geometries::Envelope m_envelope;
     double m_bandScale = 0.0;
-    // The edges of band b are m_edges[m_bandStart[b] .. m_bandStart[b + 1]):
-    // every edge whose y range meets the band, in ring order.
+    // Edge i of the ring is m_edges[i]. The edges of band b are those named
+    // by m_bandEdges[m_bandStart[b] .. m_bandStart[b + 1]): every edge whose
+    // y range meets the band, in ring order.
     std::vector<std::size_t> m_bandStart;
+    std::vector<std::size_t> m_bandEdges;
     std::vector<Edge> m_edges;
 };
 
