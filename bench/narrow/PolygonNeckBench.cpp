@@ -49,39 +49,81 @@ void hashGeometry(std::uint64_t& hash, const Vel::Geometries::Geometry* geometry
     GeosBridge::GeometryAlgo::freeBuffer(wkb);
 }
 
+// FNV-1a over the WKB of a geometry after GEOSNormalize (a marker for null).
+void hashNormalised(std::uint64_t& hash, const Vel::Geometries::Geometry* geometry)
+{
+    std::size_t size = 0;
+    unsigned char* wkb = geometry == nullptr ? nullptr : GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
+    GEOSGeometry* parsed = wkb == nullptr ? nullptr : GEOSGeomFromWKB_buf_r(geos(), wkb, size);
+    if (wkb != nullptr)
+        GeosBridge::GeometryAlgo::freeBuffer(wkb);
+    unsigned char* normal = nullptr;
+    if (parsed != nullptr && GEOSNormalize_r(geos(), parsed) == 0)
+        normal = GEOSGeomToWKB_buf_r(geos(), parsed, &size);
+    if (parsed != nullptr)
+        GEOSGeom_destroy_r(geos(), parsed);
+    if (normal == nullptr) {
+        hash = (hash ^ 0xffU) * 1099511628211ULL;
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ normal[i]) * 1099511628211ULL;
+    GEOSFree_r(geos(), normal);
+}
+
 // The buildings in as many shifted copies as the benchmark's argument.
 const std::vector<OwnedPolygon>& copies(const benchmark::State& state)
 {
     return BenchRealPolygons::shiftedCopies("buildings", static_cast<int>(state.range(0)));
 }
 
+// The neck processor as the benchmark sets it up.
+void configure(PolygonNeckProcessor& processor)
+{
+    processor.setDensityScal(-1);
+    processor.setDensityThreshold(1);
+    processor.setAverageLengthThreshold(3);
+    processor.setSingleHeightThreshold(3);
+}
+
 void BM_PolygonNeckProcessor(benchmark::State& state)
 {
     const std::vector<OwnedPolygon>& polygons = copies(state);
-    std::size_t necks = 0;
-    std::uint64_t hash = 14695981039346656037ULL;
     for (auto _ : state) {
-        necks = 0;
-        hash = 14695981039346656037ULL;
         PolygonNeckProcessor processor;
-        processor.setDensityScal(-1);
-        processor.setDensityThreshold(1);
-        processor.setAverageLengthThreshold(3);
-        processor.setSingleHeightThreshold(3);
+        configure(processor);
         for (const OwnedPolygon& polygon : polygons) {
             processor.setSourceGeometry(polygon.get());
             processor.calcResultGeometry();
-            necks += processor.getNeckGeometry().size();
-            for (const Vel::Geometries::Geometry* neck : processor.getNeckGeometry())
-                hashGeometry(hash, neck);
-            hashGeometry(hash, processor.getResultGeometry());
+            benchmark::DoNotOptimize(processor.getResultGeometry());
             processor.reset();
         }
+    }
+    // The counters come from a second, untimed pass: hashing the outputs
+    // (through GEOS for the normalised hash) is no part of the neck cut,
+    // and the GEOS side hashes nothing either.
+    std::size_t necks = 0;
+    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t normalised = hash;
+    PolygonNeckProcessor processor;
+    configure(processor);
+    for (const OwnedPolygon& polygon : polygons) {
+        processor.setSourceGeometry(polygon.get());
+        processor.calcResultGeometry();
+        necks += processor.getNeckGeometry().size();
+        for (const Vel::Geometries::Geometry* neck : processor.getNeckGeometry()) {
+            hashGeometry(hash, neck);
+            hashNormalised(normalised, neck);
+        }
+        hashGeometry(hash, processor.getResultGeometry());
+        hashNormalised(normalised, processor.getResultGeometry());
+        processor.reset();
     }
     state.counters["buildings"] = static_cast<double>(polygons.size());
     state.counters["necks"] = static_cast<double>(necks);
     // Modulo a prime so that the counter holds it exactly.
     state.counters["hash"] = static_cast<double>(hash % 1000000007ULL);
+    state.counters["normalised"] = static_cast<double>(normalised % 1000000007ULL);
 }
 
 void BM_GeosNeckCut(benchmark::State& state)

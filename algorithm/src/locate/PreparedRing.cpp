@@ -16,18 +16,20 @@ constexpr double kEntriesPerEdge = 4.0;
 
 } // namespace
 
-PreparedRing::PreparedRing(const Geometries::LinearRing* ring) : m_ring(ring), m_envelope(ring->getEnvelope())
+PreparedRing::PreparedRing(const Geometries::LinearRing* ring)
+    : m_pointCount(ring->getPointsCount()), m_envelope(ring->getEnvelope())
 {
-    const std::uint64_t n = ring->getPointsCount();
-    std::vector<Edge> edges;
-    edges.reserve(n);
+    const std::uint64_t n = m_pointCount;
+    const Geometries::LinearRing::const_iterator points = ring->begin();
+    m_edges.reserve(n);
     double climb = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const Point& v = ring->getPoint(i);
-        const Point& w = ring->getPoint(i == 0 ? n - 1 : i - 1);
-        edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()), std::max(v.getX(), w.getX()),
-                             std::max(v.getY(), w.getY()), i});
-        climb += edges.back().maxY - edges.back().minY;
+        const Point& v = points[static_cast<std::ptrdiff_t>(i)];
+        const Point& w = points[static_cast<std::ptrdiff_t>(i == 0 ? n - 1 : i - 1)];
+        m_edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()),
+                               std::max(v.getX(), w.getX()), std::max(v.getY(), w.getY()), v.getX(), v.getY(),
+                               w.getX(), w.getY()});
+        climb += m_edges.back().maxY - m_edges.back().minY;
     }
     // As many bands as edges, fewer when the edges climb so far that they
     // would be listed in too many bands each.
@@ -40,17 +42,18 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring) : m_ring(ring), m
     const std::size_t bandCount = static_cast<std::size_t>(bands);
     m_bandScale = bandCount > 1 ? static_cast<double>(bandCount) / height : 0.0;
     m_bandStart.assign(bandCount + 1, 0);
-    for (const Edge& edge : edges) {
+    for (const Edge& edge : m_edges) {
         for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
             ++m_bandStart[b + 1];
     }
     for (std::size_t b = 1; b <= bandCount; ++b)
         m_bandStart[b] += m_bandStart[b - 1];
-    m_edges.resize(m_bandStart.back());
+    m_bandEdges.resize(m_bandStart.back());
     std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
-    for (const Edge& edge : edges) {
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const Edge& edge = m_edges[i];
         for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
-            m_edges[next[b]++] = edge;
+            m_bandEdges[next[b]++] = i;
     }
 }
 
@@ -64,15 +67,12 @@ bool PreparedRing::crossingParity(const Point& p, std::size_t b, Crosses crosses
     const double minX = std::min(m_envelope.getMinX(), p.getX());
     const double maxX = p.getX() + margin;
     const double y = p.getY();
-    const std::uint64_t n = m_ring->getPointsCount();
     bool inside = false;
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-        const Edge& edge = m_edges[k];
+        const Edge& edge = m_edges[m_bandEdges[k]];
         if (edge.minX > maxX || minX > edge.maxX || edge.minY > y || y > edge.maxY)
             continue;
-        const Point& vi = m_ring->getPoint(edge.index);
-        const Point& vj = m_ring->getPoint(edge.index == 0 ? n - 1 : edge.index - 1);
-        if (crosses(vi, vj))
+        if (crosses(edge))
             inside = !inside;
     }
     return inside;
@@ -87,33 +87,42 @@ bool PreparedRing::containPoint(const Point& p)
     if (m_bandStart.size() < 2)
         return false;
     // A vertex of the ring is inside. Vertex i ends edge i, whose y range
-    // holds the vertex's y: a vertex at p is among the edges of p's band.
+    // holds the vertex's y: a vertex at p is among the edges of p's band,
+    // and its box holds p, so one pass over the band finds it beside the
+    // crossings.
     const std::size_t b = band(py);
+    const double margin = 1e-9 * (std::fabs(px) + m_envelope.getWidth() + 1.0);
+    const double minX = std::min(m_envelope.getMinX(), px);
+    const double maxX = px + margin;
+    const bool crossings = m_pointCount >= 3;
+    bool inside = false;
     for (std::size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-        const Point& v = m_ring->getPoint(m_edges[k].index);
-        if (v.getX() == px && v.getY() == py)
+        const Edge& e = m_edges[m_bandEdges[k]];
+        if (e.minX > maxX || minX > e.maxX || e.minY > py || py > e.maxY)
+            continue;
+        if (e.xi == px && e.yi == py)
             return true;
+        // The formulas of LinearRing::containPoint with vi = vertex i and
+        // vj the vertex before it.
+        if (!crossings || !((e.yi < py && py <= e.yj) || (e.yj < py && py <= e.yi)))
+            continue;
+        const double xc = (py - e.yi) / (e.yj - e.yi) * (e.xj - e.xi) + e.xi;
+        if (px > xc)
+            inside = !inside;
     }
-    if (m_ring->getPointsCount() < 3)
-        return false;
-    return crossingParity(p, b, [px, py](const Point& vi, const Point& vj) {
-        if (!((vi.getY() < py && py <= vj.getY()) || (vj.getY() < py && py <= vi.getY())))
-            return false;
-        const double xc = (py - vi.getY()) / (vj.getY() - vi.getY()) * (vj.getX() - vi.getX()) + vi.getX();
-        return px > xc;
-    });
+    return inside;
 }
 
 bool PreparedRing::containPointBase(const Point& p)
 {
-    if (m_ring->getPointsCount() < 3 || m_bandStart.size() < 2)
+    if (m_pointCount < 3 || m_bandStart.size() < 2)
         return false;
     const double px = p.getX();
     const double py = p.getY();
-    return crossingParity(p, band(py), [px, py](const Point& vi, const Point& vj) {
-        if (!((py > vi.getY() && py <= vj.getY()) || (py > vj.getY() && py <= vi.getY())))
+    return crossingParity(p, band(py), [px, py](const Edge& e) {
+        if (!((py > e.yi && py <= e.yj) || (py > e.yj && py <= e.yi)))
             return false;
-        const double cross = vi.getX() + (py - vi.getY()) * (vj.getX() - vi.getX()) / (vj.getY() - vi.getY());
+        const double cross = e.xi + (py - e.yi) * (e.xj - e.xi) / (e.yj - e.yi);
         return px > cross;
     });
 }

@@ -20,7 +20,7 @@ namespace Algorithm {
 
 class PreparedRing {
 public:
-    // The ring must outlive the prepared form and stay unchanged.
+    // Copies what the tests need: the ring may change or go afterwards.
     explicit PreparedRing(const Geometries::LinearRing* ring);
     PreparedRing(const PreparedRing&) = delete;
     PreparedRing& operator=(const PreparedRing&) = delete;
@@ -31,10 +31,12 @@ public:
     bool containPointBase(const Geometries::Point& p);
 
 private:
-    // Edge i joins vertex i and the vertex before it; its box.
+    // Edge i joins vertex i and the vertex before it: its box and the two
+    // vertices, kept here so that a query reads no point of the ring.
     struct Edge {
         double minX, minY, maxX, maxY;
-        std::uint64_t index;
+        double xi, yi;  // vertex i
+        double xj, yj;  // the vertex before it
     };
 
     // The band of a y value: non-decreasing in y, so an edge whose y range
@@ -55,12 +57,14 @@ private:
     template <class Crosses>
     bool crossingParity(const Geometries::Point& p, std::size_t b, Crosses crosses) const;
 
-    const Geometries::LinearRing* m_ring;
+    std::uint64_t m_pointCount;
     Geometries::Envelope m_envelope;
     double m_bandScale = 0.0;
-    // The edges of band b are m_edges[m_bandStart[b] .. m_bandStart[b + 1]):
-    // every edge whose y range meets the band, in ring order.
+    // Edge i of the ring is m_edges[i]. The edges of band b are those named
+    // by m_bandEdges[m_bandStart[b] .. m_bandStart[b + 1]): every edge whose
+    // y range meets the band, in ring order.
     std::vector<std::size_t> m_bandStart;
+    std::vector<std::size_t> m_bandEdges;
     std::vector<Edge> m_edges;
 };
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -332,10 +333,14 @@ void Delaunay::addLinearRing(const Geometries::LinearRing* ring, double value, b
     const std::uint64_t count = ring->getPointsCount();
     const bool closed = count >= 2 && ring->getStart() == ring->getEnd();
     IndexList indices;
+    indices.reserve(count + 1);
     collectPoints(ring->begin(), closed ? ring->end() - 1 : ring->end(), value, indices);
     indices.push_back(indices.front());
-    if (constrained)
-        m_data->result.constrainLines.push_back(indices);
+    if (constrained) {
+        IndexLists& lines = m_data->result.constrainLines;
+        lines.resize(lines.size() + 1);
+        lines.back() = std::move(indices);
+    }
 }
 
 void Delaunay::addMultiLineString(const Geometries::MultiLineString* lines, double value, bool constrained)

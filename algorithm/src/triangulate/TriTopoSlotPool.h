@@ -42,6 +42,11 @@ public:
     static void* allocateHeap(std::size_t size);
     // Gives the storage of a destroyed object back to where it came from.
     static void release(void* object) noexcept;
+    // The pool holding the object's slot; null for an object from the heap.
+    static const TriTopoSlotPool* poolOf(const void* object) noexcept
+    {
+        return static_cast<const TriTopoSlotPool*>(*(static_cast<void* const*>(object) - 1));
+    }
 
 private:
     ~TriTopoSlotPool();

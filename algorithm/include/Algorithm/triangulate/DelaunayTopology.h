@@ -208,6 +208,10 @@ private:
     // to the caller: a pool no entity is left in lets go of its blocks, one
     // with entities still alive lives on by itself until they are deleted.
     void releasePools(bool entitiesDeleted);
+    // A node for the point: a spare one when there is, else a new one.
+    TriTopoNode* takeNode(const Geometries::Point& point);
+    // Deletes the spare nodes.
+    void dropSpareNodes();
     void buildNodes(const Delaunay::DelaunayTriangulation& record);
     void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag);
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
@@ -232,6 +236,10 @@ private:
     TriTopoSlotPool* m_arcPool = nullptr;
     TriTopoSlotPool* m_trianglePool = nullptr;
     TriTopoNodeList m_nodes;
+    // Nodes of the node pool kept by a clear that deletes the entities,
+    // reset, with the room of their spoke lists: the next build takes them
+    // instead of making nodes and their lists anew.
+    std::vector<TriTopoNode*> m_spareNodes;
     TriTopoArcList m_arcs;
     TriTopoPolygonList m_triangles;
     mutable TriTopoPolygonRTree m_triangleIndex;

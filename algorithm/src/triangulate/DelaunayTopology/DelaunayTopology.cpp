@@ -119,6 +119,9 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
         TriTopoSlotPool::detach(pool);
 }
 
+// The most nodes a topology keeps for its next build.
+constexpr std::size_t kMaxSpareNodes = 1 << 16;
+
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -260,6 +263,7 @@ DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const Algori
 DelaunayTopology::~DelaunayTopology()
 {
     clear(true);
+    dropSpareNodes();
     TriTopoSlotPool::detach(m_nodePool);
     TriTopoSlotPool::detach(m_arcPool);
     TriTopoSlotPool::detach(m_trianglePool);
@@ -292,9 +296,31 @@ void DelaunayTopology::reservePools(std::size_t nodes, std::size_t arcs, std::si
     reservePool(m_trianglePool, sizeof(TriTopoPolygon), triangles);
 }
 
+TriTopoNode* DelaunayTopology::takeNode(const Point& point)
+{
+    if (m_spareNodes.empty())
+        return newNode(point);
+    TriTopoNode* node = m_spareNodes.back();
+    m_spareNodes.pop_back();
+    node->setPoint(point);
+    return node;
+}
+
+void DelaunayTopology::dropSpareNodes()
+{
+    for (TriTopoNode* node : m_spareNodes)
+        delete node;
+    m_spareNodes.clear();
+}
+
 void DelaunayTopology::releasePools(bool entitiesDeleted)
 {
-    releasePool(m_nodePool, entitiesDeleted);
+    // The node pool stays as it is while the spare nodes are all that
+    // lives in it.
+    if (!m_spareNodes.empty() && !(entitiesDeleted && m_nodePool && m_nodePool->live() == m_spareNodes.size()))
+        dropSpareNodes();
+    if (m_spareNodes.empty())
+        releasePool(m_nodePool, entitiesDeleted);
     releasePool(m_arcPool, entitiesDeleted);
     releasePool(m_trianglePool, entitiesDeleted);
 }
@@ -368,11 +394,14 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
     // A node of a planar triangulation has six arcs on average: one
     // allocation for the spokes instead of a growing list.
     const std::size_t spokes = 6;
+    const auto fresh = [this](std::size_t count) {
+        return count > m_spareNodes.size() ? count - m_spareNodes.size() : 0;
+    };
     if (record.pointZs.empty()) {
         m_nodes.reserve(m_nodes.size() + record.points.size());
-        reservePools(record.points.size(), 0, 0);
+        reservePools(fresh(record.points.size()), 0, 0);
         for (std::size_t i = 0; i < record.points.size(); ++i) {
-            TriTopoNode* node = newNode(record.points[i]);
+            TriTopoNode* node = takeNode(record.points[i]);
             node->setID(static_cast<int>(i));
             node->getArcSpokes().reserve(spokes);
             m_nodes.push_back(node);
@@ -380,10 +409,10 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         return;
     }
     m_nodes.reserve(m_nodes.size() + record.pointZs.size());
-    reservePools(record.pointZs.size(), 0, 0);
+    reservePools(fresh(record.pointZs.size()), 0, 0);
     for (std::size_t i = 0; i < record.pointZs.size(); ++i) {
         const PointZ& p = record.pointZs[i];
-        TriTopoNode* node = newNode(Point(p.getX(), p.getY()));
+        TriTopoNode* node = takeNode(Point(p.getX(), p.getY()));
         node->setID(static_cast<int>(i));
         node->setAttribute(p.getZ());
         node->getArcSpokes().reserve(spokes);
@@ -786,8 +815,18 @@ void DelaunayTopology::clear(bool deleteEntities)
     if (m_delaunay)
         m_delaunay->clearData();
     if (deleteEntities) {
-        for (TriTopoNode* node : m_nodes)
-            delete node;
+        // Nodes of this topology's pool are kept as spares (up to a bound,
+        // so that one large build does not hold its memory for good);
+        // deleting them and making them anew gives the same nodes.
+        const bool keep = m_nodePool && m_nodes.size() + m_spareNodes.size() <= kMaxSpareNodes;
+        for (TriTopoNode* node : m_nodes) {
+            if (keep && node && TriTopoSlotPool::poolOf(node) == m_nodePool) {
+                node->reset();
+                m_spareNodes.push_back(node);
+            } else {
+                delete node;
+            }
+        }
         for (TriTopoArc* arc : m_arcs)
             delete arc;
         for (TriTopoPolygon* triangle : m_triangles)

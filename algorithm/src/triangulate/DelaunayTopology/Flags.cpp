@@ -40,6 +40,26 @@ bool isFlat(const TriTopoPolygon* triangle, double angleTolerance)
     return angleTolerance > std::fabs(GeometryAlgorithm::GeoALG_PI - triangle->getMaxAngle());
 }
 
+// True when the sorted edge lengths alone show the largest angle far from a
+// straight one, so that isFlat is false: a longest edge shorter than the
+// other two together by a ten-thousandth leaves the angle below pi - 0.028,
+// and with the shortest edge long against the rounding of the coordinates
+// (and far above the zero length of the angle formula) no rounding brings
+// it within a tolerance below 0.01.
+bool clearlyBent(const TriTopoPolygon* triangle, const double* sorted, double angleTolerance)
+{
+    if (!(angleTolerance < 0.01) || !(sorted[2] < (sorted[0] + sorted[1]) * (1.0 - 1e-4)))
+        return false;
+    double scale = 0.0;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        const TriTopoNode* node = triangle->getNode(i);
+        if (!node)
+            return false;
+        scale = std::max(scale, std::fabs(node->getPoint().getX()) + std::fabs(node->getPoint().getY()));
+    }
+    return sorted[0] > 1e-9 * scale && sorted[0] > 1e3 * GeometryAlgorithm::GeoALG_ZERO && std::isfinite(scale);
+}
+
 void deselect(TriTopoPolygon* triangle, bool select, bool setType, unsigned char typeBits)
 {
     triangle->setFlag(!select);
@@ -298,19 +318,20 @@ bool DelaunayTopology::setTinyTriangleFlag(bool select, bool setType, unsigned c
 bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits,
                                                double angleTolerance, double flatRatio)
 {
-    const TriTopoPolygonList selected = getFlagedTriTopoPolygons(select);
-    if (selected.empty())
-        return false;
+    // The triangles are visited in list order, those flagged select when
+    // visited: a triangle's flag changes only on its own visit, so this is
+    // the selection taken up front.
     bool changed = false;
-    for (TriTopoPolygon* triangle : selected) {
-        if (triangle->getArcsSize() != 3)
+    for (TriTopoPolygon* triangle : m_triangles) {
+        if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
             continue;
         bool sliver = false;
         if (flatRatio != 0.0) {
             double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
                            triangle->getArc(2)->getArcLength()};
             std::sort(s, s + 3);
-            sliver = s[2] * flatRatio > s[1] + s[0] && isFlat(triangle, angleTolerance);
+            sliver = s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
+                     isFlat(triangle, angleTolerance);
         } else {
             sliver = triangle->getFlagedNeighborPolygonSize(select) == 1 && isFlat(triangle, angleTolerance);
         }

@@ -494,6 +494,82 @@ TEST(DelaunayTopologyTest, BuiltEntitiesLiveUntilTheirOwnerDeletesThem)
     }
 }
 
+// A ring of count points round a circle of the radius.
+Coords circle(std::size_t count, double radius)
+{
+    Coords points;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double angle = 2 * M_PI * static_cast<double>(i) / static_cast<double>(count);
+        points.push_back(XY(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+    points.push_back(points.front());
+    return points;
+}
+
+// A topology cleared with its entities keeps their nodes for the next
+// build: a smaller build after a larger one leaves spares over, which must
+// neither show in the nodes made (point, id, attribute, spokes as from a
+// fresh topology) nor outlive a clear that hands the entities over, nor
+// keep a node the caller took out of the list from outliving the topology.
+TEST(DelaunayTopologyTest, NodesKeptFromAnEarlierBuildAreAsNewOnes)
+{
+    enum class End { Destroy, ClearWithoutDelete, NodeTakenOut };
+    for (End end : {End::Destroy, End::ClearWithoutDelete, End::NodeTakenOut}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        DelaunayTopology* reused = DelaunayTopology::create();
+        reused->addGeometry(ring(circle(40, 10)).get(), 7.0, true, false);
+        reused->buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+        ASSERT_EQ(reused->getTriTopoNodeSize(), 40u);
+        reused->clear(true);
+        DelaunayTopology fresh;
+        for (DelaunayTopology* topology : {reused, &fresh}) {
+            topology->addGeometry(ring(circle(12, 3)).get(), 2.0, true, false);
+            topology->buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+        }
+        ASSERT_EQ(reused->getTriTopoNodeSize(), fresh.getTriTopoNodeSize());
+        for (unsigned long long i = 0; i < fresh.getTriTopoNodeSize(); ++i) {
+            const TriTopoNode* a = reused->getTriTopoNode(i);
+            const TriTopoNode* b = fresh.getTriTopoNode(i);
+            EXPECT_EQ(a->getPoint(), b->getPoint());
+            EXPECT_EQ(a->getID(), b->getID());
+            EXPECT_EQ(a->getAttribute(), b->getAttribute());
+            EXPECT_EQ(a->getArcSpokeSize(), b->getArcSpokeSize());
+        }
+        switch (end) {
+        case End::Destroy:
+            DelaunayTopology::destroy(reused);
+            break;
+        case End::ClearWithoutDelete: {
+            DelaunayTopology::TriTopoPolygonList polygons = reused->getTriTopoPolygons();
+            DelaunayTopology::TriTopoArcList arcs = reused->getTriTopoArcs();
+            DelaunayTopology::TriTopoNodeList nodes = reused->getTriTopoNodes();
+            reused->clear(false);
+            DelaunayTopology::destroy(reused);
+            for (TriTopoPolygon* p : polygons)
+                delete p;
+            for (TriTopoArc* a : arcs)
+                delete a;
+            for (TriTopoNode* n : nodes) {
+                EXPECT_EQ(n->getAttribute(), 2.0);
+                delete n;
+            }
+            break;
+        }
+        case End::NodeTakenOut: {
+            DelaunayTopology::TriTopoNodeList& nodes = reused->getTriTopoNodes();
+            TriTopoNode* taken = nodes[0];
+            const Point where = taken->getPoint();
+            nodes.erase(nodes.begin());
+            reused->clear(true);
+            DelaunayTopology::destroy(reused);
+            EXPECT_EQ(taken->getPoint(), where);
+            delete taken;
+            break;
+        }
+        }
+    }
+}
+
 TEST(DelaunayTopologyTest, DirectAdditionsAreIndexed)
 {
     DelaunayTopology topology;

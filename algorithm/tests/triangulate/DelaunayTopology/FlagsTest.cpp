@@ -386,6 +386,36 @@ TEST(DelaunayTopologyFlagsTest, TinyFlatSliver)
     }
 }
 
+TEST(DelaunayTopologyFlagsTest, FlatSliversAtATightToleranceNearAndFarFromTheOrigin)
+{
+    // A base of 2 with the apex a along it and h above: the largest angle
+    // falls short of pi by about h / a + h / (2 - a). Slivers just within
+    // and just beyond the tolerance 1e-4, and bent ones either side of
+    // where the edge lengths alone tell them from flat (h about 0.0141 at
+    // the middle), at the origin and at projected coordinates.
+    struct Case {
+        double a;
+        double h;
+        bool flat;
+    } cases[] = {
+        {1.0, 2e-5, true}, {1.0, 1e-4, false}, {1.0, 0.014, false}, {1.0, 0.0142, false},
+        {0.3, 1e-5, true}, {0.3, 5e-5, false}, {0.3, 0.05, false},
+    };
+    for (const XY& origin : {XY(0, 0), XY(512345.25, 5212345.5)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "origin x " << origin.first << ", a " << c.a << ", h " << c.h);
+            DelaunayTopology topology;
+            buildFromPoints(topology,
+                            {origin, XY(origin.first + 2, origin.second), XY(origin.first + c.a, origin.second + c.h)}, true);
+            ASSERT_EQ(topology.getTriTopoPolygonSize(), 1u);
+            const TriTopoPolygon* triangle = topology.getTriTopoPolygon(0);
+            ASSERT_EQ(1e-4 > std::fabs(3.14159265358979323846 - triangle->getMaxAngle()), c.flat);
+            EXPECT_EQ(topology.setTinyFlatTriangleFlag(true, false, 0, 1e-4, 1.1), c.flat);
+            EXPECT_EQ(triangle->getFlag(), !c.flat);
+        }
+    }
+}
+
 TEST(DelaunayTopologyFlagsTest, ObtuseTriangles)
 {
     DelaunayTopology topology;

@@ -15,7 +15,6 @@
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -36,6 +35,11 @@ void PolygonNeckProcessor::GeneratorDeleter::operator()(TriangleGenerate* genera
 void PolygonNeckProcessor::FilterDeleter::operator()(TriangleFilter* filter) const
 {
     TriangleFilter::destroy(filter);
+}
+
+void PolygonNeckProcessor::SearchDeleter::operator()(neck::PolygonNeckSearch* search) const
+{
+    delete search;
 }
 
 PolygonNeckProcessor::PolygonNeckProcessor()
@@ -112,11 +116,15 @@ void PolygonNeckProcessor::calcPolygonNeck()
     TriangleFilter::classifyTriangles(m_filter->getResultTriangles(), groups);
     topology->restoreTriangleFlag();
 
-    PolygonNeckSearch search(*topology, corners, m_filter->getBoundaryArcAngleEpsilon(), m_groupTinyAreaScale);
+    if (!m_search)
+        m_search.reset(new PolygonNeckSearch(*topology, corners, m_filter->getBoundaryArcAngleEpsilon(),
+                                             m_groupTinyAreaScale));
+    else
+        m_search->reset(*topology, corners, m_filter->getBoundaryArcAngleEpsilon(), m_groupTinyAreaScale);
     TriangleList necks;
     for (TriangleList& group : groups) {
-        search.pruneTinyTriangles(group);
-        search.searchGroup(group, necks);
+        m_search->pruneTinyTriangles(group);
+        m_search->searchGroup(group, necks);
     }
     if (necks.empty())
         return;

@@ -15,7 +15,8 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Vel {
@@ -32,12 +33,85 @@ using Algorithm::TriTopoPolygon;
 constexpr double kMiddleRunShare = 0.3;
 constexpr std::size_t kMinimumRunSize = 4;
 
-typedef std::unordered_set<const TriTopoPolygon*> Membership;
+// A set of addresses (null among them) for one walk at a time: open
+// addressing in a table kept from walk to walk, emptied by clearing only the
+// slots the last walk filled, so that the many small walks of a search
+// allocate nothing once the table has grown to the largest of them.
+class AddressSet {
+public:
+    // Empties the set.
+    void clear()
+    {
+        for (std::size_t slot : m_filled)
+            m_slots[slot] = kEmpty;
+        m_filled.clear();
+    }
 
-inline Membership membershipOf(const TriangleList& list)
-{
-    return Membership(list.begin(), list.end());
-}
+    // True when the address was not yet in the set.
+    bool insert(const void* address)
+    {
+        if (2 * (m_filled.size() + 1) > m_slots.size())
+            grow();
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(address);
+        std::size_t slot = home(key);
+        while (m_slots[slot] != kEmpty) {
+            if (m_slots[slot] == key)
+                return false;
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        m_slots[slot] = key;
+        m_filled.push_back(slot);
+        return true;
+    }
+
+    std::size_t count(const void* address) const
+    {
+        if (m_filled.empty())
+            return 0;
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(address);
+        for (std::size_t slot = home(key); m_slots[slot] != kEmpty; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot] == key)
+                return 1;
+        }
+        return 0;
+    }
+
+private:
+    // No object lives at the last address.
+    static constexpr std::uintptr_t kEmpty = ~static_cast<std::uintptr_t>(0);
+
+    std::size_t home(std::uintptr_t key) const
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(key >> 4) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    void grow()
+    {
+        std::vector<std::uintptr_t> keys;
+        keys.reserve(m_filled.size());
+        for (std::size_t slot : m_filled)
+            keys.push_back(m_slots[slot]);
+        const std::size_t size = m_slots.empty() ? 64 : 2 * m_slots.size();
+        m_slots.assign(size, kEmpty);
+        m_shift = 64;
+        for (std::size_t n = size; n > 1; n >>= 1)
+            --m_shift;
+        m_filled.clear();
+        for (std::uintptr_t key : keys) {
+            std::size_t slot = home(key);
+            while (m_slots[slot] != kEmpty)
+                slot = (slot + 1) & (size - 1);
+            m_slots[slot] = key;
+            m_filled.push_back(slot);
+        }
+    }
+
+    std::vector<std::uintptr_t> m_slots;
+    std::vector<std::size_t> m_filled;
+    unsigned m_shift = 64;
+};
+
+typedef AddressSet Membership;
 
 inline bool isBoundaryArc(const TriTopoArc* arc)
 {
@@ -75,11 +149,14 @@ inline const TriTopoNode* otherEnd(const TriTopoArc* arc, const TriTopoNode* nod
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
-// The cut arcs met walking the group's outline from the first boundary arc.
-inline TriangleArcList collectCutArcs(const TriangleList& group)
+// The cut arcs met walking the group's outline from the first boundary arc;
+// members and visited are scratch space.
+inline TriangleArcList collectCutArcs(const TriangleList& group, Membership& members, AddressSet& visited)
 {
     TriangleArcList cuts;
-    const Membership members = membershipOf(group);
+    members.clear();
+    for (const TriTopoPolygon* t : group)
+        members.insert(t);
     TriTopoArc* start = nullptr;
     for (const TriTopoPolygon* t : group) {
         if (getBoundaryTriArc(t, start))
@@ -91,9 +168,9 @@ inline TriangleArcList collectCutArcs(const TriangleList& group)
     const TriTopoNode* startNode = start->getStartNode();
     const TriTopoNode* node = startNode;
     TriTopoArc* current = start;
-    std::unordered_set<const TriTopoArc*> visited;
+    visited.clear();
     while (node != nullptr) {
-        if (!visited.insert(current).second)
+        if (!visited.insert(current))
             break;
         TriTopoArc* next = nullptr;
         for (TriTopoArc* spoke : node->getArcSpokes()) {
@@ -112,6 +189,13 @@ inline TriangleArcList collectCutArcs(const TriangleList& group)
             break;
     }
     return cuts;
+}
+
+inline TriangleArcList collectCutArcs(const TriangleList& group)
+{
+    Membership members;
+    AddressSet visited;
+    return collectCutArcs(group, members, visited);
 }
 
 // The acute angle between the inner and the outer boundary arc at the node
@@ -147,9 +231,19 @@ inline void removeTriangle(TriangleList& list, const TriTopoPolygon* triangle)
 class PolygonNeckSearch {
 public:
     PolygonNeckSearch(Algorithm::DelaunayTopology& topology, const TriangleList& corners, double angle, double tinyScale)
-        : m_angle(angle), m_tinyScale(tinyScale)
     {
-        m_order.assign(topology.getTriTopoPolygons());
+        reset(topology, corners, angle, tinyScale);
+    }
+
+    // Starts over on another triangulation; the scratch space of the
+    // outline walks is kept.
+    void reset(Algorithm::DelaunayTopology& topology, const TriangleList& corners, double angle, double tinyScale)
+    {
+        m_topology = &topology;
+        m_ordered = false;
+        m_angle = angle;
+        m_tinyScale = tinyScale;
+        m_corners.clear();
         for (const TriTopoPolygon* t : corners)
             m_corners.insert(t);
     }
@@ -188,7 +282,7 @@ public:
             stack.pop_back();
             if (group.size() <= 2 || isFan(group))
                 continue;
-            const TriangleArcList cuts = collectCutArcs(group);
+            const TriangleArcList cuts = collectCutArcs(group, m_members, m_visited);
             if (cuts.size() < 2)
                 continue;
             bool corner = false;
@@ -259,6 +353,12 @@ private:
 
     void split(const TriangleList& work, TriangleGroups& subgroups) const
     {
+        // The key order of the triangulation, made when a group first
+        // splits: most triangulations have no group that does.
+        if (!m_ordered) {
+            m_order.assign(m_topology->getTriTopoPolygons());
+            m_ordered = true;
+        }
         TriangleSet set(TriangleSerialLess{&m_order});
         for (TriTopoPolygon* t : work)
             set.insert(t);
@@ -354,10 +454,14 @@ private:
         return rest.size() <= 2 || isFan(rest);
     }
 
-    TriangleOrder m_order;
-    std::unordered_set<const TriTopoPolygon*> m_corners;
-    double m_angle;
-    double m_tinyScale;
+    Algorithm::DelaunayTopology* m_topology = nullptr;
+    mutable TriangleOrder m_order;
+    mutable bool m_ordered = false;
+    AddressSet m_corners;
+    Membership m_members;
+    AddressSet m_visited;
+    double m_angle = 0;
+    double m_tinyScale = 0;
 };
 
 } // namespace neck

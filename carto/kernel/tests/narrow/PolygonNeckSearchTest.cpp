@@ -1,7 +1,8 @@
 // The group search of the neck processor on a strip of four triangles of
 // equal area: when a triangle counts as tiny (a ratio equal to the scale
 // does not) and when a tiny one stays (two flagged neighbours in its
-// group); groups too small to be a neck.
+// group); groups too small to be a neck. The address set of the outline
+// walks against the standard set.
 
 #include "narrow/PolygonNeckSearch.h"
 
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -120,6 +124,32 @@ TEST_F(PolygonNeckSearchTest, GroupsOfTwoAndFansAreNeverNecks)
         TriangleList necks;
         search(0.001).searchGroup(*group, necks);
         EXPECT_TRUE(necks.empty());
+    }
+}
+
+// Walks of every size reuse one set: it must grow past many load limits,
+// forget everything at each clear (a slot left filled would answer for the
+// next walk) and hold null like any other address.
+TEST(AddressSetTest, AgreesWithTheStandardSetAcrossGrowthAndClears)
+{
+    std::vector<int> cells(4096);
+    std::mt19937 random(7);
+    CartoKernel::neck::AddressSet set;
+    for (std::size_t size : {0u, 1u, 31u, 32u, 33u, 500u, 3u, 2000u, 40u}) {
+        SCOPED_TRACE(size);
+        set.clear();
+        std::unordered_set<const void*> expected;
+        std::uniform_int_distribution<std::size_t> pick(0, size);
+        for (std::size_t i = 0; i < size; ++i) {
+            // Repeats and null among the addresses.
+            const std::size_t k = pick(random);
+            const void* address = k == size ? nullptr : &cells[k];
+            EXPECT_EQ(set.insert(address), expected.insert(address).second);
+        }
+        for (std::size_t k = 0; k <= cells.size(); k += 3) {
+            const void* address = k == cells.size() ? nullptr : &cells[k];
+            ASSERT_EQ(set.count(address), expected.count(address));
+        }
     }
 }
 

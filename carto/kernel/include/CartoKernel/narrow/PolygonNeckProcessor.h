@@ -24,6 +24,9 @@ namespace CartoKernel {
 
 class TriangleFilter;
 class TriangleGenerate;
+namespace neck {
+class PolygonNeckSearch;
+} // namespace neck
 
 class PolygonNeckProcessor {
 public:
@@ -78,11 +81,16 @@ private:
     struct FilterDeleter {
         void operator()(TriangleFilter* filter) const;
     };
+    struct SearchDeleter {
+        void operator()(neck::PolygonNeckSearch* search) const;
+    };
 
     void destroyResults();
 
     std::unique_ptr<TriangleGenerate, GeneratorDeleter> m_generate;
     std::unique_ptr<TriangleFilter, FilterDeleter> m_filter;
+    // Kept from polygon to polygon for its scratch space.
+    std::unique_ptr<neck::PolygonNeckSearch, SearchDeleter> m_search;
     GeometryList m_neckGeometries;
     Geometries::Geometry* m_resultGeometry = nullptr;
     bool m_computed = false;

@@ -693,6 +693,7 @@ void TriangleFilter::filterAverageLengthTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     TriangleList kept;
+    kept.reserve(m_resultTriangles.size());
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t == nullptr)
             continue;
@@ -718,6 +719,7 @@ void TriangleFilter::filterSingleTriangleHeight()
         return;
     const double e = m_singleTriangleHeightEpsilon;
     TriangleList kept;
+    kept.reserve(m_resultTriangles.size());
     for (TriTopoPolygon* t : m_resultTriangles) {
         if (t == nullptr)
             continue;
@@ -1094,6 +1096,14 @@ void TriangleFilter::classifyTriangles(const TriangleList& triangles, TriangleGr
         return;
     TriangleOrder order;
     order.assign(triangles);
+    // Keyed by list position: a list without nulls or repeats is already
+    // the set in key order, and is walked without making the set.
+    bool listed = true;
+    for (std::size_t i = 0; i < triangles.size() && listed; ++i)
+        listed = triangles[i] != nullptr && order.serial(triangles[i]) == i;
+    if (listed && classifyByKeys(order, std::vector<TriTopoPolygon*>(triangles.begin(), triangles.end()), groups))
+        return;
+    groups.clear();
     TriangleSet set(TriangleSerialLess{&order});
     for (TriTopoPolygon* t : triangles)
         set.insert(set.end(), t);
@@ -1138,7 +1148,9 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
         if (first == 0)
             continue;
         first = 0;
-        TriangleList group;
+        // Filled in place: a group is never copied.
+        groups.resize(groups.size() + 1);
+        TriangleList& group = groups.back();
         group.push_back(t);
         for (unsigned long long i = 0; i < 3; ++i)
             walkFlaggedThroughArc(t, t->getArc(i), group, stack, [&](TriTopoPolygon* next) {
@@ -1148,7 +1160,6 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
                 member[key] = 0;
                 return true;
             });
-        groups.push_back(group);
     }
     return true;
 }
