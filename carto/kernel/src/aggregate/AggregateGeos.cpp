@@ -165,6 +165,11 @@ bool AggregateGeos::usePerGeometryDistances() const
     return !m_distances.empty() && m_distances.size() == m_sources.size() && m_distances.size() == m_results.size();
 }
 
+bool AggregateGeos::normalizeWorking(const GeometryList& working) const
+{
+    return m_normalize && (m_normalizeResults || &working != &m_results);
+}
+
 bool AggregateGeos::prepareExpand()
 {
     if (m_sources.empty() && m_results.empty())
@@ -208,9 +213,9 @@ void AggregateGeos::expand(double factor)
         finishExpand();
         return;
     }
-    PolygonSetOperator op;
-    op.setNormalize(m_normalize);
     GeometryList& working = workingState();
+    PolygonSetOperator op;
+    op.setNormalize(normalizeWorking(working));
     for (Geometry* geometry : working)
         if (geometry != nullptr)
             op.addGeometry(geometry, PolygonSetOperator::Subject, 0);

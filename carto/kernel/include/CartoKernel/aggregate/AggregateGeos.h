@@ -66,6 +66,12 @@ public:
     int getPolyFillType() const { return m_polyFillType; }
     void setNormalize(bool normalize) { m_normalize = normalize; }
     bool getNormalize() const { return m_normalize; }
+    // Off: with normalisation on, only the sources are normalised; the
+    // polygons an earlier clipper step left in the result list go to the
+    // next step as they are. They are clipper output, consistently
+    // oriented, so the next union covers the same area, and a clipper run
+    // per polygon is spared. On by default.
+    void setNormalizeResults(bool normalize) { m_normalizeResults = normalize; }
     void setSrsUnion(bool srsUnion) { m_srsUnion = srsUnion; }
     bool getSrsUnion() const { return m_srsUnion; }
     void setAggregateMode(unsigned char mode) { m_aggregateMode = mode; }
@@ -107,6 +113,8 @@ private:
 
     GeometryList& workingState() { return m_results.empty() ? m_sources : m_results; }
     bool usePerGeometryDistances() const;
+    // Whether the clipper engine normalises the polygons of working.
+    bool normalizeWorking(const GeometryList& working) const;
     // Steps shared by both engines: true when the offset itself must run.
     bool prepareExpand();
     void finishExpand();
@@ -115,6 +123,7 @@ private:
     double m_deltaDistance = 0;
     bool m_srsUnion = false;
     bool m_normalize = false;
+    bool m_normalizeResults = true;
     int m_joinType = 1;
     int m_endType = 0;
     int m_polyFillType = 1;
