@@ -15,7 +15,9 @@
 #include <Geometries/GeoVectorT.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -111,6 +113,12 @@ private:
         void operator()(GeometryUtilBufferNormalize* normalize) const;
     };
 
+    // The buffer normaliser serves the GEOS engine only: it is made when
+    // that engine first buffers, and the settings given before then are
+    // replayed on it in their order.
+    void configure(std::function<void(GeometryUtilBufferNormalize&)> setting);
+    GeometryUtilBufferNormalize& normalizer();
+
     GeometryList& workingState() { return m_results.empty() ? m_sources : m_results; }
     bool usePerGeometryDistances() const;
     // Whether the clipper engine normalises the polygons of working.
@@ -133,6 +141,7 @@ private:
     std::uint64_t m_pointCircleBufferNum = kMinCircleVertices;
     unsigned char m_aggregateMode = 1;
     std::unique_ptr<GeometryUtilBufferNormalize, NormalizeDeleter> m_normalizer;
+    std::vector<std::function<void(GeometryUtilBufferNormalize&)>> m_pendingSettings;
 };
 
 } // namespace CartoKernel
