@@ -326,10 +326,11 @@ void AggregateGeos::merge()
     }
     if (m_sources.empty() && m_results.empty())
         return;
+    GeometryList& working = workingState();
     PolygonSetOperator op;
     op.setPolyFillType(m_polyFillType);
-    op.setNormalize(m_normalize);
-    for (Geometry* geometry : workingState())
+    op.setNormalize(normalizeWorking(working));
+    for (Geometry* geometry : working)
         if (geometry != nullptr)
             op.addGeometry(geometry, PolygonSetOperator::Subject, 0);
     Geometry* united = op.execute(PolygonSetOperator::Union);
