@@ -211,7 +211,7 @@ bool AggregateGeos::usePerGeometryDistances() const
 
 bool AggregateGeos::normalizeWorking(const GeometryList& working) const
 {
-    return m_normalize && (m_normalizeResults || &working != &m_results);
+    return m_normalize && (m_normalizeAll || &working != &m_results);
 }
 
 bool AggregateGeos::prepareExpand()
@@ -260,6 +260,7 @@ void AggregateGeos::expand(double factor)
     GeometryList& working = workingState();
     PolygonSetOperator op;
     op.setNormalize(normalizeWorking(working));
+    op.setKeepSimpleRings(!m_normalizeAll);
     for (Geometry* geometry : working)
         if (geometry != nullptr)
             op.addGeometry(geometry, PolygonSetOperator::Subject, 0);

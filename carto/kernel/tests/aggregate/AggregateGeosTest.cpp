@@ -113,11 +113,11 @@ TEST(AggregateGeosTest, ExpandShrinkClosesGaps)
     }
 }
 
-// Normalising only the sources gives the closing that normalising every
-// step gives: offsets overlapping, a courtyard that stays a hole, two
-// buildings meeting at a corner, and a crossing source that only the
-// normalisation of the sources makes an area.
-TEST(AggregateGeosTest, ClosingIsTheSameWithOnlyTheSourcesNormalised)
+// Normalising only what it can change gives the closing that normalising
+// everything gives: offsets overlapping, a courtyard that stays a hole, two
+// buildings meeting at a corner, and a crossing source that only its
+// normalisation makes an area.
+TEST(AggregateGeosTest, ClosingIsTheSameWhenOnlyWhatNeedsItIsNormalised)
 {
     const char* const group[] = {
         kSquare,
@@ -127,15 +127,15 @@ TEST(AggregateGeosTest, ClosingIsTheSameWithOnlyTheSourcesNormalised)
     };
     Geometries::GeoVectorT<Geometry*> closings[2];
     AggregatePtr aggregates[2];
-    for (int normalizeResults = 0; normalizeResults < 2; ++normalizeResults) {
-        AggregatePtr& aggregate = aggregates[normalizeResults];
+    for (int normalizeAll = 0; normalizeAll < 2; ++normalizeAll) {
+        AggregatePtr& aggregate = aggregates[normalizeAll];
         aggregate = makeAggregate(2.0);
         aggregate->setNormalize(true);
-        aggregate->setNormalizeResults(normalizeResults == 1);
+        aggregate->setNormalizeAll(normalizeAll == 1);
         for (const char* text : group)
             add(*aggregate, text);
         aggregate->expandShrink();
-        closings[normalizeResults] = aggregate->getResult();
+        closings[normalizeAll] = aggregate->getResult();
     }
     ASSERT_EQ(closings[0].size(), closings[1].size());
     ASSERT_FALSE(closings[0].empty());

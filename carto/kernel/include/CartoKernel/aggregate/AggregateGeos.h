@@ -68,12 +68,13 @@ public:
     int getPolyFillType() const { return m_polyFillType; }
     void setNormalize(bool normalize) { m_normalize = normalize; }
     bool getNormalize() const { return m_normalize; }
-    // Off: with normalisation on, only the sources are normalised; the
-    // polygons an earlier clipper step left in the result list go to the
-    // next step as they are. They are clipper output, consistently
-    // oriented, so the next union covers the same area, and a clipper run
-    // per polygon is spared. On by default.
-    void setNormalizeResults(bool normalize) { m_normalizeResults = normalize; }
+    // Off: with normalisation on, only what it can change is normalised:
+    // the sources other than one strictly simple ring (those it would only
+    // give back starting elsewhere), not the offsets and unions an earlier
+    // clipper step left in the result list (clipper output, consistently
+    // oriented, so the next union covers the same area). Each spares a
+    // clipper run a polygon. On by default.
+    void setNormalizeAll(bool all) { m_normalizeAll = all; }
     void setSrsUnion(bool srsUnion) { m_srsUnion = srsUnion; }
     bool getSrsUnion() const { return m_srsUnion; }
     void setAggregateMode(unsigned char mode) { m_aggregateMode = mode; }
@@ -131,7 +132,7 @@ private:
     double m_deltaDistance = 0;
     bool m_srsUnion = false;
     bool m_normalize = false;
-    bool m_normalizeResults = true;
+    bool m_normalizeAll = true;
     int m_joinType = 1;
     int m_endType = 0;
     int m_polyFillType = 1;
