@@ -1,5 +1,6 @@
 #include <Algorithm/polygonset/PolygonSetOperator.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -149,6 +150,60 @@ bool normalizeGroup(PolygonPathGroup& group)
     }
 }
 
+// Rings of more vertices are not tested: the pairwise test grows with the
+// square of the count, and such rings are normalised as before.
+const std::size_t MaxSimpleRingTest = 64;
+
+// Whether a closed path (its first vertex may be repeated at the end) is a
+// strictly simple ring of positive area: no vertex repeated, no three
+// consecutive vertices on a line, and no two edges meeting other than
+// neighbours at their common vertex. Clipper's union gives such a ring back
+// with the same vertices in the same turn. Exact: the side tests run on
+// 128-bit products.
+bool isStrictlySimpleRing(const ClipperLib::Path& path)
+{
+    std::size_t n = path.size();
+    if (n > 1 && path[0] == path[n - 1])
+        --n;
+    if (n < 3 || n > MaxSimpleRingTest)
+        return false;
+    using Wide = __int128;
+    const auto side = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+        const Wide v = (Wide(b.X) - a.X) * (Wide(c.Y) - a.Y) - (Wide(b.Y) - a.Y) * (Wide(c.X) - a.X);
+        return v > 0 ? 1 : (v < 0 ? -1 : 0);
+    };
+    const auto within = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
+        return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y
+            && p.Y <= std::max(a.Y, b.Y);
+    };
+    const auto at = [&path, n](std::size_t i) -> const ClipperLib::IntPoint& { return path[i % n]; };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (at(i) == at(i + 1) || side(at(i), at(i + 1), at(i + 2)) == 0)
+            return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 2; j < n; ++j) {
+            // The last edge and the first are neighbours.
+            if (i == 0 && j == n - 1)
+                continue;
+            const ClipperLib::IntPoint& a = at(i);
+            const ClipperLib::IntPoint& b = at(i + 1);
+            const ClipperLib::IntPoint& c = at(j);
+            const ClipperLib::IntPoint& d = at(j + 1);
+            const int c1 = side(a, b, c);
+            const int c2 = side(a, b, d);
+            const int c3 = side(c, d, a);
+            const int c4 = side(c, d, b);
+            if (c1 * c2 < 0 && c3 * c4 < 0)
+                return false;
+            if ((c1 == 0 && within(a, b, c)) || (c2 == 0 && within(a, b, d)) || (c3 == 0 && within(c, d, a))
+                || (c4 == 0 && within(c, d, b)))
+                return false;
+        }
+    }
+    return ClipperLib::Area(path) > 0;
+}
+
 }  // namespace
 
 // ---- Object life and settings ---------------------------------------------
@@ -183,6 +238,11 @@ void PolygonSetOperator::setPolyFillType(int type)
 void PolygonSetOperator::setNormalize(bool normalize)
 {
     m_normalize = normalize;
+}
+
+void PolygonSetOperator::setKeepSimpleRings(bool keep)
+{
+    m_keepSimpleRings = keep;
 }
 
 void PolygonSetOperator::setPrecision(int precision)
@@ -258,6 +318,9 @@ bool PolygonSetOperator::addPolygonList(const Polygon* const* polygons, std::siz
     if (groups.empty())
         return false;
     if (m_normalize) {
+        if (m_keepSimpleRings && groups.size() == 1 && groups[0].paths.size() == 1
+            && isStrictlySimpleRing(groups[0].paths[0]))
+            return commit(type, groups[0], false);
         PolygonPathGroup united;
         for (PolygonPathGroup& group : groups) {
             for (std::size_t i = 0; i < group.paths.size(); ++i)

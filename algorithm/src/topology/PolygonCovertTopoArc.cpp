@@ -74,12 +74,13 @@ public:
     // list is the object's own and is overwritten by the next search.
     const std::vector<unsigned long long>& search(const Point& p)
     {
+        m_hits.clear();
         if (m_tree) {
+            // Into the object's own buffer: no list allocated per search.
             const double xy[2] = {p.getX(), p.getY()};
-            m_hits = m_tree->searchRect(xy, xy);
+            m_tree->searchRect(xy, xy, m_hits);
             return m_hits;
         }
-        m_hits.clear();
         for (std::uint64_t i = 0; i < m_count; ++i) {
             double min[2];
             double max[2];

@@ -343,6 +343,58 @@ TEST(PolygonSetOperatorTest, NormalizeUnitesAreasWhenAdded)
     EXPECT_DOUBLE_EQ(areaOf(parts.geometries[0]), 6.0);
 }
 
+// Keeping simple rings as they are must not change what normalised input
+// gives: each ring is grown once normalised and once with simple rings
+// kept, and the results must agree. The rings that are not strictly simple
+// (on a line, touching, crossing, repeating a vertex) are the ones a wrong
+// test would let through unnormalised.
+TEST(PolygonSetOperatorTest, KeepingSimpleRingsGivesWhatNormalisingGives)
+{
+    const Coords rings[] = {
+        square(0, 0, 4),
+        { { 0, 0 }, { 0, 4 }, { 4, 4 }, { 4, 0 }, { 0, 0 } },
+        { { 0, 0 }, { 2, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 }, { 0, 0 } },
+        { { 0, 0 }, { 4, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 }, { 0, 0 } },
+        { { 0, 0 }, { 4, 0 }, { 2, 2 }, { 4, 4 }, { 0, 4 }, { 2, 2 }, { 0, 0 } },
+        { { 0, 0 }, { 4, 0 }, { 4, 4 }, { 2, 0 }, { 0, 4 }, { 0, 0 } },
+        { { 0, 0 }, { 4, 4 }, { 4, 0 }, { 0, 4 }, { 0, 0 } },
+    };
+    auto grown = [](const Coords& coords, bool keep, std::size_t& vertices) {
+        auto shape = polygon(coords);
+        Op op;
+        op.setNormalize(true);
+        op.setKeepSimpleRings(keep);
+        op.addPolygon(shape.get(), Op::Subject, 0);
+        Owned<Geometry> result(Op::geometryPointerVector2Geometry(
+            op.offsetGeometry(0.5, Op::Miter, Op::ClosedPolygon, false), 1));
+        vertices = 0;
+        std::vector<const Polygon*> parts;
+        if (result && result->getGeometryType() == GeometryType_Polygon) {
+            parts.push_back(static_cast<const Polygon*>(result.get()));
+        } else if (result && result->getGeometryType() == GeometryType_MultiPolygon) {
+            const MultiPolygon* multi = static_cast<const MultiPolygon*>(result.get());
+            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                parts.push_back(static_cast<const Polygon*>(multi->getGeometry(i)));
+        }
+        for (const Polygon* part : parts) {
+            vertices += part->getExteriorRing()->getPointsCount();
+            for (std::uint64_t h = 0; h < part->getInteriorRingsCount(); ++h)
+                vertices += part->getInteriorRing(h)->getPointsCount();
+        }
+        return areaOf(result.get());
+    };
+    for (std::size_t k = 0; k < sizeof(rings) / sizeof(rings[0]); ++k) {
+        SCOPED_TRACE(k);
+        std::size_t normalisedVertices = 0;
+        std::size_t keptVertices = 0;
+        const double normalised = grown(rings[k], false, normalisedVertices);
+        const double kept = grown(rings[k], true, keptVertices);
+        EXPECT_GT(normalised, 0.0);
+        EXPECT_NEAR(kept, normalised, 1e-9);
+        EXPECT_EQ(keptVertices, normalisedVertices);
+    }
+}
+
 TEST(PolygonSetOperatorTest, NormalizePolygon)
 {
     auto l = line({ { 0, 0 }, { 1, 1 } });

@@ -69,6 +69,12 @@ public:
     void setPolyFillType(int fillType);
     // Unite area input with itself when it is added (read when adding).
     void setNormalize(bool normalize);
+    // With normalisation on, a polygon of one strictly simple ring (no
+    // vertex repeated, no three consecutive vertices on a line, no edges
+    // meeting but neighbours at their common vertex; up to 64 vertices) is
+    // added as it is: uniting it with itself would give the same ring back,
+    // only starting elsewhere. Off by default (read when adding).
+    void setKeepSimpleRings(bool keep);
     // Decimal digits kept; 0 or more sets the scale to 10^precision, a
     // negative precision leaves the scale as it is. Set it before adding:
     // coordinates are converted with the scale in force when added, results
@@ -151,6 +157,7 @@ private:
     std::unique_ptr<PolygonPathStore> m_store;
     int m_fillType;
     bool m_normalize;
+    bool m_keepSimpleRings = false;
     int m_precision;
     double m_scale;
 };

@@ -16,6 +16,7 @@
 #include "../repair/OwnedGeometry.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Vel {
 namespace CartoKernel {
@@ -82,10 +83,7 @@ void AggregateGeos::NormalizeDeleter::operator()(GeometryUtilBufferNormalize* no
     GeometryUtilBufferNormalize::destroy(normalize);
 }
 
-AggregateGeos::AggregateGeos()
-    : m_normalizer(GeometryUtilBufferNormalize::create())
-{
-}
+AggregateGeos::AggregateGeos() = default;
 
 AggregateGeos::~AggregateGeos()
 {
@@ -110,21 +108,67 @@ void AggregateGeos::reset()
     m_distances.clear();
 }
 
-void AggregateGeos::setQuadrantSegments(int value) { m_normalizer->setQuadrantSegments(value); }
-void AggregateGeos::setEndCapStyle(int value) { m_normalizer->setEndCapStyle(value); }
-void AggregateGeos::setJoinStyle(int value) { m_normalizer->setJoinStyle(value); }
-void AggregateGeos::setMitreLimit(double value) { m_normalizer->setMitreLimit(value); }
-void AggregateGeos::setProcessPolygonSelftwine(bool value) { m_normalizer->setProcessPolygonSelftwine(value); }
-void AggregateGeos::setFuzzyTolerance(double value) { m_normalizer->setFuzzyTolerance(value); }
-void AggregateGeos::setIntersectionEpsilon(double value) { m_normalizer->setIntersectionEpsilon(value); }
-void AggregateGeos::setRedundancyVertexTolerance(double value) { m_normalizer->setRedundancyVertexTolerance(value); }
-void AggregateGeos::setHoleRate(double value) { m_normalizer->setHoleRate(value); }
+void AggregateGeos::configure(std::function<void(GeometryUtilBufferNormalize&)> setting)
+{
+    if (m_normalizer)
+        setting(*m_normalizer);
+    else
+        m_pendingSettings.push_back(std::move(setting));
+}
+
+GeometryUtilBufferNormalize& AggregateGeos::normalizer()
+{
+    if (!m_normalizer) {
+        m_normalizer.reset(GeometryUtilBufferNormalize::create());
+        for (const auto& setting : m_pendingSettings)
+            setting(*m_normalizer);
+        m_pendingSettings.clear();
+    }
+    return *m_normalizer;
+}
+
+void AggregateGeos::setQuadrantSegments(int value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setQuadrantSegments(value); });
+}
+void AggregateGeos::setEndCapStyle(int value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setEndCapStyle(value); });
+}
+void AggregateGeos::setJoinStyle(int value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setJoinStyle(value); });
+}
+void AggregateGeos::setMitreLimit(double value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setMitreLimit(value); });
+}
+void AggregateGeos::setProcessPolygonSelftwine(bool value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setProcessPolygonSelftwine(value); });
+}
+void AggregateGeos::setFuzzyTolerance(double value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setFuzzyTolerance(value); });
+}
+void AggregateGeos::setIntersectionEpsilon(double value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setIntersectionEpsilon(value); });
+}
+void AggregateGeos::setRedundancyVertexTolerance(double value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setRedundancyVertexTolerance(value); });
+}
+void AggregateGeos::setHoleRate(double value)
+{
+    configure([value](GeometryUtilBufferNormalize& n) { n.setHoleRate(value); });
+}
 
 void AggregateGeos::setGeographic(bool geographic)
 {
-    m_normalizer->setFuzzyTolerance(geographic ? 1e-8 : 1e-6);
-    m_normalizer->setIntersectionEpsilon(geographic ? 1e-11 : 1e-9);
-    m_normalizer->setRedundancyVertexTolerance(geographic ? 1e-8 : 1e-6);
+    setFuzzyTolerance(geographic ? 1e-8 : 1e-6);
+    setIntersectionEpsilon(geographic ? 1e-11 : 1e-9);
+    setRedundancyVertexTolerance(geographic ? 1e-8 : 1e-6);
 }
 
 void AggregateGeos::addGeometry(Geometry* geometry, bool own)
@@ -163,6 +207,11 @@ void AggregateGeos::addDeltaDistance(double distance)
 bool AggregateGeos::usePerGeometryDistances() const
 {
     return !m_distances.empty() && m_distances.size() == m_sources.size() && m_distances.size() == m_results.size();
+}
+
+bool AggregateGeos::normalizeWorking(const GeometryList& working) const
+{
+    return m_normalize && (m_normalizeAll || &working != &m_results);
 }
 
 bool AggregateGeos::prepareExpand()
@@ -208,9 +257,10 @@ void AggregateGeos::expand(double factor)
         finishExpand();
         return;
     }
-    PolygonSetOperator op;
-    op.setNormalize(m_normalize);
     GeometryList& working = workingState();
+    PolygonSetOperator op;
+    op.setNormalize(normalizeWorking(working));
+    op.setKeepSimpleRings(!m_normalizeAll);
     for (Geometry* geometry : working)
         if (geometry != nullptr)
             op.addGeometry(geometry, PolygonSetOperator::Subject, 0);
@@ -230,7 +280,7 @@ void AggregateGeos::expand_geos(double factor)
     GeometryList buffers;
     if (usePerGeometryDistances()) {
         for (std::size_t i = 0; i < m_sources.size(); ++i)
-            if (Geometry* buffer = m_normalizer->getBuffer(m_sources[i], factor * m_distances[i]))
+            if (Geometry* buffer = normalizer().getBuffer(m_sources[i], factor * m_distances[i]))
                 m_results.push_back(buffer);
         finishExpand();
         return;
@@ -238,7 +288,7 @@ void AggregateGeos::expand_geos(double factor)
     GeometryList& working = workingState();
     for (Geometry* geometry : working)
         if (geometry != nullptr)
-            if (Geometry* buffer = m_normalizer->getBuffer(geometry, factor * m_deltaDistance))
+            if (Geometry* buffer = normalizer().getBuffer(geometry, factor * m_deltaDistance))
                 buffers.push_back(buffer);
     if (&working == &m_results)
         releaseAll(m_results);
@@ -277,10 +327,11 @@ void AggregateGeos::merge()
     }
     if (m_sources.empty() && m_results.empty())
         return;
+    GeometryList& working = workingState();
     PolygonSetOperator op;
     op.setPolyFillType(m_polyFillType);
-    op.setNormalize(m_normalize);
-    for (Geometry* geometry : workingState())
+    op.setNormalize(normalizeWorking(working));
+    for (Geometry* geometry : working)
         if (geometry != nullptr)
             op.addGeometry(geometry, PolygonSetOperator::Subject, 0);
     Geometry* united = op.execute(PolygonSetOperator::Union);

@@ -199,6 +199,9 @@ bool PolygonBufferBridge::cacOutLinePolygon()
     aggregate.setEndType(kClosedPolygonEnd);
     aggregate.setPolyFillType(kNonZeroFill);
     aggregate.setNormalize(true);
+    // Only what normalisation can change is normalised: the offsets and
+    // their union are clipper output already, and most sources are simple.
+    aggregate.setNormalizeAll(false);
     aggregate.setSrsUnion(false);
     aggregate.setAggregateMode(kClipperAggregate);
     aggregate.setProcessPolygonSelftwine(true);

@@ -113,6 +113,43 @@ TEST(AggregateGeosTest, ExpandShrinkClosesGaps)
     }
 }
 
+// Normalising only what it can change gives the closing that normalising
+// everything gives: offsets overlapping, a courtyard that stays a hole, two
+// buildings meeting at a corner, and a crossing source that only its
+// normalisation makes an area.
+TEST(AggregateGeosTest, ClosingIsTheSameWhenOnlyWhatNeedsItIsNormalised)
+{
+    const char* const group[] = {
+        kSquare,
+        "POLYGON ((13 0, 33 0, 33 20, 13 20, 13 0), (16 3, 16 17, 30 17, 30 3, 16 3))",
+        "POLYGON ((33 20, 40 20, 40 27, 33 27, 33 20))",
+        "POLYGON ((0 13, 8 21, 8 13, 0 21, 0 13))",
+    };
+    Geometries::GeoVectorT<Geometry*> closings[2];
+    AggregatePtr aggregates[2];
+    for (int normalizeAll = 0; normalizeAll < 2; ++normalizeAll) {
+        AggregatePtr& aggregate = aggregates[normalizeAll];
+        aggregate = makeAggregate(2.0);
+        aggregate->setNormalize(true);
+        aggregate->setNormalizeAll(normalizeAll == 1);
+        for (const char* text : group)
+            add(*aggregate, text);
+        aggregate->expandShrink();
+        closings[normalizeAll] = aggregate->getResult();
+    }
+    ASSERT_EQ(closings[0].size(), closings[1].size());
+    ASSERT_FALSE(closings[0].empty());
+    const auto courtyard = wkt("POLYGON ((17 4, 29 4, 29 16, 17 16, 17 4))");
+    for (std::size_t i = 0; i < closings[0].size(); ++i) {
+        EXPECT_TRUE(RepairTest::isValid(closings[0][i])) << RepairTest::toWkt(closings[0][i]);
+        EXPECT_TRUE(RepairTest::sameShape(closings[0][i], closings[1][i])) << RepairTest::toWkt(closings[0][i]);
+        // The courtyard stays open.
+        RepairTest::GeometryPtr common(
+            GeosBridge::GeometryAlgo::intersection(closings[0][i], courtyard.get()));
+        EXPECT_TRUE(common == nullptr || RepairTest::area(common.get()) < 1e-9);
+    }
+}
+
 TEST(AggregateGeosTest, ZeroDistanceHandsInputsOnThenUnites)
 {
     AggregatePtr aggregate = makeAggregate(0);

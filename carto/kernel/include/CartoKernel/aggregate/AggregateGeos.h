@@ -15,7 +15,9 @@
 #include <Geometries/GeoVectorT.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -66,6 +68,13 @@ public:
     int getPolyFillType() const { return m_polyFillType; }
     void setNormalize(bool normalize) { m_normalize = normalize; }
     bool getNormalize() const { return m_normalize; }
+    // Off: with normalisation on, only what it can change is normalised:
+    // the sources other than one strictly simple ring (those it would only
+    // give back starting elsewhere), not the offsets and unions an earlier
+    // clipper step left in the result list (clipper output, consistently
+    // oriented, so the next union covers the same area). Each spares a
+    // clipper run a polygon. On by default.
+    void setNormalizeAll(bool all) { m_normalizeAll = all; }
     void setSrsUnion(bool srsUnion) { m_srsUnion = srsUnion; }
     bool getSrsUnion() const { return m_srsUnion; }
     void setAggregateMode(unsigned char mode) { m_aggregateMode = mode; }
@@ -105,8 +114,16 @@ private:
         void operator()(GeometryUtilBufferNormalize* normalize) const;
     };
 
+    // The buffer normaliser serves the GEOS engine only: it is made when
+    // that engine first buffers, and the settings given before then are
+    // replayed on it in their order.
+    void configure(std::function<void(GeometryUtilBufferNormalize&)> setting);
+    GeometryUtilBufferNormalize& normalizer();
+
     GeometryList& workingState() { return m_results.empty() ? m_sources : m_results; }
     bool usePerGeometryDistances() const;
+    // Whether the clipper engine normalises the polygons of working.
+    bool normalizeWorking(const GeometryList& working) const;
     // Steps shared by both engines: true when the offset itself must run.
     bool prepareExpand();
     void finishExpand();
@@ -115,6 +132,7 @@ private:
     double m_deltaDistance = 0;
     bool m_srsUnion = false;
     bool m_normalize = false;
+    bool m_normalizeAll = true;
     int m_joinType = 1;
     int m_endType = 0;
     int m_polyFillType = 1;
@@ -124,6 +142,7 @@ private:
     std::uint64_t m_pointCircleBufferNum = kMinCircleVertices;
     unsigned char m_aggregateMode = 1;
     std::unique_ptr<GeometryUtilBufferNormalize, NormalizeDeleter> m_normalizer;
+    std::vector<std::function<void(GeometryUtilBufferNormalize&)>> m_pendingSettings;
 };
 
 } // namespace CartoKernel
