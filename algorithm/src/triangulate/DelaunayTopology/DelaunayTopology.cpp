@@ -365,16 +365,14 @@ void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag
 
 void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
 {
-    // A node of a planar triangulation has six arcs on average: one
-    // allocation for the spokes instead of a growing list.
-    const std::size_t spokes = 6;
+    // The spokes are filled by the triangle build, which knows how many
+    // each node gets.
     if (record.pointZs.empty()) {
         m_nodes.reserve(m_nodes.size() + record.points.size());
         reservePools(record.points.size(), 0, 0);
         for (std::size_t i = 0; i < record.points.size(); ++i) {
             TriTopoNode* node = newNode(record.points[i]);
             node->setID(static_cast<int>(i));
-            node->getArcSpokes().reserve(spokes);
             m_nodes.push_back(node);
         }
         return;
@@ -386,7 +384,6 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         TriTopoNode* node = newNode(Point(p.getX(), p.getY()));
         node->setID(static_cast<int>(i));
         node->setAttribute(p.getZ());
-        node->getArcSpokes().reserve(spokes);
         m_nodes.push_back(node);
     }
 }
@@ -461,7 +458,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     count = std::min<unsigned long long>(count, input.size());
     const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
 
-    const unsigned long long triangleBase = m_triangles.size();
+    const std::size_t triangleBase = m_triangles.size();
+    const std::size_t arcBase = m_arcs.size();
     // An edge is made by the first triangle that lists it: the one whose
     // neighbour across it comes later or is missing. Without neighbour
     // lists a planar triangulation has at most one and a half edges per
@@ -471,8 +469,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
             arcCount += i >= listed || input.neighbour(t, i) > t;
     }
-    m_triangles.reserve(triangleBase + count);
-    m_arcs.reserve(m_arcs.size() + arcCount);
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
@@ -482,11 +478,45 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // arc there instead of searching the spokes of the edge's nodes.
     std::vector<TriTopoArc*> edgeArcs(3 * count, nullptr);
 
+    // The new arcs and triangles are written into room made at the end of
+    // the lists, which are cut to what was made when the build ends, also
+    // by an exception: the lists always own exactly the entities made.
+    // An edge the run lists oddly (a neighbour that was not built) may
+    // make more arcs than counted; the room then grows.
+    struct ListLengths {
+        TriTopoArcList& arcs;
+        TriTopoPolygonList& triangles;
+        std::size_t arcEnd;
+        std::size_t triangleEnd;
+        ~ListLengths()
+        {
+            arcs.resize(arcEnd);
+            triangles.resize(triangleEnd);
+        }
+    } lengths{m_arcs, m_triangles, arcBase, triangleBase};
+    m_triangles.resize(triangleBase + count);
+    m_arcs.resize(arcBase + arcCount);
+
+    // The spokes of the new nodes are filled once every arc is made, each
+    // node's list at its exact length, in the order the arcs were made: the
+    // order adding them one by one would give. Only a search of the spokes
+    // during the build needs them earlier; from then on they are added as
+    // the arcs are made.
+    bool spokesDeferred = true;
+    std::vector<std::uint32_t> spokeCounts(static_cast<std::size_t>(nodeCount), 0);
+    std::vector<std::size_t> arcEnds;
+    arcEnds.reserve(2 * arcCount);
+    const auto addSpokes = [](TriTopoArc* arc) {
+        arc->m_startNode->addArcSpoke(arc);
+        arc->m_endNode->addArcSpoke(arc);
+    };
+
     for (unsigned long long t = 0; t < count; ++t) {
         const unsigned long long* corners = input.corners(t);
         if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
             continue;
         TriTopoPolygon* triangle = newTriangle();
+        TriTopoArc* arcs[3];
         for (int e = 0; e < 3; ++e) {
             const unsigned long long a = corners[e];
             const unsigned long long b = corners[(e + 1) % 3];
@@ -512,28 +542,86 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     searchSpokes = true;
                 }
             }
-            if (searchSpokes)
+            if (searchSpokes) {
+                if (spokesDeferred) {
+                    // Room for the six spokes a node has on average.
+                    for (unsigned long long i = 0; i < nodeCount; ++i) {
+                        TriTopoArcList& spokes = m_nodes[nodeBase + i]->getArcSpokes();
+                        if (spokes.capacity() == 0)
+                            spokes.reserve(6);
+                    }
+                    for (std::size_t k = arcBase; k < lengths.arcEnd; ++k)
+                        addSpokes(m_arcs[k]);
+                    spokesDeferred = false;
+                }
                 arc = findArc(nodeA, nodeB);
+            }
             if (arc) {
-                arc->setRightPolygon(triangle);
+                arc->m_rightPolygon = triangle;
             } else {
                 arc = newArc();
-                arc->setLeftPolygon(triangle);
-                arc->setStartNode(nodeA);
-                arc->setEndNode(nodeB);
-                nodeA->addArcSpoke(arc);
-                nodeB->addArcSpoke(arc);
+                arc->m_leftPolygon = triangle;
+                arc->m_startNode = nodeA;
+                arc->m_endNode = nodeB;
+                // As TriTopoArc::setEndNode computes it.
+                const double dx = nodeA->getPoint().getX() - nodeB->getPoint().getX();
+                const double dy = nodeA->getPoint().getY() - nodeB->getPoint().getY();
+                arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
                 if (constrained.contains(a, b))
-                    arc->setType(1);
-                m_arcs.push_back(arc);
+                    arc->m_type = 1;
+                if (lengths.arcEnd == m_arcs.size())
+                    m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
+                m_arcs[lengths.arcEnd++] = arc;
+                if (spokesDeferred) {
+                    ++spokeCounts[a];
+                    ++spokeCounts[b];
+                    arcEnds.push_back(a);
+                    arcEnds.push_back(b);
+                } else {
+                    addSpokes(arc);
+                }
                 indexArc(arc);
             }
             edgeArcs[3 * t + e] = arc;
-            triangle->addArc(arc);
+            arcs[e] = arc;
         }
-        triangle->setFlag(flag);
-        built[t] = m_triangles.size();
-        m_triangles.push_back(triangle);
+        if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
+            // What adding the three arcs in turn gives: the first arc's
+            // ends, then the corner the second arc adds, and the area.
+            for (int e = 0; e < 3; ++e)
+                triangle->m_arcs[e] = arcs[e];
+            triangle->m_arcCount = 3;
+            triangle->m_nodes[0] = arcs[0]->m_startNode;
+            triangle->m_nodes[1] = arcs[0]->m_endNode;
+            triangle->m_nodes[2] = m_nodes[nodeBase + corners[2]];
+            triangle->m_nodeCount = 3;
+            triangle->m_area = TriTopoPolygon::getTriArea(triangle->m_nodes[0]->getPoint(),
+                                                          triangle->m_nodes[1]->getPoint(),
+                                                          triangle->m_nodes[2]->getPoint());
+        } else {
+            for (int e = 0; e < 3; ++e)
+                triangle->addArc(arcs[e]);
+        }
+        triangle->m_flag = flag;
+        built[t] = lengths.triangleEnd;
+        m_triangles[lengths.triangleEnd++] = triangle;
+        indexTriangle(triangle);
+    }
+
+    if (spokesDeferred) {
+        TriTopoNode* const* nodes = m_nodes.data() + nodeBase;
+        for (std::size_t i = 0; i < spokeCounts.size(); ++i) {
+            if (spokeCounts[i] != 0) {
+                TriTopoArcList& spokes = nodes[i]->getArcSpokes();
+                const std::size_t size = spokes.size();
+                spokes.resize(size + spokeCounts[i]);
+                spokeCounts[i] = static_cast<std::uint32_t>(size);
+            }
+        }
+        for (std::size_t k = 0; k < arcEnds.size(); ++k) {
+            TriTopoArc* arc = m_arcs[arcBase + k / 2];
+            nodes[arcEnds[k]]->getArcSpokes()[spokeCounts[arcEnds[k]]++] = arc;
+        }
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
@@ -541,36 +629,35 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             continue;
         TriTopoPolygon* triangle = m_triangles[built[t]];
         const unsigned long long listed = input.neighbourCount(t);
-        for (unsigned long long i = 0; i < listed; ++i) {
+        for (unsigned long long i = 0; i < listed && triangle->m_neighborCount < 3; ++i) {
             const unsigned long long n = input.neighbour(t, i);
             if (n == Delaunay::NO_NEIGHBOR || n >= count || built[n] == ~0ULL)
                 continue;
-            triangle->addNeighborPolygon(m_triangles[built[n]]);
+            triangle->m_neighbors[triangle->m_neighborCount++] = m_triangles[built[n]];
         }
     }
-
-    for (unsigned long long t = triangleBase; t < m_triangles.size(); ++t)
-        indexTriangle(m_triangles[t]);
 }
 
 // ---- Access --------------------------------------------------------------
 
-// The envelope as the index keeps it, read straight off the node points.
+// The envelope as the index keeps it, read straight off the node points,
+// and the centre as TriTopoPolygon::getCenter computes it.
 void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
 {
     // An incomplete triangle has no place to be found at.
     if (triangle->getNodesSize() != 3)
         return;
-    double min[2];
-    double max[2];
+    TriangleEntry entry;
     for (int axis = 0; axis < 2; ++axis) {
         const double a = triangle->getNode(0)->getPoint().getArray()[axis];
         const double b = triangle->getNode(1)->getPoint().getArray()[axis];
         const double c = triangle->getNode(2)->getPoint().getArray()[axis];
-        min[axis] = std::min(a, std::min(b, c));
-        max[axis] = std::max(a, std::max(b, c));
+        entry.min[axis] = std::min(a, std::min(b, c));
+        entry.max[axis] = std::max(a, std::max(b, c));
+        entry.centre[axis] = (c + (b + a)) / 3.0;
     }
-    m_triangleEntries.push_back(PendingEntry<TriTopoPolygon*>{{min[0], min[1]}, {max[0], max[1]}, triangle});
+    entry.item = triangle;
+    m_triangleEntries.push_back(entry);
 }
 
 void DelaunayTopology::indexArc(TriTopoArc* arc)
@@ -589,7 +676,7 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
 void DelaunayTopology::flushTriangleIndex() const
 {
     for (; m_indexedTriangles < m_triangleEntries.size(); ++m_indexedTriangles) {
-        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[m_indexedTriangles];
+        const TriangleEntry& entry = m_triangleEntries[m_indexedTriangles];
         m_triangleIndex.insertRect(entry.min, entry.max, entry.item);
     }
 }
@@ -602,25 +689,15 @@ void DelaunayTopology::flushArcIndex() const
     m_pendingArcs.shrink_to_fit();
 }
 
-void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<TriTopoPolygon*>& found) const
+void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<CentredTriangle>& found) const
 {
     found.clear();
     if (!envelope.isValid())
         return;
     const double* min = envelope.getMin().getArray();
     const double* max = envelope.getMax().getArray();
-    // TriTopoPolygon::getCenter without making a Point, as the centre index
-    // keeps it.
-    const auto centre = [](const TriTopoPolygon* triangle, double& x, double& y) {
-        x = 0.0;
-        y = 0.0;
-        if (triangle->getNodesSize() == 3) {
-            const double* p0 = triangle->getNode(0)->getPoint().getArray();
-            const double* p1 = triangle->getNode(1)->getPoint().getArray();
-            const double* p2 = triangle->getNode(2)->getPoint().getArray();
-            x = (p2[0] + (p1[0] + p0[0])) / 3.0;
-            y = (p2[1] + (p1[1] + p0[1])) / 3.0;
-        }
+    const auto take = [&found](const TriangleEntry& entry) {
+        found.push_back(CentredTriangle{entry.item, entry.centre[0], entry.centre[1]});
     };
     if (m_centredTriangles != m_triangleEntries.size()) {
         // A window round every triangle, as the flagging by the outline of
@@ -628,7 +705,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // pass with the index's own tests finds the same triangles without
         // packing an index that would be searched once.
         bool coversAll = true;
-        for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
+        for (const TriangleEntry& entry : m_triangleEntries) {
             if (entry.min[0] < min[0] || entry.max[0] > max[0] || entry.min[1] < min[1] || entry.max[1] > max[1]) {
                 coversAll = false;
                 break;
@@ -636,13 +713,12 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         }
         if (coversAll) {
             found.reserve(m_triangleEntries.size());
-            for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
-                double x = 0.0;
-                double y = 0.0;
-                centre(entry.item, x, y);
+            for (const TriangleEntry& entry : m_triangleEntries) {
+                const double x = entry.centre[0];
+                const double y = entry.centre[1];
                 if (!(x > max[0] || min[0] > x || y > max[1] || min[1] > y) && entry.min[0] <= max[0] &&
                     entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
-                    found.push_back(entry.item);
+                    take(entry);
             }
             return;
         }
@@ -654,7 +730,8 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // windows.
         std::vector<TriangleCentreGrid::Centre> centres(m_triangleEntries.size());
         for (std::size_t i = 0; i < m_triangleEntries.size(); ++i) {
-            centre(m_triangleEntries[i].item, centres[i].x, centres[i].y);
+            centres[i].x = m_triangleEntries[i].centre[0];
+            centres[i].y = m_triangleEntries[i].centre[1];
             centres[i].entry = i;
         }
         m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
@@ -662,9 +739,9 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
     }
     m_centreIndex->query(min, max, [&](std::size_t i) {
         // Only what the box index would have found as well.
-        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[i];
+        const TriangleEntry& entry = m_triangleEntries[i];
         if (entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
-            found.push_back(entry.item);
+            take(entry);
     });
 }
 

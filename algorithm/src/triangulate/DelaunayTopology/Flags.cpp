@@ -90,14 +90,14 @@ private:
 void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
 {
     // Every triangle found is tested alike: the order does not matter.
-    std::vector<TriTopoPolygon*> candidates;
+    std::vector<CentredTriangle> candidates;
     searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
     RingTest test(ring);
-    for (TriTopoPolygon* triangle : candidates) {
-        if (test.containPoint(triangle->getCenter()))
-            triangle->setFlag(flag);
+    for (const CentredTriangle& candidate : candidates) {
+        if (test.containPoint(Point(candidate.x, candidate.y)))
+            candidate.triangle->setFlag(flag);
     }
 }
 
@@ -120,7 +120,7 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     const LinearRing* exterior = polygon->getExteriorRing();
     if (!exterior)
         return;
-    std::vector<TriTopoPolygon*> candidates;
+    std::vector<CentredTriangle> candidates;
     searchTrianglesByCenter(polygon->getEnvelope(), candidates);
     if (candidates.empty())
         return;
@@ -130,15 +130,15 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
         if (polygon->getInteriorRing(i))
             holes.push_back(std::make_unique<RingTest>(polygon->getInteriorRing(i)));
     }
-    for (TriTopoPolygon* triangle : candidates) {
-        const Point centre = triangle->getCenter();
+    for (const CentredTriangle& candidate : candidates) {
+        const Point centre(candidate.x, candidate.y);
         if (!outer.containPoint(centre))
             continue;
         bool inHole = false;
         for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
             inHole = holes[i]->containPoint(centre);
         if (!inHole)
-            triangle->setFlag(flag);
+            candidate.triangle->setFlag(flag);
     }
 }
 
@@ -298,12 +298,11 @@ bool DelaunayTopology::setTinyTriangleFlag(bool select, bool setType, unsigned c
 bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits,
                                                double angleTolerance, double flatRatio)
 {
-    const TriTopoPolygonList selected = getFlagedTriTopoPolygons(select);
-    if (selected.empty())
-        return false;
+    // A triangle's own change decides nothing about the others' selection:
+    // the list is walked as it stands, those flagged select taken in turn.
     bool changed = false;
-    for (TriTopoPolygon* triangle : selected) {
-        if (triangle->getArcsSize() != 3)
+    for (TriTopoPolygon* triangle : m_triangles) {
+        if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
             continue;
         bool sliver = false;
         if (flatRatio != 0.0) {
