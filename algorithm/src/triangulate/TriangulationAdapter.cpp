@@ -182,20 +182,18 @@ template <class Tr>
 void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output)
 {
     const std::size_t count = input.xy.size() / 2;
-    std::vector<MeshPoint> points;
-    points.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        points.push_back(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]));
-
     // Insertion along a spatial order with the last vertex as hint keeps the
-    // point location walks short.
-    std::vector<std::size_t> order(count);
+    // point location walks short. The points are sorted with their input
+    // indices beside them: the same order as sorting the indices through
+    // the points (the sort moves elements by position, and compares the
+    // same points), without a look-up at every comparison.
+    typedef std::pair<MeshPoint, std::size_t> Entry;
+    std::vector<Entry> order;
+    order.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<MeshPoint>::const_type>
-        SortTraits;
-    CGAL::spatial_sort(order.begin(), order.end(),
-                       SortTraits(CGAL::make_property_map(static_cast<const std::vector<MeshPoint>&>(points))));
+        order.push_back(Entry(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]), i));
+    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Entry> > SortTraits;
+    CGAL::spatial_sort(order.begin(), order.end(), SortTraits());
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
@@ -203,8 +201,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         vertices.assign(count, Vertex());
     merged = false;
     Face hint;
-    for (std::size_t i : order) {
-        Vertex v = mesh.insert(points[i], hint);
+    for (const Entry& entry : order) {
+        const std::size_t i = entry.second;
+        Vertex v = mesh.insert(entry.first, hint);
         if (v->info().index == UNSET) {
             v->info().index = i;
         } else {
@@ -222,9 +221,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     if (!keepVertices) {
         // Rare: find every point's vertex again, now that all exist.
         vertices.assign(count, Vertex());
-        for (std::size_t i : order) {
-            vertices[i] = mesh.insert(points[i], hint);
-            hint = vertices[i]->face();
+        for (const Entry& entry : order) {
+            vertices[entry.second] = mesh.insert(entry.first, hint);
+            hint = vertices[entry.second]->face();
         }
     }
     numberInputPoints(output);
