@@ -131,10 +131,16 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 // needs no tree, and a small window visits only the few cells it covers.
 class TriangleCentreGrid {
 public:
+    // A centre with its triangle and its entry in the index list; inBox
+    // when the centre lies in the triangle's box, so that a window holding
+    // the centre meets the box as well (a rounded centre of a degenerate
+    // triangle may lie just outside it).
     struct Centre {
         double x;
         double y;
+        TriTopoPolygon* item;
         std::size_t entry;
+        bool inBox;
     };
 
     explicit TriangleCentreGrid(const std::vector<Centre>& centres)
@@ -192,7 +198,7 @@ public:
             m_centres[next[cellOf[i]]++] = centres[i];
     }
 
-    // The entries of the centres in the closed window.
+    // The centres in the closed window.
     template <class Visit>
     void query(const double* min, const double* max, Visit&& visit) const
     {
@@ -206,7 +212,7 @@ public:
             for (std::size_t i = first; i < last; ++i) {
                 const Centre& c = m_centres[i];
                 if (!(c.x > max[0] || min[0] > c.x || c.y > max[1] || min[1] > c.y))
-                    visit(c.entry);
+                    visit(c);
             }
         }
     }
@@ -730,18 +736,27 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // windows.
         std::vector<TriangleCentreGrid::Centre> centres(m_triangleEntries.size());
         for (std::size_t i = 0; i < m_triangleEntries.size(); ++i) {
-            centres[i].x = m_triangleEntries[i].centre[0];
-            centres[i].y = m_triangleEntries[i].centre[1];
-            centres[i].entry = i;
+            const TriangleEntry& entry = m_triangleEntries[i];
+            TriangleCentreGrid::Centre& c = centres[i];
+            c.x = entry.centre[0];
+            c.y = entry.centre[1];
+            c.item = entry.item;
+            c.entry = i;
+            c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
         }
         m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
         m_centredTriangles = m_triangleEntries.size();
     }
-    m_centreIndex->query(min, max, [&](std::size_t i) {
-        // Only what the box index would have found as well.
-        const TriangleEntry& entry = m_triangleEntries[i];
-        if (entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
-            take(entry);
+    m_centreIndex->query(min, max, [&](const TriangleCentreGrid::Centre& c) {
+        // Only what the box index would have found as well: a centre in
+        // its box and the window says so already.
+        if (!c.inBox) {
+            const TriangleEntry& entry = m_triangleEntries[c.entry];
+            if (!(entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] &&
+                  entry.max[1] >= min[1]))
+                return;
+        }
+        found.push_back(CentredTriangle{c.item, c.x, c.y});
     });
 }
 
