@@ -126,8 +126,10 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 
 } // namespace
 
-// The centres of the listed triangles in a uniform grid of about two
-// centres a cell, filled by one counting pass: a run of window searches
+// The centres of the listed triangles in a uniform grid of four cells a
+// centre, filled by one counting pass (fine cells, as the triangles of
+// mapped features crowd into few places, where coarse cells would hold
+// many centres each): a run of window searches
 // needs no tree, and a small window visits only the few cells it covers.
 class TriangleCentreGrid {
 public:
@@ -164,7 +166,7 @@ public:
         m_minY = minY;
         const double width = maxX - minX;
         const double height = maxY - minY;
-        const double cells = std::max(1.0, static_cast<double>(centres.size()) / 2.0);
+        const double cells = std::max(1.0, static_cast<double>(centres.size()) * 4.0);
         // At most 4096 cells a side, and one column (row) across an extent
         // of zero or one that is not finite.
         const auto cellsAlong = [](double extent, double side) -> std::size_t {
