@@ -373,8 +373,7 @@ void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag
 
 void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
 {
-    // The spokes are filled by the triangle build, which knows how many
-    // each node gets.
+    // A node keeps its first spokes in itself: nothing to reserve.
     if (record.pointZs.empty()) {
         m_nodes.reserve(m_nodes.size() + record.points.size());
         reservePools(record.points.size(), 0, 0);
@@ -401,7 +400,8 @@ TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
 {
     const TriTopoNode* from = a->getArcSpokeSize() <= b->getArcSpokeSize() ? a : b;
     const TriTopoNode* to = from == a ? b : a;
-    for (TriTopoArc* arc : from->getArcSpokes()) {
+    for (unsigned long long i = 0; i < from->getArcSpokeSize(); ++i) {
+        TriTopoArc* arc = from->getSpoke(i);
         if (otherEnd(arc, from) == to)
             return arc;
     }
@@ -505,20 +505,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangles.resize(triangleBase + count);
     m_arcs.resize(arcBase + arcCount);
 
-    // The spokes of the new nodes are filled once every arc is made, each
-    // node's list at its exact length, in the order the arcs were made: the
-    // order adding them one by one would give. Only a search of the spokes
-    // during the build needs them earlier; from then on they are added as
-    // the arcs are made.
-    bool spokesDeferred = true;
-    std::vector<std::uint32_t> spokeCounts(static_cast<std::size_t>(nodeCount), 0);
-    std::vector<std::size_t> arcEnds;
-    arcEnds.reserve(2 * arcCount);
-    const auto addSpokes = [](TriTopoArc* arc) {
-        arc->m_startNode->addArcSpoke(arc);
-        arc->m_endNode->addArcSpoke(arc);
-    };
-
     for (unsigned long long t = 0; t < count; ++t) {
         const unsigned long long* corners = input.corners(t);
         if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
@@ -550,20 +536,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     searchSpokes = true;
                 }
             }
-            if (searchSpokes) {
-                if (spokesDeferred) {
-                    // Room for the six spokes a node has on average.
-                    for (unsigned long long i = 0; i < nodeCount; ++i) {
-                        TriTopoArcList& spokes = m_nodes[nodeBase + i]->getArcSpokes();
-                        if (spokes.capacity() == 0)
-                            spokes.reserve(6);
-                    }
-                    for (std::size_t k = arcBase; k < lengths.arcEnd; ++k)
-                        addSpokes(m_arcs[k]);
-                    spokesDeferred = false;
-                }
+            if (searchSpokes)
                 arc = findArc(nodeA, nodeB);
-            }
             if (arc) {
                 arc->m_rightPolygon = triangle;
             } else {
@@ -580,14 +554,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 if (lengths.arcEnd == m_arcs.size())
                     m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
                 m_arcs[lengths.arcEnd++] = arc;
-                if (spokesDeferred) {
-                    ++spokeCounts[a];
-                    ++spokeCounts[b];
-                    arcEnds.push_back(a);
-                    arcEnds.push_back(b);
-                } else {
-                    addSpokes(arc);
-                }
+                // Kept in the nodes themselves up to the usual count.
+                nodeA->addArcSpoke(arc);
+                nodeB->addArcSpoke(arc);
                 indexArc(arc);
             }
             edgeArcs[3 * t + e] = arc;
@@ -614,22 +583,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         built[t] = lengths.triangleEnd;
         m_triangles[lengths.triangleEnd++] = triangle;
         indexTriangle(triangle);
-    }
-
-    if (spokesDeferred) {
-        TriTopoNode* const* nodes = m_nodes.data() + nodeBase;
-        for (std::size_t i = 0; i < spokeCounts.size(); ++i) {
-            if (spokeCounts[i] != 0) {
-                TriTopoArcList& spokes = nodes[i]->getArcSpokes();
-                const std::size_t size = spokes.size();
-                spokes.resize(size + spokeCounts[i]);
-                spokeCounts[i] = static_cast<std::uint32_t>(size);
-            }
-        }
-        for (std::size_t k = 0; k < arcEnds.size(); ++k) {
-            TriTopoArc* arc = m_arcs[arcBase + k / 2];
-            nodes[arcEnds[k]]->getArcSpokes()[spokeCounts[arcEnds[k]]++] = arc;
-        }
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
