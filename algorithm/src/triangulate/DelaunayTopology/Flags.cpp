@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -308,7 +309,14 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
         if (flatRatio != 0.0) {
             double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
                            triangle->getArc(2)->getArcLength()};
-            std::sort(s, s + 3);
+            // Three in order by hand. With a NaN among them the test below
+            // fails in any order.
+            if (s[1] < s[0])
+                std::swap(s[0], s[1]);
+            if (s[2] < s[1])
+                std::swap(s[1], s[2]);
+            if (s[1] < s[0])
+                std::swap(s[0], s[1]);
             sliver = s[2] * flatRatio > s[1] + s[0] && isFlat(triangle, angleTolerance);
         } else {
             sliver = triangle->getFlagedNeighborPolygonSize(select) == 1 && isFlat(triangle, angleTolerance);
