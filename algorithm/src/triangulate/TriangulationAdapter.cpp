@@ -78,28 +78,34 @@ typedef CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structur
 // engine then puts a vertex at the crossing.
 const int MAX_SPLIT_DEPTH = 24;
 
-// Keeps the first of the index pairs naming the same edge, in order.
+// Keeps the first of the index pairs naming the same edge, in order. The
+// pairs are bucketed by their lower end (a counting pass, in list order), so
+// a pair is compared only with the earlier pairs sharing that end.
 void removeRepeatedSegments(std::vector<std::size_t>& segments)
 {
-    struct Entry {
-        std::size_t low;
-        std::size_t high;
-        std::size_t position;
-    };
     const std::size_t count = segments.size() / 2;
-    std::vector<Entry> entries(count);
+    if (count < 2)
+        return;
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < 2 * count; ++k)
+        top = std::max(top, segments[k]);
+    std::vector<std::size_t> start(top + 2, 0);
+    for (std::size_t k = 0; k < count; ++k)
+        ++start[std::min(segments[2 * k], segments[2 * k + 1]) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    // Per bucket, the upper ends of the pairs in list order.
+    std::vector<std::size_t> highs(count);
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<bool> repeated(count, false);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t a = segments[2 * k];
         const std::size_t b = segments[2 * k + 1];
-        entries[k] = Entry{std::min(a, b), std::max(a, b), k};
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-        return x.low != y.low ? x.low < y.low : x.high != y.high ? x.high < y.high : x.position < y.position;
-    });
-    std::vector<bool> repeated(count, false);
-    for (std::size_t k = 1; k < count; ++k) {
-        if (entries[k].low == entries[k - 1].low && entries[k].high == entries[k - 1].high)
-            repeated[entries[k].position] = true;
+        const std::size_t low = std::min(a, b);
+        const std::size_t high = std::max(a, b);
+        for (std::size_t i = start[low]; i < next[low] && !repeated[k]; ++i)
+            repeated[k] = highs[i] == high;
+        highs[next[low]++] = high;
     }
     std::size_t kept = 0;
     for (std::size_t k = 0; k < count; ++k) {
