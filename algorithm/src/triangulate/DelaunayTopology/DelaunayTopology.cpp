@@ -505,6 +505,16 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangles.resize(triangleBase + count);
     m_arcs.resize(arcBase + arcCount);
 
+    // The node points side by side, read in node order: the triangles
+    // visit their corners in no useful order, and a small array of points
+    // stays in the cache where the nodes do not.
+    std::vector<double> xy(2 * static_cast<std::size_t>(nodeCount));
+    for (std::size_t i = 0; i < nodeCount; ++i) {
+        const Point& p = m_nodes[nodeBase + i]->getPoint();
+        xy[2 * i] = p.getX();
+        xy[2 * i + 1] = p.getY();
+    }
+
     for (unsigned long long t = 0; t < count; ++t) {
         const unsigned long long* corners = input.corners(t);
         if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
@@ -546,8 +556,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 arc->m_startNode = nodeA;
                 arc->m_endNode = nodeB;
                 // As TriTopoArc::setEndNode computes it.
-                const double dx = nodeA->getPoint().getX() - nodeB->getPoint().getX();
-                const double dy = nodeA->getPoint().getY() - nodeB->getPoint().getY();
+                const double dx = xy[2 * a] - xy[2 * b];
+                const double dy = xy[2 * a + 1] - xy[2 * b + 1];
                 arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
                 if (constrained.contains(a, b))
                     arc->m_type = 1;
@@ -568,21 +578,37 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             for (int e = 0; e < 3; ++e)
                 triangle->m_arcs[e] = arcs[e];
             triangle->m_arcCount = 3;
-            triangle->m_nodes[0] = arcs[0]->m_startNode;
-            triangle->m_nodes[1] = arcs[0]->m_endNode;
-            triangle->m_nodes[2] = m_nodes[nodeBase + corners[2]];
+            const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
+            const unsigned long long order[3] = {forward ? corners[0] : corners[1],
+                                                 forward ? corners[1] : corners[0], corners[2]};
+            for (int k = 0; k < 3; ++k)
+                triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
             triangle->m_nodeCount = 3;
-            triangle->m_area = TriTopoPolygon::getTriArea(triangle->m_nodes[0]->getPoint(),
-                                                          triangle->m_nodes[1]->getPoint(),
-                                                          triangle->m_nodes[2]->getPoint());
+            const double* p0 = &xy[2 * order[0]];
+            const double* p1 = &xy[2 * order[1]];
+            const double* p2 = &xy[2 * order[2]];
+            // As TriTopoPolygon::getTriArea and indexTriangle compute them.
+            const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
+            triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
+            TriangleEntry entry;
+            for (int axis = 0; axis < 2; ++axis) {
+                const double u = p0[axis];
+                const double v = p1[axis];
+                const double w = p2[axis];
+                entry.min[axis] = std::min(u, std::min(v, w));
+                entry.max[axis] = std::max(u, std::max(v, w));
+                entry.centre[axis] = (w + (v + u)) / 3.0;
+            }
+            entry.item = triangle;
+            m_triangleEntries.push_back(entry);
         } else {
             for (int e = 0; e < 3; ++e)
                 triangle->addArc(arcs[e]);
+            indexTriangle(triangle);
         }
         triangle->m_flag = flag;
         built[t] = lengths.triangleEnd;
         m_triangles[lengths.triangleEnd++] = triangle;
-        indexTriangle(triangle);
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
