@@ -43,9 +43,26 @@ TriTopoNode* TriTopoNode::clone() const
 
 void TriTopoNode::reset()
 {
-    m_arcSpokes.clear();
+    clearArcSpokes();
     m_attribute = -1.0;
     m_id = -1;
+}
+
+void TriTopoNode::moveLocalSpokes() const
+{
+    // A full local list moves because it grows: room for as many again.
+    if (m_localSpokeCount != 0)
+        m_arcSpokes.reserve(m_localSpokeCount == kLocalSpokes ? 2 * kLocalSpokes : m_localSpokeCount);
+    for (unsigned char i = 0; i < m_localSpokeCount; ++i)
+        m_arcSpokes.push_back(m_localSpokes[i]);
+    m_localSpokeCount = 0;
+    m_spokesInList = true;
+}
+
+void TriTopoNode::addSpokeToList(TriTopoArc* arc)
+{
+    moveSpokesToList();
+    m_arcSpokes.push_back(arc);
 }
 
 } // namespace Algorithm

@@ -78,28 +78,34 @@ typedef CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structur
 // engine then puts a vertex at the crossing.
 const int MAX_SPLIT_DEPTH = 24;
 
-// Keeps the first of the index pairs naming the same edge, in order.
+// Keeps the first of the index pairs naming the same edge, in order. The
+// pairs are bucketed by their lower end (a counting pass, in list order), so
+// a pair is compared only with the earlier pairs sharing that end.
 void removeRepeatedSegments(std::vector<std::size_t>& segments)
 {
-    struct Entry {
-        std::size_t low;
-        std::size_t high;
-        std::size_t position;
-    };
     const std::size_t count = segments.size() / 2;
-    std::vector<Entry> entries(count);
+    if (count < 2)
+        return;
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < 2 * count; ++k)
+        top = std::max(top, segments[k]);
+    std::vector<std::size_t> start(top + 2, 0);
+    for (std::size_t k = 0; k < count; ++k)
+        ++start[std::min(segments[2 * k], segments[2 * k + 1]) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    // Per bucket, the upper ends of the pairs in list order.
+    std::vector<std::size_t> highs(count);
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<bool> repeated(count, false);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t a = segments[2 * k];
         const std::size_t b = segments[2 * k + 1];
-        entries[k] = Entry{std::min(a, b), std::max(a, b), k};
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-        return x.low != y.low ? x.low < y.low : x.high != y.high ? x.high < y.high : x.position < y.position;
-    });
-    std::vector<bool> repeated(count, false);
-    for (std::size_t k = 1; k < count; ++k) {
-        if (entries[k].low == entries[k - 1].low && entries[k].high == entries[k - 1].high)
-            repeated[entries[k].position] = true;
+        const std::size_t low = std::min(a, b);
+        const std::size_t high = std::max(a, b);
+        for (std::size_t i = start[low]; i < next[low] && !repeated[k]; ++i)
+            repeated[k] = highs[i] == high;
+        highs[next[low]++] = high;
     }
     std::size_t kept = 0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -182,20 +188,18 @@ template <class Tr>
 void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output)
 {
     const std::size_t count = input.xy.size() / 2;
-    std::vector<MeshPoint> points;
-    points.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        points.push_back(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]));
-
     // Insertion along a spatial order with the last vertex as hint keeps the
-    // point location walks short.
-    std::vector<std::size_t> order(count);
+    // point location walks short. The points are sorted with their input
+    // indices beside them: the same order as sorting the indices through
+    // the points (the sort moves elements by position, and compares the
+    // same points), without a look-up at every comparison.
+    typedef std::pair<MeshPoint, std::size_t> Entry;
+    std::vector<Entry> order;
+    order.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<MeshPoint>::const_type>
-        SortTraits;
-    CGAL::spatial_sort(order.begin(), order.end(),
-                       SortTraits(CGAL::make_property_map(static_cast<const std::vector<MeshPoint>&>(points))));
+        order.push_back(Entry(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]), i));
+    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Entry> > SortTraits;
+    CGAL::spatial_sort(order.begin(), order.end(), SortTraits());
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
@@ -203,8 +207,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         vertices.assign(count, Vertex());
     merged = false;
     Face hint;
-    for (std::size_t i : order) {
-        Vertex v = mesh.insert(points[i], hint);
+    for (const Entry& entry : order) {
+        const std::size_t i = entry.second;
+        Vertex v = mesh.insert(entry.first, hint);
         if (v->info().index == UNSET) {
             v->info().index = i;
         } else {
@@ -222,9 +227,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     if (!keepVertices) {
         // Rare: find every point's vertex again, now that all exist.
         vertices.assign(count, Vertex());
-        for (std::size_t i : order) {
-            vertices[i] = mesh.insert(points[i], hint);
-            hint = vertices[i]->face();
+        for (const Entry& entry : order) {
+            vertices[entry.second] = mesh.insert(entry.first, hint);
+            hint = vertices[entry.second]->face();
         }
     }
     numberInputPoints(output);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -117,6 +118,60 @@ TEST_F(TriTopoPolygonTest, NodeCopiesShareSpokesAndResetKeepsThePoint)
     EXPECT_EQ(copy->getAttribute(), -1.0);
     EXPECT_EQ(copy->getArcSpokeSize(), 0u);
     EXPECT_EQ(a->getArcSpokeSize(), 1u);
+}
+
+// A node keeps its first spokes in itself and moves them into its container
+// when that is asked for or when it has more: every count on either side of
+// that limit reads the same through getSpoke and the container, in the
+// order added, before and after the move, in copies, after changes made
+// through the container, and after clearing.
+TEST_F(TriTopoPolygonTest, SpokesReadAlikeBeforeAndAfterTheListIsTaken)
+{
+    TriTopoNode* hub = node(0, 0);
+    std::vector<TriTopoArc*> arcs;
+    for (int i = 0; i < 20; ++i)
+        arcs.push_back(arc(hub, node(std::cos(i), std::sin(i))));
+    const auto expectSpokes = [](const TriTopoNode& n, const std::vector<TriTopoArc*>& expected) {
+        ASSERT_EQ(n.getArcSpokeSize(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(n.getSpoke(i), expected[i]);
+    };
+    for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
+        SCOPED_TRACE(count);
+        TriTopoNode n(Point(0, 0));
+        std::vector<TriTopoArc*> expected(arcs.begin(), arcs.begin() + count);
+        for (TriTopoArc* a : expected)
+            n.addArcSpoke(a);
+        expectSpokes(n, expected);
+        std::unique_ptr<TriTopoNode> before(n.clone());
+
+        const TriTopoNode& constView = n;
+        const AlgorithmVectorT<TriTopoArc*>& list = constView.getArcSpokes();
+        ASSERT_EQ(list.size(), count);
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin()));
+        n.addArcSpoke(arcs[count]);
+        expected.push_back(arcs[count]);
+        expectSpokes(n, expected);
+        EXPECT_EQ(n.getArcSpokes().size(), count + 1);
+        expectSpokes(*before, std::vector<TriTopoArc*>(expected.begin(), expected.end() - 1));
+        before->addArcSpoke(arcs[count]);
+        expectSpokes(*before, expected);
+
+        std::reverse(n.getArcSpokes().begin(), n.getArcSpokes().end());
+        std::reverse(expected.begin(), expected.end());
+        expectSpokes(n, expected);
+        TriTopoNode assigned;
+        assigned = n;
+        expectSpokes(assigned, expected);
+
+        n.clearArcSpokes();
+        before->reset();
+        expectSpokes(n, {});
+        expectSpokes(*before, {});
+        EXPECT_TRUE(n.getArcSpokes().empty());
+        n.addArcSpoke(arcs[0]);
+        expectSpokes(n, {arcs[0]});
+    }
 }
 
 TEST_F(TriTopoPolygonTest, ArcLengthFollowsItsNodes)

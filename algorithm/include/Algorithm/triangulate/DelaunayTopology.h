@@ -221,12 +221,19 @@ private:
     // they came; called before every search of that index.
     void flushTriangleIndex() const;
     void flushArcIndex() const;
+    // A triangle with its centre (TriTopoPolygon::getCenter) as it was
+    // when the triangle entered the index.
+    struct CentredTriangle {
+        TriTopoPolygon* triangle;
+        double x;
+        double y;
+    };
     // The triangles whose index boxes meet the box and whose centres lie in
     // it, in no fixed order, from a grid of the centres: for the
     // centroid tests, which treat every triangle found alike and can only
     // take one whose centre lies in the envelope of the ring tested. The
     // inserted index need not be built for them.
-    void searchTrianglesByCenter(const Geometries::Envelope& envelope, std::vector<TriTopoPolygon*>& found) const;
+    void searchTrianglesByCenter(const Geometries::Envelope& envelope, std::vector<CentredTriangle>& found) const;
     Geometries::Envelope nodeAttributeBox(const Geometries::Point& point, double tolerance) const;
     void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
                                    bool flag);
@@ -257,7 +264,15 @@ private:
         double max[2];
         T item;
     };
-    mutable std::vector<PendingEntry<TriTopoPolygon*> > m_triangleEntries;
+    // A triangle's entry also keeps its centre, computed once from the
+    // corners read for the box.
+    struct TriangleEntry {
+        double min[2];
+        double max[2];
+        double centre[2];
+        TriTopoPolygon* item;
+    };
+    mutable std::vector<TriangleEntry> m_triangleEntries;
     mutable std::size_t m_indexedTriangles = 0;
     mutable std::unique_ptr<TriangleCentreGrid> m_centreIndex;
     mutable std::size_t m_centredTriangles = 0;

@@ -7,6 +7,7 @@
 namespace Vel {
 namespace Algorithm {
 
+class DelaunayTopology;
 class TriTopoNode;
 class TriTopoPolygon;
 
@@ -64,6 +65,9 @@ public:
     Geometries::Envelope getEnvelope() const;
 
 private:
+    // The triangle build fills what it makes in place.
+    friend class DelaunayTopology;
+
     void updateLength();
 
     TriTopoNode* m_startNode;

@@ -14,6 +14,12 @@ class TriTopoArc;
 // triangulation (id), the attribute of an attributed input point and the
 // arcs that end at it. The spoke list owns nothing; the DelaunayTopology
 // that lists the node deletes it.
+//
+// The first spokes are kept in the node itself, so that a built node takes
+// no memory of its own for them (a node of a planar triangulation has six
+// on average). The list moves into the container getArcSpokes returns once
+// a node has more, or when that container is asked for; from then on it
+// stays there. getSpoke and getArcSpokeSize read either without moving it.
 class TriTopoNode {
 public:
     TriTopoNode();
@@ -45,19 +51,57 @@ public:
     void setID(int id) { m_id = id; }
     int getID() const { return m_id; }
 
-    AlgorithmVectorT<TriTopoArc*>& getArcSpokes() { return m_arcSpokes; }
-    const AlgorithmVectorT<TriTopoArc*>& getArcSpokes() const { return m_arcSpokes; }
+    // The spoke list as a container (moving it there first).
+    AlgorithmVectorT<TriTopoArc*>& getArcSpokes()
+    {
+        moveSpokesToList();
+        return m_arcSpokes;
+    }
+    const AlgorithmVectorT<TriTopoArc*>& getArcSpokes() const
+    {
+        moveSpokesToList();
+        return m_arcSpokes;
+    }
     // No bounds check.
-    TriTopoArc* getSpoke(unsigned long long index) const { return m_arcSpokes[index]; }
-    unsigned long long getArcSpokeSize() const { return m_arcSpokes.size(); }
-    void addArcSpoke(TriTopoArc* arc) { m_arcSpokes.push_back(arc); }
-    void clearArcSpokes() { m_arcSpokes.clear(); }
+    TriTopoArc* getSpoke(unsigned long long index) const
+    {
+        return m_spokesInList ? m_arcSpokes[index] : m_localSpokes[index];
+    }
+    unsigned long long getArcSpokeSize() const { return m_spokesInList ? m_arcSpokes.size() : m_localSpokeCount; }
+    void addArcSpoke(TriTopoArc* arc)
+    {
+        if (!m_spokesInList && m_localSpokeCount < kLocalSpokes)
+            m_localSpokes[m_localSpokeCount++] = arc;
+        else
+            addSpokeToList(arc);
+    }
+    void clearArcSpokes()
+    {
+        m_localSpokeCount = 0;
+        m_arcSpokes.clear();
+    }
 
 private:
+    static constexpr unsigned char kLocalSpokes = 8;
+
+    void moveSpokesToList() const
+    {
+        if (!m_spokesInList)
+            moveLocalSpokes();
+    }
+    void moveLocalSpokes() const;
+    void addSpokeToList(TriTopoArc* arc);
+
     Geometries::Point m_point;
     int m_id;
     double m_attribute;
-    AlgorithmVectorT<TriTopoArc*> m_arcSpokes;
+    // The spokes: the first m_localSpokeCount of m_localSpokes until the
+    // list is in m_arcSpokes. Moving them changes no spoke, so the const
+    // accessors may do it.
+    mutable AlgorithmVectorT<TriTopoArc*> m_arcSpokes;
+    mutable TriTopoArc* m_localSpokes[kLocalSpokes] = {};
+    mutable unsigned char m_localSpokeCount = 0;
+    mutable bool m_spokesInList = false;
 };
 
 } // namespace Algorithm

@@ -13,6 +13,7 @@ class Polygon;
 namespace Algorithm {
 
 class TriTopoArc;
+class DelaunayTopology;
 class TriTopoNode;
 
 // A triangle of a triangle topology: up to three arcs, the nodes they bring
@@ -119,6 +120,9 @@ public:
     static void clearBitFlag(TriTopoPolygon* polygon, int bit);
 
 private:
+    // The triangle build fills what it makes in place.
+    friend class DelaunayTopology;
+
     void appendNode(TriTopoNode* node);
 
     // Fixed slots: a triangle never holds more than three of each.

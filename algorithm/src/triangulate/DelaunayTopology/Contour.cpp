@@ -79,7 +79,8 @@ private:
 std::vector<TriTopoArc*> RingTracer::candidatesAt(const TriTopoNode* node) const
 {
     std::vector<TriTopoArc*> candidates;
-    for (TriTopoArc* arc : node->getArcSpokes()) {
+    for (unsigned long long i = 0; i < node->getArcSpokeSize(); ++i) {
+        TriTopoArc* arc = node->getSpoke(i);
         if (arc && isBoundary(arc) && !m_visited.count(arc) &&
             std::find(candidates.begin(), candidates.end(), arc) == candidates.end())
             candidates.push_back(arc);

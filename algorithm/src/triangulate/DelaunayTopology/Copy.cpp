@@ -152,9 +152,15 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     }
 
     // 5. Spokes: the copied ones only.
+    // Read spoke by spoke: the source nodes' lists stay where they are.
+    std::vector<TriTopoArc*> spokes;
     for (std::size_t n = 0; n < sourceNodes.items().size(); ++n) {
         TriTopoNode* copy = nodeCopies[n];
-        for (std::size_t rank : sourceArcs.ranksOf(sourceNodes.items()[n]->getArcSpokes()))
+        const TriTopoNode* source = sourceNodes.items()[n];
+        spokes.clear();
+        for (unsigned long long i = 0; i < source->getArcSpokeSize(); ++i)
+            spokes.push_back(source->getSpoke(i));
+        for (std::size_t rank : sourceArcs.ranksOf(spokes))
             copy->addArcSpoke(arcCopies[rank]);
     }
 

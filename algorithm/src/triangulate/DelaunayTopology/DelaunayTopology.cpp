@@ -129,15 +129,23 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 
 } // namespace
 
-// The centres of the listed triangles in a uniform grid of about two
-// centres a cell, filled by one counting pass: a run of window searches
+// The centres of the listed triangles in a uniform grid of four cells a
+// centre, filled by one counting pass (fine cells, as the triangles of
+// mapped features crowd into few places, where coarse cells would hold
+// many centres each): a run of window searches
 // needs no tree, and a small window visits only the few cells it covers.
 class TriangleCentreGrid {
 public:
+    // A centre with its triangle and its entry in the index list; inBox
+    // when the centre lies in the triangle's box, so that a window holding
+    // the centre meets the box as well (a rounded centre of a degenerate
+    // triangle may lie just outside it).
     struct Centre {
         double x;
         double y;
+        TriTopoPolygon* item;
         std::size_t entry;
+        bool inBox;
     };
 
     explicit TriangleCentreGrid(const std::vector<Centre>& centres)
@@ -161,7 +169,7 @@ public:
         m_minY = minY;
         const double width = maxX - minX;
         const double height = maxY - minY;
-        const double cells = std::max(1.0, static_cast<double>(centres.size()) / 2.0);
+        const double cells = std::max(1.0, static_cast<double>(centres.size()) * 4.0);
         // At most 4096 cells a side, and one column (row) across an extent
         // of zero or one that is not finite.
         const auto cellsAlong = [](double extent, double side) -> std::size_t {
@@ -195,7 +203,7 @@ public:
             m_centres[next[cellOf[i]]++] = centres[i];
     }
 
-    // The entries of the centres in the closed window.
+    // The centres in the closed window.
     template <class Visit>
     void query(const double* min, const double* max, Visit&& visit) const
     {
@@ -209,7 +217,7 @@ public:
             for (std::size_t i = first; i < last; ++i) {
                 const Centre& c = m_centres[i];
                 if (!(c.x > max[0] || min[0] > c.x || c.y > max[1] || min[1] > c.y))
-                    visit(c.entry);
+                    visit(c);
             }
         }
     }
@@ -391,9 +399,7 @@ void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag
 
 void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
 {
-    // A node of a planar triangulation has six arcs on average: one
-    // allocation for the spokes instead of a growing list.
-    const std::size_t spokes = 6;
+    // A node keeps its first spokes in itself: nothing to reserve.
     const auto fresh = [this](std::size_t count) {
         return count > m_spareNodes.size() ? count - m_spareNodes.size() : 0;
     };
@@ -403,7 +409,6 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         for (std::size_t i = 0; i < record.points.size(); ++i) {
             TriTopoNode* node = takeNode(record.points[i]);
             node->setID(static_cast<int>(i));
-            node->getArcSpokes().reserve(spokes);
             m_nodes.push_back(node);
         }
         return;
@@ -415,7 +420,6 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         TriTopoNode* node = takeNode(Point(p.getX(), p.getY()));
         node->setID(static_cast<int>(i));
         node->setAttribute(p.getZ());
-        node->getArcSpokes().reserve(spokes);
         m_nodes.push_back(node);
     }
 }
@@ -425,7 +429,8 @@ TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
 {
     const TriTopoNode* from = a->getArcSpokeSize() <= b->getArcSpokeSize() ? a : b;
     const TriTopoNode* to = from == a ? b : a;
-    for (TriTopoArc* arc : from->getArcSpokes()) {
+    for (unsigned long long i = 0; i < from->getArcSpokeSize(); ++i) {
+        TriTopoArc* arc = from->getSpoke(i);
         if (otherEnd(arc, from) == to)
             return arc;
     }
@@ -490,7 +495,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     count = std::min<unsigned long long>(count, input.size());
     const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
 
-    const unsigned long long triangleBase = m_triangles.size();
+    const std::size_t triangleBase = m_triangles.size();
+    const std::size_t arcBase = m_arcs.size();
     // An edge is made by the first triangle that lists it: the one whose
     // neighbour across it comes later or is missing. Without neighbour
     // lists a planar triangulation has at most one and a half edges per
@@ -500,8 +506,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
             arcCount += i >= listed || input.neighbour(t, i) > t;
     }
-    m_triangles.reserve(triangleBase + count);
-    m_arcs.reserve(m_arcs.size() + arcCount);
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
@@ -511,11 +515,41 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // arc there instead of searching the spokes of the edge's nodes.
     std::vector<TriTopoArc*> edgeArcs(3 * count, nullptr);
 
+    // The new arcs and triangles are written into room made at the end of
+    // the lists, which are cut to what was made when the build ends, also
+    // by an exception: the lists always own exactly the entities made.
+    // An edge the run lists oddly (a neighbour that was not built) may
+    // make more arcs than counted; the room then grows.
+    struct ListLengths {
+        TriTopoArcList& arcs;
+        TriTopoPolygonList& triangles;
+        std::size_t arcEnd;
+        std::size_t triangleEnd;
+        ~ListLengths()
+        {
+            arcs.resize(arcEnd);
+            triangles.resize(triangleEnd);
+        }
+    } lengths{m_arcs, m_triangles, arcBase, triangleBase};
+    m_triangles.resize(triangleBase + count);
+    m_arcs.resize(arcBase + arcCount);
+
+    // The node points side by side, read in node order: the triangles
+    // visit their corners in no useful order, and a small array of points
+    // stays in the cache where the nodes do not.
+    std::vector<double> xy(2 * static_cast<std::size_t>(nodeCount));
+    for (std::size_t i = 0; i < nodeCount; ++i) {
+        const Point& p = m_nodes[nodeBase + i]->getPoint();
+        xy[2 * i] = p.getX();
+        xy[2 * i + 1] = p.getY();
+    }
+
     for (unsigned long long t = 0; t < count; ++t) {
         const unsigned long long* corners = input.corners(t);
         if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
             continue;
         TriTopoPolygon* triangle = newTriangle();
+        TriTopoArc* arcs[3];
         for (int e = 0; e < 3; ++e) {
             const unsigned long long a = corners[e];
             const unsigned long long b = corners[(e + 1) % 3];
@@ -544,25 +578,66 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (searchSpokes)
                 arc = findArc(nodeA, nodeB);
             if (arc) {
-                arc->setRightPolygon(triangle);
+                arc->m_rightPolygon = triangle;
             } else {
                 arc = newArc();
-                arc->setLeftPolygon(triangle);
-                arc->setStartNode(nodeA);
-                arc->setEndNode(nodeB);
+                arc->m_leftPolygon = triangle;
+                arc->m_startNode = nodeA;
+                arc->m_endNode = nodeB;
+                // As TriTopoArc::setEndNode computes it.
+                const double dx = xy[2 * a] - xy[2 * b];
+                const double dy = xy[2 * a + 1] - xy[2 * b + 1];
+                arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
+                if (constrained.contains(a, b))
+                    arc->m_type = 1;
+                if (lengths.arcEnd == m_arcs.size())
+                    m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
+                m_arcs[lengths.arcEnd++] = arc;
+                // Kept in the nodes themselves up to the usual count.
                 nodeA->addArcSpoke(arc);
                 nodeB->addArcSpoke(arc);
-                if (constrained.contains(a, b))
-                    arc->setType(1);
-                m_arcs.push_back(arc);
                 indexArc(arc);
             }
             edgeArcs[3 * t + e] = arc;
-            triangle->addArc(arc);
+            arcs[e] = arc;
         }
-        triangle->setFlag(flag);
-        built[t] = m_triangles.size();
-        m_triangles.push_back(triangle);
+        if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
+            // What adding the three arcs in turn gives: the first arc's
+            // ends, then the corner the second arc adds, and the area.
+            for (int e = 0; e < 3; ++e)
+                triangle->m_arcs[e] = arcs[e];
+            triangle->m_arcCount = 3;
+            const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
+            const unsigned long long order[3] = {forward ? corners[0] : corners[1],
+                                                 forward ? corners[1] : corners[0], corners[2]};
+            for (int k = 0; k < 3; ++k)
+                triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
+            triangle->m_nodeCount = 3;
+            const double* p0 = &xy[2 * order[0]];
+            const double* p1 = &xy[2 * order[1]];
+            const double* p2 = &xy[2 * order[2]];
+            // As TriTopoPolygon::getTriArea and indexTriangle compute them.
+            const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
+            triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
+            TriangleEntry entry;
+            for (int axis = 0; axis < 2; ++axis) {
+                const double u = p0[axis];
+                const double v = p1[axis];
+                const double w = p2[axis];
+                entry.min[axis] = std::min(u, std::min(v, w));
+                entry.max[axis] = std::max(u, std::max(v, w));
+                entry.centre[axis] = (w + (v + u)) / 3.0;
+            }
+            entry.item = triangle;
+            m_triangleEntries.push_back(entry);
+        } else {
+            for (int e = 0; e < 3; ++e)
+                triangle->addArc(arcs[e]);
+            indexTriangle(triangle);
+        }
+        triangle->m_flag = flag;
+        built[t] = lengths.triangleEnd;
+        m_triangles[lengths.triangleEnd++] = triangle;
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
@@ -570,36 +645,35 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             continue;
         TriTopoPolygon* triangle = m_triangles[built[t]];
         const unsigned long long listed = input.neighbourCount(t);
-        for (unsigned long long i = 0; i < listed; ++i) {
+        for (unsigned long long i = 0; i < listed && triangle->m_neighborCount < 3; ++i) {
             const unsigned long long n = input.neighbour(t, i);
             if (n == Delaunay::NO_NEIGHBOR || n >= count || built[n] == ~0ULL)
                 continue;
-            triangle->addNeighborPolygon(m_triangles[built[n]]);
+            triangle->m_neighbors[triangle->m_neighborCount++] = m_triangles[built[n]];
         }
     }
-
-    for (unsigned long long t = triangleBase; t < m_triangles.size(); ++t)
-        indexTriangle(m_triangles[t]);
 }
 
 // ---- Access --------------------------------------------------------------
 
-// The envelope as the index keeps it, read straight off the node points.
+// The envelope as the index keeps it, read straight off the node points,
+// and the centre as TriTopoPolygon::getCenter computes it.
 void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
 {
     // An incomplete triangle has no place to be found at.
     if (triangle->getNodesSize() != 3)
         return;
-    double min[2];
-    double max[2];
+    TriangleEntry entry;
     for (int axis = 0; axis < 2; ++axis) {
         const double a = triangle->getNode(0)->getPoint().getArray()[axis];
         const double b = triangle->getNode(1)->getPoint().getArray()[axis];
         const double c = triangle->getNode(2)->getPoint().getArray()[axis];
-        min[axis] = std::min(a, std::min(b, c));
-        max[axis] = std::max(a, std::max(b, c));
+        entry.min[axis] = std::min(a, std::min(b, c));
+        entry.max[axis] = std::max(a, std::max(b, c));
+        entry.centre[axis] = (c + (b + a)) / 3.0;
     }
-    m_triangleEntries.push_back(PendingEntry<TriTopoPolygon*>{{min[0], min[1]}, {max[0], max[1]}, triangle});
+    entry.item = triangle;
+    m_triangleEntries.push_back(entry);
 }
 
 void DelaunayTopology::indexArc(TriTopoArc* arc)
@@ -618,7 +692,7 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
 void DelaunayTopology::flushTriangleIndex() const
 {
     for (; m_indexedTriangles < m_triangleEntries.size(); ++m_indexedTriangles) {
-        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[m_indexedTriangles];
+        const TriangleEntry& entry = m_triangleEntries[m_indexedTriangles];
         m_triangleIndex.insertRect(entry.min, entry.max, entry.item);
     }
 }
@@ -631,25 +705,15 @@ void DelaunayTopology::flushArcIndex() const
     m_pendingArcs.shrink_to_fit();
 }
 
-void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<TriTopoPolygon*>& found) const
+void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<CentredTriangle>& found) const
 {
     found.clear();
     if (!envelope.isValid())
         return;
     const double* min = envelope.getMin().getArray();
     const double* max = envelope.getMax().getArray();
-    // TriTopoPolygon::getCenter without making a Point, as the centre index
-    // keeps it.
-    const auto centre = [](const TriTopoPolygon* triangle, double& x, double& y) {
-        x = 0.0;
-        y = 0.0;
-        if (triangle->getNodesSize() == 3) {
-            const double* p0 = triangle->getNode(0)->getPoint().getArray();
-            const double* p1 = triangle->getNode(1)->getPoint().getArray();
-            const double* p2 = triangle->getNode(2)->getPoint().getArray();
-            x = (p2[0] + (p1[0] + p0[0])) / 3.0;
-            y = (p2[1] + (p1[1] + p0[1])) / 3.0;
-        }
+    const auto take = [&found](const TriangleEntry& entry) {
+        found.push_back(CentredTriangle{entry.item, entry.centre[0], entry.centre[1]});
     };
     if (m_centredTriangles != m_triangleEntries.size()) {
         // A window round every triangle, as the flagging by the outline of
@@ -657,7 +721,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // pass with the index's own tests finds the same triangles without
         // packing an index that would be searched once.
         bool coversAll = true;
-        for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
+        for (const TriangleEntry& entry : m_triangleEntries) {
             if (entry.min[0] < min[0] || entry.max[0] > max[0] || entry.min[1] < min[1] || entry.max[1] > max[1]) {
                 coversAll = false;
                 break;
@@ -665,13 +729,12 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         }
         if (coversAll) {
             found.reserve(m_triangleEntries.size());
-            for (const PendingEntry<TriTopoPolygon*>& entry : m_triangleEntries) {
-                double x = 0.0;
-                double y = 0.0;
-                centre(entry.item, x, y);
+            for (const TriangleEntry& entry : m_triangleEntries) {
+                const double x = entry.centre[0];
+                const double y = entry.centre[1];
                 if (!(x > max[0] || min[0] > x || y > max[1] || min[1] > y) && entry.min[0] <= max[0] &&
                     entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
-                    found.push_back(entry.item);
+                    take(entry);
             }
             return;
         }
@@ -683,17 +746,27 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // windows.
         std::vector<TriangleCentreGrid::Centre> centres(m_triangleEntries.size());
         for (std::size_t i = 0; i < m_triangleEntries.size(); ++i) {
-            centre(m_triangleEntries[i].item, centres[i].x, centres[i].y);
-            centres[i].entry = i;
+            const TriangleEntry& entry = m_triangleEntries[i];
+            TriangleCentreGrid::Centre& c = centres[i];
+            c.x = entry.centre[0];
+            c.y = entry.centre[1];
+            c.item = entry.item;
+            c.entry = i;
+            c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
         }
         m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
         m_centredTriangles = m_triangleEntries.size();
     }
-    m_centreIndex->query(min, max, [&](std::size_t i) {
-        // Only what the box index would have found as well.
-        const PendingEntry<TriTopoPolygon*>& entry = m_triangleEntries[i];
-        if (entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] && entry.max[1] >= min[1])
-            found.push_back(entry.item);
+    m_centreIndex->query(min, max, [&](const TriangleCentreGrid::Centre& c) {
+        // Only what the box index would have found as well: a centre in
+        // its box and the window says so already.
+        if (!c.inBox) {
+            const TriangleEntry& entry = m_triangleEntries[c.entry];
+            if (!(entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] &&
+                  entry.max[1] >= min[1]))
+                return;
+        }
+        found.push_back(CentredTriangle{c.item, c.x, c.y});
     });
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -110,14 +111,14 @@ private:
 void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
 {
     // Every triangle found is tested alike: the order does not matter.
-    std::vector<TriTopoPolygon*> candidates;
+    std::vector<CentredTriangle> candidates;
     searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
     RingTest test(ring);
-    for (TriTopoPolygon* triangle : candidates) {
-        if (test.containPoint(triangle->getCenter()))
-            triangle->setFlag(flag);
+    for (const CentredTriangle& candidate : candidates) {
+        if (test.containPoint(Point(candidate.x, candidate.y)))
+            candidate.triangle->setFlag(flag);
     }
 }
 
@@ -140,7 +141,7 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     const LinearRing* exterior = polygon->getExteriorRing();
     if (!exterior)
         return;
-    std::vector<TriTopoPolygon*> candidates;
+    std::vector<CentredTriangle> candidates;
     searchTrianglesByCenter(polygon->getEnvelope(), candidates);
     if (candidates.empty())
         return;
@@ -150,15 +151,15 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
         if (polygon->getInteriorRing(i))
             holes.push_back(std::make_unique<RingTest>(polygon->getInteriorRing(i)));
     }
-    for (TriTopoPolygon* triangle : candidates) {
-        const Point centre = triangle->getCenter();
+    for (const CentredTriangle& candidate : candidates) {
+        const Point centre(candidate.x, candidate.y);
         if (!outer.containPoint(centre))
             continue;
         bool inHole = false;
         for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
             inHole = holes[i]->containPoint(centre);
         if (!inHole)
-            triangle->setFlag(flag);
+            candidate.triangle->setFlag(flag);
     }
 }
 
@@ -329,7 +330,14 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
         if (flatRatio != 0.0) {
             double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
                            triangle->getArc(2)->getArcLength()};
-            std::sort(s, s + 3);
+            // Three in order by hand. With a NaN among them the test below
+            // fails in any order.
+            if (s[1] < s[0])
+                std::swap(s[0], s[1]);
+            if (s[2] < s[1])
+                std::swap(s[1], s[2]);
+            if (s[1] < s[0])
+                std::swap(s[0], s[1]);
             sliver = s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
                      isFlat(triangle, angleTolerance);
         } else {

@@ -193,12 +193,66 @@ TEST(DelaunayTopologyTest, BuildFromAnOuterTriangulationAppends)
     EXPECT_EQ(delaunay.getDelaunayTriangulation()->triangleCount, 2);
 }
 
+// Two topologies agree entity by entity: arcs by their node positions,
+// sides, type and length, triangles by their arcs, nodes and area (and the
+// first listedNeighbours of them by their neighbours), spokes by their
+// order; each edge of read has one arc.
+void expectSameTopology(const DelaunayTopology& own, const DelaunayTopology& read, std::size_t listedNeighbours)
+{
+    ASSERT_EQ(own.getTriTopoNodeSize(), read.getTriTopoNodeSize());
+    ASSERT_EQ(own.getTriTopoArcSize(), read.getTriTopoArcSize());
+    ASSERT_EQ(own.getTriTopoPolygonSize(), read.getTriTopoPolygonSize());
+    auto position = [](const auto& list, const auto* item) {
+        return item ? std::find(list.begin(), list.end(), item) - list.begin() : -1;
+    };
+    for (unsigned long long i = 0; i < own.getTriTopoArcSize(); ++i) {
+        const TriTopoArc* a = own.getTriTopoArc(i);
+        const TriTopoArc* b = read.getTriTopoArc(i);
+        EXPECT_EQ(a->getStartNode()->getID(), b->getStartNode()->getID());
+        EXPECT_EQ(a->getEndNode()->getID(), b->getEndNode()->getID());
+        EXPECT_EQ(a->getType(), b->getType());
+        EXPECT_EQ(a->getArcLength(), b->getArcLength());
+        EXPECT_EQ(position(own.getTriTopoPolygons(), a->getLeftPolygon()),
+                  position(read.getTriTopoPolygons(), b->getLeftPolygon()));
+        EXPECT_EQ(position(own.getTriTopoPolygons(), a->getRightPolygon()),
+                  position(read.getTriTopoPolygons(), b->getRightPolygon()));
+    }
+    for (unsigned long long t = 0; t < own.getTriTopoPolygonSize(); ++t) {
+        const TriTopoPolygon* a = own.getTriTopoPolygon(t);
+        const TriTopoPolygon* b = read.getTriTopoPolygon(t);
+        for (unsigned long long i = 0; i < 3; ++i) {
+            EXPECT_EQ(position(own.getTriTopoArcs(), a->getArc(i)), position(read.getTriTopoArcs(), b->getArc(i)));
+            EXPECT_EQ(position(own.getTriTopoNodes(), a->getNode(i)), position(read.getTriTopoNodes(), b->getNode(i)));
+        }
+        EXPECT_EQ(a->getArea(), b->getArea());
+        if (t >= listedNeighbours)
+            continue;
+        ASSERT_EQ(a->getNeighborPolygonSize(), b->getNeighborPolygonSize());
+        for (unsigned long long i = 0; i < a->getNeighborPolygonSize(); ++i)
+            EXPECT_EQ(position(own.getTriTopoPolygons(), a->getNeighborPolygon(i)),
+                      position(read.getTriTopoPolygons(), b->getNeighborPolygon(i)));
+    }
+    for (unsigned long long n = 0; n < own.getTriTopoNodeSize(); ++n) {
+        const TriTopoNode* a = own.getTriTopoNode(n);
+        const TriTopoNode* b = read.getTriTopoNode(n);
+        ASSERT_EQ(a->getArcSpokeSize(), b->getArcSpokeSize());
+        for (unsigned long long i = 0; i < a->getArcSpokeSize(); ++i)
+            EXPECT_EQ(position(own.getTriTopoArcs(), a->getSpoke(i)), position(read.getTriTopoArcs(), b->getSpoke(i)));
+    }
+    std::set<std::pair<int, int> > ends;
+    for (const TriTopoArc* arc : read.getTriTopoArcs()) {
+        const int s = arc->getStartNode()->getID();
+        const int e = arc->getEndNode()->getID();
+        EXPECT_TRUE(ends.insert(std::make_pair(std::min(s, e), std::max(s, e))).second);
+    }
+}
+
 // The topology of the own run (listed flat) and that of the same run read
-// from an outer triangulation (one list a triangle) agree entity by entity:
-// arcs by their node positions, sides and type, triangles by their arcs and
-// neighbours, spokes by their order. Random points with crossing and
-// touching constraint lines give hull edges, shared edges and constrained
-// ones.
+// from an outer triangulation (one list a triangle) agree entity by entity,
+// also when the outer run lists the neighbours of only some triangles (or
+// none), so that the build turns to searching the spokes part way through.
+// Random points with crossing and touching constraint lines give hull
+// edges, shared edges and constrained ones.
 TEST(DelaunayTopologyTest, OwnRunAndOuterTriangulationGiveTheSameTopology)
 {
     std::mt19937 random(11);
@@ -216,62 +270,30 @@ TEST(DelaunayTopologyTest, OwnRunAndOuterTriangulationGiveTheSameTopology)
 
     DelaunayTopology own(pts, attributes, lines);
     own.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+    ASSERT_GT(own.getTriTopoPolygonSize(), 300u);
+    int constrained = 0;
+    for (const TriTopoArc* arc : own.getTriTopoArcs())
+        constrained += arc->getType() == 1;
+    EXPECT_GE(constrained, 7);
+    expectSidesConsistent(own);
 
     GeoVectorT<Geometries::PointZ> attributed;
     for (int i = 0; i < 200; ++i)
         attributed.push_back(Geometries::PointZ(pts[i].getX(), pts[i].getY(), i));
-    Delaunay outer(attributed, lines);
-    outer.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
-    ASSERT_FALSE(outer.getDelaunayTriangulation()->triangles.empty());
-    DelaunayTopology read;
-    read.buildDelaunayTopology(outer, true);
-
-    ASSERT_GT(own.getTriTopoPolygonSize(), 300u);
-    ASSERT_EQ(own.getTriTopoNodeSize(), read.getTriTopoNodeSize());
-    ASSERT_EQ(own.getTriTopoArcSize(), read.getTriTopoArcSize());
-    ASSERT_EQ(own.getTriTopoPolygonSize(), read.getTriTopoPolygonSize());
-    auto position = [](const auto& list, const auto* item) {
-        return item ? std::find(list.begin(), list.end(), item) - list.begin() : -1;
-    };
-    int constrained = 0;
-    for (unsigned long long i = 0; i < own.getTriTopoArcSize(); ++i) {
-        const TriTopoArc* a = own.getTriTopoArc(i);
-        const TriTopoArc* b = read.getTriTopoArc(i);
-        EXPECT_EQ(a->getStartNode()->getID(), b->getStartNode()->getID());
-        EXPECT_EQ(a->getEndNode()->getID(), b->getEndNode()->getID());
-        EXPECT_EQ(a->getType(), b->getType());
-        constrained += a->getType() == 1;
-        EXPECT_EQ(position(own.getTriTopoPolygons(), a->getLeftPolygon()),
-                  position(read.getTriTopoPolygons(), b->getLeftPolygon()));
-        EXPECT_EQ(position(own.getTriTopoPolygons(), a->getRightPolygon()),
-                  position(read.getTriTopoPolygons(), b->getRightPolygon()));
+    for (const double listedShare : {1.0, 0.5, 0.0}) {
+        SCOPED_TRACE(listedShare);
+        Delaunay outer(attributed, lines);
+        outer.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        ASSERT_FALSE(outer.getDelaunayTriangulation()->triangles.empty());
+        // The record is the outer run's own (not const): only its
+        // neighbour lists are cut short.
+        auto& record = const_cast<Delaunay::DelaunayTriangulation&>(*outer.getDelaunayTriangulation());
+        const std::size_t listed = static_cast<std::size_t>(listedShare * record.neighbors.size());
+        record.neighbors.resize(listed);
+        DelaunayTopology read;
+        read.buildDelaunayTopology(outer, true);
+        expectSameTopology(own, read, listed);
     }
-    EXPECT_GE(constrained, 7);
-    for (unsigned long long t = 0; t < own.getTriTopoPolygonSize(); ++t) {
-        const TriTopoPolygon* a = own.getTriTopoPolygon(t);
-        const TriTopoPolygon* b = read.getTriTopoPolygon(t);
-        for (unsigned long long i = 0; i < 3; ++i)
-            EXPECT_EQ(position(own.getTriTopoArcs(), a->getArc(i)), position(read.getTriTopoArcs(), b->getArc(i)));
-        ASSERT_EQ(a->getNeighborPolygonSize(), b->getNeighborPolygonSize());
-        for (unsigned long long i = 0; i < a->getNeighborPolygonSize(); ++i)
-            EXPECT_EQ(position(own.getTriTopoPolygons(), a->getNeighborPolygon(i)),
-                      position(read.getTriTopoPolygons(), b->getNeighborPolygon(i)));
-    }
-    for (unsigned long long n = 0; n < own.getTriTopoNodeSize(); ++n) {
-        const TriTopoNode* a = own.getTriTopoNode(n);
-        const TriTopoNode* b = read.getTriTopoNode(n);
-        ASSERT_EQ(a->getArcSpokeSize(), b->getArcSpokeSize());
-        for (unsigned long long i = 0; i < a->getArcSpokeSize(); ++i)
-            EXPECT_EQ(position(own.getTriTopoArcs(), a->getSpoke(i)), position(read.getTriTopoArcs(), b->getSpoke(i)));
-    }
-    // Each edge has one arc: no two arcs join the same two nodes.
-    std::set<std::pair<int, int> > ends;
-    for (const TriTopoArc* arc : own.getTriTopoArcs()) {
-        const int s = arc->getStartNode()->getID();
-        const int e = arc->getEndNode()->getID();
-        EXPECT_TRUE(ends.insert(std::make_pair(std::min(s, e), std::max(s, e))).second);
-    }
-    expectSidesConsistent(own);
 }
 
 TEST(DelaunayTopologyTest, CopiesOfSubsets)
