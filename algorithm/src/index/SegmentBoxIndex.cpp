@@ -170,6 +170,17 @@ void SegmentBoxIndex::pack()
 
 void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
 {
+    search(q, [&](std::size_t position) { out.push_back(m_ids[position]); });
+}
+
+void SegmentBoxIndex::queryPositions(const Box& q, std::vector<std::uint64_t>& out) const
+{
+    search(q, [&](std::size_t position) { out.push_back(position); });
+}
+
+template <class Found>
+void SegmentBoxIndex::search(const Box& q, Found found) const
+{
     if (!m_packed || m_ids.empty())
         return;
     const std::size_t levels = m_levelStart.size();
@@ -196,7 +207,7 @@ void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
             const std::size_t last = std::min(first + kFanout, m_leaves.size());
             for (std::size_t i = first; i < last; ++i)
                 if (overlaps(q, m_leaves[i]))
-                    out.push_back(m_ids[i]);
+                    found(i);
             continue;
         }
         const std::size_t childLevel = level - 1;

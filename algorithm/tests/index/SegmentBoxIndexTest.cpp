@@ -46,6 +46,18 @@ TEST(SegmentBoxIndex, QueriesFindExactlyTheOverlappingBoxes)
             const SegmentBoxIndex::Box q{x, y, x + extent(random), y + extent(random)};
             std::vector<std::uint64_t> found;
             index.query(q, found);
+            // The search by positions finds the same boxes, each position
+            // naming its box and id.
+            std::vector<std::uint64_t> positions;
+            index.queryPositions(q, positions);
+            ASSERT_EQ(positions.size(), found.size());
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                ASSERT_EQ(index.idAt(positions[i]), found[i]);
+                const SegmentBoxIndex::Box& b = index.boxAt(positions[i]);
+                const SegmentBoxIndex::Box& added = boxes[found[i]];
+                ASSERT_TRUE(b.minX == added.minX && b.minY == added.minY && b.maxX == added.maxX &&
+                            b.maxY == added.maxY);
+            }
             std::sort(found.begin(), found.end());
             ASSERT_EQ(found, bruteForce(boxes, q)) << count << " boxes";
         }

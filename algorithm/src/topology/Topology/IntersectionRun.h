@@ -119,7 +119,6 @@ private:
     // A crossing point found by a pair test: split every third segment
     // within the tolerance of it at its foot.
     void addFoundPoint(const Geometries::Point& point);
-    void queryCandidates(Key key, double distance);
 
     Topology& m_topology;
     double m_tolerance;
@@ -142,6 +141,8 @@ private:
     SplitPointTable m_points;
     std::vector<Key> m_candidates;
     std::vector<Key> m_snapCandidates;
+    // The leaf positions one group's search found.
+    std::vector<std::uint64_t> m_groupCandidates;
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;
