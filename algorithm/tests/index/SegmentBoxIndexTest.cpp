@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
@@ -84,4 +85,32 @@ TEST(SegmentBoxIndex, BoxesThatAreNotFiniteDoNotUpsetTheOrder)
     std::vector<std::uint64_t> found;
     index.query(SegmentBoxIndex::Box{5, 5, 5, 5}, found);
     EXPECT_NE(std::find(found.begin(), found.end(), 3u), found.end());
+}
+
+TEST(SegmentBoxIndex, HilbertOrderWalksAGridFromNeighbourToNeighbour)
+{
+    // Point boxes at the centres of a side x side grid whose side is a power
+    // of two: each cell of the grid is one square of the curve, so the curve
+    // passes every cell once, each step to a cell sharing an edge, from a
+    // corner.
+    for (const int side : {2, 16, 64, 256}) {
+        std::vector<SegmentBoxIndex::Box> boxes;
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i)
+                boxes.push_back(SegmentBoxIndex::Box{double(i), double(j), double(i), double(j)});
+        const std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(boxes);
+        ASSERT_EQ(order.size(), boxes.size());
+        EXPECT_EQ(order.front(), 0u) << side;
+        std::vector<char> seen(boxes.size(), 0);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            ASSERT_LT(order[k], boxes.size());
+            ASSERT_FALSE(seen[order[k]]);
+            seen[order[k]] = 1;
+            if (k == 0)
+                continue;
+            const int step = std::abs(int(order[k] % side) - int(order[k - 1] % side)) +
+                             std::abs(int(order[k] / side) - int(order[k - 1] / side));
+            ASSERT_EQ(step, 1) << side << " x " << side << " at step " << k;
+        }
+    }
 }
