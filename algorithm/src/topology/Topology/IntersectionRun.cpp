@@ -269,6 +269,7 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<Key>().swap(m_candidates);
     std::vector<Key>().swap(m_snapCandidates);
     std::vector<std::uint64_t>().swap(m_groupCandidates);
+    std::vector<NearSegment>().swap(m_nearSegments);
 }
 
 // ---- Access -------------------------------------------------------------------------------
@@ -369,20 +370,42 @@ void Topology::IntersectionRun::intersectArcs()
     // its own search box, which are the boxes its own search would find.
     const std::size_t keys = m_slotOfKey.size();
     std::vector<std::uint64_t>& found = m_groupCandidates;
+    std::vector<NearSegment>& near = m_nearSegments;
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
         bool any = false;
+        // The slot of every tested segment of the group, when they share one.
+        const std::size_t kMixed = ~static_cast<std::size_t>(0);
+        std::size_t groupSlot = kMixed;
+        bool oneSlot = true;
         for (std::size_t position = group; position < groupEnd; ++position) {
-            if (!m_tested[slotOf(m_index.idAt(position))])
+            const std::size_t slot = slotOf(m_index.idAt(position));
+            if (!m_tested[slot])
                 continue;
             widen(cover, SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance));
+            if (!any)
+                groupSlot = slot;
+            else if (slot != groupSlot)
+                oneSlot = false;
             any = true;
         }
         if (!any)
             continue;
         found.clear();
         m_index.queryPositions(cover, found);
+        // The boxes found, with their keys and slots side by side; segments
+        // of the one arc of a group are never its partners.
+        near.clear();
+        for (std::uint64_t at : found) {
+            const Key other = m_index.idAt(at);
+            const std::size_t otherSlot = slotOf(other);
+            if (oneSlot && otherSlot == groupSlot)
+                continue;
+            near.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+        }
+        if (near.empty())
+            continue;
         for (std::size_t position = group; position < groupEnd; ++position) {
             const Key key = m_index.idAt(position);
             const std::size_t slot = slotOf(key);
@@ -392,13 +415,11 @@ void Topology::IntersectionRun::intersectArcs()
             // Segments of one arc are not tested here; a pair of tested
             // segments is tested once, from the one with the smaller key.
             m_candidates.clear();
-            for (std::uint64_t at : found) {
-                const Key other = m_index.idAt(at);
-                const std::size_t otherSlot = slotOf(other);
-                if (otherSlot == slot || (m_tested[otherSlot] && other < key))
+            for (const NearSegment& other : near) {
+                if (other.slot == slot || (other.tested && other.key < key))
                     continue;
-                if (SegmentBoxIndex::overlaps(reach, m_index.boxAt(at)))
-                    m_candidates.push_back(other);
+                if (SegmentBoxIndex::overlaps(reach, other.box))
+                    m_candidates.push_back(other.key);
             }
             // Ascending keys: the order of the tests, and so of the split
             // points recorded, does not depend on the shape of the index.

@@ -143,6 +143,14 @@ private:
     std::vector<Key> m_snapCandidates;
     // The leaf positions one group's search found.
     std::vector<std::uint64_t> m_groupCandidates;
+    // What the pair loop reads of each segment found, side by side.
+    struct NearSegment {
+        SegmentBoxIndex::Box box;
+        Key key;
+        std::size_t slot;
+        bool tested;
+    };
+    std::vector<NearSegment> m_nearSegments;
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;
