@@ -366,73 +366,103 @@ void Topology::IntersectionRun::intersectArcs()
     // pair is tested as the first segment, and whose intersect arc infos
     // apply, follows the order of the keys, not the order of the visits.
     // The segments of one leaf group search the index once, with the cover
-    // of their search boxes; each then keeps the boxes found that overlap
-    // its own search box, which are the boxes its own search would find.
+    // of their search boxes.
+    // A group whose segments come from one arc or a few (the usual case:
+    // arcs of many segments) filters the boxes found once an arc, by the
+    // cover of that arc's run and without the arc's own segments; a group
+    // of many arcs keeps them all.
     const std::size_t keys = m_slotOfKey.size();
     std::vector<std::uint64_t>& found = m_groupCandidates;
     std::vector<NearSegment>& near = m_nearSegments;
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t slot;
+        SegmentBoxIndex::Box cover;
+    };
+    const std::size_t kFewRuns = 3;
+    Run runs[SegmentBoxIndex::kLeafGroup];
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
-        bool any = false;
-        // The slot of every tested segment of the group, when they share one.
-        const std::size_t kMixed = ~static_cast<std::size_t>(0);
-        std::size_t groupSlot = kMixed;
-        bool oneSlot = true;
+        // Runs of consecutive tested segments of one arc.
+        std::size_t runCount = 0;
         for (std::size_t position = group; position < groupEnd; ++position) {
             const std::size_t slot = slotOf(m_index.idAt(position));
             if (!m_tested[slot])
                 continue;
-            widen(cover, SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance));
-            if (!any)
-                groupSlot = slot;
-            else if (slot != groupSlot)
-                oneSlot = false;
-            any = true;
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+            widen(cover, reach);
+            if (runCount > 0 && runs[runCount - 1].slot == slot && runs[runCount - 1].end == position) {
+                runs[runCount - 1].end = position + 1;
+                widen(runs[runCount - 1].cover, reach);
+            } else {
+                runs[runCount] = Run{position, position + 1, slot, emptyCover()};
+                widen(runs[runCount].cover, reach);
+                ++runCount;
+            }
         }
-        if (!any)
+        if (runCount == 0)
             continue;
         found.clear();
         m_index.queryPositions(cover, found);
-        // The boxes found, with their keys and slots side by side; segments
-        // of the one arc of a group are never its partners.
+        if (runCount <= kFewRuns) {
+            for (std::size_t r = 0; r < runCount; ++r) {
+                near.clear();
+                for (std::uint64_t at : found) {
+                    const Key other = m_index.idAt(at);
+                    const std::size_t otherSlot = slotOf(other);
+                    if (otherSlot == runs[r].slot || !SegmentBoxIndex::overlaps(runs[r].cover, m_index.boxAt(at)))
+                        continue;
+                    near.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+                }
+                testNearSegments(runs[r].begin, runs[r].end, near);
+            }
+            continue;
+        }
         near.clear();
         for (std::uint64_t at : found) {
             const Key other = m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            if (oneSlot && otherSlot == groupSlot)
-                continue;
             near.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
-        if (near.empty())
+        testNearSegments(group, groupEnd, near);
+    }
+}
+
+void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end,
+                                                 const std::vector<NearSegment>& near)
+{
+    if (near.empty())
+        return;
+    // Each segment keeps the boxes that overlap its own search box, which
+    // are the boxes its own search would find.
+    for (std::size_t position = begin; position < end; ++position) {
+        const Key key = m_index.idAt(position);
+        const std::size_t slot = slotOf(key);
+        if (!m_tested[slot])
             continue;
-        for (std::size_t position = group; position < groupEnd; ++position) {
-            const Key key = m_index.idAt(position);
-            const std::size_t slot = slotOf(key);
-            if (!m_tested[slot])
+        const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+        // Segments of one arc are not tested here; a pair of tested
+        // segments is tested once, from the one with the smaller key.
+        m_candidates.clear();
+        for (const NearSegment& other : near) {
+            if (other.slot == slot || (other.tested && other.key < key))
                 continue;
-            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
-            // Segments of one arc are not tested here; a pair of tested
-            // segments is tested once, from the one with the smaller key.
-            m_candidates.clear();
-            for (const NearSegment& other : near) {
-                if (other.slot == slot || (other.tested && other.key < key))
+            if (SegmentBoxIndex::overlaps(reach, other.box))
+                m_candidates.push_back(other.key);
+        }
+        // Ascending keys: the order of the tests, and so of the split
+        // points recorded, does not depend on the shape of the index.
+        std::sort(m_candidates.begin(), m_candidates.end());
+        const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+        for (Key other : m_candidates) {
+            if (restriction != nullptr) {
+                const TopoArc* otherArc = m_arcs[slotOf(other)];
+                if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
                     continue;
-                if (SegmentBoxIndex::overlaps(reach, other.box))
-                    m_candidates.push_back(other.key);
             }
-            // Ascending keys: the order of the tests, and so of the split
-            // points recorded, does not depend on the shape of the index.
-            std::sort(m_candidates.begin(), m_candidates.end());
-            const std::set<IdLayerPair>* restriction = m_restrictions[slot];
-            for (Key other : m_candidates) {
-                if (restriction != nullptr) {
-                    const TopoArc* otherArc = m_arcs[slotOf(other)];
-                    if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
-                        continue;
-                }
-                testSegmentPair(key, other);
-            }
+            testSegmentPair(key, other);
         }
     }
 }

@@ -151,6 +151,9 @@ private:
         bool tested;
     };
     std::vector<NearSegment> m_nearSegments;
+    // Tests the tested segments at leaf positions [begin, end) against the
+    // segments near them.
+    void testNearSegments(std::size_t begin, std::size_t end, const std::vector<NearSegment>& near);
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;
