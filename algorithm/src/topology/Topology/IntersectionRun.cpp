@@ -270,6 +270,7 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<Key>().swap(m_snapCandidates);
     std::vector<std::uint64_t>().swap(m_groupCandidates);
     std::vector<NearSegment>().swap(m_nearSegments);
+    std::vector<NearSegment>().swap(m_groupSegments);
 }
 
 // ---- Access -------------------------------------------------------------------------------
@@ -366,13 +367,12 @@ void Topology::IntersectionRun::intersectArcs()
     // pair is tested as the first segment, and whose intersect arc infos
     // apply, follows the order of the keys, not the order of the visits.
     // The segments of one leaf group search the index once, with the cover
-    // of their search boxes.
-    // A group whose segments come from one arc or a few (the usual case:
-    // arcs of many segments) filters the boxes found once an arc, by the
-    // cover of that arc's run and without the arc's own segments; a group
-    // of many arcs keeps them all.
+    // of their search boxes; the boxes found are then sifted once for each
+    // run of segments of one arc in the group, by the cover of the run and
+    // without the arc's own segments.
     const std::size_t keys = m_slotOfKey.size();
     std::vector<std::uint64_t>& found = m_groupCandidates;
+    std::vector<NearSegment>& all = m_groupSegments;
     std::vector<NearSegment>& near = m_nearSegments;
     struct Run {
         std::size_t begin;
@@ -380,7 +380,6 @@ void Topology::IntersectionRun::intersectArcs()
         std::size_t slot;
         SegmentBoxIndex::Box cover;
     };
-    const std::size_t kFewRuns = 3;
     Run runs[SegmentBoxIndex::kLeafGroup];
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
@@ -406,27 +405,20 @@ void Topology::IntersectionRun::intersectArcs()
             continue;
         found.clear();
         m_index.queryPositions(cover, found);
-        if (runCount <= kFewRuns) {
-            for (std::size_t r = 0; r < runCount; ++r) {
-                near.clear();
-                for (std::uint64_t at : found) {
-                    const Key other = m_index.idAt(at);
-                    const std::size_t otherSlot = slotOf(other);
-                    if (otherSlot == runs[r].slot || !SegmentBoxIndex::overlaps(runs[r].cover, m_index.boxAt(at)))
-                        continue;
-                    near.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
-                }
-                testNearSegments(runs[r].begin, runs[r].end, near);
-            }
-            continue;
-        }
-        near.clear();
+        // The boxes found, with their keys and slots side by side.
+        all.clear();
         for (std::uint64_t at : found) {
             const Key other = m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            near.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+            all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
-        testNearSegments(group, groupEnd, near);
+        for (std::size_t r = 0; r < runCount; ++r) {
+            near.clear();
+            for (const NearSegment& other : all)
+                if (other.slot != runs[r].slot && SegmentBoxIndex::overlaps(runs[r].cover, other.box))
+                    near.push_back(other);
+            testNearSegments(runs[r].begin, runs[r].end, near);
+        }
     }
 }
 

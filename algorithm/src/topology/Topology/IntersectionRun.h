@@ -150,6 +150,8 @@ private:
         std::size_t slot;
         bool tested;
     };
+    // Every segment one group's search found, and those near one run.
+    std::vector<NearSegment> m_groupSegments;
     std::vector<NearSegment> m_nearSegments;
     // Tests the tested segments at leaf positions [begin, end) against the
     // segments near them.
