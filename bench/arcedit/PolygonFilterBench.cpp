@@ -14,6 +14,7 @@
 //    the same lines.
 //  - EntityMesh/n, GeosPolygonizeMesh/n: the same over a square mesh of
 //    n unit sides (each side one line; 9,940 lines at n = 9940).
+//    Counter "hash" fingerprints the entity's vertices (not timed).
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Mathematics/Matrix3T.h>
@@ -36,6 +37,7 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -311,6 +313,42 @@ std::vector<OwnedLine> meshSides(int cells)
     return lines;
 }
 
+// A fingerprint of the entity: every vertex of every ring of every polygon,
+// in order, modulo a prime so that it fits a counter exactly.
+double entityHash(const Vel::Geometries::Geometry* g)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    auto mix = [&hash](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (bits >> (8 * i)) & 0xff;
+            hash *= 1099511628211ULL;
+        }
+    };
+    auto ring = [&mix](const LineString* r) {
+        mix(static_cast<double>(r == nullptr ? 0 : r->getPointsCount()));
+        if (r != nullptr)
+            for (const Point& p : r->getPoints()) {
+                mix(p.getX());
+                mix(p.getY());
+            }
+    };
+    auto polygon = [&](const Polygon* p) {
+        ring(p->getExteriorRing());
+        for (std::uint64_t h = 0; h < p->getInteriorRingsCount(); ++h)
+            ring(p->getInteriorRing(h));
+    };
+    if (g != nullptr && g->getGeometryType() == Vel::Geometries::GeometryType_MultiPolygon) {
+        const auto* parts = static_cast<const Vel::Geometries::GeometryCollection*>(g);
+        for (std::uint64_t i = 0; i < parts->getCount(); ++i)
+            polygon(static_cast<const Polygon*>(parts->getGeometry(i)));
+    } else if (g != nullptr && g->getGeometryType() == Vel::Geometries::GeometryType_Polygon) {
+        polygon(static_cast<const Polygon*>(g));
+    }
+    return static_cast<double>(hash % 1000000007ULL);
+}
+
 std::size_t partsOf(const Vel::Geometries::Geometry* g)
 {
     if (g == nullptr)
@@ -326,15 +364,20 @@ void runEntity(benchmark::State& state, const std::vector<OwnedLine>& lines)
     for (const OwnedLine& line : lines)
         list.push_back(line.get());
     std::size_t parts = 0;
+    double hash = 0.0;
     for (auto _ : state) {
         TopoEntityBuilder builder;
         builder.setLineStrings(list);
         builder.setPolygonEntity(true);
         builder.buildEntity();
+        state.PauseTiming();
         parts = partsOf(builder.getRestructEntity());
+        hash = entityHash(builder.getRestructEntity());
+        state.ResumeTiming();
     }
     state.counters["lines"] = static_cast<double>(lines.size());
     state.counters["polygons"] = static_cast<double>(parts);
+    state.counters["hash"] = hash;
 }
 
 void runPolygonize(benchmark::State& state, const std::vector<OwnedLine>& lines)

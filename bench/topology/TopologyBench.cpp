@@ -5,8 +5,9 @@
 //    each ring an arc, through Topology::dealNodeArcTopology(0x3FF); beside
 //    it GEOS nodes the same rings (unary union of the linework) and
 //    polygonizes them. Both start from the same coordinates; the face
-//    counts must agree. Counters: faces, peak memory, bytes per face and
-//    microseconds per face. The 1M inputs run only with --large (by hand:
+//    counts must agree. Counters: faces, peak memory, bytes per face,
+//    microseconds per face, and fingerprints of the nodes and of the arcs
+//    and faces built. The 1M inputs run only with --large (by hand:
 //    a minute or more each and several GB).
 //  - 1000 single-arc inserts (diagonals of distinct squares) into built
 //    grids of 10k, 40k and 100k faces, timed one by one.
@@ -16,6 +17,7 @@
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 
 #include <Geometries/GeometryFactory.h>
@@ -23,6 +25,7 @@
 #include <Geometries/Point.h>
 
 #include "../common/Mosaic.h"
+#include "../common/TopologyHash.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -156,6 +159,24 @@ double peakMemoryMB(double baseline)
     return statusMB("VmHWM:") - baseline;
 }
 
+// Fingerprints of the last build: its nodes (points and spoke counts, in
+// list order), and its arcs and faces (see TopologyHash.h).
+double lastNodeHash = 0.0;
+double lastArcFaceHash = 0.0;
+
+double nodeHash(Topology& topology)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const Vel::Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr)
+            continue;
+        BenchRoads::hashMix(hash, node->getPoint().getX());
+        BenchRoads::hashMix(hash, node->getPoint().getY());
+        BenchRoads::hashMix(hash, static_cast<std::uint64_t>(node->getArcSpokeSize()));
+    }
+    return static_cast<double>(hash % 1000000007ULL);
+}
+
 long buildTopology(const Input& input)
 {
     Topology topology;
@@ -168,6 +189,8 @@ long buildTopology(const Input& input)
         topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, input.ids[r], 1, 0, -1);
     }
     topology.dealNodeArcTopology(0x3FF);
+    lastNodeHash = nodeHash(topology);
+    lastArcFaceHash = BenchRoads::topologyHash(topology);
     return static_cast<long>(topology.getNetPolygonsSize());
 }
 
@@ -244,6 +267,8 @@ void BM_Topology(benchmark::State& state, const std::string& name, int size)
         seconds = cpuSeconds() - start;
     }
     setFaceCounters(state, faces, peakMemoryMB(baseline), seconds);
+    state.counters["nodeHash"] = lastNodeHash;
+    state.counters["arcFaceHash"] = lastArcFaceHash;
     if (name == "grid" && faces != static_cast<long>(size) * size)
         state.SkipWithError("the grid's face count is not k * k");
     auto geos = geosFaces.find(inputName(name, size));

@@ -9,22 +9,59 @@ namespace Algorithm {
 
 namespace {
 
+// The curve is walked four levels at a time. At each level the cell's
+// quadrant is read from one bit of x and one of y, after the turn the levels
+// above left in force: a swap of x and y, a complement of both, both or
+// neither (four states that commute). A table gives, for a state and four
+// bits of each coordinate, the four quadrant digits and the state after.
+struct HilbertTable {
+    // Low eight bits: the digits, first level highest; bits 8-9: the state
+    // after (bit 0 swap, bit 1 complement).
+    std::uint16_t entry[4][256];
+
+    constexpr HilbertTable() : entry()
+    {
+        for (unsigned state = 0; state < 4; ++state) {
+            for (unsigned bits = 0; bits < 256; ++bits) {
+                unsigned turn = state;
+                unsigned digits = 0;
+                for (int level = 3; level >= 0; --level) {
+                    unsigned rx = (bits >> (4 + level)) & 1u;
+                    unsigned ry = (bits >> level) & 1u;
+                    if (turn & 1u) {
+                        const unsigned t = rx;
+                        rx = ry;
+                        ry = t;
+                    }
+                    if (turn & 2u) {
+                        rx ^= 1u;
+                        ry ^= 1u;
+                    }
+                    digits = (digits << 2) | ((3u * rx) ^ ry);
+                    // The lower half of y turns the rest: a swap, with a
+                    // complement first in the right half.
+                    if (ry == 0)
+                        turn ^= rx == 1 ? 3u : 1u;
+                }
+                entry[state][bits] = static_cast<std::uint16_t>(digits | (turn << 8));
+            }
+        }
+    }
+};
+
+constexpr HilbertTable kHilbert;
+
 // Position along a Hilbert curve of order 16 of the cell (x, y), each in
 // [0, 65535].
 std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
 {
     std::uint32_t d = 0;
-    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-        const std::uint32_t rx = (x & s) ? 1u : 0u;
-        const std::uint32_t ry = (y & s) ? 1u : 0u;
-        d += s * s * ((3u * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = 65535u - x;
-                y = 65535u - y;
-            }
-            std::swap(x, y);
-        }
+    std::uint32_t state = 0;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        const std::uint32_t bits = (((x >> shift) & 15u) << 4) | ((y >> shift) & 15u);
+        const std::uint32_t entry = kHilbert.entry[state][bits];
+        d = (d << 8) | (entry & 255u);
+        state = entry >> 8;
     }
     return d;
 }
@@ -170,6 +207,17 @@ void SegmentBoxIndex::pack()
 
 void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
 {
+    search(q, [&](std::size_t position) { out.push_back(m_ids[position]); });
+}
+
+void SegmentBoxIndex::queryPositions(const Box& q, std::vector<std::uint64_t>& out) const
+{
+    search(q, [&](std::size_t position) { out.push_back(position); });
+}
+
+template <class Found>
+void SegmentBoxIndex::search(const Box& q, Found found) const
+{
     if (!m_packed || m_ids.empty())
         return;
     const std::size_t levels = m_levelStart.size();
@@ -196,7 +244,7 @@ void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
             const std::size_t last = std::min(first + kFanout, m_leaves.size());
             for (std::size_t i = first; i < last; ++i)
                 if (overlaps(q, m_leaves[i]))
-                    out.push_back(m_ids[i]);
+                    found(i);
             continue;
         }
         const std::size_t childLevel = level - 1;

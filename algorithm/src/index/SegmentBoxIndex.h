@@ -40,10 +40,19 @@ public:
 
     // Appends the id of every box overlapping the query to out, in tree order.
     void query(const Box& query, std::vector<std::uint64_t>& out) const;
+    // The same search, appending the leaf positions of the boxes found
+    // (see idAt and boxAt) instead of their ids.
+    void queryPositions(const Box& query, std::vector<std::uint64_t>& out) const;
     // After packing: the id of the box at a position of the tree's leaf
     // order, which follows the curve; visiting the boxes in this order keeps
     // successive queries on the same part of the tree.
     std::uint64_t idAt(std::size_t position) const { return m_ids[position]; }
+    // After packing: the box at a position of the leaf order.
+    const Box& boxAt(std::size_t position) const { return m_leaves[position]; }
+    // Consecutive positions share a leaf node in groups of this many: a
+    // search with the cover of one group's boxes reads the tree once for
+    // all of them.
+    static constexpr std::size_t kLeafGroup = 16;
 
     // The positions of the boxes in the order of a Hilbert curve through
     // their centres (ties by position): an order in which boxes that lie
@@ -60,7 +69,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFanout = 16;
+    static constexpr std::size_t kFanout = kLeafGroup;
+
+    // Calls found(position) for every leaf whose box overlaps the query.
+    template <class Found>
+    void search(const Box& query, Found found) const;
 
     // Before packing the boxes in the order added; after it the leaf
     // entries in curve order, with their ids beside them.

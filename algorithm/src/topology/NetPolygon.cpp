@@ -163,5 +163,20 @@ Polygon* NetPolygon::buildPolygonWithIsland() const
     return withIslands;
 }
 
+Polygon* NetPolygon::takePolygonWithIsland()
+{
+    if (m_polygonWithIsland != nullptr)
+        return m_polygonWithIsland.release();
+    if (getPolygon() == nullptr)
+        return nullptr;
+    for (const IslandPolygon* island : m_islands) {
+        const Polygon* ring = island == nullptr ? nullptr : island->getPolygon();
+        if (ring != nullptr && ring->getExteriorRing() != nullptr)
+            return buildPolygonWithIsland();
+    }
+    // No island adds a hole: the plain polygon is the one with islands.
+    return m_polygon.release();
+}
+
 } // namespace Algorithm
 } // namespace Vel

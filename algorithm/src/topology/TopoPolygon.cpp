@@ -224,6 +224,22 @@ bool TopoPolygon::arcsIdentity(const TopoPolygon* other) const
         return false;
     if (!m_envelope.contain(other->m_envelope) || !other->m_envelope.contain(m_envelope))
         return false;
+    const std::size_t n = m_arcs.size();
+    if (n == 1)
+        return m_arcs[0] == other->m_arcs[0];
+    // Small faces compare their sorted arcs on the stack.
+    constexpr std::size_t kFew = 16;
+    if (n <= kFew) {
+        const TopoArc* mine[kFew];
+        const TopoArc* theirs[kFew];
+        std::copy(m_arcs.begin(), m_arcs.end(), mine);
+        std::copy(other->m_arcs.begin(), other->m_arcs.end(), theirs);
+        std::sort(mine, mine + n);
+        std::sort(theirs, theirs + n);
+        const std::size_t mineCount = static_cast<std::size_t>(std::unique(mine, mine + n) - mine);
+        const std::size_t theirCount = static_cast<std::size_t>(std::unique(theirs, theirs + n) - theirs);
+        return mineCount == theirCount && std::equal(mine, mine + mineCount, theirs);
+    }
     std::vector<const TopoArc*> mine(m_arcs.begin(), m_arcs.end());
     std::vector<const TopoArc*> theirs(other->m_arcs.begin(), other->m_arcs.end());
     std::sort(mine.begin(), mine.end());

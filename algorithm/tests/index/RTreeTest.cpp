@@ -328,6 +328,22 @@ TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
         const Box wide{query.minX, query.minY, query.maxX + 60, query.maxY + 60};
         EXPECT_EQ(tree.search(wide), bruteForce(boxes, present, wide));
     }
+    // findFirst stops at the first id, in search order, that it accepts.
+    for (const Box& query : randomBoxes(50, 7)) {
+        const double lo[2] = {query.minX, query.minY};
+        const double hi[2] = {query.maxX + 60, query.maxY + 60};
+        const std::vector<int> listed = tree.searchRect(lo, hi);
+        for (const int modulus : {1, 3, 1000000}) {
+            const auto accept = [modulus](int id) { return id % modulus == 0; };
+            int found = -1;
+            const bool any = tree.findFirst(lo, hi, accept, found);
+            const auto first = std::find_if(listed.begin(), listed.end(), accept);
+            ASSERT_EQ(any, first != listed.end());
+            if (any) {
+                EXPECT_EQ(found, *first);
+            }
+        }
+    }
     for (size_t k = order.size() * 3 / 4; k < order.size(); ++k)
         tree.remove(boxes[order[k]], order[k]);
     EXPECT_EQ(tree.m_rootNode->m_level, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
@@ -46,6 +47,18 @@ TEST(SegmentBoxIndex, QueriesFindExactlyTheOverlappingBoxes)
             const SegmentBoxIndex::Box q{x, y, x + extent(random), y + extent(random)};
             std::vector<std::uint64_t> found;
             index.query(q, found);
+            // The search by positions finds the same boxes, each position
+            // naming its box and id.
+            std::vector<std::uint64_t> positions;
+            index.queryPositions(q, positions);
+            ASSERT_EQ(positions.size(), found.size());
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                ASSERT_EQ(index.idAt(positions[i]), found[i]);
+                const SegmentBoxIndex::Box& b = index.boxAt(positions[i]);
+                const SegmentBoxIndex::Box& added = boxes[found[i]];
+                ASSERT_TRUE(b.minX == added.minX && b.minY == added.minY && b.maxX == added.maxX &&
+                            b.maxY == added.maxY);
+            }
             std::sort(found.begin(), found.end());
             ASSERT_EQ(found, bruteForce(boxes, q)) << count << " boxes";
         }
@@ -72,4 +85,32 @@ TEST(SegmentBoxIndex, BoxesThatAreNotFiniteDoNotUpsetTheOrder)
     std::vector<std::uint64_t> found;
     index.query(SegmentBoxIndex::Box{5, 5, 5, 5}, found);
     EXPECT_NE(std::find(found.begin(), found.end(), 3u), found.end());
+}
+
+TEST(SegmentBoxIndex, HilbertOrderWalksAGridFromNeighbourToNeighbour)
+{
+    // Point boxes at the centres of a side x side grid whose side is a power
+    // of two: each cell of the grid is one square of the curve, so the curve
+    // passes every cell once, each step to a cell sharing an edge, from a
+    // corner.
+    for (const int side : {2, 16, 64, 256}) {
+        std::vector<SegmentBoxIndex::Box> boxes;
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i)
+                boxes.push_back(SegmentBoxIndex::Box{double(i), double(j), double(i), double(j)});
+        const std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(boxes);
+        ASSERT_EQ(order.size(), boxes.size());
+        EXPECT_EQ(order.front(), 0u) << side;
+        std::vector<char> seen(boxes.size(), 0);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            ASSERT_LT(order[k], boxes.size());
+            ASSERT_FALSE(seen[order[k]]);
+            seen[order[k]] = 1;
+            if (k == 0)
+                continue;
+            const int step = std::abs(int(order[k] % side) - int(order[k - 1] % side)) +
+                             std::abs(int(order[k] / side) - int(order[k - 1] / side));
+            ASSERT_EQ(step, 1) << side << " x " << side << " at step " << k;
+        }
+    }
 }

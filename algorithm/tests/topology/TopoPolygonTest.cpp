@@ -208,3 +208,48 @@ TEST(NetPolygon, SortByEnvelopeWidthKeepsTiesInOrder)
     EXPECT_EQ(list[2], faces[2].get());
     EXPECT_EQ(list[3], faces[0].get());
 }
+
+TEST(TopoPolygon, ArcsIdentityComparesSetsOfArcs)
+{
+    // Arcs of one box, so that only the sets tell the faces apart; a face
+    // names them in any order, and an arc twice (a dangle walked both ways)
+    // counts once. Lists up to and beyond the size compared on the stack.
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* b = p.node(10, 0);
+    std::vector<TopoArc*> arcs;
+    for (int k = 0; k < 20; ++k)
+        arcs.push_back(p.arc(a, b, {{0.5 * k, 10.0}}));
+    std::vector<int> many;
+    for (int k = 0; k < 18; ++k)
+        many.push_back(k);
+    struct Case {
+        std::vector<int> left;
+        std::vector<int> right;
+        bool same;
+    };
+    std::vector<int> manyReversed(many.rbegin(), many.rend());
+    std::vector<int> manyOther(many);
+    manyOther.back() = 19;
+    const Case cases[] = {
+        {{0}, {0}, true},
+        {{0}, {1}, false},
+        {{0, 1, 2}, {2, 0, 1}, true},
+        {{0, 1, 2}, {0, 1, 3}, false},
+        {{0, 0, 1}, {0, 1, 1}, true},
+        {{0, 0, 1}, {0, 1, 2}, false},
+        {{0, 1}, {0, 1, 2}, false},
+        {many, manyReversed, true},
+        {many, manyOther, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<NetPolygon> left(new NetPolygon());
+        std::unique_ptr<NetPolygon> right(new NetPolygon());
+        for (int k : c.left)
+            left->addArc(arcs[static_cast<std::size_t>(k)]);
+        for (int k : c.right)
+            right->addArc(arcs[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(left->arcsIdentity(right.get()), c.same) << c.left.size() << " arcs";
+        EXPECT_EQ(right->arcsIdentity(left.get()), c.same) << c.left.size() << " arcs";
+    }
+}

@@ -242,6 +242,16 @@ public:
         searchNode(m_rootNode, makeRect(a_min, a_max), results);
     }
 
+    // The first id, in the order searchRect lists them, for which accept(id)
+    // holds; false when there is none. The search stops there and fills no
+    // list.
+    template <class Accept>
+    bool findFirst(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], Accept accept,
+                   DATATYPE& found) const
+    {
+        return findInNode(m_rootNode, makeRect(a_min, a_max), accept, found);
+    }
+
     // Replaces the contents by the entries (rects[i] with ids[i]), packed
     // sort-tile-recursive: the entries are cut into vertical slices by the
     // x of their centres, each slice is sorted by y and cut into leaves,
@@ -530,6 +540,23 @@ protected:
                 if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                     results.push_back(node->m_branch[i].m_data);
         }
+    }
+
+    template <class Accept>
+    static bool findInNode(const Node* node, const RTreeRect& rect, Accept& accept, DATATYPE& found)
+    {
+        for (int i = 0; i < node->m_count; ++i) {
+            if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                continue;
+            if (node->isInternal()) {
+                if (findInNode(node->m_branch[i].m_child, rect, accept, found))
+                    return true;
+            } else if (accept(node->m_branch[i].m_data)) {
+                found = node->m_branch[i].m_data;
+                return true;
+            }
+        }
+        return false;
     }
 
     static double centre(const RTreeRect& rect, int axis) { return 0.5 * (rect.m_min[axis] + rect.m_max[axis]); }

@@ -43,6 +43,12 @@ public:
     // The arcs of all islands, island after island.
     AlgorithmVectorT<TopoArc*> getIslandTopoArcsInNetPolygon() const;
 
+    // Hands over the polygon with the islands' rings as holes, as
+    // getPolygonWithIsland gives it (null when that is null): the caller owns
+    // it, and the face keeps no cached copy of it. For the faces of a
+    // topology about to be destroyed, which need not be copied.
+    Geometries::Polygon* takePolygonWithIsland();
+
     // Sorts by envelope width ascending; equal widths keep their order.
     static void sortNetPolygonByEnvelope(AlgorithmVectorT<NetPolygon*>& polygons);
     static void sortNetPolygonByEnvelope(std::vector<NetPolygon*>& polygons);

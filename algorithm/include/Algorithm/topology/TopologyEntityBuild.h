@@ -65,6 +65,12 @@ public:
     bool getCheckValidHierarchy() const { return m_checkValidHierarchy; }
     void setOutHierarchy(bool value) { m_outHierarchy = value; }
     bool getOutHierarchy() const { return m_outHierarchy; }
+    // Whether a polygon entity takes the faces' own polygons instead of
+    // copies (off by default). Only for a topology that is destroyed after
+    // the build and not read in between: its faces are left without their
+    // cached polygons.
+    void setTakeFacePolygons(bool value) { m_takeFacePolygons = value; }
+    bool getTakeFacePolygons() const { return m_takeFacePolygons; }
 
     // Builds polygons from the faces (poly entity) or lines from the arcs of
     // the topology, or else of the origin arcs. What an earlier build left
@@ -158,9 +164,10 @@ private:
     void prepareStandardizer();
     void buildPolygonEntity();
     void buildHierarchyEntities();
-    // Clones of the faces' polygons with islands, without faces of area 0
-    // and holes of area 0.
-    static std::vector<Geometries::Polygon*> polygonsOf(const AlgorithmVectorT<NetPolygon*>& faces);
+    // Clones of the faces' polygons with islands (or, with take, the faces'
+    // own, taken from them), without faces of area 0 and holes of area 0.
+    static std::vector<Geometries::Polygon*> polygonsOf(const AlgorithmVectorT<NetPolygon*>& faces,
+                                                        bool take = false);
     // One polygon, a multi-polygon of several, or null for none.
     static Geometries::Geometry* collect(const std::vector<Geometries::Polygon*>& polygons);
 
@@ -174,6 +181,7 @@ private:
     bool m_includeHierarchy;
     bool m_checkValidHierarchy;
     bool m_outHierarchy;
+    bool m_takeFacePolygons = false;
     OwnedGeometry<Geometries::Geometry> m_entity;
     AlgorithmVectorT<TopoArc*> m_originArcs;
     std::vector<OwnedGeometry<Geometries::Geometry> > m_hierarchyEntities;

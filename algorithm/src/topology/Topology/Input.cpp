@@ -245,10 +245,11 @@ TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
     const double f = m_parameters.fuzzyTolerance;
     const double min[2] = {point.getX() - f, point.getY() - f};
     const double max[2] = {point.getX() + f, point.getY() + f};
-    for (TopoNode* node : m_nodeTree.searchRect(min, max))
-        if (node != nullptr && Point::Equal(node->getPoint(), point, f))
-            return node;
-    return nullptr;
+    TopoNode* found = nullptr;
+    m_nodeTree.findFirst(
+        min, max, [&](const TopoNode* node) { return node != nullptr && Point::Equal(node->getPoint(), point, f); },
+        found);
+    return found;
 }
 
 TopoNode* Topology::createNode(const Point& point, bool& existed)

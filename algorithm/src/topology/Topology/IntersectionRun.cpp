@@ -116,6 +116,30 @@ LineSegment::IntersectionLocation locationOf(const LineSegment& s, const Point& 
     return p == s.getStart() || p == s.getEnd() ? LineSegment::AtEndPoint : LineSegment::InsideSegment;
 }
 
+// A cover to widen box by box.
+SegmentBoxIndex::Box emptyCover()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    return SegmentBoxIndex::Box{inf, inf, -inf, -inf};
+}
+
+// Widens the cover to the box. A box with a coordinate that is not a number
+// makes it the whole plane: the search with the cover must reach every node
+// the box's own search reaches, and comparisons with such a box succeed
+// where a finite cover's might not.
+void widen(SegmentBoxIndex::Box& cover, const SegmentBoxIndex::Box& b)
+{
+    if (std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY)) {
+        const double inf = std::numeric_limits<double>::infinity();
+        cover = SegmentBoxIndex::Box{-inf, -inf, inf, inf};
+        return;
+    }
+    cover.minX = std::min(cover.minX, b.minX);
+    cover.minY = std::min(cover.minY, b.minY);
+    cover.maxX = std::max(cover.maxX, b.maxX);
+    cover.maxY = std::max(cover.maxY, b.maxY);
+}
+
 std::size_t segmentsOf(const TopoArc* arc)
 {
     if (arc == nullptr || arc->getLineString() == nullptr)
@@ -244,6 +268,9 @@ void Topology::IntersectionRun::releaseIndex()
     m_snapped.clear();
     std::vector<Key>().swap(m_candidates);
     std::vector<Key>().swap(m_snapCandidates);
+    std::vector<std::uint64_t>().swap(m_groupCandidates);
+    std::vector<NearSegment>().swap(m_nearSegments);
+    std::vector<NearSegment>().swap(m_groupSegments);
 }
 
 // ---- Access -------------------------------------------------------------------------------
@@ -333,37 +360,97 @@ void Topology::IntersectionRun::forgetNodes()
 
 // ---- The passes --------------------------------------------------------------------------
 
-void Topology::IntersectionRun::queryCandidates(Key key, double distance)
-{
-    m_candidates.clear();
-    m_index.query(SegmentBoxIndex::expanded(box(key), distance), m_candidates);
-    // Ascending keys: the order of the tests, and so of the split points
-    // recorded, does not depend on the shape of the index.
-    std::sort(m_candidates.begin(), m_candidates.end());
-}
-
 void Topology::IntersectionRun::intersectArcs()
 {
     // The segments are visited along the index's curve, so that successive
     // searches and the vertices they read lie close together. Which of a
     // pair is tested as the first segment, and whose intersect arc infos
     // apply, follows the order of the keys, not the order of the visits.
+    // The segments of one leaf group search the index once, with the cover
+    // of their search boxes; the boxes found are then sifted once for each
+    // run of segments of one arc in the group, by the cover of the run and
+    // without the arc's own segments.
     const std::size_t keys = m_slotOfKey.size();
-    for (std::size_t position = 0; position < keys; ++position) {
+    std::vector<std::uint64_t>& found = m_groupCandidates;
+    std::vector<NearSegment>& all = m_groupSegments;
+    std::vector<NearSegment>& near = m_nearSegments;
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t slot;
+        SegmentBoxIndex::Box cover;
+    };
+    Run runs[SegmentBoxIndex::kLeafGroup];
+    for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
+        const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
+        SegmentBoxIndex::Box cover = emptyCover();
+        // Runs of consecutive tested segments of one arc.
+        std::size_t runCount = 0;
+        for (std::size_t position = group; position < groupEnd; ++position) {
+            const std::size_t slot = slotOf(m_index.idAt(position));
+            if (!m_tested[slot])
+                continue;
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+            widen(cover, reach);
+            if (runCount > 0 && runs[runCount - 1].slot == slot && runs[runCount - 1].end == position) {
+                runs[runCount - 1].end = position + 1;
+                widen(runs[runCount - 1].cover, reach);
+            } else {
+                runs[runCount] = Run{position, position + 1, slot, emptyCover()};
+                widen(runs[runCount].cover, reach);
+                ++runCount;
+            }
+        }
+        if (runCount == 0)
+            continue;
+        found.clear();
+        m_index.queryPositions(cover, found);
+        // The boxes found, with their keys and slots side by side.
+        all.clear();
+        for (std::uint64_t at : found) {
+            const Key other = m_index.idAt(at);
+            const std::size_t otherSlot = slotOf(other);
+            all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+        }
+        for (std::size_t r = 0; r < runCount; ++r) {
+            near.clear();
+            for (const NearSegment& other : all)
+                if (other.slot != runs[r].slot && SegmentBoxIndex::overlaps(runs[r].cover, other.box))
+                    near.push_back(other);
+            testNearSegments(runs[r].begin, runs[r].end, near);
+        }
+    }
+}
+
+void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end,
+                                                 const std::vector<NearSegment>& near)
+{
+    if (near.empty())
+        return;
+    // Each segment keeps the boxes that overlap its own search box, which
+    // are the boxes its own search would find.
+    for (std::size_t position = begin; position < end; ++position) {
         const Key key = m_index.idAt(position);
         const std::size_t slot = slotOf(key);
         if (!m_tested[slot])
             continue;
-        queryCandidates(key, m_tolerance);
-        for (Key other : m_candidates) {
-            const std::size_t otherSlot = slotOf(other);
-            // Segments of one arc are not tested here; a pair of tested
-            // segments is tested once, from the one with the smaller key.
-            if (otherSlot == slot || (m_tested[otherSlot] && other < key))
+        const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+        // Segments of one arc are not tested here; a pair of tested
+        // segments is tested once, from the one with the smaller key.
+        m_candidates.clear();
+        for (const NearSegment& other : near) {
+            if (other.slot == slot || (other.tested && other.key < key))
                 continue;
-            const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+            if (SegmentBoxIndex::overlaps(reach, other.box))
+                m_candidates.push_back(other.key);
+        }
+        // Ascending keys: the order of the tests, and so of the split
+        // points recorded, does not depend on the shape of the index.
+        std::sort(m_candidates.begin(), m_candidates.end());
+        const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+        for (Key other : m_candidates) {
             if (restriction != nullptr) {
-                const TopoArc* otherArc = m_arcs[otherSlot];
+                const TopoArc* otherArc = m_arcs[slotOf(other)];
                 if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
                     continue;
             }
@@ -378,15 +465,31 @@ void Topology::IntersectionRun::arcSelfIntersection()
         return;
     const Key last = m_firstKey[1] - 1;
     const bool closed = m_arcs[0]->getLineString()->isClosed();
-    for (Key i = 0; i <= last; ++i) {
-        queryCandidates(i, m_tolerance);
-        for (Key j : m_candidates) {
-            if (j <= i)
-                continue;
-            if (j == i + 1 || (closed && i == 0 && j == last))
-                adjacentNearMiss(i, j, last, closed);
-            else
-                testSegmentPair(i, j);
+    // Keys in runs of a leaf group, each run searching the index once with
+    // the cover of its search boxes (see intersectArcs).
+    std::vector<std::uint64_t>& found = m_groupCandidates;
+    for (Key group = 0; group <= last; group += SegmentBoxIndex::kLeafGroup) {
+        const Key groupLast = std::min<Key>(last, group + SegmentBoxIndex::kLeafGroup - 1);
+        SegmentBoxIndex::Box cover = emptyCover();
+        for (Key i = group; i <= groupLast; ++i)
+            widen(cover, SegmentBoxIndex::expanded(box(i), m_tolerance));
+        found.clear();
+        m_index.queryPositions(cover, found);
+        for (Key i = group; i <= groupLast; ++i) {
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(i), m_tolerance);
+            m_candidates.clear();
+            for (std::uint64_t at : found) {
+                const Key j = m_index.idAt(at);
+                if (j > i && SegmentBoxIndex::overlaps(reach, m_index.boxAt(at)))
+                    m_candidates.push_back(j);
+            }
+            std::sort(m_candidates.begin(), m_candidates.end());
+            for (Key j : m_candidates) {
+                if (j == i + 1 || (closed && i == 0 && j == last))
+                    adjacentNearMiss(i, j, last, closed);
+                else
+                    testSegmentPair(i, j);
+            }
         }
     }
 }

@@ -119,7 +119,6 @@ private:
     // A crossing point found by a pair test: split every third segment
     // within the tolerance of it at its foot.
     void addFoundPoint(const Geometries::Point& point);
-    void queryCandidates(Key key, double distance);
 
     Topology& m_topology;
     double m_tolerance;
@@ -142,6 +141,21 @@ private:
     SplitPointTable m_points;
     std::vector<Key> m_candidates;
     std::vector<Key> m_snapCandidates;
+    // The leaf positions one group's search found.
+    std::vector<std::uint64_t> m_groupCandidates;
+    // What the pair loop reads of each segment found, side by side.
+    struct NearSegment {
+        SegmentBoxIndex::Box box;
+        Key key;
+        std::size_t slot;
+        bool tested;
+    };
+    // Every segment one group's search found, and those near one run.
+    std::vector<NearSegment> m_groupSegments;
+    std::vector<NearSegment> m_nearSegments;
+    // Tests the tested segments at leaf positions [begin, end) against the
+    // segments near them.
+    void testNearSegments(std::size_t begin, std::size_t end, const std::vector<NearSegment>& near);
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;

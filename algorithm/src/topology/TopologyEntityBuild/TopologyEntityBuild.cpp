@@ -34,7 +34,7 @@ TopologyEntityBuild::TopologyEntityBuild()
 TopologyEntityBuild::TopologyEntityBuild(const TopologyEntityBuild& other)
     : m_topology(other.m_topology), m_polyEntity(other.m_polyEntity), m_includeHierarchy(other.m_includeHierarchy),
       m_checkValidHierarchy(other.m_checkValidHierarchy), m_outHierarchy(other.m_outHierarchy),
-      m_originArcs(other.m_originArcs)
+      m_takeFacePolygons(other.m_takeFacePolygons), m_originArcs(other.m_originArcs)
 {
 }
 
@@ -47,6 +47,7 @@ TopologyEntityBuild& TopologyEntityBuild::operator=(const TopologyEntityBuild& o
         m_includeHierarchy = other.m_includeHierarchy;
         m_checkValidHierarchy = other.m_checkValidHierarchy;
         m_outHierarchy = other.m_outHierarchy;
+        m_takeFacePolygons = other.m_takeFacePolygons;
         m_originArcs = other.m_originArcs;
     }
     return *this;
@@ -116,7 +117,11 @@ void TopologyEntityBuild::buildEntity()
     if (m_polyEntity) {
         const std::unique_ptr<Topology> cloned(TopologyStandardize::clone(m_originArcs, true));
         m_topology = cloned.get();
+        // The clone goes with this scope: its faces' polygons need no copy.
+        const bool take = m_takeFacePolygons;
+        m_takeFacePolygons = true;
         buildPolygonEntity();
+        m_takeFacePolygons = take;
         m_topology = nullptr;
         if (m_standardizer != nullptr)
             m_standardizer->reset();
@@ -141,14 +146,24 @@ void TopologyEntityBuild::prepareStandardizer()
     m_standardizer->mapIslandPolygonAndNetPolygon();
 }
 
-std::vector<Polygon*> TopologyEntityBuild::polygonsOf(const AlgorithmVectorT<NetPolygon*>& faces)
+std::vector<Polygon*> TopologyEntityBuild::polygonsOf(const AlgorithmVectorT<NetPolygon*>& faces, bool take)
 {
     std::vector<Polygon*> polygons;
-    for (const NetPolygon* face : faces) {
-        const Polygon* withIslands = face == nullptr ? nullptr : face->getPolygonWithIsland();
-        if (withIslands == nullptr || withIslands->getAera() == 0.0)
+    for (NetPolygon* face : faces) {
+        Polygon* copy = nullptr;
+        if (take) {
+            copy = face == nullptr ? nullptr : face->takePolygonWithIsland();
+            if (copy != nullptr && copy->getAera() == 0.0) {
+                GeometryFactory::destoryGeometry(copy);
+                copy = nullptr;
+            }
+        } else {
+            const Polygon* withIslands = face == nullptr ? nullptr : face->getPolygonWithIsland();
+            if (withIslands != nullptr && withIslands->getAera() != 0.0)
+                copy = withIslands->clone();
+        }
+        if (copy == nullptr)
             continue;
-        Polygon* copy = withIslands->clone();
         for (std::uint64_t h = copy->getInteriorRingsCount(); h > 0; --h) {
             const Geometries::LinearRing* hole = copy->getInteriorRing(h - 1);
             if (hole == nullptr || hole->getAera() == 0.0)
@@ -181,7 +196,7 @@ void TopologyEntityBuild::buildPolygonEntity()
     AlgorithmVectorT<NetPolygon*> valid;
     AlgorithmVectorT<NetPolygon*> second;
     m_standardizer->getValidNetPolygons(valid, second);
-    Geometry* built = collect(polygonsOf(valid));
+    Geometry* built = collect(polygonsOf(valid, m_takeFacePolygons));
     if (built != nullptr)
         m_entity.reset(built);
 }

@@ -21,6 +21,9 @@ namespace {
 
 const int kInvalidBit = 0;
 
+// Faces of up to this many arcs are searched for an arc in their list.
+const std::size_t kFewArcs = 32;
+
 double areaOf(const TopoPolygon* polygon)
 {
     const Geometries::Polygon* p = polygon == nullptr ? nullptr : polygon->getPolygon();
@@ -194,6 +197,10 @@ AlgorithmVectorT<NetPolygon*> TopologyStandardize::getIslandPolygonContainNetPol
     std::vector<bool> taken(candidates.size(), false);
     std::unordered_map<const NetPolygon*, std::unordered_set<const TopoArc*> > arcSets;
     auto lists = [&arcSets](const NetPolygon* face, const TopoArc* arc) {
+        // A short list is read through faster than a set is made of it.
+        const AlgorithmVectorT<TopoArc*>& arcs = face->getTopoArcs();
+        if (arcs.size() <= kFewArcs)
+            return std::find(arcs.begin(), arcs.end(), arc) != arcs.end();
         auto found = arcSets.find(face);
         if (found == arcSets.end())
             found = arcSets.emplace(face, std::unordered_set<const TopoArc*>(face->getTopoArcs().begin(),

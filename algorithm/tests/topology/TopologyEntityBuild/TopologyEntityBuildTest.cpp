@@ -108,6 +108,59 @@ TEST(TopologyEntityBuildTest, PolygonsFromValidFaces)
     }
 }
 
+// Every ring of the entity's polygons, vertex by vertex.
+std::vector<Coords> ringsOf(const Geometry* entity)
+{
+    std::vector<Coords> rings;
+    auto polygon = [&rings](const Polygon* p) {
+        rings.push_back(coordsOf(p->getExteriorRing()));
+        for (std::uint64_t h = 0; h < p->getInteriorRingsCount(); ++h)
+            rings.push_back(coordsOf(p->getInteriorRing(h)));
+    };
+    if (entity != nullptr && entity->getGeometryType() == GeometryType_Polygon)
+        polygon(static_cast<const Polygon*>(entity));
+    if (entity != nullptr && entity->getGeometryType() == GeometryType_MultiPolygon)
+        for (std::uint64_t i = 0; i < static_cast<const MultiPolygon*>(entity)->getCount(); ++i)
+            polygon(static_cast<const MultiPolygon*>(entity)->getPolygon(i));
+    return rings;
+}
+
+TEST(TopologyEntityBuildTest, TakingTheFacePolygonsGivesTheSameEntity)
+{
+    // Faces with and without islands, islands of no area, faces whose
+    // polygons were read before the build: the entity made of the faces'
+    // own polygons equals the one made of copies, and outlives the topology.
+    const std::vector<std::vector<Coords> > layouts = {
+        {square(0, 0, 10)},
+        {square(0, 0, 10), square(20, 0, 2)},
+        {square(0, 0, 10), square(2, 2, 3)},
+        {square(0, 0, 10), square(2, 2, 3), square(6, 6, 2), square(30, 0, 4)},
+        {square(0, 0, 10), {{2, 2}, {4, 2}, {6, 2}, {2, 2}}},
+    };
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        for (const bool readFirst : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "layout " << k << (readFirst ? ", polygons read first" : ""));
+            std::unique_ptr<Topology> copied = ringTopology(layouts[k]);
+            PolygonBuild reference(copied.get());
+            const std::vector<Coords> expected = ringsOf(reference.builder.getEntity());
+            ASSERT_FALSE(expected.empty());
+
+            std::unique_ptr<Topology> taken = ringTopology(layouts[k]);
+            if (readFirst)
+                for (NetPolygon* face : taken->getNetPolygons())
+                    face->getPolygonWithIsland();
+            TopologyEntityBuild builder;
+            builder.setTopology(taken.get());
+            builder.setPolyEntity(true);
+            builder.setTakeFacePolygons(true);
+            builder.buildEntity();
+            builder.setTopology(nullptr);
+            taken.reset();
+            EXPECT_EQ(ringsOf(builder.getEntity()), expected);
+        }
+    }
+}
+
 TEST(TopologyEntityBuildTest, HierarchyEntitiesOneGeometryPerLevel)
 {
     std::unique_ptr<Topology> topology = ringTopology({square(0, 0, 10), square(2, 2, 6)});

@@ -97,6 +97,9 @@ bool TopoEntityBuilder::buildEntity()
         return false;
     std::unique_ptr<Algorithm::TopologyEntityBuild> build(new Algorithm::TopologyEntityBuild());
     build->setPolyEntity(m_polygonEntity);
+    // A topology built here is destroyed below: its faces' polygons can be
+    // taken rather than copied.
+    build->setTakeFacePolygons(own != nullptr);
     build->setTopology(source);
     build->buildEntity();
     // The entity is a geometry of its own; the build keeps no use of the
