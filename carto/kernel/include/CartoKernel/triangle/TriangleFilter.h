@@ -35,15 +35,24 @@ namespace CartoKernel {
 // Stable keys of triangles: their position in a list (the triangulation's
 // own list, or the list being grouped; the first position of a triangle
 // listed twice). Unknown triangles, null among them, come last. The sets
-// ordered by these keys look one up at every comparison, so the keys sit in
-// an open-addressing table, and the last triangle looked up is remembered:
-// an insertion compares its new triangle with one node after another.
+// ordered by these keys look one up at every comparison, and the filter
+// steps look one up for most triangles they touch. Triangles mostly come
+// from pools of large blocks in the order of their list: the list then
+// falls into a few runs of evenly spaced addresses, and a key is the run's
+// first position plus the distance into the run, computed from the address
+// without reading any memory of the triangle's. A list that does not fall
+// into few runs (or lists a triangle twice) has its keys in an
+// open-addressing table instead. The last triangle looked up is
+// remembered: an insertion compares its new triangle with one node after
+// another.
 class TriangleOrder {
 public:
     void assign(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles);
     std::uint64_t serial(const Algorithm::TriTopoPolygon* triangle) const;
     // The number of positions of the list assigned; keys lie below it.
     std::size_t size() const { return m_count; }
+    // Whether the list assigned holds a null.
+    bool hasNull() const { return m_hasNull; }
 
 private:
     // Twelve bytes: the address in two halves (both zero when empty) and
@@ -53,13 +62,29 @@ private:
         std::uint32_t high;
         std::uint32_t serial;
     };
+    // Positions first, first + 1, ... at addresses start, start + stride,
+    // ... below end.
+    struct Run {
+        std::uint64_t end;
+        std::uint64_t first;
+    };
+    bool assignRuns(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles, std::size_t count);
+    void assignTable(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles, std::size_t count);
+    std::uint64_t serialInRuns(std::uint64_t address) const;
+    std::uint64_t serialInTable(const Algorithm::TriTopoPolygon* triangle) const;
     std::size_t home(const Algorithm::TriTopoPolygon* triangle) const;
 
     std::vector<Slot> m_slots; // empty slots hold null
+    std::vector<std::uint64_t> m_runStarts; // ascending, beside m_runs
+    std::vector<Run> m_runs;
+    std::uint64_t m_stride = 0;
+    bool m_byRuns = false;
+    bool m_hasNull = false;
     std::size_t m_count = 0;
     unsigned m_shift = 63;
     mutable const Algorithm::TriTopoPolygon* m_lastTriangle = nullptr;
     mutable std::uint64_t m_lastSerial = ~static_cast<std::uint64_t>(0);
+    mutable std::size_t m_lastRun = 0;
 };
 
 struct TriangleSerialLess {

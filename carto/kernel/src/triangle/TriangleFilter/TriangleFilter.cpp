@@ -97,18 +97,99 @@ std::uint64_t addressBits(const TriTopoPolygon* triangle)
 
 void TriangleOrder::assign(const TriangleList& triangles)
 {
+    m_count = triangles.size();
+    m_lastTriangle = nullptr;
+    m_lastSerial = std::numeric_limits<std::uint64_t>::max();
+    m_lastRun = 0;
+    m_hasNull = std::find(triangles.begin(), triangles.end(), nullptr) != triangles.end();
+    const std::size_t count = std::min<std::size_t>(triangles.size(), std::numeric_limits<std::uint32_t>::max());
+    m_byRuns = assignRuns(triangles, count);
+    if (m_byRuns) {
+        std::vector<Slot>().swap(m_slots);
+        m_shift = 63;
+    } else {
+        m_runStarts.clear();
+        m_runs.clear();
+        assignTable(triangles, count);
+    }
+}
+
+bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
+{
+    m_runStarts.clear();
+    m_runs.clear();
+    // The spacing: the commonest step between neighbours of the list
+    // among the first ones, no smaller than a triangle.
+    std::vector<std::uint64_t> steps;
+    for (std::size_t i = 1; i < count && steps.size() < 255; ++i) {
+        if (triangles[i - 1] == nullptr || triangles[i] == nullptr)
+            continue;
+        const std::uint64_t a = addressBits(triangles[i - 1]);
+        const std::uint64_t b = addressBits(triangles[i]);
+        if (b > a && b - a >= sizeof(TriTopoPolygon))
+            steps.push_back(b - a);
+    }
+    if (steps.empty())
+        return false;
+    std::sort(steps.begin(), steps.end());
+    std::uint64_t stride = steps.front();
+    std::size_t best = 0;
+    for (std::size_t i = 0, j = 0; i < steps.size(); i = j) {
+        while (j < steps.size() && steps[j] == steps[i])
+            ++j;
+        if (j - i > best) {
+            best = j - i;
+            stride = steps[i];
+        }
+    }
+    m_stride = stride;
+    // Runs in list order; more than one run in eight positions is not
+    // worth it.
+    const std::size_t limit = count / 8 + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TriTopoPolygon* triangle = triangles[i];
+        if (triangle == nullptr)
+            continue;
+        const std::uint64_t address = addressBits(triangle);
+        if (!m_runs.empty() && m_runs.back().end == address && m_runs.back().first + (address - m_runStarts.back()) / stride == i) {
+            m_runs.back().end += stride;
+            continue;
+        }
+        if (m_runs.size() == limit)
+            return false;
+        m_runStarts.push_back(address);
+        m_runs.push_back(Run{address + stride, i});
+    }
+    // By address; overlapping runs (a triangle listed twice, or spacing
+    // that does not fit) leave the keys to the table.
+    std::vector<std::size_t> byAddress(m_runs.size());
+    for (std::size_t r = 0; r < byAddress.size(); ++r)
+        byAddress[r] = r;
+    std::sort(byAddress.begin(), byAddress.end(),
+              [this](std::size_t x, std::size_t y) { return m_runStarts[x] < m_runStarts[y]; });
+    std::vector<std::uint64_t> starts(m_runs.size());
+    std::vector<Run> runs(m_runs.size());
+    for (std::size_t r = 0; r < byAddress.size(); ++r) {
+        starts[r] = m_runStarts[byAddress[r]];
+        runs[r] = m_runs[byAddress[r]];
+        if (r > 0 && runs[r - 1].end > starts[r])
+            return false;
+    }
+    m_runStarts = std::move(starts);
+    m_runs = std::move(runs);
+    return true;
+}
+
+void TriangleOrder::assignTable(const TriangleList& triangles, std::size_t count)
+{
     // A power of two at least 1.5 times the count keeps the probes short
     // (addresses spread evenly over their window) and the table small.
     unsigned bits = 4;
     while ((static_cast<std::size_t>(1) << bits) * 2 < 3 * triangles.size())
         ++bits;
     m_shift = 64 - bits;
-    m_count = triangles.size();
     m_slots.assign(static_cast<std::size_t>(1) << bits, Slot{0, 0, 0});
-    m_lastTriangle = nullptr;
-    m_lastSerial = std::numeric_limits<std::uint64_t>::max();
     const std::size_t mask = m_slots.size() - 1;
-    const std::size_t count = std::min<std::size_t>(triangles.size(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t i = 0; i < count; ++i) {
         const TriTopoPolygon* triangle = triangles[i];
         if (triangle == nullptr)
@@ -144,22 +225,45 @@ std::uint64_t TriangleOrder::serial(const TriTopoPolygon* triangle) const
     if (triangle == m_lastTriangle)
         return m_lastSerial;
     std::uint64_t found = std::numeric_limits<std::uint64_t>::max();
-    if (triangle != nullptr && !m_slots.empty()) {
-        const std::uint64_t address = addressBits(triangle);
-        const std::uint32_t low = static_cast<std::uint32_t>(address);
-        const std::uint32_t high = static_cast<std::uint32_t>(address >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = home(triangle); (m_slots[slot].low | m_slots[slot].high) != 0;
-             slot = (slot + 1) & mask) {
-            if (m_slots[slot].low == low && m_slots[slot].high == high) {
-                found = m_slots[slot].serial;
-                break;
-            }
-        }
-    }
+    if (triangle != nullptr)
+        found = m_byRuns ? serialInRuns(addressBits(triangle)) : serialInTable(triangle);
     m_lastTriangle = triangle;
     m_lastSerial = found;
     return found;
+}
+
+std::uint64_t TriangleOrder::serialInRuns(std::uint64_t address) const
+{
+    // Lookups mostly stay in the run of the last one.
+    std::size_t r = m_lastRun;
+    if (r >= m_runs.size() || address < m_runStarts[r] || address >= m_runs[r].end) {
+        const auto after = std::upper_bound(m_runStarts.begin(), m_runStarts.end(), address);
+        if (after == m_runStarts.begin())
+            return std::numeric_limits<std::uint64_t>::max();
+        r = static_cast<std::size_t>(after - m_runStarts.begin()) - 1;
+        if (address >= m_runs[r].end)
+            return std::numeric_limits<std::uint64_t>::max();
+        m_lastRun = r;
+    }
+    const std::uint64_t offset = address - m_runStarts[r];
+    if (offset % m_stride != 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return m_runs[r].first + offset / m_stride;
+}
+
+std::uint64_t TriangleOrder::serialInTable(const TriTopoPolygon* triangle) const
+{
+    if (m_slots.empty())
+        return std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t address = addressBits(triangle);
+    const std::uint32_t low = static_cast<std::uint32_t>(address);
+    const std::uint32_t high = static_cast<std::uint32_t>(address >> 32);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = home(triangle); (m_slots[slot].low | m_slots[slot].high) != 0; slot = (slot + 1) & mask) {
+        if (m_slots[slot].low == low && m_slots[slot].high == high)
+            return m_slots[slot].serial;
+    }
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygon* b) const
@@ -178,11 +282,14 @@ bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygo
 typedef std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> WalkStack;
 
 // Depth-first from the triangle through the arc into the flagged triangles
-// beyond; claim(next) answers whether next was still free (and takes it),
-// and the walk goes on from each triangle claimed. stack is scratch space.
-template <class Claim>
+// beyond; candidate(next) answers cheaply, without side effects, whether
+// next may still be free, claim(next) whether it was (and takes it), and
+// the walk goes on from each triangle claimed. The flag is read only for a
+// candidate: the lookups by key read no memory of the triangle's. stack is
+// scratch space.
+template <class Candidate, class Claim>
 void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleList& group, WalkStack& stack,
-                           Claim claim)
+                           Candidate candidate, Claim claim)
 {
     stack.clear();
     stack.emplace_back(triangle, arc);
@@ -192,11 +299,11 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
         if (p == nullptr || b == nullptr)
             continue;
         TriTopoPolygon* next = nullptr;
-        if (b->getLeftPolygon() == p && flaggedTrue(b->getRightPolygon()))
+        if (b->getLeftPolygon() == p)
             next = b->getRightPolygon();
-        else if (b->getRightPolygon() == p && flaggedTrue(b->getLeftPolygon()))
+        else if (b->getRightPolygon() == p)
             next = b->getLeftPolygon();
-        if (next == nullptr || !claim(next))
+        if (next == nullptr || !candidate(next) || !next->getFlag() || !claim(next))
             continue;
         group.push_back(next);
         TriTopoArc* x = nullptr;
@@ -212,13 +319,15 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
 void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleSet& candidates, TriangleList& group)
 {
     WalkStack stack;
-    walkFlaggedThroughArc(triangle, arc, group, stack, [&](TriTopoPolygon* next) {
-        auto found = candidates.find(next);
-        if (found == candidates.end())
-            return false;
-        candidates.erase(found);
-        return true;
-    });
+    walkFlaggedThroughArc(
+        triangle, arc, group, stack, [](const TriTopoPolygon*) { return true; },
+        [&](TriTopoPolygon* next) {
+            auto found = candidates.find(next);
+            if (found == candidates.end())
+                return false;
+            candidates.erase(found);
+            return true;
+        });
 }
 
 void collectGroupAroundTriangle(TriTopoPolygon* triangle, TriangleSet& candidates, TriangleList& group)
@@ -422,12 +531,12 @@ void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList&
         return;
     WalkStack stack;
     for (unsigned long long i = 0; i < 3; ++i)
-        walkFlaggedThroughArc(triangle, triangle->getArc(i), group, stack, [&](TriTopoPolygon* next) {
-            if (!isErased(next))
-                return false;
-            unerase(next);
-            return true;
-        });
+        walkFlaggedThroughArc(
+            triangle, triangle->getArc(i), group, stack, [&](const TriTopoPolygon* next) { return isErased(next); },
+            [&](TriTopoPolygon* next) {
+                unerase(next);
+                return true;
+            });
 }
 
 TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
@@ -1141,13 +1250,16 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
         TriangleList group;
         group.push_back(t);
         for (unsigned long long i = 0; i < 3; ++i)
-            walkFlaggedThroughArc(t, t->getArc(i), group, stack, [&](TriTopoPolygon* next) {
-                const std::uint64_t key = keys->serial(next);
-                if (key >= member.size() || member[key] == 0)
-                    return false;
-                member[key] = 0;
-                return true;
-            });
+            walkFlaggedThroughArc(
+                t, t->getArc(i), group, stack,
+                [&](const TriTopoPolygon* next) {
+                    const std::uint64_t key = keys->serial(next);
+                    return key < member.size() && member[key] != 0;
+                },
+                [&](TriTopoPolygon* next) {
+                    member[keys->serial(next)] = 0;
+                    return true;
+                });
         groups.push_back(group);
     }
     return true;
