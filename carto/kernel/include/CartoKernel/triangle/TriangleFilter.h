@@ -169,7 +169,7 @@ public:
     TriangleList& getConnerTriangles() { return m_connerTriangles; }
     TriangleList& getFilteredOneAttriTriangles() { return m_filteredOneAttriTriangles; }
     const TriangleSet& getErasedSet() const { return erasedSet(); }
-    const TriangleSet& getSpecialTwoAttriTriangles() const { return m_specialTwoAttriTriangles; }
+    const TriangleSet& getSpecialTwoAttriTriangles() const;
     const TriangleSet& getOneAttriTriangles() const;
     const TriangleList& getObtuseTriangles() const { return m_obtuseTriangles; }
 
@@ -227,7 +227,22 @@ public:
     static constexpr char kNeighbourPair = 3;      // a pair of neighbours closed off together
 
 private:
-    void repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsigned char typeMask);
+    // Triangles with their keys in the order added (perhaps more than
+    // once), put in the order of the sets (key, then address), each once,
+    // when read.
+    struct KeyedTriangles {
+        std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>> entries;
+        bool ordered = true;
+        void clear()
+        {
+            entries.clear();
+            ordered = true;
+        }
+    };
+    void addKeyed(KeyedTriangles& triangles, Algorithm::TriTopoPolygon* triangle) const;
+    static const std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>>& inOrder(KeyedTriangles& triangles);
+
+    void repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask);
     void moveEraseTriangleToFilter(Algorithm::TriTopoPolygon* triangle);
     static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
                                                  Algorithm::TriTopoPolygon*& first, Algorithm::TriTopoPolygon*& second,
@@ -239,6 +254,17 @@ private:
     // One group of the neck step: its retained triangles go to kept, the
     // others into the erased set.
     void filterNeckGroup(const TriangleList& group, const TriangleSet& corners, TriangleList& kept);
+
+    // The triangle flags a step borrows: each change is logged with the
+    // flag it replaced and undone, last first, when the step ends, so that
+    // only the triangles touched are visited again. With a null in the
+    // triangulation's list (whose flag memory then restores nothing) the
+    // triangulation's own flag memory serves, as it always did.
+    void borrowFlags();
+    void setBorrowedFlag(Algorithm::TriTopoPolygon* triangle, bool flag);
+    // Results to flag, erased triangles to its opposite, as flagDelaunayTopology.
+    void setBorrowedFlags(bool flag);
+    void returnFlags();
 
     TriangleSet makeSet() const;
     void refreshOrder();
@@ -263,6 +289,8 @@ private:
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;
+    std::vector<std::pair<Algorithm::TriTopoPolygon*, bool>> m_flagLog;
+    bool m_flagsWhole = false;
     TriangleList m_resultTriangles;
     mutable TriangleSet m_erasedTriangles; // built by erasedSet()
     mutable bool m_erasedSetFresh = true;
@@ -270,8 +298,10 @@ private:
     std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>> m_erasedList; // key, triangle
     TriangleSet m_erasedWithoutKey;
     std::size_t m_erasedCount = 0;
-    TriangleSet m_threeAttriTriangles;
-    TriangleSet m_specialTwoAttriTriangles;
+    mutable KeyedTriangles m_threeAttriTriangles;
+    mutable KeyedTriangles m_specialTwoAttriTriangles;
+    mutable TriangleSet m_specialTwoAttriSet; // built by getSpecialTwoAttriTriangles()
+    mutable bool m_specialTwoAttriSetFresh = true;
     TriangleList m_obtuseTriangles;
     double m_triangleHeightEpsilon = 0;
     double m_obtuseAngleEpsilon;

@@ -52,10 +52,10 @@ void TriangleFilter::repairObtuseTriangle()
         return;
     for (TriTopoPolygon* t : m_obtuseTriangles) {
         if (t != nullptr && !isBoundaryTriangle(t))
-            m_specialTwoAttriTriangles.insert(t);
+            addKeyed(m_specialTwoAttriTriangles, t);
     }
-    m_delaunayTopology->memoryTriangleFlag();
-    flagDelaunayTopology(true);
+    borrowFlags();
+    setBorrowedFlags(true);
     std::vector<bool> restored(m_obtuseTriangles.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < m_obtuseTriangles.size(); ++i) {
@@ -69,7 +69,7 @@ void TriangleFilter::repairObtuseTriangle()
         const TriTopoPolygon* u2 = getNeighborTriangle(t, a2);
         if (u1 != nullptr && u2 != nullptr && u1->getFlag() && u2->getFlag()) {
             // Later triangles of the list see it retained already.
-            t->setFlag(true);
+            setBorrowedFlag(t, true);
             restored[i] = true;
             any = true;
         }
@@ -88,7 +88,7 @@ void TriangleFilter::repairObtuseTriangle()
         }
         m_obtuseTriangles = std::move(remaining);
     }
-    m_delaunayTopology->restoreTriangleFlag();
+    returnFlags();
 }
 
 // ---- Two- and three-attribute triangles -----------------------------------------
@@ -103,21 +103,22 @@ void TriangleFilter::repairSpecialTwoAttriTriangle(unsigned char typeMask)
     repairTwoOrThreeAttriTriangle(m_specialTwoAttriTriangles, typeMask);
 }
 
-void TriangleFilter::repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsigned char typeMask)
+void TriangleFilter::repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask)
 {
-    if (m_delaunayTopology == nullptr || candidates.empty())
+    if (m_delaunayTopology == nullptr || candidates.entries.empty())
         return;
-    m_delaunayTopology->memoryTriangleFlag();
+    borrowFlags();
     // While this step runs a flag of true marks an erased triangle. The
     // flags stay as set here: a triangle restored earlier in the walk still
     // counts as erased for the later ones.
-    flagDelaunayTopology(false);
+    setBorrowedFlags(false);
     struct Found {
         char pattern;
         TriTopoPolygon* first;
         TriTopoPolygon* second;
     };
-    for (TriTopoPolygon* t : candidates) {
+    for (const auto& entry : inOrder(candidates)) {
+        TriTopoPolygon* t = entry.second;
         if (t == nullptr)
             continue;
         int index = -1;
@@ -154,7 +155,7 @@ void TriangleFilter::repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsi
     // Distinct triangles in identity order: a restored triangle that was
     // listed already is listed once.
     m_resultTriangles = orderedByKey(m_resultTriangles);
-    m_delaunayTopology->restoreTriangleFlag();
+    returnFlags();
 }
 
 char TriangleFilter::isPolygonNeedFlagTrue(const TriTopoPolygon* triangle, bool flag, int* index, int* missing,
@@ -272,9 +273,10 @@ void TriangleFilter::repairThirdTriangle()
 {
     if (m_delaunayTopology == nullptr)
         return;
-    m_delaunayTopology->memoryTriangleFlag();
-    flagDelaunayTopology(true);
-    for (TriTopoPolygon* t : m_threeAttriTriangles) {
+    borrowFlags();
+    setBorrowedFlags(true);
+    for (const auto& entry : inOrder(m_threeAttriTriangles)) {
+        TriTopoPolygon* t = entry.second;
         if (t == nullptr)
             continue;
         bool enclosed = true;
@@ -285,13 +287,13 @@ void TriangleFilter::repairThirdTriangle()
         }
         if (!enclosed)
             continue;
-        t->setFlag(true);
+        setBorrowedFlag(t, true);
         // A candidate that is retained already (a second run of the repair)
         // is not listed again.
         if (isErased(t))
             moveEraseTriangleToFilter(t);
     }
-    m_delaunayTopology->restoreTriangleFlag();
+    returnFlags();
 }
 
 // ---- One-attribute strips ------------------------------------------------------------

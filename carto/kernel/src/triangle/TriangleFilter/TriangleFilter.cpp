@@ -362,8 +362,7 @@ void indexGroupEnvelopes(const TriangleGroups& groups, GroupEnvelopeTree& tree)
 TriangleFilter::TriangleFilter()
     : m_order(new TriangleOrder()), m_erasedTriangles(TriangleSerialLess{m_order.get()}),
       m_erasedWithoutKey(TriangleSerialLess{m_order.get()}),
-      m_threeAttriTriangles(TriangleSerialLess{m_order.get()}),
-      m_specialTwoAttriTriangles(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
+      m_specialTwoAttriSet(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
       m_obstacleIndex(new Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>()),
       m_boundaryArcAngleEpsilon(kDefaultBoundaryArcAngleEpsilon),
       m_oneAttriTriangles(TriangleSerialLess{m_order.get()})
@@ -402,6 +401,8 @@ void TriangleFilter::reset()
     m_erasedCount = 0;
     m_threeAttriTriangles.clear();
     m_specialTwoAttriTriangles.clear();
+    m_specialTwoAttriSet.clear();
+    m_specialTwoAttriSetFresh = true;
     m_oneAttriTriangles.clear();
     m_oneAttriList.clear();
     m_oneAttriSetFresh = true;
@@ -413,8 +414,8 @@ void TriangleFilter::reset()
 void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
-    if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.empty() &&
-        m_specialTwoAttriTriangles.empty() && m_oneAttriList.empty()) {
+    if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.entries.empty() &&
+        m_specialTwoAttriTriangles.entries.empty() && m_oneAttriList.empty()) {
         m_order->assign(m_delaunayTopology->getTriTopoPolygons());
         m_erasedList.clear();
         m_erasedMarks.assign(m_order->size(), 0);
@@ -565,6 +566,47 @@ const TriangleSet& TriangleFilter::getOneAttriTriangles() const
     return m_oneAttriTriangles;
 }
 
+void TriangleFilter::addKeyed(KeyedTriangles& triangles, TriTopoPolygon* triangle) const
+{
+    const std::uint64_t key = m_order->serial(triangle);
+    if (triangles.ordered && !triangles.entries.empty()) {
+        const auto& last = triangles.entries.back();
+        triangles.ordered =
+            last.first < key || (last.first == key && std::less<const TriTopoPolygon*>()(last.second, triangle));
+    }
+    triangles.entries.emplace_back(key, triangle);
+    if (&triangles == &m_specialTwoAttriTriangles)
+        m_specialTwoAttriSetFresh = false;
+}
+
+const std::vector<std::pair<std::uint64_t, TriTopoPolygon*>>& TriangleFilter::inOrder(KeyedTriangles& triangles)
+{
+    if (!triangles.ordered) {
+        auto& entries = triangles.entries;
+        // The set's order: key, then address; a triangle added twice sits
+        // beside itself.
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : std::less<const TriTopoPolygon*>()(a.second, b.second);
+        });
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const auto& a, const auto& b) { return a.second == b.second; }),
+                      entries.end());
+        triangles.ordered = true;
+    }
+    return triangles.entries;
+}
+
+const TriangleSet& TriangleFilter::getSpecialTwoAttriTriangles() const
+{
+    if (!m_specialTwoAttriSetFresh) {
+        m_specialTwoAttriSet.clear();
+        for (const auto& entry : inOrder(m_specialTwoAttriTriangles))
+            m_specialTwoAttriSet.insert(m_specialTwoAttriSet.end(), entry.second);
+        m_specialTwoAttriSetFresh = true;
+    }
+    return m_specialTwoAttriSet;
+}
+
 const TriangleSet& TriangleFilter::erasedSet() const
 {
     if (m_erasedSetFresh)
@@ -643,13 +685,13 @@ void TriangleFilter::filterClassTriangle(unsigned char classBits)
         } else if ((classBits & 0x4) != 0) {
             if (n == 3) {
                 kept.push_back(t);
-                m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+                addKeyed(m_threeAttriTriangles, t);
             } else {
                 erase(t);
             }
         } else {
             if (n == 3)
-                m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+                addKeyed(m_threeAttriTriangles, t);
             erase(t);
         }
     }
@@ -682,7 +724,7 @@ void TriangleFilter::filterAngleTriangle()
             kept.push_back(t);
         } else {
             erase(t);
-            m_specialTwoAttriTriangles.insert(m_specialTwoAttriTriangles.end(), t);
+            addKeyed(m_specialTwoAttriTriangles, t);
         }
     }
     m_resultTriangles = std::move(kept);
@@ -816,7 +858,7 @@ void TriangleFilter::filterAverageLengthTriangle()
                 boundary = true;
         }
         if (!boundary)
-            m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+            addKeyed(m_threeAttriTriangles, t);
     }
     m_resultTriangles = std::move(kept);
 }
@@ -836,7 +878,7 @@ void TriangleFilter::filterSingleTriangleHeight()
                 b = t->getArc(i);
         }
         if (b == nullptr) {
-            m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+            addKeyed(m_threeAttriTriangles, t);
             erase(t);
             continue;
         }
@@ -871,13 +913,8 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
 {
     if (m_delaunayTopology == nullptr)
         return;
-    m_delaunayTopology->memoryTriangleFlag();
-    for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t != nullptr)
-            t->setFlag(true);
-    }
-    for (TriTopoPolygon* t : erasedTriangles())
-        t->setFlag(false);
+    borrowFlags();
+    setBorrowedFlags(true);
     const std::vector<TriTopoPolygon*> kept = sortedByKey(*m_order, m_resultTriangles);
     std::vector<const TriTopoPolygon*> dropped;
     m_triangleGroups.clear();
@@ -903,7 +940,7 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
     }
     m_triangleGroups = std::move(surviving);
     keepUndropped(kept, dropped, m_resultTriangles);
-    m_delaunayTopology->restoreTriangleFlag();
+    returnFlags();
 }
 
 void TriangleFilter::filterIsolateTwoAttriTriangles()
@@ -956,6 +993,50 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
     }
 }
 
+void TriangleFilter::borrowFlags()
+{
+    m_flagLog.clear();
+    // Keys name the triangulation's list only while it is the one assigned.
+    m_flagsWhole = m_order->hasNull() || m_order->size() != m_delaunayTopology->getTriTopoPolygonSize();
+    if (m_flagsWhole)
+        m_delaunayTopology->memoryTriangleFlag();
+}
+
+void TriangleFilter::setBorrowedFlag(TriTopoPolygon* triangle, bool flag)
+{
+    if (triangle->getFlag() == flag)
+        return;
+    // The triangulation's memory holds the flags of its own triangles only.
+    if (!m_flagsWhole && m_order->serial(triangle) < m_order->size())
+        m_flagLog.emplace_back(triangle, !flag);
+    triangle->setFlag(flag);
+}
+
+void TriangleFilter::setBorrowedFlags(bool flag)
+{
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            setBorrowedFlag(t, flag);
+    }
+    for (const auto& [key, t] : m_erasedList) {
+        if (m_erasedMarks[key] != 0)
+            setBorrowedFlag(t, !flag);
+    }
+    for (TriTopoPolygon* t : m_erasedWithoutKey)
+        setBorrowedFlag(t, !flag);
+}
+
+void TriangleFilter::returnFlags()
+{
+    if (m_flagsWhole) {
+        m_delaunayTopology->restoreTriangleFlag();
+    } else {
+        for (std::size_t i = m_flagLog.size(); i-- > 0;)
+            m_flagLog[i].first->setFlag(m_flagLog[i].second);
+    }
+    m_flagLog.clear();
+}
+
 void TriangleFilter::flagDelaunayTopology(bool flag)
 {
     for (TriTopoPolygon* t : m_resultTriangles) {
@@ -979,8 +1060,8 @@ TriangleList TriangleFilter::getErasedTriangles() const
 TriangleList TriangleFilter::getThreeAttriTriangles() const
 {
     TriangleList list;
-    for (TriTopoPolygon* t : m_threeAttriTriangles)
-        list.push_back(t);
+    for (const auto& entry : inOrder(m_threeAttriTriangles))
+        list.push_back(entry.second);
     return list;
 }
 
