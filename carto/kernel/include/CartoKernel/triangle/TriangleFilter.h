@@ -286,6 +286,10 @@ private:
     std::vector<Algorithm::TriTopoPolygon*> orderedOneAttriTriangles() const;
     // The list's triangles once each in the order of the sets, nulls left out.
     TriangleList orderedByKey(const TriangleList& triangles) const;
+    TriangleList orderedByKey(const std::vector<Algorithm::TriTopoPolygon*>& triangles) const;
+    // classifyTriangles over triangles listed once each in the order of the
+    // sets, without building a set when each has a key.
+    void classifyOrdered(const std::vector<Algorithm::TriTopoPolygon*>& ordered, TriangleGroups& groups) const;
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;

@@ -15,6 +15,8 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -301,15 +303,34 @@ void TriangleFilter::repairThirdTriangle()
 void TriangleFilter::repairOneAttriTriangle()
 {
     const double e = m_singleTriangleHeightEpsilon;
-    TriangleSet interior = makeSet();
+    // Membership by key (1 thin, 2 corner), triangles without key aside;
+    // the lists below are in the order of the sets they stand for.
+    std::vector<char> kinds(m_order->size(), 0);
+    std::map<const TriTopoPolygon*, char> keyless;
+    auto kindOf = [&](const TriTopoPolygon* t) -> char {
+        const std::uint64_t key = m_order->serial(t);
+        if (key < kinds.size())
+            return kinds[key];
+        const auto found = keyless.find(t);
+        return found == keyless.end() ? 0 : found->second;
+    };
+    auto setKind = [&](const TriTopoPolygon* t, char kind) {
+        const std::uint64_t key = m_order->serial(t);
+        if (key < kinds.size())
+            kinds[key] = kind;
+        else
+            keyless[t] = kind;
+    };
+    const TriangleSerialLess less{m_order.get()};
+    std::vector<TriTopoPolygon*> interior;
+    std::vector<TriTopoPolygon*> thin;
     TriangleSet corners = makeSet();
-    TriangleSet thin = makeSet();
     for (TriTopoPolygon* t : orderedOneAttriTriangles()) {
         if (t == nullptr || !(t->getAverageLength() < m_averageLengthEpsilon))
             continue;
         TriTopoArc* boundary = nullptr;
         if (!getBoundaryTriArc(t, boundary)) {
-            interior.insert(interior.end(), t);
+            interior.push_back(t);
             continue;
         }
         TriTopoArc* x = nullptr;
@@ -320,6 +341,7 @@ void TriangleFilter::repairOneAttriTriangle()
         if ((u1 == nullptr && u2 == nullptr) || (u1 != nullptr && u1->getFlag() != t->getFlag()) ||
             (u2 != nullptr && u2->getFlag() != t->getFlag())) {
             corners.insert(corners.end(), t);
+            setKind(t, 2);
             continue;
         }
         const TriTopoNode* apex = t->getNodeNotOnArc(boundary);
@@ -328,39 +350,45 @@ void TriangleFilter::repairOneAttriTriangle()
         const double h2 = GeometryAlgorithm::cacPtDistToLine(boundary->getStartNode()->getPoint(),
                                                              boundary->getEndNode()->getPoint(), apex->getPoint(),
                                                              true, false, 0);
-        if (h2 < e * e)
-            thin.insert(t);
+        if (h2 < e * e) {
+            thin.push_back(t);
+            setKind(t, 1);
+        }
     }
     m_connerTriangles.clear();
     for (TriTopoPolygon* t : corners)
         m_connerTriangles.push_back(t);
     // An interior triangle joins when each of its neighbours is thin (or
     // joined before it) or a corner.
+    const std::size_t thinFound = thin.size();
     for (TriTopoPolygon* t : interior) {
         bool enclosed = true;
         for (unsigned long long i = 0; i < 3 && enclosed; ++i) {
             TriTopoArc* arc = t->getArc(i);
             const TriTopoPolygon* neighbour = arc != nullptr ? getNeighborTriangle(t, arc) : nullptr;
-            TriTopoPolygon* key = const_cast<TriTopoPolygon*>(neighbour);
-            enclosed = neighbour != nullptr && (thin.count(key) != 0 || corners.count(key) != 0);
+            enclosed = neighbour != nullptr && kindOf(neighbour) != 0;
         }
-        if (enclosed)
-            thin.insert(t);
+        if (enclosed) {
+            thin.push_back(t);
+            setKind(t, 1);
+        }
     }
     // The corner triangles end or bend the strips they belong to: they are
     // grouped with them, so that a group can be judged by its corners.
-    TriangleSet strips = thin;
-    strips.insert(corners.begin(), corners.end());
+    std::inplace_merge(thin.begin(), thin.begin() + static_cast<std::ptrdiff_t>(thinFound), thin.end(), less);
+    std::vector<TriTopoPolygon*> strips;
+    strips.reserve(thin.size() + corners.size());
+    std::merge(thin.begin(), thin.end(), corners.begin(), corners.end(), std::back_inserter(strips), less);
     TriangleGroups groups;
-    classifyTriangles(strips, groups);
-    TriangleSet accepted = makeSet();
+    classifyOrdered(strips, groups);
+    std::vector<TriTopoPolygon*> accepted;
     for (const TriangleList& group : groups) {
         const std::size_t n = group.size();
         if (n < 2)
             continue;
         TriangleList groupCorners;
         for (TriTopoPolygon* t : group) {
-            if (corners.count(t) != 0)
+            if (kindOf(t) == 2)
                 groupCorners.push_back(t);
         }
         DirectionLabels labels;
@@ -374,11 +402,9 @@ void TriangleFilter::repairOneAttriTriangle()
                                                       : n >= kMixedLabelGroupMinimum;
         }
         if (accept)
-            accepted.insert(group.begin(), group.end());
+            accepted.insert(accepted.end(), group.begin(), group.end());
     }
-    m_filteredOneAttriTriangles.clear();
-    for (TriTopoPolygon* t : accepted)
-        m_filteredOneAttriTriangles.push_back(t);
+    m_filteredOneAttriTriangles = orderedByKey(accepted);
 }
 
 } // namespace CartoKernel

@@ -550,6 +550,16 @@ TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
     return list;
 }
 
+TriangleList TriangleFilter::orderedByKey(const std::vector<TriTopoPolygon*>& triangles) const
+{
+    TriangleList list;
+    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, triangles);
+    list.reserve(sorted.size());
+    for (TriTopoPolygon* t : sorted)
+        list.push_back(t);
+    return list;
+}
+
 std::vector<TriTopoPolygon*> TriangleFilter::orderedOneAttriTriangles() const
 {
     return sortedByKey(*m_order, m_oneAttriList);
@@ -733,6 +743,17 @@ void TriangleFilter::filterAngleTriangle()
 namespace {
 bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
 } // namespace
+
+void TriangleFilter::classifyOrdered(const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups) const
+{
+    groups.clear();
+    if (classifyByKeys(*m_order, ordered, groups))
+        return;
+    TriangleSet set = makeSet();
+    for (TriTopoPolygon* t : ordered)
+        set.insert(set.end(), t);
+    classifyTriangles(set, groups);
+}
 
 void TriangleFilter::classifyResults(TriangleGroups& groups) const
 {
@@ -1018,9 +1039,28 @@ void TriangleFilter::setBorrowedFlags(bool flag)
         if (t != nullptr)
             setBorrowedFlag(t, flag);
     }
-    for (const auto& [key, t] : m_erasedList) {
-        if (m_erasedMarks[key] != 0)
+    // The erased triangles by key: the triangulation's list names them in
+    // the order of their addresses, so the pass sweeps memory instead of
+    // jumping about as the erasure list does. A position whose triangle
+    // does not carry its key (a list changed since) leaves the erased
+    // triangles to the erasure list.
+    const auto& listed = m_delaunayTopology->getTriTopoPolygons();
+    const std::size_t keys = std::min<std::size_t>(m_erasedMarks.size(), listed.size());
+    bool swept = m_erasedMarks.size() == listed.size();
+    for (std::size_t k = 0; k < keys && swept; ++k) {
+        if (m_erasedMarks[k] == 0)
+            continue;
+        TriTopoPolygon* t = listed[k];
+        if (t == nullptr || m_order->serial(t) != k)
+            swept = false;
+        else
             setBorrowedFlag(t, !flag);
+    }
+    if (!swept) {
+        for (const auto& [key, t] : m_erasedList) {
+            if (m_erasedMarks[key] != 0)
+                setBorrowedFlag(t, !flag);
+        }
     }
     for (TriTopoPolygon* t : m_erasedWithoutKey)
         setBorrowedFlag(t, !flag);
@@ -1328,7 +1368,9 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
         if (first == 0)
             continue;
         first = 0;
-        TriangleList group;
+        // Filled in place: a list pushed would be copied whole.
+        groups.push_back(TriangleList());
+        TriangleList& group = groups.back();
         group.push_back(t);
         for (unsigned long long i = 0; i < 3; ++i)
             walkFlaggedThroughArc(
@@ -1341,7 +1383,6 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
                     member[keys->serial(next)] = 0;
                     return true;
                 });
-        groups.push_back(group);
     }
     return true;
 }
