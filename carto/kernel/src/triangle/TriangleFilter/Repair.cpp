@@ -56,8 +56,49 @@ void TriangleFilter::repairObtuseTriangle()
         if (t != nullptr && !isBoundaryTriangle(t))
             addKeyed(m_specialTwoAttriTriangles, t);
     }
-    borrowFlags();
-    setBorrowedFlags(true);
+    // The step reads the flags as flagDelaunayTopology(true) would set them
+    // (a result true, an erased triangle false, others their own) with the
+    // triangles restored so far true. With the results and obtuse triangles
+    // keyed (and the triangulation's list without null, whose flag memory
+    // would restore nothing) marks by key say as much without touching
+    // every triangle; otherwise the flags are borrowed.
+    const std::size_t keys = m_order->size();
+    bool byMarks = !m_order->hasNull() && keys == m_delaunayTopology->getTriTopoPolygonSize() &&
+                   m_erasedWithoutKey.empty();
+    std::vector<char> marks; // 1 result, 2 restored here
+    if (byMarks) {
+        marks.assign(keys, 0);
+        for (const TriTopoPolygon* t : m_resultTriangles) {
+            const std::uint64_t key = m_order->serial(t);
+            if (t != nullptr && key >= keys) {
+                byMarks = false;
+                break;
+            }
+            if (t != nullptr)
+                marks[key] = 1;
+        }
+        for (const TriTopoPolygon* t : m_obtuseTriangles) {
+            if (!byMarks)
+                break;
+            byMarks = t == nullptr || m_order->serial(t) < keys;
+        }
+    }
+    if (!byMarks) {
+        borrowFlags();
+        setBorrowedFlags(true);
+    }
+    auto flagOf = [&](const TriTopoPolygon* u) {
+        if (!byMarks)
+            return u->getFlag();
+        const std::uint64_t key = m_order->serial(u);
+        if (key >= keys)
+            return u->getFlag();
+        if (marks[key] == 2)
+            return true;
+        if (m_erasedMarks[key] != 0)
+            return false;
+        return marks[key] == 1 || u->getFlag();
+    };
     std::vector<bool> restored(m_obtuseTriangles.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < m_obtuseTriangles.size(); ++i) {
@@ -69,9 +110,12 @@ void TriangleFilter::repairObtuseTriangle()
         getArcsNotSameAttri(t, a1, a2);
         const TriTopoPolygon* u1 = getNeighborTriangle(t, a1);
         const TriTopoPolygon* u2 = getNeighborTriangle(t, a2);
-        if (u1 != nullptr && u2 != nullptr && u1->getFlag() && u2->getFlag()) {
+        if (u1 != nullptr && u2 != nullptr && flagOf(u1) && flagOf(u2)) {
             // Later triangles of the list see it retained already.
-            setBorrowedFlag(t, true);
+            if (byMarks)
+                marks[m_order->serial(t)] = 2;
+            else
+                setBorrowedFlag(t, true);
             restored[i] = true;
             any = true;
         }
@@ -90,7 +134,8 @@ void TriangleFilter::repairObtuseTriangle()
         }
         m_obtuseTriangles = std::move(remaining);
     }
-    returnFlags();
+    if (!byMarks)
+        returnFlags();
 }
 
 // ---- Two- and three-attribute triangles -----------------------------------------

@@ -287,9 +287,9 @@ typedef std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> WalkStack;
 // the walk goes on from each triangle claimed. The flag is read only for a
 // candidate: the lookups by key read no memory of the triangle's. stack is
 // scratch space.
-template <class Candidate, class Claim>
+template <class Candidate, class Claim, class Flagged>
 void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleList& group, WalkStack& stack,
-                           Candidate candidate, Claim claim)
+                           Candidate candidate, Claim claim, Flagged flagged)
 {
     stack.clear();
     stack.emplace_back(triangle, arc);
@@ -303,7 +303,7 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
             next = b->getRightPolygon();
         else if (b->getRightPolygon() == p)
             next = b->getLeftPolygon();
-        if (next == nullptr || !candidate(next) || !next->getFlag() || !claim(next))
+        if (next == nullptr || !candidate(next) || !flagged(next) || !claim(next))
             continue;
         group.push_back(next);
         TriTopoArc* x = nullptr;
@@ -314,6 +314,15 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
         if (y != nullptr)
             stack.emplace_back(next, y);
     }
+}
+
+// The same reading each triangle's own flag.
+template <class Candidate, class Claim>
+void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleList& group, WalkStack& stack,
+                           Candidate candidate, Claim claim)
+{
+    walkFlaggedThroughArc(triangle, arc, group, stack, candidate, claim,
+                          [](const TriTopoPolygon* next) { return next->getFlag(); });
 }
 
 void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleSet& candidates, TriangleList& group)
@@ -741,7 +750,8 @@ void TriangleFilter::filterAngleTriangle()
 }
 
 namespace {
-bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
+                    const std::vector<char>* unflagged = nullptr);
 } // namespace
 
 void TriangleFilter::classifyOrdered(const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups) const
@@ -934,12 +944,21 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
 {
     if (m_delaunayTopology == nullptr)
         return;
-    borrowFlags();
-    setBorrowedFlags(true);
     const std::vector<TriTopoPolygon*> kept = sortedByKey(*m_order, m_resultTriangles);
     std::vector<const TriTopoPolygon*> dropped;
     m_triangleGroups.clear();
-    classifyResults(m_triangleGroups);
+    // The grouping reads the flags of the results only, which the step
+    // would set to true, or false where erased as well: with every result
+    // keyed the erased marks say as much without touching the triangles.
+    const bool byMarks = !m_order->hasNull() && m_order->size() == m_delaunayTopology->getTriTopoPolygonSize() &&
+                         m_erasedWithoutKey.empty() && kept.size() == m_resultTriangles.size() &&
+                         classifyByKeys(*m_order, kept, m_triangleGroups, &m_erasedMarks);
+    if (!byMarks) {
+        m_triangleGroups.clear();
+        borrowFlags();
+        setBorrowedFlags(true);
+        classifyResults(m_triangleGroups);
+    }
     m_triangleGroupsAttributes.clear();
     TriangleGroups surviving;
     std::vector<bool> removed(m_triangleGroups.size(), false);
@@ -961,7 +980,8 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
     }
     m_triangleGroups = std::move(surviving);
     keepUndropped(kept, dropped, m_resultTriangles);
-    returnFlags();
+    if (!byMarks)
+        returnFlags();
 }
 
 void TriangleFilter::filterIsolateTwoAttriTriangles()
@@ -1337,8 +1357,6 @@ namespace {
 // search of the set for every neighbour. False, with nothing changed, when
 // the set has no key order or holds a triangle without key (null among
 // them).
-bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
-
 bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
 {
     const TriangleOrder* order = triangles.key_comp().order;
@@ -1351,8 +1369,11 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
     return true;
 }
 
-// The same over triangles listed once each in key order.
-bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups)
+// The same over triangles listed once each in key order. With unflagged
+// marks by key the triangles of the list count as flagged unless marked,
+// whatever their own flags say.
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
+                    const std::vector<char>* unflagged)
 {
     std::vector<char> member(order.size(), 0);
     for (TriTopoPolygon* t : ordered) {
@@ -1382,6 +1403,12 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
                 [&](TriTopoPolygon* next) {
                     member[keys->serial(next)] = 0;
                     return true;
+                },
+                [&](const TriTopoPolygon* next) {
+                    if (unflagged == nullptr)
+                        return next->getFlag();
+                    const std::uint64_t key = keys->serial(next);
+                    return key >= unflagged->size() || (*unflagged)[key] == 0;
                 });
     }
     return true;
