@@ -14,6 +14,8 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 
+#include "Prefetch.h"
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -52,7 +54,12 @@ void TriangleFilter::repairObtuseTriangle()
 {
     if (m_delaunayTopology == nullptr)
         return;
-    for (TriTopoPolygon* t : m_obtuseTriangles) {
+    const std::size_t count = m_obtuseTriangles.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        TriangleFilterPrefetch::ahead(m_obtuseTriangles, i, count,
+                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours |
+                                          TriangleFilterPrefetch::kNodes);
+        TriTopoPolygon* t = m_obtuseTriangles[i];
         if (t != nullptr && !isBoundaryTriangle(t))
             addKeyed(m_specialTwoAttriTriangles, t);
     }
@@ -101,7 +108,10 @@ void TriangleFilter::repairObtuseTriangle()
     };
     std::vector<bool> restored(m_obtuseTriangles.size(), false);
     bool any = false;
-    for (std::size_t i = 0; i < m_obtuseTriangles.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
+        TriangleFilterPrefetch::ahead(m_obtuseTriangles, i, count,
+                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours |
+                                          TriangleFilterPrefetch::kNodes);
         TriTopoPolygon* t = m_obtuseTriangles[i];
         if (t == nullptr || getSameAttriArc(t) == nullptr)
             continue;
@@ -164,8 +174,12 @@ void TriangleFilter::repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, u
         TriTopoPolygon* first;
         TriTopoPolygon* second;
     };
-    for (const auto& entry : inOrder(candidates)) {
-        TriTopoPolygon* t = entry.second;
+    const auto& ordered = inOrder(candidates);
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i + TriangleFilterPrefetch::kPartsAhead < ordered.size())
+            TriangleFilterPrefetch::parts(ordered[i + TriangleFilterPrefetch::kPartsAhead].second,
+                                          TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = ordered[i].second;
         if (t == nullptr)
             continue;
         int index = -1;

@@ -15,6 +15,8 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "Prefetch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -660,7 +662,11 @@ void TriangleFilter::initialFilterTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     refreshOrder();
-    for (TriTopoPolygon* triangle : m_delaunayTopology->getTriTopoPolygons()) {
+    const auto& listed = m_delaunayTopology->getTriTopoPolygons();
+    const std::size_t n = listed.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(listed, i, n, TriangleFilterPrefetch::kNodes);
+        TriTopoPolygon* triangle = listed[i];
         if (triangle == nullptr || !triangle->getFlag())
             continue;
         triangle->cacNodeAttributeSize();
@@ -722,7 +728,11 @@ void TriangleFilter::filterAngleTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     TriangleList kept;
-    for (TriTopoPolygon* t : m_resultTriangles) {
+    const std::size_t n = m_resultTriangles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
+                                      TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs);
+        TriTopoPolygon* t = m_resultTriangles[i];
         if (t == nullptr)
             continue;
         if (GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon)) {
@@ -786,7 +796,14 @@ void TriangleFilter::filterHeightTriangle()
     TriangleGroups groups;
     classifyResults(groups);
     TriangleList kept;
-    for (const TriangleList& group : groups) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const TriangleList& group = groups[g];
+        // The mean height reads the corners and arcs of each triangle.
+        if (g + 1 < groups.size()) {
+            const TriangleList& next = groups[g + 1];
+            for (std::size_t k = 0; k < next.size() && k < TriangleFilterPrefetch::kPartsAhead; ++k)
+                TriangleFilterPrefetch::parts(next[k], TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs);
+        }
         double mean = 0;
         GeometryDistance::calcMeanHeight(group, mean);
         for (TriTopoPolygon* t : group) {
@@ -1384,7 +1401,11 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
     }
     const TriangleOrder* const keys = &order;
     WalkStack stack;
-    for (TriTopoPolygon* t : ordered) {
+    const std::size_t n = ordered.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(ordered, i, n,
+                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = ordered[i];
         char& first = member[keys->serial(t)];
         if (first == 0)
             continue;
