@@ -473,10 +473,15 @@ std::vector<TriTopoPolygon*> sortedByKey(const TriangleOrder& order, const Range
         if (t != nullptr)
             keyed.emplace_back(order.serial(t), t);
     }
-    // The set's order: key, then address.
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    // The set's order: key, then address. Lists mostly come in that order
+    // with a few triangles appended: the ordered front stays, the rest is
+    // sorted and merged in.
+    const auto less = [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : std::less<const TriTopoPolygon*>()(a.second, b.second);
-    });
+    };
+    const auto tail = std::is_sorted_until(keyed.begin(), keyed.end(), less);
+    std::sort(tail, keyed.end(), less);
+    std::inplace_merge(keyed.begin(), tail, keyed.end(), less);
     std::vector<TriTopoPolygon*> sorted;
     sorted.reserve(keyed.size());
     for (const auto& entry : keyed) {
@@ -606,9 +611,12 @@ const std::vector<std::pair<std::uint64_t, TriTopoPolygon*>>& TriangleFilter::in
         auto& entries = triangles.entries;
         // The set's order: key, then address; a triangle added twice sits
         // beside itself.
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const auto less = [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : std::less<const TriTopoPolygon*>()(a.second, b.second);
-        });
+        };
+        const auto tail = std::is_sorted_until(entries.begin(), entries.end(), less);
+        std::sort(tail, entries.end(), less);
+        std::inplace_merge(entries.begin(), tail, entries.end(), less);
         entries.erase(std::unique(entries.begin(), entries.end(),
                                   [](const auto& a, const auto& b) { return a.second == b.second; }),
                       entries.end());
