@@ -247,8 +247,12 @@ private:
     static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
                                                  Algorithm::TriTopoPolygon*& first, Algorithm::TriTopoPolygon*& second,
                                                  bool flag);
+    // flagView: the flags by key as the two-or-three-attribute repair would
+    // borrow them (1 true, 2 false, 0 the triangle's own), or null to read
+    // the triangles' own flags.
     void flagSpecial2Or3AttriNeighborTriangles(char pattern, Algorithm::TriTopoPolygon* first,
-                                               Algorithm::TriTopoPolygon* second);
+                                               Algorithm::TriTopoPolygon* second,
+                                               const std::vector<char>* flagView = nullptr);
     void flagSpecial2AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
                                             bool flag);
     // One group of the neck step: its retained triangles go to kept, the
@@ -280,7 +284,8 @@ private:
     std::vector<Algorithm::TriTopoPolygon*> erasedTriangles() const;
     // Takes the erased triangles reached from the triangle across flagged
     // neighbours out of the erased ones, as collectGroupAroundTriangle.
-    void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group);
+    void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group,
+                             const std::vector<char>* flagView = nullptr);
     const TriangleSet& erasedSet() const;
     // The one-attribute triangles once each in the order of the sets.
     std::vector<Algorithm::TriTopoPolygon*> orderedOneAttriTriangles() const;

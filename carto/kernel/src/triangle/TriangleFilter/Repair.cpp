@@ -160,67 +160,39 @@ void TriangleFilter::repairSpecialTwoAttriTriangle(unsigned char typeMask)
     repairTwoOrThreeAttriTriangle(m_specialTwoAttriTriangles, typeMask);
 }
 
-void TriangleFilter::repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask)
-{
-    if (m_delaunayTopology == nullptr || candidates.entries.empty())
-        return;
-    borrowFlags();
-    // While this step runs a flag of true marks an erased triangle. The
-    // flags stay as set here: a triangle restored earlier in the walk still
-    // counts as erased for the later ones.
-    setBorrowedFlags(false);
-    struct Found {
-        char pattern;
-        TriTopoPolygon* first;
-        TriTopoPolygon* second;
-    };
-    const auto& ordered = inOrder(candidates);
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        if (i + TriangleFilterPrefetch::kPartsAhead < ordered.size())
-            TriangleFilterPrefetch::parts(ordered[i + TriangleFilterPrefetch::kPartsAhead].second,
-                                          TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
-        TriTopoPolygon* t = ordered[i].second;
-        if (t == nullptr)
-            continue;
-        int index = -1;
-        int missing = -1;
-        const char enclosure = isPolygonNeedFlagTrue(t, false, &index, &missing, typeMask);
-        if (enclosure == 0) {
-            moveEraseTriangleToFilter(t);
-            if (index >= 0) {
-                TriTopoPolygon* u1 = nullptr;
-                TriTopoPolygon* u2 = nullptr;
-                const char pattern =
-                    search2Or3AttriNeighborTriangles(t, t->getArc(static_cast<unsigned long long>(index)), u1, u2, true);
-                flagSpecial2Or3AttriNeighborTriangles(pattern, u1, u2);
-            }
-        } else if (enclosure == 1 && index >= 0) {
-            std::vector<Found> found;
-            bool blocked = false;
-            for (int i = 0; i < 3 && !blocked; ++i) {
-                TriTopoArc* arc = t->getArc(static_cast<unsigned long long>(i));
-                if (i == index || arc == nullptr)
-                    continue;
-                Found f{kNeighbourNone, nullptr, nullptr};
-                f.pattern = search2Or3AttriNeighborTriangles(t, arc, f.first, f.second, true);
-                blocked = f.pattern == kNeighbourOpen || (f.first != nullptr && (f.first->getType() & typeMask) != 0);
-                found.push_back(f);
-            }
-            if (blocked)
-                continue;
-            moveEraseTriangleToFilter(t);
-            for (const Found& f : found)
-                flagSpecial2Or3AttriNeighborTriangles(f.pattern, f.first, f.second);
+namespace {
+
+// A triangle's flag as a step reads it: from marks by key (1 true, 2 false,
+// 0 the triangle's own) when given, else the triangle's own.
+class FlagView {
+public:
+    FlagView(const TriangleOrder* order, const std::vector<char>* marks) : m_order(order), m_marks(marks) {}
+    bool operator()(const TriTopoPolygon* triangle) const
+    {
+        if (m_marks != nullptr) {
+            const std::uint64_t key = m_order->serial(triangle);
+            if (key < m_marks->size() && (*m_marks)[key] != 0)
+                return (*m_marks)[key] == 1;
         }
+        return triangle->getFlag();
     }
-    // Distinct triangles in identity order: a restored triangle that was
-    // listed already is listed once.
-    m_resultTriangles = orderedByKey(m_resultTriangles);
-    returnFlags();
+
+private:
+    const TriangleOrder* m_order;
+    const std::vector<char>* m_marks;
+};
+
+const FlagView kOwnFlags(nullptr, nullptr);
+
+// isArcLRDiff through the view.
+bool sidesDiffer(const TriTopoArc* arc, const FlagView& flagOf)
+{
+    return arc != nullptr && (arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr ||
+                              flagOf(arc->getLeftPolygon()) != flagOf(arc->getRightPolygon()));
 }
 
-char TriangleFilter::isPolygonNeedFlagTrue(const TriTopoPolygon* triangle, bool flag, int* index, int* missing,
-                                           unsigned char typeMask)
+char needFlagTrue(const TriTopoPolygon* triangle, bool flag, int* index, int* missing, unsigned char typeMask,
+                  const FlagView& flagOf)
 {
     if (triangle == nullptr)
         return 1;
@@ -235,8 +207,8 @@ char TriangleFilter::isPolygonNeedFlagTrue(const TriTopoPolygon* triangle, bool 
             lastMissing = i;
             continue;
         }
-        const TriTopoPolygon* neighbour = arc != nullptr ? getNeighborTriangle(triangle, arc) : nullptr;
-        if (neighbour != nullptr && neighbour->getFlag() == flag && (neighbour->getType() & typeMask) == 0) {
+        const TriTopoPolygon* neighbour = arc != nullptr ? TriangleFilter::getNeighborTriangle(triangle, arc) : nullptr;
+        if (neighbour != nullptr && flagOf(neighbour) == flag && (neighbour->getType() & typeMask) == 0) {
             ++counted;
             lastCounted = i;
             continue;
@@ -256,35 +228,139 @@ char TriangleFilter::isPolygonNeedFlagTrue(const TriTopoPolygon* triangle, bool 
     return 0;
 }
 
+char searchNeighbours(const TriTopoPolygon* triangle, TriTopoArc* arc, TriTopoPolygon*& first,
+                      TriTopoPolygon*& second, bool flag, const FlagView& flagOf)
+{
+    first = arc != nullptr ? TriangleFilter::getNeighborTriangle(triangle, arc) : nullptr;
+    if (first == nullptr || flagOf(first) != flag)
+        return TriangleFilter::kNeighbourNone;
+    if (first->getNodeAttributeSize() == 1)
+        return TriangleFilter::kNeighbourOneAttri;
+    TriTopoArc* x = nullptr;
+    TriTopoArc* y = nullptr;
+    TriangleFilter::getOtherTwoArcs(first, arc, x, y);
+    const bool dx = sidesDiffer(x, flagOf);
+    const bool dy = sidesDiffer(y, flagOf);
+    if (dx && dy)
+        return TriangleFilter::kNeighbourSingle;
+    if (!dx && !dy)
+        return TriangleFilter::kNeighbourOpen;
+    TriTopoArc* through = dx ? y : x;
+    second = TriangleFilter::getNeighborTriangle(first, through);
+    if (second == nullptr)
+        return TriangleFilter::kNeighbourOpen;
+    TriTopoArc* x2 = nullptr;
+    TriTopoArc* y2 = nullptr;
+    TriangleFilter::getOtherTwoArcs(second, through, x2, y2);
+    return sidesDiffer(x2, flagOf) && sidesDiffer(y2, flagOf) ? TriangleFilter::kNeighbourPair
+                                                              : TriangleFilter::kNeighbourOpen;
+}
+
+} // namespace
+
+void TriangleFilter::repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask)
+{
+    if (m_delaunayTopology == nullptr || candidates.entries.empty())
+        return;
+    // While this step runs a flag of true marks an erased triangle, false a
+    // result. The flags stay as set at the start: a triangle restored
+    // earlier in the walk still counts as erased for the later ones. With
+    // every result keyed (and the triangulation's list without null, whose
+    // flag memory would restore nothing) marks by key say as much without
+    // touching every triangle; otherwise the flags are borrowed.
+    const std::size_t keys = m_order->size();
+    std::vector<char> marks;
+    bool byMarks = !m_order->hasNull() && keys == m_delaunayTopology->getTriTopoPolygonSize() &&
+                   m_erasedWithoutKey.empty();
+    if (byMarks) {
+        marks.assign(keys, 0);
+        for (const TriTopoPolygon* t : m_resultTriangles) {
+            if (t == nullptr)
+                continue;
+            const std::uint64_t key = m_order->serial(t);
+            if (key >= keys) {
+                byMarks = false;
+                break;
+            }
+            marks[key] = 2;
+        }
+        for (std::size_t k = 0; k < keys && byMarks; ++k) {
+            if (m_erasedMarks[k] != 0)
+                marks[k] = 1;
+        }
+    }
+    if (!byMarks) {
+        marks.clear();
+        borrowFlags();
+        setBorrowedFlags(false);
+    }
+    const std::vector<char>* view = byMarks ? &marks : nullptr;
+    const FlagView flagOf(m_order.get(), view);
+    struct Found {
+        char pattern;
+        TriTopoPolygon* first;
+        TriTopoPolygon* second;
+    };
+    const auto& ordered = inOrder(candidates);
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i + TriangleFilterPrefetch::kPartsAhead < ordered.size())
+            TriangleFilterPrefetch::parts(ordered[i + TriangleFilterPrefetch::kPartsAhead].second,
+                                          TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = ordered[i].second;
+        if (t == nullptr)
+            continue;
+        int index = -1;
+        int missing = -1;
+        const char enclosure = needFlagTrue(t, false, &index, &missing, typeMask, flagOf);
+        if (enclosure == 0) {
+            moveEraseTriangleToFilter(t);
+            if (index >= 0) {
+                TriTopoPolygon* u1 = nullptr;
+                TriTopoPolygon* u2 = nullptr;
+                const char pattern =
+                    searchNeighbours(t, t->getArc(static_cast<unsigned long long>(index)), u1, u2, true, flagOf);
+                flagSpecial2Or3AttriNeighborTriangles(pattern, u1, u2, view);
+            }
+        } else if (enclosure == 1 && index >= 0) {
+            std::vector<Found> found;
+            bool blocked = false;
+            for (int i = 0; i < 3 && !blocked; ++i) {
+                TriTopoArc* arc = t->getArc(static_cast<unsigned long long>(i));
+                if (i == index || arc == nullptr)
+                    continue;
+                Found f{kNeighbourNone, nullptr, nullptr};
+                f.pattern = searchNeighbours(t, arc, f.first, f.second, true, flagOf);
+                blocked = f.pattern == kNeighbourOpen || (f.first != nullptr && (f.first->getType() & typeMask) != 0);
+                found.push_back(f);
+            }
+            if (blocked)
+                continue;
+            moveEraseTriangleToFilter(t);
+            for (const Found& f : found)
+                flagSpecial2Or3AttriNeighborTriangles(f.pattern, f.first, f.second, view);
+        }
+    }
+    // Distinct triangles in identity order: a restored triangle that was
+    // listed already is listed once.
+    m_resultTriangles = orderedByKey(m_resultTriangles);
+    if (!byMarks)
+        returnFlags();
+}
+
+char TriangleFilter::isPolygonNeedFlagTrue(const TriTopoPolygon* triangle, bool flag, int* index, int* missing,
+                                           unsigned char typeMask)
+{
+    return needFlagTrue(triangle, flag, index, missing, typeMask, kOwnFlags);
+}
+
 char TriangleFilter::search2Or3AttriNeighborTriangles(const TriTopoPolygon* triangle, TriTopoArc* arc,
                                                       TriTopoPolygon*& first, TriTopoPolygon*& second, bool flag)
 {
-    first = arc != nullptr ? getNeighborTriangle(triangle, arc) : nullptr;
-    if (first == nullptr || first->getFlag() != flag)
-        return kNeighbourNone;
-    if (first->getNodeAttributeSize() == 1)
-        return kNeighbourOneAttri;
-    TriTopoArc* x = nullptr;
-    TriTopoArc* y = nullptr;
-    getOtherTwoArcs(first, arc, x, y);
-    const bool dx = isArcLRDiff(x);
-    const bool dy = isArcLRDiff(y);
-    if (dx && dy)
-        return kNeighbourSingle;
-    if (!dx && !dy)
-        return kNeighbourOpen;
-    TriTopoArc* through = dx ? y : x;
-    second = getNeighborTriangle(first, through);
-    if (second == nullptr)
-        return kNeighbourOpen;
-    TriTopoArc* x2 = nullptr;
-    TriTopoArc* y2 = nullptr;
-    getOtherTwoArcs(second, through, x2, y2);
-    return isArcLRDiff(x2) && isArcLRDiff(y2) ? kNeighbourPair : kNeighbourOpen;
+    return searchNeighbours(triangle, arc, first, second, flag, kOwnFlags);
 }
 
 void TriangleFilter::flagSpecial2Or3AttriNeighborTriangles(char pattern, TriTopoPolygon* first,
-                                                           TriTopoPolygon* second)
+                                                           TriTopoPolygon* second, const std::vector<char>* flagView)
 {
     if (first == nullptr)
         return;
@@ -302,7 +378,7 @@ void TriangleFilter::flagSpecial2Or3AttriNeighborTriangles(char pattern, TriTopo
         // against one object only, and stays erased whole otherwise.
         unerase(first);
         TriangleList pocket;
-        collectErasedAround(first, pocket);
+        collectErasedAround(first, pocket, flagView);
         const bool oneObject = std::all_of(pocket.begin(), pocket.end(), [](const TriTopoPolygon* t) {
             return t->getNodeAttributeSize() == 1;
         });

@@ -542,7 +542,8 @@ std::vector<TriTopoPolygon*> TriangleFilter::erasedTriangles() const
     return list;
 }
 
-void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList& group)
+void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList& group,
+                                         const std::vector<char>* flagView)
 {
     if (triangle == nullptr)
         return;
@@ -553,6 +554,14 @@ void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList&
             [&](TriTopoPolygon* next) {
                 unerase(next);
                 return true;
+            },
+            [&](const TriTopoPolygon* next) {
+                if (flagView != nullptr) {
+                    const std::uint64_t key = m_order->serial(next);
+                    if (key < flagView->size() && (*flagView)[key] != 0)
+                        return (*flagView)[key] == 1;
+                }
+                return next->getFlag();
             });
 }
 

@@ -461,11 +461,11 @@ Outcome bridgeSequence(TriangleFilterTest::Gap& gap, TriTopoPolygon* extra)
 
 } // namespace
 
-// The obtuse repair and the common-node step read the flags they would
-// set from the filter's own marks when every triangle has a key; a
-// triangle without key (here an empty one among the results, which the
-// class step erases) makes them set and restore the flags instead. Both
-// ways give the same outcome, groups and flags.
+// The repairs and the common-node step read the flags they would set from
+// the filter's own marks when every triangle has a key; a triangle without
+// key (here an empty one among the results, which the class step erases)
+// makes them set and restore the flags instead. Both ways give the same
+// outcome, groups and flags.
 TEST(TriangleFilterRepairTest, FlagsReadByKeyOrBorrowedAgree)
 {
     const char* const sources[] = {"POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))",
