@@ -748,7 +748,8 @@ void TriangleFilter::filterAngleTriangle()
     const std::size_t n = m_resultTriangles.size();
     for (std::size_t i = 0; i < n; ++i) {
         TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
-                                      TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs);
+                                      TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
+                                          TriangleFilterPrefetch::kNeighbours);
         TriTopoPolygon* t = m_resultTriangles[i];
         if (t == nullptr)
             continue;
