@@ -71,7 +71,7 @@ void TriangleFilter::repairObtuseTriangle()
     // every triangle; otherwise the flags are borrowed.
     const std::size_t keys = m_order->size();
     bool byMarks = !m_order->hasNull() && keys == m_delaunayTopology->getTriTopoPolygonSize() &&
-                   m_erasedWithoutKey.empty();
+                   keys == m_erasedMarks.size() && m_erasedWithoutKey.empty();
     std::vector<char> marks; // 1 result, 2 restored here
     if (byMarks) {
         marks.assign(keys, 0);
@@ -271,7 +271,7 @@ void TriangleFilter::repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, u
     const std::size_t keys = m_order->size();
     std::vector<char> marks;
     bool byMarks = !m_order->hasNull() && keys == m_delaunayTopology->getTriTopoPolygonSize() &&
-                   m_erasedWithoutKey.empty();
+                   keys == m_erasedMarks.size() && m_erasedWithoutKey.empty();
     if (byMarks) {
         marks.assign(keys, 0);
         for (const TriTopoPolygon* t : m_resultTriangles) {

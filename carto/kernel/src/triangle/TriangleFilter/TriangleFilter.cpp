@@ -986,7 +986,7 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
     // would set to true, or false where erased as well: with every result
     // keyed the erased marks say as much without touching the triangles.
     const bool byMarks = !m_order->hasNull() && m_order->size() == m_delaunayTopology->getTriTopoPolygonSize() &&
-                         m_erasedWithoutKey.empty() && kept.size() == m_resultTriangles.size() &&
+                         m_order->size() == m_erasedMarks.size() && m_erasedWithoutKey.empty() && kept.size() == m_resultTriangles.size() &&
                          classifyByKeys(*m_order, kept, m_triangleGroups, &m_erasedMarks);
     if (!byMarks) {
         m_triangleGroups.clear();
