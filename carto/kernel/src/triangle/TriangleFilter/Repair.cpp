@@ -55,14 +55,6 @@ void TriangleFilter::repairObtuseTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     const std::size_t count = m_obtuseTriangles.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        TriangleFilterPrefetch::ahead(m_obtuseTriangles, i, count,
-                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours |
-                                          TriangleFilterPrefetch::kNodes);
-        TriTopoPolygon* t = m_obtuseTriangles[i];
-        if (t != nullptr && !isBoundaryTriangle(t))
-            addKeyed(m_specialTwoAttriTriangles, t);
-    }
     // The step reads the flags as flagDelaunayTopology(true) would set them
     // (a result true, an erased triangle false, others their own) with the
     // triangles restored so far true. With the results and obtuse triangles
@@ -90,7 +82,17 @@ void TriangleFilter::repairObtuseTriangle()
             byMarks = t == nullptr || m_order->serial(t) < keys;
         }
     }
+    // The obtuse triangles inside the retained region are set aside first,
+    // by their own flags: in the same pass as the repair when it leaves
+    // the flags alone.
     if (!byMarks) {
+        for (std::size_t i = 0; i < count; ++i) {
+            TriangleFilterPrefetch::ahead(m_obtuseTriangles, i, count,
+                                          TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+            TriTopoPolygon* t = m_obtuseTriangles[i];
+            if (t != nullptr && !isBoundaryTriangle(t))
+                addKeyed(m_specialTwoAttriTriangles, t);
+        }
         borrowFlags();
         setBorrowedFlags(true);
     }
@@ -113,6 +115,8 @@ void TriangleFilter::repairObtuseTriangle()
                                       TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours |
                                           TriangleFilterPrefetch::kNodes);
         TriTopoPolygon* t = m_obtuseTriangles[i];
+        if (byMarks && t != nullptr && !isBoundaryTriangle(t))
+            addKeyed(m_specialTwoAttriTriangles, t);
         if (t == nullptr || getSameAttriArc(t) == nullptr)
             continue;
         TriTopoArc* a1 = nullptr;
