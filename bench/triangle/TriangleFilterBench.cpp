@@ -328,7 +328,10 @@ BENCHMARK(BM_BridgeFilter)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 
 // The whole bridge sequence: filter and repair steps, groups and their
 // attributes, the final flags and the one-attribute strips. The flags the
-// sequence leaves are put back untimed, so that every run starts alike.
+// sequence leaves are put back untimed, so that every run starts alike. The
+// outcome is hashed from one untimed run before the timed ones: the ordered
+// sets the hash reads are built only when asked for, and building and
+// tearing them down is no part of the sequence.
 void BM_BridgeSequence(benchmark::State& state)
 {
     const int copies = static_cast<int>(state.range(0));
@@ -342,9 +345,7 @@ void BM_BridgeSequence(benchmark::State& state)
     generate.getDelaunayTopology()->memoryTriangleFlag(flags);
     std::size_t groups = 0;
     std::size_t kept = 0;
-    std::uint64_t hash = 0;
-    for (auto _ : state) {
-        TriangleFilter filter;
+    auto run = [&](TriangleFilter& filter) {
         filter.setDelaunayTopology(generate.getDelaunayTopology());
         filter.setSourceGeometries(generate.getSourceGeometries());
         filter.setTriangleHeightEpsilon(5);
@@ -364,12 +365,22 @@ void BM_BridgeSequence(benchmark::State& state)
         benchmark::DoNotOptimize(filter.getTriangleGroupsAttributes().size());
         filter.repairOneAttriTriangle();
         kept = filter.getResultTriangles().size();
-        state.PauseTiming();
-        if (hash == 0) {
-            OutcomeHash outcome(generate.getDelaunayTopology());
-            outcome.mixFilter(filter, true);
-            hash = outcome.value();
+    };
+    std::uint64_t hash = 0;
+    {
+        TriangleFilter filter;
+        run(filter);
+        OutcomeHash outcome(generate.getDelaunayTopology());
+        outcome.mixFilter(filter, true);
+        hash = outcome.value();
+        generate.getDelaunayTopology()->restoreTriangleFlag(flags);
+    }
+    for (auto _ : state) {
+        {
+            TriangleFilter filter;
+            run(filter);
         }
+        state.PauseTiming();
         generate.getDelaunayTopology()->restoreTriangleFlag(flags);
         state.ResumeTiming();
     }

@@ -35,15 +35,24 @@ namespace CartoKernel {
 // Stable keys of triangles: their position in a list (the triangulation's
 // own list, or the list being grouped; the first position of a triangle
 // listed twice). Unknown triangles, null among them, come last. The sets
-// ordered by these keys look one up at every comparison, so the keys sit in
-// an open-addressing table, and the last triangle looked up is remembered:
-// an insertion compares its new triangle with one node after another.
+// ordered by these keys look one up at every comparison, and the filter
+// steps look one up for most triangles they touch. Triangles mostly come
+// from pools of large blocks in the order of their list: the list then
+// falls into a few runs of evenly spaced addresses, and a key is the run's
+// first position plus the distance into the run, computed from the address
+// without reading any memory of the triangle's. A list that does not fall
+// into few runs (or lists a triangle twice) has its keys in an
+// open-addressing table instead. The last triangle looked up is
+// remembered: an insertion compares its new triangle with one node after
+// another.
 class TriangleOrder {
 public:
     void assign(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles);
     std::uint64_t serial(const Algorithm::TriTopoPolygon* triangle) const;
     // The number of positions of the list assigned; keys lie below it.
     std::size_t size() const { return m_count; }
+    // Whether the list assigned holds a null.
+    bool hasNull() const { return m_hasNull; }
 
 private:
     // Twelve bytes: the address in two halves (both zero when empty) and
@@ -53,13 +62,29 @@ private:
         std::uint32_t high;
         std::uint32_t serial;
     };
+    // Positions first, first + 1, ... at addresses start, start + stride,
+    // ... below end.
+    struct Run {
+        std::uint64_t end;
+        std::uint64_t first;
+    };
+    bool assignRuns(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles, std::size_t count);
+    void assignTable(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles, std::size_t count);
+    std::uint64_t serialInRuns(std::uint64_t address) const;
+    std::uint64_t serialInTable(const Algorithm::TriTopoPolygon* triangle) const;
     std::size_t home(const Algorithm::TriTopoPolygon* triangle) const;
 
     std::vector<Slot> m_slots; // empty slots hold null
+    std::vector<std::uint64_t> m_runStarts; // ascending, beside m_runs
+    std::vector<Run> m_runs;
+    std::uint64_t m_stride = 0;
+    bool m_byRuns = false;
+    bool m_hasNull = false;
     std::size_t m_count = 0;
     unsigned m_shift = 63;
     mutable const Algorithm::TriTopoPolygon* m_lastTriangle = nullptr;
     mutable std::uint64_t m_lastSerial = ~static_cast<std::uint64_t>(0);
+    mutable std::size_t m_lastRun = 0;
 };
 
 struct TriangleSerialLess {
@@ -144,7 +169,7 @@ public:
     TriangleList& getConnerTriangles() { return m_connerTriangles; }
     TriangleList& getFilteredOneAttriTriangles() { return m_filteredOneAttriTriangles; }
     const TriangleSet& getErasedSet() const { return erasedSet(); }
-    const TriangleSet& getSpecialTwoAttriTriangles() const { return m_specialTwoAttriTriangles; }
+    const TriangleSet& getSpecialTwoAttriTriangles() const;
     const TriangleSet& getOneAttriTriangles() const;
     const TriangleList& getObtuseTriangles() const { return m_obtuseTriangles; }
 
@@ -202,18 +227,48 @@ public:
     static constexpr char kNeighbourPair = 3;      // a pair of neighbours closed off together
 
 private:
-    void repairTwoOrThreeAttriTriangle(TriangleSet& candidates, unsigned char typeMask);
+    // Triangles with their keys in the order added (perhaps more than
+    // once), put in the order of the sets (key, then address), each once,
+    // when read.
+    struct KeyedTriangles {
+        std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>> entries;
+        bool ordered = true;
+        void clear()
+        {
+            entries.clear();
+            ordered = true;
+        }
+    };
+    void addKeyed(KeyedTriangles& triangles, Algorithm::TriTopoPolygon* triangle) const;
+    static const std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>>& inOrder(KeyedTriangles& triangles);
+
+    void repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask);
     void moveEraseTriangleToFilter(Algorithm::TriTopoPolygon* triangle);
     static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
                                                  Algorithm::TriTopoPolygon*& first, Algorithm::TriTopoPolygon*& second,
                                                  bool flag);
+    // flagView: the flags by key as the two-or-three-attribute repair would
+    // borrow them (1 true, 2 false, 0 the triangle's own), or null to read
+    // the triangles' own flags.
     void flagSpecial2Or3AttriNeighborTriangles(char pattern, Algorithm::TriTopoPolygon* first,
-                                               Algorithm::TriTopoPolygon* second);
+                                               Algorithm::TriTopoPolygon* second,
+                                               const std::vector<char>* flagView = nullptr);
     void flagSpecial2AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,
                                             bool flag);
     // One group of the neck step: its retained triangles go to kept, the
     // others into the erased set.
     void filterNeckGroup(const TriangleList& group, const TriangleSet& corners, TriangleList& kept);
+
+    // The triangle flags a step borrows: each change is logged with the
+    // flag it replaced and undone, last first, when the step ends, so that
+    // only the triangles touched are visited again. With a null in the
+    // triangulation's list (whose flag memory then restores nothing) the
+    // triangulation's own flag memory serves, as it always did.
+    void borrowFlags();
+    void setBorrowedFlag(Algorithm::TriTopoPolygon* triangle, bool flag);
+    // Results to flag, erased triangles to its opposite, as flagDelaunayTopology.
+    void setBorrowedFlags(bool flag);
+    void returnFlags();
 
     TriangleSet makeSet() const;
     void refreshOrder();
@@ -229,15 +284,22 @@ private:
     std::vector<Algorithm::TriTopoPolygon*> erasedTriangles() const;
     // Takes the erased triangles reached from the triangle across flagged
     // neighbours out of the erased ones, as collectGroupAroundTriangle.
-    void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group);
+    void collectErasedAround(Algorithm::TriTopoPolygon* triangle, TriangleList& group,
+                             const std::vector<char>* flagView = nullptr);
     const TriangleSet& erasedSet() const;
     // The one-attribute triangles once each in the order of the sets.
     std::vector<Algorithm::TriTopoPolygon*> orderedOneAttriTriangles() const;
     // The list's triangles once each in the order of the sets, nulls left out.
     TriangleList orderedByKey(const TriangleList& triangles) const;
+    TriangleList orderedByKey(const std::vector<Algorithm::TriTopoPolygon*>& triangles) const;
+    // classifyTriangles over triangles listed once each in the order of the
+    // sets, without building a set when each has a key.
+    void classifyOrdered(const std::vector<Algorithm::TriTopoPolygon*>& ordered, TriangleGroups& groups) const;
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;
+    std::vector<std::pair<Algorithm::TriTopoPolygon*, bool>> m_flagLog;
+    bool m_flagsWhole = false;
     TriangleList m_resultTriangles;
     mutable TriangleSet m_erasedTriangles; // built by erasedSet()
     mutable bool m_erasedSetFresh = true;
@@ -245,8 +307,10 @@ private:
     std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>> m_erasedList; // key, triangle
     TriangleSet m_erasedWithoutKey;
     std::size_t m_erasedCount = 0;
-    TriangleSet m_threeAttriTriangles;
-    TriangleSet m_specialTwoAttriTriangles;
+    mutable KeyedTriangles m_threeAttriTriangles;
+    mutable KeyedTriangles m_specialTwoAttriTriangles;
+    mutable TriangleSet m_specialTwoAttriSet; // built by getSpecialTwoAttriTriangles()
+    mutable bool m_specialTwoAttriSetFresh = true;
     TriangleList m_obtuseTriangles;
     double m_triangleHeightEpsilon = 0;
     double m_obtuseAngleEpsilon;

@@ -15,6 +15,8 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "Prefetch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -97,18 +99,99 @@ std::uint64_t addressBits(const TriTopoPolygon* triangle)
 
 void TriangleOrder::assign(const TriangleList& triangles)
 {
+    m_count = triangles.size();
+    m_lastTriangle = nullptr;
+    m_lastSerial = std::numeric_limits<std::uint64_t>::max();
+    m_lastRun = 0;
+    m_hasNull = std::find(triangles.begin(), triangles.end(), nullptr) != triangles.end();
+    const std::size_t count = std::min<std::size_t>(triangles.size(), std::numeric_limits<std::uint32_t>::max());
+    m_byRuns = assignRuns(triangles, count);
+    if (m_byRuns) {
+        std::vector<Slot>().swap(m_slots);
+        m_shift = 63;
+    } else {
+        m_runStarts.clear();
+        m_runs.clear();
+        assignTable(triangles, count);
+    }
+}
+
+bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
+{
+    m_runStarts.clear();
+    m_runs.clear();
+    // The spacing: the commonest step between neighbours of the list
+    // among the first ones, no smaller than a triangle.
+    std::vector<std::uint64_t> steps;
+    for (std::size_t i = 1; i < count && steps.size() < 255; ++i) {
+        if (triangles[i - 1] == nullptr || triangles[i] == nullptr)
+            continue;
+        const std::uint64_t a = addressBits(triangles[i - 1]);
+        const std::uint64_t b = addressBits(triangles[i]);
+        if (b > a && b - a >= sizeof(TriTopoPolygon))
+            steps.push_back(b - a);
+    }
+    if (steps.empty())
+        return false;
+    std::sort(steps.begin(), steps.end());
+    std::uint64_t stride = steps.front();
+    std::size_t best = 0;
+    for (std::size_t i = 0, j = 0; i < steps.size(); i = j) {
+        while (j < steps.size() && steps[j] == steps[i])
+            ++j;
+        if (j - i > best) {
+            best = j - i;
+            stride = steps[i];
+        }
+    }
+    m_stride = stride;
+    // Runs in list order; more than one run in eight positions is not
+    // worth it.
+    const std::size_t limit = count / 8 + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TriTopoPolygon* triangle = triangles[i];
+        if (triangle == nullptr)
+            continue;
+        const std::uint64_t address = addressBits(triangle);
+        if (!m_runs.empty() && m_runs.back().end == address && m_runs.back().first + (address - m_runStarts.back()) / stride == i) {
+            m_runs.back().end += stride;
+            continue;
+        }
+        if (m_runs.size() == limit)
+            return false;
+        m_runStarts.push_back(address);
+        m_runs.push_back(Run{address + stride, i});
+    }
+    // By address; overlapping runs (a triangle listed twice, or spacing
+    // that does not fit) leave the keys to the table.
+    std::vector<std::size_t> byAddress(m_runs.size());
+    for (std::size_t r = 0; r < byAddress.size(); ++r)
+        byAddress[r] = r;
+    std::sort(byAddress.begin(), byAddress.end(),
+              [this](std::size_t x, std::size_t y) { return m_runStarts[x] < m_runStarts[y]; });
+    std::vector<std::uint64_t> starts(m_runs.size());
+    std::vector<Run> runs(m_runs.size());
+    for (std::size_t r = 0; r < byAddress.size(); ++r) {
+        starts[r] = m_runStarts[byAddress[r]];
+        runs[r] = m_runs[byAddress[r]];
+        if (r > 0 && runs[r - 1].end > starts[r])
+            return false;
+    }
+    m_runStarts = std::move(starts);
+    m_runs = std::move(runs);
+    return true;
+}
+
+void TriangleOrder::assignTable(const TriangleList& triangles, std::size_t count)
+{
     // A power of two at least 1.5 times the count keeps the probes short
     // (addresses spread evenly over their window) and the table small.
     unsigned bits = 4;
     while ((static_cast<std::size_t>(1) << bits) * 2 < 3 * triangles.size())
         ++bits;
     m_shift = 64 - bits;
-    m_count = triangles.size();
     m_slots.assign(static_cast<std::size_t>(1) << bits, Slot{0, 0, 0});
-    m_lastTriangle = nullptr;
-    m_lastSerial = std::numeric_limits<std::uint64_t>::max();
     const std::size_t mask = m_slots.size() - 1;
-    const std::size_t count = std::min<std::size_t>(triangles.size(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t i = 0; i < count; ++i) {
         const TriTopoPolygon* triangle = triangles[i];
         if (triangle == nullptr)
@@ -144,22 +227,45 @@ std::uint64_t TriangleOrder::serial(const TriTopoPolygon* triangle) const
     if (triangle == m_lastTriangle)
         return m_lastSerial;
     std::uint64_t found = std::numeric_limits<std::uint64_t>::max();
-    if (triangle != nullptr && !m_slots.empty()) {
-        const std::uint64_t address = addressBits(triangle);
-        const std::uint32_t low = static_cast<std::uint32_t>(address);
-        const std::uint32_t high = static_cast<std::uint32_t>(address >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = home(triangle); (m_slots[slot].low | m_slots[slot].high) != 0;
-             slot = (slot + 1) & mask) {
-            if (m_slots[slot].low == low && m_slots[slot].high == high) {
-                found = m_slots[slot].serial;
-                break;
-            }
-        }
-    }
+    if (triangle != nullptr)
+        found = m_byRuns ? serialInRuns(addressBits(triangle)) : serialInTable(triangle);
     m_lastTriangle = triangle;
     m_lastSerial = found;
     return found;
+}
+
+std::uint64_t TriangleOrder::serialInRuns(std::uint64_t address) const
+{
+    // Lookups mostly stay in the run of the last one.
+    std::size_t r = m_lastRun;
+    if (r >= m_runs.size() || address < m_runStarts[r] || address >= m_runs[r].end) {
+        const auto after = std::upper_bound(m_runStarts.begin(), m_runStarts.end(), address);
+        if (after == m_runStarts.begin())
+            return std::numeric_limits<std::uint64_t>::max();
+        r = static_cast<std::size_t>(after - m_runStarts.begin()) - 1;
+        if (address >= m_runs[r].end)
+            return std::numeric_limits<std::uint64_t>::max();
+        m_lastRun = r;
+    }
+    const std::uint64_t offset = address - m_runStarts[r];
+    if (offset % m_stride != 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return m_runs[r].first + offset / m_stride;
+}
+
+std::uint64_t TriangleOrder::serialInTable(const TriTopoPolygon* triangle) const
+{
+    if (m_slots.empty())
+        return std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t address = addressBits(triangle);
+    const std::uint32_t low = static_cast<std::uint32_t>(address);
+    const std::uint32_t high = static_cast<std::uint32_t>(address >> 32);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = home(triangle); (m_slots[slot].low | m_slots[slot].high) != 0; slot = (slot + 1) & mask) {
+        if (m_slots[slot].low == low && m_slots[slot].high == high)
+            return m_slots[slot].serial;
+    }
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygon* b) const
@@ -178,11 +284,14 @@ bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygo
 typedef std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> WalkStack;
 
 // Depth-first from the triangle through the arc into the flagged triangles
-// beyond; claim(next) answers whether next was still free (and takes it),
-// and the walk goes on from each triangle claimed. stack is scratch space.
-template <class Claim>
+// beyond; candidate(next) answers cheaply, without side effects, whether
+// next may still be free, claim(next) whether it was (and takes it), and
+// the walk goes on from each triangle claimed. The flag is read only for a
+// candidate: the lookups by key read no memory of the triangle's. stack is
+// scratch space.
+template <class Candidate, class Claim, class Flagged>
 void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleList& group, WalkStack& stack,
-                           Claim claim)
+                           Candidate candidate, Claim claim, Flagged flagged)
 {
     stack.clear();
     stack.emplace_back(triangle, arc);
@@ -192,11 +301,11 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
         if (p == nullptr || b == nullptr)
             continue;
         TriTopoPolygon* next = nullptr;
-        if (b->getLeftPolygon() == p && flaggedTrue(b->getRightPolygon()))
+        if (b->getLeftPolygon() == p)
             next = b->getRightPolygon();
-        else if (b->getRightPolygon() == p && flaggedTrue(b->getLeftPolygon()))
+        else if (b->getRightPolygon() == p)
             next = b->getLeftPolygon();
-        if (next == nullptr || !claim(next))
+        if (next == nullptr || !candidate(next) || !flagged(next) || !claim(next))
             continue;
         group.push_back(next);
         TriTopoArc* x = nullptr;
@@ -209,16 +318,27 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
     }
 }
 
+// The same reading each triangle's own flag.
+template <class Candidate, class Claim>
+void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleList& group, WalkStack& stack,
+                           Candidate candidate, Claim claim)
+{
+    walkFlaggedThroughArc(triangle, arc, group, stack, candidate, claim,
+                          [](const TriTopoPolygon* next) { return next->getFlag(); });
+}
+
 void collectGroupThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleSet& candidates, TriangleList& group)
 {
     WalkStack stack;
-    walkFlaggedThroughArc(triangle, arc, group, stack, [&](TriTopoPolygon* next) {
-        auto found = candidates.find(next);
-        if (found == candidates.end())
-            return false;
-        candidates.erase(found);
-        return true;
-    });
+    walkFlaggedThroughArc(
+        triangle, arc, group, stack, [](const TriTopoPolygon*) { return true; },
+        [&](TriTopoPolygon* next) {
+            auto found = candidates.find(next);
+            if (found == candidates.end())
+                return false;
+            candidates.erase(found);
+            return true;
+        });
 }
 
 void collectGroupAroundTriangle(TriTopoPolygon* triangle, TriangleSet& candidates, TriangleList& group)
@@ -253,8 +373,7 @@ void indexGroupEnvelopes(const TriangleGroups& groups, GroupEnvelopeTree& tree)
 TriangleFilter::TriangleFilter()
     : m_order(new TriangleOrder()), m_erasedTriangles(TriangleSerialLess{m_order.get()}),
       m_erasedWithoutKey(TriangleSerialLess{m_order.get()}),
-      m_threeAttriTriangles(TriangleSerialLess{m_order.get()}),
-      m_specialTwoAttriTriangles(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
+      m_specialTwoAttriSet(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
       m_obstacleIndex(new Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>()),
       m_boundaryArcAngleEpsilon(kDefaultBoundaryArcAngleEpsilon),
       m_oneAttriTriangles(TriangleSerialLess{m_order.get()})
@@ -293,6 +412,8 @@ void TriangleFilter::reset()
     m_erasedCount = 0;
     m_threeAttriTriangles.clear();
     m_specialTwoAttriTriangles.clear();
+    m_specialTwoAttriSet.clear();
+    m_specialTwoAttriSetFresh = true;
     m_oneAttriTriangles.clear();
     m_oneAttriList.clear();
     m_oneAttriSetFresh = true;
@@ -304,8 +425,8 @@ void TriangleFilter::reset()
 void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
-    if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.empty() &&
-        m_specialTwoAttriTriangles.empty() && m_oneAttriList.empty()) {
+    if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.entries.empty() &&
+        m_specialTwoAttriTriangles.entries.empty() && m_oneAttriList.empty()) {
         m_order->assign(m_delaunayTopology->getTriTopoPolygons());
         m_erasedList.clear();
         m_erasedMarks.assign(m_order->size(), 0);
@@ -352,10 +473,15 @@ std::vector<TriTopoPolygon*> sortedByKey(const TriangleOrder& order, const Range
         if (t != nullptr)
             keyed.emplace_back(order.serial(t), t);
     }
-    // The set's order: key, then address.
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    // The set's order: key, then address. Lists mostly come in that order
+    // with a few triangles appended: the ordered front stays, the rest is
+    // sorted and merged in.
+    const auto less = [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : std::less<const TriTopoPolygon*>()(a.second, b.second);
-    });
+    };
+    const auto tail = std::is_sorted_until(keyed.begin(), keyed.end(), less);
+    std::sort(tail, keyed.end(), less);
+    std::inplace_merge(keyed.begin(), tail, keyed.end(), less);
     std::vector<TriTopoPolygon*> sorted;
     sorted.reserve(keyed.size());
     for (const auto& entry : keyed) {
@@ -416,21 +542,40 @@ std::vector<TriTopoPolygon*> TriangleFilter::erasedTriangles() const
     return list;
 }
 
-void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList& group)
+void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList& group,
+                                         const std::vector<char>* flagView)
 {
     if (triangle == nullptr)
         return;
     WalkStack stack;
     for (unsigned long long i = 0; i < 3; ++i)
-        walkFlaggedThroughArc(triangle, triangle->getArc(i), group, stack, [&](TriTopoPolygon* next) {
-            if (!isErased(next))
-                return false;
-            unerase(next);
-            return true;
-        });
+        walkFlaggedThroughArc(
+            triangle, triangle->getArc(i), group, stack, [&](const TriTopoPolygon* next) { return isErased(next); },
+            [&](TriTopoPolygon* next) {
+                unerase(next);
+                return true;
+            },
+            [&](const TriTopoPolygon* next) {
+                if (flagView != nullptr) {
+                    const std::uint64_t key = m_order->serial(next);
+                    if (key < flagView->size() && (*flagView)[key] != 0)
+                        return (*flagView)[key] == 1;
+                }
+                return next->getFlag();
+            });
 }
 
 TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
+{
+    TriangleList list;
+    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, triangles);
+    list.reserve(sorted.size());
+    for (TriTopoPolygon* t : sorted)
+        list.push_back(t);
+    return list;
+}
+
+TriangleList TriangleFilter::orderedByKey(const std::vector<TriTopoPolygon*>& triangles) const
 {
     TriangleList list;
     const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, triangles);
@@ -454,6 +599,50 @@ const TriangleSet& TriangleFilter::getOneAttriTriangles() const
         m_oneAttriSetFresh = true;
     }
     return m_oneAttriTriangles;
+}
+
+void TriangleFilter::addKeyed(KeyedTriangles& triangles, TriTopoPolygon* triangle) const
+{
+    const std::uint64_t key = m_order->serial(triangle);
+    if (triangles.ordered && !triangles.entries.empty()) {
+        const auto& last = triangles.entries.back();
+        triangles.ordered =
+            last.first < key || (last.first == key && std::less<const TriTopoPolygon*>()(last.second, triangle));
+    }
+    triangles.entries.emplace_back(key, triangle);
+    if (&triangles == &m_specialTwoAttriTriangles)
+        m_specialTwoAttriSetFresh = false;
+}
+
+const std::vector<std::pair<std::uint64_t, TriTopoPolygon*>>& TriangleFilter::inOrder(KeyedTriangles& triangles)
+{
+    if (!triangles.ordered) {
+        auto& entries = triangles.entries;
+        // The set's order: key, then address; a triangle added twice sits
+        // beside itself.
+        const auto less = [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : std::less<const TriTopoPolygon*>()(a.second, b.second);
+        };
+        const auto tail = std::is_sorted_until(entries.begin(), entries.end(), less);
+        std::sort(tail, entries.end(), less);
+        std::inplace_merge(entries.begin(), tail, entries.end(), less);
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const auto& a, const auto& b) { return a.second == b.second; }),
+                      entries.end());
+        triangles.ordered = true;
+    }
+    return triangles.entries;
+}
+
+const TriangleSet& TriangleFilter::getSpecialTwoAttriTriangles() const
+{
+    if (!m_specialTwoAttriSetFresh) {
+        m_specialTwoAttriSet.clear();
+        for (const auto& entry : inOrder(m_specialTwoAttriTriangles))
+            m_specialTwoAttriSet.insert(m_specialTwoAttriSet.end(), entry.second);
+        m_specialTwoAttriSetFresh = true;
+    }
+    return m_specialTwoAttriSet;
 }
 
 const TriangleSet& TriangleFilter::erasedSet() const
@@ -490,7 +679,11 @@ void TriangleFilter::initialFilterTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     refreshOrder();
-    for (TriTopoPolygon* triangle : m_delaunayTopology->getTriTopoPolygons()) {
+    const auto& listed = m_delaunayTopology->getTriTopoPolygons();
+    const std::size_t n = listed.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(listed, i, n, TriangleFilterPrefetch::kNodes);
+        TriTopoPolygon* triangle = listed[i];
         if (triangle == nullptr || !triangle->getFlag())
             continue;
         triangle->cacNodeAttributeSize();
@@ -534,13 +727,13 @@ void TriangleFilter::filterClassTriangle(unsigned char classBits)
         } else if ((classBits & 0x4) != 0) {
             if (n == 3) {
                 kept.push_back(t);
-                m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+                addKeyed(m_threeAttriTriangles, t);
             } else {
                 erase(t);
             }
         } else {
             if (n == 3)
-                m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+                addKeyed(m_threeAttriTriangles, t);
             erase(t);
         }
     }
@@ -552,7 +745,12 @@ void TriangleFilter::filterAngleTriangle()
     if (m_delaunayTopology == nullptr)
         return;
     TriangleList kept;
-    for (TriTopoPolygon* t : m_resultTriangles) {
+    const std::size_t n = m_resultTriangles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
+                                      TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
+                                          TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = m_resultTriangles[i];
         if (t == nullptr)
             continue;
         if (GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon)) {
@@ -573,15 +771,27 @@ void TriangleFilter::filterAngleTriangle()
             kept.push_back(t);
         } else {
             erase(t);
-            m_specialTwoAttriTriangles.insert(m_specialTwoAttriTriangles.end(), t);
+            addKeyed(m_specialTwoAttriTriangles, t);
         }
     }
     m_resultTriangles = std::move(kept);
 }
 
 namespace {
-bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
+                    const std::vector<char>* unflagged = nullptr);
 } // namespace
+
+void TriangleFilter::classifyOrdered(const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups) const
+{
+    groups.clear();
+    if (classifyByKeys(*m_order, ordered, groups))
+        return;
+    TriangleSet set = makeSet();
+    for (TriTopoPolygon* t : ordered)
+        set.insert(set.end(), t);
+    classifyTriangles(set, groups);
+}
 
 void TriangleFilter::classifyResults(TriangleGroups& groups) const
 {
@@ -604,7 +814,14 @@ void TriangleFilter::filterHeightTriangle()
     TriangleGroups groups;
     classifyResults(groups);
     TriangleList kept;
-    for (const TriangleList& group : groups) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const TriangleList& group = groups[g];
+        // The mean height reads the corners and arcs of each triangle.
+        if (g + 1 < groups.size()) {
+            const TriangleList& next = groups[g + 1];
+            for (std::size_t k = 0; k < next.size() && k < TriangleFilterPrefetch::kPartsAhead; ++k)
+                TriangleFilterPrefetch::parts(next[k], TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs);
+        }
         double mean = 0;
         GeometryDistance::calcMeanHeight(group, mean);
         for (TriTopoPolygon* t : group) {
@@ -708,7 +925,7 @@ void TriangleFilter::filterAverageLengthTriangle()
                 boundary = true;
         }
         if (!boundary)
-            m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+            addKeyed(m_threeAttriTriangles, t);
     }
     m_resultTriangles = std::move(kept);
 }
@@ -729,7 +946,7 @@ void TriangleFilter::filterSingleTriangleHeight()
                 b = t->getArc(i);
         }
         if (b == nullptr) {
-            m_threeAttriTriangles.insert(m_threeAttriTriangles.end(), t);
+            addKeyed(m_threeAttriTriangles, t);
             erase(t);
             continue;
         }
@@ -764,17 +981,21 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
 {
     if (m_delaunayTopology == nullptr)
         return;
-    m_delaunayTopology->memoryTriangleFlag();
-    for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t != nullptr)
-            t->setFlag(true);
-    }
-    for (TriTopoPolygon* t : erasedTriangles())
-        t->setFlag(false);
     const std::vector<TriTopoPolygon*> kept = sortedByKey(*m_order, m_resultTriangles);
     std::vector<const TriTopoPolygon*> dropped;
     m_triangleGroups.clear();
-    classifyResults(m_triangleGroups);
+    // The grouping reads the flags of the results only, which the step
+    // would set to true, or false where erased as well: with every result
+    // keyed the erased marks say as much without touching the triangles.
+    const bool byMarks = !m_order->hasNull() && m_order->size() == m_delaunayTopology->getTriTopoPolygonSize() &&
+                         m_order->size() == m_erasedMarks.size() && m_erasedWithoutKey.empty() && kept.size() == m_resultTriangles.size() &&
+                         classifyByKeys(*m_order, kept, m_triangleGroups, &m_erasedMarks);
+    if (!byMarks) {
+        m_triangleGroups.clear();
+        borrowFlags();
+        setBorrowedFlags(true);
+        classifyResults(m_triangleGroups);
+    }
     m_triangleGroupsAttributes.clear();
     TriangleGroups surviving;
     std::vector<bool> removed(m_triangleGroups.size(), false);
@@ -796,7 +1017,8 @@ void TriangleFilter::filterCommonNodeGroupTriangles()
     }
     m_triangleGroups = std::move(surviving);
     keepUndropped(kept, dropped, m_resultTriangles);
-    m_delaunayTopology->restoreTriangleFlag();
+    if (!byMarks)
+        returnFlags();
 }
 
 void TriangleFilter::filterIsolateTwoAttriTriangles()
@@ -849,6 +1071,69 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
     }
 }
 
+void TriangleFilter::borrowFlags()
+{
+    m_flagLog.clear();
+    // Keys name the triangulation's list only while it is the one assigned.
+    m_flagsWhole = m_order->hasNull() || m_order->size() != m_delaunayTopology->getTriTopoPolygonSize();
+    if (m_flagsWhole)
+        m_delaunayTopology->memoryTriangleFlag();
+}
+
+void TriangleFilter::setBorrowedFlag(TriTopoPolygon* triangle, bool flag)
+{
+    if (triangle->getFlag() == flag)
+        return;
+    // The triangulation's memory holds the flags of its own triangles only.
+    if (!m_flagsWhole && m_order->serial(triangle) < m_order->size())
+        m_flagLog.emplace_back(triangle, !flag);
+    triangle->setFlag(flag);
+}
+
+void TriangleFilter::setBorrowedFlags(bool flag)
+{
+    for (TriTopoPolygon* t : m_resultTriangles) {
+        if (t != nullptr)
+            setBorrowedFlag(t, flag);
+    }
+    // The erased triangles by key: the triangulation's list names them in
+    // the order of their addresses, so the pass sweeps memory instead of
+    // jumping about as the erasure list does. A position whose triangle
+    // does not carry its key (a list changed since) leaves the erased
+    // triangles to the erasure list.
+    const auto& listed = m_delaunayTopology->getTriTopoPolygons();
+    const std::size_t keys = std::min<std::size_t>(m_erasedMarks.size(), listed.size());
+    bool swept = m_erasedMarks.size() == listed.size();
+    for (std::size_t k = 0; k < keys && swept; ++k) {
+        if (m_erasedMarks[k] == 0)
+            continue;
+        TriTopoPolygon* t = listed[k];
+        if (t == nullptr || m_order->serial(t) != k)
+            swept = false;
+        else
+            setBorrowedFlag(t, !flag);
+    }
+    if (!swept) {
+        for (const auto& [key, t] : m_erasedList) {
+            if (m_erasedMarks[key] != 0)
+                setBorrowedFlag(t, !flag);
+        }
+    }
+    for (TriTopoPolygon* t : m_erasedWithoutKey)
+        setBorrowedFlag(t, !flag);
+}
+
+void TriangleFilter::returnFlags()
+{
+    if (m_flagsWhole) {
+        m_delaunayTopology->restoreTriangleFlag();
+    } else {
+        for (std::size_t i = m_flagLog.size(); i-- > 0;)
+            m_flagLog[i].first->setFlag(m_flagLog[i].second);
+    }
+    m_flagLog.clear();
+}
+
 void TriangleFilter::flagDelaunayTopology(bool flag)
 {
     for (TriTopoPolygon* t : m_resultTriangles) {
@@ -872,8 +1157,8 @@ TriangleList TriangleFilter::getErasedTriangles() const
 TriangleList TriangleFilter::getThreeAttriTriangles() const
 {
     TriangleList list;
-    for (TriTopoPolygon* t : m_threeAttriTriangles)
-        list.push_back(t);
+    for (const auto& entry : inOrder(m_threeAttriTriangles))
+        list.push_back(entry.second);
     return list;
 }
 
@@ -1117,8 +1402,6 @@ namespace {
 // search of the set for every neighbour. False, with nothing changed, when
 // the set has no key order or holds a triangle without key (null among
 // them).
-bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups);
-
 bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
 {
     const TriangleOrder* order = triangles.key_comp().order;
@@ -1131,8 +1414,11 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
     return true;
 }
 
-// The same over triangles listed once each in key order.
-bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups)
+// The same over triangles listed once each in key order. With unflagged
+// marks by key the triangles of the list count as flagged unless marked,
+// whatever their own flags say.
+bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
+                    const std::vector<char>* unflagged)
 {
     std::vector<char> member(order.size(), 0);
     for (TriTopoPolygon* t : ordered) {
@@ -1143,23 +1429,36 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
     }
     const TriangleOrder* const keys = &order;
     WalkStack stack;
-    for (TriTopoPolygon* t : ordered) {
+    const std::size_t n = ordered.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(ordered, i, n,
+                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = ordered[i];
         char& first = member[keys->serial(t)];
         if (first == 0)
             continue;
         first = 0;
-        // Filled in place: a group is never copied.
-        groups.resize(groups.size() + 1);
+        // Filled in place: a list pushed would be copied whole.
+        groups.push_back(TriangleList());
         TriangleList& group = groups.back();
         group.push_back(t);
         for (unsigned long long i = 0; i < 3; ++i)
-            walkFlaggedThroughArc(t, t->getArc(i), group, stack, [&](TriTopoPolygon* next) {
-                const std::uint64_t key = keys->serial(next);
-                if (key >= member.size() || member[key] == 0)
-                    return false;
-                member[key] = 0;
-                return true;
-            });
+            walkFlaggedThroughArc(
+                t, t->getArc(i), group, stack,
+                [&](const TriTopoPolygon* next) {
+                    const std::uint64_t key = keys->serial(next);
+                    return key < member.size() && member[key] != 0;
+                },
+                [&](TriTopoPolygon* next) {
+                    member[keys->serial(next)] = 0;
+                    return true;
+                },
+                [&](const TriTopoPolygon* next) {
+                    if (unflagged == nullptr)
+                        return next->getFlag();
+                    const std::uint64_t key = keys->serial(next);
+                    return key >= unflagged->size() || (*unflagged)[key] == 0;
+                });
     }
     return true;
 }

@@ -400,3 +400,93 @@ TEST(TriangleFilterRepairTest, OneAttributeGroupWithOneCorner)
 }
 
 } // namespace
+
+namespace {
+
+// The filter's outcome with each triangle named by its position in the
+// triangulation's list (those outside it left out), and the flags.
+struct Outcome {
+    std::vector<std::size_t> results, erased, special, three, obtuse, strips;
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<bool> flags;
+};
+
+template <class Range>
+std::vector<std::size_t> positions(const std::map<const TriTopoPolygon*, std::size_t>& at, const Range& range)
+{
+    std::vector<std::size_t> out;
+    for (const TriTopoPolygon* t : range) {
+        const auto found = at.find(t);
+        if (found != at.end())
+            out.push_back(found->second);
+    }
+    return out;
+}
+
+Outcome bridgeSequence(TriangleFilterTest::Gap& gap, TriTopoPolygon* extra)
+{
+    std::map<const TriTopoPolygon*, std::size_t> at;
+    const auto& listed = gap.topology()->getTriTopoPolygons();
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        at.emplace(listed[i], i);
+    TriangleFilter& filter = gap.filter;
+    if (extra != nullptr)
+        filter.getResultTriangles().push_back(extra);
+    filter.setTriangleHeightEpsilon(3);
+    filter.setAverageLengthEpsilon(10);
+    filter.setSingleTriangleHeightEpsilon(3);
+    Outcome out;
+    filter.filterClassTriangle(2);
+    filter.filterAngleTriangle();
+    filter.repairObtuseTriangle();
+    out.flags = gap.flags();
+    filter.filterHeightTriangle();
+    filter.repairThreeAttriTriangle(2);
+    filter.repairSpecialTwoAttriTriangle(2);
+    filter.filterCommonNodeGroupTriangles();
+    const std::vector<bool> after = gap.flags();
+    out.flags.insert(out.flags.end(), after.begin(), after.end());
+    filter.flagDelaunayTopology(true);
+    filter.repairOneAttriTriangle();
+    out.results = positions(at, filter.getResultTriangles());
+    out.erased = positions(at, filter.getErasedSet());
+    out.special = positions(at, filter.getSpecialTwoAttriTriangles());
+    out.three = positions(at, filter.getThreeAttriTriangles());
+    out.obtuse = positions(at, filter.getObtuseTriangles());
+    out.strips = positions(at, filter.getFilteredOneAttriTriangles());
+    for (const TriangleList& group : filter.getResultTriangleGroups())
+        out.groups.push_back(positions(at, group));
+    return out;
+}
+
+} // namespace
+
+// The repairs and the common-node step read the flags they would set from
+// the filter's own marks when every triangle has a key; a triangle without
+// key (here an empty one among the results, which the class step erases)
+// makes them set and restore the flags instead. Both ways give the same
+// outcome, groups and flags.
+TEST(TriangleFilterRepairTest, FlagsReadByKeyOrBorrowedAgree)
+{
+    const char* const sources[] = {"POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0))",
+                                   "POLYGON ((12 0, 12 10, 22 10, 22 0, 12 0))",
+                                   "POLYGON ((0 12, 0 22, 10 22, 10 12, 0 12))",
+                                   "POLYGON ((24 1, 24 9, 34 11, 34 0, 24 1))"};
+    const std::vector<const char*> layout(std::begin(sources), std::end(sources));
+    TriangleFilterTest::Gap keyed(layout, -0.5, 4);
+    TriangleFilterTest::Gap borrowed(layout, -0.5, 4);
+    std::unique_ptr<TriTopoPolygon> extra(new TriTopoPolygon());
+    const Outcome a = bridgeSequence(keyed, nullptr);
+    const Outcome b = bridgeSequence(borrowed, extra.get());
+    ASSERT_FALSE(a.results.empty());
+    ASSERT_FALSE(a.obtuse.empty() && a.special.empty());
+    EXPECT_EQ(borrowed.filter.getErasedSet().count(extra.get()), 1u);
+    EXPECT_EQ(a.results, b.results);
+    EXPECT_EQ(a.erased, b.erased);
+    EXPECT_EQ(a.special, b.special);
+    EXPECT_EQ(a.three, b.three);
+    EXPECT_EQ(a.obtuse, b.obtuse);
+    EXPECT_EQ(a.strips, b.strips);
+    EXPECT_EQ(a.groups, b.groups);
+    EXPECT_EQ(a.flags, b.flags);
+}

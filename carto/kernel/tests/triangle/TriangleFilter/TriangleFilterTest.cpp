@@ -347,6 +347,78 @@ TEST(TriangleFilterTest, GroupingFollowsTheWalkAroundTriangles)
     }
 }
 
+// A triangle's key is its first position in the list assigned, whatever
+// the list's layout: the triangulation's own list, the same reversed or
+// shuffled, with nulls, with a triangle listed twice, with triangles from
+// the heap; triangles outside the list and null come last.
+TEST(TriangleFilterTest, KeysAreFirstPositionsInTheList)
+{
+    Gap gap({kLeft, kMiddle, kAbove, kRight}, -0.5, 4);
+    const std::vector<TriTopoPolygon*> own(gap.topology()->getTriTopoPolygons().begin(),
+                                           gap.topology()->getTriTopoPolygons().end());
+    ASSERT_GT(own.size(), 20u);
+    std::vector<std::unique_ptr<TriTopoPolygon>> heap;
+    for (int i = 0; i < 12; ++i)
+        heap.emplace_back(new TriTopoPolygon());
+    std::vector<TriTopoPolygon*> reversed(own.rbegin(), own.rend());
+    std::vector<TriTopoPolygon*> shuffled;
+    for (std::size_t i = 0; i < own.size(); ++i)
+        shuffled.push_back(own[(i * 7) % own.size()]);
+    std::vector<TriTopoPolygon*> withNulls = own;
+    withNulls.insert(withNulls.begin() + 5, nullptr);
+    withNulls.insert(withNulls.begin() + 9, nullptr);
+    std::vector<TriTopoPolygon*> twice = own;
+    twice.push_back(own[3]);
+    std::vector<TriTopoPolygon*> repeatedRun(own.begin(), own.begin() + 10);
+    repeatedRun.insert(repeatedRun.end(), own.begin() + 4, own.begin() + 8);
+    std::vector<TriTopoPolygon*> mixed(own.begin(), own.end() - 5);
+    for (const auto& t : heap)
+        mixed.push_back(t.get());
+    struct Case {
+        const char* name;
+        const std::vector<TriTopoPolygon*>* list;
+    };
+    const Case cases[] = {{"own", &own},         {"reversed", &reversed},       {"shuffled", &shuffled},
+                          {"nulls", &withNulls}, {"twice", &twice},             {"repeated run", &repeatedRun},
+                          {"mixed", &mixed}};
+    const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    for (const Case& c : cases) {
+        TriangleList list;
+        for (TriTopoPolygon* t : *c.list)
+            list.push_back(t);
+        CartoKernel::TriangleOrder order;
+        order.assign(list);
+        EXPECT_EQ(order.size(), list.size()) << c.name;
+        std::map<const TriTopoPolygon*, std::uint64_t> first;
+        for (std::size_t i = 0; i < c.list->size(); ++i) {
+            if ((*c.list)[i] != nullptr)
+                first.emplace((*c.list)[i], i);
+        }
+        // Looked up out of list order, so that no lookup repeats the last.
+        for (std::size_t k = 0; k < c.list->size(); ++k) {
+            const TriTopoPolygon* t = (*c.list)[(k * 5) % c.list->size()];
+            if (t != nullptr) {
+                EXPECT_EQ(order.serial(t), first[t]) << c.name;
+            }
+        }
+        for (const TriTopoPolygon* t : own) {
+            if (first.count(t) == 0) {
+                EXPECT_EQ(order.serial(t), last) << c.name;
+            }
+        }
+        for (const auto& t : heap) {
+            if (first.count(t.get()) == 0) {
+                EXPECT_EQ(order.serial(t.get()), last) << c.name;
+            }
+        }
+        // An address inside a triangle of the list names no triangle.
+        const TriTopoPolygon* inside = reinterpret_cast<const TriTopoPolygon*>(
+            reinterpret_cast<const char*>(own[2]) + sizeof(void*));
+        EXPECT_EQ(order.serial(inside), last) << c.name;
+        EXPECT_EQ(order.serial(nullptr), last) << c.name;
+    }
+}
+
 TEST(TriangleFilterTest, ObstacleStep)
 {
     struct Case {
