@@ -132,6 +132,21 @@ public:
     static bool saveToPath(const char* path, bool (*writer)(FILE*, const void*), const void* context);
 };
 
+// The sort-tile-recursive order of one level of a packing, worked out on
+// the centres of the branches' rectangles: by the x of the centres, cut
+// into about sqrt(groups) slices of whole runs (the level being cut into
+// groups runs of near-equal length), each slice by y; ties keep list order,
+// as in a stable sort. Each axis is ordered by a radix sort of the centres
+// as integer keys, far cheaper than comparing whole branches.
+class RTreeTiles
+{
+public:
+    // centres holds x and y of each branch's centre in turn. Fills order
+    // with the branch positions in tile order; false (order untouched)
+    // when a centre is NaN, which no sort orders.
+    static bool order(const std::vector<double>& centres, std::size_t groups, std::vector<std::size_t>& order);
+};
+
 // The unsigned integer of a given byte width.
 template <size_t BYTES>
 struct RTreeUnsigned;
@@ -567,26 +582,40 @@ protected:
     // over the whole level differ by at most one, so every node gets four
     // to eight branches when there are eight or more (one node otherwise).
     // With sortTiles the branches are first put in sort-tile-recursive
-    // order: sorted by the x of their centres, cut into about sqrt(nodes)
-    // slices of whole runs, each slice sorted by y.
+    // order (RTreeTiles); a level with a centre that is NaN is put in that
+    // order by stable sorts on the centres, as no key orders NaN.
     static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
     {
         const std::size_t count = branches.size();
         const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
         auto groupStart = [&](std::size_t g) { return g * count / groups; };
         if (sortTiles && groups > 1) {
-            auto byCentre = [](int axis) {
-                return [axis](const Branch& a, const Branch& b) {
-                    return centre(a.m_rect, axis) < centre(b.m_rect, axis);
+            std::vector<double> centres(2 * count);
+            for (std::size_t i = 0; i < count; ++i) {
+                centres[2 * i] = centre(branches[i].m_rect, 0);
+                centres[2 * i + 1] = centre(branches[i].m_rect, 1);
+            }
+            std::vector<std::size_t> order;
+            if (RTreeTiles::order(centres, groups, order)) {
+                std::vector<double>().swap(centres);
+                std::vector<Branch> ordered(count);
+                for (std::size_t k = 0; k < count; ++k)
+                    ordered[k] = branches[order[k]];
+                branches.swap(ordered);
+            } else {
+                auto byCentre = [](int axis) {
+                    return [axis](const Branch& a, const Branch& b) {
+                        return centre(a.m_rect, axis) < centre(b.m_rect, axis);
+                    };
                 };
-            };
-            std::stable_sort(branches.begin(), branches.end(), byCentre(0));
-            const std::size_t slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
-            for (std::size_t slice = 0; slice < slices; ++slice) {
-                const std::size_t first = groupStart(slice * groups / slices);
-                const std::size_t last = groupStart((slice + 1) * groups / slices);
-                std::stable_sort(branches.begin() + static_cast<std::ptrdiff_t>(first),
-                                 branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
+                std::stable_sort(branches.begin(), branches.end(), byCentre(0));
+                const std::size_t slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
+                for (std::size_t slice = 0; slice < slices; ++slice) {
+                    const std::size_t first = groupStart(slice * groups / slices);
+                    const std::size_t last = groupStart((slice + 1) * groups / slices);
+                    std::stable_sort(branches.begin() + static_cast<std::ptrdiff_t>(first),
+                                     branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
+                }
             }
         }
         std::vector<Node*> nodes;
