@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace Vel {
@@ -25,10 +26,29 @@ struct SortKey {
     std::size_t index;
 };
 
+// Room for keys that every user fills before reading: left uninitialised,
+// as zeroing millions of keys only to overwrite them costs a pass.
+class KeyRoom {
+public:
+    SortKey* data() { return m_keys.get(); }
+    SortKey& operator[](std::size_t i) { return m_keys[i]; }
+    void ensure(std::size_t count)
+    {
+        if (count > m_size) {
+            m_keys.reset(new SortKey[count]);
+            m_size = count;
+        }
+    }
+
+private:
+    std::unique_ptr<SortKey[]> m_keys;
+    std::size_t m_size = 0;
+};
+
 // Sorts by key, ties kept in list order: a byte-wise radix sort that passes
 // over the bytes all keys share, std::sort on (key, index) for short lists
 // (the same order, as the indexes listed rise).
-void sortKeys(SortKey* first, SortKey* last, std::vector<SortKey>& buffer)
+void sortKeys(SortKey* first, SortKey* last, KeyRoom& buffer)
 {
     const std::size_t n = static_cast<std::size_t>(last - first);
     if (n < 256) {
@@ -41,7 +61,7 @@ void sortKeys(SortKey* first, SortKey* last, std::vector<SortKey>& buffer)
     for (const SortKey* item = first; item != last; ++item)
         for (int digit = 0; digit < 8; ++digit)
             ++counts[digit * 256 + ((item->key >> (8 * digit)) & 255)];
-    buffer.resize(n);
+    buffer.ensure(n);
     SortKey* from = first;
     SortKey* to = buffer.data();
     for (int digit = 0; digit < 8; ++digit) {
@@ -64,30 +84,44 @@ void sortKeys(SortKey* first, SortKey* last, std::vector<SortKey>& buffer)
 
 } // namespace
 
-bool RTreeTiles::order(const std::vector<double>& centres, std::size_t groups, std::vector<std::size_t>& order)
+bool RTreeTiles::order(const RTreeRect* rects, std::size_t stride, std::size_t count, std::size_t groups,
+                       std::vector<std::size_t>& order)
 {
-    const std::size_t count = centres.size() / 2;
-    for (double c : centres)
-        if (std::isnan(c))
+    const char* bytes = reinterpret_cast<const char*>(rects);
+    auto rect = [&](std::size_t i) -> const RTreeRect& {
+        return *reinterpret_cast<const RTreeRect*>(bytes + i * stride);
+    };
+    auto centre = [](const RTreeRect& r, int axis) { return 0.5 * (r.m_min[axis] + r.m_max[axis]); };
+    KeyRoom byX;
+    byX.ensure(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RTreeRect& r = rect(i);
+        const double x = centre(r, 0);
+        if (std::isnan(x) || std::isnan(centre(r, 1)))
             return false;
-    auto groupStart = [&](std::size_t g) { return g * count / groups; };
-    std::vector<SortKey> buffer;
-    std::vector<SortKey> byX(count);
-    for (std::size_t i = 0; i < count; ++i)
-        byX[i] = SortKey{orderKey(centres[2 * i]), i};
+        byX[i] = SortKey{orderKey(x), i};
+    }
+    KeyRoom buffer;
     sortKeys(byX.data(), byX.data() + count, buffer);
-    std::vector<SortKey> byY(count);
+    // The buffer of the x sort, which has the room, holds the y keys in x
+    // order; the slices, far shorter, are sorted through a buffer of their
+    // own.
+    KeyRoom& byY = buffer;
+    byY.ensure(count);
     for (std::size_t k = 0; k < count; ++k)
-        byY[k] = SortKey{orderKey(centres[2 * byX[k].index + 1]), k};
+        byY[k] = SortKey{orderKey(centre(rect(byX[k].index), 1)), k};
+    KeyRoom sliceBuffer;
+    auto groupStart = [&](std::size_t g) { return g * count / groups; };
     const std::size_t slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
     for (std::size_t slice = 0; slice < slices; ++slice) {
         const std::size_t first = groupStart(slice * groups / slices);
         const std::size_t last = groupStart((slice + 1) * groups / slices);
-        sortKeys(byY.data() + first, byY.data() + last, buffer);
+        sortKeys(byY.data() + first, byY.data() + last, sliceBuffer);
     }
-    order.resize(count);
+    order.clear();
+    order.reserve(count);
     for (std::size_t k = 0; k < count; ++k)
-        order[k] = byX[byY[k].index].index;
+        order.push_back(byX[byY[k].index].index);
     return true;
 }
 

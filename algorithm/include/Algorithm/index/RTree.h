@@ -141,10 +141,12 @@ public:
 class RTreeTiles
 {
 public:
-    // centres holds x and y of each branch's centre in turn. Fills order
-    // with the branch positions in tile order; false (order untouched)
-    // when a centre is NaN, which no sort orders.
-    static bool order(const std::vector<double>& centres, std::size_t groups, std::vector<std::size_t>& order);
+    // The count rectangles start at rects and follow each other stride
+    // bytes apart (the rectangles of a list of branches). Fills order with
+    // their positions in tile order; false (order untouched) when a centre
+    // is NaN, which no sort orders.
+    static bool order(const RTreeRect* rects, std::size_t stride, std::size_t count, std::size_t groups,
+                      std::vector<std::size_t>& order);
 };
 
 // The unsigned integer of a given byte width.
@@ -590,17 +592,19 @@ protected:
         const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
         auto groupStart = [&](std::size_t g) { return g * count / groups; };
         if (sortTiles && groups > 1) {
-            std::vector<double> centres(2 * count);
-            for (std::size_t i = 0; i < count; ++i) {
-                centres[2 * i] = centre(branches[i].m_rect, 0);
-                centres[2 * i + 1] = centre(branches[i].m_rect, 1);
-            }
             std::vector<std::size_t> order;
-            if (RTreeTiles::order(centres, groups, order)) {
-                std::vector<double>().swap(centres);
-                std::vector<Branch> ordered(count);
-                for (std::size_t k = 0; k < count; ++k)
-                    ordered[k] = branches[order[k]];
+            if (RTreeTiles::order(&branches.front().m_rect, sizeof(Branch), count, groups, order)) {
+                // The branches are gathered from scattered places: each one
+                // is fetched a few ahead, so that the waits for memory
+                // overlap.
+                const std::size_t ahead = 8;
+                std::vector<Branch> ordered;
+                ordered.reserve(count);
+                for (std::size_t k = 0; k < count; ++k) {
+                    if (k + ahead < count)
+                        __builtin_prefetch(&branches[order[k + ahead]]);
+                    ordered.push_back(branches[order[k]]);
+                }
                 branches.swap(ordered);
             } else {
                 auto byCentre = [](int axis) {
