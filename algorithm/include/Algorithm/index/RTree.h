@@ -583,52 +583,51 @@ protected:
     // level, each taking a run of consecutive branches. The run lengths
     // over the whole level differ by at most one, so every node gets four
     // to eight branches when there are eight or more (one node otherwise).
-    // With sortTiles the branches are first put in sort-tile-recursive
-    // order (RTreeTiles); a level with a centre that is NaN is put in that
-    // order by stable sorts on the centres, as no key orders NaN.
+    // With sortTiles the runs are taken in sort-tile-recursive order
+    // (RTreeTiles), read straight from where the branches lie; a level with
+    // a centre that is NaN is put in that order by stable sorts on the
+    // centres, as no key orders NaN. The list is left in an unspecified
+    // order.
     static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
     {
         const std::size_t count = branches.size();
         const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
         auto groupStart = [&](std::size_t g) { return g * count / groups; };
-        if (sortTiles && groups > 1) {
-            std::vector<std::size_t> order;
-            if (RTreeTiles::order(&branches.front().m_rect, sizeof(Branch), count, groups, order)) {
-                // The branches are gathered from scattered places: each one
-                // is fetched a few ahead, so that the waits for memory
-                // overlap.
-                const std::size_t ahead = 8;
-                std::vector<Branch> ordered;
-                ordered.reserve(count);
-                for (std::size_t k = 0; k < count; ++k) {
-                    if (k + ahead < count)
-                        __builtin_prefetch(&branches[order[k + ahead]]);
-                    ordered.push_back(branches[order[k]]);
-                }
-                branches.swap(ordered);
-            } else {
-                auto byCentre = [](int axis) {
-                    return [axis](const Branch& a, const Branch& b) {
-                        return centre(a.m_rect, axis) < centre(b.m_rect, axis);
-                    };
+        std::vector<std::size_t> order;
+        if (sortTiles && groups > 1 &&
+            !RTreeTiles::order(&branches.front().m_rect, sizeof(Branch), count, groups, order)) {
+            auto byCentre = [](int axis) {
+                return [axis](const Branch& a, const Branch& b) {
+                    return centre(a.m_rect, axis) < centre(b.m_rect, axis);
                 };
-                std::stable_sort(branches.begin(), branches.end(), byCentre(0));
-                const std::size_t slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
-                for (std::size_t slice = 0; slice < slices; ++slice) {
-                    const std::size_t first = groupStart(slice * groups / slices);
-                    const std::size_t last = groupStart((slice + 1) * groups / slices);
-                    std::stable_sort(branches.begin() + static_cast<std::ptrdiff_t>(first),
-                                     branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
-                }
+            };
+            std::stable_sort(branches.begin(), branches.end(), byCentre(0));
+            const std::size_t slices = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
+            for (std::size_t slice = 0; slice < slices; ++slice) {
+                const std::size_t first = groupStart(slice * groups / slices);
+                const std::size_t last = groupStart((slice + 1) * groups / slices);
+                std::stable_sort(branches.begin() + static_cast<std::ptrdiff_t>(first),
+                                 branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
             }
         }
+        const bool gather = !order.empty();
+        // Gathered branches lie scattered: each one is fetched a few ahead,
+        // so that the waits for memory overlap.
+        const std::size_t ahead = 8;
         std::vector<Node*> nodes;
         nodes.reserve(groups);
         for (std::size_t g = 0; g < groups; ++g) {
             Node* node = allocNode();
             node->m_level = level;
-            for (std::size_t i = groupStart(g); i < groupStart(g + 1); ++i)
-                node->m_branch[node->m_count++] = branches[i];
+            for (std::size_t i = groupStart(g); i < groupStart(g + 1); ++i) {
+                if (!gather) {
+                    node->m_branch[node->m_count++] = branches[i];
+                    continue;
+                }
+                if (i + ahead < count)
+                    __builtin_prefetch(&branches[order[i + ahead]]);
+                node->m_branch[node->m_count++] = branches[order[i]];
+            }
             nodes.push_back(node);
         }
         return nodes;
