@@ -46,6 +46,22 @@ std::vector<Point> pointsOf(const Geometry* geometry)
     return out;
 }
 
+// Wavy lines 5 apart whose waves reach into their neighbours' band, so
+// that a plain simplification at 4 crosses a neighbour somewhere; owned
+// keeps them.
+std::vector<const LineString*> wavyLines(int count, std::vector<OwnedGeometry>& owned)
+{
+    std::vector<const LineString*> lines;
+    for (int w = 0; w < count; ++w) {
+        Geometries::GeoVectorT<Point> wave;
+        for (int i = 0; i <= 200; ++i)
+            wave.push_back(Point(i, 5 * w + 3 * std::sin(i * 0.21 + w) + 1.5 * std::sin(i * 0.9)));
+        owned.emplace_back(Geometries::GeometryFactory::createLineString(wave));
+        lines.push_back(static_cast<const LineString*>(owned.back().get()));
+    }
+    return lines;
+}
+
 void expectSamePoints(const Geometry* actual, const std::string& expected)
 {
     OwnedGeometry model(wkt(expected));
@@ -234,14 +250,7 @@ TEST(LineSimplifyRefPolygonTest, ReferenceLineIndexesOutsideTheSetAreRefused)
     // the reason names the index and the previous choice stays, so the
     // line is simplified against line 1 as before.
     std::vector<OwnedGeometry> owned;
-    std::vector<const LineString*> lines;
-    for (int w = 0; w < 2; ++w) {
-        Geometries::GeoVectorT<Point> wave;
-        for (int i = 0; i <= 200; ++i)
-            wave.push_back(Point(i, 5 * w + 3 * std::sin(i * 0.21 + w) + 1.5 * std::sin(i * 0.9)));
-        owned.emplace_back(Geometries::GeometryFactory::createLineString(wave));
-        lines.push_back(static_cast<const LineString*>(owned.back().get()));
-    }
+    const std::vector<const LineString*> lines = wavyLines(2, owned);
     const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
     auto simplifyFirst = [&](LineSimplifyRefPolygon& object) {
         object.setSimplifyMode(LineSimplifyRefPolygon::kLines);
@@ -282,14 +291,7 @@ TEST(LineSimplifyRefPolygonTest, SharedReferenceLinesGiveTheResultsOfCopies)
     // one shared set, or given as a multi-line of copies, the results are
     // the same, vertex for vertex; reset() forgets the shared choice.
     std::vector<OwnedGeometry> owned;
-    std::vector<const LineString*> lines;
-    for (int w = 0; w < 5; ++w) {
-        Geometries::GeoVectorT<Point> wave;
-        for (int i = 0; i <= 200; ++i)
-            wave.push_back(Point(i, 5 * w + 3 * std::sin(i * 0.21 + w) + 1.5 * std::sin(i * 0.9)));
-        owned.emplace_back(Geometries::GeometryFactory::createLineString(wave));
-        lines.push_back(static_cast<const LineString*>(owned.back().get()));
-    }
+    const std::vector<const LineString*> lines = wavyLines(5, owned);
     const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
     ASSERT_EQ(set.size(), lines.size());
     LineSimplifyRefPolygon shared;
