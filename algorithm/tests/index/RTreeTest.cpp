@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +204,74 @@ struct SearchCase
     std::vector<int> expected;
 };
 
+// The packing by stable sorts of whole branches on their centres, level by
+// level: the plain form of the sort-tile-recursive order, which the keyed
+// radix sorts of bulkLoad must reproduce exactly.
+template <class Id>
+class StableSortPacking : public RTree<Id>
+{
+    using Base = RTree<Id>;
+
+public:
+    using Branch = typename Base::Branch;
+
+    void load(std::vector<Branch> branches)
+    {
+        int32_t height = 0;
+        auto nodes = Base::packLevel(tileOrder(branches), height, false);
+        while (nodes.size() > 1) {
+            branches.resize(nodes.size());
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                branches[i].m_rect = Base::nodeCover(nodes[i]);
+                branches[i].m_child = nodes[i];
+            }
+            nodes = Base::packLevel(tileOrder(branches), ++height, false);
+        }
+        Base::freeTree(this->m_rootNode);
+        this->m_rootNode = nodes.front();
+    }
+
+private:
+    static std::vector<Branch>& tileOrder(std::vector<Branch>& branches)
+    {
+        const size_t count = branches.size();
+        const size_t groups = count == 0 ? 1 : (count + Base::MAXNODES - 1) / Base::MAXNODES;
+        if (groups <= 1)
+            return branches;
+        auto byCentre = [](int axis) {
+            return [axis](const Branch& a, const Branch& b) {
+                return 0.5 * (a.m_rect.m_min[axis] + a.m_rect.m_max[axis]) <
+                       0.5 * (b.m_rect.m_min[axis] + b.m_rect.m_max[axis]);
+            };
+        };
+        std::stable_sort(branches.begin(), branches.end(), byCentre(0));
+        const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
+        for (size_t slice = 0; slice < slices; ++slice) {
+            const size_t first = (slice * groups / slices) * count / groups;
+            const size_t last = ((slice + 1) * groups / slices) * count / groups;
+            std::stable_sort(branches.begin() + static_cast<std::ptrdiff_t>(first),
+                             branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
+        }
+        return branches;
+    }
+};
+
+// The tree's file form: every node, its level, rectangles and ids in order.
+template <class Id>
+std::vector<unsigned char> fileForm(const RTree<Id>& tree)
+{
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return {};
+    EXPECT_TRUE(tree.save(file));
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::ftell(file)));
+    std::rewind(file);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return bytes;
+}
+
 }  // namespace
 
 TEST(RTree, InsertRemoveSearchTable)
@@ -388,6 +458,80 @@ TEST(RTree, BulkLoadedTreesAreSoundAndEditable)
             expected.insert(expected.begin(), -2);
             EXPECT_EQ(tree.search(all), expected);
         }
+    }
+}
+
+// Node for node the tree of the stable-sort packing, over sets that exercise
+// the keyed order: every size round the node and sort thresholds, centres
+// tied in long runs (whose order must stay the list order), both zeros,
+// negative and far-off coordinates, an infinite side, and centres that are
+// NaN (no key orders them).
+TEST(RTree, BulkLoadPacksInTheStableSortTileOrder)
+{
+    struct Case {
+        const char* name;
+        int count;
+        int kind; // 0 random, 1 lattice of repeated cells, 2 zeros of both signs, 3 far and negative,
+                  // 4 one infinite side, 5 one rectangle over the whole line, 6 NaN corners
+    };
+    const Case cases[] = {
+        {"empty", 0, 0},       {"one", 1, 0},          {"one node", 8, 0},   {"two nodes", 9, 0},
+        {"short sort", 255, 0}, {"radix", 257, 0},     {"random", 5000, 0},  {"ties", 3000, 1},
+        {"zeros", 600, 2},     {"far and negative", 2000, 3}, {"infinite side", 300, 4},
+        {"infinite both ways", 300, 5}, {"NaN", 300, 6},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 random(3u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RTreeRect> rects;
+        std::vector<uint64_t> ids;
+        for (int i = 0; i < c.count; ++i) {
+            double x = 100.0 * unit(random), y = 100.0 * unit(random);
+            double w = unit(random), h = unit(random);
+            if (c.kind == 1) {
+                x = std::floor(x / 20.0);
+                y = std::floor(y / 25.0);
+                w = h = 1.0;
+            } else if (c.kind == 2) {
+                x = i % 3 == 0 ? 0.0 : (i % 3 == 1 ? -0.0 : x);
+                y = i % 2 == 0 ? -0.0 : y;
+                w = h = 0.0;
+            } else if (c.kind == 3) {
+                x = (x - 50.0) * 1e12;
+                y = -y * 1e-9;
+            }
+            // (x + 0 would turn -0 into +0.)
+            RTreeRect rect{{x, y}, {w == 0.0 ? x : x + w, h == 0.0 ? y : y + h}};
+            if (c.kind == 4 && i == c.count / 3)
+                rect.m_max[0] = inf;
+            if (c.kind == 5 && i == c.count / 3)
+                rect = RTreeRect{{-inf, y}, {inf, y + h}};
+            if (c.kind == 6 && i % 7 == 3)
+                rect.m_min[i % 2] = std::numeric_limits<double>::quiet_NaN();
+            rects.push_back(rect);
+            ids.push_back(static_cast<uint64_t>(i) * 7 + 1);
+        }
+        std::vector<RTree<uint64_t>::Branch> branches(rects.size());
+        for (size_t i = 0; i < rects.size(); ++i) {
+            branches[i].m_rect = rects[i];
+            branches[i].m_data = ids[i];
+        }
+        StableSortPacking<uint64_t> expected;
+        expected.load(branches);
+        const std::vector<unsigned char> expectedBytes = fileForm(expected);
+
+        RTree<uint64_t> fromLists;
+        const double stale[2] = {0.0, 0.0};
+        fromLists.insertRect(stale, stale, 99); // replaced by the load
+        fromLists.bulkLoad(rects, ids);
+        EXPECT_EQ(fileForm(fromLists), expectedBytes);
+
+        RTree<uint64_t> fromBranches;
+        fromBranches.bulkLoad(branches);
+        EXPECT_TRUE(branches.empty());
+        EXPECT_EQ(fileForm(fromBranches), expectedBytes);
     }
 }
 

@@ -132,6 +132,23 @@ public:
     static bool saveToPath(const char* path, bool (*writer)(FILE*, const void*), const void* context);
 };
 
+// The sort-tile-recursive order of one level of a packing, worked out on
+// the centres of the branches' rectangles: by the x of the centres, cut
+// into about sqrt(groups) slices of whole runs (the level being cut into
+// groups runs of near-equal length), each slice by y; ties keep list order,
+// as in a stable sort. Each axis is ordered by a radix sort of the centres
+// as integer keys, far cheaper than comparing whole branches.
+class RTreeTiles
+{
+public:
+    // The count rectangles start at rects and follow each other stride
+    // bytes apart (the rectangles of a list of branches). Fills order with
+    // their positions in tile order; false (order untouched) when a centre
+    // is NaN, which no sort orders.
+    static bool order(const RTreeRect* rects, std::size_t stride, std::size_t count, std::size_t groups,
+                      std::vector<std::size_t>& order);
+};
+
 // The unsigned integer of a given byte width.
 template <size_t BYTES>
 struct RTreeUnsigned;
@@ -593,15 +610,19 @@ protected:
     // level, each taking a run of consecutive branches. The run lengths
     // over the whole level differ by at most one, so every node gets four
     // to eight branches when there are eight or more (one node otherwise).
-    // With sortTiles the branches are first put in sort-tile-recursive
-    // order: sorted by the x of their centres, cut into about sqrt(nodes)
-    // slices of whole runs, each slice sorted by y.
+    // With sortTiles the runs are taken in sort-tile-recursive order
+    // (RTreeTiles), read straight from where the branches lie; a level with
+    // a centre that is NaN is put in that order by stable sorts on the
+    // centres, as no key orders NaN. The list is left in an unspecified
+    // order.
     static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
     {
         const std::size_t count = branches.size();
         const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
         auto groupStart = [&](std::size_t g) { return g * count / groups; };
-        if (sortTiles && groups > 1) {
+        std::vector<std::size_t> order;
+        if (sortTiles && groups > 1 &&
+            !RTreeTiles::order(&branches.front().m_rect, sizeof(Branch), count, groups, order)) {
             auto byCentre = [](int axis) {
                 return [axis](const Branch& a, const Branch& b) {
                     return centre(a.m_rect, axis) < centre(b.m_rect, axis);
@@ -616,13 +637,24 @@ protected:
                                  branches.begin() + static_cast<std::ptrdiff_t>(last), byCentre(1));
             }
         }
+        const bool gather = !order.empty();
+        // Gathered branches lie scattered: each one is fetched a few ahead,
+        // so that the waits for memory overlap.
+        const std::size_t ahead = 8;
         std::vector<Node*> nodes;
         nodes.reserve(groups);
         for (std::size_t g = 0; g < groups; ++g) {
             Node* node = allocNode();
             node->m_level = level;
-            for (std::size_t i = groupStart(g); i < groupStart(g + 1); ++i)
-                node->m_branch[node->m_count++] = branches[i];
+            for (std::size_t i = groupStart(g); i < groupStart(g + 1); ++i) {
+                if (!gather) {
+                    node->m_branch[node->m_count++] = branches[i];
+                    continue;
+                }
+                if (i + ahead < count)
+                    __builtin_prefetch(&branches[order[i + ahead]]);
+                node->m_branch[node->m_count++] = branches[order[i]];
+            }
             nodes.push_back(node);
         }
         return nodes;

@@ -1,5 +1,6 @@
 #include <Algorithm/triangulate/DelaunayTopology.h>
 
+#include <Algorithm/triangulate/DelaunayTriangleLists.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -437,63 +438,14 @@ TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
     return nullptr;
 }
 
-namespace {
-
-// The corners and neighbours of triangle t, read from whichever form the
-// run listed them in (flat, three a triangle, or one list a triangle).
-class TriangleRecord {
-public:
-    explicit TriangleRecord(const Delaunay::DelaunayTriangulation& record)
-        : m_record(record), m_flat(record.triangles.empty() && !record.flatTriangles.empty())
-    {
-    }
-
-    unsigned long long size() const
-    {
-        return m_flat ? m_record.flatTriangles.size() / 3 : m_record.triangles.size();
-    }
-    // Null when the triangle has not exactly three corners.
-    const unsigned long long* corners(unsigned long long t) const
-    {
-        if (m_flat)
-            return m_record.flatTriangles.data() + 3 * t;
-        const Delaunay::IndexList& list = m_record.triangles[t];
-        return list.size() == 3 ? list.data() : nullptr;
-    }
-    unsigned long long neighbourListCount() const
-    {
-        return m_flat ? m_record.flatNeighbors.size() / 3 : m_record.neighbors.size();
-    }
-    // Neighbour i (opposite corner i) as listed; all ones where the list
-    // has none.
-    unsigned long long neighbour(unsigned long long t, unsigned long long i) const
-    {
-        if (m_flat)
-            return m_record.flatNeighbors[3 * t + i];
-        const Delaunay::IndexList& list = m_record.neighbors[t];
-        return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
-    }
-    unsigned long long neighbourCount(unsigned long long t) const
-    {
-        return m_flat ? 3 : m_record.neighbors[t].size();
-    }
-
-private:
-    const Delaunay::DelaunayTriangulation& m_record;
-    bool m_flat;
-};
-
-} // namespace
-
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
                                       bool flag)
 {
-    const TriangleRecord input(record);
+    const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
     const ConstrainedPartners constrained(record, m_constrainLineCount, nodeCount);
-    unsigned long long count = record.triangleCount > 0 ? static_cast<unsigned long long>(record.triangleCount) : 0;
-    count = std::min<unsigned long long>(count, input.size());
-    const unsigned long long withNeighbours = std::min(count, input.neighbourListCount());
+    const unsigned long long count = input.count();
+    const unsigned long long withNeighbours = input.withNeighbours();
 
     const std::size_t triangleBase = m_triangles.size();
     const std::size_t arcBase = m_arcs.size();
@@ -555,26 +507,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             const unsigned long long b = corners[(e + 1) % 3];
             TriTopoNode* nodeA = m_nodes[nodeBase + a];
             TriTopoNode* nodeB = m_nodes[nodeBase + b];
-            TriTopoArc* arc = nullptr;
-            // Each edge of a triangulation belongs to the one or two
-            // triangles on its sides, which the run lists as neighbours:
-            // an edge whose neighbour is not built yet (or that has none)
-            // has no arc yet. Without a neighbour list the spokes are
+            // An edge whose neighbour is not built yet (or that has none)
+            // has no arc yet; where the lists cannot tell, the spokes are
             // searched.
-            bool searchSpokes = t >= withNeighbours;
-            if (!searchSpokes) {
-                const unsigned long long n = input.neighbour(t, (e + 2) % 3);
-                if (n < t && built[n] != ~0ULL) {
-                    const unsigned long long* across = input.corners(n);
-                    for (int f = 0; f < 3 && !arc; ++f) {
-                        if (across[f] == b && across[(f + 1) % 3] == a)
-                            arc = edgeArcs[3 * n + f];
-                    }
-                    searchSpokes = arc == nullptr;
-                } else if (n != Delaunay::NO_NEIGHBOR && (n <= t || n >= count)) {
-                    searchSpokes = true;
-                }
-            }
+            bool searchSpokes = false;
+            TriTopoArc* arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
+                                              searchSpokes);
             if (searchSpokes)
                 arc = findArc(nodeA, nodeB);
             if (arc) {

@@ -7,6 +7,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/DelaunayTriangleLists.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
@@ -394,24 +395,8 @@ struct BuildingMerge::Mesh {
         if (nodeCount == 0)
             return;
 
-        const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
-        const std::size_t listed = flat ? record.flatTriangles.size() / 3 : record.triangles.size();
-        const std::size_t neighbourLists = flat ? record.flatNeighbors.size() / 3 : record.neighbors.size();
-        std::size_t count = record.triangleCount > 0 ? static_cast<std::size_t>(record.triangleCount) : 0;
-        count = std::min(count, listed);
-        const std::size_t withNeighbours = std::min(count, neighbourLists);
-        auto cornersOf = [&](std::size_t t) -> const unsigned long long* {
-            if (flat)
-                return record.flatTriangles.data() + 3 * t;
-            const Delaunay::IndexList& list = record.triangles[t];
-            return list.size() == 3 ? list.data() : nullptr;
-        };
-        auto neighbourOf = [&](std::size_t t, std::size_t i) -> unsigned long long {
-            if (flat)
-                return record.flatNeighbors[3 * t + i];
-            const Delaunay::IndexList& list = record.neighbors[t];
-            return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
-        };
+        const Algorithm::DelaunayTriangleLists input(record);
+        const std::size_t count = static_cast<std::size_t>(input.count());
 
         edgeArcs.assign(3 * count, kNone);
         built.assign(count, kNone);
@@ -420,7 +405,7 @@ struct BuildingMerge::Mesh {
         triangles.reserve(triangles.size() + count);
         arcs.reserve(arcs.size() + count + count / 2 + nodeCount + 3);
         for (std::size_t t = 0; t < count; ++t) {
-            const unsigned long long* corners = cornersOf(t);
+            const unsigned long long* corners = input.corners(t);
             if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
                 continue;
             const std::size_t index = triangles.size();
@@ -430,24 +415,12 @@ struct BuildingMerge::Mesh {
             for (int e = 0; e < 3; ++e) {
                 const std::size_t a = nodeBase + static_cast<std::size_t>(corners[e]);
                 const std::size_t b = nodeBase + static_cast<std::size_t>(corners[(e + 1) % 3]);
-                std::size_t arc = kNone;
                 // The neighbour across the edge made its arc already when it
                 // came first; otherwise the arc is new, unless the edge's
                 // neighbour is not listed usably, when the arcs made so far
                 // between its nodes are looked up.
-                bool search = t >= withNeighbours;
-                if (!search) {
-                    const unsigned long long n = neighbourOf(t, static_cast<std::size_t>((e + 2) % 3));
-                    if (n < t && built[n] != kNone) {
-                        const unsigned long long* across = cornersOf(n);
-                        for (int f = 0; f < 3 && arc == kNone; ++f)
-                            if (across[f] == corners[(e + 1) % 3] && across[(f + 1) % 3] == corners[e])
-                                arc = edgeArcs[3 * n + f];
-                        search = arc == kNone;
-                    } else if (n != Delaunay::NO_NEIGHBOR && (n <= t || n >= count)) {
-                        search = true;
-                    }
-                }
+                bool search = false;
+                std::size_t arc = input.arcAcross(t, corners, e, built, edgeArcs, kNone, search);
                 if (search)
                     arc = findArc(a, b);
                 if (arc != kNone) {

@@ -1,7 +1,5 @@
 #include <CartoKernel/index/EnvelopeRTree.h>
 
-#include "PackedRTree.h"
-
 #include <Algorithm/index/RTree.h>
 #include <Geometries/Envelope.h>
 
@@ -22,7 +20,7 @@ using Geometries::Envelope;
 
 // The tree, whose leaves can be walked with their rectangles in the order
 // a search meets them when its window holds them all.
-class EnvelopeTree : public PackedRTree<std::uint64_t> {
+class EnvelopeTree : public Algorithm::RTree<std::uint64_t> {
 public:
     // Calls visit(rect, id) for every entry, in search order, until visit
     // answers false; false when it was stopped.
@@ -421,7 +419,7 @@ void EnvelopeRTree::bulkLoad(const std::vector<LoadItem>& items)
         if (!m_index->recordEnvelope(items[i].id, envelope))
             m_index->singleEntries = false;
     }
-    m_index->tree.packLoad(branches);
+    m_index->tree.bulkLoad(branches);
 }
 
 void EnvelopeRTree::remove(const Envelope& envelope, std::uint64_t id)

@@ -3,7 +3,6 @@
 // The R-tree and the per-pointer records behind GeometryRTree.
 
 #include <Algorithm/index/RTree.h>
-#include "PackedRTree.h"
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 
@@ -267,7 +266,7 @@ public:
         return at == nullptr ? UINT64_MAX : at->serial;
     }
 
-    PackedRTree<Geometries::Geometry*> tree;
+    Algorithm::RTree<Geometries::Geometry*> tree;
     PointerRecordTable items;
     Geometries::Envelope extent;
     std::uint64_t nextSerial = 0;

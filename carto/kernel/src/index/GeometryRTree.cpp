@@ -646,7 +646,7 @@ void GeometryRTree::load(const std::vector<LoadItem>& items, bool recordIds)
     clear();
     // The leaf entries are made in place for the packing, without lists of
     // rectangles and ids to copy them from.
-    typedef PackedRTree<Geometry*>::Branch Branch;
+    typedef Algorithm::RTree<Geometry*>::Branch Branch;
     std::vector<Branch> branches;
     branches.reserve(items.size());
     m_index->items.reserve(items.size());
@@ -677,7 +677,7 @@ void GeometryRTree::load(const std::vector<LoadItem>& items, bool recordIds)
             record.layerId = item.layerId;
         }
     }
-    m_index->tree.packLoad(branches);
+    m_index->tree.bulkLoad(branches);
 }
 
 void GeometryRTree::remove(Geometry* geometry)

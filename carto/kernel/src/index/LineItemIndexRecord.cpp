@@ -96,7 +96,7 @@ void LineItemIndexRecord::loadGeometries(const std::vector<Geometry*>& geometrie
         }
         m_lineOwners.emplace(line, lineOwner.second);
     }
-    m_tree.packLoad(branches);
+    m_tree.bulkLoad(branches);
 }
 
 void LineItemIndexRecord::addGeometry(Geometry* geometry)

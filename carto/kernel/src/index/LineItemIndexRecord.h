@@ -7,7 +7,6 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
-#include "PackedRTree.h"
 #include <Geometries/Envelope.h>
 
 #include <algorithm>
@@ -28,7 +27,7 @@ namespace CartoKernel {
 // and, for a segment, in the top three bits how the segment lies in the
 // entry's rectangle (the tag of LineItemIndexRecord), so that a search can
 // test a candidate segment without reading its line.
-class LineItemTree : public PackedRTree<unsigned long long> {
+class LineItemTree : public Algorithm::RTree<unsigned long long> {
 public:
     // Calls visit(rect, value) for each entry whose rectangle meets the
     // window, in the order searchRect lists them.

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,12 +104,14 @@ public:
     // Take the geometry over; a previous one is not released.
     void setOriginalInPolygon(Geometries::Geometry* polygon) { m_inPolygon = polygon; }
     void setOriginalPolygon(Geometries::Geometry* reference) { m_reference = reference; }
-    // The reference lines of the next process(): lines `lines` of the set
-    // (indexes below set->size()), in this order. The results are those of
-    // setOriginalPolygon with a multi-line of copies of these lines; a
-    // reference geometry given there is not used meanwhile. The set is not
+    // The reference lines of the next process(): lines `lines` of the set,
+    // in this order. The results are those of setOriginalPolygon with a
+    // multi-line of copies of these lines; a reference geometry given there
+    // is not used meanwhile. A null set drops the choice. The set is not
     // taken over and must outlive process(); reset() forgets the choice.
-    void setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines);
+    // False, with the reason naming the index in getLastError() and the
+    // previous choice kept, when an index is not below set->size().
+    bool setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines);
     // Method and tolerance of one added line; the first value given wins.
     void addSimplifyType(Geometries::Geometry* line, unsigned char type);
     void addSimplifyEpsilon(Geometries::Geometry* line, double epsilon);
@@ -130,6 +133,10 @@ public:
     Geometries::GeoVectorT<Geometries::Geometry*>& getResultLine() { return m_results; }
     // False, leaving the outputs untouched, for an index beyond the results.
     bool getResultLineInfo(std::uint64_t index, int& first, int& second) const;
+    // Why the last call of setReferenceLines was refused; empty after one
+    // that succeeded and after reset(). The library does not print, so the
+    // caller decides where the reason goes.
+    const std::string& getLastError() const { return m_lastError; }
 
 private:
     struct References;
@@ -234,6 +241,7 @@ private:
     // The strips of recent reference stretches; kept over reset(), as they
     // depend on the stretches' vertices alone.
     std::unique_ptr<RefSimplify::StripMemo> m_strips;
+    std::string m_lastError;
 };
 
 } // namespace CartoKernel

@@ -207,6 +207,7 @@ void LineSimplifyRefPolygon::reset()
     m_referenceSetLines.clear();
     release(m_referenceSetGeometry);
     m_referenceSetGeometry = nullptr;
+    m_lastError.clear();
     if (m_setOperator != nullptr)
         m_setOperator->clear();
 }
@@ -220,17 +221,26 @@ void LineSimplifyRefPolygon::addOriginalLine(Geometry* line, int first, int seco
         m_lineInfos.emplace_back(first, second);
 }
 
-void LineSimplifyRefPolygon::setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines)
+bool LineSimplifyRefPolygon::setReferenceLines(const ReferenceLineSet* set, const std::vector<std::size_t>& lines)
 {
+    if (set != nullptr) {
+        for (std::size_t j : lines) {
+            if (j >= set->size()) {
+                m_lastError = "setReferenceLines: line index " + std::to_string(j) +
+                              " is not below the set's size " + std::to_string(set->size());
+                return false;
+            }
+        }
+    }
+    m_lastError.clear();
     GeometryPreparedAlgo::destroy(m_preparedReference);
     release(m_referenceSetGeometry);
     m_referenceSetGeometry = nullptr;
     m_referenceSet = set;
     m_referenceSetLines.clear();
     if (set != nullptr)
-        for (std::size_t j : lines)
-            if (j < set->size())
-                m_referenceSetLines.push_back(j);
+        m_referenceSetLines = lines;
+    return true;
 }
 
 Geometry* LineSimplifyRefPolygon::reference() const

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,22 @@ std::vector<Point> pointsOf(const Geometry* geometry)
         for (const Point& p : static_cast<const LineString*>(geometry)->getPoints())
             out.push_back(p);
     return out;
+}
+
+// Wavy lines 5 apart whose waves reach into their neighbours' band, so
+// that a plain simplification at 4 crosses a neighbour somewhere; owned
+// keeps them.
+std::vector<const LineString*> wavyLines(int count, std::vector<OwnedGeometry>& owned)
+{
+    std::vector<const LineString*> lines;
+    for (int w = 0; w < count; ++w) {
+        Geometries::GeoVectorT<Point> wave;
+        for (int i = 0; i <= 200; ++i)
+            wave.push_back(Point(i, 5 * w + 3 * std::sin(i * 0.21 + w) + 1.5 * std::sin(i * 0.9)));
+        owned.emplace_back(Geometries::GeometryFactory::createLineString(wave));
+        lines.push_back(static_cast<const LineString*>(owned.back().get()));
+    }
+    return lines;
 }
 
 void expectSamePoints(const Geometry* actual, const std::string& expected)
@@ -227,20 +244,54 @@ TEST(LineSimplifyRefPolygonTest, ProcessRefusesMismatchedOrEmptyInput)
     EXPECT_FALSE(object.process());
 }
 
+TEST(LineSimplifyRefPolygonTest, ReferenceLineIndexesOutsideTheSetAreRefused)
+{
+    // A choice with an index at or above the set's size is refused whole:
+    // the reason names the index and the previous choice stays, so the
+    // line is simplified against line 1 as before.
+    std::vector<OwnedGeometry> owned;
+    const std::vector<const LineString*> lines = wavyLines(2, owned);
+    const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
+    auto simplifyFirst = [&](LineSimplifyRefPolygon& object) {
+        object.setSimplifyMode(LineSimplifyRefPolygon::kLines);
+        object.setSimplifyEpsilon(4);
+        object.addOriginalLine(lines[0]->clone(), 0, 0);
+        EXPECT_TRUE(object.process());
+        return object.getResultLine().size() == 1 ? pointsOf(object.getResultLine()[0]) : std::vector<Point>();
+    };
+    LineSimplifyRefPolygon expected;
+    ASSERT_TRUE(expected.setReferenceLines(&set, {1}));
+    const std::vector<Point> againstLine1 = simplifyFirst(expected);
+    LineSimplifyRefPolygon alone;
+    ASSERT_FALSE(simplifyFirst(alone) == againstLine1);
+
+    const struct {
+        std::vector<std::size_t> lines;
+        std::string index;
+    } cases[] = {{{2}, "2"}, {{1, 0, 7}, "7"}, {{SIZE_MAX, 1}, std::to_string(SIZE_MAX)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        LineSimplifyRefPolygon object;
+        ASSERT_TRUE(object.setReferenceLines(&set, {1}));
+        EXPECT_FALSE(object.setReferenceLines(&set, c.lines));
+        EXPECT_NE(object.getLastError().find("index " + c.index + " "), std::string::npos) << object.getLastError();
+        EXPECT_TRUE(simplifyFirst(object) == againstLine1);
+        EXPECT_FALSE(object.getLastError().empty());
+        object.reset();
+        EXPECT_TRUE(object.getLastError().empty());
+        EXPECT_FALSE(object.setReferenceLines(&set, c.lines));
+        EXPECT_TRUE(object.setReferenceLines(&set, {0}));
+        EXPECT_TRUE(object.getLastError().empty());
+    }
+}
+
 TEST(LineSimplifyRefPolygonTest, SharedReferenceLinesGiveTheResultsOfCopies)
 {
     // Close wavy lines, each simplified against its neighbours: picked from
     // one shared set, or given as a multi-line of copies, the results are
     // the same, vertex for vertex; reset() forgets the shared choice.
     std::vector<OwnedGeometry> owned;
-    std::vector<const LineString*> lines;
-    for (int w = 0; w < 5; ++w) {
-        Geometries::GeoVectorT<Point> wave;
-        for (int i = 0; i <= 200; ++i)
-            wave.push_back(Point(i, 5 * w + 3 * std::sin(i * 0.21 + w) + 1.5 * std::sin(i * 0.9)));
-        owned.emplace_back(Geometries::GeometryFactory::createLineString(wave));
-        lines.push_back(static_cast<const LineString*>(owned.back().get()));
-    }
+    const std::vector<const LineString*> lines = wavyLines(5, owned);
     const LineSimplifyRefPolygon::ReferenceLineSet set(lines);
     ASSERT_EQ(set.size(), lines.size());
     LineSimplifyRefPolygon shared;

@@ -1,0 +1,95 @@
+#pragma once
+
+// Read access to the triangles of one triangulation run, in whichever form
+// the run listed them (flat, three values a triangle, or one list a
+// triangle), for the code that turns a run into arcs and triangles.
+
+#include <Algorithm/triangulate/Delaunay.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class DelaunayTriangleLists {
+public:
+    explicit DelaunayTriangleLists(const Delaunay::DelaunayTriangulation& record)
+        : m_record(record), m_flat(record.triangles.empty() && !record.flatTriangles.empty())
+    {
+        const unsigned long long listed = m_flat ? record.flatTriangles.size() / 3 : record.triangles.size();
+        const unsigned long long neighbourLists = m_flat ? record.flatNeighbors.size() / 3 : record.neighbors.size();
+        m_count = record.triangleCount > 0 ? static_cast<unsigned long long>(record.triangleCount) : 0;
+        m_count = std::min(m_count, listed);
+        m_withNeighbours = std::min(m_count, neighbourLists);
+    }
+
+    // The triangles of the run that are listed: 0 to count() - 1. The
+    // first withNeighbours() of them have a neighbour list.
+    unsigned long long count() const { return m_count; }
+    unsigned long long withNeighbours() const { return m_withNeighbours; }
+
+    // Null when the triangle has not exactly three corners.
+    const unsigned long long* corners(unsigned long long t) const
+    {
+        if (m_flat)
+            return m_record.flatTriangles.data() + 3 * t;
+        const Delaunay::IndexList& list = m_record.triangles[t];
+        return list.size() == 3 ? list.data() : nullptr;
+    }
+    // Neighbour i (opposite corner i) as listed; NO_NEIGHBOR where the list
+    // has none.
+    unsigned long long neighbour(unsigned long long t, unsigned long long i) const
+    {
+        if (m_flat)
+            return m_record.flatNeighbors[3 * t + i];
+        const Delaunay::IndexList& list = m_record.neighbors[t];
+        return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
+    }
+    unsigned long long neighbourCount(unsigned long long t) const
+    {
+        return m_flat ? 3 : m_record.neighbors[t].size();
+    }
+
+    // The arc of edge e (corner e to corner e + 1) of triangle t, whose
+    // corners are own, made by the triangle across it when that one came
+    // first. Each edge belongs to the one or two triangles on its sides,
+    // which the run lists as neighbours: built[n] is the place of triangle
+    // n among those made so far (all ones when it was not made) and
+    // edgeArcs[3 n + f] the arc of its edge f. Returns none when the edge
+    // has no arc yet, or, with search set, when the lists cannot tell (no
+    // neighbour list, or one that names no usable neighbour): then the arcs
+    // made so far between the edge's corners are to be searched.
+    template <class Places, class Arc>
+    Arc arcAcross(unsigned long long t, const unsigned long long* own, int e, const Places& built,
+                  const std::vector<Arc>& edgeArcs, Arc none, bool& search) const
+    {
+        search = t >= m_withNeighbours;
+        if (search)
+            return none;
+        const unsigned long long n = neighbour(t, static_cast<unsigned long long>((e + 2) % 3));
+        if (n < t && built[n] != static_cast<typename Places::value_type>(~0ULL)) {
+            const unsigned long long* across = corners(n);
+            for (int f = 0; f < 3; ++f) {
+                if (across[f] == own[(e + 1) % 3] && across[(f + 1) % 3] == own[e]) {
+                    const Arc arc = edgeArcs[3 * n + static_cast<unsigned long long>(f)];
+                    if (arc != none)
+                        return arc;
+                }
+            }
+            search = true;
+        } else if (n != Delaunay::NO_NEIGHBOR && (n <= t || n >= m_count)) {
+            search = true;
+        }
+        return none;
+    }
+
+private:
+    const Delaunay::DelaunayTriangulation& m_record;
+    bool m_flat;
+    unsigned long long m_count = 0;
+    unsigned long long m_withNeighbours = 0;
+};
+
+} // namespace Algorithm
+} // namespace Vel
