@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 namespace Vel {
@@ -94,6 +95,61 @@ bool nearestPoints(const Geometry* s, const Geometry* t, CartoKernel::LineString
     lineDistance.addLine(const_cast<LineString*>(b));
     return lineDistance.calcMinDis(a, b, &p, &q, -1) > 0;
 }
+
+// Link lines given back by releaseLinks, kept on the thread for the next
+// links: a round of links then allocates nothing for its lines (a line takes
+// three blocks: the object, its vertex list and the list's storage). Only
+// plain short lines that nobody has marked (no SRID, no prepared envelope)
+// are kept, so a reused line cannot be told from a new one; the store is
+// bounded, lines beyond it are freed.
+struct SpareLinks {
+    static constexpr std::size_t kMaxLines = std::size_t(1) << 16;
+    static constexpr std::uint64_t kMaxVertices = 8;
+    std::vector<LineString*> lines;
+
+    SpareLinks() = default;
+    SpareLinks(const SpareLinks&) = delete;
+    SpareLinks& operator=(const SpareLinks&) = delete;
+    ~SpareLinks()
+    {
+        for (LineString* line : lines)
+            Geometries::GeometryFactory::destoryGeometry(line);
+    }
+
+    // A line holding p and q, reused when one is spare.
+    LineString* line(const Point& p, const Point& q)
+    {
+        if (lines.empty()) {
+            // Room for the two vertices the extension adds, so the line is
+            // allocated once.
+            Geometries::GeoVectorT<Point> ends;
+            ends.reserve(4);
+            ends.push_back(p);
+            ends.push_back(q);
+            return Geometries::GeometryFactory::createLineString(std::move(ends));
+        }
+        LineString* reused = lines.back();
+        lines.pop_back();
+        Geometries::GeoVectorT<Point>& points = reused->getPoints();
+        points.clear();
+        points.push_back(p);
+        points.push_back(q);
+        return reused;
+    }
+
+    // Keeps a released line for reuse, or frees it.
+    void give(LineString* released)
+    {
+        const LineString* line = released;
+        if (lines.size() < kMaxLines && typeid(*line) == typeid(LineString) && line->getSRID() == 0
+            && line->getPreparedEnvelope() == nullptr && line->getPoints().capacity() <= kMaxVertices)
+            lines.push_back(released);
+        else
+            Geometries::GeometryFactory::destoryGeometry(released);
+    }
+};
+
+thread_local SpareLinks spare;
 
 } // namespace
 
@@ -193,13 +249,7 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         Point q;
         if (!nearestPoints(s, m.source, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
-        // Room for the two vertices the extension adds, so the line is
-        // allocated once.
-        Geometries::GeoVectorT<Point> ends;
-        ends.reserve(4);
-        ends.push_back(p);
-        ends.push_back(q);
-        LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
+        LineString* link = spare.line(p, q);
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
         made[kept++] = {m.other, m.source, link};
     }
@@ -322,9 +372,10 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 void BufferOverlayServices::releaseLinks(LinkMap& links)
 {
     // A line stored under both orders of its pair (or under any number of
-    // entries) is released once: the lines released so far are kept in an
+    // entries) is released once: the lines met so far are kept in an
     // open-addressing table of their addresses, made large enough up front
-    // that nothing is allocated while lines are freed.
+    // that nothing is allocated during the walk. Released lines go to the
+    // thread's spare lines when they qualify, and are freed otherwise.
     //
     // Lines made one after the other lie close together, and the walk meets
     // them in about that order: within each 4 MiB of addresses the slot
@@ -332,11 +383,11 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // start at one), which keeps the probes of a walk near each other; the
     // regions themselves are spread by a multiplicative hash.
     //
-    // The table is given back last, after the lines and entries: a large
-    // block freed after many small ones makes the allocator merge them into
-    // large free blocks, so that the next links are carved from them in
-    // order and lie close together (measured: releasing it first, before
-    // the lines, made the next round of links a third slower).
+    // The table is given back last, after the map's entries: a large block
+    // freed after many small ones makes the allocator merge them into large
+    // free blocks, so that the next entries are carved from them in order
+    // and lie close together (measured: keeping the table from one call to
+    // the next made the following round of links slower).
     unsigned bits = 4;
     while ((std::size_t(1) << bits) < 2 * links.size())
         ++bits;
@@ -349,14 +400,18 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     auto ahead = links.begin();
     for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
         __builtin_prefetch(ahead->second);
-    for (const auto& entry : links) {
+    const std::size_t spareBefore = spare.lines.size();
+    spare.lines.reserve(std::min(SpareLinks::kMaxLines, spareBefore + links.size()));
+    for (auto entry = links.begin(); entry != links.end();) {
         if (ahead != links.end()) {
             __builtin_prefetch(ahead->second);
             ++ahead;
         }
-        if (entry.second == nullptr)
+        LineString* line = entry->second;
+        ++entry;
+        if (line == nullptr)
             continue;
-        const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
+        const auto address = reinterpret_cast<std::uintptr_t>(line);
         const std::uint64_t region = static_cast<std::uint64_t>(address >> 22) * 0x9E3779B97F4A7C15ull;
         std::size_t slot = static_cast<std::size_t>((address >> 4) + (region >> 40)) & mask;
         while (seen[slot] != 0 && seen[slot] != address)
@@ -364,9 +419,12 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
         if (seen[slot] == address)
             continue;
         seen[slot] = address;
-        Geometries::GeometryFactory::destoryGeometry(entry.second);
+        spare.give(line);
     }
     links.clear();
+    // The lines just kept are taken from the back: reversed, the next links
+    // get them in the order of this walk.
+    std::reverse(spare.lines.begin() + static_cast<std::ptrdiff_t>(spareBefore), spare.lines.end());
 }
 
 } // namespace OverlayOps

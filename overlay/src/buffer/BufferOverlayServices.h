@@ -80,7 +80,9 @@ public:
     // order of their numbers.
     static void groupConnectedGeometries(const AdjacencyMap& adjacency, Groups& groups);
 
-    // Releases every link once and empties the map.
+    // Releases every link once and empties the map. Plain short lines (no
+    // SRID, no prepared envelope) are kept on the calling thread, a bounded
+    // number, and reused as the lines of later links.
     static void releaseLinks(LinkMap& links);
 
     BufferOverlayServices() = delete;

@@ -198,6 +198,51 @@ TEST(BufferOverlayServicesTest, ReleaseLinksReleasesEveryLineOnceHoweverOftenItI
     EXPECT_TRUE(links.empty());
 }
 
+TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)
+{
+    // A released line may be reused for a later link: that link must look
+    // new (its own vertices, no SRID, no prepared envelope) whatever the
+    // caller did to the line it released.
+    enum class Mark { None, Srid, PreparedEnvelope, ManyVertices, Reversed };
+    for (const Mark mark : {Mark::None, Mark::Srid, Mark::PreparedEnvelope, Mark::ManyVertices, Mark::Reversed}) {
+        SCOPED_TRACE(static_cast<int>(mark));
+        const Key a = add("POINT(0 0)");
+        const Key b = add("POINT(5 0)");
+        ASSERT_TRUE(connect(a, {b}));
+        Geometries::LineString* line = m_links.at({a, b});
+        switch (mark) {
+        case Mark::None:
+            break;
+        case Mark::Srid:
+            line->setSRID(4326);
+            break;
+        case Mark::PreparedEnvelope:
+            ASSERT_NE(line->getPreparedEnvelope(), nullptr);
+            break;
+        case Mark::ManyVertices:
+            for (int i = 0; i < 20; ++i)
+                line->appendPoint(i, i);
+            break;
+        case Mark::Reversed:
+            line->reverse();
+            break;
+        }
+        BufferOverlayServices::releaseLinks(m_links);
+        const Key c = add("POINT(0 10)");
+        const Key d = add("POINT(0 13)");
+        ASSERT_TRUE(connect(c, {d}));
+        const Geometries::LineString* link = m_links.at({c, d});
+        EXPECT_EQ(link->getSRID(), 0);
+        EXPECT_EQ(link->getPreparedEnvelope(), nullptr);
+        const std::vector<std::pair<double, double>> expected{{0, 9}, {0, 10}, {0, 13}, {0, 14}};
+        std::vector<std::pair<double, double>> vertices;
+        for (const Geometries::Point& p : link->getPoints())
+            vertices.emplace_back(p.getX(), p.getY());
+        EXPECT_EQ(vertices, expected);
+        BufferOverlayServices::releaseLinks(m_links);
+    }
+}
+
 TEST_F(ConnectTest, TouchingLinesGetNoLink)
 {
     const Key a = add("LINESTRING(0 0,10 0)");
