@@ -102,10 +102,20 @@ bool nearestPoints(const Geometry* s, const Geometry* t, CartoKernel::LineString
 // plain short lines that nobody has marked (no SRID, no prepared envelope)
 // are kept, so a reused line cannot be told from a new one; the store is
 // bounded, lines beyond it are freed.
+// A link being made: the neighbour, its source and the line.
+struct MadeLink {
+    BufferOverlayServices::BufferKey other;
+    const Geometry* source;
+    LineString* line;
+};
+
 struct SpareLinks {
     static constexpr std::size_t kMaxLines = std::size_t(1) << 16;
     static constexpr std::uint64_t kMaxVertices = 8;
     std::vector<LineString*> lines;
+    // The working lists of connectNeighbourSources, kept with their room.
+    std::vector<BufferOverlayServices::BufferKey> linked;
+    std::vector<MadeLink> made;
 
     SpareLinks() = default;
     SpareLinks(const SpareLinks&) = delete;
@@ -114,6 +124,21 @@ struct SpareLinks {
     {
         for (LineString* line : lines)
             Geometries::GeometryFactory::destoryGeometry(line);
+    }
+
+    // The spare lines the next count links take, fetched ahead: first
+    // their objects, then (once those are near) their vertex storage.
+    void fetchLines(std::size_t count) const
+    {
+        const std::size_t n = std::min(count, lines.size());
+        for (std::size_t k = 1; k <= n; ++k)
+            __builtin_prefetch(lines[lines.size() - k]);
+    }
+    void fetchVertices(std::size_t count) const
+    {
+        const std::size_t n = std::min(count, lines.size());
+        for (std::size_t k = 1; k <= n; ++k)
+            __builtin_prefetch(static_cast<const LineString*>(lines[lines.size() - k])->getPoints().data());
     }
 
     // A line holding p and q, reused when one is spare.
@@ -202,10 +227,12 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     if (own == sources.end() || own->second == nullptr)
         return false;
     const Geometry* s = own->second;
+    SpareLinks& pool = spare;
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
     // tell which neighbours are linked already, so a neighbour costs no
     // search of the map.
-    std::vector<BufferKey> linked;
+    std::vector<BufferKey>& linked = pool.linked;
+    linked.clear();
     auto blockEnd = links.lower_bound({buffer, 0});
     const auto blockBegin = blockEnd;
     for (; blockEnd != links.end() && blockEnd->first.first == buffer; ++blockEnd)
@@ -214,12 +241,9 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     // end: the buffer's own entries in key order after their neighbours in
     // the map, then the reverse entries. The neighbours' sources are all
     // looked up before any is measured, their objects fetched ahead.
-    struct Made {
-        BufferKey other;
-        const Geometry* source;
-        LineString* line;
-    };
-    std::vector<Made> made;
+    using Made = MadeLink;
+    std::vector<Made>& made = pool.made;
+    made.clear();
     for (BufferKey neighbour : neighbours) {
         if (neighbour == buffer || std::binary_search(linked.begin(), linked.end(), neighbour))
             continue;
@@ -232,9 +256,11 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         made.push_back({neighbour, other->second, nullptr});
     }
     // Then the lines they offer and those lines' vertices, a level at a
-    // time, so that the fetches of all neighbours overlap.
+    // time, so that the fetches of all neighbours overlap; the spare lines
+    // the links will take likewise.
     const LineString* offered[16];
     const std::size_t ahead = std::min<std::size_t>(made.size(), 16);
+    pool.fetchLines(ahead);
     for (std::size_t k = 0; k < ahead; ++k) {
         offered[k] = lineOf(made[k].source);
         if (offered[k] != nullptr)
@@ -243,13 +269,14 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     for (std::size_t k = 0; k < ahead; ++k)
         if (offered[k] != nullptr)
             __builtin_prefetch(offered[k]->getPoints().data());
+    pool.fetchVertices(ahead);
     std::size_t kept = 0;
     for (const Made& m : made) {
         Point p;
         Point q;
         if (!nearestPoints(s, m.source, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
-        LineString* link = spare.line(p, q);
+        LineString* link = pool.line(p, q);
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
         made[kept++] = {m.other, m.source, link};
     }
