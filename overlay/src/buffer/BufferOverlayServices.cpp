@@ -293,8 +293,20 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
             ++next;
         links.emplace_hint(next, std::make_pair(buffer, m.other), m.line);
     }
-    for (const Made& m : made)
-        links.emplace(std::make_pair(m.other, buffer), m.line);
+    // A reverse entry (other, buffer) goes into other's run of entries.
+    // Neighbours with close keys have their runs close together in the map
+    // (and the reverse entries come in key order), so its place is sought a
+    // few entries on from the previous one made; a hint that turns out
+    // wrong only costs the search from the root the map then makes.
+    constexpr int kSteps = 8;
+    auto from = blockEnd;
+    for (const Made& m : made) {
+        const std::pair<BufferKey, BufferKey> key(m.other, buffer);
+        auto at = from;
+        for (int step = 0; step < kSteps && at != links.end() && at->first < key; ++step)
+            ++at;
+        from = links.emplace_hint(at, key, m.line);
+    }
     return true;
 }
 
