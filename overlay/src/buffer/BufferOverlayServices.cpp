@@ -116,6 +116,7 @@ struct SpareLinks {
     // The working lists of connectNeighbourSources, kept with their room.
     std::vector<BufferOverlayServices::BufferKey> linked;
     std::vector<MadeLink> made;
+    std::vector<std::pair<BufferOverlayServices::BufferKey, std::size_t>> order;
 
     SpareLinks() = default;
     SpareLinks(const SpareLinks&) = delete;
@@ -249,12 +250,39 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
             continue;
         if (std::any_of(made.begin(), made.end(), [neighbour](const Made& m) { return m.other == neighbour; }))
             continue;
-        const auto other = sources.find(neighbour);
-        if (other == sources.end() || other->second == nullptr)
-            continue;
-        __builtin_prefetch(other->second);
-        made.push_back({neighbour, other->second, nullptr});
+        made.push_back({neighbour, nullptr, nullptr});
     }
+    // Their sources, looked up in key order: neighbours with close keys sit
+    // close together in the source map, so each is first sought a few
+    // entries on from the previous one (from the buffer's own entry for the
+    // first), and from the root only when it is not there.
+    std::vector<std::pair<BufferKey, std::size_t>>& order = pool.order;
+    order.clear();
+    for (std::size_t k = 0; k < made.size(); ++k)
+        order.emplace_back(made[k].other, k);
+    std::sort(order.begin(), order.end());
+    constexpr int kSourceSteps = 4;
+    auto at = own;
+    for (const auto& [key, k] : order) {
+        auto found = at;
+        for (int step = 0; step < kSourceSteps && found != sources.end() && found->first < key; ++step)
+            ++found;
+        if (found == sources.end() || found->first != key) {
+            // Not within reach: either absent (passed over, the walk ended
+            // on a later key having started below this one) or further on.
+            if (found != sources.end() && found->first > key && at->first < key)
+                continue;
+            found = sources.find(key);
+            if (found == sources.end())
+                continue;
+        }
+        at = found;
+        made[k].source = found->second;
+        if (found->second != nullptr)
+            __builtin_prefetch(found->second);
+    }
+    made.erase(std::remove_if(made.begin(), made.end(), [](const Made& m) { return m.source == nullptr; }),
+               made.end());
     // Then the lines they offer and those lines' vertices, a level at a
     // time, so that the fetches of all neighbours overlap; the spare lines
     // the links will take likewise.

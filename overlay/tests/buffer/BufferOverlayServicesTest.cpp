@@ -243,6 +243,24 @@ TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)
     }
 }
 
+TEST_F(ConnectTest, NeighboursAreLinkedOnlyWhereTheyHaveSources)
+{
+    // Sources at keys 0 to 12 except 2 and 4 (removed) and 7 (null); the
+    // neighbours of 0, unsorted, are near and far in key, present or not.
+    for (int i = 0; i <= 12; ++i)
+        add("POINT(" + std::to_string(i) + " 1)");
+    m_sources.erase(2);
+    m_sources.erase(4);
+    m_sources[7] = nullptr;
+    ASSERT_TRUE(connect(0, {12, 4, 2, 7, 1, 3, 13, 5}));
+    std::vector<Key> linked;
+    for (const auto& link : m_links)
+        if (link.first.first == 0)
+            linked.push_back(link.first.second);
+    EXPECT_EQ(linked, (std::vector<Key>{1, 3, 5, 12}));
+    EXPECT_EQ(m_links.size(), 8u);
+}
+
 TEST_F(ConnectTest, TouchingLinesGetNoLink)
 {
     const Key a = add("LINESTRING(0 0,10 0)");
