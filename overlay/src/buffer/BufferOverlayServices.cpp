@@ -112,6 +112,7 @@ struct MadeLink {
 struct SpareLinks {
     static constexpr std::size_t kMaxLines = std::size_t(1) << 16;
     static constexpr std::uint64_t kMaxVertices = 8;
+    static constexpr std::size_t kFetchDistance = 16;
     std::vector<LineString*> lines;
     // The working lists of connectNeighbourSources, kept with their room.
     std::vector<BufferOverlayServices::BufferKey> linked;
@@ -156,6 +157,14 @@ struct SpareLinks {
         }
         LineString* reused = lines.back();
         lines.pop_back();
+        // A later spare line, fetched ahead with the memory just before it,
+        // where its vertex list and their storage usually lie (they are
+        // allocated right before the line, above).
+        if (lines.size() >= kFetchDistance) {
+            const char* later = reinterpret_cast<const char*>(lines[lines.size() - kFetchDistance]);
+            for (int offset = -256; offset <= 0; offset += 64)
+                __builtin_prefetch(later + offset);
+        }
         Geometries::GeoVectorT<Point>& points = reused->getPoints();
         points.clear();
         points.push_back(p);
