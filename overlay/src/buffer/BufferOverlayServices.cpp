@@ -335,7 +335,7 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     // (and the reverse entries come in key order), so its place is sought a
     // few entries on from the previous one made; a hint that turns out
     // wrong only costs the search from the root the map then makes.
-    constexpr int kSteps = 8;
+    constexpr int kSteps = 4;
     auto from = blockEnd;
     for (const Made& m : made) {
         const std::pair<BufferKey, BufferKey> key(m.other, buffer);
@@ -483,8 +483,10 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
             __builtin_prefetch(ahead->second);
             ++ahead;
         }
+        // Each entry is given back as the walk leaves it, while its node is
+        // still near, rather than by a second walk of the whole map.
         LineString* line = entry->second;
-        ++entry;
+        entry = links.erase(entry);
         if (line == nullptr)
             continue;
         const auto address = reinterpret_cast<std::uintptr_t>(line);
@@ -497,7 +499,6 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
         seen[slot] = address;
         spare.give(line);
     }
-    links.clear();
     // The lines just kept are taken from the back: reversed, the next links
     // get them in the order of this walk.
     std::reverse(spare.lines.begin() + static_cast<std::ptrdiff_t>(spareBefore), spare.lines.end());
