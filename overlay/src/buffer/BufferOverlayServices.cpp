@@ -287,8 +287,13 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         }
         at = found;
         made[k].source = found->second;
-        if (found->second != nullptr)
-            __builtin_prefetch(found->second);
+        // The source with the memory around it, where the parts made with
+        // it (rings, their vertex lists and storage) usually lie.
+        if (found->second != nullptr) {
+            const char* near = reinterpret_cast<const char*>(found->second);
+            for (int offset = -256; offset <= 256; offset += 64)
+                __builtin_prefetch(near + offset);
+        }
     }
     made.erase(std::remove_if(made.begin(), made.end(), [](const Made& m) { return m.source == nullptr; }),
                made.end());
