@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace OverlayTestSupport;
@@ -241,6 +243,33 @@ TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)
         EXPECT_EQ(vertices, expected);
         BufferOverlayServices::releaseLinks(m_links);
     }
+}
+
+TEST_F(ConnectTest, ALineStoredManyTimesIsReusedForOneLinkOnly)
+{
+    // Two plain lines, each under several entries, released together; the
+    // next links must each get a line of their own.
+    for (int round = 0; round < 2; ++round) {
+        for (Key k = 0; k < 2; ++k) {
+            Geometries::GeoVectorT<Geometries::Point> ends;
+            ends.push_back(Geometries::Point(0, 0));
+            ends.push_back(Geometries::Point(1, 0));
+            Geometries::LineString* line = Geometries::GeometryFactory::createLineString(ends);
+            m_links[{100 + k, 200}] = line;
+            m_links[{200, 100 + k}] = line;
+            m_links[{300 + k, 5}] = line;
+        }
+        BufferOverlayServices::releaseLinks(m_links);
+    }
+    const Key a = add("POINT(0 0)");
+    std::vector<Key> others;
+    for (int i = 1; i <= 4; ++i)
+        others.push_back(add("POINT(" + std::to_string(i) + " 2)"));
+    ASSERT_TRUE(connect(a, others));
+    std::set<const Geometries::LineString*> lines;
+    for (const Key other : others)
+        lines.insert(m_links.at({a, other}));
+    EXPECT_EQ(lines.size(), others.size());
 }
 
 TEST_F(ConnectTest, NeighboursAreLinkedOnlyWhereTheyHaveSources)
