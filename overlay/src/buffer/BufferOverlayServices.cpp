@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <typeinfo>
 #include <utility>
 
 namespace Vel {
@@ -96,12 +95,6 @@ bool nearestPoints(const Geometry* s, const Geometry* t, CartoKernel::LineString
     return lineDistance.calcMinDis(a, b, &p, &q, -1) > 0;
 }
 
-// Link lines given back by releaseLinks, kept on the thread for the next
-// links: a round of links then allocates nothing for its lines (a line takes
-// three blocks: the object, its vertex list and the list's storage). Only
-// plain short lines that nobody has marked (no SRID, no prepared envelope)
-// are kept, so a reused line cannot be told from a new one; the store is
-// bounded, lines beyond it are freed.
 // A link being made: the neighbour, its source and the line.
 struct MadeLink {
     BufferOverlayServices::BufferKey other;
@@ -109,82 +102,15 @@ struct MadeLink {
     LineString* line;
 };
 
-struct SpareLinks {
-    static constexpr std::size_t kMaxLines = std::size_t(1) << 16;
-    static constexpr std::uint64_t kMaxVertices = 8;
-    static constexpr std::size_t kFetchDistance = 16;
-    std::vector<LineString*> lines;
-    // The working lists of connectNeighbourSources, kept with their room.
+// The working lists of connectNeighbourSources, kept on the thread with
+// their room from one call to the next.
+struct WorkingLists {
     std::vector<BufferOverlayServices::BufferKey> linked;
     std::vector<MadeLink> made;
     std::vector<std::pair<BufferOverlayServices::BufferKey, std::size_t>> order;
-
-    SpareLinks() = default;
-    SpareLinks(const SpareLinks&) = delete;
-    SpareLinks& operator=(const SpareLinks&) = delete;
-    ~SpareLinks()
-    {
-        for (LineString* line : lines)
-            Geometries::GeometryFactory::destoryGeometry(line);
-    }
-
-    // The spare lines the next count links take, fetched ahead: first
-    // their objects, then (once those are near) their vertex storage.
-    void fetchLines(std::size_t count) const
-    {
-        const std::size_t n = std::min(count, lines.size());
-        for (std::size_t k = 1; k <= n; ++k)
-            __builtin_prefetch(lines[lines.size() - k]);
-    }
-    void fetchVertices(std::size_t count) const
-    {
-        const std::size_t n = std::min(count, lines.size());
-        for (std::size_t k = 1; k <= n; ++k)
-            __builtin_prefetch(static_cast<const LineString*>(lines[lines.size() - k])->getPoints().data());
-    }
-
-    // A line holding p and q, reused when one is spare.
-    LineString* line(const Point& p, const Point& q)
-    {
-        if (lines.empty()) {
-            // Room for the two vertices the extension adds, so the line is
-            // allocated once.
-            Geometries::GeoVectorT<Point> ends;
-            ends.reserve(4);
-            ends.push_back(p);
-            ends.push_back(q);
-            return Geometries::GeometryFactory::createLineString(std::move(ends));
-        }
-        LineString* reused = lines.back();
-        lines.pop_back();
-        // A later spare line, fetched ahead with the memory just before it,
-        // where its vertex list and their storage usually lie (they are
-        // allocated right before the line, above).
-        if (lines.size() >= kFetchDistance) {
-            const char* later = reinterpret_cast<const char*>(lines[lines.size() - kFetchDistance]);
-            for (int offset = -256; offset <= 0; offset += 64)
-                __builtin_prefetch(later + offset);
-        }
-        Geometries::GeoVectorT<Point>& points = reused->getPoints();
-        points.clear();
-        points.push_back(p);
-        points.push_back(q);
-        return reused;
-    }
-
-    // Keeps a released line for reuse, or frees it.
-    void give(LineString* released)
-    {
-        const LineString* line = released;
-        if (lines.size() < kMaxLines && typeid(*line) == typeid(LineString) && line->getSRID() == 0
-            && line->getPreparedEnvelope() == nullptr && line->getPoints().capacity() <= kMaxVertices)
-            lines.push_back(released);
-        else
-            Geometries::GeometryFactory::destoryGeometry(released);
-    }
 };
 
-thread_local SpareLinks spare;
+thread_local WorkingLists working;
 
 } // namespace
 
@@ -237,7 +163,7 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     if (own == sources.end() || own->second == nullptr)
         return false;
     const Geometry* s = own->second;
-    SpareLinks& pool = spare;
+    WorkingLists& pool = working;
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
     // tell which neighbours are linked already, so a neighbour costs no
     // search of the map.
@@ -298,11 +224,9 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     made.erase(std::remove_if(made.begin(), made.end(), [](const Made& m) { return m.source == nullptr; }),
                made.end());
     // Then the lines they offer and those lines' vertices, a level at a
-    // time, so that the fetches of all neighbours overlap; the spare lines
-    // the links will take likewise.
+    // time, so that the fetches of all neighbours overlap.
     const LineString* offered[16];
     const std::size_t ahead = std::min<std::size_t>(made.size(), 16);
-    pool.fetchLines(ahead);
     for (std::size_t k = 0; k < ahead; ++k) {
         offered[k] = lineOf(made[k].source);
         if (offered[k] != nullptr)
@@ -311,14 +235,19 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     for (std::size_t k = 0; k < ahead; ++k)
         if (offered[k] != nullptr)
             __builtin_prefetch(offered[k]->getPoints().data());
-    pool.fetchVertices(ahead);
     std::size_t kept = 0;
     for (const Made& m : made) {
         Point p;
         Point q;
         if (!nearestPoints(s, m.source, lineDistance, ringDistance, p, q) || Point::Equal2(p, q, tolerance))
             continue;
-        LineString* link = pool.line(p, q);
+        // Room for the two vertices the extension adds, so the line is
+        // allocated once.
+        Geometries::GeoVectorT<Point> ends;
+        ends.reserve(4);
+        ends.push_back(p);
+        ends.push_back(q);
+        LineString* link = Geometries::GeometryFactory::createLineString(std::move(ends));
         CartoKernel::SkeletonLineRepairAngle::extendLineStringNode(link, extension, kLinkExtension);
         made[kept++] = {m.other, m.source, link};
     }
@@ -455,8 +384,7 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // A line stored under both orders of its pair (or under any number of
     // entries) is released once: the lines met so far are kept in an
     // open-addressing table of their addresses, made large enough up front
-    // that nothing is allocated during the walk. Released lines go to the
-    // thread's spare lines when they qualify, and are freed otherwise.
+    // that nothing is allocated during the walk.
     //
     // Lines made one after the other lie close together, and the walk meets
     // them in about that order: within each 4 MiB of addresses the slot
@@ -464,11 +392,11 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // start at one), which keeps the probes of a walk near each other; the
     // regions themselves are spread by a multiplicative hash.
     //
-    // The table is given back last, after the map's entries: a large block
-    // freed after many small ones makes the allocator merge them into large
-    // free blocks, so that the next entries are carved from them in order
-    // and lie close together (measured: keeping the table from one call to
-    // the next made the following round of links slower).
+    // The table is given back last, after the lines and entries: a large
+    // block freed after many small ones makes the allocator merge them into
+    // large free blocks, so that the next links are carved from them in
+    // order and lie close together (measured: releasing it first, before
+    // the lines, made the next round of links a third slower).
     unsigned bits = 4;
     while ((std::size_t(1) << bits) < 2 * links.size())
         ++bits;
@@ -481,8 +409,6 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     auto ahead = links.begin();
     for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
         __builtin_prefetch(ahead->second);
-    const std::size_t spareBefore = spare.lines.size();
-    spare.lines.reserve(std::min(SpareLinks::kMaxLines, spareBefore + links.size()));
     for (auto entry = links.begin(); entry != links.end();) {
         if (ahead != links.end()) {
             __builtin_prefetch(ahead->second);
@@ -502,11 +428,8 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
         if (seen[slot] == address)
             continue;
         seen[slot] = address;
-        spare.give(line);
+        Geometries::GeometryFactory::destoryGeometry(line);
     }
-    // The lines just kept are taken from the back: reversed, the next links
-    // get them in the order of this walk.
-    std::reverse(spare.lines.begin() + static_cast<std::ptrdiff_t>(spareBefore), spare.lines.end());
 }
 
 } // namespace OverlayOps

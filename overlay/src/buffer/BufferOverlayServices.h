@@ -80,9 +80,7 @@ public:
     // order of their numbers.
     static void groupConnectedGeometries(const AdjacencyMap& adjacency, Groups& groups);
 
-    // Releases every link once and empties the map. Plain short lines (no
-    // SRID, no prepared envelope) are kept on the calling thread, a bounded
-    // number, and reused as the lines of later links.
+    // Releases every link once and empties the map.
     static void releaseLinks(LinkMap& links);
 
     BufferOverlayServices() = delete;
