@@ -202,9 +202,9 @@ TEST(BufferOverlayServicesTest, ReleaseLinksReleasesEveryLineOnceHoweverOftenItI
 
 TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)
 {
-    // A released line may be reused for a later link: that link must look
-    // new (its own vertices, no SRID, no prepared envelope) whatever the
-    // caller did to the line it released.
+    // A link made after a release must look new (its own vertices, no SRID,
+    // no prepared envelope) whatever the caller did to the lines it released
+    // (their memory may well serve the new line).
     enum class Mark { None, Srid, PreparedEnvelope, ManyVertices, Reversed };
     for (const Mark mark : {Mark::None, Mark::Srid, Mark::PreparedEnvelope, Mark::ManyVertices, Mark::Reversed}) {
         SCOPED_TRACE(static_cast<int>(mark));
@@ -245,10 +245,10 @@ TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)
     }
 }
 
-TEST_F(ConnectTest, ALineStoredManyTimesIsReusedForOneLinkOnly)
+TEST_F(ConnectTest, ALineStoredManyTimesIsReleasedOnceAndLaterLinksGetLinesOfTheirOwn)
 {
-    // Two plain lines, each under several entries, released together; the
-    // next links must each get a line of their own.
+    // Two plain lines, each under several entries, released together twice
+    // over; the next links must each get a line of their own.
     for (int round = 0; round < 2; ++round) {
         for (Key k = 0; k < 2; ++k) {
             Geometries::GeoVectorT<Geometries::Point> ends;
