@@ -403,15 +403,22 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
     const std::size_t mask = seen.size() - 1;
     // The lines of the entries a few steps ahead are fetched while the
-    // current one is released (a fetch of a line released already is only
-    // a hint, never a read).
+    // current one is released, with the memory just before each, where the
+    // vertex list and its storage of a line made here lie (they are
+    // allocated right before the line). A fetch of a line released already
+    // is only a hint, never a read.
     constexpr int kAhead = 8;
+    const auto fetch = [](const LineString* line) {
+        const char* at = reinterpret_cast<const char*>(line);
+        for (int offset = -256; offset <= 0; offset += 64)
+            __builtin_prefetch(at + offset);
+    };
     auto ahead = links.begin();
     for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
-        __builtin_prefetch(ahead->second);
+        fetch(ahead->second);
     for (auto entry = links.begin(); entry != links.end();) {
         if (ahead != links.end()) {
-            __builtin_prefetch(ahead->second);
+            fetch(ahead->second);
             ++ahead;
         }
         // Each entry is given back as the walk leaves it, while its node is
