@@ -112,6 +112,16 @@ struct WorkingLists {
 
 thread_local WorkingLists working;
 
+// Fetches the memory from `before` bytes ahead of an object to `after`
+// bytes past its start, a cache line at a time (addresses computed as
+// numbers: a fetch is only a hint and reads nothing).
+void fetchAround(const void* object, int before, int after)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    for (int offset = -before; offset <= after; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(address + static_cast<std::uintptr_t>(offset)));
+}
+
 } // namespace
 
 void BufferOverlayServices::removeSmallHoles(Geometry* geometry, double threshold)
@@ -163,11 +173,11 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     if (own == sources.end() || own->second == nullptr)
         return false;
     const Geometry* s = own->second;
-    WorkingLists& pool = working;
+    WorkingLists& lists = working;
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
     // tell which neighbours are linked already, so a neighbour costs no
     // search of the map.
-    std::vector<BufferKey>& linked = pool.linked;
+    std::vector<BufferKey>& linked = lists.linked;
     linked.clear();
     auto blockEnd = links.lower_bound({buffer, 0});
     const auto blockBegin = blockEnd;
@@ -178,7 +188,7 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     // the map, then the reverse entries. The neighbours' sources are all
     // looked up before any is measured, their objects fetched ahead.
     using Made = MadeLink;
-    std::vector<Made>& made = pool.made;
+    std::vector<Made>& made = lists.made;
     made.clear();
     for (BufferKey neighbour : neighbours) {
         if (neighbour == buffer || std::binary_search(linked.begin(), linked.end(), neighbour))
@@ -191,7 +201,7 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     // close together in the source map, so each is first sought a few
     // entries on from the previous one (from the buffer's own entry for the
     // first), and from the root only when it is not there.
-    std::vector<std::pair<BufferKey, std::size_t>>& order = pool.order;
+    std::vector<std::pair<BufferKey, std::size_t>>& order = lists.order;
     order.clear();
     for (std::size_t k = 0; k < made.size(); ++k)
         order.emplace_back(made[k].other, k);
@@ -215,11 +225,8 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
         made[k].source = found->second;
         // The source with the memory around it, where the parts made with
         // it (rings, their vertex lists and storage) usually lie.
-        if (found->second != nullptr) {
-            const char* near = reinterpret_cast<const char*>(found->second);
-            for (int offset = -256; offset <= 256; offset += 64)
-                __builtin_prefetch(near + offset);
-        }
+        if (found->second != nullptr)
+            fetchAround(found->second, 256, 256);
     }
     made.erase(std::remove_if(made.begin(), made.end(), [](const Made& m) { return m.source == nullptr; }),
                made.end());
@@ -409,9 +416,8 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // is only a hint, never a read.
     constexpr int kAhead = 8;
     const auto fetch = [](const LineString* line) {
-        const char* at = reinterpret_cast<const char*>(line);
-        for (int offset = -256; offset <= 0; offset += 64)
-            __builtin_prefetch(at + offset);
+        if (line != nullptr)
+            fetchAround(line, 256, 0);
     };
     auto ahead = links.begin();
     for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
