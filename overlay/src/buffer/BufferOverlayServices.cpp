@@ -95,6 +95,33 @@ bool nearestPoints(const Geometry* s, const Geometry* t, CartoKernel::LineString
     return lineDistance.calcMinDis(a, b, &p, &q, -1) > 0;
 }
 
+// A link being made: the neighbour, its source and the line.
+struct MadeLink {
+    BufferOverlayServices::BufferKey other;
+    const Geometry* source;
+    LineString* line;
+};
+
+// The working lists of connectNeighbourSources, kept on the thread with
+// their room from one call to the next.
+struct WorkingLists {
+    std::vector<BufferOverlayServices::BufferKey> linked;
+    std::vector<MadeLink> made;
+    std::vector<std::pair<BufferOverlayServices::BufferKey, std::size_t>> order;
+};
+
+thread_local WorkingLists working;
+
+// Fetches the memory from `before` bytes ahead of an object to `after`
+// bytes past its start, a cache line at a time (addresses computed as
+// numbers: a fetch is only a hint and reads nothing).
+void fetchAround(const void* object, int before, int after)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    for (int offset = -before; offset <= after; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(address + static_cast<std::uintptr_t>(offset)));
+}
+
 } // namespace
 
 void BufferOverlayServices::removeSmallHoles(Geometry* geometry, double threshold)
@@ -146,10 +173,12 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     if (own == sources.end() || own->second == nullptr)
         return false;
     const Geometry* s = own->second;
+    WorkingLists& lists = working;
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
     // tell which neighbours are linked already, so a neighbour costs no
     // search of the map.
-    std::vector<BufferKey> linked;
+    std::vector<BufferKey>& linked = lists.linked;
+    linked.clear();
     auto blockEnd = links.lower_bound({buffer, 0});
     const auto blockBegin = blockEnd;
     for (; blockEnd != links.end() && blockEnd->first.first == buffer; ++blockEnd)
@@ -158,23 +187,49 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     // end: the buffer's own entries in key order after their neighbours in
     // the map, then the reverse entries. The neighbours' sources are all
     // looked up before any is measured, their objects fetched ahead.
-    struct Made {
-        BufferKey other;
-        const Geometry* source;
-        LineString* line;
-    };
-    std::vector<Made> made;
+    using Made = MadeLink;
+    std::vector<Made>& made = lists.made;
+    made.clear();
     for (BufferKey neighbour : neighbours) {
         if (neighbour == buffer || std::binary_search(linked.begin(), linked.end(), neighbour))
             continue;
         if (std::any_of(made.begin(), made.end(), [neighbour](const Made& m) { return m.other == neighbour; }))
             continue;
-        const auto other = sources.find(neighbour);
-        if (other == sources.end() || other->second == nullptr)
-            continue;
-        __builtin_prefetch(other->second);
-        made.push_back({neighbour, other->second, nullptr});
+        made.push_back({neighbour, nullptr, nullptr});
     }
+    // Their sources, looked up in key order: neighbours with close keys sit
+    // close together in the source map, so each is first sought a few
+    // entries on from the previous one (from the buffer's own entry for the
+    // first), and from the root only when it is not there.
+    std::vector<std::pair<BufferKey, std::size_t>>& order = lists.order;
+    order.clear();
+    for (std::size_t k = 0; k < made.size(); ++k)
+        order.emplace_back(made[k].other, k);
+    std::sort(order.begin(), order.end());
+    constexpr int kSourceSteps = 4;
+    auto at = own;
+    for (const auto& [key, k] : order) {
+        auto found = at;
+        for (int step = 0; step < kSourceSteps && found != sources.end() && found->first < key; ++step)
+            ++found;
+        if (found == sources.end() || found->first != key) {
+            // Not within reach: either absent (passed over, the walk ended
+            // on a later key having started below this one) or further on.
+            if (found != sources.end() && found->first > key && at->first < key)
+                continue;
+            found = sources.find(key);
+            if (found == sources.end())
+                continue;
+        }
+        at = found;
+        made[k].source = found->second;
+        // The source with the memory around it, where the parts made with
+        // it (rings, their vertex lists and storage) usually lie.
+        if (found->second != nullptr)
+            fetchAround(found->second, 256, 256);
+    }
+    made.erase(std::remove_if(made.begin(), made.end(), [](const Made& m) { return m.source == nullptr; }),
+               made.end());
     // Then the lines they offer and those lines' vertices, a level at a
     // time, so that the fetches of all neighbours overlap.
     const LineString* offered[16];
@@ -216,8 +271,20 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
             ++next;
         links.emplace_hint(next, std::make_pair(buffer, m.other), m.line);
     }
-    for (const Made& m : made)
-        links.emplace(std::make_pair(m.other, buffer), m.line);
+    // A reverse entry (other, buffer) goes into other's run of entries.
+    // Neighbours with close keys have their runs close together in the map
+    // (and the reverse entries come in key order), so its place is sought a
+    // few entries on from the previous one made; a hint that turns out
+    // wrong only costs the search from the root the map then makes.
+    constexpr int kSteps = 4;
+    auto from = blockEnd;
+    for (const Made& m : made) {
+        const std::pair<BufferKey, BufferKey> key(m.other, buffer);
+        auto at = from;
+        for (int step = 0; step < kSteps && at != links.end() && at->first < key; ++step)
+            ++at;
+        from = links.emplace_hint(at, key, m.line);
+    }
     return true;
 }
 
@@ -322,9 +389,9 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
 void BufferOverlayServices::releaseLinks(LinkMap& links)
 {
     // A line stored under both orders of its pair (or under any number of
-    // entries) is released once: the lines released so far are kept in an
+    // entries) is released once: the lines met so far are kept in an
     // open-addressing table of their addresses, made large enough up front
-    // that nothing is allocated while lines are freed.
+    // that nothing is allocated during the walk.
     //
     // Lines made one after the other lie close together, and the walk meets
     // them in about that order: within each 4 MiB of addresses the slot
@@ -343,20 +410,30 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
     const std::size_t mask = seen.size() - 1;
     // The lines of the entries a few steps ahead are fetched while the
-    // current one is released (a fetch of a line released already is only
-    // a hint, never a read).
+    // current one is released, with the memory just before each, where the
+    // vertex list and its storage of a line made here lie (they are
+    // allocated right before the line). A fetch of a line released already
+    // is only a hint, never a read.
     constexpr int kAhead = 8;
+    const auto fetch = [](const LineString* line) {
+        if (line != nullptr)
+            fetchAround(line, 256, 0);
+    };
     auto ahead = links.begin();
     for (int k = 0; k < kAhead && ahead != links.end(); ++k, ++ahead)
-        __builtin_prefetch(ahead->second);
-    for (const auto& entry : links) {
+        fetch(ahead->second);
+    for (auto entry = links.begin(); entry != links.end();) {
         if (ahead != links.end()) {
-            __builtin_prefetch(ahead->second);
+            fetch(ahead->second);
             ++ahead;
         }
-        if (entry.second == nullptr)
+        // Each entry is given back as the walk leaves it, while its node is
+        // still near, rather than by a second walk of the whole map.
+        LineString* line = entry->second;
+        entry = links.erase(entry);
+        if (line == nullptr)
             continue;
-        const auto address = reinterpret_cast<std::uintptr_t>(entry.second);
+        const auto address = reinterpret_cast<std::uintptr_t>(line);
         const std::uint64_t region = static_cast<std::uint64_t>(address >> 22) * 0x9E3779B97F4A7C15ull;
         std::size_t slot = static_cast<std::size_t>((address >> 4) + (region >> 40)) & mask;
         while (seen[slot] != 0 && seen[slot] != address)
@@ -364,9 +441,8 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
         if (seen[slot] == address)
             continue;
         seen[slot] = address;
-        Geometries::GeometryFactory::destoryGeometry(entry.second);
+        Geometries::GeometryFactory::destoryGeometry(line);
     }
-    links.clear();
 }
 
 } // namespace OverlayOps

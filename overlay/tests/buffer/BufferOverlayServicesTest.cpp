@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace OverlayTestSupport;
@@ -196,6 +198,96 @@ TEST(BufferOverlayServicesTest, ReleaseLinksReleasesEveryLineOnceHoweverOftenItI
     BufferOverlayServices::releaseLinks(links);
     EXPECT_EQ(released, made);
     EXPECT_TRUE(links.empty());
+}
+
+TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)
+{
+    // A link made after a release must look new (its own vertices, no SRID,
+    // no prepared envelope) whatever the caller did to the lines it released
+    // (their memory may well serve the new line).
+    enum class Mark { None, Srid, PreparedEnvelope, ManyVertices, Reversed };
+    for (const Mark mark : {Mark::None, Mark::Srid, Mark::PreparedEnvelope, Mark::ManyVertices, Mark::Reversed}) {
+        SCOPED_TRACE(static_cast<int>(mark));
+        const Key a = add("POINT(0 0)");
+        const Key b = add("POINT(5 0)");
+        ASSERT_TRUE(connect(a, {b}));
+        Geometries::LineString* line = m_links.at({a, b});
+        switch (mark) {
+        case Mark::None:
+            break;
+        case Mark::Srid:
+            line->setSRID(4326);
+            break;
+        case Mark::PreparedEnvelope:
+            ASSERT_NE(line->getPreparedEnvelope(), nullptr);
+            break;
+        case Mark::ManyVertices:
+            for (int i = 0; i < 20; ++i)
+                line->appendPoint(i, i);
+            break;
+        case Mark::Reversed:
+            line->reverse();
+            break;
+        }
+        BufferOverlayServices::releaseLinks(m_links);
+        const Key c = add("POINT(0 10)");
+        const Key d = add("POINT(0 13)");
+        ASSERT_TRUE(connect(c, {d}));
+        const Geometries::LineString* link = m_links.at({c, d});
+        EXPECT_EQ(link->getSRID(), 0);
+        EXPECT_EQ(link->getPreparedEnvelope(), nullptr);
+        const std::vector<std::pair<double, double>> expected{{0, 9}, {0, 10}, {0, 13}, {0, 14}};
+        std::vector<std::pair<double, double>> vertices;
+        for (const Geometries::Point& p : link->getPoints())
+            vertices.emplace_back(p.getX(), p.getY());
+        EXPECT_EQ(vertices, expected);
+        BufferOverlayServices::releaseLinks(m_links);
+    }
+}
+
+TEST_F(ConnectTest, ALineStoredManyTimesIsReleasedOnceAndLaterLinksGetLinesOfTheirOwn)
+{
+    // Two plain lines, each under several entries, released together twice
+    // over; the next links must each get a line of their own.
+    for (int round = 0; round < 2; ++round) {
+        for (Key k = 0; k < 2; ++k) {
+            Geometries::GeoVectorT<Geometries::Point> ends;
+            ends.push_back(Geometries::Point(0, 0));
+            ends.push_back(Geometries::Point(1, 0));
+            Geometries::LineString* line = Geometries::GeometryFactory::createLineString(ends);
+            m_links[{100 + k, 200}] = line;
+            m_links[{200, 100 + k}] = line;
+            m_links[{300 + k, 5}] = line;
+        }
+        BufferOverlayServices::releaseLinks(m_links);
+    }
+    const Key a = add("POINT(0 0)");
+    std::vector<Key> others;
+    for (int i = 1; i <= 4; ++i)
+        others.push_back(add("POINT(" + std::to_string(i) + " 2)"));
+    ASSERT_TRUE(connect(a, others));
+    std::set<const Geometries::LineString*> lines;
+    for (const Key other : others)
+        lines.insert(m_links.at({a, other}));
+    EXPECT_EQ(lines.size(), others.size());
+}
+
+TEST_F(ConnectTest, NeighboursAreLinkedOnlyWhereTheyHaveSources)
+{
+    // Sources at keys 0 to 12 except 2 and 4 (removed) and 7 (null); the
+    // neighbours of 0, unsorted, are near and far in key, present or not.
+    for (int i = 0; i <= 12; ++i)
+        add("POINT(" + std::to_string(i) + " 1)");
+    m_sources.erase(2);
+    m_sources.erase(4);
+    m_sources[7] = nullptr;
+    ASSERT_TRUE(connect(0, {12, 4, 2, 7, 1, 3, 13, 5}));
+    std::vector<Key> linked;
+    for (const auto& link : m_links)
+        if (link.first.first == 0)
+            linked.push_back(link.first.second);
+    EXPECT_EQ(linked, (std::vector<Key>{1, 3, 5, 12}));
+    EXPECT_EQ(m_links.size(), 8u);
 }
 
 TEST_F(ConnectTest, TouchingLinesGetNoLink)
