@@ -6,6 +6,7 @@
 #include "TerrainSteps.h"
 
 #include <Algorithm/noding/LineStringsMerger.h>
+#include <Algorithm/index/ExactPointHash.h>
 
 #include <StoreCore/Feature.h>
 
@@ -295,17 +296,7 @@ private:
         }
     }
 
-    static std::size_t hash(double x, double y)
-    {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, &x, sizeof a);
-        std::memcpy(&b, &y, sizeof b);
-        std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 32;
-        return static_cast<std::size_t>(h);
-    }
+    static std::size_t hash(double x, double y) { return Algorithm::exactPointHash(x, y); }
 
     std::vector<Arc> m_arcs;
     std::vector<Node> m_nodes;

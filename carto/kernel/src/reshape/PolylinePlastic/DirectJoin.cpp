@@ -20,6 +20,7 @@
 #include "../CuttingTopology.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/index/ExactPointHash.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
@@ -122,18 +123,7 @@ private:
                 *find(entry.x, entry.y) = entry;
     }
 
-    static std::size_t hash(double x, double y)
-    {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        std::memcpy(&a, &x, sizeof a);
-        std::memcpy(&b, &y, sizeof b);
-        std::uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL + (a << 6) + (a >> 2));
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 32;
-        return static_cast<std::size_t>(h);
-    }
+    static std::size_t hash(double x, double y) { return Algorithm::exactPointHash(x, y); }
 
     std::vector<Entry> m_entries;
     std::size_t m_mask = 0;

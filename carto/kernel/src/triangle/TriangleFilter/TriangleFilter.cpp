@@ -565,24 +565,30 @@ void TriangleFilter::collectErasedAround(TriTopoPolygon* triangle, TriangleList&
             });
 }
 
-TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
+namespace {
+
+// The triangles in key order, as a triangle list.
+template <class Triangles>
+TriangleList listByKey(const TriangleOrder& order, const Triangles& triangles)
 {
     TriangleList list;
-    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, triangles);
+    const std::vector<TriTopoPolygon*> sorted = sortedByKey(order, triangles);
     list.reserve(sorted.size());
     for (TriTopoPolygon* t : sorted)
         list.push_back(t);
     return list;
 }
 
+} // namespace
+
+TriangleList TriangleFilter::orderedByKey(const TriangleList& triangles) const
+{
+    return listByKey(*m_order, triangles);
+}
+
 TriangleList TriangleFilter::orderedByKey(const std::vector<TriTopoPolygon*>& triangles) const
 {
-    TriangleList list;
-    const std::vector<TriTopoPolygon*> sorted = sortedByKey(*m_order, triangles);
-    list.reserve(sorted.size());
-    for (TriTopoPolygon* t : sorted)
-        list.push_back(t);
-    return list;
+    return listByKey(*m_order, triangles);
 }
 
 std::vector<TriTopoPolygon*> TriangleFilter::orderedOneAttriTriangles() const
