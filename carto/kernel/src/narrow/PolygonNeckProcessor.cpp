@@ -113,7 +113,7 @@ void PolygonNeckProcessor::calcPolygonNeck()
     if (m_filter->getResultTriangles().empty())
         return;
     TriangleGroups groups;
-    TriangleFilter::classifyTriangles(m_filter->getResultTriangles(), groups);
+    m_filter->classifyResultsInListOrder(groups);
     topology->restoreTriangleFlag();
 
     if (!m_search)

@@ -200,6 +200,11 @@ public:
     // Groups in the order of the list's positions.
     static void classifyTriangles(const TriangleList& triangles, TriangleGroups& groups);
     static void classifyTriangles(TriangleSet& triangles, TriangleGroups& groups);
+    // classifyTriangles(getResultTriangles(), groups), walked by the keys of
+    // the triangulation's order when the results follow it, as they do
+    // unless a step puts triangles back out of order, instead of keying the
+    // list anew.
+    void classifyResultsInListOrder(TriangleGroups& groups) const;
     // As above (the set is consumed), also appending for each group the set
     // of its triangles that lie on its edge: those with an arc lacking a
     // side, or with a flagged neighbour outside the set.
@@ -298,6 +303,8 @@ private:
 
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
     std::unique_ptr<TriangleOrder> m_order;
+    // The list the order was made from: the same list again keeps it.
+    std::vector<Algorithm::TriTopoPolygon*> m_orderList;
     std::vector<std::pair<Algorithm::TriTopoPolygon*, bool>> m_flagLog;
     bool m_flagsWhole = false;
     TriangleList m_resultTriangles;

@@ -427,7 +427,14 @@ void TriangleFilter::refreshOrder()
     // Keys must not change under a filled set.
     if (m_delaunayTopology != nullptr && m_erasedCount == 0 && m_threeAttriTriangles.entries.empty() &&
         m_specialTwoAttriTriangles.entries.empty() && m_oneAttriList.empty()) {
-        m_order->assign(m_delaunayTopology->getTriTopoPolygons());
+        // The keys depend on the list alone: when the set-up asks again for
+        // the same list (setDelaunayTopology, then initialFilterTriangle)
+        // the order made the first time serves.
+        const TriangleList& listed = m_delaunayTopology->getTriTopoPolygons();
+        if (m_orderList.size() != listed.size() || !std::equal(listed.begin(), listed.end(), m_orderList.begin())) {
+            m_order->assign(listed);
+            m_orderList.assign(listed.begin(), listed.end());
+        }
         m_erasedList.clear();
         m_erasedMarks.assign(m_order->size(), 0);
     }
@@ -797,6 +804,27 @@ void TriangleFilter::classifyOrdered(const std::vector<TriTopoPolygon*>& ordered
     for (TriTopoPolygon* t : ordered)
         set.insert(set.end(), t);
     classifyTriangles(set, groups);
+}
+
+void TriangleFilter::classifyResultsInListOrder(TriangleGroups& groups) const
+{
+    // Every result keyed, once, in ascending keys: the keys order the
+    // triangles as the list's positions do, and the walk by keys gives the
+    // groups classifyTriangles makes from the list.
+    bool ascending = true;
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < m_resultTriangles.size() && ascending; ++i) {
+        const TriTopoPolygon* t = m_resultTriangles[i];
+        const std::uint64_t key = t == nullptr ? std::numeric_limits<std::uint64_t>::max() : m_order->serial(t);
+        ascending = key < m_order->size() && (i == 0 || key > last);
+        last = key;
+    }
+    groups.clear();
+    if (ascending && !m_resultTriangles.empty() &&
+        classifyByKeys(*m_order, std::vector<TriTopoPolygon*>(m_resultTriangles.begin(), m_resultTriangles.end()),
+                       groups))
+        return;
+    classifyTriangles(m_resultTriangles, groups);
 }
 
 void TriangleFilter::classifyResults(TriangleGroups& groups) const

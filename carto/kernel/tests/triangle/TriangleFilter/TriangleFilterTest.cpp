@@ -347,6 +347,46 @@ TEST(TriangleFilterTest, GroupingFollowsTheWalkAroundTriangles)
     }
 }
 
+// Grouping the results by the triangulation's keys gives the groups of
+// classifyTriangles on the result list in every layout: in triangulation
+// order with gaps (the keyed walk), reversed, with a triangle listed twice
+// and with a null (the list keyed anew).
+TEST(TriangleFilterTest, ResultGroupsMatchTheListGrouping)
+{
+    Gap gap({kLeft, kMiddle, kAbove, kRight}, -0.5, 4);
+    gap.initial[6]->setFlag(false);
+    TriangleList inOrder;
+    for (std::size_t i = 0; i < gap.initial.size(); ++i) {
+        if (i % 5 != 0)
+            inOrder.push_back(gap.initial[i]);
+    }
+    TriangleList reversed;
+    TriangleList withNull;
+    for (std::size_t i = 0; i < inOrder.size(); ++i) {
+        reversed.push_back(inOrder[inOrder.size() - 1 - i]);
+        if (i == 2)
+            withNull.push_back(nullptr);
+        withNull.push_back(inOrder[i]);
+    }
+    TriangleList repeated = inOrder;
+    repeated.push_back(inOrder[3]);
+    for (const TriangleList* layout : {&inOrder, &reversed, &repeated, &withNull}) {
+        gap.filter.getResultTriangles() = *layout;
+        TriangleGroups expected;
+        TriangleFilter::classifyTriangles(*layout, expected);
+        TriangleGroups groups;
+        gap.filter.classifyResultsInListOrder(groups);
+        ASSERT_GT(expected.size(), 1u);
+        ASSERT_EQ(groups.size(), expected.size()) << layout - &inOrder;
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            EXPECT_EQ(TriangleFilterTest::listed(groups[i]), TriangleFilterTest::listed(expected[i])) << i;
+    }
+    TriangleList all;
+    for (TriTopoPolygon* t : gap.initial)
+        all.push_back(t);
+    gap.filter.getResultTriangles() = all;
+}
+
 // A triangle's key is its first position in the list assigned, whatever
 // the list's layout: the triangulation's own list, the same reversed or
 // shuffled, with nulls, with a triangle listed twice, with triangles from
