@@ -81,24 +81,26 @@ double heightOver(const TriTopoPolygon* triangle, const TriTopoArc* edge)
 
 typedef DelaunayBinaryTree::TriBinaryNode TreeNode;
 
-std::vector<const TriTopoPolygon*> treeNeighbours(const TreeNode* node)
+// The tree neighbours of a node (parent, left, right, those present) in
+// the first entries of out; returns their number.
+int treeNeighbours(const TreeNode* node, const TriTopoPolygon* out[3])
 {
-    std::vector<const TriTopoPolygon*> out;
+    int count = 0;
     if (node->parent != nullptr)
-        out.push_back(node->parent->value);
+        out[count++] = node->parent->value;
     if (node->left != nullptr)
-        out.push_back(node->left->value);
+        out[count++] = node->left->value;
     if (node->right != nullptr)
-        out.push_back(node->right->value);
-    return out;
+        out[count++] = node->right->value;
+    return count;
 }
 
 // Height of a channel node's triangle over its free edge (shared with
 // neither tree neighbour); false for a node that is not a channel node.
 bool channelHeight(const TreeNode* node, double& height)
 {
-    const std::vector<const TriTopoPolygon*> neighbours = treeNeighbours(node);
-    if (neighbours.size() != 2)
+    const TriTopoPolygon* neighbours[3];
+    if (treeNeighbours(node, neighbours) != 2)
         return false;
     const TriTopoPolygon* triangle = node->value;
     for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
@@ -433,7 +435,8 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
             if (channelHeight(node, height)) {
                 *width += height;
                 ++count;
-            } else if (treeNeighbours(node).empty() && node->value->getArc(0) != nullptr) {
+            } else if (node->parent == nullptr && node->left == nullptr && node->right == nullptr &&
+                       node->value->getArc(0) != nullptr) {
                 *width += heightOver(node->value, node->value->getArc(0));
                 ++count;
             }
