@@ -62,6 +62,28 @@ public:
         return ranks;
     }
 
+    // The same for at most three items (a triangle's arcs or neighbours),
+    // without allocating: the ranks go to out; returns their number.
+    std::size_t ranksOf(T* const* items, std::size_t count, std::size_t out[3]) const
+    {
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t rank = rankOf(items[i]);
+            if (rank == kNone)
+                continue;
+            std::size_t at = found;
+            while (at > 0 && out[at - 1] > rank)
+                --at;
+            if (at > 0 && out[at - 1] == rank)
+                continue;
+            for (std::size_t k = found; k > at; --k)
+                out[k] = out[k - 1];
+            out[at] = rank;
+            ++found;
+        }
+        return found;
+    }
+
 private:
     std::unordered_map<const T*, std::size_t> m_rank;
     std::vector<T*> m_items;
@@ -145,8 +167,10 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
         const unsigned long long arcCount = triangle->getArcsSize();
         for (unsigned long long i = 0; i < arcCount; ++i)
             arcs[i] = triangle->getArc(i);
-        for (std::size_t rank : sourceArcs.ranksOf(std::vector<TriTopoArc*>(arcs, arcs + arcCount)))
-            copy->addArc(arcCopies[rank]);
+        std::size_t ranks[3];
+        const std::size_t found = sourceArcs.ranksOf(arcs, static_cast<std::size_t>(arcCount), ranks);
+        for (std::size_t r = 0; r < found; ++r)
+            copy->addArc(arcCopies[ranks[r]]);
         triangleCopies.push_back(copy);
         target.addTriTopoPolygonDirectly(copy);
     }
@@ -179,8 +203,10 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
         const unsigned long long count = triangle->getNeighborPolygonSize();
         for (unsigned long long i = 0; i < count; ++i)
             neighbours[i] = triangle->getNeighborPolygon(i);
-        for (std::size_t rank : sourceTriangles.ranksOf(std::vector<TriTopoPolygon*>(neighbours, neighbours + count)))
-            triangleCopies[t]->addNeighborPolygon(triangleCopies[rank]);
+        std::size_t ranks[3];
+        const std::size_t found = sourceTriangles.ranksOf(neighbours, static_cast<std::size_t>(count), ranks);
+        for (std::size_t r = 0; r < found; ++r)
+            triangleCopies[t]->addNeighborPolygon(triangleCopies[ranks[r]]);
     }
 }
 
