@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -27,23 +27,32 @@ public:
 
     void reserve(std::size_t count)
     {
-        m_rank.reserve(count);
         m_items.reserve(count);
+        if (count * 2 > m_slots.size())
+            rehash(count * 2);
     }
     void add(T* item)
     {
-        if (item && m_rank.emplace(item, m_items.size()).second)
-            m_items.push_back(item);
+        if (!item)
+            return;
+        if ((m_items.size() + 1) * 2 > m_slots.size())
+            rehash((m_items.size() + 1) * 2);
+        Slot* slot = find(item);
+        if (slot->key == item)
+            return;
+        slot->key = item;
+        slot->rank = m_items.size();
+        m_items.push_back(item);
     }
     const std::vector<T*>& items() const { return m_items; }
 
     // The item's position in items(); kNone for an item not in the set.
     std::size_t rankOf(const T* item) const
     {
-        if (!item)
+        if (!item || m_slots.empty())
             return kNone;
-        auto it = m_rank.find(item);
-        return it == m_rank.end() ? kNone : it->second;
+        const Slot* slot = find(item);
+        return slot->key == item ? slot->rank : kNone;
     }
 
     // The ranks of the members of the set among the given items, each once,
@@ -85,7 +94,45 @@ public:
     }
 
 private:
-    std::unordered_map<const T*, std::size_t> m_rank;
+    // An open-addressed table of the ranks (linear probing, at most half
+    // full, a power of two in size); the ranks themselves come from the
+    // insertion order alone.
+    struct Slot {
+        const T* key = nullptr;
+        std::size_t rank = kNone;
+    };
+
+    static std::size_t hashOf(const T* item)
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+    // The slot holding the item, or the empty slot where it would go.
+    Slot* find(const T* item) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = hashOf(item) & mask;
+        while (m_slots[at].key != nullptr && m_slots[at].key != item)
+            at = (at + 1) & mask;
+        return const_cast<Slot*>(&m_slots[at]);
+    }
+    void rehash(std::size_t atLeast)
+    {
+        std::size_t size = 16;
+        while (size < atLeast)
+            size *= 2;
+        m_slots.assign(size, Slot());
+        for (std::size_t rank = 0; rank < m_items.size(); ++rank) {
+            Slot* slot = find(m_items[rank]);
+            slot->key = m_items[rank];
+            slot->rank = rank;
+        }
+    }
+
+    std::vector<Slot> m_slots;
     std::vector<T*> m_items;
 };
 
