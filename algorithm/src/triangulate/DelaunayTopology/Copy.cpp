@@ -56,11 +56,11 @@ public:
     }
 
     // The ranks of the members of the set among the given items, each once,
-    // in rank order.
+    // in rank order, into a buffer the caller reuses.
     template <class Range>
-    std::vector<std::size_t> ranksOf(const Range& range) const
+    void ranksOf(const Range& range, std::vector<std::size_t>& ranks) const
     {
-        std::vector<std::size_t> ranks;
+        ranks.clear();
         for (T* item : range) {
             const std::size_t rank = rankOf(item);
             if (rank != kNone)
@@ -68,7 +68,6 @@ public:
         }
         std::sort(ranks.begin(), ranks.end());
         ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-        return ranks;
     }
 
     // The same for at most three items (a triangle's arcs or neighbours),
@@ -225,13 +224,15 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     // 5. Spokes: the copied ones only.
     // Read spoke by spoke: the source nodes' lists stay where they are.
     std::vector<TriTopoArc*> spokes;
+    std::vector<std::size_t> spokeRanks;
     for (std::size_t n = 0; n < sourceNodes.items().size(); ++n) {
         TriTopoNode* copy = nodeCopies[n];
         const TriTopoNode* source = sourceNodes.items()[n];
         spokes.clear();
         for (unsigned long long i = 0; i < source->getArcSpokeSize(); ++i)
             spokes.push_back(source->getSpoke(i));
-        for (std::size_t rank : sourceArcs.ranksOf(spokes))
+        sourceArcs.ranksOf(spokes, spokeRanks);
+        for (std::size_t rank : spokeRanks)
             copy->addArcSpoke(arcCopies[rank]);
     }
 
