@@ -154,10 +154,12 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     RankedSet<TriTopoArc> sourceArcs;
     RankedSet<TriTopoNode> sourceNodes;
     sourceTriangles.reserve(triangles.size());
-    // A triangle list of a triangulation has about one and a half arcs and
-    // half a node a triangle.
-    sourceArcs.reserve(triangles.size() * 3 / 2 + 3);
-    sourceNodes.reserve(triangles.size() / 2 + 3);
+    // A strip of n triangles has 2n + 1 arcs and n + 2 nodes, the most an
+    // edge-connected group without holes has; a large compact group has
+    // about one and a half arcs and half a node a triangle. Reserving for
+    // the strip spares the regrowth of both tables for narrow groups.
+    sourceArcs.reserve(triangles.size() * 2 + 3);
+    sourceNodes.reserve(triangles.size() + 3);
     for (TriTopoPolygon* triangle : triangles)
         sourceTriangles.add(triangle);
     for (TriTopoPolygon* triangle : sourceTriangles.items()) {
