@@ -274,7 +274,6 @@ TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point*
     std::size_t passCount = 0;
     TriTopoPolygon* passing = nullptr;
     TriTopoPolygon* firstHit = nullptr;
-    bool hitCorrects = false;
     for (const Boxed& entry : m_envelopes) {
         const std::array<double, 4>& box = entry.box;
         if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
@@ -282,9 +281,6 @@ TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point*
         ++hitCount;
         if (firstHit == nullptr)
             firstHit = entry.triangle;
-        double scratch = 0;
-        if (!hitCorrects && correctAtLeaf(entry.triangle, line, scratch))
-            hitCorrects = true;
         if (next != nullptr && isLeafOf(entry.triangle, *point, *next)) {
             ++passCount;
             passing = entry.triangle;
@@ -294,8 +290,21 @@ TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point*
         return nullptr;
     if (passCount == 1)
         return passing;
-    if (passCount == 0 && !hitCorrects)
-        return firstHit;
+    if (passCount == 0) {
+        bool hitCorrects = false;
+        for (const Boxed& entry : m_envelopes) {
+            const std::array<double, 4>& box = entry.box;
+            if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
+                continue;
+            double scratch = 0;
+            if (correctAtLeaf(entry.triangle, line, scratch)) {
+                hitCorrects = true;
+                break;
+            }
+        }
+        if (!hitCorrects)
+            return firstHit;
+    }
 
     if (!m_triangleTreeBuilt) {
         buildTriangleTree();
