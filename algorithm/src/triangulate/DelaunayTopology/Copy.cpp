@@ -37,11 +37,11 @@ public:
             return;
         if ((m_items.size() + 1) * 2 > m_slots.size())
             rehash((m_items.size() + 1) * 2);
-        Slot* slot = find(item);
-        if (slot->key == item)
+        Slot& slot = m_slots[slotOf(item)];
+        if (slot.key == item)
             return;
-        slot->key = item;
-        slot->rank = m_items.size();
+        slot.key = item;
+        slot.rank = m_items.size();
         m_items.push_back(item);
     }
     const std::vector<T*>& items() const { return m_items; }
@@ -51,8 +51,8 @@ public:
     {
         if (!item || m_slots.empty())
             return kNone;
-        const Slot* slot = find(item);
-        return slot->key == item ? slot->rank : kNone;
+        const Slot& slot = m_slots[slotOf(item)];
+        return slot.key == item ? slot.rank : kNone;
     }
 
     // The ranks of the members of the set among the given items, each once,
@@ -109,14 +109,15 @@ private:
         h ^= h >> 33;
         return static_cast<std::size_t>(h);
     }
-    // The slot holding the item, or the empty slot where it would go.
-    Slot* find(const T* item) const
+    // The index of the slot holding the item, or of the empty slot where it
+    // would go.
+    std::size_t slotOf(const T* item) const
     {
         const std::size_t mask = m_slots.size() - 1;
         std::size_t at = hashOf(item) & mask;
         while (m_slots[at].key != nullptr && m_slots[at].key != item)
             at = (at + 1) & mask;
-        return const_cast<Slot*>(&m_slots[at]);
+        return at;
     }
     void rehash(std::size_t atLeast)
     {
@@ -125,9 +126,9 @@ private:
             size *= 2;
         m_slots.assign(size, Slot());
         for (std::size_t rank = 0; rank < m_items.size(); ++rank) {
-            Slot* slot = find(m_items[rank]);
-            slot->key = m_items[rank];
-            slot->rank = rank;
+            Slot& slot = m_slots[slotOf(m_items[rank])];
+            slot.key = m_items[rank];
+            slot.rank = rank;
         }
     }
 
