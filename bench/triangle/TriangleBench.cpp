@@ -200,6 +200,21 @@ void BM_SurveyLanduse(benchmark::State& state)
         fnv.add(TopologyDigest::digest(*copy));
     }
     state.counters["copy digest"] = static_cast<double>(fnv.value() & 0xFFFFFFFFFFFFULL);
+    // Outside the timing: every group's length and width, bit for bit, from
+    // the precise survey and from the sampled one.
+    TopologyDigest::Fnv measures;
+    for (const TriangleSurvey::TriTopoPolygonList& group : groups) {
+        for (const bool precise : {true, false}) {
+            TriangleSurvey survey;
+            survey.setTriangleGroup(group);
+            double length = 0;
+            double width = 0;
+            survey.calcLengthAndWidth(&length, &width, precise);
+            measures.add(length);
+            measures.add(width);
+        }
+    }
+    state.counters["measure digest"] = static_cast<double>(measures.value() & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_SurveyLanduse)->Unit(benchmark::kMillisecond);
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -27,31 +27,40 @@ public:
 
     void reserve(std::size_t count)
     {
-        m_rank.reserve(count);
         m_items.reserve(count);
+        if (count * 2 > m_slots.size())
+            rehash(count * 2);
     }
     void add(T* item)
     {
-        if (item && m_rank.emplace(item, m_items.size()).second)
-            m_items.push_back(item);
+        if (!item)
+            return;
+        if ((m_items.size() + 1) * 2 > m_slots.size())
+            rehash((m_items.size() + 1) * 2);
+        Slot& slot = m_slots[slotOf(item)];
+        if (slot.key == item)
+            return;
+        slot.key = item;
+        slot.rank = m_items.size();
+        m_items.push_back(item);
     }
     const std::vector<T*>& items() const { return m_items; }
 
     // The item's position in items(); kNone for an item not in the set.
     std::size_t rankOf(const T* item) const
     {
-        if (!item)
+        if (!item || m_slots.empty())
             return kNone;
-        auto it = m_rank.find(item);
-        return it == m_rank.end() ? kNone : it->second;
+        const Slot& slot = m_slots[slotOf(item)];
+        return slot.key == item ? slot.rank : kNone;
     }
 
     // The ranks of the members of the set among the given items, each once,
-    // in rank order.
+    // in rank order, into a buffer the caller reuses.
     template <class Range>
-    std::vector<std::size_t> ranksOf(const Range& range) const
+    void ranksOf(const Range& range, std::vector<std::size_t>& ranks) const
     {
-        std::vector<std::size_t> ranks;
+        ranks.clear();
         for (T* item : range) {
             const std::size_t rank = rankOf(item);
             if (rank != kNone)
@@ -59,11 +68,71 @@ public:
         }
         std::sort(ranks.begin(), ranks.end());
         ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-        return ranks;
+    }
+
+    // The same for at most three items (a triangle's arcs or neighbours),
+    // without allocating: the ranks go to out; returns their number.
+    std::size_t ranksOf(T* const* items, std::size_t count, std::size_t out[3]) const
+    {
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t rank = rankOf(items[i]);
+            if (rank == kNone)
+                continue;
+            std::size_t at = found;
+            while (at > 0 && out[at - 1] > rank)
+                --at;
+            if (at > 0 && out[at - 1] == rank)
+                continue;
+            for (std::size_t k = found; k > at; --k)
+                out[k] = out[k - 1];
+            out[at] = rank;
+            ++found;
+        }
+        return found;
     }
 
 private:
-    std::unordered_map<const T*, std::size_t> m_rank;
+    // An open-addressed table of the ranks (linear probing, at most half
+    // full, a power of two in size); the ranks themselves come from the
+    // insertion order alone.
+    struct Slot {
+        const T* key = nullptr;
+        std::size_t rank = kNone;
+    };
+
+    static std::size_t hashOf(const T* item)
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+    // The index of the slot holding the item, or of the empty slot where it
+    // would go.
+    std::size_t slotOf(const T* item) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = hashOf(item) & mask;
+        while (m_slots[at].key != nullptr && m_slots[at].key != item)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void rehash(std::size_t atLeast)
+    {
+        std::size_t size = 16;
+        while (size < atLeast)
+            size *= 2;
+        m_slots.assign(size, Slot());
+        for (std::size_t rank = 0; rank < m_items.size(); ++rank) {
+            Slot& slot = m_slots[slotOf(m_items[rank])];
+            slot.key = m_items[rank];
+            slot.rank = rank;
+        }
+    }
+
+    std::vector<Slot> m_slots;
     std::vector<T*> m_items;
 };
 
@@ -86,10 +155,12 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     RankedSet<TriTopoArc> sourceArcs;
     RankedSet<TriTopoNode> sourceNodes;
     sourceTriangles.reserve(triangles.size());
-    // A triangle list of a triangulation has about one and a half arcs and
-    // half a node a triangle.
-    sourceArcs.reserve(triangles.size() * 3 / 2 + 3);
-    sourceNodes.reserve(triangles.size() / 2 + 3);
+    // A strip of n triangles has 2n + 1 arcs and n + 2 nodes, the most an
+    // edge-connected group without holes has; a large compact group has
+    // about one and a half arcs and half a node a triangle. Reserving for
+    // the strip spares the regrowth of both tables for narrow groups.
+    sourceArcs.reserve(triangles.size() * 2 + 3);
+    sourceNodes.reserve(triangles.size() + 3);
     for (TriTopoPolygon* triangle : triangles)
         sourceTriangles.add(triangle);
     for (TriTopoPolygon* triangle : sourceTriangles.items()) {
@@ -145,8 +216,10 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
         const unsigned long long arcCount = triangle->getArcsSize();
         for (unsigned long long i = 0; i < arcCount; ++i)
             arcs[i] = triangle->getArc(i);
-        for (std::size_t rank : sourceArcs.ranksOf(std::vector<TriTopoArc*>(arcs, arcs + arcCount)))
-            copy->addArc(arcCopies[rank]);
+        std::size_t ranks[3];
+        const std::size_t found = sourceArcs.ranksOf(arcs, static_cast<std::size_t>(arcCount), ranks);
+        for (std::size_t r = 0; r < found; ++r)
+            copy->addArc(arcCopies[ranks[r]]);
         triangleCopies.push_back(copy);
         target.addTriTopoPolygonDirectly(copy);
     }
@@ -154,13 +227,15 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     // 5. Spokes: the copied ones only.
     // Read spoke by spoke: the source nodes' lists stay where they are.
     std::vector<TriTopoArc*> spokes;
+    std::vector<std::size_t> spokeRanks;
     for (std::size_t n = 0; n < sourceNodes.items().size(); ++n) {
         TriTopoNode* copy = nodeCopies[n];
         const TriTopoNode* source = sourceNodes.items()[n];
         spokes.clear();
         for (unsigned long long i = 0; i < source->getArcSpokeSize(); ++i)
             spokes.push_back(source->getSpoke(i));
-        for (std::size_t rank : sourceArcs.ranksOf(spokes))
+        sourceArcs.ranksOf(spokes, spokeRanks);
+        for (std::size_t rank : spokeRanks)
             copy->addArcSpoke(arcCopies[rank]);
     }
 
@@ -179,8 +254,10 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
         const unsigned long long count = triangle->getNeighborPolygonSize();
         for (unsigned long long i = 0; i < count; ++i)
             neighbours[i] = triangle->getNeighborPolygon(i);
-        for (std::size_t rank : sourceTriangles.ranksOf(std::vector<TriTopoPolygon*>(neighbours, neighbours + count)))
-            triangleCopies[t]->addNeighborPolygon(triangleCopies[rank]);
+        std::size_t ranks[3];
+        const std::size_t found = sourceTriangles.ranksOf(neighbours, static_cast<std::size_t>(count), ranks);
+        for (std::size_t r = 0; r < found; ++r)
+            triangleCopies[t]->addNeighborPolygon(triangleCopies[ranks[r]]);
     }
 }
 

@@ -81,24 +81,26 @@ double heightOver(const TriTopoPolygon* triangle, const TriTopoArc* edge)
 
 typedef DelaunayBinaryTree::TriBinaryNode TreeNode;
 
-std::vector<const TriTopoPolygon*> treeNeighbours(const TreeNode* node)
+// The tree neighbours of a node (parent, left, right, those present) in
+// the first entries of out; returns their number.
+int treeNeighbours(const TreeNode* node, const TriTopoPolygon* out[3])
 {
-    std::vector<const TriTopoPolygon*> out;
+    int count = 0;
     if (node->parent != nullptr)
-        out.push_back(node->parent->value);
+        out[count++] = node->parent->value;
     if (node->left != nullptr)
-        out.push_back(node->left->value);
+        out[count++] = node->left->value;
     if (node->right != nullptr)
-        out.push_back(node->right->value);
-    return out;
+        out[count++] = node->right->value;
+    return count;
 }
 
 // Height of a channel node's triangle over its free edge (shared with
 // neither tree neighbour); false for a node that is not a channel node.
 bool channelHeight(const TreeNode* node, double& height)
 {
-    const std::vector<const TriTopoPolygon*> neighbours = treeNeighbours(node);
-    if (neighbours.size() != 2)
+    const TriTopoPolygon* neighbours[3];
+    if (treeNeighbours(node, neighbours) != 2)
         return false;
     const TriTopoPolygon* triangle = node->value;
     for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
@@ -151,72 +153,16 @@ double arcLength(const TopoArc* arc)
 
 } // namespace
 
-TriangleSurvey::TriangleSurvey() = default;
+namespace {
 
-TriangleSurvey::~TriangleSurvey()
-{
-    reset();
-}
-
-void TriangleSurvey::reset()
-{
-    m_triangleGroup.clear();
-    releaseAll(m_multiLines);
-    m_triangleTree.removeAll();
-    m_triangleTreeBuilt = false;
-}
-
-void TriangleSurvey::setTriangleGroup(const TriTopoPolygonList& group)
-{
-    m_triangleGroup = group;
-}
-
-void TriangleSurvey::buildTriangleTree()
-{
-    for (TriTopoPolygon* triangle : m_triangleGroup) {
-        const Geometries::Envelope envelope = triangle->getEnvelope();
-        const double low[2] = {envelope.getMinX(), envelope.getMinY()};
-        const double high[2] = {envelope.getMaxX(), envelope.getMaxY()};
-        m_triangleTree.insertRect(low, high, triangle);
-    }
-}
-
-TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next)
-{
-    if (!m_triangleTreeBuilt) {
-        buildTriangleTree();
-        m_triangleTreeBuilt = true;
-    }
-    const double at[2] = {point->getX(), point->getY()};
-    const std::vector<TriTopoPolygon*> hits = m_triangleTree.searchRect(at, at);
-    if (hits.empty())
-        return nullptr;
-    // Several triangles meet at a skeleton end that is a node of the group;
-    // the leaf triangle is the one whose edge midpoint the arc enters by.
-    if (next != nullptr) {
-        for (TriTopoPolygon* triangle : hits) {
-            if (!triangle->containPoint(*point) || triangle->getNodesSize() != 3)
-                continue;
-            for (unsigned long long i = 0; i < 3; ++i) {
-                if (Point::Equal(midpoint(triangle->getNode(i), triangle->getNode((i + 1) % 3)), *next,
-                                 kMidpointTolerance))
-                    return triangle;
-            }
-        }
-    }
-    return hits.front();
-}
-
-void TriangleSurvey::modifyLength(const Point* point, const LineString* line, double& length)
+// Corrects the length at the end of the skeleton line that lies in the leaf
+// triangle: the line then runs to the middle of the end edge rather than to
+// the apex. False when the leaf leaves the length as it is.
+bool correctAtLeaf(const TriTopoPolygon* leaf, const LineString* line, double& length)
 {
     const std::uint64_t count = line->getPointsCount();
-    if (count < 2)
-        return;
-    const bool pointIsStart = *point == line->getStart();
-    const Point& pointNext = pointIsStart ? line->getPoint(1) : line->getPoint(count - 2);
-    TriTopoPolygon* leaf = getLeavePolygon(point, &pointNext);
     if (leaf == nullptr || leaf->getNodesSize() != 3)
-        return;
+        return false;
     const Point midpoints[3] = {midpoint(leaf->getNode(0), leaf->getNode(1)),
                                 midpoint(leaf->getNode(1), leaf->getNode(2)),
                                 midpoint(leaf->getNode(2), leaf->getNode(0))};
@@ -241,7 +187,7 @@ void TriangleSurvey::modifyLength(const Point* point, const LineString* line, do
     // way a skeleton does: there is no direction to continue, and the end
     // is left as it is.
     if (entry < 0 || count < 3)
-        return;
+        return false;
     const Point& reference = atStart ? line->getPoint(count - 3) : line->getPoint(2);
     // The other two midpoints, in midpoint order.
     const Point& first = midpoints[entry == 0 ? 1 : 0];
@@ -253,6 +199,140 @@ void TriangleSurvey::modifyLength(const Point* point, const LineString* line, do
     const Point& chosen = firstAngle > secondAngle ? first : second;
     length -= distance(leafEnd, next);
     length += distance(chosen, next);
+    return true;
+}
+
+} // namespace
+
+TriangleSurvey::TriangleSurvey() = default;
+
+TriangleSurvey::~TriangleSurvey()
+{
+    reset();
+}
+
+void TriangleSurvey::reset()
+{
+    m_triangleGroup.clear();
+    releaseAll(m_multiLines);
+    m_triangleTree.removeAll();
+    m_triangleTreeBuilt = false;
+    m_envelopes.clear();
+    m_envelopesBuilt = false;
+}
+
+void TriangleSurvey::setTriangleGroup(const TriTopoPolygonList& group)
+{
+    m_triangleGroup = group;
+}
+
+void TriangleSurvey::buildTriangleTree()
+{
+    for (const Boxed& entry : m_envelopes) {
+        const double low[2] = {entry.box[0], entry.box[1]};
+        const double high[2] = {entry.box[2], entry.box[3]};
+        m_triangleTree.insertRect(low, high, entry.triangle);
+    }
+}
+
+void TriangleSurvey::buildEnvelopes()
+{
+    m_envelopes.reserve(m_triangleGroup.size());
+    for (TriTopoPolygon* triangle : m_triangleGroup) {
+        const Geometries::Envelope envelope = triangle->getEnvelope();
+        m_envelopes.push_back(
+            Boxed{{envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()}, triangle});
+    }
+}
+
+// The triangle holds the point and has an edge midpoint at the next vertex.
+bool TriangleSurvey::isLeafOf(const TriTopoPolygon* triangle, const Point& point, const Point& next) const
+{
+    if (!triangle->containPoint(point) || triangle->getNodesSize() != 3)
+        return false;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        if (Point::Equal(midpoint(triangle->getNode(i), triangle->getNode((i + 1) % 3)), next, kMidpointTolerance))
+            return true;
+    }
+    return false;
+}
+
+TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next, const LineString* line)
+{
+    // A scan of the envelopes finds the same set of triangles the R-tree
+    // would (touching counts), though not in its order. When one triangle
+    // alone passes the leaf test, or none passes and no hit would correct
+    // the line's length, the order does not matter; otherwise the R-tree
+    // decides, as its first passing hit or its first hit.
+    if (!m_envelopesBuilt) {
+        buildEnvelopes();
+        m_envelopesBuilt = true;
+    }
+    const double x = point->getX();
+    const double y = point->getY();
+    std::size_t hitCount = 0;
+    std::size_t passCount = 0;
+    TriTopoPolygon* passing = nullptr;
+    TriTopoPolygon* firstHit = nullptr;
+    for (const Boxed& entry : m_envelopes) {
+        const std::array<double, 4>& box = entry.box;
+        if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
+            continue;
+        ++hitCount;
+        if (firstHit == nullptr)
+            firstHit = entry.triangle;
+        if (next != nullptr && isLeafOf(entry.triangle, *point, *next)) {
+            ++passCount;
+            passing = entry.triangle;
+        }
+    }
+    if (hitCount == 0)
+        return nullptr;
+    if (passCount == 1)
+        return passing;
+    if (passCount == 0) {
+        bool hitCorrects = false;
+        for (const Boxed& entry : m_envelopes) {
+            const std::array<double, 4>& box = entry.box;
+            if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
+                continue;
+            double scratch = 0;
+            if (correctAtLeaf(entry.triangle, line, scratch)) {
+                hitCorrects = true;
+                break;
+            }
+        }
+        if (!hitCorrects)
+            return firstHit;
+    }
+
+    if (!m_triangleTreeBuilt) {
+        buildTriangleTree();
+        m_triangleTreeBuilt = true;
+    }
+    const double at[2] = {x, y};
+    const std::vector<TriTopoPolygon*> hits = m_triangleTree.searchRect(at, at);
+    if (hits.empty())
+        return nullptr;
+    // Several triangles meet at a skeleton end that is a node of the group;
+    // the leaf triangle is the one whose edge midpoint the arc enters by.
+    if (passCount > 1) {
+        for (TriTopoPolygon* triangle : hits) {
+            if (isLeafOf(triangle, *point, *next))
+                return triangle;
+        }
+    }
+    return hits.front();
+}
+
+void TriangleSurvey::modifyLength(const Point* point, const LineString* line, double& length)
+{
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2)
+        return;
+    const bool pointIsStart = *point == line->getStart();
+    const Point& pointNext = pointIsStart ? line->getPoint(1) : line->getPoint(count - 2);
+    correctAtLeaf(getLeavePolygon(point, &pointNext, line), line, length);
 }
 
 double TriangleSurvey::correctedLength(const Geometry* skeleton, double length)
@@ -364,7 +444,8 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
             if (channelHeight(node, height)) {
                 *width += height;
                 ++count;
-            } else if (treeNeighbours(node).empty() && node->value->getArc(0) != nullptr) {
+            } else if (node->parent == nullptr && node->left == nullptr && node->right == nullptr &&
+                       node->value->getArc(0) != nullptr) {
                 *width += heightOver(node->value, node->value->getArc(0));
                 ++count;
             }

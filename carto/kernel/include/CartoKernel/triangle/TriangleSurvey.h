@@ -12,6 +12,9 @@
 #include <Algorithm/index/RTree.h>
 #include <Geometries/GeoVectorT.h>
 
+#include <array>
+#include <vector>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -53,8 +56,14 @@ public:
 private:
     typedef Algorithm::RTree<Algorithm::TriTopoPolygon*, double, 2, double, 8, 4> TriangleTree;
 
-    Algorithm::TriTopoPolygon* getLeavePolygon(const Geometries::Point* point, const Geometries::Point* next);
+    // The leaf triangle at a skeleton end (point) entered through next, for
+    // the correction of line's length.
+    Algorithm::TriTopoPolygon* getLeavePolygon(const Geometries::Point* point, const Geometries::Point* next,
+                                               const Geometries::LineString* line);
     void buildTriangleTree();
+    void buildEnvelopes();
+    bool isLeafOf(const Algorithm::TriTopoPolygon* triangle, const Geometries::Point& point,
+                  const Geometries::Point& next) const;
     void modifyLength(const Geometries::Point* point, const Geometries::LineString* line, double& length);
     double correctedLength(const Geometries::Geometry* skeleton, double length);
 
@@ -62,6 +71,15 @@ private:
     GeometryList m_multiLines;
     bool m_triangleTreeBuilt = false;
     TriangleTree m_triangleTree;
+    // The group's triangles with their envelopes (min x, min y, max x,
+    // max y) in group order, taken at the first search like the R-tree and
+    // scanned before the R-tree is needed.
+    struct Boxed {
+        std::array<double, 4> box;
+        Algorithm::TriTopoPolygon* triangle;
+    };
+    bool m_envelopesBuilt = false;
+    std::vector<Boxed> m_envelopes;
 };
 
 } // namespace CartoKernel
