@@ -162,7 +162,9 @@ private:
 
     void releaseEntities();
     void prepareStandardizer();
-    void buildPolygonEntity();
+    // takeFacePolygons: the faces' own polygons go into the entity (the
+    // topology is destroyed after the build) instead of copies.
+    void buildPolygonEntity(bool takeFacePolygons);
     void buildHierarchyEntities();
     // Clones of the faces' polygons with islands (or, with take, the faces'
     // own, taken from them), without faces of area 0 and holes of area 0.

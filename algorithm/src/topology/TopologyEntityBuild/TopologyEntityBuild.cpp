@@ -103,7 +103,7 @@ void TopologyEntityBuild::buildEntity()
     releaseEntities();
     if (m_topology != nullptr) {
         if (m_polyEntity) {
-            buildPolygonEntity();
+            buildPolygonEntity(m_takeFacePolygons);
         } else {
             AlgorithmVectorT<TopoArc*> heads;
             Geometry* linked = nullptr;
@@ -118,10 +118,7 @@ void TopologyEntityBuild::buildEntity()
         const std::unique_ptr<Topology> cloned(TopologyStandardize::clone(m_originArcs, true));
         m_topology = cloned.get();
         // The clone goes with this scope: its faces' polygons need no copy.
-        const bool take = m_takeFacePolygons;
-        m_takeFacePolygons = true;
-        buildPolygonEntity();
-        m_takeFacePolygons = take;
+        buildPolygonEntity(true);
         m_topology = nullptr;
         if (m_standardizer != nullptr)
             m_standardizer->reset();
@@ -186,7 +183,7 @@ Geometry* TopologyEntityBuild::collect(const std::vector<Polygon*>& polygons)
     return multi;
 }
 
-void TopologyEntityBuild::buildPolygonEntity()
+void TopologyEntityBuild::buildPolygonEntity(bool takeFacePolygons)
 {
     if (m_outHierarchy && m_includeHierarchy) {
         buildHierarchyEntities();
@@ -196,7 +193,7 @@ void TopologyEntityBuild::buildPolygonEntity()
     AlgorithmVectorT<NetPolygon*> valid;
     AlgorithmVectorT<NetPolygon*> second;
     m_standardizer->getValidNetPolygons(valid, second);
-    Geometry* built = collect(polygonsOf(valid, m_takeFacePolygons));
+    Geometry* built = collect(polygonsOf(valid, takeFacePolygons));
     if (built != nullptr)
         m_entity.reset(built);
 }
