@@ -40,6 +40,8 @@ namespace {
 // Skeleton vertices at edge midpoints are compared with the midpoints
 // computed here within this distance.
 constexpr double kMidpointTolerance = 1e-7;
+// Groups of more triangles find a line end's leaf through the R-tree alone.
+constexpr std::size_t kLeafScanLimit = 64;
 // A skeleton arc of three vertices (apex, one midpoint, junction or end).
 constexpr std::uint64_t kShortArcPoints = 3;
 
@@ -263,13 +265,17 @@ TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point*
     // would (touching counts), though not in its order. When one triangle
     // alone passes the leaf test, or none passes and no hit would correct
     // the line's length, the order does not matter; otherwise the R-tree
-    // decides, as its first passing hit or its first hit.
+    // decides, as its first passing hit or its first hit. The scan visits
+    // every triangle for each line end, so large groups ask the R-tree
+    // straight away.
+    const double x = point->getX();
+    const double y = point->getY();
+    if (m_triangleGroup.size() > kLeafScanLimit)
+        return leafFromTree(x, y, point, next);
     if (!m_envelopesBuilt) {
         buildEnvelopes();
         m_envelopesBuilt = true;
     }
-    const double x = point->getX();
-    const double y = point->getY();
     std::size_t hitCount = 0;
     std::size_t passCount = 0;
     TriTopoPolygon* passing = nullptr;
@@ -305,8 +311,16 @@ TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point*
         if (!hitCorrects)
             return firstHit;
     }
+    return leafFromTree(x, y, point, next);
+}
 
+TriTopoPolygon* TriangleSurvey::leafFromTree(double x, double y, const Point* point, const Point* next)
+{
     if (!m_triangleTreeBuilt) {
+        if (!m_envelopesBuilt) {
+            buildEnvelopes();
+            m_envelopesBuilt = true;
+        }
         buildTriangleTree();
         m_triangleTreeBuilt = true;
     }
@@ -316,7 +330,7 @@ TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point*
         return nullptr;
     // Several triangles meet at a skeleton end that is a node of the group;
     // the leaf triangle is the one whose edge midpoint the arc enters by.
-    if (passCount > 1) {
+    if (next != nullptr) {
         for (TriTopoPolygon* triangle : hits) {
             if (isLeafOf(triangle, *point, *next))
                 return triangle;

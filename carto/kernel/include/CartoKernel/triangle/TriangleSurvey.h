@@ -62,6 +62,9 @@ private:
                                                const Geometries::LineString* line);
     void buildTriangleTree();
     void buildEnvelopes();
+    // The leaf at (x, y) as the R-tree's hit order decides it.
+    Algorithm::TriTopoPolygon* leafFromTree(double x, double y, const Geometries::Point* point,
+                                            const Geometries::Point* next);
     bool isLeafOf(const Algorithm::TriTopoPolygon* triangle, const Geometries::Point& point,
                   const Geometries::Point& next) const;
     void modifyLength(const Geometries::Point* point, const Geometries::LineString* line, double& length);
