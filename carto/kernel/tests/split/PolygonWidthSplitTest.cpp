@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -149,6 +151,36 @@ TEST(PolygonWidthSplitTest, DumbbellCorridorIsThinOnlyWhenItsSkeletonIsLongEnoug
         for (const Point& corner : {Point(0, 0), Point(0, 20), Point(60, 0), Point(60, 20)}) {
             GeometryPtr probe(GeometryFactory::createPoint(corner.getX(), corner.getY()));
             EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(wide, probe.get()));
+        }
+    }
+}
+
+TEST(PolygonWidthSplitTest, RasterSkeletonTestsDecideAsTheWorldOnes)
+{
+    // The corridors above with the skeleton tests in the 512 x 512 raster
+    // over the skeleton's extent (taken for any number of pieces above 0):
+    // the pieces measured there come back in world coordinates and the
+    // outcome is the world one, the 20 long corridor thin and the 3 long
+    // one with the squares. (On shapes this small the shared-boundary test
+    // of the reassignment takes the same decisions as the skeleton test,
+    // so the limit in pixels is not what decides here.)
+    struct Case {
+        double length;
+        double corridor;
+    } cases[] = {{20, 60}, {3, 0}};
+    for (const Case& c : cases) {
+        const GeometryPtr shape = dumbbell(3, c.length);
+        for (std::uint64_t count : {PolygonWidthSplit::kDefaultUseCoorTransformCount, std::uint64_t(0)}) {
+            SCOPED_TRACE(std::to_string(c.length) + (count == 0 ? " long, raster" : " long, world"));
+            PolygonWidthSplit splitter;
+            splitter.setWidthEpsilon(4);
+            splitter.setFilterAreaScale(0.1);
+            splitter.setUseCoorTransformCount(count);
+            splitter.setSourcePolygon(asPolygon(shape));
+            splitter.split();
+            EXPECT_NEAR(area(splitter.getWidePart()) + area(splitter.getThinPart()), area(shape.get()), 1e-6);
+            EXPECT_GE(area(splitter.getThinPart()), 0.9 * c.corridor);
+            EXPECT_LE(area(splitter.getThinPart()), c.corridor + 1e-6);
         }
     }
 }
