@@ -25,9 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <unordered_set>
@@ -231,8 +230,8 @@ TEST(PolygonNeckSearchLimitsTest, OutlineTurnEqualToTheAngleCountsAsATurn)
     std::unique_ptr<Mesh> mesh = strip(7, {{0, 20}, {6, 20}}, {{0, 20}, {6, 20}});
     ASSERT_TRUE(mesh->complete());
     const std::vector<TriTopoPolygon*> group = run(*mesh, 2, 11);
-    const double turn =
-        std::min(turnAcross(sharedArc((*mesh)[1], (*mesh)[2]), group), turnAcross(sharedArc((*mesh)[11], (*mesh)[12]), group));
+    const double turn = std::min(turnAcross(sharedArc((*mesh)[1], (*mesh)[2]), group),
+                                 turnAcross(sharedArc((*mesh)[11], (*mesh)[12]), group));
     ASSERT_NEAR(turn, 20 * kDegree, 1e-9);
     const double above = std::nextafter(turn, 4.0);
     for (bool peeling : {true, false}) {
@@ -292,8 +291,9 @@ TEST(PolygonNeckSearchLimitsTest, RunsOfFewerThanFourTrianglesAreNoNecks)
 {
     // As above, with the rise along fewer segments: a middle run of three
     // triangles (9 to 11) covering a third of the group 6 to 14, and one of
-    // four (9 to 12) covering four sevenths of the group 7 to 13, are no necks (the
-    // run of four is two fans); a run of six (9 to 14, group 6 to 17) is.
+    // four (9 to 12) covering four sevenths of the group 7 to 13, are no
+    // necks (three triangles in a row always share a node, and the four
+    // make two fans); a run of six (9 to 14, group 6 to 17) is.
     struct Case {
         const char* name;
         std::map<std::size_t, double> bottom;
