@@ -11,12 +11,14 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 
 #include "support/OwnedGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -35,6 +37,16 @@ typedef KernelTest::OwnedGeometry GeometryPtr;
 double area(const Geometry* geometry)
 {
     return geometry == nullptr ? 0 : GeometryAlgorithm::cacGeometryArea(geometry);
+}
+
+std::uint64_t vertexCount(const Geometry* polygon)
+{
+    return static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing()->getPointsCount() - 1;
+}
+
+double perimeter(const Geometry* polygon)
+{
+    return GeometryAlgorithm::cacGeometryLength(static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing());
 }
 
 // Two 20 x 20 squares joined by a corridor 2 wide and 20 long.
@@ -129,8 +141,14 @@ TEST(PolygonNeckProcessorTest, ShapesWithoutANeck)
         processor.setSourceGeometry(c.geometry);
         processor.calcResultGeometry();
         EXPECT_TRUE(processor.getNeckGeometry().empty());
-        ASSERT_NE(processor.getResultGeometry(), nullptr);
-        EXPECT_NEAR(area(processor.getResultGeometry()), area(c.geometry), 1e-9);
+        const Geometry* result = processor.getResultGeometry();
+        ASSERT_NE(result, nullptr);
+        EXPECT_NEAR(area(result), area(c.geometry), 1e-9);
+        // The source as densified for the triangulation (a vertex at least
+        // every metre), not the source as given.
+        ASSERT_EQ(result->getGeometryType(), Geometries::GeometryType_Polygon);
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::equals(result, c.geometry));
+        EXPECT_GE(vertexCount(result), perimeter(c.geometry));
     }
 }
 

@@ -1,21 +1,32 @@
 // The group search of the neck processor on a strip of four triangles of
 // equal area: when a triangle counts as tiny (a ratio equal to the scale
 // does not) and when a tiny one stays (two flagged neighbours in its
-// group); groups too small to be a neck. The address set of the outline
-// walks against the standard set.
+// group); groups too small to be a neck. On longer strips laid out
+// triangle by triangle: the limits of the search taken exactly (the share
+// of the middle run, outline turns and aligned edges at the angle
+// threshold, short runs). The address set of the outline walks against the
+// standard set.
 
 #include "narrow/PolygonNeckSearch.h"
 
+#include <CartoKernel/triangle/TriangleBoundaryArcs.h>
+
 #include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
+#include "triangle/TriangleFilter/TriangleFilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <unordered_set>
@@ -25,6 +36,8 @@ namespace {
 
 using namespace Vel;
 using Algorithm::DelaunayTopology;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoNode;
 using Algorithm::TriTopoPolygon;
 using CartoKernel::PolygonNeckSearch;
 using CartoKernel::TriangleList;
@@ -124,6 +137,190 @@ TEST_F(PolygonNeckSearchTest, GroupsOfTwoAndFansAreNeverNecks)
         TriangleList necks;
         search(0.001).searchGroup(*group, necks);
         EXPECT_TRUE(necks.empty());
+    }
+}
+
+// Strips of the triangle filter tests: triangle 2i has bottom segment i as
+// its outline edge, 2i + 1 top segment i. A group taken from the middle of
+// the strip meets the flagged triangles beyond it across two cut arcs.
+using TriangleFilterTest::Mesh;
+
+constexpr double kDegree = M_PI / 180;
+constexpr double kAngle = 10 * kDegree;
+
+// Segments whose rise (in degrees) is given; the others run straight.
+std::unique_ptr<Mesh> strip(std::size_t segments, const std::map<std::size_t, double>& bottom,
+                            const std::map<std::size_t, double>& top)
+{
+    std::vector<double> b(segments, 0);
+    std::vector<double> t(segments, 0);
+    for (const auto& rise : bottom)
+        b[rise.first] = rise.second;
+    for (const auto& rise : top)
+        t[rise.first] = rise.second;
+    return TriangleFilterTest::zigzag(b, t);
+}
+
+std::vector<TriTopoPolygon*> run(const Mesh& mesh, std::size_t first, std::size_t last)
+{
+    std::vector<TriTopoPolygon*> out;
+    for (std::size_t i = first; i <= last; ++i)
+        out.push_back(mesh[i]);
+    return out;
+}
+
+TriangleList listOf(const std::vector<TriTopoPolygon*>& triangles)
+{
+    TriangleList out;
+    for (TriTopoPolygon* t : triangles)
+        out.push_back(t);
+    return out;
+}
+
+// The neck triangles the search finds in the group, sorted.
+std::vector<TriTopoPolygon*> necksOf(Mesh& mesh, const std::vector<TriTopoPolygon*>& group, double angle,
+                                     const std::vector<TriTopoPolygon*>& corners = {})
+{
+    PolygonNeckSearch search(*mesh.topology, listOf(corners), angle, 0);
+    TriangleList necks;
+    search.searchGroup(listOf(group), necks);
+    std::vector<TriTopoPolygon*> out(necks.begin(), necks.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<TriTopoPolygon*> sorted(std::vector<TriTopoPolygon*> triangles)
+{
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
+}
+
+TriTopoArc* sharedArc(const TriTopoPolygon* a, const TriTopoPolygon* b)
+{
+    for (unsigned long long i = 0; i < 3; ++i) {
+        TriTopoArc* arc = a->getArc(i);
+        if (arc != nullptr && (arc->getLeftPolygon() == b || arc->getRightPolygon() == b))
+            return arc;
+    }
+    return nullptr;
+}
+
+// How far the outline turns where the group meets the rest across the
+// arc: the larger of the angles at its two nodes between the outline edge
+// along the group and the one beyond it.
+double turnAcross(const TriTopoArc* arc, const std::vector<TriTopoPolygon*>& group)
+{
+    double turn = -1;
+    for (const TriTopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+        TriTopoArc* outer = nullptr;
+        TriTopoArc* inner = CartoKernel::getNodeBoundaryTriArc(node, listOf(group), outer);
+        if (inner != nullptr && outer != nullptr)
+            turn = std::max(turn, CartoKernel::cacTriArcAcuteAngle(inner, outer));
+    }
+    return turn;
+}
+
+TEST(PolygonNeckSearchLimitsTest, OutlineTurnEqualToTheAngleCountsAsATurn)
+{
+    // Ten triangles between outline segments 0 and 6, which rise by 20
+    // degrees: the outline turns by that much at both ends of the group.
+    // Taking the smaller of the two turns as the angle threshold, the
+    // group is a neck, by peeling (with a corner triangle) and by its chain
+    // (without); an angle one step above it leaves no neck.
+    std::unique_ptr<Mesh> mesh = strip(7, {{0, 20}, {6, 20}}, {{0, 20}, {6, 20}});
+    ASSERT_TRUE(mesh->complete());
+    const std::vector<TriTopoPolygon*> group = run(*mesh, 2, 11);
+    const double turn = std::min(turnAcross(sharedArc((*mesh)[1], (*mesh)[2]), group),
+                                 turnAcross(sharedArc((*mesh)[11], (*mesh)[12]), group));
+    ASSERT_NEAR(turn, 20 * kDegree, 1e-9);
+    const double above = std::nextafter(turn, 4.0);
+    for (bool peeling : {true, false}) {
+        SCOPED_TRACE(peeling ? "peeling" : "chain");
+        const std::vector<TriTopoPolygon*> corners = peeling ? std::vector<TriTopoPolygon*>{(*mesh)[6]}
+                                                             : std::vector<TriTopoPolygon*>{};
+        EXPECT_EQ(necksOf(*mesh, group, turn, corners), sorted(group));
+        EXPECT_TRUE(necksOf(*mesh, group, above, corners).empty());
+    }
+}
+
+TEST(PolygonNeckSearchLimitsTest, BoundaryEdgeAtTheAngleToTheReferenceIsAligned)
+{
+    // The same group with bottom and top segment 3 rising by 5 degrees: the
+    // chain's middle (positions 4 and 5 of 10, whichever way it runs) lies
+    // along them. When they count as aligned with the straight reference
+    // edge the whole chain is one run and a neck; when not, the middle run
+    // is those two triangles alone and the group drops.
+    std::unique_ptr<Mesh> mesh = strip(7, {{0, 20}, {3, 5}, {6, 20}}, {{0, 20}, {3, 5}, {6, 20}});
+    ASSERT_TRUE(mesh->complete());
+    const std::vector<TriTopoPolygon*> group = run(*mesh, 2, 11);
+    TriangleList chain;
+    CartoKernel::orderTrianglesAlongGroup(listOf(group), chain);
+    ASSERT_EQ(chain.size(), group.size());
+    TriTopoArc* reference = nullptr;
+    ASSERT_TRUE(CartoKernel::getBoundaryTriArc(chain[0], reference));
+    double smallest = 4;
+    double largest = 0;
+    for (std::size_t i : {6u, 7u}) {
+        TriTopoArc* edge = nullptr;
+        ASSERT_TRUE(CartoKernel::getBoundaryTriArc((*mesh)[i], edge));
+        const double angle = CartoKernel::cacTriArcAcuteAngle(reference, edge);
+        smallest = std::min(smallest, angle);
+        largest = std::max(largest, angle);
+    }
+    ASSERT_NEAR(largest, 5 * kDegree, 1e-9);
+    EXPECT_EQ(necksOf(*mesh, group, largest), sorted(group));
+    EXPECT_TRUE(necksOf(*mesh, group, std::nextafter(smallest, 0.0)).empty());
+}
+
+TEST(PolygonNeckSearchLimitsTest, MiddleRunMustCoverMoreThanThirtyPercentOfItsGroup)
+{
+    // A strip of 12 segments a side whose bottom segments 5 to 7 and top
+    // segments 4 to 6 rise by 20 degrees: the chain's middle run is the six
+    // triangles 9 to 14 along them, with the outline turning at both of its
+    // ends. In the group of the 20 triangles 2 to 21 it covers exactly 30
+    // per cent and drops; in the group of 19 (2 to 20) it is a neck.
+    const std::map<std::size_t, double> bottom = {{5, 20}, {6, 20}, {7, 20}};
+    const std::map<std::size_t, double> top = {{4, 20}, {5, 20}, {6, 20}};
+    std::unique_ptr<Mesh> mesh = strip(12, bottom, top);
+    ASSERT_TRUE(mesh->complete());
+    EXPECT_TRUE(necksOf(*mesh, run(*mesh, 2, 21), kAngle).empty());
+    EXPECT_EQ(necksOf(*mesh, run(*mesh, 2, 20), kAngle), sorted(run(*mesh, 9, 14)));
+}
+
+TEST(PolygonNeckSearchLimitsTest, RunsOfFewerThanFourTrianglesAreNoNecks)
+{
+    // As above, with the rise along fewer segments: a middle run of three
+    // triangles (9 to 11) covering a third of the group 6 to 14, and one of
+    // four (9 to 12) covering four sevenths of the group 7 to 13, are no
+    // necks (three triangles in a row always share a node, and the four
+    // make two fans); a run of six (9 to 14, group 6 to 17) is.
+    struct Case {
+        const char* name;
+        std::map<std::size_t, double> bottom;
+        std::map<std::size_t, double> top;
+        std::size_t groupFirst;
+        std::size_t groupLast;
+        std::size_t runLast;
+        bool neck;
+    } cases[] = {
+        {"three", {{5, 20}}, {{4, 20}, {5, 20}}, 6, 14, 11, false},
+        {"four", {{5, 20}, {6, 20}}, {{4, 20}, {5, 20}}, 7, 13, 12, false},
+        {"six", {{5, 20}, {6, 20}, {7, 20}}, {{4, 20}, {5, 20}, {6, 20}}, 6, 17, 14, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Mesh> mesh = strip(12, c.bottom, c.top);
+        ASSERT_TRUE(mesh->complete());
+        const std::vector<TriTopoPolygon*> group = run(*mesh, c.groupFirst, c.groupLast);
+        // The rising segments are the middle of the chain, whichever way
+        // it runs.
+        TriangleList chain;
+        CartoKernel::orderTrianglesAlongGroup(listOf(group), chain);
+        ASSERT_EQ(chain.size(), group.size());
+        const TriTopoPolygon* middle = chain[chain.size() / 2];
+        ASSERT_TRUE(middle == (*mesh)[10] || middle == (*mesh)[11]);
+        const std::vector<TriTopoPolygon*> found = necksOf(*mesh, group, kAngle);
+        EXPECT_EQ(found, c.neck ? sorted(run(*mesh, 9, c.runLast)) : std::vector<TriTopoPolygon*>{});
     }
 }
 

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -149,6 +151,46 @@ TEST(PolygonWidthSplitTest, DumbbellCorridorIsThinOnlyWhenItsSkeletonIsLongEnoug
         for (const Point& corner : {Point(0, 0), Point(0, 20), Point(60, 0), Point(60, 20)}) {
             GeometryPtr probe(GeometryFactory::createPoint(corner.getX(), corner.getY()));
             EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(wide, probe.get()));
+        }
+    }
+}
+
+TEST(PolygonWidthSplitTest, WidePieceWithAShortSkeletonGoesThinInWorldAndRasterCoordinates)
+{
+    // A 20 x 20 square with a corridor 3 wide and 40 long ending in a knob:
+    // at w = 4 the opening keeps the knob as a wide piece of its own. With
+    // L0 = 12 the skeleton's stretch inside a 5 x 5 knob is shorter than
+    // L0 and the knob goes to the thin side; inside a 6 x 6 knob it is not
+    // and the knob stays wide. The same holds with the skeleton tests in
+    // the 512 x 512 raster over the skeleton's extent (taken for any number
+    // of pieces above 0), where lengths and L0 are in pixels, and the pieces
+    // come back in world coordinates.
+    struct Case {
+        double knob;
+        bool knobThin;
+    } cases[] = {{5, true}, {6, false}};
+    const double corridor = 3 * 40;
+    for (const Case& c : cases) {
+        const double k0 = 10 - c.knob / 2;
+        const double k1 = 10 + c.knob / 2;
+        const GeometryPtr shape = makePolygon({{0, 0}, {20, 0}, {20, 8.5}, {60, 8.5}, {60, k0}, {60 + c.knob, k0},
+                                               {60 + c.knob, k1}, {60, k1}, {60, 11.5}, {20, 11.5}, {20, 20}, {0, 20}});
+        for (std::uint64_t count : {PolygonWidthSplit::kDefaultUseCoorTransformCount, std::uint64_t(0)}) {
+            SCOPED_TRACE(std::to_string(c.knob) + (count == 0 ? " knob, raster" : " knob, world"));
+            PolygonWidthSplit splitter;
+            splitter.setWidthEpsilon(4);
+            splitter.setFilterAreaScale(0.1);
+            splitter.setFilterLengthScale(3);
+            splitter.setUseCoorTransformCount(count);
+            splitter.setSourcePolygon(asPolygon(shape));
+            splitter.split();
+            const double thin = area(splitter.getThinPart());
+            EXPECT_NEAR(area(splitter.getWidePart()) + thin, area(shape.get()), 1e-6);
+            EXPECT_GT(thin, 0.9 * corridor);
+            if (c.knobThin)
+                EXPECT_GT(thin, corridor + 0.9 * c.knob * c.knob);
+            else
+                EXPECT_LE(thin, corridor);
         }
     }
 }
