@@ -383,10 +383,12 @@ bool PolygonBufferBridge::cacBridgePolygon()
     for (NetPolygon* face : m_topology->getNetPolygons()) {
         if (face == nullptr || !touchesTwoSources(face))
             continue;
-        const Polygon* polygon = face->getPolygonWithIsland();
-        OwnedGeometry<Geometries::Point> point = facePoint(polygon);
+        // The face hands its polygon over instead of keeping a copy to be
+        // cloned (it builds it again from its arcs if asked later).
+        OwnedGeometry<Polygon> polygon(face->takePolygonWithIsland());
+        OwnedGeometry<Geometries::Point> point = facePoint(polygon.get());
         if (point && outlineContains(*point))
-            m_results.push_back(polygon->clone());
+            m_results.push_back(polygon.release());
     }
     return true;
 }
