@@ -174,7 +174,10 @@ void BM_BridgesOfGroups(benchmark::State& state)
     // 48 bits, exact in a counter.
     state.counters["hash"] = static_cast<double>(hash & 0xFFFFFFFFFFFFull);
 }
-BENCHMARK(BM_BridgesOfGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One pass over the groups is one iteration of about a tenth of a second,
+// too short a sample on a shared machine: both sides run five times and
+// report their spread.
+BENCHMARK(BM_BridgesOfGroups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_GeosGapsOfGroups(benchmark::State& state)
 {
@@ -208,7 +211,7 @@ void BM_GeosGapsOfGroups(benchmark::State& state)
     state.counters["groups"] = static_cast<double>(input.size());
     state.counters["gaps"] = static_cast<double>(gaps);
 }
-BENCHMARK(BM_GeosGapsOfGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GeosGapsOfGroups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 const std::vector<OwnedPolygon>& clusterInput(int side)
 {

@@ -14,7 +14,9 @@
 #include <Geometries/LinearRing.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace Vel {
 namespace Algorithm {
@@ -216,6 +218,24 @@ bool PolygonCovertTopoArc::splitSelfTouchingRing(const LineString* ring,
     if (n < 4)
         return false;
     const std::uint64_t distinct = n - 1;
+    // Most rings repeat no vertex: one sorted pass over the positions tells
+    // so without building the map of groups (finite coordinates only, so
+    // that the order is a strict one).
+    {
+        std::vector<std::pair<double, double> > positions;
+        positions.reserve(distinct);
+        bool finite = true;
+        for (std::uint64_t i = 0; i < distinct && finite; ++i) {
+            const Point& p = ring->getPoint(i);
+            finite = std::isfinite(p.getX()) && std::isfinite(p.getY());
+            positions.emplace_back(p.getX(), p.getY());
+        }
+        if (finite) {
+            std::sort(positions.begin(), positions.end());
+            if (std::adjacent_find(positions.begin(), positions.end()) == positions.end())
+                return false;
+        }
+    }
     // Positions met more than once among the distinct vertices each form a
     // group; a ring that only closes on its first vertex has none.
     std::map<std::pair<double, double>, std::vector<std::uint64_t> > byPosition;

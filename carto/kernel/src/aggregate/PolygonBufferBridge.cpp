@@ -17,7 +17,6 @@
 #include <Algorithm/topology/PolygonCovertTopoArc.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/topology/TopologyEntityBuild.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/GeometryFactory.h>
@@ -81,6 +80,40 @@ OwnedGeometry<Geometries::Point> facePoint(const Polygon* polygon)
         return nullptr;
     return OwnedGeometry<Geometries::Point>(
         Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(polygon));
+}
+
+// Whether the boundary arcs of the face carry two or more distinct source
+// polygons: the (layer, id) pairs the entity search collects for the face
+// (each arc's own pair and its shared and linked pairs), stopping at the
+// second source instead of gathering every pair in a set.
+bool touchesTwoSources(const NetPolygon* face)
+{
+    bool seen = false;
+    int first = 0;
+    const auto another = [&](int layer, int id) {
+        if (layer != kSourceLayer)
+            return false;
+        if (!seen) {
+            seen = true;
+            first = id;
+            return false;
+        }
+        return id != first;
+    };
+    const auto anotherInPairs = [&](const Algorithm::AlgorithmVectorT<int>& pairs) {
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+            if (another(pairs[i], pairs[i + 1]))
+                return true;
+        return false;
+    };
+    for (const Algorithm::TopoArc* arc : face->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        if (another(arc->getLayerID(), arc->getID()) || anotherInPairs(arc->getCommonFIDs()) ||
+            anotherInPairs(arc->getLinkFIDs()))
+            return true;
+    }
+    return false;
 }
 
 // Marks the polygons that meet another one (touching counts): only those
@@ -329,32 +362,33 @@ bool PolygonBufferBridge::cacBridgePolygon()
     if (!m_topology || m_topology->getNetPolygonsSize() == 0)
         return false;
     releaseResults();
-    // The outline is prepared when the first face touching two sources asks
-    // for it: most groups have few such faces, many none.
+    // A plain polygon outline answers the containment on its own vertices
+    // (the answer its prepared form gives); any other outline is prepared
+    // when the first face touching two sources asks for it: most groups
+    // have few such faces, many none.
+    const bool plainOutline =
+        m_outline != nullptr && m_outline->getGeometryType() == Geometries::GeometryType_Polygon;
     std::unique_ptr<GeosBridge::PreparedGeometry, PreparedRelease> outline;
     bool prepared = false;
-    Algorithm::AlgorithmVectorT<int> ids;
-    Algorithm::AlgorithmVectorT<int> layers;
-    for (NetPolygon* face : m_topology->getNetPolygons()) {
-        if (face == nullptr)
-            continue;
-        ids.clear();
-        layers.clear();
-        Algorithm::TopologyEntityBuild::searchPossibleTopoPolygonEntityInfo(face, ids, layers);
-        // The search answers each (layer, id) pair once.
-        std::size_t sources = 0;
-        for (std::size_t k = 0; k < ids.size() && k < layers.size(); ++k)
-            sources += layers[k] == kSourceLayer ? 1 : 0;
-        if (sources < 2)
-            continue;
-        const Polygon* polygon = face->getPolygonWithIsland();
-        OwnedGeometry<Geometries::Point> point = facePoint(polygon);
-        if (point && !prepared) {
+    const auto outlineContains = [&](const Geometries::Point& point) {
+        const int inside = plainOutline ? GeosBridge::GeometryPreparedAlgo::polygonContainsPoint(m_outline, point) : -1;
+        if (inside >= 0)
+            return inside == 1;
+        if (!prepared) {
             outline.reset(GeosBridge::GeometryPreparedAlgo::create(m_outline));
             prepared = true;
         }
-        if (point && outline && GeosBridge::GeometryPreparedAlgo::preparedcontains(outline.get(), point.get()))
-            m_results.push_back(polygon->clone());
+        return outline && GeosBridge::GeometryPreparedAlgo::preparedcontains(outline.get(), &point);
+    };
+    for (NetPolygon* face : m_topology->getNetPolygons()) {
+        if (face == nullptr || !touchesTwoSources(face))
+            continue;
+        // The face hands its polygon over instead of keeping a copy to be
+        // cloned (it builds it again from its arcs if asked later).
+        OwnedGeometry<Polygon> polygon(face->takePolygonWithIsland());
+        OwnedGeometry<Geometries::Point> point = facePoint(polygon.get());
+        if (point && outlineContains(*point))
+            m_results.push_back(polygon.release());
     }
     return true;
 }

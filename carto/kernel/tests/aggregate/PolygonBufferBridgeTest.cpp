@@ -5,6 +5,8 @@
 #include <CartoKernel/aggregate/PolygonAdjacentMode.h>
 #include <CartoKernel/aggregate/PolygonBufferBridge.h>
 
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 
@@ -72,6 +74,20 @@ TEST(PolygonBufferBridgeTest, BridgesAreGapFacesTouchingTwoSources)
          "POLYGON ((0 0, 20 0, 20 12, 0 12, 0 0))",
          {40},
          {40, 100, 100}},
+        // The face inside the outline's hole touches both sources, but its
+        // interior point lies outside the outline.
+        {"a courtyard the outline leaves out",
+         {"POLYGON ((0 0, 10 0, 10 30, 0 30, 0 0))", "POLYGON ((20 0, 30 0, 30 30, 20 30, 20 0))"},
+         "POLYGON ((0 0, 30 0, 30 30, 0 30, 0 0), (10 10, 20 10, 20 20, 10 20, 10 10))",
+         {100, 100},
+         {100, 100}},
+        // An outline of two parts is asked through its prepared form.
+        {"an outline of two parts",
+         {kLeft, kRight, "POLYGON ((100 0, 110 0, 110 10, 100 10, 100 0))",
+          "POLYGON ((113 0, 123 0, 123 10, 113 10, 113 0))"},
+         "MULTIPOLYGON (((0 0, 22 0, 22 10, 0 10, 0 0)), ((100 0, 123 0, 123 10, 100 10, 100 0)))",
+         {20, 30},
+         {20, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +97,18 @@ TEST(PolygonBufferBridgeTest, BridgesAreGapFacesTouchingTwoSources)
         ASSERT_TRUE(bridge->buildSourceGapTopo());
         ASSERT_TRUE(bridge->cacBridgePolygon());
         EXPECT_EQ(areas(bridge->getResPolygons()), c.bridges);
+        // The faces handed their polygons over to the results; asked again,
+        // they build them anew.
+        PolygonBufferBridge::GeometryList faces;
+        for (Algorithm::NetPolygon* face : bridge->getTopology()->getNetPolygons())
+            if (face != nullptr && face->getPolygonWithIsland() != nullptr)
+                faces.push_back(face->getPolygonWithIsland());
+        std::vector<double> faceAreas = areas(faces);
+        for (double bridgeArea : c.bridges) {
+            const auto found = std::find(faceAreas.begin(), faceAreas.end(), bridgeArea);
+            ASSERT_NE(found, faceAreas.end()) << bridgeArea;
+            faceAreas.erase(found);
+        }
     }
 }
 
