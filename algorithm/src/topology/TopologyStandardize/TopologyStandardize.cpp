@@ -26,14 +26,14 @@ const std::size_t kFewArcs = 32;
 
 double areaOf(const TopoPolygon* polygon)
 {
-    const Geometries::Polygon* p = polygon == nullptr ? nullptr : polygon->getPolygon();
-    return p == nullptr ? 0.0 : p->getAera();
+    return polygon == nullptr ? 0.0 : polygon->getAera();
 }
 
-// A face equals an island when it has area and the same set of arcs.
+// A face equals an island when it has area and the same set of arcs. The
+// arcs are compared first: the area may need the face's polygon built.
 bool faceEqualsIsland(const NetPolygon* face, const IslandPolygon* island)
 {
-    return face != nullptr && areaOf(face) != 0.0 && face->arcsIdentity(island);
+    return face != nullptr && face->arcsIdentity(island) && areaOf(face) != 0.0;
 }
 
 bool isInvalid(const NetPolygon* polygon)
@@ -113,6 +113,29 @@ NetPolygon* TopologyStandardize::findIslandPolygonEqualNetPolygon(Topology* topo
 {
     if (topology == nullptr || island == nullptr)
         return nullptr;
+    // A face with the island's arcs lists its first arc, so it lies on one
+    // side of that arc: when exactly one side is such a face that the index
+    // search below would find, it is the search's answer too. Otherwise
+    // (neither side, or both) the search decides.
+    const TopoArc* first = island->getArcsSize() > 0 ? island->getTopoArcs()[0] : nullptr;
+    if (first != nullptr) {
+        const Geometries::Envelope& box = island->getEnvelope();
+        auto found = [&](const NetPolygon* face) {
+            if (face == nullptr || !face->getIndexRect().indexed)
+                return false;
+            const TopoIndexRect& rect = face->getIndexRect();
+            if (rect.min[0] > box.getMaxX() || box.getMinX() > rect.max[0] || rect.min[1] > box.getMaxY() ||
+                box.getMinY() > rect.max[1])
+                return false;
+            return faceEqualsIsland(face, island);
+        };
+        NetPolygon* left = first->getLeftPolygon();
+        NetPolygon* right = first->getRightPolygon();
+        const bool onLeft = found(left);
+        const bool onRight = right != left && found(right);
+        if (onLeft != onRight)
+            return onLeft ? left : right;
+    }
     for (NetPolygon* face : topology->searchNetPolygons(island->getEnvelope()))
         if (faceEqualsIsland(face, island))
             return face;
