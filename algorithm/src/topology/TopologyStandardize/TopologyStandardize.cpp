@@ -157,14 +157,41 @@ IslandPolygon* TopologyStandardize::findNetPolygonEqualIslandPolygon(Topology* t
     return nullptr;
 }
 
+namespace {
+
+// Enters the pair unless the key is there; a key past every key held (the
+// islands come in creation order) goes in at the end without a search.
+void enterLast(TopologyStandardize::IslandMap& map, IslandPolygon* island, NetPolygon* face)
+{
+    if (map.empty() || TopoSerialLess()(map.rbegin()->first, island))
+        map.emplace_hint(map.end(), island, face);
+    else
+        map.emplace(island, face);
+}
+
+} // namespace
+
 void TopologyStandardize::mapIslandPolygonAndNetPolygon()
 {
     if (m_topology == nullptr)
         return;
+    // The boundary islands, when already found, are the islands of the list
+    // with area and no outer polygon, in list order: their area is known.
+    const bool boundaryKnown = !m_boundaryIslands.empty();
+    std::size_t nextBoundary = 0;
     for (IslandPolygon* island : m_topology->getIslandPolygons()) {
-        if (island == nullptr || areaOf(island) == 0.0 || m_islandMap.count(island) != 0)
+        if (island == nullptr)
             continue;
-        m_islandMap.emplace(island, findIslandPolygonEqualNetPolygon(island));
+        const bool boundary = boundaryKnown && nextBoundary < m_boundaryIslands.size() &&
+                              m_boundaryIslands[nextBoundary] == island;
+        if (boundary)
+            ++nextBoundary;
+        else if (areaOf(island) == 0.0)
+            continue;
+        const bool past = m_islandMap.empty() || TopoSerialLess()(m_islandMap.rbegin()->first, island);
+        if (!past && m_islandMap.count(island) != 0)
+            continue;
+        enterLast(m_islandMap, island, findIslandPolygonEqualNetPolygon(island));
     }
     if (m_islandMap.empty())
         return;
@@ -172,7 +199,7 @@ void TopologyStandardize::mapIslandPolygonAndNetPolygon()
     for (IslandPolygon* island : m_boundaryIslands) {
         auto found = m_islandMap.find(island);
         if (found != m_islandMap.end())
-            m_boundaryIslandMap.emplace(island, found->second);
+            enterLast(m_boundaryIslandMap, island, found->second);
     }
 }
 
