@@ -111,7 +111,13 @@ struct WorkingLists {
     std::vector<std::pair<BufferOverlayServices::BufferKey, std::size_t>> order;
 };
 
-thread_local WorkingLists working;
+// The calling thread's lists, looked up once per call: the compiler would
+// otherwise ask for the thread's storage again after every call it makes.
+[[gnu::noinline]] WorkingLists& workingLists()
+{
+    thread_local WorkingLists lists;
+    return lists;
+}
 
 // Fetches the memory from `before` bytes ahead of an object to `after`
 // bytes past its start, a cache line at a time (addresses computed as
@@ -198,7 +204,7 @@ bool BufferOverlayServices::connectNeighbourSources(BufferKey buffer, const std:
     // are made.
     if (links.empty())
         mergeFreedBlocks();
-    WorkingLists& lists = working;
+    WorkingLists& lists = workingLists();
     // The buffer's entries, (buffer, x) by ascending x, are read once: they
     // tell which neighbours are linked already, so a neighbour costs no
     // search of the map.
@@ -416,7 +422,9 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // A line stored under both orders of its pair (or under any number of
     // entries) is released once: the lines met so far are kept in an
     // open-addressing table of their addresses, made large enough up front
-    // that nothing is allocated during the walk.
+    // that nothing is allocated during the walk: half as many slots again
+    // as entries, at most two thirds full even if every entry had a line of
+    // its own, and a third full for lines stored under both orders.
     //
     // Lines made one after the other lie close together, and the walk meets
     // them in about that order: within each 4 MiB of addresses the slot
@@ -430,7 +438,7 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // took a third of the release. The table is given back last, which
     // merges the final batch.
     unsigned bits = 4;
-    while ((std::size_t(1) << bits) < 2 * links.size())
+    while ((std::size_t(1) << bits) < links.size() + links.size() / 2)
         ++bits;
     std::vector<std::uintptr_t> seen(std::size_t(1) << bits, 0);
     const std::size_t mask = seen.size() - 1;
