@@ -333,11 +333,11 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
         runEnds.push_back(members.size());
     }
 
-    // Every buffer named, ascending, and the dense index of each member.
-    // Buffer positions are usually close together: then a table over their
-    // range gives both without sorting; otherwise a sorted copy does.
+    // Every buffer named, ascending, and the dense index of each member,
+    // written over the member list (its keys are not read again). Buffer
+    // positions are usually close together: then a table over their range
+    // gives both without sorting; otherwise a sorted copy does.
     std::vector<BufferKey> named;
-    std::vector<std::size_t> indexes(members.size());
     if (!members.empty()) {
         const auto range = std::minmax_element(members.begin(), members.end());
         const BufferKey low = *range.first;
@@ -352,17 +352,18 @@ void BufferOverlayServices::groupConnectedGeometries(const AdjacencyMap& adjacen
                     table[k] = named.size();
                     named.push_back(low + k);
                 }
-            for (std::size_t i = 0; i < members.size(); ++i)
-                indexes[i] = table[members[i] - low];
+            for (BufferKey& member : members)
+                member = table[member - low];
         } else {
             named = members;
             std::sort(named.begin(), named.end());
             named.erase(std::unique(named.begin(), named.end()), named.end());
-            for (std::size_t i = 0; i < members.size(); ++i)
-                indexes[i] = static_cast<std::size_t>(std::lower_bound(named.begin(), named.end(), members[i])
-                                                      - named.begin());
+            for (BufferKey& member : members)
+                member = static_cast<std::size_t>(std::lower_bound(named.begin(), named.end(), member)
+                                                  - named.begin());
         }
     }
+    const std::vector<std::size_t>& indexes = members;
 
     // The members of each entry joined by a union-find.
     std::vector<std::size_t> parent(named.size());
