@@ -29,6 +29,9 @@ namespace {
 
 // The starting value of the nearest vertex search: no pair found yet.
 constexpr double kNoPair = 1e60;
+// Up to this many indexed vertices of ring B are scanned whole instead of
+// sorted by x and searched.
+constexpr std::size_t kScanWhole = 8;
 // The densification factors: no vertex on segments up to 1.2 steps, one
 // midpoint below 2 steps.
 constexpr double kDensityMinFactor = 1.2;
@@ -484,9 +487,14 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
     });
     if (m_indexB.empty())
         return false;
-    std::sort(m_indexB.begin(), m_indexB.end(), [](const Vertex& a, const Vertex& b) {
-        return a.x < b.x || (a.x == b.x && a.index < b.index);
-    });
+    // A few vertices are scanned whole for each vertex of A rather than
+    // sorted and searched: the pairs within the window are the same, and
+    // the pairs kept do not depend on the order they are met in.
+    const bool sorted = m_indexB.size() > kScanWhole;
+    if (sorted)
+        std::sort(m_indexB.begin(), m_indexB.end(), [](const Vertex& a, const Vertex& b) {
+            return a.x < b.x || (a.x == b.x && a.index < b.index);
+        });
     const double wideB = reach + slack(minX, minY, maxX, maxY);
     const double lowBX = minX - wideB, highBX = maxX + wideB;
     const double lowBY = minY - wideB, highBY = maxY + wideB;
@@ -521,32 +529,41 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
             window = std::min(reach, std::sqrt(best) * (1 + 1e-9));
             windowOf = best;
         }
-        auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), a.x - window,
-                                   [](const Vertex& v, double low) { return v.x < low; });
-        for (; it != m_indexB.end() && it->x <= a.x + window; ++it) {
-            const double dy = a.y - it->y;
+        const double low = a.x - window, high = a.x + window;
+        const auto visit = [&](const Vertex& v) {
+            const double dy = a.y - v.y;
             if (dy < -window || dy > window)
-                continue;
-            const double dx = a.x - it->x;
+                return;
+            const double dx = a.x - v.x;
             const double d = dx * dx + dy * dy;
             if (found && d > best)
-                continue;
+                return;
             if (!found || d < best) {
                 best = d;
                 iA = jA = a.index;
-                iB = jB = it->index;
+                iB = jB = v.index;
                 found = true;
-                continue;
+                return;
             }
-            if (a.index < iA || (a.index == iA && it->index < iB)) {
+            if (a.index < iA || (a.index == iA && v.index < iB)) {
                 iA = a.index;
-                iB = it->index;
+                iB = v.index;
             }
-            if (it->index < jB || (it->index == jB && a.index < jA)) {
-                jB = it->index;
+            if (v.index < jB || (v.index == jB && a.index < jA)) {
+                jB = v.index;
                 jA = a.index;
             }
+        };
+        if (!sorted) {
+            for (const Vertex& v : m_indexB)
+                if (!(v.x < low) && v.x <= high)
+                    visit(v);
+            continue;
         }
+        auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), low,
+                                   [](const Vertex& v, double bound) { return v.x < bound; });
+        for (; it != m_indexB.end() && it->x <= high; ++it)
+            visit(*it);
     }
     return found;
 }
