@@ -137,9 +137,10 @@ void fetchAround(const void* object, int before, int after)
 // small blocks with their free neighbours into contiguous space, from which
 // the next small blocks are cut one after the other. The links of a round,
 // the caller's adjacency sets and the links' later walks all run faster
-// over memory laid out in the order it was allocated (measured: a third
-// less time for making, grouping and releasing the links of 10k buffers).
-// Results never depend on it; with another allocator it is one allocation.
+// over memory laid out in the order it was allocated (measured on the 10k
+// building buffers of the overlay bench: making the links, grouping and
+// releasing them took about a quarter less time). Results never depend on
+// it; with another allocator it is one allocation.
 void mergeFreedBlocks()
 {
     constexpr std::size_t kLargeRequest = 4096; // above the small sizes, far below mmap's threshold
@@ -436,7 +437,7 @@ void BufferOverlayServices::releaseLinks(LinkMap& links)
     // The freed blocks are merged into contiguous free space (see
     // mergeFreedBlocks) every kMergeBatch lines, while they are still in
     // cache: merging them all at the end read each again from memory and
-    // took a third of the release. The table is given back last, which
+    // took two fifths of the release. The table is given back last, which
     // merges the final batch.
     unsigned bits = 4;
     while ((std::size_t(1) << bits) < links.size() + links.size() / 2)
