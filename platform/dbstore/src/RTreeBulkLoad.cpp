@@ -365,5 +365,20 @@ bool RTreeBulkLoad::load(sqlite3* db, const std::string& index, std::vector<Entr
     return writer.node(1, depth, items.data(), items.size(), depth == 0, error) && writer.finish(error);
 }
 
+bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string& to, std::string& error)
+{
+    if (!LayerMeta::exec(db, "CREATE VIRTUAL TABLE " + q(to) + " USING rtree(id, minx, maxx, miny, maxy)", &error))
+        return false;
+    {
+        const ShadowWrites shadow(db);
+        for (const char* table : {"_node", "_rowid", "_parent"}) {
+            if (!LayerMeta::exec(db, "DELETE FROM " + q(to + table), &error)
+                || !LayerMeta::exec(db, "INSERT INTO " + q(to + table) + " SELECT * FROM " + q(from + table), &error))
+                return false;
+        }
+    }
+    return LayerMeta::exec(db, "DROP TABLE " + q(from), &error);
+}
+
 } // namespace DbStore
 } // namespace Vel
