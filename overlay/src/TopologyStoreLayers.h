@@ -170,6 +170,7 @@ public:
         m_schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
         StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
         m_database = connection != nullptr && connection->IsDB();
+        m_blankIsAbsent = connection != nullptr && connection->GetDatastoreType() == StoreCore::DatastoreType_SHP_FDO;
         for (const char* name : fieldNames) {
             const int key = m_schema != nullptr ? m_schema->GetFieldIndex(name) : -1;
             m_keys.push_back(key);
@@ -274,7 +275,7 @@ public:
                                      blob.empty() ? Variant(static_cast<const unsigned char*>(nullptr), 0)
                                                   : Variant(blob.data(), blob.size()));
         } else if (m_overflow[field].keys.empty()) {
-            feature->ChangeAttribute(m_keys[field], Variant(text.c_str()));
+            putText(feature, m_keys[field], text.c_str());
         } else {
             setPieces(feature, field, text);
         }
@@ -368,9 +369,9 @@ public:
             m_pieces.push_back(text);
         else
             TopologyStoreFormat::splitIdListText(text, static_cast<std::size_t>(overflow.width), m_pieces);
-        feature->ChangeAttribute(m_keys[field], Variant(m_pieces[0].c_str()));
+        putText(feature, m_keys[field], m_pieces[0].c_str());
         for (std::size_t k = 0; k < overflow.keys.size(); ++k)
-            feature->ChangeAttribute(overflow.keys[k], Variant(k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : ""));
+            putText(feature, overflow.keys[k], k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : "");
     }
 
     ~LayerWriter()
@@ -386,9 +387,23 @@ public:
     DataStore* store() const { return m_store; }
 
 private:
+    // A list text into the column of the key. In a shapefile an empty text
+    // and no value are the same blank cell: the value is left out (the
+    // features are reused, so one set before is removed), which spares its
+    // copy and its cell, most of all the empty overflow columns that every
+    // record of a layer carries once one record needs them.
+    void putText(Feature* feature, int key, const char* text)
+    {
+        if (m_blankIsAbsent && *text == '\0')
+            feature->DeleteAttribute(key);
+        else
+            feature->ChangeAttribute(key, Variant(text));
+    }
+
     DataStore* m_store;
     FeatureSchema* m_schema = nullptr;
     bool m_database = false;
+    bool m_blankIsAbsent = false;
     std::vector<int> m_keys;
     std::vector<StoreCore::DataType> m_types;
     std::vector<int> m_lengths;
