@@ -634,18 +634,24 @@ bool ShapeRecordWriter::planCells(const FeatureSchema* layerSchema, const Featur
     const bool defaults = values.empty() && walked.GetMaxKey() >= 2;
 
     if (!own || own == layerSchema) {
-        // The layer's own schema: columns in key order, by position.
+        // The layer's own schema: columns in key order, by position. The
+        // values are in key order too: one walk finds each key's value.
         int column = 0;
+        AttributeMap::const_iterator value = values.begin();
         for (uint64_t key = 0; key <= walked.GetMaxKey(); ++key) {
             const Field* field = walked.GetField(key);
             if (!field || isRoleColumn(walked, *field))
                 continue;
             const int c = column++;
             const int k = static_cast<int>(key);
-            if (defaults)
+            if (defaults) {
                 addDefaultCell(*field, c, cells);
-            else if (!field->IsIgnored() && values.find(k) &&
-                     !makeCell(values.at(k), *field, c, featureEncoding, layerEncoding, codec, cells, error))
+                continue;
+            }
+            while (value != values.end() && value->first < k)
+                ++value;
+            if (value != values.end() && value->first == k && !field->IsIgnored() &&
+                !makeCell(value->second, *field, c, featureEncoding, layerEncoding, codec, cells, error))
                 return false;
         }
         return true;
