@@ -367,17 +367,30 @@ bool RTreeBulkLoad::load(sqlite3* db, const std::string& index, std::vector<Entr
 
 bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string& to, std::string& error)
 {
-    if (!LayerMeta::exec(db, "CREATE VIRTUAL TABLE " + q(to) + " USING rtree(id, minx, maxx, miny, maxy)", &error))
-        return false;
-    {
-        const ShadowWrites shadow(db);
-        for (const char* table : {"_node", "_rowid", "_parent"}) {
-            if (!LayerMeta::exec(db, "DELETE FROM " + q(to + table), &error)
-                || !LayerMeta::exec(db, "INSERT INTO " + q(to + table) + " SELECT * FROM " + q(from + table), &error))
-                return false;
-        }
+    // The rows wait in temporary tables (the temporary database, not the
+    // layer's) while the old table is dropped before the new one is made:
+    // the new one takes the pages the old one gave up, so that the move
+    // needs no more room in the database than a rename.
+    static const char* const kTables[] = {"_node", "_rowid", "_parent"};
+    auto aside = [](const char* table) { return q(std::string("vel_rtree_move") + table); };
+    for (const char* table : kTables) {
+        if (!LayerMeta::exec(db, "DROP TABLE IF EXISTS temp." + aside(table), &error)
+            || !LayerMeta::exec(db, "CREATE TEMP TABLE " + aside(table) + " AS SELECT * FROM main." + q(from + table),
+                &error))
+            return false;
     }
-    return LayerMeta::exec(db, "DROP TABLE " + q(from), &error);
+    if (!LayerMeta::exec(db, "DROP TABLE main." + q(from), &error)
+        || !LayerMeta::exec(db, "CREATE VIRTUAL TABLE main." + q(to) + " USING rtree(id, minx, maxx, miny, maxy)",
+            &error))
+        return false;
+    const ShadowWrites shadow(db);
+    for (const char* table : kTables) {
+        if (!LayerMeta::exec(db, "DELETE FROM main." + q(to + table), &error)
+            || !LayerMeta::exec(db, "INSERT INTO main." + q(to + table) + " SELECT * FROM temp." + aside(table), &error)
+            || !LayerMeta::exec(db, "DROP TABLE temp." + aside(table), &error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace DbStore
