@@ -43,8 +43,8 @@ public:
     static bool load(sqlite3* db, const std::string& index, std::vector<Entry>& entries, std::string& error);
 
     // Gives the rtree table from (two-dimensional, as the layers' indexes
-    // are) the name to: its node, rowid and parent rows are set aside, from
-    // is dropped, and a new rtree table of that name takes the rows as they
+    // are) the name to: its node, rowid and parent rows are held, from is
+    // dropped, and a new rtree table of that name takes the rows as they
     // were. The result is what renaming the table gives, without the
     // rename's rewrite and check of the whole schema (once for each of the
     // module's four tables). The caller runs it inside a transaction or
