@@ -268,6 +268,11 @@ public:
     {
         if (m_keys[field] < 0)
             return;
+        if (!m_database && m_types[field] != StoreCore::DataType_BLOB && m_overflow[field].keys.empty()
+            && values.size <= kShortList) {
+            putText(feature, m_keys[field], shortListText(values));
+            return;
+        }
         const std::string text = TopologyStoreFormat::formatIdList(values.data, values.size);
         if (m_database || m_types[field] == StoreCore::DataType_BLOB) {
             const std::vector<unsigned char> blob = TopologyStoreFormat::encodeIdListBlob(text);
@@ -281,36 +286,17 @@ public:
         }
     }
 
-    // The list as decimal text whatever the store kind (no BLOB), written
-    // into the writer's own buffer (as formatIdList writes it).
+    // The list as decimal text whatever the store kind (no BLOB).
     void setListText(Feature* feature, std::size_t field, IdSpan values)
     {
         if (m_keys[field] < 0)
             return;
-        char* out = m_text;
         if (values.size > kShortList) {
             feature->ChangeAttribute(m_keys[field],
                                      Variant(TopologyStoreFormat::formatIdList(values.data, values.size).c_str()));
             return;
         }
-        for (std::size_t i = 0; i < values.size; ++i) {
-            if (i > 0)
-                *out++ = ',';
-            const int value = values.data[i];
-            unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-            if (value < 0)
-                *out++ = '-';
-            char digits[10];
-            int length = 0;
-            do {
-                digits[length++] = static_cast<char>('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            while (length > 0)
-                *out++ = digits[--length];
-        }
-        *out = '\0';
-        feature->ChangeAttribute(m_keys[field], Variant(static_cast<const char*>(m_text)));
+        feature->ChangeAttribute(m_keys[field], Variant(shortListText(values)));
     }
 
     void setText(Feature* feature, std::size_t field, const char* text)
@@ -387,6 +373,31 @@ public:
     DataStore* store() const { return m_store; }
 
 private:
+    // A list of at most kShortList numbers as decimal text (as formatIdList
+    // writes it) in the writer's own buffer, without a string of its own.
+    const char* shortListText(IdSpan values)
+    {
+        char* out = m_text;
+        for (std::size_t i = 0; i < values.size; ++i) {
+            if (i > 0)
+                *out++ = ',';
+            const int value = values.data[i];
+            unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+            if (value < 0)
+                *out++ = '-';
+            char digits[10];
+            int length = 0;
+            do {
+                digits[length++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            while (length > 0)
+                *out++ = digits[--length];
+        }
+        *out = '\0';
+        return m_text;
+    }
+
     // A list text into the column of the key. In a shapefile an empty text
     // and no value are the same blank cell: the value is left out (the
     // features are reused, so one set before is removed), which spares its
