@@ -19,6 +19,8 @@
 
 #include <gdal.h>
 #else
+#include "../common/GeosLinework.h"
+
 #include <shapefil.h>
 #endif
 
@@ -65,15 +67,9 @@ long polygonize(const std::vector<std::string>& inputs)
         if (!appendRings(h, input, lines))
             return -1;
     }
-    GEOSGeometry* linework =
-        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
-    GEOSGeometry* noded = GEOSUnaryUnion_r(h, linework);
-    const GEOSGeometry* parts[1] = {noded};
-    GEOSGeometry* faces = GEOSPolygonize_r(h, parts, 1);
+    GEOSGeometry* faces = BenchGeosLinework::polygonize(h, lines);
     const long count = faces == nullptr ? -1 : GEOSGetNumGeometries_r(h, faces);
     GEOSGeom_destroy_r(h, faces);
-    GEOSGeom_destroy_r(h, noded);
-    GEOSGeom_destroy_r(h, linework);
     GEOS_finish_r(h);
     return count;
 }

@@ -375,6 +375,13 @@ bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string
         sqlite3_int64 value;
         std::string blob;
     };
+    // A rename costs about the same whatever the index holds (it rewrites
+    // and checks the schema); the move grows with the entries. Past this
+    // many entries the index is renamed.
+    constexpr int64_t kMovedEntries = 10000;
+    const int64_t entries = entryCount(db, from);
+    if (entries < 0 || entries > kMovedEntries)
+        return LayerMeta::exec(db, "ALTER TABLE main." + q(from) + " RENAME TO " + q(to), &error);
     static const char* const kTables[] = {"_node", "_rowid", "_parent"};
     // Every shadow table has two columns: an integer key and the node blob
     // (_node) or a node number (_rowid, _parent).

@@ -47,8 +47,9 @@ public:
     // dropped, and a new rtree table of that name takes the rows as they
     // were. The result is what renaming the table gives, without the
     // rename's rewrite and check of the whole schema (once for each of the
-    // module's four tables). The caller runs it inside a transaction or
-    // savepoint.
+    // module's four tables). An index of many entries, whose move would cost
+    // more than that, is renamed. The caller runs it inside a transaction
+    // or savepoint.
     static bool move(sqlite3* db, const std::string& from, const std::string& to, std::string& error);
 };
 
