@@ -75,6 +75,11 @@ public:
     bool close()
     {
         flush();
+        // The written pages start for the disk now, while the caller goes on:
+        // an output is flushed to disk before it replaces an earlier one, and
+        // that flush then finds them written or on their way.
+        if (m_wrote && !m_failed)
+            ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (::close(m_descriptor) != 0 && !m_failed)
             noteFailure("close", errno);
         return !m_failed;
@@ -208,6 +213,7 @@ private:
     {
         if (m_failed)
             return false;
+        m_wrote = true;
         while (bytes > 0) {
             const ssize_t put = writeCall(m_descriptor, data, bytes, static_cast<off_t>(at));
             if (put < 0 && errno == EINTR)
@@ -246,6 +252,7 @@ private:
     size_t m_pendingLength = 0;
     std::string m_path;
     bool m_failed = false;
+    bool m_wrote = false;
     bool m_reported = false;
     const char* m_step = "";
     int m_errno = 0;
