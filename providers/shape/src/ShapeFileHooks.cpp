@@ -75,11 +75,7 @@ public:
     bool close()
     {
         flush();
-        // The written pages start for the disk now, while the caller goes on:
-        // an output is flushed to disk before it replaces an earlier one, and
-        // that flush then finds them written or on their way.
-        if (m_wrote && !m_failed)
-            ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        startWriteback();
         if (::close(m_descriptor) != 0 && !m_failed)
             noteFailure("close", errno);
         return !m_failed;
@@ -153,6 +149,17 @@ public:
         m_position += bytes;
         m_size = std::max(m_size, m_position);
         return bytes;
+    }
+
+    // The pages written so far start for the disk now, while the caller goes
+    // on (shapelib flushes a file once its headers are written, and closes
+    // it): an output is flushed to disk before it replaces an earlier one,
+    // and that flush then finds them written or on their way.
+    void startWriteback()
+    {
+        if (m_wrote && !m_failed)
+            ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_wrote = false;
     }
 
     void seek(uint64_t position) { m_position = position; }
@@ -331,7 +338,10 @@ SAOffset tellFile(SAFile file)
 
 int flushFile(SAFile file)
 {
-    return fileOf(file)->flush() ? 0 : EOF;
+    HookFile* hooked = fileOf(file);
+    const bool flushed = hooked->flush();
+    hooked->startWriteback();
+    return flushed ? 0 : EOF;
 }
 
 // shapelib closes files without looking at the result: a file whose writes
