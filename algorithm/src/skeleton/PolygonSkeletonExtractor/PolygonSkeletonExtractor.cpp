@@ -115,7 +115,9 @@ MultiLineString* wrapLine(LineString* line)
 // Flags the triangles whose centroid lies inside the exterior ring and
 // outside every hole: Polygon::containPoint (LinearRing::containPoint for a
 // ring), answered through prepared rings so that large outlines are not
-// walked once per triangle.
+// walked once per triangle. Every triangle is tested in list order: a
+// centroid outside the ring's envelope is outside the ring, so no search
+// of the triangle index (which would first have to be built) is needed.
 void flagTrianglesInside(DelaunayTopology& topology, const LinearRing* exterior,
                          const GeoVectorT<const LinearRing*>& holes)
 {
@@ -127,8 +129,9 @@ void flagTrianglesInside(DelaunayTopology& topology, const LinearRing* exterior,
         if (hole != nullptr)
             inner.push_back(std::make_unique<PreparedRing>(hole));
     }
-    const DelaunayTopology::TriTopoPolygonList candidates = topology.getTriTopoPolygons(exterior->getEnvelope());
-    for (TriTopoPolygon* triangle : candidates) {
+    for (TriTopoPolygon* triangle : topology.getTriTopoPolygons()) {
+        if (triangle == nullptr)
+            continue;
         const Point centre = triangle->getCenter();
         if (!outer.containPoint(centre))
             continue;
