@@ -1,6 +1,7 @@
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 
 #include "locate/PreparedRing.h"
+#include "skeleton/PolygonSkeletonExtractor/RingMainSkeleton.h"
 #include "skeleton/SkeletonLineJoin.h"
 #include "triangulate/TriangleFlagGuard.h"
 
@@ -166,6 +167,26 @@ void buildPolygonTopology(DelaunayTopology& topology, const Polygon* polygon)
 void buildRingTopology(DelaunayTopology& topology, const LinearRing* ring)
 {
     buildAreaTopology(topology, ring, ring, GeoVectorT<const LinearRing*>());
+}
+
+// The main skeleton line of a ring over the triangulation buildRingTopology
+// makes. The lines the tree walk reads come straight off the
+// triangulation's lists where its inside triangles form no cycle; only
+// elsewhere is the topology built, from the same triangulation.
+Geometry* ringMainSkeletonLine(const LinearRing* ring)
+{
+    Delaunay delaunay;
+    delaunay.setFlatLists(true);
+    delaunay.addGeometry(ring, kNoAttribute, true, false);
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    LineString* line = nullptr;
+    if (RingSkeleton::mainSkeletonLine(delaunay, ring, kSliverAngleTolerance, kSliverFlatRatio, line))
+        return line;
+    DelaunayTopology topology;
+    topology.buildDelaunayTopology(delaunay, false);
+    flagTrianglesInside(topology, ring, GeoVectorT<const LinearRing*>());
+    topology.setTinyFlatTriangleFlag(true, false, kSliverTypeBits, kSliverAngleTolerance, kSliverFlatRatio);
+    return PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false);
 }
 
 // ---- Trees over a topology ------------------------------------------------
@@ -506,9 +527,7 @@ Geometry* PolygonSkeletonExtractor::extractMainSkeletonLine(const Geometry* geom
             return triangleSkeletonLine(*ring);
         if (ring->isCloseToRectangle(kRectangleToleranceDegrees))
             return rectangleSkeletonLine(*ring);
-        DelaunayTopology topology;
-        buildRingTopology(topology, ring);
-        return extractMainSkeletonLine(&topology, false);
+        return ringMainSkeletonLine(ring);
     }
     case Geometries::GeometryType_Polygon:
         return extractMainSkeletonLine2(static_cast<const Polygon*>(geometry));
