@@ -246,7 +246,10 @@ private:
 // TriTree::extractTreeSkeletonLines reads it.
 class ChainTree {
 public:
-    explicit ChainTree(RingTriangles& triangles) : m_triangles(triangles), m_nodeOf(triangles.count(), kNone) {}
+    explicit ChainTree(RingTriangles& triangles) : m_triangles(triangles), m_nodeOf(triangles.count(), kNone)
+    {
+        m_nodes.reserve(triangles.count());
+    }
 
     // False when a triangle would be met twice (a cycle: closure leaves)
     // or the triangles decline.
@@ -267,9 +270,12 @@ public:
             const int count = m_triangles.neighbours(triangle, listed);
             std::uint32_t candidates[3];
             int found = 0;
+            // The tree build also asks a candidate for a flagged neighbour of
+            // its own: this triangle is one, as the check of its arcs made
+            // sure that every neighbour lists it back.
             for (int i = 0; i < count; ++i) {
                 const std::uint32_t n = listed[i];
-                if (!m_triangles.flag(n) || n == parentTriangle || m_triangles.flaggedNeighbours(n) < 1)
+                if (!m_triangles.flag(n) || n == parentTriangle)
                     continue;
                 candidates[found++] = n;
             }
