@@ -64,12 +64,15 @@ public:
     bool declined() const { return m_declined; }
     std::size_t count() const { return m_count; }
 
-    // The neighbour across edge e (corner e to corner e + 1), or kNone; the
-    // run lists neighbour i opposite corner i.
+    // The neighbour across edge e (corner e to corner e + 1), kNone for
+    // none, count() for one that names no triangle; the run lists
+    // neighbour i opposite corner i.
     std::uint32_t across(std::size_t t, int e) const
     {
         const unsigned long long n = m_neighbours[3 * t + static_cast<std::size_t>((e + 2) % 3)];
-        return n == Delaunay::NO_NEIGHBOR ? kNone : static_cast<std::uint32_t>(n);
+        if (n == Delaunay::NO_NEIGHBOR)
+            return kNone;
+        return static_cast<std::uint32_t>(n < m_count ? n : m_count);
     }
     std::size_t corner(std::size_t t, int k) const { return static_cast<std::size_t>(m_corners[3 * t + k]); }
 
