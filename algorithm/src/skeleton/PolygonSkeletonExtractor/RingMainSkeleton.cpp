@@ -2,6 +2,7 @@
 
 #include "locate/PreparedRing.h"
 #include "skeleton/SkeletonLineJoin.h"
+#include "triangulate/SortThree.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/Delaunay.h>
@@ -199,12 +200,7 @@ private:
             length[e] = std::sqrt(dy * dy + dx * dx);
         }
         double s[3] = {length[0], length[1], length[2]};
-        if (s[1] < s[0])
-            std::swap(s[0], s[1]);
-        if (s[2] < s[1])
-            std::swap(s[1], s[2]);
-        if (s[1] < s[0])
-            std::swap(s[0], s[1]);
+        sortThreeLengths(s);
         if (!(s[2] * m_flatRatio > s[1] + s[0]) || clearlyBent(c, s))
             return false;
         int longest = 0;
