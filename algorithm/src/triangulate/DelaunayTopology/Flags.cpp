@@ -3,6 +3,7 @@
 #include <Algorithm/triangulate/DelaunayTopology.h>
 
 #include "locate/PreparedRing.h"
+#include "triangulate/SortThree.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -330,14 +331,7 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
         if (flatRatio != 0.0) {
             double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
                            triangle->getArc(2)->getArcLength()};
-            // Three in order by hand. With a NaN among them the test below
-            // fails in any order.
-            if (s[1] < s[0])
-                std::swap(s[0], s[1]);
-            if (s[2] < s[1])
-                std::swap(s[1], s[2]);
-            if (s[1] < s[0])
-                std::swap(s[0], s[1]);
+            sortThreeLengths(s);
             sliver = s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
                      isFlat(triangle, angleTolerance);
         } else {
