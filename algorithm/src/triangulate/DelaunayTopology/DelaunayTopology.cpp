@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,47 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
 
 // The most nodes a topology keeps for its next build.
 constexpr std::size_t kMaxSpareNodes = 1 << 16;
+
+// A run of entity pointers of one of the topology's lists.
+template <class T>
+struct EntityRun {
+    T* const* first;
+    std::size_t count;
+};
+
+template <class List>
+EntityRun<typename std::remove_pointer<typename List::value_type>::type> runOf(const List& list)
+{
+    return {list.data(), list.size()};
+}
+
+// Deletes the entities of the runs. When they hold every live slot of the
+// pool, the pool's entities are destroyed in place and its blocks let go at
+// once, instead of every slot going back to the free list first; the
+// pointers then dangle as after any delete. The lists stay as they are.
+template <class T>
+void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* pool)
+{
+    std::size_t pooled = 0;
+    if (pool && pool->live() > 0) {
+        for (const EntityRun<T>& run : runs) {
+            for (std::size_t i = 0; i < run.count; ++i)
+                pooled += run.first[i] && TriTopoSlotPool::poolOf(run.first[i]) == pool;
+        }
+    }
+    const bool inPlace = pooled > 0 && pooled == pool->live();
+    for (const EntityRun<T>& run : runs) {
+        for (std::size_t i = 0; i < run.count; ++i) {
+            T* item = run.first[i];
+            if (inPlace && item && TriTopoSlotPool::poolOf(item) == pool)
+                item->~T();
+            else
+                delete item;
+        }
+    }
+    if (inPlace)
+        pool->discardAll();
+}
 
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
@@ -271,8 +314,17 @@ DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const Algori
 
 DelaunayTopology::~DelaunayTopology()
 {
+    // Nothing is built here again: the listed nodes go with the spare ones,
+    // the arcs and the triangles, their pools' blocks all at once when
+    // nothing taken out of the lists lives in them.
+    deleteListed<TriTopoNode>({runOf(m_nodes), runOf(m_spareNodes)}, m_nodePool);
+    deleteListed<TriTopoArc>({runOf(m_arcs)}, m_arcPool);
+    deleteListed<TriTopoPolygon>({runOf(m_triangles)}, m_trianglePool);
+    m_spareNodes.clear();
+    m_nodes.clear();
+    m_arcs.clear();
+    m_triangles.clear();
     clear(true);
-    dropSpareNodes();
     TriTopoSlotPool::detach(m_nodePool);
     TriTopoSlotPool::detach(m_arcPool);
     TriTopoSlotPool::detach(m_trianglePool);
@@ -838,10 +890,8 @@ void DelaunayTopology::clear(bool deleteEntities)
                 delete node;
             }
         }
-        for (TriTopoArc* arc : m_arcs)
-            delete arc;
-        for (TriTopoPolygon* triangle : m_triangles)
-            delete triangle;
+        deleteListed<TriTopoArc>({runOf(m_arcs)}, m_arcPool);
+        deleteListed<TriTopoPolygon>({runOf(m_triangles)}, m_trianglePool);
     }
     releasePools(deleteEntities);
     m_nodes.clear();
