@@ -32,7 +32,9 @@ namespace {
 
 // The constrained partners of every node, listed node by node: a segment
 // is found among the few partners of one of its ends, in a list far smaller
-// than a table of pairs.
+// than a table of pairs. Positions and nodes take 32 bits (four billion
+// nodes would not fit in memory), so that the lists, read at every new arc,
+// stay small.
 class ConstrainedPartners {
 public:
     // The segments of the last run, both ways round; with a count limit
@@ -61,13 +63,13 @@ public:
         for (std::size_t i = 1; i < m_start.size(); ++i)
             m_start[i] += m_start[i - 1];
         m_partners.resize(m_start.back());
-        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
         for (unsigned long long p = 0; p < count; ++p) {
             const unsigned long long a = segments[2 * p];
             const unsigned long long b = segments[2 * p + 1];
             if (a < nodeCount && b < nodeCount) {
-                m_partners[next[a]++] = b;
-                m_partners[next[b]++] = a;
+                m_partners[next[a]++] = static_cast<std::uint32_t>(b);
+                m_partners[next[b]++] = static_cast<std::uint32_t>(a);
             }
         }
     }
@@ -76,7 +78,7 @@ public:
     {
         if (a + 1 >= m_start.size())
             return false;
-        for (std::size_t i = m_start[a]; i < m_start[a + 1]; ++i) {
+        for (std::uint32_t i = m_start[a]; i < m_start[a + 1]; ++i) {
             if (m_partners[i] == b)
                 return true;
         }
@@ -84,8 +86,8 @@ public:
     }
 
 private:
-    std::vector<std::size_t> m_start;
-    std::vector<unsigned long long> m_partners;
+    std::vector<std::uint32_t> m_start;
+    std::vector<std::uint32_t> m_partners;
 };
 
 // A T constructed in a slot of the pool, which is made on first use.
