@@ -31,18 +31,20 @@ public:
         if (count * 2 > m_slots.size())
             rehash(count * 2);
     }
-    void add(T* item)
+    // The item's rank, new or not; kNone for null.
+    std::size_t add(T* item)
     {
         if (!item)
-            return;
+            return kNone;
         if ((m_items.size() + 1) * 2 > m_slots.size())
             rehash((m_items.size() + 1) * 2);
         Slot& slot = m_slots[slotOf(item)];
         if (slot.key == item)
-            return;
+            return slot.rank;
         slot.key = item;
         slot.rank = m_items.size();
         m_items.push_back(item);
+        return slot.rank;
     }
     const std::vector<T*>& items() const { return m_items; }
 
@@ -144,6 +146,30 @@ T* copyAt(const std::vector<T*>& copies, std::size_t rank)
     return rank == RankedSet<T>::kNone ? nullptr : copies[rank];
 }
 
+constexpr std::size_t kNoRank = ~static_cast<std::size_t>(0);
+
+// The ranks among the first count of ranks that are set, each once and in
+// increasing order, into out; returns their number.
+std::size_t sortedRanks(const std::size_t* ranks, std::size_t count, std::size_t out[3])
+{
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t rank = ranks[i];
+        if (rank == kNoRank)
+            continue;
+        std::size_t at = found;
+        while (at > 0 && out[at - 1] > rank)
+            --at;
+        if (at > 0 && out[at - 1] == rank)
+            continue;
+        for (std::size_t k = found; k > at; --k)
+            out[k] = out[k - 1];
+        out[at] = rank;
+        ++found;
+    }
+    return found;
+}
+
 } // namespace
 
 void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolygonList& triangles)
@@ -163,12 +189,42 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     sourceNodes.reserve(triangles.size() + 3);
     for (TriTopoPolygon* triangle : triangles)
         sourceTriangles.add(triangle);
-    for (TriTopoPolygon* triangle : sourceTriangles.items()) {
-        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i)
-            sourceArcs.add(triangle->getArc(i));
+    // What the walk learns on the way, so that the later steps look few
+    // entities up again: the ranks of every triangle's arcs and nodes (none
+    // past its counts) and the first triangle that brought each arc.
+    const std::size_t triangleCount = sourceTriangles.items().size();
+    std::vector<std::size_t> arcRanks(3 * triangleCount, kNoRank);
+    std::vector<std::size_t> nodeRanks(3 * triangleCount, kNoRank);
+    std::vector<std::size_t> firstTriangle;
+    firstTriangle.reserve(triangles.size() * 2 + 3);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const TriTopoPolygon* triangle = sourceTriangles.items()[t];
+        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
+            const std::size_t rank = sourceArcs.add(triangle->getArc(i));
+            arcRanks[3 * t + i] = rank;
+            if (rank == firstTriangle.size())
+                firstTriangle.push_back(t);
+        }
         for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i)
-            sourceNodes.add(triangle->getNode(i));
+            nodeRanks[3 * t + i] = sourceNodes.add(triangle->getNode(i));
     }
+    // The rank of a node of the arc of that rank: among the nodes of the
+    // triangle that brought the arc, else looked up.
+    const auto endRank = [&](std::size_t arc, const TriTopoNode* node) {
+        const std::size_t t = firstTriangle[arc];
+        const TriTopoPolygon* triangle = sourceTriangles.items()[t];
+        for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
+            if (node && triangle->getNode(i) == node)
+                return nodeRanks[3 * t + i];
+        }
+        return sourceNodes.rankOf(node);
+    };
+    // The same for a side of the arc.
+    const auto sideRank = [&](std::size_t arc, const TriTopoPolygon* side) {
+        if (side && sourceTriangles.items()[firstTriangle[arc]] == side)
+            return firstTriangle[arc];
+        return sourceTriangles.rankOf(side);
+    };
 
     // 2. Nodes: point, attribute and id; their spokes are set in step 5.
     std::vector<TriTopoNode*> nodeCopies;
@@ -188,13 +244,14 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     std::vector<TriTopoArc*> arcCopies;
     arcCopies.reserve(sourceArcs.items().size());
     target.m_arcs.reserve(target.m_arcs.size() + sourceArcs.items().size());
-    for (TriTopoArc* arc : sourceArcs.items()) {
+    for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
+        TriTopoArc* arc = sourceArcs.items()[a];
         TriTopoArc* copy = target.newArc();
         copy->setAttribute(arc->getAttribute());
         copy->setID(arc->getID());
         copy->setType(arc->getType());
-        TriTopoNode* start = copyAt(nodeCopies, sourceNodes.rankOf(arc->getStartNode()));
-        TriTopoNode* end = copyAt(nodeCopies, sourceNodes.rankOf(arc->getEndNode()));
+        TriTopoNode* start = copyAt(nodeCopies, endRank(a, arc->getStartNode()));
+        TriTopoNode* end = copyAt(nodeCopies, endRank(a, arc->getEndNode()));
         if (!start || !end) {
             // An end left uncopied keeps the length of the source arc.
             copy->setStartNode(arc->getStartNode());
@@ -210,14 +267,10 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     std::vector<TriTopoPolygon*> triangleCopies;
     triangleCopies.reserve(sourceTriangles.items().size());
     target.m_triangles.reserve(target.m_triangles.size() + sourceTriangles.items().size());
-    for (TriTopoPolygon* triangle : sourceTriangles.items()) {
+    for (std::size_t t = 0; t < triangleCount; ++t) {
         TriTopoPolygon* copy = target.newTriangle();
-        TriTopoArc* arcs[3];
-        const unsigned long long arcCount = triangle->getArcsSize();
-        for (unsigned long long i = 0; i < arcCount; ++i)
-            arcs[i] = triangle->getArc(i);
         std::size_t ranks[3];
-        const std::size_t found = sourceArcs.ranksOf(arcs, static_cast<std::size_t>(arcCount), ranks);
+        const std::size_t found = sortedRanks(&arcRanks[3 * t], 3, ranks);
         for (std::size_t r = 0; r < found; ++r)
             copy->addArc(arcCopies[ranks[r]]);
         triangleCopies.push_back(copy);
@@ -243,8 +296,8 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
         const TriTopoArc* arc = sourceArcs.items()[a];
         TriTopoArc* copy = arcCopies[a];
-        copy->setLeftPolygon(copyAt(triangleCopies, sourceTriangles.rankOf(arc->getLeftPolygon())));
-        copy->setRightPolygon(copyAt(triangleCopies, sourceTriangles.rankOf(arc->getRightPolygon())));
+        copy->setLeftPolygon(copyAt(triangleCopies, sideRank(a, arc->getLeftPolygon())));
+        copy->setRightPolygon(copyAt(triangleCopies, sideRank(a, arc->getRightPolygon())));
     }
 
     // 7. Neighbours: the copied ones only.
