@@ -15,6 +15,8 @@
 namespace Vel {
 namespace Algorithm {
 
+using Geometries::Point;
+
 namespace {
 
 // The entities of a triangle list, each once, in the order they are first
@@ -138,14 +140,6 @@ private:
     std::vector<T*> m_items;
 };
 
-// The copy of the entity of that rank (copies are made in rank order), or
-// null for an entity that is not copied.
-template <class T>
-T* copyAt(const std::vector<T*>& copies, std::size_t rank)
-{
-    return rank == RankedSet<T>::kNone ? nullptr : copies[rank];
-}
-
 constexpr std::size_t kNoRank = ~static_cast<std::size_t>(0);
 
 // The ranks among the first count of ranks that are set, each once and in
@@ -226,55 +220,74 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
         return sourceTriangles.rankOf(side);
     };
 
+    // The copies are appended to the target's lists in rank order: the copy
+    // of the entity of a rank sits at the list's old length plus the rank.
+    const std::size_t nodeBase = target.m_nodes.size();
+    const std::size_t arcBase = target.m_arcs.size();
+    const std::size_t triangleBase = target.m_triangles.size();
+    const auto nodeCopy = [&](std::size_t rank) {
+        return rank == kNoRank ? nullptr : target.m_nodes[nodeBase + rank];
+    };
+    const auto triangleCopy = [&](std::size_t rank) {
+        return rank == kNoRank ? nullptr : target.m_triangles[triangleBase + rank];
+    };
+
     // 2. Nodes: point, attribute and id; their spokes are set in step 5.
-    std::vector<TriTopoNode*> nodeCopies;
-    nodeCopies.reserve(sourceNodes.items().size());
-    target.m_nodes.reserve(target.m_nodes.size() + sourceNodes.items().size());
+    target.m_nodes.reserve(nodeBase + sourceNodes.items().size());
     target.reservePools(sourceNodes.items().size(), sourceArcs.items().size(), sourceTriangles.items().size());
     for (TriTopoNode* node : sourceNodes.items()) {
         TriTopoNode* copy = target.newNode();
         copy->getPoint() = node->getPoint();
         copy->setID(node->getID());
         copy->setAttribute(node->getAttribute());
-        nodeCopies.push_back(copy);
-        target.addTriTopoNodeDirectly(copy);
+        target.m_nodes.push_back(copy);
     }
 
     // 3. Arcs between the node copies; their sides are set in step 6.
-    std::vector<TriTopoArc*> arcCopies;
-    arcCopies.reserve(sourceArcs.items().size());
-    target.m_arcs.reserve(target.m_arcs.size() + sourceArcs.items().size());
+    target.m_arcs.reserve(arcBase + sourceArcs.items().size());
     for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
         TriTopoArc* arc = sourceArcs.items()[a];
         TriTopoArc* copy = target.newArc();
-        copy->setAttribute(arc->getAttribute());
-        copy->setID(arc->getID());
-        copy->setType(arc->getType());
-        TriTopoNode* start = copyAt(nodeCopies, endRank(a, arc->getStartNode()));
-        TriTopoNode* end = copyAt(nodeCopies, endRank(a, arc->getEndNode()));
-        if (!start || !end) {
+        copy->m_attribute = arc->getAttribute();
+        copy->m_id = arc->getID();
+        copy->m_type = arc->getType();
+        TriTopoNode* start = nodeCopy(endRank(a, arc->getStartNode()));
+        TriTopoNode* end = nodeCopy(endRank(a, arc->getEndNode()));
+        if (start && end) {
+            // As setting both ends computes it.
+            copy->m_startNode = start;
+            copy->m_endNode = end;
+            copy->m_arcLength = Point::Distance(start->getPoint(), end->getPoint(), true);
+        } else {
             // An end left uncopied keeps the length of the source arc.
             copy->setStartNode(arc->getStartNode());
             copy->setEndNode(arc->getEndNode());
+            copy->setStartNode(start);
+            copy->setEndNode(end);
         }
-        copy->setStartNode(start);
-        copy->setEndNode(end);
-        arcCopies.push_back(copy);
-        target.addTriTopoArcDirectly(copy);
+        target.m_arcs.push_back(copy);
+        target.indexArc(copy);
     }
 
-    // 4. Triangles rebuilt from the arc copies: flag true, type 0.
-    std::vector<TriTopoPolygon*> triangleCopies;
-    triangleCopies.reserve(sourceTriangles.items().size());
-    target.m_triangles.reserve(target.m_triangles.size() + sourceTriangles.items().size());
+    // 4. Triangles rebuilt from the arc copies: flag true, type 0. The arcs
+    // go in as addArc puts them: the first arc's ends, then the node the
+    // next arc adds, and the area once there are three of each.
+    target.m_triangles.reserve(triangleBase + triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         TriTopoPolygon* copy = target.newTriangle();
         std::size_t ranks[3];
         const std::size_t found = sortedRanks(&arcRanks[3 * t], 3, ranks);
-        for (std::size_t r = 0; r < found; ++r)
-            copy->addArc(arcCopies[ranks[r]]);
-        triangleCopies.push_back(copy);
-        target.addTriTopoPolygonDirectly(copy);
+        for (std::size_t r = 0; r < found; ++r) {
+            TriTopoArc* arc = target.m_arcs[arcBase + ranks[r]];
+            copy->m_arcs[copy->m_arcCount++] = arc;
+            copy->appendNode(arc->m_startNode);
+            copy->appendNode(arc->m_endNode);
+        }
+        if (copy->m_arcCount == 3 && copy->m_nodeCount == 3)
+            copy->m_area = TriTopoPolygon::getTriArea(copy->m_nodes[0]->getPoint(), copy->m_nodes[1]->getPoint(),
+                                                      copy->m_nodes[2]->getPoint());
+        target.m_triangles.push_back(copy);
+        target.indexTriangle(copy);
     }
 
     // 5. Spokes: the copied ones only.
@@ -282,22 +295,22 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     std::vector<TriTopoArc*> spokes;
     std::vector<std::size_t> spokeRanks;
     for (std::size_t n = 0; n < sourceNodes.items().size(); ++n) {
-        TriTopoNode* copy = nodeCopies[n];
+        TriTopoNode* copy = target.m_nodes[nodeBase + n];
         const TriTopoNode* source = sourceNodes.items()[n];
         spokes.clear();
         for (unsigned long long i = 0; i < source->getArcSpokeSize(); ++i)
             spokes.push_back(source->getSpoke(i));
         sourceArcs.ranksOf(spokes, spokeRanks);
         for (std::size_t rank : spokeRanks)
-            copy->addArcSpoke(arcCopies[rank]);
+            copy->addArcSpoke(target.m_arcs[arcBase + rank]);
     }
 
     // 6. Sides: an uncopied triangle leaves the side empty.
     for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
         const TriTopoArc* arc = sourceArcs.items()[a];
-        TriTopoArc* copy = arcCopies[a];
-        copy->setLeftPolygon(copyAt(triangleCopies, sideRank(a, arc->getLeftPolygon())));
-        copy->setRightPolygon(copyAt(triangleCopies, sideRank(a, arc->getRightPolygon())));
+        TriTopoArc* copy = target.m_arcs[arcBase + a];
+        copy->setLeftPolygon(triangleCopy(sideRank(a, arc->getLeftPolygon())));
+        copy->setRightPolygon(triangleCopy(sideRank(a, arc->getRightPolygon())));
     }
 
     // 7. Neighbours: the copied ones only.
@@ -309,8 +322,9 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
             neighbours[i] = triangle->getNeighborPolygon(i);
         std::size_t ranks[3];
         const std::size_t found = sourceTriangles.ranksOf(neighbours, static_cast<std::size_t>(count), ranks);
+        TriTopoPolygon* copy = target.m_triangles[triangleBase + t];
         for (std::size_t r = 0; r < found; ++r)
-            triangleCopies[t]->addNeighborPolygon(triangleCopies[ranks[r]]);
+            copy->addNeighborPolygon(target.m_triangles[triangleBase + ranks[r]]);
     }
 }
 
