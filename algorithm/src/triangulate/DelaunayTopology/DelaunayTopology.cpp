@@ -190,7 +190,7 @@ public:
         double x;
         double y;
         TriTopoPolygon* item;
-        std::size_t entry;
+        std::uint32_t entry;
         bool inBox;
     };
 
@@ -244,7 +244,7 @@ public:
         for (std::size_t i = 1; i < m_start.size(); ++i)
             m_start[i] += m_start[i - 1];
         m_centres.resize(centres.size());
-        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
         for (std::size_t i = 0; i < centres.size(); ++i)
             m_centres[next[cellOf[i]]++] = centres[i];
     }
@@ -289,7 +289,9 @@ private:
     double m_scaleY = 0.0;
     std::size_t m_columns = 1;
     std::size_t m_rows = 1;
-    std::vector<std::size_t> m_start;
+    // Positions in 32 bits: a topology of four billion triangles would not
+    // fit in memory.
+    std::vector<std::uint32_t> m_start;
     std::vector<Centre> m_centres;
 };
 
@@ -743,7 +745,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
             c.x = entry.centre[0];
             c.y = entry.centre[1];
             c.item = entry.item;
-            c.entry = i;
+            c.entry = static_cast<std::uint32_t>(i);
             c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
         }
         m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
