@@ -19,13 +19,37 @@ using Geometries::Point;
 
 namespace {
 
+constexpr std::size_t kNoRank = ~static_cast<std::size_t>(0);
+
+// The ranks among the first count of ranks that are set, each once and in
+// increasing order, into out; returns their number.
+std::size_t sortedRanks(const std::size_t* ranks, std::size_t count, std::size_t out[3])
+{
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t rank = ranks[i];
+        if (rank == kNoRank)
+            continue;
+        std::size_t at = found;
+        while (at > 0 && out[at - 1] > rank)
+            --at;
+        if (at > 0 && out[at - 1] == rank)
+            continue;
+        for (std::size_t k = found; k > at; --k)
+            out[k] = out[k - 1];
+        out[at] = rank;
+        ++found;
+    }
+    return found;
+}
+
 // The entities of a triangle list, each once, in the order they are first
 // met walking the list (triangles, then each triangle's arcs and nodes).
 // That rank is the stable order every list of the copy is built in.
 template <class T>
 class RankedSet {
 public:
-    static constexpr std::size_t kNone = ~static_cast<std::size_t>(0);
+    static constexpr std::size_t kNone = kNoRank;
 
     void reserve(std::size_t count)
     {
@@ -78,22 +102,10 @@ public:
     // without allocating: the ranks go to out; returns their number.
     std::size_t ranksOf(T* const* items, std::size_t count, std::size_t out[3]) const
     {
-        std::size_t found = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t rank = rankOf(items[i]);
-            if (rank == kNone)
-                continue;
-            std::size_t at = found;
-            while (at > 0 && out[at - 1] > rank)
-                --at;
-            if (at > 0 && out[at - 1] == rank)
-                continue;
-            for (std::size_t k = found; k > at; --k)
-                out[k] = out[k - 1];
-            out[at] = rank;
-            ++found;
-        }
-        return found;
+        std::size_t ranks[3];
+        for (std::size_t i = 0; i < count; ++i)
+            ranks[i] = rankOf(items[i]);
+        return sortedRanks(ranks, count, out);
     }
 
 private:
@@ -140,29 +152,6 @@ private:
     std::vector<T*> m_items;
 };
 
-constexpr std::size_t kNoRank = ~static_cast<std::size_t>(0);
-
-// The ranks among the first count of ranks that are set, each once and in
-// increasing order, into out; returns their number.
-std::size_t sortedRanks(const std::size_t* ranks, std::size_t count, std::size_t out[3])
-{
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t rank = ranks[i];
-        if (rank == kNoRank)
-            continue;
-        std::size_t at = found;
-        while (at > 0 && out[at - 1] > rank)
-            --at;
-        if (at > 0 && out[at - 1] == rank)
-            continue;
-        for (std::size_t k = found; k > at; --k)
-            out[k] = out[k - 1];
-        out[at] = rank;
-        ++found;
-    }
-    return found;
-}
 
 } // namespace
 
