@@ -688,6 +688,10 @@ private:
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
     TopoNodeRTree m_nodeTree;
     TopoArcRTree m_arcTree;
+    // While set, arcs entering or leaving the arc index only have their
+    // mark changed: a step that rebuilds the whole index at its end, and
+    // reads no index before, skips the tree work for every arc it changes.
+    bool m_arcIndexSuspended = false;
     NetPolygonRTree m_netPolygonTree;
     IslandPolygonRTree m_islandPolygonTree;
     SimpleTopoNodeRTree m_simpleNodeTree;

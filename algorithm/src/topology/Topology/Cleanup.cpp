@@ -466,15 +466,19 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // the arcs it joins need not leave and re-enter the full tree one by
     // one: they work on an empty one, and the rebuild makes the same tree
     // either way (it depends on the arc list only).
-    if (rebuildIndex)
+    if (rebuildIndex) {
         m_arcTree.removeAll();
+        m_arcIndexSuspended = true;
+    }
     AlgorithmVectorT<TopoArc*> keptArcs;
     const std::size_t invalidBefore = invalidArcs.size();
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
     m_parameters.linkArcStyle = style;
     // The duplicates have left the arc list now.
-    if (rebuildIndex)
+    if (rebuildIndex) {
+        m_arcIndexSuspended = false;
         rebuildArcIndex();
+    }
 
     // A list other than the topology's own must not keep arcs that left the
     // topology (deleted ones least of all).
@@ -564,7 +568,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     // Backwards, with every deletion deferred to the end of the pass.
     for (std::size_t i = nodes.size(); i-- > 0;) {
         TopoNode* node = nodes[i];
-        if (node == nullptr || nodesToDelete.count(node) != 0 || !isPsudoNode(node))
+        // Only a node with two spokes can be a pseudo node: the set is
+        // asked about those alone.
+        if (node == nullptr || node->getArcSpokeSize() != 2 || nodesToDelete.count(node) != 0 || !isPsudoNode(node))
             continue;
         TopoArc* kept = node->getSpoke(0);
         TopoArc* absorbed = node->getSpoke(1);
@@ -576,7 +582,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
             kept->unionNameIDs(absorbed, m_parameters.mainIDNormalize);
             TopologyUtil::normalizeArcAttribute(kept, absorbed);
         }
-        nodesToDelete.insert(node);
+        // The list is walked backwards in creation order: each node goes
+        // in front of those taken before it, which the hint makes constant time.
+        nodesToDelete.insert(nodesToDelete.begin(), node);
         writeLogArc(absorbed, "\tneedDeleteArc");
         removeFromArcTree(absorbed);
         removeArcFromNodeSpoke(absorbed);

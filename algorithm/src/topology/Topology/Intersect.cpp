@@ -228,6 +228,7 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
         for (TopoArc* arc : m_arcs)
             if (arc != nullptr)
                 arc->m_indexRect.indexed = false;
+        m_arcIndexSuspended = true;
     }
 
     if (!run.isPartial())
@@ -255,8 +256,10 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
             for (TopoArc* arc : split)
                 destroy(arc);
     }
-    if (!indexPieces)
+    if (!indexPieces) {
+        m_arcIndexSuspended = false;
         rebuildArcIndex();
+    }
 }
 
 void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces)

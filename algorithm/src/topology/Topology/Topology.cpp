@@ -473,12 +473,20 @@ void Topology::removeFromTopoNodeTree(TopoNode* node)
 
 void Topology::addToTopoArcTree(TopoArc* arc)
 {
+    if (m_arcIndexSuspended) {
+        arc->m_indexRect.indexed = true;
+        return;
+    }
     rectOfEnvelope(arc->getEnvelope(), arc->m_indexRect);
     insertIndexed(m_arcTree, arc, arc->m_indexRect);
 }
 
 void Topology::removeFromArcTree(TopoArc* arc)
 {
+    if (m_arcIndexSuspended) {
+        arc->m_indexRect.indexed = false;
+        return;
+    }
     TopoIndexRect current;
     rectOfEnvelope(arc->getEnvelope(), current);
     removeIndexed(m_arcTree, arc, arc->m_indexRect, current);
