@@ -35,6 +35,8 @@ class TopoPolygon;
 class NetPolygon;
 class IslandPolygon;
 class SimpleTopoNode;
+template <class T>
+class TopoSerialBatch;
 
 class Topology {
 public:
@@ -505,11 +507,14 @@ private:
                             TopoSerialSet<TopoArc>& arcsToDelete, bool& longer, bool lengthTest, bool distanceTest,
                             double searchDistance, double tolerance, double squaredSearchDistance);
     bool dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
-                           AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
-                           TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate);
+                           AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialBatch<TopoNode>& nodesToDelete,
+                           TopoSerialBatch<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate);
     void dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
                        AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
-                       TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs);
+                       TopoSerialBatch<TopoNode>& nodesToDelete, TopoSerialBatch<TopoArc>& arcsToDelete,
+                       bool deleteArcs);
+    // Takes the nodes out of the node list and deletes them, in creation order.
+    void removeDeletedNodes(const TopoSerialBatch<TopoNode>& nodes);
 
     // ---- Dangle, driver and update steps -------------------------------------
     struct DeferredErase;

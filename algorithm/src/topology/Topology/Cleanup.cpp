@@ -9,6 +9,7 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -81,6 +82,16 @@ std::unordered_set<const T*> addressesOf(const TopoSerialSet<T>& set)
     std::unordered_set<const T*> addresses;
     addresses.reserve(set.size());
     for (const T* item : set)
+        addresses.insert(item);
+    return addresses;
+}
+
+template <class T>
+std::unordered_set<const T*> addressesOf(const TopoSerialBatch<T>& batch)
+{
+    std::unordered_set<const T*> addresses;
+    addresses.reserve(batch.size());
+    for (const T* item : batch.items())
         addresses.insert(item);
     return addresses;
 }
@@ -370,8 +381,8 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // A pass that merged something may have made new duplicates by joining
     // arcs at pseudo nodes; each pass removes at least one arc.
     while (true) {
-        TopoSerialSet<TopoNode> nodesToDelete;
-        TopoSerialSet<TopoArc> arcsToDelete;
+        TopoSerialBatch<TopoNode> nodesToDelete;
+        TopoSerialBatch<TopoArc> arcsToDelete;
         if (!dealDuplicateArcs(arcs, removedArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs, aggregate))
             break;
         if (aggregate)
@@ -391,8 +402,8 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
 }
 
 bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
-                                 AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
-                                 TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
+                                 AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialBatch<TopoNode>& nodesToDelete,
+                                 TopoSerialBatch<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
 {
     const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
     const bool whole = arcs.size() == getTopoArcsSize();
@@ -455,7 +466,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         closeUpLists();
         nodes = m_nodes;
     } else {
-        std::vector<TopoArc*> removed(arcsToDelete.begin(), arcsToDelete.end());
+        const std::vector<TopoArc*>& removed = arcsToDelete.ordered();
         nodes = TopologyUtil::getNodesFromArcs(removed);
     }
     // Arcs that now meet alone at a node are joined when they come from the
@@ -506,8 +517,8 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                              bool deleteArcs)
 {
     writeLog("dealPsudoNode() begin:\n");
-    TopoSerialSet<TopoNode> nodesToDelete;
-    TopoSerialSet<TopoArc> arcsToDelete;
+    TopoSerialBatch<TopoNode> nodesToDelete;
+    TopoSerialBatch<TopoArc> arcsToDelete;
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
     writeLog("dealPsudoNode() end:\n");
 }
@@ -546,7 +557,7 @@ void Topology::dealPsudoNode(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<
 
 void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
                              AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
-                             TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete,
+                             TopoSerialBatch<TopoNode>& nodesToDelete, TopoSerialBatch<TopoArc>& arcsToDelete,
                              bool deleteArcs)
 {
     // A pass over as many nodes as the topology holds reads the whole arc
@@ -582,9 +593,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
             kept->unionNameIDs(absorbed, m_parameters.mainIDNormalize);
             TopologyUtil::normalizeArcAttribute(kept, absorbed);
         }
-        // The list is walked backwards in creation order: each node goes
-        // in front of those taken before it, which the hint makes constant time.
-        nodesToDelete.insert(nodesToDelete.begin(), node);
+        nodesToDelete.insert(node);
         writeLogArc(absorbed, "\tneedDeleteArc");
         removeFromArcTree(absorbed);
         removeArcFromNodeSpoke(absorbed);
@@ -599,7 +608,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     }
 
     if (!arcsToDelete.empty()) {
-        const std::vector<TopoArc*> absorbed(arcsToDelete.begin(), arcsToDelete.end());
+        const std::vector<TopoArc*> absorbed(arcsToDelete.ordered());
         // Chosen while every arc is alive: the arcs to delete may go below.
         if (!whole)
             for (TopoArc* arc : absorbed)
@@ -631,7 +640,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                 destroy(arc);
     }
     if (!nodesToDelete.empty())
-        removeNeedDeleteNode(nodesToDelete, m_nodes, true);
+        removeDeletedNodes(nodesToDelete);
 }
 
 } // namespace Algorithm

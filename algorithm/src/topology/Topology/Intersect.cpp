@@ -19,6 +19,7 @@
 #include "index/RTreePacking.h"
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include "topology/TopologyListSlots.h"
 
@@ -355,8 +356,8 @@ void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<
         AlgorithmVectorT<TopoArc*> candidates(examined);
         AlgorithmVectorT<TopoArc*> merged;
         AlgorithmVectorT<TopoArc*> invalid;
-        TopoSerialSet<TopoNode> nodesToDelete;
-        TopoSerialSet<TopoArc> arcsToDelete;
+        TopoSerialBatch<TopoNode> nodesToDelete;
+        TopoSerialBatch<TopoArc> arcsToDelete;
         dealDuplicateArcs(candidates, merged, invalid, nodesToDelete, arcsToDelete, false, true);
         // The merge deletes the nodes it dissolves.
         run.forgetNodes();

@@ -1,0 +1,65 @@
+#ifndef VEL_ALGORITHM_SRC_TOPOSERIALBATCH_H
+#define VEL_ALGORITHM_SRC_TOPOSERIALBATCH_H
+
+// The entities a cleaning step takes out of a topology, gathered while the
+// step runs and handed on in creation order: what a TopoSerialSet gives,
+// without one tree node per member. A step over a whole mosaic gathers a
+// hundred thousand nodes and arcs or more; a member test here is one probe
+// of an open-addressing table, and the creation order is sorted once, when
+// it is first read after the last insertion. Null is never a member.
+
+#include <Algorithm/topology/TopologyPointerSet.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+template <class T>
+class TopoSerialBatch {
+public:
+    typedef typename std::vector<T*>::const_iterator const_iterator;
+
+    // False when null or already a member.
+    bool insert(T* item)
+    {
+        if (!m_members.insert(item))
+            return false;
+        m_items.push_back(item);
+        m_sorted = m_items.size() < 2 ||
+            (m_sorted && m_items[m_items.size() - 2]->getSerial() < item->getSerial());
+        return true;
+    }
+    bool contains(const T* item) const { return m_members.contains(item); }
+    std::size_t count(const T* item) const { return contains(item) ? 1 : 0; }
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    // The members by creation serial number, as a TopoSerialSet holds them.
+    const std::vector<T*>& ordered() const
+    {
+        if (!m_sorted) {
+            std::sort(m_items.begin(), m_items.end(),
+                      [](const T* a, const T* b) { return a->getSerial() < b->getSerial(); });
+            m_sorted = true;
+        }
+        return m_items;
+    }
+    const_iterator begin() const { return ordered().begin(); }
+    const_iterator end() const { return ordered().end(); }
+    const TopologyPointerSet<T>& members() const { return m_members; }
+    // The members in the order they came, without reading them: safe when
+    // some have been deleted meanwhile.
+    const std::vector<T*>& items() const { return m_items; }
+
+private:
+    TopologyPointerSet<T> m_members;
+    mutable std::vector<T*> m_items;
+    mutable bool m_sorted = true;
+};
+
+} // namespace Algorithm
+} // namespace Vel
+
+#endif
