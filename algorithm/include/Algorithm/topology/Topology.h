@@ -579,6 +579,11 @@ private:
 
     // ---- Index maintenance --------------------------------------------------
     void addToTopoNodeTree(TopoNode* node);
+    // Lets the node index fall out of date until the next search; only
+    // while nodes are matched exactly (fuzzy tolerance 0), where no step
+    // depends on the order in which the index yields nodes.
+    void deferNodeIndex();
+    void ensureNodeIndex();
     void removeFromTopoNodeTree(TopoNode* node);
     void addToTopoArcTree(TopoArc* arc);
     void removeFromArcTree(TopoArc* arc);
@@ -697,6 +702,13 @@ private:
     // mark changed: a step that rebuilds the whole index at its end, and
     // reads no index before, skips the tree work for every arc it changes.
     bool m_arcIndexSuspended = false;
+    // While set, the node tree is out of date: nodes entering or leaving
+    // the index only have their mark changed, and the first search (or
+    // ensureNodeIndex) packs the tree from the marked nodes of the list. A
+    // step that makes or removes most nodes at once (the pieces of a full
+    // intersection run, the joins of a whole pseudo-node pass) so costs one
+    // packing instead of an insertion or removal per node.
+    bool m_nodeIndexStale = false;
     NetPolygonRTree m_netPolygonTree;
     IslandPolygonRTree m_islandPolygonTree;
     SimpleTopoNodeRTree m_simpleNodeTree;

@@ -241,6 +241,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     const bool distanceTest = (m_parameters.processType & kSwitchFitWithoutDistanceTest) == 0;
     const bool lengthTest = tolerance > m_parameters.fuzzyTolerance;
 
+    ensureNodeIndex();
     // Nodes with a neighbour in reach, and those with two or more.
     TopoSerialSet<TopoNode> candidates;
     std::vector<std::pair<std::size_t, TopoNode*> > clusters;
@@ -568,6 +569,10 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         return;
     }
     const bool whole = nodes.size() == getTopoNodesSize();
+    // A whole pass may join at most nodes: they leave an index that is
+    // packed when next searched.
+    if (whole)
+        deferNodeIndex();
     TopoSerialSet<TopoArc> touched;
     if (!whole)
         for (const TopoNode* node : nodes)

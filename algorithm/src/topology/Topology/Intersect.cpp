@@ -232,8 +232,12 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
         m_arcIndexSuspended = true;
     }
 
-    if (!run.isPartial())
+    if (!run.isPartial()) {
         run.rememberAllNodes();
+        // The pieces' nodes are looked up in the run's table; the node
+        // index is packed when next searched.
+        deferNodeIndex();
+    }
     if (m_parameters.splitArcCheckDuplicate)
         splitArcsOfRunCheckDuplicate(run, removedArcs, deleteArcs, indexPieces);
     else

@@ -7,6 +7,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 
+#include "index/RTreePacking.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -142,6 +143,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
             TopoNode::destroyTopoNode(node);
         m_nodes.clear();
         m_nodeTree.removeAll();
+        m_nodeIndexStale = false;
     }
     if (arcs) {
         for (TopoArc*& arc : m_arcs)
@@ -321,8 +323,32 @@ bool Topology::clone(Topology* target) const
 
 // ---- Access and search ------------------------------------------------------------
 
+void Topology::deferNodeIndex()
+{
+    if (m_parameters.fuzzyTolerance == 0.0)
+        m_nodeIndexStale = true;
+}
+
+void Topology::ensureNodeIndex()
+{
+    if (!m_nodeIndexStale)
+        return;
+    m_nodeIndexStale = false;
+    std::vector<RTreeRect> rects;
+    std::vector<TopoNode*> nodes;
+    for (TopoNode* node : m_nodes) {
+        if (node == nullptr || !node->m_indexRect.indexed)
+            continue;
+        const TopoIndexRect& entered = node->m_indexRect;
+        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
+        nodes.push_back(node);
+    }
+    RTreePacking::load(m_nodeTree, rects, nodes);
+}
+
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
 {
+    ensureNodeIndex();
     return searchTree<TopoNode>(m_nodeTree, envelope);
 }
 
@@ -461,11 +487,19 @@ void Topology::addIntersectArcInfo(int id, int layerId, int otherId, int otherLa
 void Topology::addToTopoNodeTree(TopoNode* node)
 {
     rectOfPoint(node->getPoint(), node->m_indexRect);
+    if (m_nodeIndexStale) {
+        node->m_indexRect.indexed = true;
+        return;
+    }
     insertIndexed(m_nodeTree, node, node->m_indexRect);
 }
 
 void Topology::removeFromTopoNodeTree(TopoNode* node)
 {
+    if (m_nodeIndexStale) {
+        node->m_indexRect.indexed = false;
+        return;
+    }
     TopoIndexRect current;
     rectOfPoint(node->getPoint(), current);
     removeIndexed(m_nodeTree, node, node->m_indexRect, current);
