@@ -17,6 +17,7 @@
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <queue>
@@ -50,20 +51,37 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
-struct PointKey {
-    double x;
-    double y;
-    bool operator==(const PointKey& o) const { return x == o.x && y == o.y; }
-};
-
-struct PointKeyHash {
-    std::size_t operator()(const PointKey& k) const
+// The vertices of a ring, for exact membership tests: sorted once into one
+// buffer instead of a hash set with a node per vertex. Equality is that of
+// the coordinates (+0.0 and -0.0 alike); a coordinate that is not a number
+// equals nothing.
+class RingVertexSet {
+public:
+    explicit RingVertexSet(const LinearRing& ring)
     {
-        // +0.0 and -0.0 compare equal and must hash alike.
-        const double x = k.x == 0.0 ? 0.0 : k.x;
-        const double y = k.y == 0.0 ? 0.0 : k.y;
-        return std::hash<double>()(x) * 31u ^ std::hash<double>()(y);
+        const std::size_t n = ring.getPointsCount();
+        m_keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& p = ring.getPoint(i);
+            if (!std::isnan(p.getX()) && !std::isnan(p.getY()))
+                m_keys.push_back(Key{p.getX(), p.getY()});
+        }
+        std::sort(m_keys.begin(), m_keys.end());
     }
+    bool contains(const Point& p) const
+    {
+        if (std::isnan(p.getX()) || std::isnan(p.getY()))
+            return false;
+        return std::binary_search(m_keys.begin(), m_keys.end(), Key{p.getX(), p.getY()});
+    }
+
+private:
+    struct Key {
+        double x;
+        double y;
+        bool operator<(const Key& o) const { return x < o.x || (x == o.x && y < o.y); }
+    };
+    std::vector<Key> m_keys;
 };
 
 } // namespace
@@ -708,16 +726,13 @@ bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* 
                faceRingContainsPointBase(candidate, first->getStartPoint());
     }
     // Touching faces: every vertex must be a vertex of the ring or inside it.
-    std::unordered_set<PointKey, PointKeyHash> vertices;
-    vertices.reserve(ring->getPointsCount());
-    for (std::size_t i = 0; i < ring->getPointsCount(); ++i)
-        vertices.insert(PointKey{ring->getPoint(i).getX(), ring->getPoint(i).getY()});
+    const RingVertexSet vertices(*ring);
     for (const TopoArc* arc : polygon->getTopoArcs()) {
         if (arc == nullptr)
             continue;
         for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
             const Point& p = arc->getPoint(i);
-            if (vertices.count(PointKey{p.getX(), p.getY()}) == 0 && !faceRingContainsPointBase(candidate, p))
+            if (!vertices.contains(p) && !faceRingContainsPointBase(candidate, p))
                 return false;
         }
         if (arc->getPointsCount() == 2) {
