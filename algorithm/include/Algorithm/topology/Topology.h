@@ -498,6 +498,9 @@ private:
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
     void rebuildArcIndex();
+    // Packs the tree from the marked arcs of the list when it is pending.
+    void ensureArcIndex();
+    void packArcIndex(bool markedOnly);
     // removeInvalidArc over the candidates only, for runs on part of a
     // topology whose other arcs are known to be valid.
     void removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
@@ -702,6 +705,13 @@ private:
     // mark changed: a step that rebuilds the whole index at its end, and
     // reads no index before, skips the tree work for every arc it changes.
     bool m_arcIndexSuspended = false;
+    // While set, the arc tree is empty and the marked arcs of the list are
+    // its contents: it is packed from them (as rebuildArcIndex would have
+    // packed it when the flag was set) before anything searches or changes
+    // it. A full intersection run leaves the index so, and the duplicate
+    // step that follows it, which rebuilds the index itself, never packs
+    // the pieces it is about to merge.
+    bool m_arcIndexPending = false;
     // While set, the node tree is out of date: nodes entering or leaving
     // the index only have their mark changed, and the first search (or
     // ensureNodeIndex) packs the tree from the marked nodes of the list. A

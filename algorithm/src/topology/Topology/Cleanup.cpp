@@ -480,6 +480,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // either way (it depends on the arc list only).
     if (rebuildIndex) {
         m_arcTree.removeAll();
+        m_arcIndexPending = false;
         m_arcIndexSuspended = true;
     }
     AlgorithmVectorT<TopoArc*> keptArcs;

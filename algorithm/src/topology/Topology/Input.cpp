@@ -219,6 +219,7 @@ void Topology::normalize()
     clearNodeArcPolygons(false, true, false);
     m_arcs.clear();
     m_arcTree.removeAll();
+    m_arcIndexPending = false;
     for (TopoArc* arc : arcs)
         if (arc != nullptr)
             arc->m_indexRect.indexed = false;

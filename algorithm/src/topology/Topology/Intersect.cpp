@@ -226,6 +226,7 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
     const bool indexPieces = run.isPartial();
     if (!indexPieces) {
         m_arcTree.removeAll();
+        m_arcIndexPending = false;
         for (TopoArc* arc : m_arcs)
             if (arc != nullptr)
                 arc->m_indexRect.indexed = false;
@@ -262,8 +263,13 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
                 destroy(arc);
     }
     if (!indexPieces) {
+        // Every listed arc is in the index again, which is packed from
+        // them when first needed.
         m_arcIndexSuspended = false;
-        rebuildArcIndex();
+        for (TopoArc* arc : m_arcs)
+            if (arc != nullptr)
+                arc->m_indexRect.indexed = true;
+        m_arcIndexPending = true;
     }
 }
 
@@ -621,12 +627,24 @@ void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
 
 void Topology::rebuildArcIndex()
 {
+    packArcIndex(false);
+}
+
+void Topology::ensureArcIndex()
+{
+    if (m_arcIndexPending)
+        packArcIndex(true);
+}
+
+void Topology::packArcIndex(bool markedOnly)
+{
+    m_arcIndexPending = false;
     std::vector<RTreeRect> rects;
     std::vector<TopoArc*> arcs;
     rects.reserve(m_arcs.size());
     arcs.reserve(m_arcs.size());
     for (TopoArc* arc : m_arcs) {
-        if (arc == nullptr)
+        if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
             continue;
         const Envelope e = arc->getEnvelope();
         TopoIndexRect& entered = arc->m_indexRect;

@@ -150,6 +150,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
             TopoArc::destroyArc(arc);
         m_arcs.clear();
         m_arcTree.removeAll();
+        m_arcIndexPending = false;
     }
     for (NetPolygon*& polygon : m_netPolygons)
         NetPolygon::destroyNetPolygon(polygon);
@@ -354,6 +355,7 @@ AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
 
 AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
 {
+    ensureArcIndex();
     return searchTree<TopoArc>(m_arcTree, envelope);
 }
 
@@ -511,6 +513,7 @@ void Topology::addToTopoArcTree(TopoArc* arc)
         arc->m_indexRect.indexed = true;
         return;
     }
+    ensureArcIndex();
     rectOfEnvelope(arc->getEnvelope(), arc->m_indexRect);
     insertIndexed(m_arcTree, arc, arc->m_indexRect);
 }
@@ -521,6 +524,7 @@ void Topology::removeFromArcTree(TopoArc* arc)
         arc->m_indexRect.indexed = false;
         return;
     }
+    ensureArcIndex();
     TopoIndexRect current;
     rectOfEnvelope(arc->getEnvelope(), current);
     removeIndexed(m_arcTree, arc, arc->m_indexRect, current);
