@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -27,9 +29,10 @@ public:
     {
         if (!m_members.insert(item))
             return false;
+        const std::uint64_t serial = item->getSerial();
+        m_sorted = m_sorted && (m_serials.empty() || m_serials.back() < serial);
         m_items.push_back(item);
-        m_sorted = m_items.size() < 2 ||
-            (m_sorted && m_items[m_items.size() - 2]->getSerial() < item->getSerial());
+        m_serials.push_back(serial);
         return true;
     }
     bool contains(const T* item) const { return m_members.contains(item); }
@@ -40,8 +43,20 @@ public:
     const std::vector<T*>& ordered() const
     {
         if (!m_sorted) {
-            std::sort(m_items.begin(), m_items.end(),
-                      [](const T* a, const T* b) { return a->getSerial() < b->getSerial(); });
+            // Sorted on the serials taken at insertion, without reading
+            // the entities again.
+            std::vector<std::pair<std::uint64_t, T*> > keyed;
+            keyed.reserve(m_items.size());
+            for (std::size_t i = 0; i < m_items.size(); ++i)
+                keyed.emplace_back(m_serials[i], m_items[i]);
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const std::pair<std::uint64_t, T*>& a, const std::pair<std::uint64_t, T*>& b) {
+                          return a.first < b.first;
+                      });
+            for (std::size_t i = 0; i < keyed.size(); ++i) {
+                m_serials[i] = keyed[i].first;
+                m_items[i] = keyed[i].second;
+            }
             m_sorted = true;
         }
         return m_items;
@@ -56,6 +71,7 @@ public:
 private:
     TopologyPointerSet<T> m_members;
     mutable std::vector<T*> m_items;
+    mutable std::vector<std::uint64_t> m_serials;
     mutable bool m_sorted = true;
 };
 
