@@ -302,11 +302,10 @@ void Topology::removeDeletedNodes(const TopoSerialBatch<TopoNode>& nodes)
         for (TopoNode* node : ordered)
             takeOutOfList(m_nodes, m_nodeHoles, node);
     } else {
-        const TopologyPointerSet<TopoNode>& members = nodes.members();
         AlgorithmVectorT<TopoNode*> kept;
         kept.reserve(m_nodes.size() - std::min(m_nodes.size(), ordered.size()));
         for (TopoNode* node : m_nodes)
-            if (node == nullptr || !members.contains(node))
+            if (node == nullptr || !nodes.contains(node))
                 kept.push_back(node);
         if (kept.size() != m_nodes.size())
             m_nodes = std::move(kept);
