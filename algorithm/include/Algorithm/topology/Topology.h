@@ -497,6 +497,8 @@ private:
     void eraseArcFromListTail(const TopoArc* arc);
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
+    // The same for the members of a batch (alive, all listed), in creation order.
+    void eraseArcsFromList(const TopoSerialBatch<TopoArc>& arcs);
     void rebuildArcIndex();
     // Packs the tree from the marked arcs of the list when it is pending.
     void ensureArcIndex();

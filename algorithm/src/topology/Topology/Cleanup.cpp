@@ -41,15 +41,20 @@ void resetPreparedEnvelope(LineString* line)
 }
 
 // (layer id, id) ascending, the list order among equal keys; null last.
-// The keys are read once, not at every comparison.
+// The keys are read once, not at every comparison, and runs of neighbours
+// with one key (the pieces of one split arc lie side by side) are sorted as
+// one entry: a run holds consecutive positions, so ordering runs of equal
+// keys by their first position gives the list order inside the key.
 void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
 {
-    struct Keyed {
+    struct Run {
         bool null;
         int layerId;
         int id;
-        std::size_t position;
-        bool operator<(const Keyed& o) const
+        std::size_t begin;
+        std::size_t end;
+        bool sameKey(bool n, int layer, int i) const { return null == n && (n || (layerId == layer && id == i)); }
+        bool operator<(const Run& o) const
         {
             if (null != o.null)
                 return o.null;
@@ -57,20 +62,28 @@ void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
                 return layerId < o.layerId;
             if (id != o.id)
                 return id < o.id;
-            return position < o.position;
+            return begin < o.begin;
         }
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(arcs.size());
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         const TopoArc* arc = arcs[i];
-        keyed.push_back(arc != nullptr ? Keyed{false, arc->getLayerID(), arc->getID(), i} : Keyed{true, 0, 0, i});
+        const bool null = arc == nullptr;
+        const int layer = null ? 0 : arc->getLayerID();
+        const int id = null ? 0 : arc->getID();
+        if (!runs.empty() && runs.back().sameKey(null, layer, id))
+            runs.back().end = i + 1;
+        else
+            runs.push_back(Run{null, layer, id, i, i + 1});
     }
-    std::sort(keyed.begin(), keyed.end());
+    if (std::is_sorted(runs.begin(), runs.end()))
+        return;
+    std::sort(runs.begin(), runs.end());
     AlgorithmVectorT<TopoArc*> sorted;
     sorted.reserve(arcs.size());
-    for (const Keyed& k : keyed)
-        sorted.push_back(arcs[k.position]);
+    for (const Run& run : runs)
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            sorted.push_back(arcs[i]);
     arcs = std::move(sorted);
 }
 
@@ -619,7 +632,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         if (!whole)
             for (TopoArc* arc : absorbed)
                 touched.erase(arc);
-        eraseArcsFromList(absorbed);
+        eraseArcsFromList(arcsToDelete);
         if (deleteArcs)
             for (TopoArc* arc : absorbed)
                 destroy(arc);

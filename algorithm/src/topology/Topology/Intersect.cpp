@@ -625,6 +625,21 @@ void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
         eraseArcFromListTail(arc);
 }
 
+void Topology::eraseArcsFromList(const TopoSerialBatch<TopoArc>& arcs)
+{
+    if (m_listEditDepth > 0 || arcs.size() <= kFewArcs) {
+        eraseArcsFromList(arcs.ordered());
+        return;
+    }
+    // One filtering pass; the members are known by their batch number.
+    AlgorithmVectorT<TopoArc*> kept;
+    kept.reserve(m_arcs.size());
+    for (TopoArc* arc : m_arcs)
+        if (arc == nullptr || !arcs.contains(arc))
+            kept.push_back(arc);
+    m_arcs = std::move(kept);
+}
+
 void Topology::rebuildArcIndex()
 {
     packArcIndex(false);
