@@ -370,21 +370,26 @@ TopoArc* Topology::selectStartSearchArc(BuildQueue& queue)
 TopoArc* Topology::selectTopmostStart(BuildQueue& queue, int position)
 {
     const double top = queue.top(position);
+    // The first candidate in list order whose ends both lie below the top is
+    // the answer: the candidates after it are not needed (on a raster
+    // mosaic a whole row of arcs shares one top).
+    auto endsBelowTop = [top](const TopoArc* arc) {
+        return arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top;
+    };
     std::vector<TopoArc*> candidates(1, queue.arc(position));
+    if (endsBelowTop(candidates.front()))
+        return candidates.front();
     for (int q = queue.next(position); q >= 0; q = queue.next(q)) {
         if (queue.arc(q)->getSearchFlag() != SearchFlag_None)
             continue;
         if (queue.top(q) != top)
             break;
+        if (endsBelowTop(queue.arc(q)))
+            return queue.arc(q);
         candidates.push_back(queue.arc(q));
     }
     if (candidates.size() == 1)
         return candidates.front();
-
-    for (TopoArc* arc : candidates) {
-        if (arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top)
-            return arc;
-    }
 
     TopoSerialSet<TopoNode> topNodes;
     for (TopoArc* arc : candidates) {
