@@ -391,17 +391,21 @@ TopoArc* Topology::selectTopmostStart(BuildQueue& queue, int position)
     if (candidates.size() == 1)
         return candidates.front();
 
-    TopoSerialSet<TopoNode> topNodes;
+    // The candidates' nodes on the top line, each once in creation order:
+    // a sorted array rather than a set with a tree node per node.
+    std::vector<TopoNode*> topNodes;
     for (TopoArc* arc : candidates) {
         if (arc->getStartNode() != nullptr && arc->getStartNode()->getPoint().getY() == top)
-            topNodes.insert(arc->getStartNode());
+            topNodes.push_back(arc->getStartNode());
         if (arc->getEndNode() != nullptr && arc->getEndNode()->getPoint().getY() == top)
-            topNodes.insert(arc->getEndNode());
+            topNodes.push_back(arc->getEndNode());
     }
+    std::sort(topNodes.begin(), topNodes.end(), TopoSerialLess());
+    topNodes.erase(std::unique(topNodes.begin(), topNodes.end()), topNodes.end());
     if (topNodes.empty())
         return nullptr;
     if (topNodes.size() == 1) {
-        const TopoNode* only = *topNodes.begin();
+        const TopoNode* only = topNodes.front();
         int closedThere = 0;
         for (const TopoArc* arc : candidates)
             if (arc->getStartNode() == only && arc->getEndNode() == only)
