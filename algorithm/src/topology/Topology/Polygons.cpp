@@ -20,6 +20,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,39 +51,6 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
-
-// The vertices of a ring, for exact membership tests: sorted once into one
-// buffer instead of a hash set with a node per vertex. Equality is that of
-// the coordinates (+0.0 and -0.0 alike); a coordinate that is not a number
-// equals nothing.
-class RingVertexSet {
-public:
-    explicit RingVertexSet(const LinearRing& ring)
-    {
-        const std::size_t n = ring.getPointsCount();
-        m_keys.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Point& p = ring.getPoint(i);
-            if (!std::isnan(p.getX()) && !std::isnan(p.getY()))
-                m_keys.push_back(Key{p.getX(), p.getY()});
-        }
-        std::sort(m_keys.begin(), m_keys.end());
-    }
-    bool contains(const Point& p) const
-    {
-        if (std::isnan(p.getX()) || std::isnan(p.getY()))
-            return false;
-        return std::binary_search(m_keys.begin(), m_keys.end(), Key{p.getX(), p.getY()});
-    }
-
-private:
-    struct Key {
-        double x;
-        double y;
-        bool operator<(const Key& o) const { return x < o.x || (x == o.x && y < o.y); }
-    };
-    std::vector<Key> m_keys;
-};
 
 } // namespace
 
@@ -735,7 +703,11 @@ bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* 
                faceRingContainsPointBase(candidate, first->getStartPoint());
     }
     // Touching faces: every vertex must be a vertex of the ring or inside it.
-    const RingVertexSet vertices(*ring);
+    std::unique_ptr<RingVertexSet> own;
+    const RingVertexSet* kept = m_ringCache != nullptr ? m_ringCache->vertices(candidate) : nullptr;
+    if (kept == nullptr)
+        own = std::make_unique<RingVertexSet>(*ring);
+    const RingVertexSet& vertices = kept != nullptr ? *kept : *own;
     for (const TopoArc* arc : polygon->getTopoArcs()) {
         if (arc == nullptr)
             continue;
