@@ -706,7 +706,7 @@ bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* 
     std::unique_ptr<RingVertexSet> own;
     const RingVertexSet* kept = m_ringCache != nullptr ? m_ringCache->vertices(candidate) : nullptr;
     if (kept == nullptr)
-        own = std::make_unique<RingVertexSet>(*ring);
+        own = std::make_unique<RingVertexSet>(ring);
     const RingVertexSet& vertices = kept != nullptr ? *kept : *own;
     for (const TopoArc* arc : polygon->getTopoArcs()) {
         if (arc == nullptr)

@@ -27,12 +27,12 @@ namespace Algorithm {
 // equals nothing.
 class RingVertexSet {
 public:
-    explicit RingVertexSet(const Geometries::LinearRing& ring)
+    explicit RingVertexSet(const Geometries::LinearRing* ring)
     {
-        const std::size_t n = ring.getPointsCount();
+        const std::size_t n = ring->getPointsCount();
         m_keys.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const Geometries::Point& p = ring.getPoint(i);
+            const Geometries::Point& p = ring->getPoint(i);
             if (!std::isnan(p.getX()) && !std::isnan(p.getY()))
                 m_keys.push_back(Key{p.getX(), p.getY()});
         }
@@ -61,48 +61,39 @@ public:
 
     // The prepared exterior ring of the face's plain polygon, or null when
     // the ring is small or there is none.
-    PreparedRing* prepared(const TopoPolygon* face)
-    {
-        const Geometries::Polygon* shape = face->getPolygon();
-        if (shape == nullptr || shape->getExteriorRing() == nullptr ||
-            shape->getExteriorRing()->getPointsCount() <= kDirectVertices)
-            return nullptr;
-        Entry& entry = m_entries[face];
-        if (entry.ring != shape->getExteriorRing()) {
-            entry.ring = shape->getExteriorRing();
-            entry.prepared = std::make_unique<PreparedRing>(entry.ring);
-        }
-        return entry.prepared.get();
-    }
+    PreparedRing* prepared(const TopoPolygon* face) { return kept(m_prepared, face); }
 
-    // The sorted vertices of the exterior ring of the face's plain polygon,
-    // or null when the ring is small (sorted afresh at each use) or there
-    // is none.
-    const RingVertexSet* vertices(const TopoPolygon* face)
-    {
-        const Geometries::Polygon* shape = face->getPolygon();
-        if (shape == nullptr || shape->getExteriorRing() == nullptr ||
-            shape->getExteriorRing()->getPointsCount() <= kDirectVertices)
-            return nullptr;
-        VertexEntry& entry = m_vertexSets[face];
-        if (entry.ring != shape->getExteriorRing()) {
-            entry.ring = shape->getExteriorRing();
-            entry.vertices = std::make_unique<RingVertexSet>(*entry.ring);
-        }
-        return entry.vertices.get();
-    }
+    // The sorted vertices of the same ring, or null when the ring is small
+    // (sorted afresh at each use) or there is none.
+    const RingVertexSet* vertices(const TopoPolygon* face) { return kept(m_vertexSets, face); }
 
 private:
-    struct VertexEntry {
-        const Geometries::LinearRing* ring = nullptr;
-        std::unique_ptr<RingVertexSet> vertices;
-    };
-    std::unordered_map<const TopoPolygon*, VertexEntry> m_vertexSets;
+    // What is made from a face's exterior ring, kept while the ring is the same.
+    template <class T>
     struct Entry {
         const Geometries::LinearRing* ring = nullptr;
-        std::unique_ptr<PreparedRing> prepared;
+        std::unique_ptr<T> made;
     };
-    std::unordered_map<const TopoPolygon*, Entry> m_entries;
+    template <class T>
+    using Entries = std::unordered_map<const TopoPolygon*, Entry<T> >;
+
+    template <class T>
+    static T* kept(Entries<T>& entries, const TopoPolygon* face)
+    {
+        const Geometries::Polygon* shape = face->getPolygon();
+        if (shape == nullptr || shape->getExteriorRing() == nullptr ||
+            shape->getExteriorRing()->getPointsCount() <= kDirectVertices)
+            return nullptr;
+        Entry<T>& entry = entries[face];
+        if (entry.ring != shape->getExteriorRing()) {
+            entry.ring = shape->getExteriorRing();
+            entry.made = std::make_unique<T>(entry.ring);
+        }
+        return entry.made.get();
+    }
+
+    Entries<PreparedRing> m_prepared;
+    Entries<RingVertexSet> m_vertexSets;
 };
 
 // Installs a ring cache on the topology for the length of a scope, unless
