@@ -45,7 +45,7 @@ void resetPreparedEnvelope(LineString* line)
 // with one key (the pieces of one split arc lie side by side) are sorted as
 // one entry: a run holds consecutive positions, so ordering runs of equal
 // keys by their first position gives the list order inside the key.
-void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
+void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>* unsorted)
 {
     struct Run {
         bool null;
@@ -84,6 +84,8 @@ void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
     for (const Run& run : runs)
         for (std::size_t i = run.begin; i < run.end; ++i)
             sorted.push_back(arcs[i]);
+    if (unsorted != nullptr)
+        *unsorted = std::move(arcs);
     arcs = std::move(sorted);
 }
 
@@ -390,7 +392,13 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     writeLog("dealDuplicateArcs() begin:\n");
     if (arcs.empty())
         return;
-    sortByLayerAndId(arcs);
+    // An arc index left pending by a full intersection run is packed in the
+    // list order of that moment, which the sort changes.
+    AlgorithmVectorT<TopoArc*> unsorted;
+    const bool keepOrder = m_arcIndexPending && &arcs == &m_arcs;
+    sortByLayerAndId(arcs, keepOrder ? &unsorted : nullptr);
+    if (keepOrder && !unsorted.empty())
+        m_pendingArcOrder = &unsorted;
 
     // A pass that merged something may have made new duplicates by joining
     // arcs at pseudo nodes; each pass removes at least one arc.
@@ -411,6 +419,11 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             if (arc != nullptr)
                 touched.insert(arc);
         removeInvalidArcsAmong(touched, invalidArcs, deleteArcs);
+    }
+    // Nothing needed the index: it is packed now, while the old order lives.
+    if (m_pendingArcOrder != nullptr) {
+        ensureArcIndex();
+        m_pendingArcOrder = nullptr;
     }
     writeLog("dealDuplicateArcs() end:\n");
 }
@@ -494,6 +507,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     if (rebuildIndex) {
         m_arcTree.removeAll();
         m_arcIndexPending = false;
+        m_pendingArcOrder = nullptr;
         m_arcIndexSuspended = true;
     }
     AlgorithmVectorT<TopoArc*> keptArcs;

@@ -220,6 +220,7 @@ void Topology::normalize()
     m_arcs.clear();
     m_arcTree.removeAll();
     m_arcIndexPending = false;
+    m_pendingArcOrder = nullptr;
     for (TopoArc* arc : arcs)
         if (arc != nullptr)
             arc->m_indexRect.indexed = false;

@@ -227,6 +227,7 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
     if (!indexPieces) {
         m_arcTree.removeAll();
         m_arcIndexPending = false;
+        m_pendingArcOrder = nullptr;
         for (TopoArc* arc : m_arcs)
             if (arc != nullptr)
                 arc->m_indexRect.indexed = false;
@@ -654,11 +655,15 @@ void Topology::ensureArcIndex()
 void Topology::packArcIndex(bool markedOnly)
 {
     m_arcIndexPending = false;
+    // The order of the list when the index fell pending, should the list
+    // have been reordered since: the packing depends on it.
+    const AlgorithmVectorT<TopoArc*>& list = m_pendingArcOrder != nullptr ? *m_pendingArcOrder : m_arcs;
+    m_pendingArcOrder = nullptr;
     std::vector<RTreeRect> rects;
     std::vector<TopoArc*> arcs;
-    rects.reserve(m_arcs.size());
-    arcs.reserve(m_arcs.size());
-    for (TopoArc* arc : m_arcs) {
+    rects.reserve(list.size());
+    arcs.reserve(list.size());
+    for (TopoArc* arc : list) {
         if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
             continue;
         const Envelope e = arc->getEnvelope();

@@ -151,6 +151,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         m_arcs.clear();
         m_arcTree.removeAll();
         m_arcIndexPending = false;
+        m_pendingArcOrder = nullptr;
     }
     for (NetPolygon*& polygon : m_netPolygons)
         NetPolygon::destroyNetPolygon(polygon);
