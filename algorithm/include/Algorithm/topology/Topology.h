@@ -715,8 +715,9 @@ private:
     // the pieces it is about to merge.
     bool m_arcIndexPending = false;
     // While the index is pending, a step that reorders the arc list keeps
-    // the old order here for the packing (every arc in it still alive).
-    const AlgorithmVectorT<TopoArc*>* m_pendingArcOrder = nullptr;
+    // the old order here for the packing (every arc in it still alive); the
+    // step owns the array, which is emptied once the index no longer waits.
+    AlgorithmVectorT<TopoArc*>* m_pendingArcOrder = nullptr;
     // While set, the node tree is out of date: nodes entering or leaving
     // the index only have their mark changed, and the first search (or
     // ensureNodeIndex) packs the tree from the marked nodes of the list. A

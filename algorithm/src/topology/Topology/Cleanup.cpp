@@ -507,6 +507,8 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     if (rebuildIndex) {
         m_arcTree.removeAll();
         m_arcIndexPending = false;
+        if (m_pendingArcOrder != nullptr)
+            *m_pendingArcOrder = AlgorithmVectorT<TopoArc*>();
         m_pendingArcOrder = nullptr;
         m_arcIndexSuspended = true;
     }

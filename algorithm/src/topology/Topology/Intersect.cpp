@@ -657,8 +657,9 @@ void Topology::packArcIndex(bool markedOnly)
     m_arcIndexPending = false;
     // The order of the list when the index fell pending, should the list
     // have been reordered since: the packing depends on it.
-    const AlgorithmVectorT<TopoArc*>& list = m_pendingArcOrder != nullptr ? *m_pendingArcOrder : m_arcs;
+    AlgorithmVectorT<TopoArc*>* order = m_pendingArcOrder;
     m_pendingArcOrder = nullptr;
+    const AlgorithmVectorT<TopoArc*>& list = order != nullptr ? *order : m_arcs;
     std::vector<RTreeRect> rects;
     std::vector<TopoArc*> arcs;
     rects.reserve(list.size());
@@ -676,6 +677,8 @@ void Topology::packArcIndex(bool markedOnly)
         rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
         arcs.push_back(arc);
     }
+    if (order != nullptr)
+        *order = AlgorithmVectorT<TopoArc*>();
     if (RTreePacking::load(m_arcTree, rects, arcs))
         return;
     // Without memory streams: one arc at a time.
