@@ -505,6 +505,10 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // one: they work on an empty one, and the rebuild makes the same tree
     // either way (it depends on the arc list only).
     if (rebuildIndex) {
+        // So many duplicates leave most nodes to be joined: the nodes leave
+        // an index that is packed when next searched.
+        if (whole)
+            deferNodeIndex();
         m_arcTree.removeAll();
         m_arcIndexPending = false;
         if (m_pendingArcOrder != nullptr)
@@ -599,10 +603,6 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         return;
     }
     const bool whole = nodes.size() == getTopoNodesSize();
-    // A whole pass may join at most nodes: they leave an index that is
-    // packed when next searched.
-    if (whole)
-        deferNodeIndex();
     TopoSerialSet<TopoArc> touched;
     if (!whole)
         for (const TopoNode* node : nodes)
