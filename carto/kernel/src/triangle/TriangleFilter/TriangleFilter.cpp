@@ -10,11 +10,14 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
+#include <Geometries/MultiLineString.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "ObstacleSegments.h"
 #include "Prefetch.h"
 
 #include <algorithm>
@@ -374,7 +377,6 @@ TriangleFilter::TriangleFilter()
     : m_order(new TriangleOrder()), m_erasedTriangles(TriangleSerialLess{m_order.get()}),
       m_erasedWithoutKey(TriangleSerialLess{m_order.get()}),
       m_specialTwoAttriSet(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
-      m_obstacleIndex(new Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>()),
       m_boundaryArcAngleEpsilon(kDefaultBoundaryArcAngleEpsilon),
       m_oneAttriTriangles(TriangleSerialLess{m_order.get()})
 {
@@ -400,7 +402,7 @@ void TriangleFilter::reset()
 {
     m_sourceGeometries.clear();
     m_obstacleGeometries.clear();
-    m_obstacleIndex->removeAll();
+    m_obstacleIndex.reset();
     m_triangleGroups.clear();
     m_triangleGroupsAttributes.clear();
     m_resultTriangles.clear();
@@ -455,10 +457,6 @@ void TriangleFilter::addObstacleGeometry(const Geometry* obstacle)
 {
     if (obstacle == nullptr)
         return;
-    const Envelope envelope = obstacle->getEnvelope();
-    const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
-    const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    m_obstacleIndex->insertRect(lo, hi, static_cast<std::uint64_t>(m_obstacleGeometries.size()));
     m_obstacleGeometries.push_back(obstacle);
 }
 
@@ -900,7 +898,11 @@ void TriangleFilter::filterObstacleTriangle()
     if (m_delaunayTopology == nullptr || m_obstacleGeometries.empty())
         return;
     TriangleList kept;
-    for (TriTopoPolygon* t : m_resultTriangles) {
+    kept.reserve(m_resultTriangles.size());
+    const std::size_t n = m_resultTriangles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(m_resultTriangles, i, n, TriangleFilterPrefetch::kNodes);
+        TriTopoPolygon* t = m_resultTriangles[i];
         if (t != nullptr && isIntersectWithObstacle(t))
             erase(t);
         else
@@ -909,14 +911,131 @@ void TriangleFilter::filterObstacleTriangle()
     m_resultTriangles = std::move(kept);
 }
 
+// ---- Obstacles ---------------------------------------------------------------
+
+struct TriangleFilter::ObstacleIndex {
+    // The obstacles indexed, the first of m_obstacleGeometries.
+    std::size_t count = 0;
+    // Every obstacle's box, by its position.
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> boxes;
+    // By obstacle: whether its segments are in the grid.
+    std::vector<char> bySegments;
+    bool anyOther = false;
+    std::unique_ptr<ObstacleSegments> segments;
+};
+
+namespace {
+
+// A line the prepared test sees as it is: at least two vertices, all finite.
+bool plainLine(const Geometry* geometry)
+{
+    if (geometry == nullptr || (geometry->getGeometryType() != Geometries::GeometryType_LineString &&
+                                geometry->getGeometryType() != Geometries::GeometryType_LinearRing))
+        return false;
+    const auto* line = static_cast<const Geometries::LineString*>(geometry);
+    if (line->getPointsCount() < 2)
+        return false;
+    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i) {
+        const Point& p = line->getPoint(i);
+        if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+            return false;
+    }
+    return true;
+}
+
+// The lines of an obstacle that the segment test may stand in for: a plain
+// line, or a non-empty multi-line of plain lines; false for anything else
+// (points, areas, a ring on its own, which converts by rules of its own).
+bool linesOfObstacle(const Geometry* obstacle, std::vector<const Geometries::LineString*>& lines)
+{
+    if (obstacle == nullptr)
+        return false;
+    if (obstacle->getGeometryType() == Geometries::GeometryType_LineString) {
+        if (!plainLine(obstacle))
+            return false;
+        lines.push_back(static_cast<const Geometries::LineString*>(obstacle));
+        return true;
+    }
+    if (obstacle->getGeometryType() != Geometries::GeometryType_MultiLineString)
+        return false;
+    const auto* multi = static_cast<const Geometries::MultiLineString*>(obstacle);
+    if (multi->getCount() == 0)
+        return false;
+    const std::size_t before = lines.size();
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
+        const Geometry* member = multi->getGeometry(i);
+        if (!plainLine(member)) {
+            lines.resize(before);
+            return false;
+        }
+        lines.push_back(static_cast<const Geometries::LineString*>(member));
+    }
+    return true;
+}
+
+} // namespace
+
+TriangleFilter::ObstacleIndex& TriangleFilter::obstacleIndex() const
+{
+    if (m_obstacleIndex != nullptr && m_obstacleIndex->count == m_obstacleGeometries.size())
+        return *m_obstacleIndex;
+    m_obstacleIndex.reset(new ObstacleIndex());
+    ObstacleIndex& out = *m_obstacleIndex;
+    out.count = m_obstacleGeometries.size();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
+    rects.reserve(out.count);
+    ids.reserve(out.count);
+    out.bySegments.assign(out.count, 0);
+    std::vector<const Geometries::LineString*> lines;
+    for (std::size_t i = 0; i < out.count; ++i) {
+        // An empty obstacle (or one with a coordinate that is not finite)
+        // has no box that a triangle could meet.
+        const Envelope envelope = m_obstacleGeometries[i]->getEnvelope();
+        if (envelope.getMinX() <= envelope.getMaxX() && envelope.getMinY() <= envelope.getMaxY() &&
+            std::isfinite(envelope.getMinX()) && std::isfinite(envelope.getMaxX()) &&
+            std::isfinite(envelope.getMinY()) && std::isfinite(envelope.getMaxY())) {
+            rects.push_back(
+                Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}});
+            ids.push_back(i);
+        }
+        if (linesOfObstacle(m_obstacleGeometries[i], lines))
+            out.bySegments[i] = 1;
+        else
+            out.anyOther = true;
+    }
+    out.boxes.bulkLoad(rects, ids);
+    if (!lines.empty())
+        out.segments.reset(new ObstacleSegments(lines));
+    return out;
+}
+
 bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) const
 {
     if (triangle == nullptr || m_obstacleGeometries.empty())
         return false;
+    // The segments of the line obstacles decide where the orientation signs
+    // are certain, which gives the prepared test's answer without building
+    // it; the close calls, and obstacles of other kinds, take that test.
+    const ObstacleIndex& index = obstacleIndex();
+    using NarrowSplitDetail::Meeting;
+    const Meeting meeting = index.segments != nullptr ? index.segments->meets(triangle)
+                                                      : (triangle->getNodesSize() == 3 ? Meeting::kNo : Meeting::kUnsure);
+    if (meeting == Meeting::kYes)
+        return true;
+    if (meeting == Meeting::kNo && !index.anyOther)
+        return false;
+    return meetsObstacleExactly(triangle, index, meeting == Meeting::kNo ? &index.bySegments : nullptr);
+}
+
+bool TriangleFilter::meetsObstacleExactly(const TriTopoPolygon* triangle, const ObstacleIndex& index,
+                                          const std::vector<char>* bySegments) const
+{
     const Envelope envelope = triangle->getEnvelope();
     const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
     const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    const std::vector<std::uint64_t> candidates = m_obstacleIndex->searchRect(lo, hi);
+    std::vector<std::uint64_t> candidates;
+    index.boxes.searchRect(lo, hi, candidates);
     if (candidates.empty())
         return false;
     // The whole triangle, not only its outline: an obstacle inside it
@@ -928,6 +1047,8 @@ bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) con
     bool hit = false;
     if (prepared != nullptr) {
         for (std::uint64_t index : candidates) {
+            if (bySegments != nullptr && (*bySegments)[index] != 0)
+                continue;
             if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, m_obstacleGeometries[index])) {
                 hit = true;
                 break;
