@@ -2,7 +2,9 @@
 
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Geometry.h>
 #include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
 #include <Geometries/Point.h>
 
 #include <algorithm>
@@ -15,36 +17,77 @@ using NarrowSplitDetail::certainTurn;
 using NarrowSplitDetail::Meeting;
 using NarrowSplitDetail::segmentsMeet;
 
-ObstacleSegments::ObstacleSegments(const std::vector<const Geometries::LineString*>& lines)
+namespace {
+
+// A line as the prepared test reads it, with a segment to test: at least two
+// vertices. Rings on their own convert by rules of their own and are left
+// to that test; in a multi-line they are lines like any other.
+bool lineOfAtLeastTwo(const Geometries::Geometry* geometry, bool member)
 {
-    std::vector<Segment> segments;
-    std::size_t vertices = 0;
-    for (const Geometries::LineString* line : lines)
-        vertices += line->getPointsCount();
-    segments.reserve(vertices);
-    m_minX = m_minY = HUGE_VAL;
-    m_maxX = m_maxY = -HUGE_VAL;
-    for (const Geometries::LineString* line : lines) {
-        for (std::uint64_t i = 0; i + 1 < line->getPointsCount(); ++i) {
-            const Geometries::Point& p = line->getPoint(i);
-            const Geometries::Point& q = line->getPoint(i + 1);
-            segments.push_back(Segment{p.getX(), p.getY(), q.getX(), q.getY()});
-        }
-        for (std::uint64_t i = 0; i < line->getPointsCount(); ++i) {
-            const Geometries::Point& p = line->getPoint(i);
-            m_minX = std::min(m_minX, p.getX());
-            m_minY = std::min(m_minY, p.getY());
-            m_maxX = std::max(m_maxX, p.getX());
-            m_maxY = std::max(m_maxY, p.getY());
-        }
+    if (geometry == nullptr)
+        return false;
+    const Geometries::GeometryType type = geometry->getGeometryType();
+    if (type != Geometries::GeometryType_LineString && !(member && type == Geometries::GeometryType_LinearRing))
+        return false;
+    return static_cast<const Geometries::LineString*>(geometry)->getPointsCount() >= 2;
+}
+
+} // namespace
+
+bool ObstacleSegments::add(const Geometries::Geometry* obstacle, Algorithm::RTreeRect& box)
+{
+    if (obstacle == nullptr)
+        return false;
+    box = Algorithm::RTreeRect{{HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL}};
+    const std::size_t before = m_segments.size();
+    bool taken = false;
+    if (obstacle->getGeometryType() == Geometries::GeometryType_MultiLineString) {
+        const auto* multi = static_cast<const Geometries::MultiLineString*>(obstacle);
+        taken = multi->getCount() > 0;
+        for (std::uint64_t i = 0; i < multi->getCount() && taken; ++i)
+            taken = lineOfAtLeastTwo(multi->getGeometry(i), true) && addLine(multi->getGeometry(i), box);
+    } else {
+        taken = lineOfAtLeastTwo(obstacle, false) && addLine(obstacle, box);
     }
-    if (segments.empty())
+    if (!taken) {
+        m_segments.resize(before);
+        return false;
+    }
+    m_minX = std::min(m_minX, box.m_min[0]);
+    m_minY = std::min(m_minY, box.m_min[1]);
+    m_maxX = std::max(m_maxX, box.m_max[0]);
+    m_maxY = std::max(m_maxY, box.m_max[1]);
+    return true;
+}
+
+bool ObstacleSegments::addLine(const Geometries::Geometry* geometry, Algorithm::RTreeRect& box)
+{
+    const auto& points = static_cast<const Geometries::LineString*>(geometry)->getPoints();
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = points[i].getX();
+        const double y = points[i].getY();
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        box.m_min[0] = std::min(box.m_min[0], x);
+        box.m_min[1] = std::min(box.m_min[1], y);
+        box.m_max[0] = std::max(box.m_max[0], x);
+        box.m_max[1] = std::max(box.m_max[1], y);
+        if (i > 0)
+            m_segments.push_back(Segment{points[i - 1].getX(), points[i - 1].getY(), x, y});
+    }
+    return true;
+}
+
+void ObstacleSegments::index()
+{
+    if (m_segments.empty())
         return;
     // About one square cell a segment over the lines' extent, never more
     // than four.
     const double width = m_maxX - m_minX;
     const double height = m_maxY - m_minY;
-    const double count = static_cast<double>(segments.size());
+    const double count = static_cast<double>(m_segments.size());
     double side = 1;
     if (width > 0 && height > 0)
         side = std::sqrt(width * height / count);
@@ -60,18 +103,19 @@ ObstacleSegments::ObstacleSegments(const std::vector<const Geometries::LineStrin
     // Counted, then filled: each segment in every cell its box meets.
     m_cellStart.assign(static_cast<std::size_t>(m_columns) * m_rows + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
-        for (const Segment& s : segments) {
+        for (std::uint32_t k = 0; k < m_segments.size(); ++k) {
+            const Segment& s = m_segments[k];
             const std::uint32_t c0 = column(std::min(s.x0, s.x1));
             const std::uint32_t c1 = column(std::max(s.x0, s.x1));
             const std::uint32_t r0 = row(std::min(s.y0, s.y1));
             const std::uint32_t r1 = row(std::max(s.y0, s.y1));
             for (std::uint32_t r = r0; r <= r1; ++r) {
+                const std::size_t first = static_cast<std::size_t>(r) * m_columns;
                 for (std::uint32_t c = c0; c <= c1; ++c) {
-                    const std::size_t cell = static_cast<std::size_t>(r) * m_columns + c;
                     if (pass == 0)
-                        ++m_cellStart[cell + 1];
+                        ++m_cellStart[first + c + 1];
                     else
-                        m_cells[m_cellStart[cell]++] = s;
+                        m_cells[m_cellStart[first + c]++] = k;
                 }
             }
         }
@@ -86,27 +130,6 @@ ObstacleSegments::ObstacleSegments(const std::vector<const Geometries::LineStrin
             m_cellStart[0] = 0;
         }
     }
-}
-
-std::uint32_t ObstacleSegments::column(double x) const
-{
-    // Monotone in x, so that boxes that meet share a cell.
-    const double v = (x - m_minX) * m_scaleX;
-    if (!(v > 0))
-        return 0;
-    if (v >= m_columns - 1)
-        return m_columns - 1;
-    return static_cast<std::uint32_t>(v);
-}
-
-std::uint32_t ObstacleSegments::row(double y) const
-{
-    const double v = (y - m_minY) * m_scaleY;
-    if (!(v > 0))
-        return 0;
-    if (v >= m_rows - 1)
-        return m_rows - 1;
-    return static_cast<std::uint32_t>(v);
 }
 
 Meeting ObstacleSegments::meets(const Algorithm::TriTopoPolygon* triangle) const
@@ -158,7 +181,7 @@ Meeting ObstacleSegments::meets(const Algorithm::TriTopoPolygon* triangle) const
         const std::uint32_t end = m_cellStart[first + c1 + 1];
         // A segment in several cells is tested in each: the answer is the same.
         for (std::uint32_t k = m_cellStart[first + c0]; k < end; ++k) {
-            const Segment& s = m_cells[k];
+            const Segment& s = m_segments[m_cells[k]];
             if (std::max(s.x0, s.x1) < lowX || std::min(s.x0, s.x1) > highX || std::max(s.y0, s.y1) < lowY ||
                 std::min(s.y0, s.y1) > highY)
                 continue;

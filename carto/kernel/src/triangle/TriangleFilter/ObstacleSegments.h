@@ -8,12 +8,14 @@
 
 #include "../../split/PolygonNarrowSplit/LineTriangleMeeting.h"
 
+#include <Algorithm/index/RTree.h>
+
 #include <cstdint>
 #include <vector>
 
 namespace Vel {
 namespace Geometries {
-class LineString;
+class Geometry;
 } // namespace Geometries
 namespace Algorithm {
 class TriTopoPolygon;
@@ -23,8 +25,15 @@ namespace CartoKernel {
 
 class ObstacleSegments {
 public:
-    // Lines of at least two vertices, all finite.
-    explicit ObstacleSegments(const std::vector<const Geometries::LineString*>& lines);
+    // Takes the segments of a line (or of every line of a multi-line) of
+    // at least two vertices, all finite, and gives its box; false, with
+    // nothing taken, for any other geometry.
+    bool add(const Geometries::Geometry* obstacle, Algorithm::RTreeRect& box);
+    // Room for the segments of lines of about this many vertices.
+    void reserve(std::size_t vertices) { m_segments.reserve(vertices); }
+    // Puts the segments taken into the grid; called once, after the adds.
+    void index();
+    bool empty() const { return m_segments.empty(); }
 
     // Whether a line meets the triangle: crosses or touches its outline, or
     // lies inside it. Unsure for a triangle without three finite corners or
@@ -36,21 +45,34 @@ private:
         double x0, y0, x1, y1;
     };
 
-    std::uint32_t column(double x) const;
-    std::uint32_t row(double y) const;
+    bool addLine(const Geometries::Geometry* line, Algorithm::RTreeRect& box);
 
-    // The grid: cell (c, r) holds m_cells[m_cellStart[r * m_columns + c]]
-    // up to the next cell's start, every segment whose box meets the cell.
-    double m_minX = 0;
-    double m_minY = 0;
-    double m_maxX = 0;
-    double m_maxY = 0;
+    // The cell of a coordinate, clamped to the grid: monotone, so that
+    // boxes that meet share a cell.
+    std::uint32_t column(double x) const { return cell((x - m_minX) * m_scaleX, m_columns); }
+    std::uint32_t row(double y) const { return cell((y - m_minY) * m_scaleY, m_rows); }
+    static std::uint32_t cell(double v, std::uint32_t count)
+    {
+        if (!(v > 0))
+            return 0;
+        if (v >= count - 1)
+            return count - 1;
+        return static_cast<std::uint32_t>(v);
+    }
+
+    std::vector<Segment> m_segments; // in the order of the lines
+    // The grid: cell (c, r) lists the segments whose boxes meet it,
+    // m_cells[m_cellStart[r * m_columns + c]] up to the next cell's start.
+    double m_minX = HUGE_VAL;
+    double m_minY = HUGE_VAL;
+    double m_maxX = -HUGE_VAL;
+    double m_maxY = -HUGE_VAL;
     double m_scaleX = 1; // cells per unit
     double m_scaleY = 1;
     std::uint32_t m_columns = 0;
     std::uint32_t m_rows = 0;
     std::vector<std::uint32_t> m_cellStart;
-    std::vector<Segment> m_cells;
+    std::vector<std::uint32_t> m_cells;
 };
 
 } // namespace CartoKernel

@@ -921,59 +921,8 @@ struct TriangleFilter::ObstacleIndex {
     // By obstacle: whether its segments are in the grid.
     std::vector<char> bySegments;
     bool anyOther = false;
-    std::unique_ptr<ObstacleSegments> segments;
+    ObstacleSegments segments;
 };
-
-namespace {
-
-// A line the prepared test sees as it is: at least two vertices, all finite.
-bool plainLine(const Geometry* geometry)
-{
-    if (geometry == nullptr || (geometry->getGeometryType() != Geometries::GeometryType_LineString &&
-                                geometry->getGeometryType() != Geometries::GeometryType_LinearRing))
-        return false;
-    const auto* line = static_cast<const Geometries::LineString*>(geometry);
-    if (line->getPointsCount() < 2)
-        return false;
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i) {
-        const Point& p = line->getPoint(i);
-        if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
-            return false;
-    }
-    return true;
-}
-
-// The lines of an obstacle that the segment test may stand in for: a plain
-// line, or a non-empty multi-line of plain lines; false for anything else
-// (points, areas, a ring on its own, which converts by rules of its own).
-bool linesOfObstacle(const Geometry* obstacle, std::vector<const Geometries::LineString*>& lines)
-{
-    if (obstacle == nullptr)
-        return false;
-    if (obstacle->getGeometryType() == Geometries::GeometryType_LineString) {
-        if (!plainLine(obstacle))
-            return false;
-        lines.push_back(static_cast<const Geometries::LineString*>(obstacle));
-        return true;
-    }
-    if (obstacle->getGeometryType() != Geometries::GeometryType_MultiLineString)
-        return false;
-    const auto* multi = static_cast<const Geometries::MultiLineString*>(obstacle);
-    if (multi->getCount() == 0)
-        return false;
-    const std::size_t before = lines.size();
-    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
-        const Geometry* member = multi->getGeometry(i);
-        if (!plainLine(member)) {
-            lines.resize(before);
-            return false;
-        }
-        lines.push_back(static_cast<const Geometries::LineString*>(member));
-    }
-    return true;
-}
-
-} // namespace
 
 TriangleFilter::ObstacleIndex& TriangleFilter::obstacleIndex() const
 {
@@ -987,26 +936,31 @@ TriangleFilter::ObstacleIndex& TriangleFilter::obstacleIndex() const
     rects.reserve(out.count);
     ids.reserve(out.count);
     out.bySegments.assign(out.count, 0);
-    std::vector<const Geometries::LineString*> lines;
+    std::size_t vertices = 0;
+    for (const Geometry* obstacle : m_obstacleGeometries) {
+        if (obstacle->getGeometryType() == Geometries::GeometryType_LineString)
+            vertices += static_cast<const Geometries::LineString*>(obstacle)->getPointsCount();
+    }
+    out.segments.reserve(vertices);
     for (std::size_t i = 0; i < out.count; ++i) {
+        Algorithm::RTreeRect box;
+        if (out.segments.add(m_obstacleGeometries[i], box)) {
+            out.bySegments[i] = 1;
+        } else {
+            out.anyOther = true;
+            const Envelope envelope = m_obstacleGeometries[i]->getEnvelope();
+            box = Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}};
+        }
         // An empty obstacle (or one with a coordinate that is not finite)
         // has no box that a triangle could meet.
-        const Envelope envelope = m_obstacleGeometries[i]->getEnvelope();
-        if (envelope.getMinX() <= envelope.getMaxX() && envelope.getMinY() <= envelope.getMaxY() &&
-            std::isfinite(envelope.getMinX()) && std::isfinite(envelope.getMaxX()) &&
-            std::isfinite(envelope.getMinY()) && std::isfinite(envelope.getMaxY())) {
-            rects.push_back(
-                Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}});
+        if (box.m_min[0] <= box.m_max[0] && box.m_min[1] <= box.m_max[1] && std::isfinite(box.m_min[0]) &&
+            std::isfinite(box.m_max[0]) && std::isfinite(box.m_min[1]) && std::isfinite(box.m_max[1])) {
+            rects.push_back(box);
             ids.push_back(i);
         }
-        if (linesOfObstacle(m_obstacleGeometries[i], lines))
-            out.bySegments[i] = 1;
-        else
-            out.anyOther = true;
     }
     out.boxes.bulkLoad(rects, ids);
-    if (!lines.empty())
-        out.segments.reset(new ObstacleSegments(lines));
+    out.segments.index();
     return out;
 }
 
@@ -1019,8 +973,8 @@ bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) con
     // it; the close calls, and obstacles of other kinds, take that test.
     const ObstacleIndex& index = obstacleIndex();
     using NarrowSplitDetail::Meeting;
-    const Meeting meeting = index.segments != nullptr ? index.segments->meets(triangle)
-                                                      : (triangle->getNodesSize() == 3 ? Meeting::kNo : Meeting::kUnsure);
+    const Meeting meeting = !index.segments.empty() ? index.segments.meets(triangle)
+                                                    : (triangle->getNodesSize() == 3 ? Meeting::kNo : Meeting::kUnsure);
     if (meeting == Meeting::kYes)
         return true;
     if (meeting == Meeting::kNo && !index.anyOther)
