@@ -29,7 +29,6 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -451,48 +450,6 @@ void BM_CgalGaps(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(result.triangles);
 }
 BENCHMARK(BM_CgalGaps)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
-
-
-void BM_StepTimes(benchmark::State& state)
-{
-    const int copies = static_cast<int>(state.range(0));
-    const Layers& data = layers(copies);
-    TriangleGenerate& generate = gaps(copies);
-    double t[10] = {0};
-    auto now = [] { return std::chrono::steady_clock::now(); };
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    for (auto _ : state) {
-        TriangleFilter filter;
-        auto a = now();
-        filter.setDelaunayTopology(generate.getDelaunayTopology());
-        filter.setSourceGeometries(generate.getSourceGeometries());
-        for (const GeometryPtr& road : data.roads)
-            filter.addObstacleGeometry(road.get());
-        filter.setTriangleHeightEpsilon(3);
-        auto b = now(); t[0] += ms(a, b); a = b;
-        filter.initialFilterTriangle();
-        b = now(); t[1] += ms(a, b); a = b;
-        filter.isIntersectWithObstacle(filter.getResultTriangles()[0]);
-        b = now(); t[8] += ms(a, b); a = b;
-        filter.filterObstacleTriangle();
-        b = now(); t[2] += ms(a, b); a = b;
-        filter.filterClassTriangle(2);
-        b = now(); t[3] += ms(a, b); a = b;
-        filter.filterAngleTriangle();
-        b = now(); t[4] += ms(a, b); a = b;
-        filter.filterHeightTriangle();
-        b = now(); t[5] += ms(a, b); a = b;
-        filter.filterCommonNodeGroupTriangles();
-        b = now(); t[6] += ms(a, b); a = b;
-        filter.filterIsolateTwoAttriTriangles();
-        b = now(); t[7] += ms(a, b); a = b;
-        state.counters["n_after_obst"] = 0;
-    }
-    const char* names[] = {"0setup", "1initial", "2obstacle", "3class", "4angle", "5height", "6common", "7isolate", "8obstindex"};
-    for (int i = 0; i < 9; ++i)
-        state.counters[names[i]] = t[i] / state.iterations();
-}
-BENCHMARK(BM_StepTimes)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 
 // ---- Necks inside polygons ---------------------------------------------------
 
