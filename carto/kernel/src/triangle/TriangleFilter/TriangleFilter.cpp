@@ -12,7 +12,6 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
-#include <Geometries/MultiLineString.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -1000,10 +999,10 @@ bool TriangleFilter::meetsObstacleExactly(const TriTopoPolygon* triangle, const 
     GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(area);
     bool hit = false;
     if (prepared != nullptr) {
-        for (std::uint64_t index : candidates) {
-            if (bySegments != nullptr && (*bySegments)[index] != 0)
+        for (std::uint64_t obstacle : candidates) {
+            if (bySegments != nullptr && (*bySegments)[obstacle] != 0)
                 continue;
-            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, m_obstacleGeometries[index])) {
+            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, m_obstacleGeometries[obstacle])) {
                 hit = true;
                 break;
             }
