@@ -115,7 +115,7 @@ void ObstacleSegments::index()
                     if (pass == 0)
                         ++m_cellStart[first + c + 1];
                     else
-                        m_cells[m_cellStart[first + c]++] = k;
+                        m_cells[m_cellStart[first + c]++] = s;
                 }
             }
         }
@@ -130,6 +130,7 @@ void ObstacleSegments::index()
             m_cellStart[0] = 0;
         }
     }
+    std::vector<Segment>().swap(m_segments);
 }
 
 Meeting ObstacleSegments::meets(const Algorithm::TriTopoPolygon* triangle) const
@@ -181,9 +182,14 @@ Meeting ObstacleSegments::meets(const Algorithm::TriTopoPolygon* triangle) const
         const std::uint32_t end = m_cellStart[first + c1 + 1];
         // A segment in several cells is tested in each: the answer is the same.
         for (std::uint32_t k = m_cellStart[first + c0]; k < end; ++k) {
-            const Segment& s = m_segments[m_cells[k]];
+            const Segment& s = m_cells[k];
             if (std::max(s.x0, s.x1) < lowX || std::min(s.x0, s.x1) > highX || std::max(s.y0, s.y1) < lowY ||
                 std::min(s.y0, s.y1) > highY)
+                continue;
+            // The triangle wholly on one side of the segment's line misses it.
+            const int t0 = certainTurn(s.x0, s.y0, s.x1, s.y1, x[0], y[0]);
+            if (t0 != 0 && t0 == certainTurn(s.x0, s.y0, s.x1, s.y1, x[1], y[1]) &&
+                t0 == certainTurn(s.x0, s.y0, s.x1, s.y1, x[2], y[2]))
                 continue;
             // A line wholly inside has its vertices there.
             const int a = side(s.x0, s.y0);

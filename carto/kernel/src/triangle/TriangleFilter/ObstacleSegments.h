@@ -33,7 +33,7 @@ public:
     void reserve(std::size_t vertices) { m_segments.reserve(vertices); }
     // Puts the segments taken into the grid; called once, after the adds.
     void index();
-    bool empty() const { return m_segments.empty(); }
+    bool empty() const { return m_segments.empty() && m_cells.empty(); }
 
     // Whether a line meets the triangle: crosses or touches its outline, or
     // lies inside it. Unsure for a triangle without three finite corners or
@@ -60,9 +60,12 @@ private:
         return static_cast<std::uint32_t>(v);
     }
 
-    std::vector<Segment> m_segments; // in the order of the lines
-    // The grid: cell (c, r) lists the segments whose boxes meet it,
-    // m_cells[m_cellStart[r * m_columns + c]] up to the next cell's start.
+    // The segments taken, in the order of the lines, until the grid holds
+    // them.
+    std::vector<Segment> m_segments;
+    // The grid: cell (c, r) holds a copy of every segment whose box meets
+    // it, m_cells[m_cellStart[r * m_columns + c]] up to the next cell's
+    // start, so that a triangle reads its cells' segments in a row.
     double m_minX = HUGE_VAL;
     double m_minY = HUGE_VAL;
     double m_maxX = -HUGE_VAL;
@@ -72,7 +75,7 @@ private:
     std::uint32_t m_columns = 0;
     std::uint32_t m_rows = 0;
     std::vector<std::uint32_t> m_cellStart;
-    std::vector<std::uint32_t> m_cells;
+    std::vector<Segment> m_cells;
 };
 
 } // namespace CartoKernel
