@@ -214,10 +214,14 @@ LineString* removeSmallTrianglesByTree(const LineString* line, double areaThresh
 template <typename Index>
 class RemovalQueue {
 public:
+    // Packed to 12 bytes with 32-bit positions: keys are most of the
+    // memory the queue moves.
+#pragma pack(push, 4)
     struct Key {
         std::uint64_t area;
         Index vertex;
     };
+#pragma pack(pop)
 
     // An empty queue whose first run of buckets starts at the area of the
     // smallest key to come before the first pop.
