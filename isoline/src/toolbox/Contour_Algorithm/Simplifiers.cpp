@@ -264,7 +264,6 @@ private:
     static constexpr int kFractionShift = 52 - 3;
     static constexpr std::size_t kRun = std::size_t{64} << 3;
     static constexpr std::uint32_t kLargeGroup = 32;
-    static constexpr std::uint64_t kAllTaken = ~std::uint64_t{0} >> 1;
 
     static bool before(const Key& a, const Key& b)
     {
@@ -286,16 +285,13 @@ private:
             m_beyond.push_back(key);
     }
 
-    // A new run of buckets from the smallest key beyond the last one.
+    // A new run of buckets from the smallest key beyond the last one (there
+    // is one at least).
     void spread()
     {
         std::vector<Key> keys;
         keys.swap(m_beyond);
         m_taken = 0;
-        if (keys.empty()) {
-            m_base = kAllTaken;
-            return;
-        }
         std::uint64_t lowest = keys[0].area >> kFractionShift;
         for (const Key& key : keys)
             lowest = std::min(lowest, key.area >> kFractionShift);
@@ -308,7 +304,7 @@ private:
     // taken.
     bool takeBucket()
     {
-        while (!m_buckets.empty()) {
+        for (;;) {
             while (m_taken < kRun) {
                 std::vector<Key>& bucket = m_buckets[m_taken++];
                 if (bucket.empty())
@@ -323,7 +319,6 @@ private:
                 return false;
             spread();
         }
-        return false;
     }
 
     static void insertionSort(Key* first, Key* last)
