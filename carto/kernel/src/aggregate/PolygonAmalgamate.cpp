@@ -128,6 +128,85 @@ bool pointTouchesSource(const Geometry* source, const Geometry& point)
     return GeosBridge::GeometryAlgo::intersects(source, &point);
 }
 
+// GEOS's interior point of a polygon (its point on surface), worked out on
+// the polygon's own vertices in the same steps: a horizontal scan line
+// halfway between the two vertex heights nearest the middle of the
+// envelope, and the middle of the widest stretch of it inside the
+// polygon; the first vertex when no stretch has a width. False for a
+// polygon with a ring of fewer than four points or a coordinate that is
+// not finite.
+bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
+{
+    std::vector<const Geometries::LinearRing*> rings{polygon.getExteriorRing()};
+    for (std::uint64_t h = 0; h < polygon.getInteriorRingsCount(); ++h)
+        rings.push_back(polygon.getInteriorRing(h));
+    for (const Geometries::LinearRing* ring : rings) {
+        if (ring == nullptr || ring->getPointsCount() < 4)
+            return false;
+        for (const Point& p : ring->getPoints())
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                return false;
+    }
+    const Geometries::GeoVectorT<Point>& shell = rings.front()->getPoints();
+    double low = shell[0].getY();
+    double high = low;
+    for (const Point& p : shell) {
+        low = std::min(low, p.getY());
+        high = std::max(high, p.getY());
+    }
+    const double centre = (low + high) / 2.0;
+    for (const Geometries::LinearRing* ring : rings)
+        for (const Point& p : ring->getPoints()) {
+            const double y = p.getY();
+            if (y <= centre) {
+                if (y > low)
+                    low = y;
+            } else if (y < high) {
+                high = y;
+            }
+        }
+    const double scanY = (high + low) / 2.0;
+
+    std::vector<double> crossings;
+    for (const Geometries::LinearRing* ring : rings) {
+        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const Point& p0 = points[i - 1];
+            const Point& p1 = points[i];
+            const double y0 = p0.getY();
+            const double y1 = p1.getY();
+            if ((y0 > scanY && y1 > scanY) || (y0 < scanY && y1 < scanY) || y0 == y1)
+                continue;
+            // A vertex on the scan line counts once: for the edge that
+            // leaves it downwards not, for the edge that reaches it upwards
+            // not.
+            if ((y0 == scanY && y1 < scanY) || (y1 == scanY && y0 < scanY))
+                continue;
+            const double x0 = p0.getX();
+            const double x1 = p1.getX();
+            if (x0 == x1) {
+                crossings.push_back(x0);
+                continue;
+            }
+            const double slope = (y1 - y0) / (x1 - x0);
+            crossings.push_back(x0 + ((scanY - y0) / slope));
+        }
+    }
+    point = shell[0];
+    if (crossings.size() % 2 != 0)
+        return false;
+    std::sort(crossings.begin(), crossings.end());
+    double widest = 0.0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        const double width = crossings[i + 1] - crossings[i];
+        if (width > widest) {
+            widest = width;
+            point = Point((crossings[i] + crossings[i + 1]) / 2.0, scanY);
+        }
+    }
+    return true;
+}
+
 // Whether the face's interior lies in a source: then it is where sources
 // overlap, not a space between them.
 bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
@@ -137,7 +216,9 @@ bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geom
         area = face.getPolygon();
     if (area == nullptr)
         return true;
-    Owned inner(GeosBridge::GeometryAlgo::getInteriorPoint(area));
+    Point scanned;
+    Owned inner(scanLineInteriorPoint(*area, scanned) ? scanned.clone()
+                                                      : GeosBridge::GeometryAlgo::getInteriorPoint(area));
     if (!inner)
         return true;
     for (const auto& source : sources)

@@ -156,6 +156,35 @@ TEST(PolygonAmalgamateTest, SpacesBetweenSources)
     }
 }
 
+TEST(PolygonAmalgamateTest, SpaceWithAnIsland)
+{
+    // A building standing free in the courtyard: the space has an island,
+    // and the middle of the courtyard lies in that building, so a point
+    // that does not keep out of the island takes the space for part of a
+    // source and finds no space.
+    std::vector<std::string> texts = courtyardBlock();
+    texts.push_back(densePolygon({{13, 13}, {17, 13}, {17, 17}, {13, 17}, {13, 13}}));
+    std::vector<GeometryPtr> sources;
+    PolygonAmalgamate amalgamate;
+    for (const std::string& text : texts) {
+        sources.push_back(wkt(text));
+        amalgamate.addGeometry(sources.back().get());
+    }
+    amalgamate.dealAmalgamate();
+    const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
+    ASSERT_EQ(results.size(), sources.size());
+    std::vector<const Geometry*> parts;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(results[i], nullptr);
+        EXPECT_TRUE(RepairTest::isValid(results[i]));
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(results[i], sources[i].get()));
+        parts.push_back(results[i]);
+    }
+    GeometryPtr block = wkt("POLYGON ((0 0, 30 0, 30 30, 0 30, 0 0))");
+    EXPECT_TRUE(RepairTest::sameShape(unionOf(parts).get(), block.get()));
+}
+
 // The polygon's ring vertices where the ring turns straight back: a
 // needle of no width.
 std::size_t needleCount(const Geometry* geometry)
