@@ -87,6 +87,17 @@ std::string denseRing(const std::vector<Point>& corners)
     return text.substr(9, text.size() - 10);
 }
 
+// The sources read from their texts, each handed to the amalgamation.
+std::vector<GeometryPtr> addSources(PolygonAmalgamate& amalgamate, const std::vector<std::string>& texts)
+{
+    std::vector<GeometryPtr> sources;
+    for (const std::string& text : texts) {
+        sources.push_back(wkt(text));
+        amalgamate.addGeometry(sources.back().get());
+    }
+    return sources;
+}
+
 GeometryPtr unionOf(const std::vector<const Geometry*>& parts)
 {
     GeometryPtr all;
@@ -125,12 +136,8 @@ TEST(PolygonAmalgamateTest, SpacesBetweenSources)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<GeometryPtr> sources;
         PolygonAmalgamate amalgamate;
-        for (const std::string& text : c.sources) {
-            sources.push_back(wkt(text));
-            amalgamate.addGeometry(sources.back().get());
-        }
+        const std::vector<GeometryPtr> sources = addSources(amalgamate, c.sources);
         amalgamate.addGeometry(nullptr);
         Algorithm::AlgorithmVectorT<double> labels;
         Algorithm::AlgorithmVectorT<double> weights;
@@ -164,12 +171,8 @@ TEST(PolygonAmalgamateTest, SpaceWithAnIsland)
     // source and finds no space.
     std::vector<std::string> texts = courtyardBlock();
     texts.push_back(densePolygon({{13, 13}, {17, 13}, {17, 17}, {13, 17}, {13, 13}}));
-    std::vector<GeometryPtr> sources;
     PolygonAmalgamate amalgamate;
-    for (const std::string& text : texts) {
-        sources.push_back(wkt(text));
-        amalgamate.addGeometry(sources.back().get());
-    }
+    const std::vector<GeometryPtr> sources = addSources(amalgamate, texts);
     amalgamate.dealAmalgamate();
     const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
     ASSERT_EQ(results.size(), sources.size());
@@ -250,12 +253,8 @@ TEST(PolygonAmalgamateTest, SharesJoinTheirSourcesAcrossRounding)
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(c);
-        std::vector<GeometryPtr> sources;
         PolygonAmalgamate amalgamate;
-        for (const std::string& text : cases[c]) {
-            sources.push_back(wkt(text));
-            amalgamate.addGeometry(sources.back().get());
-        }
+        const std::vector<GeometryPtr> sources = addSources(amalgamate, cases[c]);
         amalgamate.dealAmalgamate();
         const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
         ASSERT_EQ(results.size(), sources.size());
@@ -277,12 +276,8 @@ TEST(PolygonAmalgamateTest, SharesJoinTheirSourcesAcrossRounding)
 
 TEST(PolygonAmalgamateTest, SharesDoNotOverlap)
 {
-    std::vector<GeometryPtr> sources;
     PolygonAmalgamate amalgamate;
-    for (const std::string& text : courtyardBlock()) {
-        sources.push_back(wkt(text));
-        amalgamate.addGeometry(sources.back().get());
-    }
+    const std::vector<GeometryPtr> sources = addSources(amalgamate, courtyardBlock());
     amalgamate.dealAmalgamate();
     double sum = 0;
     for (const Geometry* result : amalgamate.getAmalgamateResult())
@@ -309,12 +304,8 @@ TEST(PolygonAmalgamateTest, OneSourceTrianglesStayOutOfTheSkeleton)
     // courtyard: its triangles have all corners on the bottom building.
     std::vector<std::string> texts = courtyardBlock();
     texts[0] = densePolygon({{0, 0}, {30, 0}, {30, 10}, {17, 10}, {17, 6}, {13, 6}, {13, 10}, {0, 10}, {0, 0}});
-    std::vector<GeometryPtr> sources;
     PolygonAmalgamate amalgamate;
-    for (const std::string& text : texts) {
-        sources.push_back(wkt(text));
-        amalgamate.addGeometry(sources.back().get());
-    }
+    const std::vector<GeometryPtr> sources = addSources(amalgamate, texts);
     amalgamate.dealAmalgamate();
     PolygonAmalgamateProbe probe(amalgamate);
     ASSERT_NE(probe.gapTriangulation(), nullptr);
