@@ -91,13 +91,37 @@ public:
         return *entry;
     }
 
-    // Forgets which line each vertex was first seen on.
-    void clearOwners()
+    // The entry of the point, or null.
+    const Entry* lookup(double x, double y) const
     {
-        for (Entry& entry : m_entries) {
-            entry.member = -1;
-            entry.shared = false;
+        x += 0.0;
+        y += 0.0;
+        std::size_t slot = hash(x, y) & m_mask;
+        while (true) {
+            const Entry& entry = m_entries[slot];
+            if (!entry.used)
+                return nullptr;
+            if (entry.x == x && entry.y == y)
+                return &entry;
+            slot = (slot + 1) & m_mask;
         }
+    }
+
+    // Notes that the point lies on the arc: it is shared once a second arc
+    // has it.
+    void addOwner(const Point& p, int arc)
+    {
+        Entry& entry = at(p.getX(), p.getY());
+        if (entry.member < 0)
+            entry.member = arc;
+        else if (entry.member != arc)
+            entry.shared = true;
+    }
+
+    bool shared(const Point& p) const
+    {
+        const Entry* entry = lookup(p.getX(), p.getY());
+        return entry != nullptr && entry->shared;
     }
 
 private:
@@ -137,20 +161,38 @@ struct Segment {
     const Point* b;
     int member;
     int index;
-    double minX, minY, maxX, maxY;
-    // The grid cells the box covers.
-    std::uint32_t column0, column1, row0, row1;
 };
 
+// A segment's box, widened by the reach.
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+bool boxesMeet(const Box& a, const Box& b)
+{
+    return !(a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY);
+}
+
+// The squared distance from p to the segment ab (its nearest point a + t (b - a),
+// t clamped to [0, 1]); the clamped ends need no division.
 double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
 {
     const double dx = b.getX() - a.getX();
     const double dy = b.getY() - a.getY();
     const double length = dx * dx + dy * dy;
-    double t = length > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length : 0.0;
-    t = std::max(0.0, std::min(1.0, t));
-    const double ex = a.getX() + t * dx - p.getX();
-    const double ey = a.getY() + t * dy - p.getY();
+    double ex, ey;
+    const double along = (p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy;
+    if (!(length > 0) || along <= 0) {
+        ex = a.getX() - p.getX();
+        ey = a.getY() - p.getY();
+    } else if (along >= length) {
+        ex = a.getX() + dx - p.getX();
+        ey = a.getY() + dy - p.getY();
+    } else {
+        const double t = along / length;
+        ex = a.getX() + t * dx - p.getX();
+        ey = a.getY() + t * dy - p.getY();
+    }
     return ex * ex + ey * ey;
 }
 
@@ -159,16 +201,23 @@ double orientation(const Point& a, const Point& b, const Point& c)
     return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
 }
 
-enum Contact { kNone, kContact, kFoldBack };
-
-// How the two segments meet. kNone: not at all, or at one shared end point
-// that the intersection steps take as it is. kContact: a crossing, a touch
-// inside a segment, an overlap, a near miss, or any contact of two segments
-// of one line that are not neighbours; the intersection steps split there.
-// kFoldBack: neighbours of one line running back along each other.
-Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
+// Whether the line folds back at its vertex b, between a and c: the
+// neighbouring segments run back along each other.
+bool foldsBack(const Point& a, const Point& b, const Point& c, double squaredReach)
 {
-    const bool neighbours = s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1);
+    return a == c || squaredDistanceToSegment(a, b, c) <= squaredReach ||
+        squaredDistanceToSegment(c, a, b) <= squaredReach;
+}
+
+// Whether two segments that are not neighbours on one line meet other than
+// at one shared end point that the intersection steps take as it is: a
+// crossing, a touch inside a segment, an overlap, a near miss, or any
+// contact of two segments of one line. When they share exactly one end
+// point, sEnd and tEnd tell which (0: a, 1: b); otherwise they are -1.
+bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd, int& tEnd)
+{
+    sEnd = -1;
+    tEnd = -1;
     const Point* sOther = nullptr;
     const Point* tOther = nullptr;
     int sharedCount = 0;
@@ -180,168 +229,333 @@ Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
                 ++sharedCount;
                 sOther = sEnds[1 - i];
                 tOther = tEnds[1 - j];
+                sEnd = i;
+                tEnd = j;
             }
-    if (sharedCount > 1)
-        return neighbours ? kFoldBack : kContact;
+    if (sharedCount > 1) {
+        sEnd = -1;
+        tEnd = -1;
+        return true;
+    }
     if (sharedCount == 1) {
         // One line passing twice through a point is split by the
-        // self-intersection step.
-        if (s.member == t.member && !neighbours)
-            return kContact;
-        // Folding back along the other segment is an overlap.
-        const bool overlap = squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
+        // self-intersection step; folding back along the other segment is
+        // an overlap.
+        return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
             squaredDistanceToSegment(*tOther, *s.a, *s.b) <= squaredReach;
-        return !overlap ? kNone : neighbours ? kFoldBack : kContact;
     }
-    if (neighbours)
-        return kFoldBack;
     const double o1 = orientation(*s.a, *s.b, *t.a);
     const double o2 = orientation(*s.a, *s.b, *t.b);
     const double o3 = orientation(*t.a, *t.b, *s.a);
     const double o4 = orientation(*t.a, *t.b, *s.b);
     if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
-        return kContact;
-    const bool near = squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
+        return true;
+    return squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
         squaredDistanceToSegment(*t.b, *s.a, *s.b) <= squaredReach ||
         squaredDistanceToSegment(*s.a, *t.a, *t.b) <= squaredReach ||
         squaredDistanceToSegment(*s.b, *t.a, *t.b) <= squaredReach;
-    return near ? kContact : kNone;
 }
 
-// Marks the lines that touch themselves (self) and those that touch other
-// lines (cross) other than at shared vertices; false when a line has a
-// zero-length segment, a non-finite coordinate or neighbouring segments
-// that fold back. The segments go into a uniform grid and each pair sharing
-// cells is tested once, in the cell holding the lower-left corner of the
-// overlap of their boxes.
-bool findContacts(const std::vector<Member>& members, std::vector<char>& self, std::vector<char>& cross)
+// The lines that touch themselves (self) and those that touch other lines
+// (cross) other than at shared vertices, and the vertices two untouched
+// lines share.
+//
+// Neighbouring segments of a line are checked along the line. For the
+// other pairs, runs of up to kRun segments of one line go with their boxes
+// into a uniform grid; each pair of runs whose boxes meet is taken once, in
+// the cell holding the lower-left corner of the overlap, and only their
+// segments inside that overlap are paired. The pairs within a run are
+// taken with the run.
+class Contacts {
+public:
+    // false when a line has a zero-length segment, a non-finite coordinate
+    // or neighbouring segments that fold back.
+    bool find(const std::vector<Member>& members);
+
+    bool plain(int member) const { return !self[member] && !cross[member]; }
+    // Whether the interior vertex of a plain line lies on another plain line.
+    bool sharedWithPlain(int member, std::uint32_t vertex) const
+    {
+        return m_sharedVertex[m_vertexBase[member] + vertex] != 0;
+    }
+    void markSharedWithPlain(int member, std::uint32_t vertex) { m_sharedVertex[m_vertexBase[member] + vertex] = 1; }
+
+    // The grid cell of a point: the same coordinates always give the same
+    // cell, points outside the grid go to its border.
+    std::size_t cellOf(const Point& p) const
+    {
+        const double x = (p.getX() + 0.0 - m_minX) * m_perCell;
+        const double y = (p.getY() + 0.0 - m_minY) * m_perCell;
+        const std::size_t c = static_cast<std::size_t>(std::min(static_cast<double>(m_columns - 1), std::max(0.0, x)));
+        const std::size_t r = static_cast<std::size_t>(std::min(static_cast<double>(m_rows - 1), std::max(0.0, y)));
+        return r * m_columns + c;
+    }
+    std::size_t cellCount() const { return m_columns * m_rows; }
+
+    // A run of segments of one line: its first vertex, its segment count
+    // and the cells its box covers.
+    struct Run {
+        int member;
+        std::uint32_t first;
+        std::uint32_t count;
+        std::uint32_t column0, column1, row0, row1;
+    };
+    const std::vector<Run>& runs() const { return m_runs; }
+    std::size_t columns() const { return m_columns; }
+
+    std::vector<char> self;
+    std::vector<char> cross;
+
+private:
+    static constexpr std::uint32_t kRun = 8;
+
+    // Tests two segments whose boxes meet and that are not neighbours.
+    void touch(std::uint32_t i, std::uint32_t j);
+    void pairRuns(const Run& a, const Run& b, std::uint32_t ai, std::uint32_t bi);
+
+    std::vector<Segment> m_segments;
+    std::vector<Box> m_boxes;
+    std::vector<Box> m_runBoxes;
+    std::vector<Run> m_runs;
+    // Each run's first segment.
+    std::vector<std::uint32_t> m_runSegment;
+    std::vector<std::uint32_t> m_vertexBase;
+    std::vector<char> m_sharedVertex;
+    // End points shared by segments of two lines (their members and global
+    // vertex numbers), kept for the lines that turn out untouched.
+    struct SharedEnd {
+        int memberA;
+        int memberB;
+        std::uint32_t vertexA;
+        std::uint32_t vertexB;
+    };
+    std::vector<SharedEnd> m_sharedEnds;
+    double m_squaredReach = 0.0;
+    double m_minX = 0.0, m_minY = 0.0, m_perCell = 1.0;
+    std::size_t m_columns = 1, m_rows = 1;
+};
+
+void Contacts::touch(std::uint32_t i, std::uint32_t j)
+{
+    const Segment& s = m_segments[i];
+    const Segment& t = m_segments[j];
+    int sEnd, tEnd;
+    if (touches(s, t, m_squaredReach, sEnd, tEnd)) {
+        if (s.member == t.member) {
+            self[s.member] = 1;
+        } else {
+            cross[s.member] = 1;
+            cross[t.member] = 1;
+        }
+    } else if (sEnd >= 0 && s.member != t.member) {
+        m_sharedEnds.push_back(SharedEnd{s.member, t.member, m_vertexBase[s.member] + s.index + sEnd,
+                                         m_vertexBase[t.member] + t.index + tEnd});
+    }
+}
+
+void Contacts::pairRuns(const Run& a, const Run& b, std::uint32_t ai, std::uint32_t bi)
+{
+    const Box& boxA = m_runBoxes[ai];
+    const Box& boxB = m_runBoxes[bi];
+    const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
+                      std::min(boxA.maxY, boxB.maxY)};
+    // Flags once set stay: the pairs could only set them again.
+    if (a.member == b.member ? self[a.member] != 0 : cross[a.member] && cross[b.member])
+        return;
+    std::uint32_t inA[kRun];
+    std::uint32_t inB[kRun];
+    std::uint32_t countA = 0, countB = 0;
+    const std::uint32_t firstA = m_runSegment[ai];
+    const std::uint32_t firstB = m_runSegment[bi];
+    for (std::uint32_t k = 0; k < a.count; ++k)
+        if (boxesMeet(m_boxes[firstA + k], overlap))
+            inA[countA++] = firstA + k;
+    if (countA == 0)
+        return;
+    for (std::uint32_t k = 0; k < b.count; ++k)
+        if (boxesMeet(m_boxes[firstB + k], overlap))
+            inB[countB++] = firstB + k;
+    for (std::uint32_t i = 0; i < countA; ++i)
+        for (std::uint32_t j = 0; j < countB; ++j) {
+            const Segment& s = m_segments[inA[i]];
+            const Segment& t = m_segments[inB[j]];
+            // Neighbours were checked along the line.
+            if (s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1))
+                continue;
+            if (boxesMeet(m_boxes[inA[i]], m_boxes[inB[j]]))
+                touch(inA[i], inB[j]);
+        }
+}
+
+bool Contacts::find(const std::vector<Member>& members)
 {
     self.assign(members.size(), 0);
     cross.assign(members.size(), 0);
-    std::vector<Segment> segments;
+    m_sharedEnds.clear();
+    m_vertexBase.resize(members.size() + 1);
     double maxAbs = 0.0;
-    std::size_t total = 0;
-    for (const Member& member : members)
-        total += member.line->getPointsCount() - 1;
-    segments.reserve(total);
+    std::uint32_t vertices = 0;
     for (std::size_t m = 0; m < members.size(); ++m) {
+        m_vertexBase[m] = vertices;
         const auto& points = members[m].line->getPoints();
-        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            const Point& a = points[i];
-            const Point& b = points[i + 1];
-            if (!std::isfinite(a.getX()) || !std::isfinite(a.getY()) || !std::isfinite(b.getX()) ||
-                !std::isfinite(b.getY()))
+        vertices += static_cast<std::uint32_t>(points.size());
+        for (const Point& p : points) {
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
                 return false;
-            maxAbs = std::max({maxAbs, std::fabs(a.getX()), std::fabs(a.getY())});
-            segments.push_back(Segment{&a, &b, static_cast<int>(m), static_cast<int>(i), std::min(a.getX(), b.getX()),
-                                       std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
-                                       std::max(a.getY(), b.getY()), 0, 0, 0, 0});
+            maxAbs = std::max({maxAbs, std::fabs(p.getX()), std::fabs(p.getY())});
         }
-        const Point& last = points[points.size() - 1];
-        maxAbs = std::max({maxAbs, std::fabs(last.getX()), std::fabs(last.getY())});
     }
-    if (segments.empty())
+    m_vertexBase[members.size()] = vertices;
+    m_sharedVertex.assign(vertices, 0);
+    if (members.empty())
         return true;
     // Far wider than the slack of the intersection steps: a pair this close
     // is taken as touching.
     const double reach = 1e-9 + maxAbs * 1e-12;
-    const double squaredReach = reach * reach;
+    m_squaredReach = reach * reach;
 
-    double minX = segments[0].minX, minY = segments[0].minY, maxX = segments[0].maxX, maxY = segments[0].maxY;
+    const std::size_t total = vertices - members.size();
+    m_segments.clear();
+    m_segments.reserve(total);
+    m_boxes.clear();
+    m_boxes.reserve(total);
+    m_runs.clear();
+    m_runBoxes.clear();
+    m_runSegment.clear();
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     double extent = 0.0;
-    for (Segment& s : segments) {
-        const double dx = s.b->getX() - s.a->getX();
-        const double dy = s.b->getY() - s.a->getY();
-        if (dx * dx + dy * dy <= squaredReach)
-            return false;
-        s.minX -= reach;
-        s.minY -= reach;
-        s.maxX += reach;
-        s.maxY += reach;
-        minX = std::min(minX, s.minX);
-        minY = std::min(minY, s.minY);
-        maxX = std::max(maxX, s.maxX);
-        maxY = std::max(maxY, s.maxY);
-        extent += std::max(s.maxX - s.minX, s.maxY - s.minY);
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const auto& points = members[m].line->getPoints();
+        const std::uint32_t count = static_cast<std::uint32_t>(points.size());
+        for (std::uint32_t i = 0; i + 1 < count; ++i) {
+            const Point& a = points[i];
+            const Point& b = points[i + 1];
+            const double dx = b.getX() - a.getX();
+            const double dy = b.getY() - a.getY();
+            if (dx * dx + dy * dy <= m_squaredReach)
+                return false;
+            if (i > 0 && foldsBack(points[i - 1], a, b, m_squaredReach))
+                return false;
+            const Box box{std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach,
+                          std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
+            if (i % kRun == 0) {
+                m_runs.push_back(Run{static_cast<int>(m), i, 0, 0, 0, 0, 0});
+                m_runBoxes.push_back(box);
+                m_runSegment.push_back(static_cast<std::uint32_t>(m_segments.size()));
+            }
+            Box& run = m_runBoxes.back();
+            run.minX = std::min(run.minX, box.minX);
+            run.minY = std::min(run.minY, box.minY);
+            run.maxX = std::max(run.maxX, box.maxX);
+            run.maxY = std::max(run.maxY, box.maxY);
+            ++m_runs.back().count;
+            m_segments.push_back(Segment{&a, &b, static_cast<int>(m), static_cast<int>(i)});
+            m_boxes.push_back(box);
+        }
     }
-    const std::size_t n = segments.size();
+    if (m_runs.empty())
+        return true;
+    minX = m_runBoxes[0].minX;
+    minY = m_runBoxes[0].minY;
+    maxX = m_runBoxes[0].maxX;
+    maxY = m_runBoxes[0].maxY;
+    for (const Box& box : m_runBoxes) {
+        minX = std::min(minX, box.minX);
+        minY = std::min(minY, box.minY);
+        maxX = std::max(maxX, box.maxX);
+        maxY = std::max(maxY, box.maxY);
+        extent += std::max(box.maxX - box.minX, box.maxY - box.minY);
+    }
+    const std::size_t n = m_runs.size();
     double cell = extent / static_cast<double>(n);
-    // At most about two cells per segment.
+    // At most about two cells per run.
     const double area = (maxX - minX) * (maxY - minY);
     cell = std::max(cell, std::sqrt(area / (2.0 * static_cast<double>(n))));
     if (!(cell > 0))
         cell = 1.0;
-    const std::size_t columns = static_cast<std::size_t>((maxX - minX) / cell) + 1;
-    const std::size_t rows = static_cast<std::size_t>((maxY - minY) / cell) + 1;
-    const double perCell = 1.0 / cell;
+    m_minX = minX;
+    m_minY = minY;
+    m_perCell = 1.0 / cell;
+    m_columns = static_cast<std::size_t>((maxX - minX) / cell) + 1;
+    m_rows = static_cast<std::size_t>((maxY - minY) / cell) + 1;
     auto column = [&](double x) {
         return static_cast<std::uint32_t>(
-            std::min(static_cast<double>(columns - 1), std::max(0.0, (x - minX) * perCell)));
+            std::min(static_cast<double>(m_columns - 1), std::max(0.0, (x - minX) * m_perCell)));
     };
     auto row = [&](double y) {
-        return static_cast<std::uint32_t>(std::min(static_cast<double>(rows - 1), std::max(0.0, (y - minY) * perCell)));
+        return static_cast<std::uint32_t>(
+            std::min(static_cast<double>(m_rows - 1), std::max(0.0, (y - minY) * m_perCell)));
     };
 
-    std::vector<std::uint32_t> start(columns * rows + 1, 0);
-    for (Segment& s : segments) {
-        s.column0 = column(s.minX);
-        s.column1 = column(s.maxX);
-        s.row0 = row(s.minY);
-        s.row1 = row(s.maxY);
-        for (std::size_t r = s.row0; r <= s.row1; ++r)
-            for (std::size_t c = s.column0; c <= s.column1; ++c)
-                ++start[r * columns + c + 1];
+    std::vector<std::uint32_t> start(m_columns * m_rows + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Run& run = m_runs[i];
+        const Box& box = m_runBoxes[i];
+        run.column0 = column(box.minX);
+        run.column1 = column(box.maxX);
+        run.row0 = row(box.minY);
+        run.row1 = row(box.maxY);
+        for (std::size_t r = run.row0; r <= run.row1; ++r)
+            for (std::size_t c = run.column0; c <= run.column1; ++c)
+                ++start[r * m_columns + c + 1];
     }
     for (std::size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
     std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
     std::vector<std::uint32_t> entries(start.back());
     for (std::size_t i = 0; i < n; ++i) {
-        const Segment& s = segments[i];
-        for (std::size_t r = s.row0; r <= s.row1; ++r)
-            for (std::size_t c = s.column0; c <= s.column1; ++c)
-                entries[filled[r * columns + c]++] = static_cast<std::uint32_t>(i);
+        const Run& run = m_runs[i];
+        for (std::size_t r = run.row0; r <= run.row1; ++r)
+            for (std::size_t c = run.column0; c <= run.column1; ++c)
+                entries[filled[r * m_columns + c]++] = static_cast<std::uint32_t>(i);
     }
 
-    // Each cell's segments by the left side of their boxes: a segment meets
-    // only those that start before it ends.
-    std::vector<std::pair<double, std::uint32_t> > cellSegments;
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            const std::size_t cellIndex = r * columns + c;
+    // The pairs within each run.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t first = m_runSegment[i];
+        const std::uint32_t count = m_runs[i].count;
+        for (std::uint32_t k = first; k + 2 < first + count; ++k)
+            for (std::uint32_t l = k + 2; l < first + count; ++l)
+                if (boxesMeet(m_boxes[k], m_boxes[l]))
+                    touch(k, l);
+    }
+    // Each cell's runs by the left side of their boxes: a run meets only
+    // those that start before it ends.
+    std::vector<std::pair<double, std::uint32_t> > cellRuns;
+    for (std::size_t r = 0; r < m_rows; ++r) {
+        for (std::size_t c = 0; c < m_columns; ++c) {
+            const std::size_t cellIndex = r * m_columns + c;
             if (start[cellIndex + 1] - start[cellIndex] < 2)
                 continue;
-            cellSegments.clear();
+            cellRuns.clear();
             for (std::uint32_t i = start[cellIndex]; i < start[cellIndex + 1]; ++i)
-                cellSegments.emplace_back(segments[entries[i]].minX, entries[i]);
-            std::sort(cellSegments.begin(), cellSegments.end());
-            for (std::size_t i = 0; i < cellSegments.size(); ++i) {
-                const Segment& s = segments[cellSegments[i].second];
-                for (std::size_t j = i + 1; j < cellSegments.size(); ++j) {
-                    if (cellSegments[j].first > s.maxX)
+                cellRuns.emplace_back(m_runBoxes[entries[i]].minX, entries[i]);
+            std::sort(cellRuns.begin(), cellRuns.end());
+            for (std::size_t i = 0; i < cellRuns.size(); ++i) {
+                const std::uint32_t ai = cellRuns[i].second;
+                const Box& a = m_runBoxes[ai];
+                for (std::size_t j = i + 1; j < cellRuns.size(); ++j) {
+                    if (cellRuns[j].first > a.maxX)
                         break;
-                    const Segment& t = segments[cellSegments[j].second];
-                    if (s.maxY < t.minY || t.maxY < s.minY)
+                    const std::uint32_t bi = cellRuns[j].second;
+                    const Box& b = m_runBoxes[bi];
+                    if (a.maxY < b.minY || b.maxY < a.minY)
                         continue;
                     // Column and row are monotone: the overlap's corner
                     // lies in the later of the two first cells.
-                    if (std::max(s.column0, t.column0) != c || std::max(s.row0, t.row0) != r)
+                    if (std::max(m_runs[ai].column0, m_runs[bi].column0) != c ||
+                        std::max(m_runs[ai].row0, m_runs[bi].row0) != r)
                         continue;
-                    const Contact contact = contactOf(s, t, squaredReach);
-                    if (contact == kFoldBack)
-                        return false;
-                    if (contact == kNone)
-                        continue;
-                    if (s.member == t.member) {
-                        self[s.member] = 1;
-                    } else {
-                        cross[s.member] = 1;
-                        cross[t.member] = 1;
-                    }
+                    pairRuns(m_runs[ai], m_runs[bi], ai, bi);
                 }
             }
         }
     }
+    for (const SharedEnd& ends : m_sharedEnds)
+        if (plain(ends.memberA) && plain(ends.memberB)) {
+            m_sharedVertex[ends.vertexA] = 1;
+            m_sharedVertex[ends.vertexB] = 1;
+        }
     return true;
 }
 
@@ -422,25 +636,6 @@ public:
         arcs[arc].alive = false;
     }
 
-    // Marks the vertices that lie on more than one live arc.
-    void markShared()
-    {
-        m_table.clearOwners();
-        for (std::size_t a = 0; a < arcs.size(); ++a) {
-            if (!arcs[a].alive)
-                continue;
-            for (std::uint32_t k = 0; k < arcs[a].count; ++k) {
-                VertexTable::Entry& entry = m_table.at(arcs[a].points[k].getX(), arcs[a].points[k].getY());
-                if (entry.member < 0)
-                    entry.member = static_cast<int>(a);
-                else if (entry.member != static_cast<int>(a))
-                    entry.shared = true;
-            }
-        }
-    }
-
-    bool shared(const Point& p) { return m_table.at(p.getX(), p.getY()).shared; }
-
     // Storage for the vertices of pieces that are not runs of a line's own.
     std::vector<Point>& store()
     {
@@ -520,12 +715,14 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
     return true;
 }
 
-// The piece split further at its interior vertices shared with other arcs.
-void splitAtShared(Linking& linking, const Point* points, std::uint32_t count, Pieces& out)
+// The piece split further at its interior vertices shared with other arcs
+// (shared(i) tells of vertex i).
+template <class Shared>
+void splitAtShared(const Point* points, std::uint32_t count, Shared shared, Pieces& out)
 {
     std::uint32_t from = 0;
     for (std::uint32_t i = 1; i + 1 < count; ++i) {
-        if (!linking.shared(points[i]))
+        if (!shared(i))
             continue;
         out.emplace_back(points + from, i - from + 1);
         from = i;
@@ -729,15 +926,13 @@ private:
 Route join(const std::vector<Member>& members, MultiLineString* joined,
            PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources, PolylinePlastic::IntList* ids)
 {
-    std::vector<char> self;
-    std::vector<char> cross;
-    if (!findContacts(members, self, cross))
+    Contacts contacts;
+    if (!contacts.find(members))
         return Route::Topology;
+    const std::vector<char>& self = contacts.self;
+    const std::vector<char>& cross = contacts.cross;
 
-    std::size_t vertexCount = 0;
-    for (const Member& member : members)
-        vertexCount += member.line->getPointsCount();
-    Linking linking(vertexCount);
+    Linking linking(2 * members.size());
     std::vector<Arc>& arcs = linking.arcs;
     std::vector<std::vector<int> >& spokes = linking.spokes;
     arcs.reserve(members.size() * 2);
@@ -767,8 +962,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     }
 
     // The arcs of lines crossing others, cut by the arc-arc step among
-    // themselves; every arc is then split at the interior vertices it
-    // shares with another arc.
+    // themselves.
     std::vector<int> order;
     for (std::size_t a = 0; a < arcs.size(); ++a)
         if (arcs[a].alive)
@@ -783,25 +977,81 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     std::vector<Pieces> crossCut;
     if (!crossArcs.empty() && !cutApart(linking, crossArcs, false, crossCut))
         return Route::Topology;
-    linking.markShared();
-    std::vector<Pieces> final(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Arc& arc = arcs[order[k]];
-        if (crossSlot[order[k]] >= 0) {
-            for (const auto& piece : crossCut[crossSlot[order[k]]])
-                splitAtShared(linking, piece.first, piece.second, final[k]);
-        } else {
-            splitAtShared(linking, arc.points, arc.count, final[k]);
+
+    // Every arc is then split at the interior vertices it shares with
+    // another arc (of those before the arc-arc step). The vertices of the
+    // touched lines' arcs are hashed with the arcs they lie on; an untouched
+    // line's vertex can only equal one of theirs, or one of the cut pieces',
+    // in a grid cell that holds such a vertex, so only those are hashed too.
+    // Untouched lines share other vertices only where the contact check
+    // found their segments sharing an end point.
+    std::vector<char> touchedCell(contacts.cellCount(), 0);
+    std::size_t touchedVertices = 0;
+    for (int a : order)
+        if (!contacts.plain(arcs[a].member))
+            touchedVertices += arcs[a].count;
+    VertexTable sharing(touchedVertices);
+    for (int a : order) {
+        const Arc& arc = arcs[a];
+        if (contacts.plain(arc.member))
+            continue;
+        for (std::uint32_t k = 0; k < arc.count; ++k) {
+            touchedCell[contacts.cellOf(arc.points[k])] = 1;
+            sharing.addOwner(arc.points[k], a);
         }
     }
+    for (const Pieces& pieces : crossCut)
+        for (const auto& piece : pieces)
+            for (std::uint32_t k = 0; k < piece.second; ++k)
+                touchedCell[contacts.cellOf(piece.first[k])] = 1;
+    if (touchedVertices > 0) {
+        std::vector<std::pair<int, std::uint32_t> > hashed;
+        for (const Contacts::Run& run : contacts.runs()) {
+            if (!contacts.plain(run.member))
+                continue;
+            bool near = false;
+            for (std::size_t r = run.row0; r <= run.row1 && !near; ++r)
+                for (std::size_t c = run.column0; c <= run.column1 && !near; ++c)
+                    near = touchedCell[r * contacts.columns() + c] != 0;
+            if (!near)
+                continue;
+            // A plain line's arc is the one made for it.
+            const Point* points = arcs[run.member].points;
+            for (std::uint32_t k = run.first; k <= run.first + run.count; ++k)
+                if (touchedCell[contacts.cellOf(points[k])]) {
+                    sharing.addOwner(points[k], run.member);
+                    hashed.emplace_back(run.member, k);
+                }
+        }
+        for (const auto& vertex : hashed)
+            if (sharing.shared(arcs[vertex.first].points[vertex.second]))
+                contacts.markSharedWithPlain(vertex.first, vertex.second);
+    }
+
     // Split from the last arc to the first, as the arc-arc step splits.
+    Pieces pieces;
     for (std::size_t k = order.size(); k-- > 0;) {
-        if (final[k].size() < 2)
+        const int a = order[k];
+        pieces.clear();
+        const auto byHash = [&](const Point* points) {
+            return [&sharing, points](std::uint32_t i) { return sharing.shared(points[i]); };
+        };
+        if (crossSlot[a] >= 0) {
+            for (const auto& piece : crossCut[crossSlot[a]])
+                splitAtShared(piece.first, piece.second, byHash(piece.first), pieces);
+        } else if (contacts.plain(arcs[a].member)) {
+            const int member = arcs[a].member;
+            splitAtShared(arcs[a].points, arcs[a].count,
+                          [&contacts, member](std::uint32_t i) { return contacts.sharedWithPlain(member, i); }, pieces);
+        } else {
+            splitAtShared(arcs[a].points, arcs[a].count, byHash(arcs[a].points), pieces);
+        }
+        if (pieces.size() < 2)
             continue;
-        for (const auto& piece : final[k])
+        for (const auto& piece : pieces)
             if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
                 return Route::Topology;
-        linking.replace(order[k], final[k]);
+        linking.replace(a, pieces);
     }
 
     std::vector<char> nodeGone(spokes.size(), 0);
@@ -809,8 +1059,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     auto lengthOf = [&](const Arc& arc) {
         double length = 0.0;
-        for (std::uint32_t i = 1; i < arc.count; ++i)
-            length += Point::Distance(arc.points[i - 1], arc.points[i], true);
+        for (std::uint32_t i = 1; i < arc.count; ++i) {
+            // As Point::Distance measures.
+            const double dx = arc.points[i - 1].getX() - arc.points[i].getX();
+            const double dy = arc.points[i - 1].getY() - arc.points[i].getY();
+            length += std::sqrt(dy * dy + dx * dx);
+        }
         return length;
     };
     auto isFree = [&](int arc) { return arcs[arc].alive && !arcs[arc].joined; };
@@ -821,6 +1075,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     std::size_t single = 0;
     std::size_t any = 0;
     const std::size_t nodeCount = spokes.size();
+    // The arcs of a line and whether each is walked from its start.
     std::vector<std::pair<int, bool> > chain;
     while (true) {
         int start = -1;
@@ -853,8 +1108,6 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         Arc& first = arcs[startArc];
         const int firstIndex = members[first.member].index;
         firsts.push_back(static_cast<unsigned long long>(firstIndex));
-        Algorithm::AlgorithmVectorT<int> source;
-        source.push_back(firstIndex);
         first.joined = true;
         if (ids != nullptr)
             for (int value : first.common)
@@ -866,9 +1119,8 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         double against = startReversed ? firstLength : 0;
         std::size_t total = first.count;
 
-        // The arcs of the line and whether each runs forward, then its
-        // vertices in one go.
         chain.clear();
+        chain.emplace_back(startArc, !startReversed);
         int last = startArc;
         int node = startReversed ? first.start : first.end;
         while (spokes[node].size() != 1) {
@@ -890,33 +1142,49 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             (forward ? along : against) += lengthOf(arc);
             total += arc.count - 1;
             chain.emplace_back(next, forward);
-            source.push_back(members[arc.member].index);
             last = next;
             node = forward ? arc.end : arc.start;
         }
+        // One arc keeps its own direction; several follow the majority of
+        // the length walked.
+        const bool reversed = chain.size() == 1 ? startReversed : !(along > against);
 
+        // The arcs' vertices in the walk's order, each arc after the first
+        // without the vertex it shares with the one before; a reversed line
+        // takes the arcs from the last, each without that same vertex.
         Geometries::GeoVectorT<Point> vertices;
         vertices.reserve(total);
-        if (startReversed)
-            for (std::uint32_t k = first.count; k-- > 0;)
-                vertices.push_back(first.points[k]);
-        else
-            for (std::uint32_t k = 0; k < first.count; ++k)
-                vertices.push_back(first.points[k]);
-        for (const auto& link : chain) {
-            const Arc& arc = arcs[link.first];
-            if (link.second)
-                for (std::uint32_t k = 1; k < arc.count; ++k)
+        const auto put = [&vertices](const Arc& arc, bool forward, std::uint32_t from, std::uint32_t to) {
+            // Vertices from to to (exclusive) of the arc as walked.
+            if (from >= to)
+                return;
+            if (forward) {
+                vertices.insert(vertices.end(), Geometries::GeoVectorT<Point>::const_iterator(arc.points + from),
+                                Geometries::GeoVectorT<Point>::const_iterator(arc.points + to));
+            } else {
+                for (std::uint32_t k = arc.count - 1 - from; k + 1 > arc.count - to; --k)
                     vertices.push_back(arc.points[k]);
-            else
-                for (std::uint32_t k = arc.count - 1; k-- > 0;)
-                    vertices.push_back(arc.points[k]);
+            }
+        };
+        if (!reversed) {
+            put(arcs[chain[0].first], chain[0].second, 0, arcs[chain[0].first].count);
+            for (std::size_t k = 1; k < chain.size(); ++k)
+                put(arcs[chain[k].first], chain[k].second, 1, arcs[chain[k].first].count);
+        } else {
+            for (std::size_t k = chain.size(); k-- > 1;) {
+                const Arc& arc = arcs[chain[k].first];
+                put(arc, !chain[k].second, 0, arc.count - 1);
+            }
+            put(arcs[chain[0].first], !chain[0].second, 0, arcs[chain[0].first].count);
         }
-        if (chain.empty() ? startReversed : !(along > against))
-            std::reverse(vertices.begin(), vertices.end());
         joined->addLineString(GeometryFactory::createLineString(std::move(vertices)), true);
-        if (sources != nullptr)
+        if (sources != nullptr) {
+            Algorithm::AlgorithmVectorT<int> source;
+            source.reserve(chain.size());
+            for (const auto& link : chain)
+                source.push_back(members[arcs[link.first].member].index);
             sources->push_back(source);
+        }
     }
     return Route::Direct;
 }
