@@ -156,9 +156,10 @@ private:
 
 // ---- The contact check ----------------------------------------------------------------------
 
+// A segment: its first vertex (the second follows it), its line and its
+// place on the line.
 struct Segment {
     const Point* a;
-    const Point* b;
     int member;
     int index;
 };
@@ -168,9 +169,17 @@ struct Box {
     double minX, minY, maxX, maxY;
 };
 
+// Whether the boxes meet (their edges included). Every side is compared:
+// the outcome is seldom predictable, and no branch is cheaper than a
+// mispredicted one.
 bool boxesMeet(const Box& a, const Box& b)
 {
-    return !(a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY);
+    return !(a.maxX < b.minX) & !(b.maxX < a.minX) & !(a.maxY < b.minY) & !(b.maxY < a.minY);
+}
+
+Box unite(const Box& a, const Box& b)
+{
+    return Box{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX), std::max(a.maxY, b.maxY)};
 }
 
 // The squared distance from p to the segment ab (its nearest point a + t (b - a),
@@ -205,15 +214,22 @@ double orientation(const Point& a, const Point& b, const Point& c)
 // neighbouring segments run back along each other.
 bool foldsBack(const Point& a, const Point& b, const Point& c, double squaredReach)
 {
-    return a == c || squaredDistanceToSegment(a, b, c) <= squaredReach ||
-        squaredDistanceToSegment(c, a, b) <= squaredReach;
+    if (a == c)
+        return true;
+    // Where a lies behind b as seen along bc, its distance to bc is the
+    // length of ab, which is beyond the reach.
+    if ((a.getX() - b.getX()) * (c.getX() - b.getX()) + (a.getY() - b.getY()) * (c.getY() - b.getY()) > 0 &&
+        squaredDistanceToSegment(a, b, c) <= squaredReach)
+        return true;
+    return squaredDistanceToSegment(c, a, b) <= squaredReach;
 }
 
 // Whether two segments that are not neighbours on one line meet other than
 // at one shared end point that the intersection steps take as it is: a
 // crossing, a touch inside a segment, an overlap, a near miss, or any
 // contact of two segments of one line. When they share exactly one end
-// point, sEnd and tEnd tell which (0: a, 1: b); otherwise they are -1.
+// point, sEnd and tEnd tell which (0: the first, 1: the second); otherwise
+// they are -1.
 bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd, int& tEnd)
 {
     sEnd = -1;
@@ -221,8 +237,8 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
     const Point* sOther = nullptr;
     const Point* tOther = nullptr;
     int sharedCount = 0;
-    const Point* sEnds[2] = {s.a, s.b};
-    const Point* tEnds[2] = {t.a, t.b};
+    const Point* sEnds[2] = {s.a, s.a + 1};
+    const Point* tEnds[2] = {t.a, t.a + 1};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             if (*sEnds[i] == *tEnds[j]) {
@@ -241,19 +257,21 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
         // One line passing twice through a point is split by the
         // self-intersection step; folding back along the other segment is
         // an overlap.
-        return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
-            squaredDistanceToSegment(*tOther, *s.a, *s.b) <= squaredReach;
+        return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach ||
+            squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach;
     }
-    const double o1 = orientation(*s.a, *s.b, *t.a);
-    const double o2 = orientation(*s.a, *s.b, *t.b);
-    const double o3 = orientation(*t.a, *t.b, *s.a);
-    const double o4 = orientation(*t.a, *t.b, *s.b);
+    const Point& sa = s.a[0];
+    const Point& sb = s.a[1];
+    const Point& ta = t.a[0];
+    const Point& tb = t.a[1];
+    const double o1 = orientation(sa, sb, ta);
+    const double o2 = orientation(sa, sb, tb);
+    const double o3 = orientation(ta, tb, sa);
+    const double o4 = orientation(ta, tb, sb);
     if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
         return true;
-    return squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
-        squaredDistanceToSegment(*t.b, *s.a, *s.b) <= squaredReach ||
-        squaredDistanceToSegment(*s.a, *t.a, *t.b) <= squaredReach ||
-        squaredDistanceToSegment(*s.b, *t.a, *t.b) <= squaredReach;
+    return squaredDistanceToSegment(ta, sa, sb) <= squaredReach || squaredDistanceToSegment(tb, sa, sb) <= squaredReach ||
+        squaredDistanceToSegment(sa, ta, tb) <= squaredReach || squaredDistanceToSegment(sb, ta, tb) <= squaredReach;
 }
 
 // The lines that touch themselves (self) and those that touch other lines
@@ -292,9 +310,11 @@ public:
     }
     std::size_t cellCount() const { return m_columns * m_rows; }
 
-    // A run of segments of one line: its first vertex, its segment count
-    // and the cells its box covers.
+    // A run of segments of one line: its first vertex, the line, the place
+    // of its first segment on the line, its segment count and the cells its
+    // box covers.
     struct Run {
+        const Point* points;
         int member;
         std::uint32_t first;
         std::uint32_t count;
@@ -309,16 +329,21 @@ public:
 private:
     static constexpr std::uint32_t kRun = 8;
 
+    Segment segment(const Run& run, std::uint32_t k) const
+    {
+        return Segment{run.points + k, run.member, static_cast<int>(run.first + k)};
+    }
     // Tests two segments whose boxes meet and that are not neighbours.
-    void touch(std::uint32_t i, std::uint32_t j);
-    void pairRuns(const Run& a, const Run& b, std::uint32_t ai, std::uint32_t bi);
+    void touch(const Segment& s, const Segment& t);
+    void pairWithinRun(std::uint32_t run);
+    void pairRuns(std::uint32_t a, std::uint32_t b);
 
-    std::vector<Segment> m_segments;
+    // The segments' boxes, run after run.
     std::vector<Box> m_boxes;
     std::vector<Box> m_runBoxes;
     std::vector<Run> m_runs;
-    // Each run's first segment.
-    std::vector<std::uint32_t> m_runSegment;
+    // Each run's first box.
+    std::vector<std::uint32_t> m_runBox;
     std::vector<std::uint32_t> m_vertexBase;
     std::vector<char> m_sharedVertex;
     // End points shared by segments of two lines (their members and global
@@ -335,10 +360,8 @@ private:
     std::size_t m_columns = 1, m_rows = 1;
 };
 
-void Contacts::touch(std::uint32_t i, std::uint32_t j)
+void Contacts::touch(const Segment& s, const Segment& t)
 {
-    const Segment& s = m_segments[i];
-    const Segment& t = m_segments[j];
     int sEnd, tEnd;
     if (touches(s, t, m_squaredReach, sEnd, tEnd)) {
         if (s.member == t.member) {
@@ -353,37 +376,64 @@ void Contacts::touch(std::uint32_t i, std::uint32_t j)
     }
 }
 
-void Contacts::pairRuns(const Run& a, const Run& b, std::uint32_t ai, std::uint32_t bi)
+void Contacts::pairWithinRun(std::uint32_t r)
 {
+    const Run& run = m_runs[r];
+    const std::uint32_t count = run.count;
+    if (count < 3)
+        return;
+    const Box* boxes = m_boxes.data() + m_runBox[r];
+    // The boxes of the segments from each one to the run's end: a segment
+    // that misses that of the one after next misses all of them.
+    Box after[kRun];
+    after[count - 1] = boxes[count - 1];
+    for (std::uint32_t k = count - 1; k-- > 0;)
+        after[k] = unite(boxes[k], after[k + 1]);
+    for (std::uint32_t k = 0; k + 2 < count; ++k) {
+        if (!boxesMeet(boxes[k], after[k + 2]))
+            continue;
+        for (std::uint32_t l = k + 2; l < count; ++l)
+            if (boxesMeet(boxes[k], boxes[l]))
+                touch(segment(run, k), segment(run, l));
+    }
+}
+
+void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
+{
+    const Run& a = m_runs[ai];
+    const Run& b = m_runs[bi];
+    const bool sameLine = a.member == b.member;
+    // Flags once set stay: the pairs could only set them again.
+    if (sameLine ? self[a.member] != 0 : cross[a.member] && cross[b.member])
+        return;
     const Box& boxA = m_runBoxes[ai];
     const Box& boxB = m_runBoxes[bi];
     const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
                       std::min(boxA.maxY, boxB.maxY)};
-    // Flags once set stay: the pairs could only set them again.
-    if (a.member == b.member ? self[a.member] != 0 : cross[a.member] && cross[b.member])
-        return;
+    const Box* boxesA = m_boxes.data() + m_runBox[ai];
+    const Box* boxesB = m_boxes.data() + m_runBox[bi];
     std::uint32_t inA[kRun];
     std::uint32_t inB[kRun];
     std::uint32_t countA = 0, countB = 0;
-    const std::uint32_t firstA = m_runSegment[ai];
-    const std::uint32_t firstB = m_runSegment[bi];
-    for (std::uint32_t k = 0; k < a.count; ++k)
-        if (boxesMeet(m_boxes[firstA + k], overlap))
-            inA[countA++] = firstA + k;
+    for (std::uint32_t k = 0; k < a.count; ++k) {
+        inA[countA] = k;
+        countA += boxesMeet(boxesA[k], overlap) ? 1 : 0;
+    }
     if (countA == 0)
         return;
-    for (std::uint32_t k = 0; k < b.count; ++k)
-        if (boxesMeet(m_boxes[firstB + k], overlap))
-            inB[countB++] = firstB + k;
+    for (std::uint32_t k = 0; k < b.count; ++k) {
+        inB[countB] = k;
+        countB += boxesMeet(boxesB[k], overlap) ? 1 : 0;
+    }
     for (std::uint32_t i = 0; i < countA; ++i)
         for (std::uint32_t j = 0; j < countB; ++j) {
-            const Segment& s = m_segments[inA[i]];
-            const Segment& t = m_segments[inB[j]];
+            const std::uint32_t k = inA[i];
+            const std::uint32_t l = inB[j];
             // Neighbours were checked along the line.
-            if (s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1))
+            if (sameLine && (a.first + k == b.first + l + 1 || b.first + l == a.first + k + 1))
                 continue;
-            if (boxesMeet(m_boxes[inA[i]], m_boxes[inB[j]]))
-                touch(inA[i], inB[j]);
+            if (boxesMeet(boxesA[k], boxesB[l]))
+                touch(segment(a, k), segment(b, l));
         }
 }
 
@@ -415,86 +465,77 @@ bool Contacts::find(const std::vector<Member>& members)
     m_squaredReach = reach * reach;
 
     const std::size_t total = vertices - members.size();
-    m_segments.clear();
-    m_segments.reserve(total);
-    m_boxes.clear();
-    m_boxes.reserve(total);
+    m_boxes.resize(total);
     m_runs.clear();
     m_runBoxes.clear();
-    m_runSegment.clear();
-    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
-    double extent = 0.0;
+    m_runBox.clear();
+    const std::size_t runCount = total / kRun + members.size();
+    m_runs.reserve(runCount);
+    m_runBoxes.reserve(runCount);
+    m_runBox.reserve(runCount);
+    Box* box = m_boxes.data();
     for (std::size_t m = 0; m < members.size(); ++m) {
-        const auto& points = members[m].line->getPoints();
-        const std::uint32_t count = static_cast<std::uint32_t>(points.size());
-        for (std::uint32_t i = 0; i + 1 < count; ++i) {
-            const Point& a = points[i];
-            const Point& b = points[i + 1];
-            const double dx = b.getX() - a.getX();
-            const double dy = b.getY() - a.getY();
-            if (dx * dx + dy * dy <= m_squaredReach)
-                return false;
-            if (i > 0 && foldsBack(points[i - 1], a, b, m_squaredReach))
-                return false;
-            const Box box{std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach,
-                          std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
-            if (i % kRun == 0) {
-                m_runs.push_back(Run{static_cast<int>(m), i, 0, 0, 0, 0, 0});
-                m_runBoxes.push_back(box);
-                m_runSegment.push_back(static_cast<std::uint32_t>(m_segments.size()));
+        const Point* points = members[m].line->getPoints().data();
+        const std::uint32_t segments = static_cast<std::uint32_t>(members[m].line->getPointsCount()) - 1;
+        for (std::uint32_t first = 0; first < segments; first += kRun) {
+            const std::uint32_t last = std::min(segments, first + kRun);
+            m_runBox.push_back(static_cast<std::uint32_t>(box - m_boxes.data()));
+            Box run{0.0, 0.0, 0.0, 0.0};
+            for (std::uint32_t i = first; i < last; ++i, ++box) {
+                const Point& a = points[i];
+                const Point& b = points[i + 1];
+                const double dx = b.getX() - a.getX();
+                const double dy = b.getY() - a.getY();
+                if (dx * dx + dy * dy <= m_squaredReach)
+                    return false;
+                if (i > 0 && foldsBack(points[i - 1], a, b, m_squaredReach))
+                    return false;
+                *box = Box{std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach,
+                           std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
+                run = i == first ? *box : unite(run, *box);
             }
-            Box& run = m_runBoxes.back();
-            run.minX = std::min(run.minX, box.minX);
-            run.minY = std::min(run.minY, box.minY);
-            run.maxX = std::max(run.maxX, box.maxX);
-            run.maxY = std::max(run.maxY, box.maxY);
-            ++m_runs.back().count;
-            m_segments.push_back(Segment{&a, &b, static_cast<int>(m), static_cast<int>(i)});
-            m_boxes.push_back(box);
+            m_runs.push_back(Run{points + first, static_cast<int>(m), first, last - first, 0, 0, 0, 0});
+            m_runBoxes.push_back(run);
+            pairWithinRun(static_cast<std::uint32_t>(m_runs.size() - 1));
         }
     }
     if (m_runs.empty())
         return true;
-    minX = m_runBoxes[0].minX;
-    minY = m_runBoxes[0].minY;
-    maxX = m_runBoxes[0].maxX;
-    maxY = m_runBoxes[0].maxY;
-    for (const Box& box : m_runBoxes) {
-        minX = std::min(minX, box.minX);
-        minY = std::min(minY, box.minY);
-        maxX = std::max(maxX, box.maxX);
-        maxY = std::max(maxY, box.maxY);
-        extent += std::max(box.maxX - box.minX, box.maxY - box.minY);
+    Box all = m_runBoxes[0];
+    double extent = 0.0;
+    for (const Box& run : m_runBoxes) {
+        all = unite(all, run);
+        extent += std::max(run.maxX - run.minX, run.maxY - run.minY);
     }
     const std::size_t n = m_runs.size();
     double cell = extent / static_cast<double>(n);
     // At most about two cells per run.
-    const double area = (maxX - minX) * (maxY - minY);
+    const double area = (all.maxX - all.minX) * (all.maxY - all.minY);
     cell = std::max(cell, std::sqrt(area / (2.0 * static_cast<double>(n))));
     if (!(cell > 0))
         cell = 1.0;
-    m_minX = minX;
-    m_minY = minY;
+    m_minX = all.minX;
+    m_minY = all.minY;
     m_perCell = 1.0 / cell;
-    m_columns = static_cast<std::size_t>((maxX - minX) / cell) + 1;
-    m_rows = static_cast<std::size_t>((maxY - minY) / cell) + 1;
+    m_columns = static_cast<std::size_t>((all.maxX - all.minX) / cell) + 1;
+    m_rows = static_cast<std::size_t>((all.maxY - all.minY) / cell) + 1;
     auto column = [&](double x) {
         return static_cast<std::uint32_t>(
-            std::min(static_cast<double>(m_columns - 1), std::max(0.0, (x - minX) * m_perCell)));
+            std::min(static_cast<double>(m_columns - 1), std::max(0.0, (x - m_minX) * m_perCell)));
     };
     auto row = [&](double y) {
         return static_cast<std::uint32_t>(
-            std::min(static_cast<double>(m_rows - 1), std::max(0.0, (y - minY) * m_perCell)));
+            std::min(static_cast<double>(m_rows - 1), std::max(0.0, (y - m_minY) * m_perCell)));
     };
 
     std::vector<std::uint32_t> start(m_columns * m_rows + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         Run& run = m_runs[i];
-        const Box& box = m_runBoxes[i];
-        run.column0 = column(box.minX);
-        run.column1 = column(box.maxX);
-        run.row0 = row(box.minY);
-        run.row1 = row(box.maxY);
+        const Box& runBox = m_runBoxes[i];
+        run.column0 = column(runBox.minX);
+        run.column1 = column(runBox.maxX);
+        run.row0 = row(runBox.minY);
+        run.row1 = row(runBox.maxY);
         for (std::size_t r = run.row0; r <= run.row1; ++r)
             for (std::size_t c = run.column0; c <= run.column1; ++c)
                 ++start[r * m_columns + c + 1];
@@ -510,15 +551,6 @@ bool Contacts::find(const std::vector<Member>& members)
                 entries[filled[r * m_columns + c]++] = static_cast<std::uint32_t>(i);
     }
 
-    // The pairs within each run.
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t first = m_runSegment[i];
-        const std::uint32_t count = m_runs[i].count;
-        for (std::uint32_t k = first; k + 2 < first + count; ++k)
-            for (std::uint32_t l = k + 2; l < first + count; ++l)
-                if (boxesMeet(m_boxes[k], m_boxes[l]))
-                    touch(k, l);
-    }
     // Each cell's runs by the left side of their boxes: a run meets only
     // those that start before it ends.
     std::vector<std::pair<double, std::uint32_t> > cellRuns;
@@ -546,7 +578,7 @@ bool Contacts::find(const std::vector<Member>& members)
                     if (std::max(m_runs[ai].column0, m_runs[bi].column0) != c ||
                         std::max(m_runs[ai].row0, m_runs[bi].row0) != r)
                         continue;
-                    pairRuns(m_runs[ai], m_runs[bi], ai, bi);
+                    pairRuns(ai, bi);
                 }
             }
         }
@@ -586,11 +618,52 @@ std::array<double, 4> envelopeOf(const Arc& arc)
     return box;
 }
 
-void removeFirst(std::vector<int>& spokes, int arc)
+// The arcs at a node in the order they were linked there. Most nodes have
+// a few; up to kInPlace are kept in place, more on the heap.
+class SpokeList {
+public:
+    std::size_t size() const { return m_size; }
+    int operator[](std::size_t i) const { return data()[i]; }
+    const int* begin() const { return data(); }
+    const int* end() const { return data() + m_size; }
+
+    void push_back(int arc)
+    {
+        if (!m_onHeap && m_size == kInPlace) {
+            m_heap.assign(m_inPlace, m_inPlace + kInPlace);
+            m_onHeap = true;
+        }
+        if (m_onHeap)
+            m_heap.push_back(arc);
+        else
+            m_inPlace[m_size] = arc;
+        ++m_size;
+    }
+
+private:
+    static constexpr std::uint32_t kInPlace = 4;
+
+    const int* data() const { return m_onHeap ? m_heap.data() : m_inPlace; }
+    int* data() { return m_onHeap ? m_heap.data() : m_inPlace; }
+
+    friend void removeFirst(SpokeList& spokes, int arc);
+
+    int m_inPlace[kInPlace];
+    std::uint32_t m_size = 0;
+    bool m_onHeap = false;
+    std::vector<int> m_heap;
+};
+
+void removeFirst(SpokeList& spokes, int arc)
 {
-    auto found = std::find(spokes.begin(), spokes.end(), arc);
-    if (found != spokes.end())
-        spokes.erase(found);
+    int* data = spokes.data();
+    int* found = std::find(data, data + spokes.m_size, arc);
+    if (found == data + spokes.m_size)
+        return;
+    std::copy(found + 1, data + spokes.m_size, found);
+    --spokes.m_size;
+    if (spokes.m_onHeap)
+        spokes.m_heap.pop_back();
 }
 
 // The arc-node structure as the topology's build links it.
@@ -644,7 +717,7 @@ public:
     }
 
     std::vector<Arc> arcs;
-    std::vector<std::vector<int> > spokes;
+    std::vector<SpokeList> spokes;
     std::vector<Point> nodePoints;
 
 private:
@@ -748,11 +821,24 @@ public:
     {
         if (!anyCandidate())
             return;
-        std::vector<int> sorted;
+        // The live arcs by id, then in the order they were made.
+        int maxId = 0;
+        for (const Member& member : m_members)
+            maxId = std::max(maxId, member.index);
+        std::vector<int> start(static_cast<std::size_t>(maxId) + 2, 0);
+        std::size_t live = 0;
+        for (std::size_t a = 0; a < m_arcs.size(); ++a)
+            if (m_arcs[a].alive) {
+                ++start[static_cast<std::size_t>(idOf(static_cast<int>(a))) + 1];
+                ++live;
+            }
+        for (std::size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        std::vector<int> sorted(live);
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
             if (m_arcs[a].alive)
-                sorted.push_back(static_cast<int>(a));
-        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
+                sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(idOf(static_cast<int>(a)))]++)] =
+                    static_cast<int>(a);
         while (takeOverDuplicates(sorted))
             joinAtSharedFeatureNodes();
     }
@@ -905,7 +991,7 @@ private:
         }
         survivor.points = joined.data();
         survivor.count = static_cast<std::uint32_t>(joined.size());
-        std::vector<int>& spokes = m_spokes[newEnd];
+        SpokeList& spokes = m_spokes[newEnd];
         if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
             spokes.push_back(kept);
         if (atStart)
@@ -916,7 +1002,7 @@ private:
 
     Linking& m_linking;
     std::vector<Arc>& m_arcs;
-    std::vector<std::vector<int> >& m_spokes;
+    std::vector<SpokeList>& m_spokes;
     const std::vector<Member>& m_members;
     std::vector<char>& m_nodeGone;
 };
@@ -934,7 +1020,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     Linking linking(2 * members.size());
     std::vector<Arc>& arcs = linking.arcs;
-    std::vector<std::vector<int> >& spokes = linking.spokes;
+    std::vector<SpokeList>& spokes = linking.spokes;
     arcs.reserve(members.size() * 2);
 
     // Each line as an arc: its start node, then its end node.
