@@ -551,17 +551,33 @@ bool Contacts::find(const std::vector<Member>& members)
                 entries[filled[r * m_columns + c]++] = static_cast<std::uint32_t>(i);
     }
 
-    // Each cell's runs by the left side of their boxes: a run meets only
-    // those that start before it ends.
+    // Each pair of runs in a cell whose boxes meet, taken in the cell that
+    // holds the lower-left corner of their overlap (column and row are
+    // monotone: it is the later of their first cells). A crowded cell's runs
+    // go by the left side of their boxes: a run meets only those that start
+    // before it ends.
+    const auto takeHere = [&](std::uint32_t ai, std::uint32_t bi, std::size_t c, std::size_t r) {
+        return std::max(m_runs[ai].column0, m_runs[bi].column0) == c && std::max(m_runs[ai].row0, m_runs[bi].row0) == r;
+    };
     std::vector<std::pair<double, std::uint32_t> > cellRuns;
     for (std::size_t r = 0; r < m_rows; ++r) {
         for (std::size_t c = 0; c < m_columns; ++c) {
             const std::size_t cellIndex = r * m_columns + c;
-            if (start[cellIndex + 1] - start[cellIndex] < 2)
+            const std::uint32_t* inCell = entries.data() + start[cellIndex];
+            const std::uint32_t count = start[cellIndex + 1] - start[cellIndex];
+            if (count < 2)
                 continue;
+            if (count <= 8) {
+                for (std::uint32_t i = 0; i + 1 < count; ++i)
+                    for (std::uint32_t j = i + 1; j < count; ++j)
+                        if (boxesMeet(m_runBoxes[inCell[i]], m_runBoxes[inCell[j]]) &&
+                            takeHere(inCell[i], inCell[j], c, r))
+                            pairRuns(inCell[i], inCell[j]);
+                continue;
+            }
             cellRuns.clear();
-            for (std::uint32_t i = start[cellIndex]; i < start[cellIndex + 1]; ++i)
-                cellRuns.emplace_back(m_runBoxes[entries[i]].minX, entries[i]);
+            for (std::uint32_t i = 0; i < count; ++i)
+                cellRuns.emplace_back(m_runBoxes[inCell[i]].minX, inCell[i]);
             std::sort(cellRuns.begin(), cellRuns.end());
             for (std::size_t i = 0; i < cellRuns.size(); ++i) {
                 const std::uint32_t ai = cellRuns[i].second;
@@ -573,12 +589,8 @@ bool Contacts::find(const std::vector<Member>& members)
                     const Box& b = m_runBoxes[bi];
                     if (a.maxY < b.minY || b.maxY < a.minY)
                         continue;
-                    // Column and row are monotone: the overlap's corner
-                    // lies in the later of the two first cells.
-                    if (std::max(m_runs[ai].column0, m_runs[bi].column0) != c ||
-                        std::max(m_runs[ai].row0, m_runs[bi].row0) != r)
-                        continue;
-                    pairRuns(ai, bi);
+                    if (takeHere(ai, bi, c, r))
+                        pairRuns(ai, bi);
                 }
             }
         }
@@ -600,7 +612,6 @@ struct Arc {
     int start;
     int end;
     bool alive;
-    bool joined;
     // The (layer id, id) pairs of the duplicates merged into the arc.
     std::vector<int> common;
 };
@@ -688,7 +699,7 @@ public:
         spokes[start].push_back(id);
         if (end != start)
             spokes[end].push_back(id);
-        arcs.push_back(Arc{points, count, member, start, end, true, false, {}});
+        arcs.push_back(Arc{points, count, member, start, end, true, {}});
     }
 
     // The pieces of one arc, in order along it, each linked from the node
@@ -1153,7 +1164,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         }
         return length;
     };
-    auto isFree = [&](int arc) { return arcs[arc].alive && !arcs[arc].joined; };
+    // Which arcs are still free to take, kept apart from the arcs: the walk
+    // asks about every spoke it passes.
+    std::vector<char> free(arcs.size());
+    for (std::size_t a = 0; a < arcs.size(); ++a)
+        free[a] = arcs[a].alive ? 1 : 0;
+    auto isFree = [&](int arc) { return free[arc] != 0; };
 
     // The walk of the topological join: start nodes with one free spoke in
     // node order, then nodes with any free spoke; each line follows the
@@ -1194,15 +1210,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         Arc& first = arcs[startArc];
         const int firstIndex = members[first.member].index;
         firsts.push_back(static_cast<unsigned long long>(firstIndex));
-        first.joined = true;
+        free[startArc] = 0;
         if (ids != nullptr)
             for (int value : first.common)
                 ids->push_back(value);
 
         const bool startReversed = first.start != start;
-        const double firstLength = lengthOf(first);
-        double along = startReversed ? 0 : firstLength;
-        double against = startReversed ? firstLength : 0;
         std::size_t total = first.count;
 
         chain.clear();
@@ -1220,12 +1233,11 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             if (next < 0 || next == startArc || arcs[next].start == arcs[next].end)
                 break;
             Arc& arc = arcs[next];
-            arc.joined = true;
+            free[next] = 0;
             if (ids != nullptr)
                 for (int value : arc.common)
                     ids->push_back(value);
             const bool forward = arc.start == node;
-            (forward ? along : against) += lengthOf(arc);
             total += arc.count - 1;
             chain.emplace_back(next, forward);
             last = next;
@@ -1233,7 +1245,14 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         }
         // One arc keeps its own direction; several follow the majority of
         // the length walked.
-        const bool reversed = chain.size() == 1 ? startReversed : !(along > against);
+        bool reversed = startReversed;
+        if (chain.size() > 1) {
+            double along = 0.0;
+            double against = 0.0;
+            for (const auto& link : chain)
+                (link.second ? along : against) += lengthOf(arcs[link.first]);
+            reversed = !(along > against);
+        }
 
         // The arcs' vertices in the walk's order, each arc after the first
         // without the vertex it shares with the one before; a reversed line
