@@ -48,15 +48,14 @@ namespace {
 
 // ---- Points by exact coordinates ------------------------------------------------------------
 
-// An open-addressing table of the distinct vertices: which member has the
-// vertex first, whether another member has it too, and its node once made.
+// An open-addressing table of distinct vertices: the arc that has the
+// vertex first, and whether another arc has it too.
 class VertexTable {
 public:
     struct Entry {
         double x;
         double y;
         int member;
-        int node;
         bool shared;
         bool used;
     };
@@ -66,7 +65,7 @@ public:
         std::size_t size = 16;
         while (size < 2 * count)
             size *= 2;
-        m_entries.assign(size, Entry{0.0, 0.0, -1, -1, false, false});
+        m_entries.assign(size, Entry{0.0, 0.0, -1, false, false});
         m_mask = size - 1;
     }
 
@@ -140,7 +139,7 @@ private:
     {
         std::vector<Entry> old;
         old.swap(m_entries);
-        m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, -1, false, false});
+        m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, false, false});
         m_mask = m_entries.size() - 1;
         for (const Entry& entry : old)
             if (entry.used)
@@ -680,17 +679,43 @@ void removeFirst(SpokeList& spokes, int arc)
 // The arc-node structure as the topology's build links it.
 class Linking {
 public:
-    explicit Linking(std::size_t vertices) : m_table(vertices) {}
+    // ends: about how many line ends there are.
+    explicit Linking(std::size_t ends)
+    {
+        std::size_t size = 16;
+        while (size < 2 * ends)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+        spokes.reserve(ends);
+        m_nodeXY.reserve(2 * ends);
+    }
 
+    // The node at the point's exact coordinates, made when new. The table
+    // holds node numbers only; their coordinates lie in node order beside
+    // it, so that both stay small.
     int nodeAt(const Point& p)
     {
-        VertexTable::Entry& entry = m_table.at(p.getX(), p.getY());
-        if (entry.node < 0) {
-            entry.node = static_cast<int>(spokes.size());
-            spokes.emplace_back();
-            nodePoints.push_back(p);
+        // -0.0 and 0.0 are one coordinate.
+        const double x = p.getX() + 0.0;
+        const double y = p.getY() + 0.0;
+        std::size_t slot = Algorithm::exactPointHash(x, y) & m_mask;
+        while (true) {
+            const int node = m_slots[slot];
+            if (node < 0)
+                break;
+            if (m_nodeXY[2 * node] == x && m_nodeXY[2 * node + 1] == y)
+                return node;
+            slot = (slot + 1) & m_mask;
         }
-        return entry.node;
+        const int node = static_cast<int>(spokes.size());
+        m_slots[slot] = node;
+        spokes.emplace_back();
+        m_nodeXY.push_back(x);
+        m_nodeXY.push_back(y);
+        if (2 * spokes.size() > m_slots.size())
+            grow();
+        return node;
     }
 
     void link(const Point* points, std::uint32_t count, int member, int start, int end)
@@ -729,10 +754,23 @@ public:
 
     std::vector<Arc> arcs;
     std::vector<SpokeList> spokes;
-    std::vector<Point> nodePoints;
 
 private:
-    VertexTable m_table;
+    void grow()
+    {
+        m_slots.assign(2 * m_slots.size(), -1);
+        m_mask = m_slots.size() - 1;
+        for (std::size_t node = 0; node < spokes.size(); ++node) {
+            std::size_t slot = Algorithm::exactPointHash(m_nodeXY[2 * node], m_nodeXY[2 * node + 1]) & m_mask;
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = static_cast<int>(node);
+        }
+    }
+
+    std::vector<int> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<double> m_nodeXY;
     std::deque<std::vector<Point> > m_store;
 };
 
