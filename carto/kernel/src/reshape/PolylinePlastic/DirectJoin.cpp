@@ -281,8 +281,8 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
 // other pairs, runs of up to kRun segments of one line go with their boxes
 // into a uniform grid; each pair of runs whose boxes meet is taken once, in
 // the cell holding the lower-left corner of the overlap, and only their
-// segments inside that overlap are paired. The pairs within a run are
-// taken with the run.
+// segments inside that overlap are paired. The pairs within a run, and
+// those with the run before it on the line, are taken as the run is made.
 class Contacts {
 public:
     // false when a line has a zero-length segment, a non-finite coordinate
@@ -495,7 +495,12 @@ bool Contacts::find(const std::vector<Member>& members)
             }
             m_runs.push_back(Run{points + first, static_cast<int>(m), first, last - first, 0, 0, 0, 0});
             m_runBoxes.push_back(run);
-            pairWithinRun(static_cast<std::uint32_t>(m_runs.size() - 1));
+            // Within the run, and with the run before on the line while
+            // both are at hand.
+            const std::uint32_t r = static_cast<std::uint32_t>(m_runs.size() - 1);
+            pairWithinRun(r);
+            if (first > 0)
+                pairRuns(r - 1, r);
         }
     }
     if (m_runs.empty())
@@ -556,6 +561,9 @@ bool Contacts::find(const std::vector<Member>& members)
     // go by the left side of their boxes: a run meets only those that start
     // before it ends.
     const auto takeHere = [&](std::uint32_t ai, std::uint32_t bi, std::size_t c, std::size_t r) {
+        // Runs following each other on a line were paired as they were made.
+        if ((ai + 1 == bi || bi + 1 == ai) && m_runs[ai].member == m_runs[bi].member)
+            return false;
         return std::max(m_runs[ai].column0, m_runs[bi].column0) == c && std::max(m_runs[ai].row0, m_runs[bi].row0) == r;
     };
     std::vector<std::pair<double, std::uint32_t> > cellRuns;
