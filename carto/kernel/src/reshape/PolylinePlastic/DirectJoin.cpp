@@ -876,7 +876,17 @@ public:
 
     void run()
     {
-        if (!anyCandidate())
+        // Ends, life and taken-over ids of the arcs, kept apart from the
+        // arcs: every pass asks about all of them.
+        m_ends.resize(m_arcs.size());
+        m_alive.resize(m_arcs.size());
+        m_hasCommon.assign(m_arcs.size(), 0);
+        for (std::size_t a = 0; a < m_arcs.size(); ++a) {
+            m_ends[a] = std::make_pair(m_arcs[a].start, m_arcs[a].end);
+            m_alive[a] = m_arcs[a].alive ? 1 : 0;
+        }
+        std::vector<char> candidate;
+        if (!markCandidates(candidate))
             return;
         // The live arcs by id, then in the order they were made.
         int maxId = 0;
@@ -885,7 +895,7 @@ public:
         std::vector<int> start(static_cast<std::size_t>(maxId) + 2, 0);
         std::size_t live = 0;
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
-            if (m_arcs[a].alive) {
+            if (m_alive[a]) {
                 ++start[static_cast<std::size_t>(idOf(static_cast<int>(a))) + 1];
                 ++live;
             }
@@ -893,34 +903,50 @@ public:
             start[k] += start[k - 1];
         std::vector<int> sorted(live);
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
-            if (m_arcs[a].alive)
+            if (m_alive[a])
                 sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(idOf(static_cast<int>(a)))]++)] =
                     static_cast<int>(a);
-        while (takeOverDuplicates(sorted))
+        while (takeOverDuplicates(sorted, candidate)) {
             joinAtSharedFeatureNodes();
+            if (!markCandidates(candidate))
+                break;
+        }
     }
 
 private:
     int idOf(int arc) const { return m_members[m_arcs[arc].member].index; }
 
-    // Whether two arcs have the same ends and the same envelope: without
-    // such a pair the step changes nothing.
-    bool anyCandidate() const
+    bool endsWithin(int other, int arc) const
     {
-        for (std::size_t a = 0; a < m_arcs.size(); ++a) {
-            const Arc& arc = m_arcs[a];
-            if (!arc.alive)
+        const auto& o = m_ends[other];
+        const auto& e = m_ends[arc];
+        return (o.first == e.first || o.first == e.second) && (o.second == e.first || o.second == e.second);
+    }
+
+    // Marks the live arcs that have another arc at their start node whose
+    // ends are among theirs: only those can take over a duplicate. False
+    // when no such pair has the same envelope either, when the step has
+    // nothing to do.
+    bool markCandidates(std::vector<char>& candidate) const
+    {
+        candidate.assign(m_arcs.size(), 0);
+        bool any = false;
+        for (std::size_t n = 0; n < m_spokes.size(); ++n) {
+            const SpokeList& spokes = m_spokes[n];
+            if (spokes.size() < 2)
                 continue;
-            for (int spoke : m_spokes[arc.start]) {
-                const Arc& other = m_arcs[spoke];
-                if (spoke == static_cast<int>(a) || !(other.start == arc.start || other.start == arc.end) ||
-                    !(other.end == arc.start || other.end == arc.end))
+            for (int a : spokes) {
+                if (m_ends[a].first != static_cast<int>(n))
                     continue;
-                if (envelopeOf(arc) == envelopeOf(other))
-                    return true;
+                for (int other : spokes)
+                    if (other != a && endsWithin(other, a)) {
+                        candidate[a] = 1;
+                        if (!any && envelopeOf(m_arcs[a]) == envelopeOf(m_arcs[other]))
+                            any = true;
+                    }
             }
         }
-        return false;
+        return any;
     }
 
     LineString* lineOf(const Arc& arc) const
@@ -951,12 +977,12 @@ private:
         return collinear;
     }
 
-    bool takeOverDuplicates(const std::vector<int>& sorted)
+    bool takeOverDuplicates(const std::vector<int>& sorted, const std::vector<char>& candidate)
     {
         bool found = false;
         std::vector<int> duplicates;
         for (int a : sorted) {
-            if (!m_arcs[a].alive)
+            if (!candidate[a] || !m_alive[a])
                 continue;
             duplicates.clear();
             for (int spoke : m_spokes[m_arcs[a].start])
@@ -968,10 +994,12 @@ private:
                     m_arcs[a].common.push_back(idOf(d));
                 }
                 m_arcs[a].common.insert(m_arcs[a].common.end(), m_arcs[d].common.begin(), m_arcs[d].common.end());
+                m_hasCommon[a] = m_arcs[a].common.empty() ? 0 : 1;
                 removeFirst(m_spokes[m_arcs[d].start], d);
                 if (m_arcs[d].end != m_arcs[d].start)
                     removeFirst(m_spokes[m_arcs[d].end], d);
                 m_arcs[d].alive = false;
+                m_alive[d] = 0;
                 found = true;
             }
         }
@@ -995,9 +1023,11 @@ private:
                 continue;
             int kept = m_spokes[n][0];
             int absorbed = m_spokes[n][1];
+            if (!m_hasCommon[kept] || !m_hasCommon[absorbed])
+                continue;
             const Arc& a = m_arcs[kept];
             const Arc& b = m_arcs[absorbed];
-            if (kept == absorbed || a.start == a.end || b.start == b.end || a.common.empty() || b.common.empty())
+            if (kept == absorbed || a.start == a.end || b.start == b.end)
                 continue;
             if (features(kept) != features(absorbed))
                 continue;
@@ -1009,6 +1039,7 @@ private:
             removeFirst(m_spokes[far], absorbed);
             removeFirst(m_spokes[n], absorbed);
             m_arcs[absorbed].alive = false;
+            m_alive[absorbed] = 0;
             m_nodeGone[n] = 1;
         }
     }
@@ -1055,6 +1086,7 @@ private:
             survivor.start = newEnd;
         else
             survivor.end = newEnd;
+        m_ends[kept] = std::make_pair(survivor.start, survivor.end);
     }
 
     Linking& m_linking;
@@ -1062,6 +1094,9 @@ private:
     std::vector<SpokeList>& m_spokes;
     const std::vector<Member>& m_members;
     std::vector<char>& m_nodeGone;
+    std::vector<std::pair<int, int> > m_ends;
+    std::vector<char> m_alive;
+    std::vector<char> m_hasCommon;
 };
 
 } // namespace
