@@ -309,6 +309,17 @@ public:
     }
     std::size_t cellCount() const { return m_columns * m_rows; }
 
+    // The line's vertices and their count.
+    const Point* points(int member) const { return m_linePoints[member]; }
+    std::uint32_t count(int member) const { return m_vertexBase[member + 1] - m_vertexBase[member]; }
+    // The coordinates of the line's first (0) or last (1) vertex.
+    const double* end(int member, int which) const { return &m_endXY[4 * member + 2 * which]; }
+    // The length of the line's segment k, as Point::Distance measures it.
+    double segmentLength(int member, std::uint32_t k) const
+    {
+        return m_segmentLength[m_vertexBase[member] - static_cast<std::uint32_t>(member) + k];
+    }
+
     // A run of segments of one line: its first vertex, the line, the place
     // of its first segment on the line, its segment count and the cells its
     // box covers.
@@ -344,6 +355,9 @@ private:
     // Each run's first box.
     std::vector<std::uint32_t> m_runBox;
     std::vector<std::uint32_t> m_vertexBase;
+    std::vector<const Point*> m_linePoints;
+    std::vector<double> m_endXY;
+    std::vector<double> m_segmentLength;
     std::vector<char> m_sharedVertex;
     // End points shared by segments of two lines (their members and global
     // vertex numbers), kept for the lines that turn out untouched.
@@ -442,6 +456,8 @@ bool Contacts::find(const std::vector<Member>& members)
     cross.assign(members.size(), 0);
     m_sharedEnds.clear();
     m_vertexBase.resize(members.size() + 1);
+    m_linePoints.resize(members.size());
+    m_endXY.resize(4 * members.size());
     double maxAbs = 0.0;
     std::uint32_t vertices = 0;
     for (std::size_t m = 0; m < members.size(); ++m) {
@@ -453,6 +469,11 @@ bool Contacts::find(const std::vector<Member>& members)
                 return false;
             maxAbs = std::max({maxAbs, std::fabs(p.getX()), std::fabs(p.getY())});
         }
+        m_linePoints[m] = points.data();
+        m_endXY[4 * m] = points[0].getX();
+        m_endXY[4 * m + 1] = points[0].getY();
+        m_endXY[4 * m + 2] = points[points.size() - 1].getX();
+        m_endXY[4 * m + 3] = points[points.size() - 1].getY();
     }
     m_vertexBase[members.size()] = vertices;
     m_sharedVertex.assign(vertices, 0);
@@ -465,6 +486,7 @@ bool Contacts::find(const std::vector<Member>& members)
 
     const std::size_t total = vertices - members.size();
     m_boxes.resize(total);
+    m_segmentLength.resize(total);
     m_runs.clear();
     m_runBoxes.clear();
     m_runBox.clear();
@@ -489,6 +511,7 @@ bool Contacts::find(const std::vector<Member>& members)
                     return false;
                 if (i > 0 && foldsBack(points[i - 1], a, b, m_squaredReach))
                     return false;
+                m_segmentLength[box - m_boxes.data()] = std::sqrt(dy * dy + dx * dx);
                 *box = Box{std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach,
                            std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
                 run = i == first ? *box : unite(run, *box);
@@ -618,6 +641,9 @@ struct Arc {
     int member;
     int start;
     int end;
+    // Where the arc's vertices begin among its line's own, or -1 when they
+    // are stored apart.
+    int offset;
     bool alive;
     // The (layer id, id) pairs of the duplicates merged into the arc.
     std::vector<int> common;
@@ -702,11 +728,12 @@ public:
     // The node at the point's exact coordinates, made when new. The table
     // holds node numbers only; their coordinates lie in node order beside
     // it, so that both stay small.
-    int nodeAt(const Point& p)
+    int nodeAt(const Point& p) { return nodeAt(p.getX(), p.getY()); }
+    int nodeAt(double px, double py)
     {
         // -0.0 and 0.0 are one coordinate.
-        const double x = p.getX() + 0.0;
-        const double y = p.getY() + 0.0;
+        const double x = px + 0.0;
+        const double y = py + 0.0;
         std::size_t slot = Algorithm::exactPointHash(x, y) & m_mask;
         while (true) {
             const int node = m_slots[slot];
@@ -726,25 +753,29 @@ public:
         return node;
     }
 
-    void link(const Point* points, std::uint32_t count, int member, int start, int end)
+    void link(const Point* points, std::uint32_t count, int member, int start, int end, int offset)
     {
         const int id = static_cast<int>(arcs.size());
         spokes[start].push_back(id);
         if (end != start)
             spokes[end].push_back(id);
-        arcs.push_back(Arc{points, count, member, start, end, true, {}});
+        arcs.push_back(Arc{points, count, member, start, end, offset, true, {}});
     }
 
     // The pieces of one arc, in order along it, each linked from the node
-    // the one before ended at; the arc then leaves its nodes.
-    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces)
+    // the one before ended at; the arc then leaves its nodes. inArc: the
+    // pieces are runs of the arc's own vertices.
+    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces, bool inArc)
     {
         const int member = arcs[arc].member;
+        const Point* points = arcs[arc].points;
+        const int offset = arcs[arc].offset;
         int previous = -1;
         for (const auto& piece : pieces) {
             const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
             const int end = nodeAt(piece.first[piece.second - 1]);
-            link(piece.first, piece.second, member, start, end);
+            link(piece.first, piece.second, member, start, end,
+                 inArc && offset >= 0 ? offset + static_cast<int>(piece.first - points) : -1);
             previous = end;
         }
         removeFirst(spokes[arcs[arc].start], arc);
@@ -1079,6 +1110,7 @@ private:
         }
         survivor.points = joined.data();
         survivor.count = static_cast<std::uint32_t>(joined.size());
+        survivor.offset = -1;
         SpokeList& spokes = m_spokes[newEnd];
         if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
             spokes.push_back(kept);
@@ -1117,11 +1149,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     // Each line as an arc: its start node, then its end node.
     for (std::size_t m = 0; m < members.size(); ++m) {
-        const auto& points = members[m].line->getPoints();
-        const std::uint32_t count = static_cast<std::uint32_t>(points.size());
-        const int start = linking.nodeAt(points[0]);
-        const int end = linking.nodeAt(points[count - 1]);
-        linking.link(points.data(), count, static_cast<int>(m), start, end);
+        const int member = static_cast<int>(m);
+        const double* first = contacts.end(member, 0);
+        const double* last = contacts.end(member, 1);
+        const int start = linking.nodeAt(first[0], first[1]);
+        const int end = linking.nodeAt(last[0], last[1]);
+        linking.link(contacts.points(member), contacts.count(member), member, start, end, 0);
     }
 
     // The lines touching themselves, cut by the self-intersection step in
@@ -1136,7 +1169,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             return Route::Topology;
         for (std::size_t k = 0; k < selfArcs.size(); ++k)
             if (cut[k].size() > 1)
-                linking.replace(selfArcs[k], cut[k]);
+                linking.replace(selfArcs[k], cut[k], false);
     }
 
     // The arcs of lines crossing others, cut by the arc-arc step among
@@ -1226,10 +1259,15 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         }
         if (pieces.size() < 2)
             continue;
-        for (const auto& piece : pieces)
-            if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
-                return Route::Topology;
-        linking.replace(a, pieces);
+        // A plain line's vertices are all distinct (the contact check takes
+        // a line through one point twice as touching itself): no piece of
+        // it is closed.
+        const bool plain = contacts.plain(arcs[a].member);
+        if (!plain)
+            for (const auto& piece : pieces)
+                if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
+                    return Route::Topology;
+        linking.replace(a, pieces, plain);
     }
 
     std::vector<char> nodeGone(spokes.size(), 0);
@@ -1237,6 +1275,13 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     auto lengthOf = [&](const Arc& arc) {
         double length = 0.0;
+        if (arc.offset >= 0) {
+            // The lengths of a line's own segments were taken with the
+            // contact check.
+            for (std::uint32_t i = 0; i + 1 < arc.count; ++i)
+                length += contacts.segmentLength(arc.member, static_cast<std::uint32_t>(arc.offset) + i);
+            return length;
+        }
         for (std::uint32_t i = 1; i < arc.count; ++i) {
             // As Point::Distance measures.
             const double dx = arc.points[i - 1].getX() - arc.points[i].getX();
