@@ -345,15 +345,17 @@ private:
     }
     // Tests two segments whose boxes meet and that are not neighbours.
     void touch(const Segment& s, const Segment& t);
-    void pairWithinRun(std::uint32_t run);
+    Box segmentBox(const Point& a, const Point& b) const
+    {
+        return Box{std::min(a.getX(), b.getX()) - m_reach, std::min(a.getY(), b.getY()) - m_reach,
+                   std::max(a.getX(), b.getX()) + m_reach, std::max(a.getY(), b.getY()) + m_reach};
+    }
+    void pairWithinRun(std::uint32_t run, const Box* boxes);
     void pairRuns(std::uint32_t a, std::uint32_t b);
 
     // The segments' boxes, run after run.
-    std::vector<Box> m_boxes;
     std::vector<Box> m_runBoxes;
     std::vector<Run> m_runs;
-    // Each run's first box.
-    std::vector<std::uint32_t> m_runBox;
     std::vector<std::uint32_t> m_vertexBase;
     std::vector<const Point*> m_linePoints;
     std::vector<double> m_endXY;
@@ -368,6 +370,7 @@ private:
         std::uint32_t vertexB;
     };
     std::vector<SharedEnd> m_sharedEnds;
+    double m_reach = 0.0;
     double m_squaredReach = 0.0;
     double m_minX = 0.0, m_minY = 0.0, m_perCell = 1.0;
     std::size_t m_columns = 1, m_rows = 1;
@@ -389,13 +392,12 @@ void Contacts::touch(const Segment& s, const Segment& t)
     }
 }
 
-void Contacts::pairWithinRun(std::uint32_t r)
+void Contacts::pairWithinRun(std::uint32_t r, const Box* boxes)
 {
     const Run& run = m_runs[r];
     const std::uint32_t count = run.count;
     if (count < 3)
         return;
-    const Box* boxes = m_boxes.data() + m_runBox[r];
     // The boxes of the segments from each one to the run's end: a segment
     // that misses that of the one after next misses all of them.
     Box after[kRun];
@@ -423,20 +425,24 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
     const Box& boxB = m_runBoxes[bi];
     const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
                       std::min(boxA.maxY, boxB.maxY)};
-    const Box* boxesA = m_boxes.data() + m_runBox[ai];
-    const Box* boxesB = m_boxes.data() + m_runBox[bi];
+    // The segments' boxes are made again from the vertices, which the
+    // tests read anyway.
     std::uint32_t inA[kRun];
     std::uint32_t inB[kRun];
+    Box boxesA[kRun];
+    Box boxesB[kRun];
     std::uint32_t countA = 0, countB = 0;
     for (std::uint32_t k = 0; k < a.count; ++k) {
         inA[countA] = k;
-        countA += boxesMeet(boxesA[k], overlap) ? 1 : 0;
+        boxesA[countA] = segmentBox(a.points[k], a.points[k + 1]);
+        countA += boxesMeet(boxesA[countA], overlap) ? 1 : 0;
     }
     if (countA == 0)
         return;
     for (std::uint32_t k = 0; k < b.count; ++k) {
         inB[countB] = k;
-        countB += boxesMeet(boxesB[k], overlap) ? 1 : 0;
+        boxesB[countB] = segmentBox(b.points[k], b.points[k + 1]);
+        countB += boxesMeet(boxesB[countB], overlap) ? 1 : 0;
     }
     for (std::uint32_t i = 0; i < countA; ++i)
         for (std::uint32_t j = 0; j < countB; ++j) {
@@ -445,7 +451,7 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
             // Neighbours were checked along the line.
             if (sameLine && (a.first + k == b.first + l + 1 || b.first + l == a.first + k + 1))
                 continue;
-            if (boxesMeet(boxesA[k], boxesB[l]))
+            if (boxesMeet(boxesA[i], boxesB[j]))
                 touch(segment(a, k), segment(b, l));
         }
 }
@@ -485,24 +491,22 @@ bool Contacts::find(const std::vector<Member>& members)
     m_squaredReach = reach * reach;
 
     const std::size_t total = vertices - members.size();
-    m_boxes.resize(total);
     m_segmentLength.resize(total);
     m_runs.clear();
     m_runBoxes.clear();
-    m_runBox.clear();
     const std::size_t runCount = total / kRun + members.size();
     m_runs.reserve(runCount);
     m_runBoxes.reserve(runCount);
-    m_runBox.reserve(runCount);
-    Box* box = m_boxes.data();
+    m_reach = reach;
+    Box boxes[kRun];
+    double* length = m_segmentLength.data();
     for (std::size_t m = 0; m < members.size(); ++m) {
-        const Point* points = members[m].line->getPoints().data();
-        const std::uint32_t segments = static_cast<std::uint32_t>(members[m].line->getPointsCount()) - 1;
+        const Point* points = m_linePoints[m];
+        const std::uint32_t segments = count(static_cast<int>(m)) - 1;
         for (std::uint32_t first = 0; first < segments; first += kRun) {
             const std::uint32_t last = std::min(segments, first + kRun);
-            m_runBox.push_back(static_cast<std::uint32_t>(box - m_boxes.data()));
             Box run{0.0, 0.0, 0.0, 0.0};
-            for (std::uint32_t i = first; i < last; ++i, ++box) {
+            for (std::uint32_t i = first; i < last; ++i) {
                 const Point& a = points[i];
                 const Point& b = points[i + 1];
                 const double dx = b.getX() - a.getX();
@@ -511,17 +515,17 @@ bool Contacts::find(const std::vector<Member>& members)
                     return false;
                 if (i > 0 && foldsBack(points[i - 1], a, b, m_squaredReach))
                     return false;
-                m_segmentLength[box - m_boxes.data()] = std::sqrt(dy * dy + dx * dx);
-                *box = Box{std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach,
-                           std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
-                run = i == first ? *box : unite(run, *box);
+                *length++ = std::sqrt(dy * dy + dx * dx);
+                const Box box = segmentBox(a, b);
+                boxes[i - first] = box;
+                run = i == first ? box : unite(run, box);
             }
             m_runs.push_back(Run{points + first, static_cast<int>(m), first, last - first, 0, 0, 0, 0});
             m_runBoxes.push_back(run);
             // Within the run, and with the run before on the line while
             // both are at hand.
             const std::uint32_t r = static_cast<std::uint32_t>(m_runs.size() - 1);
-            pairWithinRun(r);
+            pairWithinRun(r, boxes);
             if (first > 0)
                 pairRuns(r - 1, r);
         }
