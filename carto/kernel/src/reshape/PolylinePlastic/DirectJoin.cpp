@@ -181,13 +181,11 @@ Box unite(const Box& a, const Box& b)
     return Box{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX), std::max(a.maxY, b.maxY)};
 }
 
-// The squared distance from p to the segment ab (its nearest point a + t (b - a),
-// t clamped to [0, 1]); the clamped ends need no division.
-double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
+// The squared distance from p to the segment from a along (dx, dy), whose
+// squared length is length (its nearest point a + t (dx, dy), t clamped to
+// [0, 1]); the clamped ends need no division.
+inline double squaredDistanceAlong(const Point& p, const Point& a, double dx, double dy, double length)
 {
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double length = dx * dx + dy * dy;
     double ex, ey;
     const double along = (p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy;
     if (!(length > 0) || along <= 0) {
@@ -204,23 +202,33 @@ double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
     return ex * ex + ey * ey;
 }
 
+// The squared distance from p to the segment ab.
+double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    return squaredDistanceAlong(p, a, dx, dy, dx * dx + dy * dy);
+}
+
 double orientation(const Point& a, const Point& b, const Point& c)
 {
     return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
 }
 
 // Whether the line folds back at its vertex b, between a and c: the
-// neighbouring segments run back along each other.
-bool foldsBack(const Point& a, const Point& b, const Point& c, double squaredReach)
+// neighbouring segments run back along each other. (abX, abY) and ab are
+// b - a and its squared length, (bcX, bcY) and bc those of c - b.
+bool foldsBack(const Point& a, const Point& b, const Point& c, double abX, double abY, double ab, double bcX,
+               double bcY, double bc, double squaredReach)
 {
     if (a == c)
         return true;
     // Where a lies behind b as seen along bc, its distance to bc is the
     // length of ab, which is beyond the reach.
-    if ((a.getX() - b.getX()) * (c.getX() - b.getX()) + (a.getY() - b.getY()) * (c.getY() - b.getY()) > 0 &&
-        squaredDistanceToSegment(a, b, c) <= squaredReach)
+    if ((a.getX() - b.getX()) * bcX + (a.getY() - b.getY()) * bcY > 0 &&
+        squaredDistanceAlong(a, b, bcX, bcY, bc) <= squaredReach)
         return true;
-    return squaredDistanceToSegment(c, a, b) <= squaredReach;
+    return squaredDistanceAlong(c, a, abX, abY, ab) <= squaredReach;
 }
 
 // Whether two segments that are not neighbours on one line meet other than
@@ -503,6 +511,7 @@ bool Contacts::find(const std::vector<Member>& members)
     for (std::size_t m = 0; m < members.size(); ++m) {
         const Point* points = m_linePoints[m];
         const std::uint32_t segments = count(static_cast<int>(m)) - 1;
+        double lastX = 0.0, lastY = 0.0, lastLength = 0.0;
         for (std::uint32_t first = 0; first < segments; first += kRun) {
             const std::uint32_t last = std::min(segments, first + kRun);
             Box run{0.0, 0.0, 0.0, 0.0};
@@ -511,10 +520,14 @@ bool Contacts::find(const std::vector<Member>& members)
                 const Point& b = points[i + 1];
                 const double dx = b.getX() - a.getX();
                 const double dy = b.getY() - a.getY();
-                if (dx * dx + dy * dy <= m_squaredReach)
+                const double squared = dx * dx + dy * dy;
+                if (squared <= m_squaredReach)
                     return false;
-                if (i > 0 && foldsBack(points[i - 1], a, b, m_squaredReach))
+                if (i > 0 && foldsBack(points[i - 1], a, b, lastX, lastY, lastLength, dx, dy, squared, m_squaredReach))
                     return false;
+                lastX = dx;
+                lastY = dy;
+                lastLength = squared;
                 *length++ = std::sqrt(dy * dy + dx * dx);
                 const Box box = segmentBox(a, b);
                 boxes[i - first] = box;
