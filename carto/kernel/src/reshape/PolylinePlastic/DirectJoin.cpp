@@ -874,6 +874,7 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
             // Consecutive repeats go as the redundant-vertex step removes
             // them: the first and the last of a run stay.
             std::vector<Point>& kept = linking.store();
+            kept.reserve(points.size());
             for (std::size_t i = 0; i < points.size(); ++i)
                 if (kept.empty() || !(points[i] == kept.back()))
                     kept.push_back(points[i]);
