@@ -328,15 +328,18 @@ public:
         return m_segmentLength[m_vertexBase[member] - static_cast<std::uint32_t>(member) + k];
     }
 
-    // A run of segments of one line: its first vertex, the line, the place
-    // of its first segment on the line, its segment count and the cells its
-    // box covers.
+    // A run of segments of one line: its box, the first of the cells the
+    // box covers (together, for the grid's pair tests), its first vertex,
+    // the line, the place of its first segment on the line, its segment
+    // count and the last of the cells.
     struct Run {
+        Box box;
+        std::uint32_t column0, row0;
         const Point* points;
         int member;
         std::uint32_t first;
         std::uint32_t count;
-        std::uint32_t column0, column1, row0, row1;
+        std::uint32_t column1, row1;
     };
     const std::vector<Run>& runs() const { return m_runs; }
     std::size_t columns() const { return m_columns; }
@@ -362,7 +365,6 @@ private:
     void pairRuns(std::uint32_t a, std::uint32_t b);
 
     // The segments' boxes, run after run.
-    std::vector<Box> m_runBoxes;
     std::vector<Run> m_runs;
     std::vector<std::uint32_t> m_vertexBase;
     std::vector<const Point*> m_linePoints;
@@ -429,8 +431,8 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
     // Flags once set stay: the pairs could only set them again.
     if (sameLine ? self[a.member] != 0 : cross[a.member] && cross[b.member])
         return;
-    const Box& boxA = m_runBoxes[ai];
-    const Box& boxB = m_runBoxes[bi];
+    const Box& boxA = a.box;
+    const Box& boxB = b.box;
     const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
                       std::min(boxA.maxY, boxB.maxY)};
     // The segments' boxes are made again from the vertices, which the
@@ -501,10 +503,8 @@ bool Contacts::find(const std::vector<Member>& members)
     const std::size_t total = vertices - members.size();
     m_segmentLength.resize(total);
     m_runs.clear();
-    m_runBoxes.clear();
     const std::size_t runCount = total / kRun + members.size();
     m_runs.reserve(runCount);
-    m_runBoxes.reserve(runCount);
     m_reach = reach;
     Box boxes[kRun];
     double* length = m_segmentLength.data();
@@ -533,8 +533,7 @@ bool Contacts::find(const std::vector<Member>& members)
                 boxes[i - first] = box;
                 run = i == first ? box : unite(run, box);
             }
-            m_runs.push_back(Run{points + first, static_cast<int>(m), first, last - first, 0, 0, 0, 0});
-            m_runBoxes.push_back(run);
+            m_runs.push_back(Run{run, 0, 0, points + first, static_cast<int>(m), first, last - first, 0, 0});
             // Within the run, and with the run before on the line while
             // both are at hand.
             const std::uint32_t r = static_cast<std::uint32_t>(m_runs.size() - 1);
@@ -545,9 +544,10 @@ bool Contacts::find(const std::vector<Member>& members)
     }
     if (m_runs.empty())
         return true;
-    Box all = m_runBoxes[0];
+    Box all = m_runs[0].box;
     double extent = 0.0;
-    for (const Box& run : m_runBoxes) {
+    for (const Run& each : m_runs) {
+        const Box& run = each.box;
         all = unite(all, run);
         extent += std::max(run.maxX - run.minX, run.maxY - run.minY);
     }
@@ -575,7 +575,7 @@ bool Contacts::find(const std::vector<Member>& members)
     std::vector<std::uint32_t> start(m_columns * m_rows + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         Run& run = m_runs[i];
-        const Box& runBox = m_runBoxes[i];
+        const Box& runBox = run.box;
         run.column0 = column(runBox.minX);
         run.column1 = column(runBox.maxX);
         run.row0 = row(runBox.minY);
@@ -617,23 +617,23 @@ bool Contacts::find(const std::vector<Member>& members)
             if (count <= 8) {
                 for (std::uint32_t i = 0; i + 1 < count; ++i)
                     for (std::uint32_t j = i + 1; j < count; ++j)
-                        if (boxesMeet(m_runBoxes[inCell[i]], m_runBoxes[inCell[j]]) &&
+                        if (boxesMeet(m_runs[inCell[i]].box, m_runs[inCell[j]].box) &&
                             takeHere(inCell[i], inCell[j], c, r))
                             pairRuns(inCell[i], inCell[j]);
                 continue;
             }
             cellRuns.clear();
             for (std::uint32_t i = 0; i < count; ++i)
-                cellRuns.emplace_back(m_runBoxes[inCell[i]].minX, inCell[i]);
+                cellRuns.emplace_back(m_runs[inCell[i]].box.minX, inCell[i]);
             std::sort(cellRuns.begin(), cellRuns.end());
             for (std::size_t i = 0; i < cellRuns.size(); ++i) {
                 const std::uint32_t ai = cellRuns[i].second;
-                const Box& a = m_runBoxes[ai];
+                const Box& a = m_runs[ai].box;
                 for (std::size_t j = i + 1; j < cellRuns.size(); ++j) {
                     if (cellRuns[j].first > a.maxX)
                         break;
                     const std::uint32_t bi = cellRuns[j].second;
-                    const Box& b = m_runBoxes[bi];
+                    const Box& b = m_runs[bi].box;
                     if (a.maxY < b.minY || b.maxY < a.minY)
                         continue;
                     if (takeHere(ai, bi, c, r))
