@@ -362,6 +362,9 @@ private:
                    std::max(a.getX(), b.getX()) + m_reach, std::max(a.getY(), b.getY()) + m_reach};
     }
     void pairWithinRun(std::uint32_t run, const Box* boxes);
+    // The run and the one before it on its line, given the segment boxes of
+    // both.
+    void pairWithPrevious(std::uint32_t run, const Box* boxes, const Box* before);
     void pairRuns(std::uint32_t a, std::uint32_t b);
 
     // The segments' boxes, run after run.
@@ -420,6 +423,29 @@ void Contacts::pairWithinRun(std::uint32_t r, const Box* boxes)
         for (std::uint32_t l = k + 2; l < count; ++l)
             if (boxesMeet(boxes[k], boxes[l]))
                 touch(segment(run, k), segment(run, l));
+    }
+}
+
+void Contacts::pairWithPrevious(std::uint32_t r, const Box* boxes, const Box* before)
+{
+    const Run& run = m_runs[r];
+    const Run& previous = m_runs[r - 1];
+    if (self[run.member])
+        return;
+    // The boxes of the run before from its first segment up to each one: a
+    // segment that misses that of the last one it may meet meets none.
+    Box upTo[kRun];
+    upTo[0] = before[0];
+    for (std::uint32_t k = 1; k < previous.count; ++k)
+        upTo[k] = unite(upTo[k - 1], before[k]);
+    for (std::uint32_t l = 0; l < run.count; ++l) {
+        // The first segment follows the last one of the run before.
+        const std::uint32_t end = l == 0 ? previous.count - 1 : previous.count;
+        if (end == 0 || !boxesMeet(boxes[l], upTo[end - 1]))
+            continue;
+        for (std::uint32_t k = 0; k < end; ++k)
+            if (boxesMeet(before[k], boxes[l]))
+                touch(segment(previous, k), segment(run, l));
     }
 }
 
@@ -506,7 +532,9 @@ bool Contacts::find(const std::vector<Member>& members)
     const std::size_t runCount = total / kRun + members.size();
     m_runs.reserve(runCount);
     m_reach = reach;
-    Box boxes[kRun];
+    // The segment boxes of the run being made and of the one before.
+    Box boxBuffers[2][kRun];
+    std::uint32_t buffer = 0;
     double* length = m_segmentLength.data();
     for (std::size_t m = 0; m < members.size(); ++m) {
         const Point* points = m_linePoints[m];
@@ -514,6 +542,7 @@ bool Contacts::find(const std::vector<Member>& members)
         double lastX = 0.0, lastY = 0.0, lastLength = 0.0;
         for (std::uint32_t first = 0; first < segments; first += kRun) {
             const std::uint32_t last = std::min(segments, first + kRun);
+            Box* boxes = boxBuffers[buffer];
             Box run{0.0, 0.0, 0.0, 0.0};
             for (std::uint32_t i = first; i < last; ++i) {
                 const Point& a = points[i];
@@ -539,7 +568,8 @@ bool Contacts::find(const std::vector<Member>& members)
             const std::uint32_t r = static_cast<std::uint32_t>(m_runs.size() - 1);
             pairWithinRun(r, boxes);
             if (first > 0)
-                pairRuns(r - 1, r);
+                pairWithPrevious(r, boxes, boxBuffers[1 - buffer]);
+            buffer = 1 - buffer;
         }
     }
     if (m_runs.empty())
