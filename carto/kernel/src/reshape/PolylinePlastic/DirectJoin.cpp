@@ -498,8 +498,10 @@ bool Contacts::find(const std::vector<Member>& members)
     cross.assign(members.size(), 0);
     m_sharedEnds.clear();
     m_vertexBase.resize(members.size() + 1);
-    m_linePoints.resize(members.size());
-    m_endXY.resize(4 * members.size());
+    m_linePoints.clear();
+    m_linePoints.reserve(members.size());
+    m_endXY.clear();
+    m_endXY.reserve(4 * members.size());
     double maxAbs = 0.0;
     std::uint32_t vertices = 0;
     for (std::size_t m = 0; m < members.size(); ++m) {
@@ -511,11 +513,11 @@ bool Contacts::find(const std::vector<Member>& members)
                 return false;
             maxAbs = std::max({maxAbs, std::fabs(p.getX()), std::fabs(p.getY())});
         }
-        m_linePoints[m] = points.data();
-        m_endXY[4 * m] = points[0].getX();
-        m_endXY[4 * m + 1] = points[0].getY();
-        m_endXY[4 * m + 2] = points[points.size() - 1].getX();
-        m_endXY[4 * m + 3] = points[points.size() - 1].getY();
+        m_linePoints.push_back(points.data());
+        m_endXY.push_back(points[0].getX());
+        m_endXY.push_back(points[0].getY());
+        m_endXY.push_back(points[points.size() - 1].getX());
+        m_endXY.push_back(points[points.size() - 1].getY());
     }
     m_vertexBase[members.size()] = vertices;
     m_sharedVertex.assign(vertices, 0);
@@ -527,7 +529,8 @@ bool Contacts::find(const std::vector<Member>& members)
     m_squaredReach = reach * reach;
 
     const std::size_t total = vertices - members.size();
-    m_segmentLength.resize(total);
+    m_segmentLength.clear();
+    m_segmentLength.reserve(total);
     m_runs.clear();
     const std::size_t runCount = total / kRun + members.size();
     m_runs.reserve(runCount);
@@ -535,7 +538,6 @@ bool Contacts::find(const std::vector<Member>& members)
     // The segment boxes of the run being made and of the one before.
     Box boxBuffers[2][kRun];
     std::uint32_t buffer = 0;
-    double* length = m_segmentLength.data();
     for (std::size_t m = 0; m < members.size(); ++m) {
         const Point* points = m_linePoints[m];
         const std::uint32_t segments = count(static_cast<int>(m)) - 1;
@@ -557,7 +559,7 @@ bool Contacts::find(const std::vector<Member>& members)
                 lastX = dx;
                 lastY = dy;
                 lastLength = squared;
-                *length++ = std::sqrt(dy * dy + dx * dx);
+                m_segmentLength.push_back(std::sqrt(dy * dy + dx * dx));
                 const Box box = segmentBox(a, b);
                 boxes[i - first] = box;
                 run = i == first ? box : unite(run, box);
