@@ -325,6 +325,23 @@ TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
     list.push_back(crossing.get());
     list.push_back(onward.get());
     EXPECT_EQ(expectRoutesAgree(list), Route::Direct);
+
+    // Two features of two parts each, one lying on the other: the parts
+    // take over their duplicates, and the two left of one feature are then
+    // joined at the node they share, after which the duplicate step runs
+    // its passes again.
+    Owned<MultiLineString> first(GeometryFactory::createMultiLineString());
+    first->addLineString(GeometryFactory::createLineString(points({{0, 0}, {5, 1}, {10, 0}})), true);
+    first->addLineString(GeometryFactory::createLineString(points({{10, 0}, {15, -1}, {20, 0}})), true);
+    Owned<MultiLineString> second(GeometryFactory::createMultiLineString());
+    second->addLineString(GeometryFactory::createLineString(points({{20, 0}, {15, -1}, {10, 0}})), true);
+    second->addLineString(GeometryFactory::createLineString(points({{10, 0}, {5, 1}, {0, 0}})), true);
+    Owned<LineString> branch = line({{20, 0}, {25, 5}});
+    PolylinePlastic::GeometryList features;
+    features.push_back(first.get());
+    features.push_back(second.get());
+    features.push_back(branch.get());
+    EXPECT_EQ(expectRoutesAgree(features), Route::Direct);
 }
 
 TEST(PolylinePlasticLink, TwoLinesJoinWithoutRepeatingOrJumpingBack)

@@ -987,9 +987,10 @@ public:
             if (m_alive[a])
                 sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(idOf(static_cast<int>(a)))]++)] =
                     static_cast<int>(a);
+        // Without a join, a pass over the same arcs takes over nothing more:
+        // every duplicate still alive was alive when its arc took over.
         while (takeOverDuplicates(sorted, candidate)) {
-            joinAtSharedFeatureNodes();
-            if (!markCandidates(candidate))
+            if (!joinAtSharedFeatureNodes() || !markCandidates(candidate))
                 break;
         }
     }
@@ -1097,8 +1098,10 @@ private:
         return all;
     }
 
-    void joinAtSharedFeatureNodes()
+    // Whether some arcs were joined.
+    bool joinAtSharedFeatureNodes()
     {
+        bool joined = false;
         for (std::size_t n = m_spokes.size(); n-- > 0;) {
             if (m_nodeGone[n] || m_spokes[n].size() != 2)
                 continue;
@@ -1122,7 +1125,9 @@ private:
             m_arcs[absorbed].alive = false;
             m_alive[absorbed] = 0;
             m_nodeGone[n] = 1;
+            joined = true;
         }
+        return joined;
     }
 
     // The kept arc runs on over the absorbed one beyond the node.
