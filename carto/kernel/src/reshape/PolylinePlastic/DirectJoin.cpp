@@ -298,7 +298,8 @@ public:
     bool find(const std::vector<Member>& members);
 
     bool plain(int member) const { return !self[member] && !cross[member]; }
-    // Whether the interior vertex of a plain line lies on another plain line.
+    // Whether the vertex of a plain line lies on another arc: on another
+    // plain line (the contact check finds those) or where marked.
     bool sharedWithPlain(int member, std::uint32_t vertex) const
     {
         return m_sharedVertex[m_vertexBase[member] + vertex] != 0;
@@ -367,7 +368,7 @@ private:
     void pairWithPrevious(std::uint32_t run, const Box* boxes, const Box* before);
     void pairRuns(std::uint32_t a, std::uint32_t b);
 
-    // The segments' boxes, run after run.
+    // The runs, line after line.
     std::vector<Run> m_runs;
     std::vector<std::uint32_t> m_vertexBase;
     std::vector<const Point*> m_linePoints;
