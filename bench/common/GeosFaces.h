@@ -4,6 +4,7 @@
 // some OGR layers as GEOS line strings, their unary union (which nodes the
 // linework) and GEOSPolygonize; the faces written through OGR on request.
 
+#include "GeosLinework.h"
 #include "OgrGeos.h"
 
 #include <gdal.h>
@@ -92,17 +93,11 @@ inline long polygonize(const std::vector<std::string>& inputs, const char* drive
     std::vector<GEOSGeometry*> lines;
     for (const std::string& input : inputs)
         appendRings(h, input, lines);
-    GEOSGeometry* linework =
-        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
-    GEOSGeometry* noded = GEOSUnaryUnion_r(h, linework);
-    const GEOSGeometry* parts[1] = {noded};
-    GEOSGeometry* faces = GEOSPolygonize_r(h, parts, 1);
+    GEOSGeometry* faces = BenchGeosLinework::polygonize(h, lines);
     long count = faces == nullptr ? -1 : GEOSGetNumGeometries_r(h, faces);
     if (driver != nullptr && count >= 0 && !writeFaces(h, faces, count, driver, path, inTransaction))
         count = -1;
     GEOSGeom_destroy_r(h, faces);
-    GEOSGeom_destroy_r(h, noded);
-    GEOSGeom_destroy_r(h, linework);
     GEOS_finish_r(h);
     return count;
 }

@@ -1,17 +1,24 @@
 // Mission 16 end to end on real data, beside GEOS on the same shapefiles in
-// the same run. Every variant runs in a child process forked for each
-// iteration: the time is the child's wall time (fork to exit) and the
-// counter maxRssMB its peak resident memory (wait4), so the figures are
-// those of a whole process doing that one job.
-//  - Mission16: the mission run by the batch runner's command (read both
+// the same run. Every variant runs as a fresh process per iteration (forked
+// and exec'd through Mission16Launch, a small launcher): the time is the
+// process's wall time (fork to exit), the counters childCpuMs its processor
+// time and maxRssMB its peak resident memory, so the figures are those of a
+// whole process doing that one job, library loading included, whatever ran
+// before it in the benchmark.
+//  - Mission16: the mission run by the batch runner, taskrunner (read both
 //    layers, build the topology with steps 1-6 and net and island polygons,
 //    TopoProcessType 319, export the node, arc, net polygon and island
 //    layers) to SQLite (out/topo.sqlite;topo) or to shapefiles (out/topo);
 //    shp_arcs: the same steps without faces (node and arc shapefiles only);
-//  - GeosPolygonize: both layers read through OGR, the union of all polygon
-//    boundaries (GEOSUnaryUnion nodes the linework) and GEOSPolygonize;
-//  - GeosPolygonizeOgr: the same with the faces written through OGR to a
-//    shapefile or to a GeoPackage (one transaction).
+//  - GeosPolygonize: Mission16Geos, a program linked to GEOS and shapelib
+//    only: the rings of both layers read through shapelib, the union of all
+//    polygon boundaries (GEOSUnaryUnion nodes the linework) and
+//    GEOSPolygonize;
+//  - GeosPolygonizeOgr: Mission16GeosOgr, the same read through OGR and the
+//    faces written through OGR to a shapefile or to a GeoPackage (one
+//    transaction);
+//  - Startup: the floors, taskrunner --help and the GEOS programs' start
+//    (GEOS opened; GDAL's drivers registered for Mission16GeosOgr).
 // Inputs: the Liechtenstein land use and buildings ("one"), 25 copies of
 // both shifted on a 5 x 5 grid of offsets larger than their extent, as two
 // shapefiles ("grid"), and generated land-cover mosaics (bench/common/
@@ -27,19 +34,19 @@
 // batch runner from the shell:
 //   /usr/bin/time -v build/bin/taskrunner DIR/mission_grid_sqlite.xml
 
-#include <TaskRunner/TaskRunnerCommand.h>
-
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <geos_c.h>
 
-#include "../common/GeosFaces.h"
 #include "../common/Mosaic.h"
+
 #include <ogr_api.h>
 
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,106 +217,139 @@ std::string outputFolder(Input input, Output output)
     return out;
 }
 
-// ---- The variants, each run in a child --------------------------------------------------------
+// ---- The variants, each a fresh process -------------------------------------------------------
 
-int runMission(Input input, Output output)
+// The folder of this program; the batch runner and the helpers are built beside it.
+std::string g_binFolder;
+
+struct ChildFigures {
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    long peakKiB = 0;
+    long number = -1; // the first number the command printed, or -1
+};
+
+// Reads a descriptor to its end.
+std::string readAll(int fd)
 {
-    const std::string mission =
-        g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml";
-    const char* argv[] = {"taskrunner", mission.c_str()};
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    const int status = Vel::TaskRunner::runTaskRunnerCommand(2, argv, sink, sink);
-    std::fclose(sink);
-    return status;
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
 }
 
-// GEOS union of every polygon boundary of both layers and polygonize; the
-// faces written through OGR unless output is None. Returns the face count.
-long geosPolygonize(Input input, Output output, const std::string& out)
+// Runs the command (a program of the build's bin folder and its arguments)
+// as a fresh process through Mission16Launch, which reports the command's
+// wall time, processor time and peak memory. False when the command failed.
+bool runCommand(const std::vector<std::string>& command, bool keepOutput, ChildFigures& figures)
 {
-    std::vector<std::string> inputs;
-    for (const std::string& name : layersOf(input))
-        inputs.push_back(inputFolder(input) + "/" + name + ".shp");
-    if (output == None)
-        return BenchGeosFaces::polygonize(inputs, nullptr, std::string(), false);
-    return output == Sqlite ? BenchGeosFaces::polygonize(inputs, "GPKG", out + "/faces.gpkg", true)
-                            : BenchGeosFaces::polygonize(inputs, "ESRI Shapefile", out + "/faces.shp", false);
-}
-
-// Runs job in a forked child; the child's peak memory (KiB) and the number
-// it reports through a pipe come back. False when the child failed.
-template <class Job>
-bool inChild(Job job, long& peakKiB, double& cpuSeconds, long& number)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    std::vector<std::string> words = {g_binFolder + "/Mission16Launch", g_binFolder + "/" + command[0]};
+    words.insert(words.end(), command.begin() + 1, command.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    int report[2], output[2];
+    if (pipe(report) != 0)
         return false;
+    if (pipe(output) != 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        close(pipeEnds[0]);
-        const long result = job();
-        const ssize_t sent = write(pipeEnds[1], &result, sizeof(result));
-        _exit(sent == static_cast<ssize_t>(sizeof(result)) && result >= 0 ? 0 : 1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(keepOutput ? output[1] : null, 1);
+        dup2(null, 2);
+        dup2(report[1], 3);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    close(pipeEnds[1]);
-    number = -1;
-    const ssize_t got = child > 0 ? read(pipeEnds[0], &number, sizeof(number)) : -1;
-    close(pipeEnds[0]);
+    close(report[1]);
+    close(output[1]);
+    const std::string printed = child > 0 ? readAll(output[0]) : std::string();
+    const std::string reported = child > 0 ? readAll(report[0]) : std::string();
+    close(output[0]);
+    close(report[0]);
     int status = 0;
-    struct rusage usage = {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-    peakKiB = usage.ru_maxrss;
-    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    return got == static_cast<ssize_t>(sizeof(number)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int exitStatus = -1;
+    if (std::sscanf(reported.c_str(), "%lf %lf %ld %d", &figures.wallSeconds, &figures.cpuSeconds, &figures.peakKiB,
+                    &exitStatus) != 4)
+        return false;
+    figures.number = -1;
+    if (keepOutput)
+        std::sscanf(printed.c_str(), "%ld", &figures.number);
+    return exitStatus == 0;
 }
 
-template <class Job>
-void runVariant(benchmark::State& state, Input input, Output output, Job job)
+// Runs the command of each iteration (given the iteration's fresh output
+// folder) and reports the command's own wall time as the iteration's time.
+template <class Command>
+void runVariant(benchmark::State& state, Input input, Output output, bool keepOutput, Command command)
 {
-    long peak = 0, number = 0;
-    double cpu = 0.0, cpuTotal = 0.0;
+    ChildFigures figures;
+    double cpuTotal = 0.0;
+    long peak = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const std::string out = outputFolder(input, output);
-        state.ResumeTiming();
-        if (!inChild([&] { return job(out); }, peak, cpu, number)) {
+        if (!runCommand(command(out), keepOutput, figures)) {
             state.SkipWithError("the child failed");
             return;
         }
-        cpuTotal += cpu;
+        state.SetIterationTime(figures.wallSeconds);
+        cpuTotal += figures.cpuSeconds;
+        peak = std::max(peak, figures.peakKiB);
     }
     // The child's own processor time (user and system), less sensitive to
     // other load on the machine than the wall time.
     state.counters["childCpuMs"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
     state.counters["maxRssMB"] = static_cast<double>(peak) / 1024.0;
-    if (number > 0)
-        state.counters["faces"] = static_cast<double>(number);
+    if (figures.number > 0)
+        state.counters["faces"] = static_cast<double>(figures.number);
 }
 
 void BM_Mission16(benchmark::State& state, Input input, Output output)
 {
-    runVariant(state, input, output, [&](const std::string&) {
-        return runMission(input, output) == Vel::TaskRunner::kExitAllSucceeded ? 0L : -1L;
-    });
+    const std::string mission = g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml";
+    runVariant(state, input, output, false,
+               [&](const std::string&) { return std::vector<std::string>{"taskrunner", mission}; });
+}
+
+// GEOS union of every polygon boundary of both layers and polygonize; the
+// faces written through OGR unless output is None.
+std::vector<std::string> geosCommand(Input input, Output output, const std::string& out)
+{
+    std::vector<std::string> command = {output == None ? "Mission16Geos" : "Mission16GeosOgr",
+                                        output == None ? "none" : output == Sqlite ? "gpkg" : "shp", out};
+    for (const std::string& name : layersOf(input))
+        command.push_back(inputFolder(input) + "/" + name + ".shp");
+    return command;
 }
 
 void BM_GeosPolygonize(benchmark::State& state, Input input, Output)
 {
-    runVariant(state, input, None, [&](const std::string& out) { return geosPolygonize(input, None, out); });
+    runVariant(state, input, None, true, [&](const std::string& out) { return geosCommand(input, None, out); });
 }
 
 void BM_GeosPolygonizeOgr(benchmark::State& state, Input input, Output output)
 {
-    runVariant(state, input, output, [&](const std::string& out) { return geosPolygonize(input, output, out); });
+    runVariant(state, input, output, true, [&](const std::string& out) { return geosCommand(input, output, out); });
 }
 
-// A child that does nothing: the floor of the memory figures.
-void BM_EmptyChild(benchmark::State& state)
+// The start-up floors: the batch runner printing its usage, and the GEOS
+// programs opening GEOS (and GDAL's drivers).
+void BM_Startup(benchmark::State& state, const char* program)
 {
-    runVariant(state, One, None, [](const std::string&) { return 0L; });
+    const bool batchRunner = std::strcmp(program, "taskrunner") == 0;
+    runVariant(state, One, None, !batchRunner, [&](const std::string&) {
+        return std::vector<std::string>{program, batchRunner ? "--help" : "start"};
+    });
 }
 
 } // namespace
@@ -327,7 +367,7 @@ void registerVariant(const char* name, void (*function)(benchmark::State&, Input
                 full += std::string("/") + kOutputNames[output];
             benchmark::RegisterBenchmark(full.c_str(), function, input, output)
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
+                ->UseManualTime()
                 ->Iterations(input == One ? 3 : 1);
         }
     }
@@ -359,7 +399,12 @@ int main(int argc, char** argv)
     // The batch runner writes its log into the working folder.
     if (chdir(pattern.c_str()) != 0)
         fail("cannot enter the scratch folder");
-    benchmark::RegisterBenchmark("EmptyChild", BM_EmptyChild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    g_binFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
+    for (const char* program : {"taskrunner", "Mission16Geos", "Mission16GeosOgr"})
+        benchmark::RegisterBenchmark((std::string("Startup/") + program).c_str(), BM_Startup, program)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
     registerVariant("GeosPolygonize", BM_GeosPolygonize, false);
     registerVariant("GeosPolygonizeOgr", BM_GeosPolygonizeOgr, true);
     registerVariant("Mission16", BM_Mission16, true, true);

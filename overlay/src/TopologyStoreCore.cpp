@@ -218,17 +218,21 @@ DataStore* createInConnection(StoreCore::Connection* held, const std::string& na
 // Anything not committed is rolled back.
 class HeldTransaction {
 public:
-    HeldTransaction(DatastoreType type, const std::string& database)
+    HeldTransaction(DatastoreType type, const std::string& database) : m_type(type), m_database(database)
     {
-        char* provider = StoreCore::DataDriverManager::getProvider(type);
-        const std::string name = provider != nullptr ? provider : "";
-        StoreCore::DataDriverManager::freeString(provider);
-        if (!name.empty())
-            m_connection = StoreCore::DataDriverManager::createConnection(name.c_str(), database.c_str(), true);
-        if (m_connection != nullptr && !(m_connection->IsDB()
-                                         && static_cast<StoreCore::DBConnection*>(m_connection)->BeginTransaction()))
-            release();
-        m_open = m_connection != nullptr;
+        open();
+    }
+
+    // The connection once the transaction is open. A database file that did
+    // not exist yet is not made here (the first layer makes it, with the
+    // store's catalogue): it is opened once more when it is there.
+    StoreCore::Connection* connection()
+    {
+        if (!m_open && !m_retried && fileExists(m_database)) {
+            m_retried = true;
+            open();
+        }
+        return m_connection;
     }
     ~HeldTransaction()
     {
@@ -239,9 +243,6 @@ public:
     HeldTransaction(const HeldTransaction&) = delete;
     HeldTransaction& operator=(const HeldTransaction&) = delete;
 
-    // Null when the database could not be opened for one transaction: the
-    // layers then take a connection each, as without it.
-    StoreCore::Connection* connection() const { return m_connection; }
     // Commits and lets the connection go; false with the database's reason.
     bool commit(std::string& reason)
     {
@@ -257,6 +258,27 @@ public:
     }
 
 private:
+    static bool fileExists(const std::string& path)
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+    }
+
+    // Null connection when the database could not be opened for one
+    // transaction: the layers then take a connection each, as without it.
+    void open()
+    {
+        char* provider = StoreCore::DataDriverManager::getProvider(m_type);
+        const std::string name = provider != nullptr ? provider : "";
+        StoreCore::DataDriverManager::freeString(provider);
+        if (!name.empty())
+            m_connection = StoreCore::DataDriverManager::createConnection(name.c_str(), m_database.c_str(), true);
+        if (m_connection != nullptr && !(m_connection->IsDB()
+                                         && static_cast<StoreCore::DBConnection*>(m_connection)->BeginTransaction()))
+            release();
+        m_open = m_connection != nullptr;
+    }
+
     void release()
     {
         if (m_connection != nullptr)
@@ -264,8 +286,11 @@ private:
         m_connection = nullptr;
     }
 
+    DatastoreType m_type;
+    std::string m_database;
     StoreCore::Connection* m_connection = nullptr;
     bool m_open = false;
+    bool m_retried = false;
 };
 
 } // namespace
@@ -290,7 +315,8 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 const Overflow& overflow)
 {
     return createTopologyDataStore(connection, layerName, type, encoding, update, shared, spatialRef, spatialRefType,
-                                   node, arc, netPolygon, islandPolygon, simpleNode, layerSet, overflow, nullptr);
+                                   node, arc, netPolygon, islandPolygon, simpleNode, layerSet, overflow,
+                                   HeldConnection());
 }
 
 bool TopologyStoreCore::createTopologyDataStore(const char* connection, const char* layerName, DatastoreType type,
@@ -298,7 +324,7 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 SpatialReferenceType spatialRefType, DataStore*& node,
                                                 DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
                                                 DataStore*& simpleNode, unsigned char layerSet,
-                                                const Overflow& overflow, StoreCore::Connection* held)
+                                                const Overflow& overflow, const HeldConnection& held)
 {
     setFailure(std::string());
     if (layerSet < 3) {
@@ -341,10 +367,20 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
         const std::string name = base + slot.suffix;
         const std::string path = TopologyStoreFormat::composeLayerConnection(connection, name.c_str(), !folder);
         SchemaPtr schema = std::move(schemas[i]);
-        *slot.out = held != nullptr ? createInConnection(held, name, schema.get(), spatialRef, spatialRefType)
-                                    : DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(),
-                                                                                   schema.get(), spatialRef,
-                                                                                   spatialRefType, update, shared);
+        StoreCore::Connection* through = held ? held() : nullptr;
+        *slot.out = through != nullptr ? createInConnection(through, name, schema.get(), spatialRef, spatialRefType)
+                                       : DataStoreSetup::createConnectionAndDataStore(type, path.c_str(), name.c_str(),
+                                                                                      schema.get(), spatialRef,
+                                                                                      spatialRefType, update, shared);
+        // A layer made on a connection of its own may have made the
+        // database: from then on the layers go through the held connection,
+        // this one reopened on it.
+        if (*slot.out != nullptr && through == nullptr && held && (through = held()) != nullptr) {
+            DataStoreImport::releaseDataStoreAndConnection(*slot.out, true);
+            *slot.out = StoreCore::DataDriverManager::createDataStore(through, name.c_str());
+            if (*slot.out != nullptr)
+                through->Reference();
+        }
         if (*slot.out == nullptr) {
             // A topology without one of its layers cannot be written whole.
             setFailure(name + ": the layer could not be created");
@@ -468,7 +504,8 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
             const bool made = createTopologyDataStore(
                 storeConnection.c_str(), staging.temporaryName(layerName).c_str(), type, encoding, true, false,
                 spatialRef, spatialRefType, created[0], created[1], created[2], created[3], created[4], layerSet,
-                columns, held != nullptr ? held->connection() : nullptr);
+                columns,
+                held != nullptr ? HeldConnection([&held]() { return held->connection(); }) : HeldConnection());
             for (int i = 0; i < 5; ++i)
                 stores[i] = created[i];
             return made;

@@ -170,6 +170,7 @@ public:
         m_schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
         StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
         m_database = connection != nullptr && connection->IsDB();
+        m_blankIsAbsent = connection != nullptr && connection->GetDatastoreType() == StoreCore::DatastoreType_SHP_FDO;
         for (const char* name : fieldNames) {
             const int key = m_schema != nullptr ? m_schema->GetFieldIndex(name) : -1;
             m_keys.push_back(key);
@@ -267,6 +268,11 @@ public:
     {
         if (m_keys[field] < 0)
             return;
+        if (!m_database && m_types[field] != StoreCore::DataType_BLOB && m_overflow[field].keys.empty()
+            && values.size <= kShortList) {
+            putText(feature, m_keys[field], shortListText(values));
+            return;
+        }
         const std::string text = TopologyStoreFormat::formatIdList(values.data, values.size);
         if (m_database || m_types[field] == StoreCore::DataType_BLOB) {
             const std::vector<unsigned char> blob = TopologyStoreFormat::encodeIdListBlob(text);
@@ -274,42 +280,23 @@ public:
                                      blob.empty() ? Variant(static_cast<const unsigned char*>(nullptr), 0)
                                                   : Variant(blob.data(), blob.size()));
         } else if (m_overflow[field].keys.empty()) {
-            feature->ChangeAttribute(m_keys[field], Variant(text.c_str()));
+            putText(feature, m_keys[field], text.c_str());
         } else {
             setPieces(feature, field, text);
         }
     }
 
-    // The list as decimal text whatever the store kind (no BLOB), written
-    // into the writer's own buffer (as formatIdList writes it).
+    // The list as decimal text whatever the store kind (no BLOB).
     void setListText(Feature* feature, std::size_t field, IdSpan values)
     {
         if (m_keys[field] < 0)
             return;
-        char* out = m_text;
         if (values.size > kShortList) {
             feature->ChangeAttribute(m_keys[field],
                                      Variant(TopologyStoreFormat::formatIdList(values.data, values.size).c_str()));
             return;
         }
-        for (std::size_t i = 0; i < values.size; ++i) {
-            if (i > 0)
-                *out++ = ',';
-            const int value = values.data[i];
-            unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-            if (value < 0)
-                *out++ = '-';
-            char digits[10];
-            int length = 0;
-            do {
-                digits[length++] = static_cast<char>('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            while (length > 0)
-                *out++ = digits[--length];
-        }
-        *out = '\0';
-        feature->ChangeAttribute(m_keys[field], Variant(static_cast<const char*>(m_text)));
+        feature->ChangeAttribute(m_keys[field], Variant(shortListText(values)));
     }
 
     void setText(Feature* feature, std::size_t field, const char* text)
@@ -368,9 +355,9 @@ public:
             m_pieces.push_back(text);
         else
             TopologyStoreFormat::splitIdListText(text, static_cast<std::size_t>(overflow.width), m_pieces);
-        feature->ChangeAttribute(m_keys[field], Variant(m_pieces[0].c_str()));
+        putText(feature, m_keys[field], m_pieces[0].c_str());
         for (std::size_t k = 0; k < overflow.keys.size(); ++k)
-            feature->ChangeAttribute(overflow.keys[k], Variant(k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : ""));
+            putText(feature, overflow.keys[k], k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : "");
     }
 
     ~LayerWriter()
@@ -386,9 +373,48 @@ public:
     DataStore* store() const { return m_store; }
 
 private:
+    // A list of at most kShortList numbers as decimal text (as formatIdList
+    // writes it) in the writer's own buffer, without a string of its own.
+    const char* shortListText(IdSpan values)
+    {
+        char* out = m_text;
+        for (std::size_t i = 0; i < values.size; ++i) {
+            if (i > 0)
+                *out++ = ',';
+            const int value = values.data[i];
+            unsigned int magnitude = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+            if (value < 0)
+                *out++ = '-';
+            char digits[10];
+            int length = 0;
+            do {
+                digits[length++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            while (length > 0)
+                *out++ = digits[--length];
+        }
+        *out = '\0';
+        return m_text;
+    }
+
+    // A list text into the column of the key. In a shapefile an empty text
+    // and no value are the same blank cell: the value is left out (the
+    // features are reused, so one set before is removed), which spares its
+    // copy and its cell, most of all the empty overflow columns that every
+    // record of a layer carries once one record needs them.
+    void putText(Feature* feature, int key, const char* text)
+    {
+        if (m_blankIsAbsent && *text == '\0')
+            feature->DeleteAttribute(key);
+        else
+            feature->ChangeAttribute(key, Variant(text));
+    }
+
     DataStore* m_store;
     FeatureSchema* m_schema = nullptr;
     bool m_database = false;
+    bool m_blankIsAbsent = false;
     std::vector<int> m_keys;
     std::vector<StoreCore::DataType> m_types;
     std::vector<int> m_lengths;

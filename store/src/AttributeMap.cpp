@@ -1,6 +1,7 @@
 #include <StoreCore/AttributeMap.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace Vel {
 namespace StoreCore {
@@ -20,6 +21,14 @@ void AttributeMap::change(int key, const Variant& value) {
         m_values.emplace(key, value);
     else if (&it->second != &value)
         it->second = value;
+}
+
+void AttributeMap::change(int key, Variant&& value) {
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        m_values.emplace(key, std::move(value));
+    else
+        it->second = std::move(value);
 }
 
 void AttributeMap::erase(int key) { m_values.erase(key); }

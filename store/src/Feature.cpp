@@ -8,6 +8,7 @@
 #include <Geometries/Geometry.h>
 
 #include <cstring>
+#include <utility>
 
 namespace Vel {
 namespace StoreCore {
@@ -98,6 +99,11 @@ void Feature::AddAttribute(int key, const Variant& value) { m_attributes.insert(
 
 void Feature::ChangeAttribute(int key, const Variant& value) {
     m_attributes.change(key, value);
+    m_attributeChanged = true;
+}
+
+void Feature::ChangeAttribute(int key, Variant&& value) {
+    m_attributes.change(key, std::move(value));
     m_attributeChanged = true;
 }
 

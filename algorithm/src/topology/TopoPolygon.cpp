@@ -11,6 +11,7 @@
 #include <Geometries/LinearRing.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace Vel {
@@ -298,6 +299,18 @@ Polygon* TopoPolygon::getPolygon() const
     LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
     m_polygon.reset(GeometryFactory::createPolygon(ring, true));
     return m_polygon.get();
+}
+
+double TopoPolygon::getAera() const
+{
+    if (m_polygon == nullptr && m_arcs.size() == 1) {
+        const TopoArc* arc = m_arcs[0];
+        if (arc == nullptr || arc->getLineString() == nullptr)
+            return 0.0;
+        return std::fabs(LinearRing::signedArea(arc->getLineString()->getPoints()));
+    }
+    const Polygon* polygon = getPolygon();
+    return polygon == nullptr ? 0.0 : polygon->getAera();
 }
 
 Polygon* TopoPolygon::getPolygonWithIsland() const

@@ -253,3 +253,32 @@ TEST(TopoPolygon, ArcsIdentityComparesSetsOfArcs)
         EXPECT_EQ(right->arcsIdentity(left.get()), c.same) << c.left.size() << " arcs";
     }
 }
+
+// The area of a face is that of its polygon to the last bit, whether the
+// polygon is built yet or not (a face of one arc reads it from the arc's
+// line), for either turning sense and for a face of several arcs.
+TEST(TopoPolygon, AreaIsThePolygonsAreaBeforeAndAfterItIsBuilt)
+{
+    Pieces p;
+    TopoNode* a = p.node(0.1, 0.3);
+    TopoNode* b = p.node(7.7, 0.3);
+    std::vector<std::unique_ptr<NetPolygon> > faces;
+    auto face = [&faces](std::initializer_list<TopoArc*> arcs) {
+        faces.emplace_back(new NetPolygon());
+        for (TopoArc* arc : arcs)
+            faces.back()->addArc(arc);
+    };
+    face({p.arc(a, a, {{4.3, 0.1}, {4.9, 3.7}, {1.3, 5.1}})});
+    face({p.arc(a, a, {{1.3, 5.1}, {4.9, 3.7}, {4.3, 0.1}})});
+    face({p.arc(a, b, {{3.3, 2.9}}), p.arc(a, b, {{3.1, -4.7}})});
+    for (const std::unique_ptr<NetPolygon>& f : faces) {
+        const double before = f->getAera();
+        const Polygon* polygon = f->getPolygon();
+        ASSERT_NE(polygon, nullptr);
+        EXPECT_GT(before, 0.0);
+        EXPECT_EQ(before, polygon->getAera());
+        EXPECT_EQ(f->getAera(), polygon->getAera());
+    }
+    NetPolygon empty;
+    EXPECT_EQ(empty.getAera(), 0.0);
+}

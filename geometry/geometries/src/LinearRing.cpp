@@ -47,6 +47,11 @@ bool LinearRing::isCounterclockwise() const
     return detail::listIsCounterclockwise(getPoints());
 }
 
+double LinearRing::signedArea(const GeoVectorT<Point>& points)
+{
+    return detail::signedArea(points);
+}
+
 bool LinearRing::isCounterclockwise(const GeoVectorT<Point>& points)
 {
     return detail::listIsCounterclockwise(points);

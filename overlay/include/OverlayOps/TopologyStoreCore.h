@@ -181,8 +181,11 @@ private:
                                      bool exportNetPolygonWithIsland, bool exportZeroPolygon,
                                      const CreateLayers& createLayers);
     static void setFailure(const std::string& reason);
-    // The layers made through held (a database connection the caller keeps
-    // open) instead of a connection of their own each, when held is given.
+    // A database connection the caller keeps open, or null when it has none
+    // (yet: a database that does not exist yet is made by the first layer).
+    using HeldConnection = std::function<StoreCore::Connection*()>;
+    // The layers made through the held connection instead of a connection
+    // of their own each, whenever held gives one.
     static bool createTopologyDataStore(const char* connection, const char* layerName,
                                         StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
                                         bool shared, const char* spatialRef,
@@ -190,7 +193,7 @@ private:
                                         StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon,
                                         StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
                                         unsigned char layerSet, const TopologyStoreFormat::OverflowColumns& overflow,
-                                        StoreCore::Connection* held);
+                                        const HeldConnection& held);
     bool createTopologyDataStore();
     bool importTopologyDataStore();
     bool releaseStores();

@@ -180,24 +180,39 @@ private:
 TEST(BufferOverlayServicesTest, ReleaseLinksReleasesEveryLineOnceHoweverOftenItIsStored)
 {
     // Lines under both orders of their pair, under three keys, under one,
-    // and null entries, many enough that the lines share regions of memory.
-    int released = 0;
-    int made = 0;
-    BufferOverlayServices::LinkMap links;
-    for (Key i = 0; i < 3000; ++i) {
-        Geometries::LineString* line = new CountedLine(released);
-        ++made;
-        links[{i, i + 5000}] = line;
-        if (i % 3 != 0)
-            links[{i + 5000, i}] = line;
-        if (i % 7 == 0)
-            links[{20000 + i, 3}] = line;
-        if (i % 11 == 0)
-            links[{30000 + i, 0}] = nullptr;
+    // and null entries, many enough that the lines share regions of memory
+    // and are released over several batches; then as many lines as the
+    // release table holds, each under one entry of its own.
+    for (const bool ownEntries : {false, true}) {
+        SCOPED_TRACE(ownEntries);
+        int released = 0;
+        int made = 0;
+        BufferOverlayServices::LinkMap links;
+        if (ownEntries) {
+            // The table has half as many slots again as entries, rounded up
+            // to a power of two: 5461 entries ask for 8191 and get 8192, two
+            // thirds of them filled.
+            for (Key i = 0; i < 5461; ++i) {
+                links[{i, i + 1}] = new CountedLine(released);
+                ++made;
+            }
+        } else {
+            for (Key i = 0; i < 3000; ++i) {
+                Geometries::LineString* line = new CountedLine(released);
+                ++made;
+                links[{i, i + 5000}] = line;
+                if (i % 3 != 0)
+                    links[{i + 5000, i}] = line;
+                if (i % 7 == 0)
+                    links[{20000 + i, 3}] = line;
+                if (i % 11 == 0)
+                    links[{30000 + i, 0}] = nullptr;
+            }
+        }
+        BufferOverlayServices::releaseLinks(links);
+        EXPECT_EQ(released, made);
+        EXPECT_TRUE(links.empty());
     }
-    BufferOverlayServices::releaseLinks(links);
-    EXPECT_EQ(released, made);
-    EXPECT_TRUE(links.empty());
 }
 
 TEST_F(ConnectTest, ReleasedLinesComeBackAsNewLinksWhateverWasDoneToThem)

@@ -4,6 +4,7 @@
 #include "GeoPackageBlob.h"
 #include "LayerMeta.h"
 #include "PreparedSql.h"
+#include "RTreeBulkLoad.h"
 #include "SqlText.h"
 
 #include <RefFrame/VelSpatialReference.h>
@@ -402,11 +403,16 @@ bool GeoPackageCatalog::rename(sqlite3* db, const std::string& from, const std::
         return true;
     std::string fid;
     fidColumnOf(db, to, fid);
-    return exec(db,
-               "ALTER TABLE " + q(rtreeName(from, layer.geometryColumn)) + " RENAME TO "
-                   + q(rtreeName(to, layer.geometryColumn)),
-               error)
+    return RTreeBulkLoad::move(db, rtreeName(from, layer.geometryColumn), rtreeName(to, layer.geometryColumn), error)
         && createTriggers(db, to, fid, layer.geometryColumn, error);
+}
+
+bool GeoPackageCatalog::dropTriggersOf(sqlite3* db, const std::string& table, std::string& error)
+{
+    GeoPackageLayer layer;
+    if (!exists(db) || !read(db, table, layer))
+        return true;
+    return dropTriggers(db, table, layer.geometryColumn, error);
 }
 
 bool GeoPackageCatalog::copy(sqlite3* db, const std::string& from, const std::string& to, std::string& error)

@@ -74,6 +74,10 @@ public:
     // the catalogue does not hold.
     static bool remove(sqlite3* db, const std::string& table, std::string& error);
     static bool rename(sqlite3* db, const std::string& from, const std::string& to, std::string& error);
+    // Drops the R-tree triggers of a layer (none for a layer without them).
+    // A table rename rewrites and checks every trigger on the table, and
+    // rename makes the layer's triggers again under the new name.
+    static bool dropTriggersOf(sqlite3* db, const std::string& table, std::string& error);
     // Registers to as from is registered (rows of every catalogue table).
     static bool copy(sqlite3* db, const std::string& from, const std::string& to, std::string& error);
     static bool read(sqlite3* db, const std::string& table, GeoPackageLayer& layer);

@@ -365,5 +365,76 @@ bool RTreeBulkLoad::load(sqlite3* db, const std::string& index, std::vector<Entr
     return writer.node(1, depth, items.data(), items.size(), depth == 0, error) && writer.finish(error);
 }
 
+bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string& to, std::string& error)
+{
+    // The rows are held while the old table is dropped before the new one is
+    // made: the new one takes the pages the old one gave up, so that the
+    // move needs no more room in the database than a rename.
+    struct Row {
+        sqlite3_int64 key;
+        sqlite3_int64 value;
+        std::string blob;
+    };
+    // A rename costs about the same whatever the index holds (it rewrites
+    // and checks the schema); the move grows with the entries. Past this
+    // many entries the index is renamed.
+    constexpr int64_t kMovedEntries = 10000;
+    const int64_t entries = entryCount(db, from);
+    if (entries < 0 || entries > kMovedEntries)
+        return LayerMeta::exec(db, "ALTER TABLE main." + q(from) + " RENAME TO " + q(to), &error);
+    static const char* const kTables[] = {"_node", "_rowid", "_parent"};
+    // Every shadow table has two columns: an integer key and the node blob
+    // (_node) or a node number (_rowid, _parent).
+    std::vector<Row> rows[3];
+    for (int t = 0; t < 3; ++t) {
+        PreparedSql read;
+        if (!read.prepare(db, "SELECT * FROM main." + q(from + kTables[t]), &error))
+            return false;
+        // An index with columns of its own beyond the box (none of the
+        // layers' indexes has any) is renamed as it is.
+        if (sqlite3_column_count(read.get()) != 2)
+            return LayerMeta::exec(db, "ALTER TABLE main." + q(from) + " RENAME TO " + q(to), &error);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(read.get())) == SQLITE_ROW) {
+            Row row{sqlite3_column_int64(read.get(), 0), 0, std::string()};
+            if (t == 0) {
+                const void* bytes = sqlite3_column_blob(read.get(), 1);
+                row.blob.assign(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(read.get(), 1)));
+            } else {
+                row.value = sqlite3_column_int64(read.get(), 1);
+            }
+            rows[t].push_back(std::move(row));
+        }
+        if (step != SQLITE_DONE) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    if (!LayerMeta::exec(db, "DROP TABLE main." + q(from), &error)
+        || !LayerMeta::exec(db, "CREATE VIRTUAL TABLE main." + q(to) + " USING rtree(id, minx, maxx, miny, maxy)",
+            &error))
+        return false;
+    const ShadowWrites shadow(db);
+    for (int t = 0; t < 3; ++t) {
+        PreparedSql write;
+        if (!LayerMeta::exec(db, "DELETE FROM main." + q(to + kTables[t]), &error)
+            || !write.prepare(db, "INSERT INTO main." + q(to + kTables[t]) + " VALUES (?1, ?2)", &error))
+            return false;
+        for (const Row& row : rows[t]) {
+            sqlite3_bind_int64(write.get(), 1, row.key);
+            if (t == 0)
+                sqlite3_bind_blob(write.get(), 2, row.blob.data(), static_cast<int>(row.blob.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(write.get(), 2, row.value);
+            if (sqlite3_step(write.get()) != SQLITE_DONE) {
+                error = sqlite3_errmsg(db);
+                return false;
+            }
+            sqlite3_reset(write.get());
+        }
+    }
+    return true;
+}
+
 } // namespace DbStore
 } // namespace Vel

@@ -41,6 +41,16 @@ public:
     // Replaces the whole content of the rtree table with entries (ids
     // unique). The caller runs it inside a transaction or savepoint.
     static bool load(sqlite3* db, const std::string& index, std::vector<Entry>& entries, std::string& error);
+
+    // Gives the rtree table from (two-dimensional, as the layers' indexes
+    // are) the name to: its node, rowid and parent rows are held, from is
+    // dropped, and a new rtree table of that name takes the rows as they
+    // were. The result is what renaming the table gives, without the
+    // rename's rewrite and check of the whole schema (once for each of the
+    // module's four tables). An index of many entries, whose move would cost
+    // more than that, is renamed. The caller runs it inside a transaction
+    // or savepoint.
+    static bool move(sqlite3* db, const std::string& from, const std::string& to, std::string& error);
 };
 
 } // namespace DbStore

@@ -184,7 +184,8 @@ bool TableCatalog::renameTable(sqlite3* db, const std::string& from, const std::
         return false;
     }
     return inSavepoint(db, error, [&]() {
-        if (!LayerMeta::exec(db, "ALTER TABLE " + q(from) + " RENAME TO " + q(to), &error)
+        if (!GeoPackageCatalog::dropTriggersOf(db, from, error)
+            || !LayerMeta::exec(db, "ALTER TABLE " + q(from) + " RENAME TO " + q(to), &error)
             || !GeoPackageCatalog::rename(db, from, to, error))
             return false;
         LayerMetaRow row;

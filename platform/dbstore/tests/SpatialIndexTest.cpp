@@ -247,4 +247,70 @@ TEST(SpatialIndexTest, DeferredEntriesGoInWithOneCommit)
     EXPECT_EQ(rtreeCheck(connection->Handle(), "layer"), "ok");
 }
 
+TEST(SpatialIndexTest, RenamedLayerTakesItsIndexAndTriggersAlong)
+{
+    // A layer of several index levels renamed beside another layer: its
+    // rtree table comes under the new name with every entry and node as it
+    // was (and the module's definition), nothing stays under the old name,
+    // and the triggers of the new name keep the index current. A small
+    // index and one past the size up to which the index is moved rather
+    // than renamed.
+    for (const int entries : {3000, 10001}) {
+        SCOPED_TRACE(entries);
+        TempFolder folder;
+        const std::string path = folder.file("renamed.sqlite");
+        std::unique_ptr<FeatureSchema> schema(layerSchema({}, Geometries::GeometryType_Polygon));
+        ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+            path.c_str(), "other", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, nullptr));
+        auto connection = openConnection(path, true);
+        sqlite3* db = connection->Handle();
+        {
+            Layer staged(connection.get(), schema.get(), "staged");
+            staged.insert(rectangles(entries, 5), 1, true);
+            staged.store().ResetReading();
+            Layer other(connection.get(), schema.get(), "other_too");
+            other.insert(rectangles(10, 6), 1, true);
+            other.store().ResetReading();
+        }
+        const std::vector<IndexRow> before = indexRows(db, "staged");
+        ASSERT_EQ(before.size(), static_cast<size_t>(entries));
+        // The first cell of a query's first row as text.
+        auto cell = [&](const std::string& sql) {
+            std::string text = "no result";
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+                text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            sqlite3_finalize(stmt);
+            return text;
+        };
+        const std::string nodes = cell("SELECT count(*) FROM rtree_staged_GEOMETRY_node");
+
+        ASSERT_TRUE(connection->RenameDataStore("staged", "final"));
+        EXPECT_TRUE(indexRows(db, "final") == before);
+        EXPECT_EQ(rtreeCheck(db, "final"), "ok");
+        EXPECT_EQ(cell("SELECT count(*) FROM rtree_final_GEOMETRY_node"), nodes);
+        EXPECT_EQ(cell("SELECT sql FROM sqlite_master WHERE name = 'rtree_final_GEOMETRY'"),
+            "CREATE VIRTUAL TABLE \"rtree_final_GEOMETRY\" USING rtree(id, minx, maxx, miny, maxy)");
+        EXPECT_EQ(cell("SELECT count(*) FROM sqlite_master WHERE name LIKE '%staged%' OR sql LIKE '%staged%'"), "0");
+        EXPECT_EQ(cell("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'final'"), "6");
+        EXPECT_EQ(cell("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'other_too'"), "6");
+
+        DbStore::SQLiteDataStore renamed;
+        ASSERT_TRUE(renamed.SetConnectionLyrRef(connection.get(), "final"));
+        Feature* feature = renamed.GetFeature(17);
+        ASSERT_NE(feature, nullptr);
+        GeometryPtr far = wkt("POLYGON ((1e6 1e6, 1.1e6 1e6, 1.1e6 1.1e6, 1e6 1e6))");
+        feature->SetGeometry(far.get(), false);
+        EXPECT_TRUE(renamed.UpdateFeature(feature));
+        Feature::DestroyFeature(feature);
+        EXPECT_TRUE(renamed.DeleteFeature(18));
+        renamed.ResetReading();
+        EXPECT_EQ(indexRows(db, "final").size(), static_cast<size_t>(entries - 1));
+        EXPECT_EQ(cell("SELECT minx FROM rtree_final_GEOMETRY WHERE id = 17"), "1000000.0");
+        EXPECT_EQ(rtreeCheck(db, "final"), "ok");
+        connection->Flush();
+        EXPECT_VALID_GEOPACKAGE(path);
+    }
+}
+
 } // namespace VelDbStoreTests

@@ -280,6 +280,16 @@ bool syncPath(const std::string& path, bool folder)
     return synced;
 }
 
+// Starts writing a file's dirty pages to disk without waiting for them.
+void startWriteback(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 // Journal fields are separated by tabs: a tab, line end or backslash in a
 // path is escaped.
 std::string escapeField(const std::string& text)
@@ -728,6 +738,13 @@ bool StagedOutput::Impl::planCommit(Journal& journal)
 // every folder of the group before anything moves.
 bool StagedOutput::Impl::writeJournals(Journal& journal)
 {
+    // The writes of every new file are started first, so that the disk
+    // takes them together and each flush below mostly waits for writes
+    // already under way instead of starting them one file after another.
+    for (const FileMember& m : journal.files) {
+        if (m.hasNew)
+            startWriteback(m.stagedPath);
+    }
     for (const FileMember& m : journal.files) {
         if (!m.hasNew)
             continue;

@@ -75,6 +75,7 @@ public:
     bool close()
     {
         flush();
+        startWriteback();
         if (::close(m_descriptor) != 0 && !m_failed)
             noteFailure("close", errno);
         return !m_failed;
@@ -150,6 +151,17 @@ public:
         return bytes;
     }
 
+    // The pages written so far start for the disk now, while the caller goes
+    // on (shapelib flushes a file once its headers are written, and closes
+    // it): an output is flushed to disk before it replaces an earlier one,
+    // and that flush then finds them written or on their way.
+    void startWriteback()
+    {
+        if (m_wrote && !m_failed)
+            ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_wrote = false;
+    }
+
     void seek(uint64_t position) { m_position = position; }
     uint64_t tell() const { return m_position; }
     uint64_t size() const { return m_size; }
@@ -208,6 +220,7 @@ private:
     {
         if (m_failed)
             return false;
+        m_wrote = true;
         while (bytes > 0) {
             const ssize_t put = writeCall(m_descriptor, data, bytes, static_cast<off_t>(at));
             if (put < 0 && errno == EINTR)
@@ -246,6 +259,7 @@ private:
     size_t m_pendingLength = 0;
     std::string m_path;
     bool m_failed = false;
+    bool m_wrote = false;
     bool m_reported = false;
     const char* m_step = "";
     int m_errno = 0;
@@ -324,7 +338,10 @@ SAOffset tellFile(SAFile file)
 
 int flushFile(SAFile file)
 {
-    return fileOf(file)->flush() ? 0 : EOF;
+    HookFile* hooked = fileOf(file);
+    const bool flushed = hooked->flush();
+    hooked->startWriteback();
+    return flushed ? 0 : EOF;
 }
 
 // shapelib closes files without looking at the result: a file whose writes

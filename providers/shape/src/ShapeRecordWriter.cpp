@@ -17,6 +17,7 @@
 
 #include <IO/StringConvert.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -613,6 +614,7 @@ int ShapeRecordWriter::writeFeature(SHPHandle shp, DBFHandle dbf, const FeatureS
         if (DBFGetFieldCount(dbf) == 1 && layerSchema->GetFieldCount() == 0)
             DBFWriteIntegerAttribute(dbf, fid, 0, fid);
     }
+    startRecord(dbf, fid, cells);
     for (const Cell& cell : cells)
         putCell(dbf, fid, cell);
     // A record must exist for every shape, with or without values.
@@ -632,18 +634,24 @@ bool ShapeRecordWriter::planCells(const FeatureSchema* layerSchema, const Featur
     const bool defaults = values.empty() && walked.GetMaxKey() >= 2;
 
     if (!own || own == layerSchema) {
-        // The layer's own schema: columns in key order, by position.
+        // The layer's own schema: columns in key order, by position. The
+        // values are in key order too: one walk finds each key's value.
         int column = 0;
+        AttributeMap::const_iterator value = values.begin();
         for (uint64_t key = 0; key <= walked.GetMaxKey(); ++key) {
             const Field* field = walked.GetField(key);
             if (!field || isRoleColumn(walked, *field))
                 continue;
             const int c = column++;
             const int k = static_cast<int>(key);
-            if (defaults)
+            if (defaults) {
                 addDefaultCell(*field, c, cells);
-            else if (!field->IsIgnored() && values.find(k) &&
-                     !makeCell(values.at(k), *field, c, featureEncoding, layerEncoding, codec, cells, error))
+                continue;
+            }
+            while (value != values.end() && value->first < k)
+                ++value;
+            if (value != values.end() && value->first == k && !field->IsIgnored() &&
+                !makeCell(value->second, *field, c, featureEncoding, layerEncoding, codec, cells, error))
                 return false;
         }
         return true;
@@ -801,6 +809,41 @@ void ShapeRecordWriter::addDefaultCell(const Field& field, int column, std::vect
     default:
         break;
     }
+}
+
+void ShapeRecordWriter::startRecord(DBFHandle dbf, int fid, const std::vector<Cell>& cells)
+{
+    // shapelib starts a record appended by its first value by blanking the
+    // record buffer one byte at a time, which for wide records (topology
+    // lists with overflow columns: thousands of bytes) costs more than all
+    // the values written into it. The same start is made here: the record
+    // kept so far is written as shapelib writes it (with the end-of-file
+    // mark after the last record), then the buffer becomes the new record,
+    // blank. Any other case (no header written yet, a record that is not
+    // the next one, no value bound for a column) is left to shapelib.
+    const int fields = DBFGetFieldCount(dbf);
+    if (dbf->bNoHeader || fid != dbf->nRecords || dbf->nRecordLength <= 0 ||
+        std::none_of(cells.begin(), cells.end(),
+                     [fields](const Cell& cell) { return cell.column >= 0 && cell.column < fields; }))
+        return;
+    if (dbf->bCurrentRecordModified && dbf->nCurrentRecord > -1) {
+        const SAOffset offset =
+            static_cast<SAOffset>(dbf->nRecordLength) * static_cast<SAOffset>(dbf->nCurrentRecord) +
+            static_cast<SAOffset>(dbf->nHeaderLength);
+        // A failed write is left to shapelib, which tries it again and
+        // reports it when the first value goes in.
+        if (dbf->sHooks.FSeek(dbf->fp, offset, SEEK_SET) != 0 ||
+            dbf->sHooks.FWrite(dbf->pszCurrentRecord, static_cast<SAOffset>(dbf->nRecordLength), 1, dbf->fp) != 1)
+            return;
+        dbf->bCurrentRecordModified = 0;
+        if (dbf->nCurrentRecord == dbf->nRecords - 1 && dbf->bWriteEndOfFileChar) {
+            char endOfFile = 0x1A;
+            dbf->sHooks.FWrite(&endOfFile, 1, 1, dbf->fp);
+        }
+    }
+    ++dbf->nRecords;
+    std::memset(dbf->pszCurrentRecord, ' ', static_cast<size_t>(dbf->nRecordLength));
+    dbf->nCurrentRecord = fid;
 }
 
 void ShapeRecordWriter::putCell(DBFHandle dbf, int fid, const Cell& cell)

@@ -74,6 +74,9 @@ private:
                          int layerEncoding, const ShapeTextCodec* codec, std::vector<Cell>& cells,
                          std::string& error);
     static void addDefaultCell(const Field& field, int column, std::vector<Cell>& cells);
+    // Starts the record fid when it is the next one of the table (see the
+    // definition); the cells' values then go into it.
+    static void startRecord(DBFHandle dbf, int fid, const std::vector<Cell>& cells);
     static void putCell(DBFHandle dbf, int fid, const Cell& cell);
 };
 

@@ -210,6 +210,66 @@ TEST_F(ShapeRecordTest, NumbersAreWrittenAsShapelibWritesThem)
     }
 }
 
+TEST_F(ShapeRecordTest, AppendedRecordsHoldTheBytesShapelibWrites)
+{
+    // Wide records (three text columns of 254 characters and a number)
+    // appended through the store, values left out now and then, earlier
+    // records rewritten and read between the appends: the table holds the
+    // bytes shapelib writes for the same values in the same order, the
+    // end-of-file mark included.
+    const int count = 40;
+    auto textOf = [](int record, int column) {
+        return (record + column) % 3 == 0 ? std::string()
+                                          : std::string(static_cast<size_t>(10 + 6 * record), "abc"[column]);
+    };
+    auto makeTable = [&](const std::string& name) {
+        DBFHandle dbf = DBFCreate(path(name + ".dbf").c_str());
+        for (const char* column : {"A", "B", "C"})
+            DBFAddField(dbf, column, FTString, 254, 0);
+        DBFAddField(dbf, "N", FTInteger, 9, 0);
+        return dbf;
+    };
+    SHPClose(SHPCreate(path("ours.shp").c_str(), SHPT_POINT));
+    DBFClose(makeTable("ours"));
+    DBFHandle theirs = makeTable("theirs");
+    ShpDataStore* store = open(path("ours.shp"), true);
+    ASSERT_NE(store, nullptr);
+    for (int i = 0; i < count; ++i) {
+        FeaturePtr feature(Feature::CreateFeature());
+        feature->SetGeometry(GeometryFactory::createPoint(Point(i, i)), true);
+        for (int c = 0; c < 3; ++c) {
+            const std::string text = textOf(i, c);
+            if (!text.empty()) {
+                feature->ChangeAttribute(c + 1, Variant(text.c_str()));
+                DBFWriteStringAttribute(theirs, i, c, text.c_str());
+            }
+        }
+        feature->ChangeAttribute(4, Variant(i));
+        DBFWriteIntegerAttribute(theirs, i, 3, i);
+        ASSERT_EQ(store->InsertFeature(feature.get()), i);
+        if (i % 7 == 6) {
+            FeaturePtr earlier(store->GetFeature(i / 2));
+            ASSERT_NE(earlier, nullptr);
+            earlier->ChangeAttribute(1, Variant("rewritten"));
+            EXPECT_TRUE(store->UpdateFeature(earlier.get())) << i;
+            DBFWriteStringAttribute(theirs, i / 2, 0, "rewritten");
+        }
+        if (i % 5 == 4) {
+            FeaturePtr read(store->GetFeature(i - 1));
+            ASSERT_NE(read, nullptr);
+        }
+    }
+    DBFClose(theirs);
+    closeAll();
+    const size_t header = 32 + 32 * 4 + 1;
+    const std::string ours = readFile(path("ours.dbf"));
+    const std::string shapelib = readFile(path("theirs.dbf"));
+    ASSERT_EQ(ours.size(), shapelib.size());
+    EXPECT_EQ(ours.substr(4, 4), shapelib.substr(4, 4)); // the record count
+    EXPECT_TRUE(ours.substr(header) == shapelib.substr(header));
+    EXPECT_EQ(ours.back(), '\x1a');
+}
+
 TEST_F(ShapeRecordTest, GeometriesOfAnotherKindAreRefused)
 {
     ShpDataStore* arcs = open(writeLayer("refuse", SHPT_ARC, {}), true);

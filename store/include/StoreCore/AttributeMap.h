@@ -25,6 +25,8 @@ public:
     void insert(int key, const Variant& value);
     // Stores a copy, replacing or creating the entry.
     void change(int key, const Variant& value);
+    // Takes the value over, replacing or creating the entry.
+    void change(int key, Variant&& value);
     void erase(int key);
     // The key must be present: a missing key throws std::out_of_range.
     Variant& at(int key);

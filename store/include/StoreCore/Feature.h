@@ -42,6 +42,7 @@ public:
     void AddAttribute(int key, const Variant& value);
     // Replaces or creates the value and marks the attributes changed.
     void ChangeAttribute(int key, const Variant& value);
+    void ChangeAttribute(int key, Variant&& value);
     void DeleteAttribute(int key);
 
     Geometries::Geometry* GetGeometry() const { return m_geometry; }

@@ -71,10 +71,18 @@ public:
     Geometries::Polygon* getPolygon() const;
     // The ring with the islands' rings as holes (net polygons), cached.
     Geometries::Polygon* getPolygonWithIsland() const;
+    // The area of getPolygon (0 without one). A face of one arc whose
+    // polygon is not built yet reads it from the arc's line, which is its
+    // ring vertex for vertex, and builds nothing.
+    double getAera() const;
 
     // Replaces the arc by the given arcs, which run in its direction.
     bool replaceArcByOhterArcs(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& arcs, bool keepIfPresent);
     bool replaceArcByOhterArcs(TopoArc* arc, TopoArc* replacement);
+
+    // The rectangle the topology's index holds the polygon under (indexed
+    // false when the index does not hold it).
+    const TopoIndexRect& getIndexRect() const { return m_indexRect; }
 
     // Creation serial number: the stable order of faces.
     std::uint64_t getSerial() const { return m_serial; }

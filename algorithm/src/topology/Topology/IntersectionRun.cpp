@@ -148,6 +148,69 @@ std::size_t segmentsOf(const TopoArc* arc)
     return n < 2 ? 0 : n - 1;
 }
 
+// The mean number of segments an arc from which a full run first looks for
+// the arcs that come near no other arc.
+const std::size_t kSegmentsForArcSearch = 4;
+
+// Whether each arc comes near another arc of the list. An arc whose box,
+// widened by three tolerances and by far more than the rounding of its
+// coordinates, meets no other arc's box widened alike has no segment that a
+// pair test, a crossing found on another arc or the snapping of such a
+// crossing could reach: no other arc can split it. Every arc counts as near
+// when a coordinate is not finite (such a box meets every box).
+std::vector<char> nearOtherArcs(const AlgorithmVectorT<TopoArc*>& arcs, double tolerance)
+{
+    std::vector<char> near(arcs.size(), 1);
+    std::vector<SegmentBoxIndex::Box> boxes;
+    std::vector<std::size_t> positions;
+    boxes.reserve(arcs.size());
+    positions.reserve(arcs.size());
+    const double margin = 3.0 * tolerance;
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        if (segmentsOf(arcs[k]) == 0)
+            continue;
+        const GeoVectorT<Point>& points = arcs[k]->getLineString()->getPoints();
+        SegmentBoxIndex::Box box = emptyCover();
+        double largest = 1.0;
+        for (const Point& p : points) {
+            const double x = p.getX();
+            const double y = p.getY();
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return near;
+            box.minX = std::min(box.minX, x);
+            box.minY = std::min(box.minY, y);
+            box.maxX = std::max(box.maxX, x);
+            box.maxY = std::max(box.maxY, y);
+            largest = std::max(largest, std::max(std::fabs(x), std::fabs(y)));
+        }
+        boxes.push_back(SegmentBoxIndex::expanded(box, margin + 1e-9 * largest));
+        positions.push_back(k);
+    }
+    SegmentBoxIndex index;
+    index.reserve(boxes.size());
+    for (const SegmentBoxIndex::Box& box : boxes)
+        index.add(box);
+    index.pack();
+    // One search per leaf group, with the cover of its boxes (see
+    // intersectArcs); each box of the group then looks among those found.
+    std::vector<std::uint64_t> found;
+    for (std::size_t group = 0; group < boxes.size(); group += SegmentBoxIndex::kLeafGroup) {
+        const std::size_t groupEnd = std::min(boxes.size(), group + SegmentBoxIndex::kLeafGroup);
+        SegmentBoxIndex::Box cover = emptyCover();
+        for (std::size_t at = group; at < groupEnd; ++at)
+            widen(cover, index.boxAt(at));
+        found.clear();
+        index.queryPositions(cover, found);
+        for (std::size_t at = group; at < groupEnd; ++at) {
+            bool meets = false;
+            for (std::size_t k = 0; k < found.size() && !meets; ++k)
+                meets = found[k] != at && SegmentBoxIndex::overlaps(index.boxAt(at), index.boxAt(found[k]));
+            near[positions[index.idAt(at)]] = meets ? 1 : 0;
+        }
+    }
+    return near;
+}
+
 } // namespace
 
 Topology::IntersectionRun::IntersectionRun(Topology& topology, double tolerance, unsigned char mode)
@@ -208,10 +271,22 @@ void Topology::IntersectionRun::initialArcSegments()
     std::size_t keys = 0;
     for (const TopoArc* arc : arcs)
         keys += segmentsOf(arc);
+    // Arcs far from every other arc are left out: they test negative
+    // against everything, and a set of separate rings loads nothing. The
+    // search costs about what the run costs when arcs have few segments,
+    // so it runs only where it can save most of the run.
+    std::vector<char> near(arcs.size(), 1);
+    if (keys >= kSegmentsForArcSearch * arcs.size()) {
+        near = nearOtherArcs(arcs, m_tolerance);
+        keys = 0;
+        for (std::size_t k = 0; k < arcs.size(); ++k)
+            keys += near[k] ? segmentsOf(arcs[k]) : 0;
+    }
     m_index.reserve(keys);
     m_slotOfKey.reserve(keys);
-    for (TopoArc* arc : arcs)
-        addArc(arc, true);
+    for (std::size_t k = 0; k < arcs.size(); ++k)
+        if (near[k])
+            addArc(arcs[k], true);
     pack();
 }
 
@@ -232,6 +307,7 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
     TopoSerialSet<TopoArc> loaded(tested);
+    m_topology.ensureArcIndex();
     for (TopoArc* arc : tested) {
         const LineString& line = *arc->getLineString();
         for (std::size_t i = 0; i + 1 < line.getPointsCount(); ++i) {

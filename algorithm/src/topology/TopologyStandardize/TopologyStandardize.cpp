@@ -26,14 +26,14 @@ const std::size_t kFewArcs = 32;
 
 double areaOf(const TopoPolygon* polygon)
 {
-    const Geometries::Polygon* p = polygon == nullptr ? nullptr : polygon->getPolygon();
-    return p == nullptr ? 0.0 : p->getAera();
+    return polygon == nullptr ? 0.0 : polygon->getAera();
 }
 
-// A face equals an island when it has area and the same set of arcs.
+// A face equals an island when it has area and the same set of arcs. The
+// arcs are compared first: the area may need the face's polygon built.
 bool faceEqualsIsland(const NetPolygon* face, const IslandPolygon* island)
 {
-    return face != nullptr && areaOf(face) != 0.0 && face->arcsIdentity(island);
+    return face != nullptr && face->arcsIdentity(island) && areaOf(face) != 0.0;
 }
 
 bool isInvalid(const NetPolygon* polygon)
@@ -113,6 +113,29 @@ NetPolygon* TopologyStandardize::findIslandPolygonEqualNetPolygon(Topology* topo
 {
     if (topology == nullptr || island == nullptr)
         return nullptr;
+    // A face with the island's arcs lists its first arc, so it lies on one
+    // side of that arc: when exactly one side is such a face that the index
+    // search below would find, it is the search's answer too. Otherwise
+    // (neither side, or both) the search decides.
+    const TopoArc* first = island->getArcsSize() > 0 ? island->getTopoArcs()[0] : nullptr;
+    if (first != nullptr) {
+        const Geometries::Envelope& box = island->getEnvelope();
+        auto found = [&](const NetPolygon* face) {
+            if (face == nullptr || !face->getIndexRect().indexed)
+                return false;
+            const TopoIndexRect& rect = face->getIndexRect();
+            if (rect.min[0] > box.getMaxX() || box.getMinX() > rect.max[0] || rect.min[1] > box.getMaxY() ||
+                box.getMinY() > rect.max[1])
+                return false;
+            return faceEqualsIsland(face, island);
+        };
+        NetPolygon* left = first->getLeftPolygon();
+        NetPolygon* right = first->getRightPolygon();
+        const bool onLeft = found(left);
+        const bool onRight = right != left && found(right);
+        if (onLeft != onRight)
+            return onLeft ? left : right;
+    }
     for (NetPolygon* face : topology->searchNetPolygons(island->getEnvelope()))
         if (faceEqualsIsland(face, island))
             return face;
@@ -134,14 +157,41 @@ IslandPolygon* TopologyStandardize::findNetPolygonEqualIslandPolygon(Topology* t
     return nullptr;
 }
 
+namespace {
+
+// Enters the pair unless the key is there; a key past every key held (the
+// islands come in creation order) goes in at the end without a search.
+void enterLast(TopologyStandardize::IslandMap& map, IslandPolygon* island, NetPolygon* face)
+{
+    if (map.empty() || TopoSerialLess()(map.rbegin()->first, island))
+        map.emplace_hint(map.end(), island, face);
+    else
+        map.emplace(island, face);
+}
+
+} // namespace
+
 void TopologyStandardize::mapIslandPolygonAndNetPolygon()
 {
     if (m_topology == nullptr)
         return;
+    // The boundary islands, when already found, are the islands of the list
+    // with area and no outer polygon, in list order: their area is known.
+    const bool boundaryKnown = !m_boundaryIslands.empty();
+    std::size_t nextBoundary = 0;
     for (IslandPolygon* island : m_topology->getIslandPolygons()) {
-        if (island == nullptr || areaOf(island) == 0.0 || m_islandMap.count(island) != 0)
+        if (island == nullptr)
             continue;
-        m_islandMap.emplace(island, findIslandPolygonEqualNetPolygon(island));
+        const bool boundary = boundaryKnown && nextBoundary < m_boundaryIslands.size() &&
+                              m_boundaryIslands[nextBoundary] == island;
+        if (boundary)
+            ++nextBoundary;
+        else if (areaOf(island) == 0.0)
+            continue;
+        const bool past = m_islandMap.empty() || TopoSerialLess()(m_islandMap.rbegin()->first, island);
+        if (!past && m_islandMap.count(island) != 0)
+            continue;
+        enterLast(m_islandMap, island, findIslandPolygonEqualNetPolygon(island));
     }
     if (m_islandMap.empty())
         return;
@@ -149,7 +199,7 @@ void TopologyStandardize::mapIslandPolygonAndNetPolygon()
     for (IslandPolygon* island : m_boundaryIslands) {
         auto found = m_islandMap.find(island);
         if (found != m_islandMap.end())
-            m_boundaryIslandMap.emplace(island, found->second);
+            enterLast(m_boundaryIslandMap, island, found->second);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace Vel::Algorithm;
@@ -132,6 +133,38 @@ TEST(TopologyIntersect, ArcsMeetingAtAnEndOrApartStayWhole)
     EXPECT_EQ(topology.getTopoArc(0), a);
     EXPECT_EQ(topology.getTopoArc(1), b);
     EXPECT_EQ(topology.getTopoArc(2), c);
+}
+
+// A full run leaves out arcs far from every other arc (arcs of many
+// segments: the search for them runs then). Arcs whose boxes only touch, or
+// stay apart by less than the near-miss tolerance, are not far: the ring
+// whose vertex lies on (or near) the square's edge splits it, and the ring
+// far off stays whole.
+TEST(TopologyIntersect, FullRunSplitsArcsOfManySegmentsThatTouchOrNearlyMeet)
+{
+    struct Case {
+        double gap;
+        double tolerance;
+    };
+    for (const Case c : {Case{0.0, 0.0}, Case{0.05, 0.1}}) {
+        SCOPED_TRACE(c.gap);
+        Topology topology;
+        topology.setFuzzyTolerance(c.tolerance);
+        addLine(topology, {{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}, {0, 0}});
+        const double x = 4 + c.gap;
+        addLine(topology, {{x, 1}, {x + 2, 0}, {x + 4, 1}, {x + 4, 3}, {x + 2, 3}, {x, 1}});
+        TopoArc* far = addLine(topology, {{20, 0}, {22, 0}, {24, 0}, {24, 2}, {24, 4}, {22, 4}, {20, 4}, {20, 0}});
+        topology.dealArcsIntersection();
+        expectConsistent(topology);
+        ASSERT_EQ(topology.getTopoArcsSize(), 4u);
+        EXPECT_NE(std::find(topology.getTopoArcs().begin(), topology.getTopoArcs().end(), far),
+                  topology.getTopoArcs().end());
+        EXPECT_EQ(far->getPointsCount(), 8u);
+        // The ring's node holds the ring and both pieces of the square.
+        TopoNode* touch = nodeAt(topology, x, 1);
+        ASSERT_NE(touch, nullptr);
+        EXPECT_EQ(touch->getArcSpokeSize(), 3u);
+    }
 }
 
 TEST(TopologyIntersect, ArcTouchingAVertexIsSplitExactlyThere)

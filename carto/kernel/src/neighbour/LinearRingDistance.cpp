@@ -29,6 +29,9 @@ namespace {
 
 // The starting value of the nearest vertex search: no pair found yet.
 constexpr double kNoPair = 1e60;
+// Up to this many indexed vertices of ring B are scanned whole instead of
+// sorted by x and searched.
+constexpr std::size_t kScanWhole = 8;
 // The densification factors: no vertex on segments up to 1.2 steps, one
 // midpoint below 2 steps.
 constexpr double kDensityMinFactor = 1.2;
@@ -325,24 +328,17 @@ void LinearRingDistance::load(Side& side) const
     std::vector<XY>& coords = side.coords;
     coords.clear();
     side.spans.clear();
-    // Writes the densified vertices and spans at the step; the measures
-    // densityStep checks the step by come from the same pass.
+    // Writes the densified vertices and spans at the step.
     bool plain = true;
-    double lengthBound = 0, longest2 = 0;
     auto densifyAt = [&](double step) {
         coords.clear();
         side.spans.clear();
         plain = true;
-        lengthBound = 0;
-        longest2 = 0;
         for (std::size_t k = 0; k + 1 < n; ++k) {
             const Point& p = points[k];
             const Point& q = points[k + 1];
             plain = plain && p.Geometry::getSRID() == 0;
             const double px = p.getX(), py = p.getY(), qx = q.getX(), qy = q.getY();
-            const double dx = qx - px, dy = qy - py;
-            lengthBound += std::fabs(dx) + std::fabs(dy);
-            longest2 = std::max(longest2, dx * dx + dy * dy);
             const std::size_t first = coords.size();
             coords.push_back({px, py});
             densifySegment(px, py, qx, qy, step, coords);
@@ -354,26 +350,29 @@ void LinearRingDistance::load(Side& side) const
         plain = plain && points[n - 1].Geometry::getSRID() == 0;
         coords.push_back({points[n - 1].getX(), points[n - 1].getY()});
     };
+    // With a buffer distance the step is that distance unless the ring is
+    // too long for it (then densityStep decides). The measures come first,
+    // without writing anything: a ring none of whose segments is long
+    // enough to gain a vertex (as most building outlines against a buffer
+    // distance of their size) is used as it is, its own vertices without
+    // spans, which only pay off on the many vertices of a densified ring.
     double step = m_bufferDistance;
     bool densify = false;
-    // With a buffer distance the step is that distance unless the ring is
-    // too long for it (as densityStep decides): densified at once and
-    // checked after. A ring none of whose segments is long enough to gain
-    // a vertex is then its own vertices (kept, with their spans) and is
-    // used as it is.
-    bool laid = false;
-    if (m_density && n >= 2 && step > 0) {
-        densifyAt(step);
-        const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
-        laid = !(lengthBound / step > cap);
-        const double unchanged = kDensityMinFactor * step;
-        densify = laid && longest2 > unchanged * unchanged;
-    }
-    if (m_density && !laid && densityStep(ring, m_bufferDistance, step)) {
-        densifyAt(step);
-        densify = true;
+    if (m_density && n >= 2) {
+        bool laid = false;
+        if (step > 0) {
+            double lengthBound = 0, longest2 = 0;
+            measure(ring, lengthBound, longest2);
+            const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
+            laid = !(lengthBound / step > cap);
+            const double unchanged = kDensityMinFactor * step;
+            densify = laid && longest2 > unchanged * unchanged;
+        }
+        if (!laid)
+            densify = densityStep(ring, m_bufferDistance, step);
     }
     if (densify) {
+        densifyAt(step);
         // The ring read may be the current copy: it is released only now.
         if (plain) {
             if (side.owned != nullptr)
@@ -402,9 +401,7 @@ void LinearRingDistance::load(Side& side) const
             for (const Point& p : dense->getPoints())
                 coords.push_back({p.getX(), p.getY()});
         }
-    } else if (!laid) {
-        coords.clear();
-        side.spans.clear();
+    } else {
         coords.reserve(n);
         for (const Point& p : points)
             coords.push_back({p.getX(), p.getY()});
@@ -490,9 +487,14 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
     });
     if (m_indexB.empty())
         return false;
-    std::sort(m_indexB.begin(), m_indexB.end(), [](const Vertex& a, const Vertex& b) {
-        return a.x < b.x || (a.x == b.x && a.index < b.index);
-    });
+    // A few vertices are scanned whole for each vertex of A rather than
+    // sorted and searched: the pairs within the window are the same, and
+    // the pairs kept do not depend on the order they are met in.
+    const bool sorted = m_indexB.size() > kScanWhole;
+    if (sorted)
+        std::sort(m_indexB.begin(), m_indexB.end(), [](const Vertex& a, const Vertex& b) {
+            return a.x < b.x || (a.x == b.x && a.index < b.index);
+        });
     const double wideB = reach + slack(minX, minY, maxX, maxY);
     const double lowBX = minX - wideB, highBX = maxX + wideB;
     const double lowBY = minY - wideB, highBY = maxY + wideB;
@@ -514,38 +516,54 @@ bool LinearRingDistance::cacNearestPoint(std::uint64_t& iA, std::uint64_t& iB, s
         m_walkA.push_back({x, y, i});
     });
     bool found = false;
+    // The window of the best so far, worked out again only when the best
+    // has changed.
+    double window = reach;
+    double windowOf = kNoPair;
     const std::size_t walk = m_walkA.size();
     for (std::size_t step = 0; step < walk; ++step) {
         const Vertex& a = m_walkA[start + step < walk ? start + step : start + step - walk];
         // The box of the vertex widened by the buffer distance (borders
         // included), narrowed in x to what can still match the best.
-        const double window = found ? std::min(reach, std::sqrt(best) * (1 + 1e-9)) : reach;
-        auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), a.x - window,
-                                   [](const Vertex& v, double low) { return v.x < low; });
-        for (; it != m_indexB.end() && it->x <= a.x + window; ++it) {
-            const double dy = a.y - it->y;
+        if (found && best != windowOf) {
+            window = std::min(reach, std::sqrt(best) * (1 + 1e-9));
+            windowOf = best;
+        }
+        const double low = a.x - window, high = a.x + window;
+        const auto visit = [&](const Vertex& v) {
+            const double dy = a.y - v.y;
             if (dy < -window || dy > window)
-                continue;
-            const double dx = a.x - it->x;
+                return;
+            const double dx = a.x - v.x;
             const double d = dx * dx + dy * dy;
             if (found && d > best)
-                continue;
+                return;
             if (!found || d < best) {
                 best = d;
                 iA = jA = a.index;
-                iB = jB = it->index;
+                iB = jB = v.index;
                 found = true;
-                continue;
+                return;
             }
-            if (a.index < iA || (a.index == iA && it->index < iB)) {
+            if (a.index < iA || (a.index == iA && v.index < iB)) {
                 iA = a.index;
-                iB = it->index;
+                iB = v.index;
             }
-            if (it->index < jB || (it->index == jB && a.index < jA)) {
-                jB = it->index;
+            if (v.index < jB || (v.index == jB && a.index < jA)) {
+                jB = v.index;
                 jA = a.index;
             }
+        };
+        if (!sorted) {
+            for (const Vertex& v : m_indexB)
+                if (!(v.x < low) && v.x <= high)
+                    visit(v);
+            continue;
         }
+        auto it = std::lower_bound(m_indexB.begin(), m_indexB.end(), low,
+                                   [](const Vertex& v, double bound) { return v.x < bound; });
+        for (; it != m_indexB.end() && it->x <= high; ++it)
+            visit(*it);
     }
     return found;
 }

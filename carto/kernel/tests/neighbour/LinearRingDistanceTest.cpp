@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,16 @@ TEST(LinearRingDistanceProcess, DensifiedCopiesAreTheLibraryDensifiersRings)
     }
 }
 
+using Vertices = std::vector<std::pair<double, double>>;
+
+Owned<LinearRing> ringOf(const Vertices& vertices)
+{
+    Geometries::GeoVectorT<Point> points;
+    for (const auto& [x, y] : vertices)
+        points.push_back(Point(x, y));
+    return Owned<LinearRing>(GeometryFactory::createLinearRing(std::move(points)));
+}
+
 // A vertex pair exactly at the buffer distance in x and in y still counts,
 // near the origin and at projected coordinates, whichever ring is walked.
 TEST(LinearRingDistanceProcess, PairsOnTheBufferBoxBorderAreFound)
@@ -185,6 +197,115 @@ TEST(LinearRingDistanceProcess, PairsOnTheBufferBoxBorderAreFound)
         beyond.setBufferDis(2 - 1e-6);
         EXPECT_FALSE(closest(beyond, a.get(), b.get()).ok);
     }
+}
+
+// The same with ring B's vertices sorted by x and searched: the only vertex
+// pair within the buffer distance lies exactly that far apart in x, among
+// a dozen vertices of B level with ring A but farther from its corners, on
+// either side of A.
+TEST(LinearRingDistanceProcess, PairsOnTheWindowBorderAreFoundAmongManyVertices)
+{
+    for (const double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side);
+        Owned<LinearRing> a = ringOf({{0, 0}, {10 * side, 0}, {10 * side, 30}, {0, 30}, {0, 0}});
+        Vertices column{{12 * side, 0}, {20 * side, 0}, {20 * side, 26}};
+        for (int y = 25; y >= 5; y -= 2)
+            column.push_back({12 * side, double(y)});
+        column.push_back({12 * side, 0});
+        Owned<LinearRing> b = ringOf(column);
+        LinearRingDistance distance;
+        distance.setDensity(false);
+        distance.setBufferDis(2);
+        const Found found = closest(distance, a.get(), b.get());
+        ASSERT_TRUE(found.ok);
+        EXPECT_NEAR(found.distance(), 2, 1e-12);
+        EXPECT_EQ(found.indexA, 1u);
+        EXPECT_EQ(found.indexB, 0u);
+    }
+}
+
+// Vertex pairs at the same distance are settled by the vertex order of the
+// rings, whether ring B's vertices are checked whole (a few) or sorted by x
+// and searched (many). Box A [0, 10]^2 faces ring B across x = 10 .. 12:
+// its corners (10, 0) and (10, 10) lie 2 from B's corners (12, 0) and
+// (12, 10); B's extra vertices on x = 12 lie farther from A's vertices.
+TEST(LinearRingDistanceProcess, TiedPairsAreSettledByVertexOrderInBothSearches)
+{
+    Owned<LinearRing> a = box(0, 0, 10, 10);
+    struct Case {
+        const char* name;
+        Vertices b;
+        bool swap;
+        std::uint64_t indexA, indexB;
+        Point pointA, pointB;
+    };
+    Vertices many{{12, 0}, {22, 0}, {22, 10}, {12, 10}};
+    for (int y = 9; y >= 1; --y)
+        many.push_back({12, double(y)});
+    many.push_back({12, 0});
+    const Case cases[] = {
+        {"few vertices", {{12, 0}, {22, 0}, {22, 10}, {12, 10}, {12, 0}}, false, 1, 0, Point(10, 0), Point(12, 0)},
+        {"many vertices", many, false, 1, 0, Point(10, 0), Point(12, 0)},
+        {"many vertices walked", many, true, 0, 1, Point(12, 0), Point(10, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<LinearRing> b = ringOf(c.b);
+        LinearRingDistance distance;
+        distance.setDensity(false);
+        distance.setBufferDis(3);
+        const Found found = c.swap ? closest(distance, b.get(), a.get()) : closest(distance, a.get(), b.get());
+        ASSERT_TRUE(found.ok);
+        EXPECT_EQ(found.indexA, c.indexA);
+        EXPECT_EQ(found.indexB, c.indexB);
+        EXPECT_TRUE(Point::Equal2(found.a, c.pointA, 0));
+        EXPECT_TRUE(Point::Equal2(found.b, c.pointB, 0));
+    }
+}
+
+// With density on, rings none of whose sides is long enough to gain a
+// vertex (sides up to 1.2 steps, the border included) are searched as they
+// are: no copy is made and the answer is the one without density.
+TEST(LinearRingDistanceProcess, RingsThatGainNoVertexAreSearchedAsTheyAre)
+{
+    struct Case {
+        const char* name;
+        Owned<LinearRing> a;
+        Owned<LinearRing> b;
+        double buffer;
+    };
+    Case cases[] = {
+        {"sides of exactly 1.2 steps", box(0, 0, 3, 3), box(4, 0.5, 7, 3.5), 2.5},
+        {"building squares side by side", box(0, 0, 12, 12), box(20, 0, 32, 12), 20},
+        {"building squares corner to corner", box(0, 0, 12, 12), box(20, 20, 32, 32), 20},
+        {"a nine-sided star", ring({{0, 0}, {3, -1}, {5, 1}, {7, 0}, {8, 3}, {6, 5}, {7, 8}, {3, 7}, {1, 4}, {0, 0}}),
+         box(9, 2, 12, 6), 4},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinearRingDistance plain;
+        plain.setDensity(false);
+        plain.setBufferDis(c.buffer);
+        const Found expected = closest(plain, c.a.get(), c.b.get());
+        ASSERT_TRUE(expected.ok);
+        LinearRingDistance distance;
+        distance.setBufferDis(c.buffer);
+        const Found found = closest(distance, c.a.get(), c.b.get());
+        ASSERT_TRUE(found.ok);
+        EXPECT_EQ(distance.getLinearRingA(), c.a.get());
+        EXPECT_EQ(distance.getLinearRingB(), c.b.get());
+        EXPECT_TRUE(Point::Equal2(found.a, expected.a, 0));
+        EXPECT_TRUE(Point::Equal2(found.b, expected.b, 0));
+        EXPECT_EQ(found.indexA, expected.indexA);
+        EXPECT_EQ(found.indexB, expected.indexB);
+    }
+    // Just over 1.2 steps a side gains its midpoint.
+    Owned<LinearRing> longer = box(0, 0, 3.01, 3.01);
+    Owned<LinearRing> near = box(4, 0.5, 7, 3.5);
+    LinearRingDistance distance;
+    distance.setBufferDis(2.5);
+    ASSERT_TRUE(closest(distance, longer.get(), near.get()).ok);
+    EXPECT_EQ(distance.getLinearRingA()->getPointsCount(), 9u);
 }
 
 TEST(LinearRingDistanceOwnership, ResetReleasesOnlyTheDensifiedCopies)

@@ -79,17 +79,6 @@ std::uint64_t ringCount(const Geometry* geometry)
     return sum;
 }
 
-GeometryPtr repaired(PolygonSelftwineProcessor& processor, const Geometry* band)
-{
-    processor.reset();
-    processor.setSourcePolygon(band);
-    if (!processor.isSelftwine())
-        return GeometryPtr();
-    processor.normalize();
-    const Geometry* result = processor.getResultGeometry();
-    return GeometryPtr(result == nullptr ? nullptr : result->clone());
-}
-
 TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
 {
     const std::string roads = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads";
@@ -122,6 +111,17 @@ TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
 }
 
 #ifdef VEL_TEST_CONTOUR_BANDS
+GeometryPtr repaired(PolygonSelftwineProcessor& processor, const Geometry* band)
+{
+    processor.reset();
+    processor.setSourcePolygon(band);
+    if (!processor.isSelftwine())
+        return GeometryPtr();
+    processor.normalize();
+    const Geometry* result = processor.getResultGeometry();
+    return GeometryPtr(result == nullptr ? nullptr : result->clone());
+}
+
 TEST(RepairRealDataTest, ContourBandsComeOutValid)
 {
     if (!std::filesystem::exists(std::string(VEL_TEST_CONTOUR_BANDS) + ".shp"))

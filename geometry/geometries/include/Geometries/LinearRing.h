@@ -26,6 +26,9 @@ public:
     bool isClockwise() const { return !isCounterclockwise(); }
     // Orientation of a closed vertex list; false below four vertices.
     static bool isCounterclockwise(const GeoVectorT<Point>& points);
+    // Signed shoelace area of a closed vertex list, as a ring of these
+    // vertices has it (getAera is its absolute value); 0 below four vertices.
+    static double signedArea(const GeoVectorT<Point>& points);
     // Turn direction of the corner a, b, c; collinear corners give a.x > c.x.
     static bool isCounterclockwise(const Point& a, const Point& b, const Point& c);
     // Picks the corner (previous, top, next) that decides the orientation;

@@ -100,8 +100,9 @@ private:
         double y;
     };
     // The vertices of a ring but its last, by x (then by index): a box
-    // search scans the x range of the box and checks y. Only vertices that
-    // can lie within the buffer distance of the other ring are entered.
+    // search scans the x range of the box and checks y (a few vertices stay
+    // in ring order and are all checked). Only vertices that can lie within
+    // the buffer distance of the other ring are entered.
     struct Vertex {
         double x;
         double y;
