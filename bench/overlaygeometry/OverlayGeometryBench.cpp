@@ -31,9 +31,6 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
-#include <Geometries/LinearRing.h>
-#include <Geometries/MultiPolygon.h>
-#include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 
@@ -45,6 +42,7 @@
 #include "../common/PeakMemory.h"
 #include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
+#include "../common/PolygonHash.h"
 #include "../common/TopologyHash.h"
 
 #include <malloc.h>
@@ -204,34 +202,6 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// The type and every vertex of every ring of a polygonal geometry, in order.
-void hashGeometry(std::uint64_t& hash, const Vel::Geometries::Geometry* g)
-{
-    using Vel::Geometries::Polygon;
-    BenchRoads::hashMix(hash, static_cast<std::uint64_t>(g->getGeometryType()) + 1);
-    auto ring = [&hash](const Vel::Geometries::LinearRing* r) {
-        if (r == nullptr)
-            return;
-        BenchRoads::hashMix(hash, static_cast<std::uint64_t>(r->getPointsCount()));
-        for (const Vel::Geometries::Point& p : r->getPoints()) {
-            BenchRoads::hashMix(hash, p.getX());
-            BenchRoads::hashMix(hash, p.getY());
-        }
-    };
-    auto polygon = [&ring](const Polygon* p) {
-        ring(p->getExteriorRing());
-        for (std::uint64_t k = 0; k < p->getInteriorRingsCount(); ++k)
-            ring(p->getInteriorRing(k));
-    };
-    if (g->getGeometryType() == Vel::Geometries::GeometryType_Polygon) {
-        polygon(static_cast<const Polygon*>(g));
-    } else if (g->getGeometryType() == Vel::Geometries::GeometryType_MultiPolygon) {
-        const Vel::Geometries::MultiPolygon* m = static_cast<const Vel::Geometries::MultiPolygon*>(g);
-        for (std::uint64_t k = 0; k < m->getCount(); ++k)
-            polygon(m->getPolygon(k));
-    }
-}
-
 // ---- R-tree over layers ---------------------------------------------------------------------
 
 void BM_DataGeometryRtree(benchmark::State& state)
@@ -283,7 +253,7 @@ void BM_DataGeometryRtree(benchmark::State& state)
                 tree->search(g, fid, layer);
                 BenchRoads::hashMix(hitHash, static_cast<std::uint64_t>(fid));
                 BenchRoads::hashMix(hitHash, static_cast<std::uint64_t>(layer));
-                hashGeometry(hitHash, g);
+                BenchRoads::hashPolygonal(hitHash, g);
             }
         }
         state.ResumeTiming();

@@ -512,20 +512,30 @@ TEST(GeometryRTree, GroupingWithinAToleranceFollowsTheDistance)
 // list order leaves: the same hits for every window, the same IDs (the
 // first pair of a pointer listed twice), the same item order, and a tree
 // that still takes inserts and removals.
+// 300 squares scattered over 200 x 200 as load items (IDs i, layer i % 3),
+// with one pointer listed again under other IDs and a null entry; owned
+// receives the squares.
+std::vector<GeometryRTree::LoadItem> scatteredItems(std::mt19937& random, std::vector<GeometryPtr>& owned)
+{
+    std::uniform_real_distribution<double> place(0.0, 200.0);
+    std::uniform_real_distribution<double> size(0.5, 12.0);
+    for (int i = 0; i < 300; ++i)
+        owned.push_back(square(place(random), place(random), size(random)));
+    std::vector<GeometryRTree::LoadItem> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(GeometryRTree::LoadItem{owned[i].get(), i, i % 3});
+    items.push_back(GeometryRTree::LoadItem{owned[17].get(), 900, 9});
+    items.insert(items.begin() + 40, GeometryRTree::LoadItem{nullptr, 1, 1});
+    return items;
+}
+
 TEST(GeometryRTree, BulkLoadAnswersAsInsertsInListOrder)
 {
     std::mt19937 random(7u);
     std::uniform_real_distribution<double> place(0.0, 200.0);
     std::uniform_real_distribution<double> size(0.5, 12.0);
     std::vector<GeometryPtr> owned;
-    for (int i = 0; i < 300; ++i)
-        owned.push_back(square(place(random), place(random), size(random)));
-    std::vector<GeometryRTree::LoadItem> items;
-    for (int i = 0; i < 300; ++i)
-        items.push_back(GeometryRTree::LoadItem{owned[i].get(), i, i % 3});
-    // A pointer listed again with other IDs, and a null entry.
-    items.push_back(GeometryRTree::LoadItem{owned[17].get(), 900, 9});
-    items.insert(items.begin() + 40, GeometryRTree::LoadItem{nullptr, 1, 1});
+    const std::vector<GeometryRTree::LoadItem> items = scatteredItems(random, owned);
     const GeometryPtr stale = square(1000, 1000, 1);
 
     IndexPtr inserted = makeIndex();
@@ -589,14 +599,7 @@ TEST(GeometryRTree, OrderedLoadWithGivenEnvelopesIsTheLoadOfTheReorderedList)
     std::uniform_real_distribution<double> place(0.0, 200.0);
     std::uniform_real_distribution<double> size(0.5, 12.0);
     std::vector<GeometryPtr> owned;
-    for (int i = 0; i < 300; ++i)
-        owned.push_back(square(place(random), place(random), size(random)));
-    std::vector<GeometryRTree::LoadItem> items;
-    for (int i = 0; i < 300; ++i)
-        items.push_back(GeometryRTree::LoadItem{owned[i].get(), i, i % 3});
-    // A pointer listed again with other IDs, and a null entry.
-    items.push_back(GeometryRTree::LoadItem{owned[17].get(), 900, 9});
-    items.insert(items.begin() + 40, GeometryRTree::LoadItem{nullptr, 1, 1});
+    const std::vector<GeometryRTree::LoadItem> items = scatteredItems(random, owned);
     std::vector<std::size_t> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
