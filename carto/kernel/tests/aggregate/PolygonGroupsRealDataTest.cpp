@@ -146,10 +146,15 @@ TEST(PolygonGroupsRealDataTest, BridgesAndOutlinesOfBuildingGroups)
             lonelyBridges += touched >= 2 ? 0 : 1;
         }
 
-        // Gap triangles close gaps up to the distance only where their
-        // corners allow: with boundaries densified at half the distance every
-        // gap under 4 m is closed, a wider one may be left open and its
-        // building out of the outline.
+        // A gap triangle closes a gap only when none of its edges is longer
+        // than the distance, and its corners are boundary vertices: the
+        // densification steps at half the distance but leaves segments up
+        // to 1.2 steps (3 m) whole, so the edges across a gap join vertices
+        // up to 3 m apart along either side and are longer than the gap.
+        // Every gap under 4 m is closed here; a wider one may stay open (nine
+        // buildings of the layer lie 4.0-5.0 m from the rest of their group
+        // and no triangle at them qualifies), and a polygon that no selected
+        // triangle touches is not part of the outline.
         outline.buildTriangleTopology();
         if (!outline.cacOutline() || GeometryAlgo::isValid(outline.getResultGeometry()) != 1) {
             ++invalidOutlines;
