@@ -1,5 +1,7 @@
 #include <CartoKernel/building/BuildingMerge.h>
 
+#include "HullDifference.h"
+
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/triangle/TriangleUnion.h>
 
@@ -188,6 +190,7 @@ struct BuildingMerge::Mesh {
     std::vector<Point> kept;
     // The cuts, three corners each.
     std::vector<Point> cutCorners;
+    HullDifference difference;
 
     static double orientation(const Point& a, const Point& b, const Point& c)
     {
@@ -801,7 +804,12 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         GeometryFactory::destoryGeometry(cuts[k]);
 
     if (united != nullptr) {
-        m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
+        // The hull minus the cuts without the overlay where it gives the
+        // overlay's outline exactly.
+        if (m_directOutline && hull->getExteriorRing() != nullptr)
+            m_mergedPolygon = mesh.difference.subtract(*hull->getExteriorRing(), *united);
+        if (m_mergedPolygon == nullptr)
+            m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
         GeometryFactory::destoryGeometry(hull);
         GeometryFactory::destoryGeometry(united);
     } else {
