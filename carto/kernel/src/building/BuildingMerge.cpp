@@ -1,6 +1,6 @@
 #include <CartoKernel/building/BuildingMerge.h>
 
-#include "HullDifference.h"
+#include "TracedOverlay.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/triangle/TriangleUnion.h>
@@ -190,7 +190,12 @@ struct BuildingMerge::Mesh {
     std::vector<Point> kept;
     // The cuts, three corners each.
     std::vector<Point> cutCorners;
-    HullDifference difference;
+    // The hull minus the union of the cuts as the overlay gives them.
+    TracedOverlay overlay;
+    TracedOverlay::Shape hullShape;
+    TracedOverlay::Shape united;
+    TracedOverlay::Shape outline;
+    std::vector<TracedOverlay::Shape> cutShapes;
 
     static double orientation(const Point& a, const Point& b, const Point& c)
     {
@@ -783,16 +788,28 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         }
     }
 
+    // The union of the cuts: one cut as it is, cuts meeting edge to edge
+    // traced from their edges, others as GEOS's unary union forms it
+    // (without the overlay where that gives its rings exactly).
     Geometry* united = nullptr;
+    bool unitedShape = false;
     if (cuts.size() == 1) {
         united = cuts[0];
         cuts.clear();
     } else if (cuts.size() > 1 && m_directOutline && cutsMeetEdgeToEdge(mesh.cutCorners)) {
-        // Cuts that meet only at whole edges or corners: their union is
-        // traced from the edges they do not share.
         united = TriangleUnion::unite(mesh.cutCorners);
     }
-    if (united == nullptr && cuts.size() > 1) {
+    if (united == nullptr && cuts.size() > 1 && m_directOutline) {
+        mesh.cutShapes.resize(cuts.size());
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            const Point* c = mesh.cutCorners.data() + 3 * k;
+            mesh.cutShapes[k].assignTriangle(TracedOverlay::Xy{c[0].getX(), c[0].getY()},
+                                             TracedOverlay::Xy{c[1].getX(), c[1].getY()},
+                                             TracedOverlay::Xy{c[2].getX(), c[2].getY()});
+        }
+        unitedShape = mesh.overlay.unite(mesh.cutShapes, mesh.united);
+    }
+    if (united == nullptr && !unitedShape && cuts.size() > 1) {
         // The collection borrows the cut polygons: it takes them over here
         // and is emptied without releasing them before it goes.
         Geometries::MultiPolygon* together = GeometryFactory::createMultiPolygon(cuts, true);
@@ -803,18 +820,26 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     for (std::size_t k = 0; k < cuts.size(); ++k)
         GeometryFactory::destoryGeometry(cuts[k]);
 
-    if (united != nullptr) {
-        // The hull minus the cuts without the overlay where it gives the
-        // overlay's outline exactly.
-        if (m_directOutline && hull->getExteriorRing() != nullptr)
-            m_mergedPolygon = mesh.difference.subtract(*hull->getExteriorRing(), *united);
-        if (m_mergedPolygon == nullptr)
-            m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
-        GeometryFactory::destoryGeometry(hull);
-        GeometryFactory::destoryGeometry(united);
-    } else {
+    if (united == nullptr && !unitedShape) {
         m_mergedPolygon = hull;
+        return;
     }
+    // The hull minus the union, without the overlay where that gives its
+    // rings exactly.
+    if (m_directOutline) {
+        if (!unitedShape)
+            unitedShape = mesh.united.assign(*united);
+        if (unitedShape && mesh.hullShape.assign(*hull) &&
+            mesh.overlay.overlay(mesh.hullShape, mesh.united, TracedOverlay::Difference, mesh.outline))
+            m_mergedPolygon = mesh.outline.toGeometry();
+    }
+    if (m_mergedPolygon == nullptr) {
+        if (united == nullptr)
+            united = mesh.united.toGeometry();
+        m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
+    }
+    GeometryFactory::destoryGeometry(hull);
+    GeometryFactory::destoryGeometry(united);
 }
 
 } // namespace CartoKernel

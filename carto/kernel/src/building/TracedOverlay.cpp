@@ -1,4 +1,4 @@
-#include "HullDifference.h"
+#include "TracedOverlay.h"
 
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryFactory.h>
@@ -123,37 +123,44 @@ int countCrossings(std::size_t count, PointAt pointAt, const P& p, int& crossing
 
 } // namespace
 
-bool HullDifference::addRing(const std::vector<Xy>& closed, bool fromCuts, bool hole)
+// The rings of a set, without repeated points and without the closing
+// one, each with its orientation: false for a ring of fewer than three
+// points or without a decided turn.
+bool TracedOverlay::addRings(const Shape& shape, int source)
 {
-    Ring ring;
-    ring.first = m_ringPoints.size();
-    for (const Xy& p : closed)
-        if (m_ringPoints.size() == ring.first || !same(m_ringPoints.back(), p))
-            m_ringPoints.push_back(p);
-    while (m_ringPoints.size() > ring.first + 1 && same(m_ringPoints.back(), m_ringPoints[ring.first]))
-        m_ringPoints.pop_back();
-    ring.count = m_ringPoints.size() - ring.first;
-    if (ring.count < 3)
-        return false;
-    const Xy* points = m_ringPoints.data() + ring.first;
-    const int turn = ringTurn(points, ring.count);
-    if (turn == 0)
-        return false;
-    ring.fromCuts = fromCuts;
-    ring.interiorLeft = (turn > 0) != hole;
-    ring.minX = ring.maxX = points[0].x;
-    ring.minY = ring.maxY = points[0].y;
-    for (std::size_t k = 1; k < ring.count; ++k) {
-        ring.minX = std::min(ring.minX, points[k].x);
-        ring.maxX = std::max(ring.maxX, points[k].x);
-        ring.minY = std::min(ring.minY, points[k].y);
-        ring.maxY = std::max(ring.maxY, points[k].y);
+    for (const Shape::Ring& input : shape.rings) {
+        Ring ring;
+        ring.first = m_ringPoints.size();
+        for (std::size_t k = input.first; k < input.first + input.count; ++k) {
+            const Xy& p = shape.points[k];
+            if (m_ringPoints.size() == ring.first || !same(m_ringPoints.back(), p))
+                m_ringPoints.push_back(p);
+        }
+        while (m_ringPoints.size() > ring.first + 1 && same(m_ringPoints.back(), m_ringPoints[ring.first]))
+            m_ringPoints.pop_back();
+        ring.count = m_ringPoints.size() - ring.first;
+        if (ring.count < 3)
+            return false;
+        const Xy* points = m_ringPoints.data() + ring.first;
+        const int turn = ringTurn(points, ring.count);
+        if (turn == 0)
+            return false;
+        ring.source = source;
+        ring.interiorLeft = (turn > 0) != input.hole;
+        ring.minX = ring.maxX = points[0].x;
+        ring.minY = ring.maxY = points[0].y;
+        for (std::size_t k = 1; k < ring.count; ++k) {
+            ring.minX = std::min(ring.minX, points[k].x);
+            ring.maxX = std::max(ring.maxX, points[k].x);
+            ring.minY = std::min(ring.minY, points[k].y);
+            ring.maxY = std::max(ring.maxY, points[k].y);
+        }
+        m_rings.push_back(ring);
     }
-    m_rings.push_back(ring);
     return true;
 }
 
-void HullDifference::markOn(std::size_t ring, std::size_t segment, const Xy& p)
+void TracedOverlay::markOn(std::size_t ring, std::size_t segment, const Xy& p)
 {
     const Ring& r = m_rings[ring];
     const std::size_t start = r.first + segment;
@@ -169,7 +176,7 @@ void HullDifference::markOn(std::size_t ring, std::size_t segment, const Xy& p)
 // Segment i of ring r against segment j of ring s: every end of one lying
 // on the other splits both there; a crossing between their ends, or an
 // undecided test, fails.
-bool HullDifference::meet(std::size_t r, std::size_t i, std::size_t s, std::size_t j)
+bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_t j)
 {
     const Ring& ringR = m_rings[r];
     const Ring& ringS = m_rings[s];
@@ -222,7 +229,7 @@ bool HullDifference::meet(std::size_t r, std::size_t i, std::size_t s, std::size
     return true;
 }
 
-bool HullDifference::findMeetings()
+bool TracedOverlay::findMeetings()
 {
     m_splitsAtVertex.assign(m_ringPoints.size(), false);
     for (const Ring& ring : m_rings)
@@ -241,14 +248,14 @@ bool HullDifference::findMeetings()
     return true;
 }
 
-std::uint32_t HullDifference::idOf(const Xy& p)
+std::uint32_t TracedOverlay::idOf(const Xy& p)
 {
     for (std::size_t k = 0; k < m_points.size(); ++k)
         if (same(m_points[k], p))
             return static_cast<std::uint32_t>(k);
     m_points.push_back(p);
-    m_onHull.push_back(false);
-    m_onCuts.push_back(false);
+    m_on[0].push_back(false);
+    m_on[1].push_back(false);
     return static_cast<std::uint32_t>(m_points.size() - 1);
 }
 
@@ -256,7 +263,7 @@ std::uint32_t HullDifference::idOf(const Xy& p)
 // split. Split points go in the order GEOS's noding gives them along their
 // segment: by the segment's main axis, then by the other, each the way the
 // segment runs.
-void HullDifference::nodeRings()
+void TracedOverlay::nodeRings()
 {
     std::sort(m_splits.begin(), m_splits.end(), [this](const SplitPoint& a, const SplitPoint& b) {
         if (a.ring != b.ring)
@@ -296,7 +303,7 @@ void HullDifference::nodeRings()
             }
         }
         ring.nodedCount = m_noded.size() - ring.nodedFirst;
-        std::vector<bool>& on = ring.fromCuts ? m_onCuts : m_onHull;
+        std::vector<bool>& on = m_on[ring.source];
         for (std::size_t k = ring.nodedFirst; k < m_noded.size(); ++k)
             on[m_noded[k]] = true;
     }
@@ -305,7 +312,7 @@ void HullDifference::nodeRings()
 // After splitting at crossings (points GEOS rounds), the split outlines
 // must meet only at split points, or GEOS's noding check would fail and
 // its overlay take another way.
-bool HullDifference::nodedOutlinesMeetAtSplits() const
+bool TracedOverlay::nodedOutlinesMeetAtSplits() const
 {
     struct Segment {
         std::size_t ring;
@@ -370,7 +377,7 @@ bool HullDifference::nodedOutlinesMeetAtSplits() const
 // The noded rings cut at their split points into pieces, in ring order from
 // each ring's first point; a piece equal to an earlier one (either way
 // round) is that edge, which then carries both inputs' sides.
-bool HullDifference::buildEdges()
+bool TracedOverlay::buildEdges()
 {
     for (const Ring& ring : m_rings) {
         const int side = ring.interiorLeft ? 1 : -1;
@@ -393,7 +400,7 @@ bool HullDifference::buildEdges()
                     way = -1;
                 if (way == 0)
                     continue;
-                int& label = ring.fromCuts ? edge.cutSide : edge.hullSide;
+                int& label = edge.side[ring.source];
                 if (label != 0)
                     return false;
                 label = side * way;
@@ -402,8 +409,9 @@ bool HullDifference::buildEdges()
             }
             if (merged)
                 continue;
-            m_edges.push_back(
-                Edge{m_edgePoints.size(), count, ring.fromCuts ? 0 : side, ring.fromCuts ? side : 0, false, false});
+            Edge edge{m_edgePoints.size(), count, {0, 0}, {false, false}};
+            edge.side[ring.source] = side;
+            m_edges.push_back(edge);
             m_edgePoints.insert(m_edgePoints.end(), piece, piece + count);
         }
     }
@@ -411,57 +419,34 @@ bool HullDifference::buildEdges()
 }
 
 // Point k of the ring as split.
-HullDifference::NodedPoint HullDifference::nodedPoint(const Ring& ring) const
+TracedOverlay::NodedPoint TracedOverlay::nodedPoint(const Ring& ring) const
 {
     return NodedPoint{m_noded.data() + ring.nodedFirst, m_points.data()};
 }
 
-// 1 inside the hull, -1 outside, 0 on it, kUnsure. After crossings the
-// hull as split (it may then bend either way by a rounding).
-int HullDifference::hullLocation(const Xy& p) const
-{
-    const Ring& hull = m_rings[0];
-    if (m_crossed) {
-        int crossings = 0;
-        const int location = countCrossings(hull.nodedCount - 1, nodedPoint(hull), p, crossings);
-        return location != 1 ? location : (crossings % 2 == 1 ? 1 : -1);
-    }
-    const Xy* points = m_ringPoints.data() + hull.first;
-    int location = 1;
-    for (std::size_t k = 0; k < hull.count; ++k) {
-        const int turn = turnOf(points[k], points[(k + 1) % hull.count], p);
-        if (turn == kUnsure)
-            return kUnsure;
-        if (turn < 0)
-            return -1;
-        if (turn == 0)
-            location = 0;
-    }
-    return location;
-}
-
-// 1 inside the cuts, -1 outside, 0 on their outline, kUnsure; split as the
-// hull is.
-int HullDifference::cutsLocation(const Xy& p) const
+// 1 inside set `source`, -1 outside, 0 on its outline, kUnsure; by the
+// rings as split (after a crossing they may bend by a rounding there).
+int TracedOverlay::location(int source, const Xy& p) const
 {
     int crossings = 0;
-    for (std::size_t r = 1; r < m_rings.size(); ++r) {
-        const Ring& ring = m_rings[r];
+    for (const Ring& ring : m_rings) {
+        if (ring.source != source)
+            continue;
         if (!m_crossed && (p.x > ring.maxX || p.y < ring.minY || p.y > ring.maxY))
             continue;
-        const int location = countCrossings(ring.nodedCount - 1, nodedPoint(ring), p, crossings);
-        if (location != 1)
-            return location;
+        const int found = countCrossings(ring.nodedCount - 1, nodedPoint(ring), p, crossings);
+        if (found != 1)
+            return found;
     }
     return crossings % 2 == 1 ? 1 : -1;
 }
 
-// Whether the way from point `point` toward point `toward` enters the cuts,
-// judged by the pieces of their outline at `point`: the first of them
+// Whether the way from point `point` toward point `toward` enters set
+// `source`, judged by the pieces of its outline at `point`: the first of them
 // counter-clockwise from the way bounds the sector it runs in. 1 inside,
 // -1 outside, kUnsure when a turn cannot be decided or the way runs along
 // the outline.
-int HullDifference::cutsSideAt(std::uint32_t point, std::uint32_t toward) const
+int TracedOverlay::sideAt(int source, std::uint32_t point, std::uint32_t toward) const
 {
     const Xy& p = m_points[point];
     const Xy& d = m_points[toward];
@@ -498,12 +483,13 @@ int HullDifference::cutsSideAt(std::uint32_t point, std::uint32_t toward) const
         return true;
     };
     for (const Edge& edge : m_edges) {
-        if (edge.cutSide == 0)
+        const int side = edge.side[source];
+        if (side == 0)
             continue;
         const std::uint32_t* ids = m_edgePoints.data() + edge.first;
-        if (ids[0] == point && !consider(ids[1], edge.cutSide > 0))
+        if (ids[0] == point && !consider(ids[1], side > 0))
             return kUnsure;
-        if (ids[edge.count - 1] == point && !consider(ids[edge.count - 2], edge.cutSide < 0))
+        if (ids[edge.count - 1] == point && !consider(ids[edge.count - 2], side < 0))
             return kUnsure;
     }
     if (!found)
@@ -511,40 +497,31 @@ int HullDifference::cutsSideAt(std::uint32_t point, std::uint32_t toward) const
     return interiorCw ? 1 : -1;
 }
 
-// Where each piece lies in the input whose outline it is not on: by a
-// point of it off that outline, or, for a hull chord, inside the hull; a
-// piece with both ends on the cuts' outline by the way it leaves one end.
-bool HullDifference::locate()
+// Where each piece lies in the set whose outline it is not on: by a point
+// of it off that outline; a piece with both ends on that outline (and no
+// point between) by the way it leaves its first end.
+bool TracedOverlay::locate()
 {
     for (Edge& edge : m_edges) {
         const std::uint32_t* ids = m_edgePoints.data() + edge.first;
-        if (edge.hullSide == 0) {
-            edge.inHull = true;
-            for (std::size_t k = 0; k < edge.count; ++k) {
-                if (m_onHull[ids[k]])
-                    continue;
-                const int location = hullLocation(m_points[ids[k]]);
-                if (location == kUnsure || location == 0)
-                    return false;
-                edge.inHull = location > 0;
-                break;
-            }
-        }
-        if (edge.cutSide == 0) {
-            int location = kUnsure;
+        for (int source = 0; source < 2; ++source) {
+            if (edge.side[source] != 0)
+                continue;
+            const std::vector<bool>& on = m_on[source];
             std::size_t k = 0;
-            while (k < edge.count && m_onCuts[ids[k]])
+            while (k < edge.count && on[ids[k]])
                 ++k;
+            int found = kUnsure;
             if (k < edge.count) {
-                location = cutsLocation(m_points[ids[k]]);
-                if (location == 0)
+                found = location(source, m_points[ids[k]]);
+                if (found == 0)
                     return false;
             } else {
-                location = cutsSideAt(ids[0], ids[1]);
+                found = sideAt(source, ids[0], ids[1]);
             }
-            if (location == kUnsure)
+            if (found == kUnsure)
                 return false;
-            edge.inCuts = location > 0;
+            edge.inside[source] = found > 0;
         }
     }
     return true;
@@ -558,16 +535,18 @@ bool HullDifference::locate()
 // leaving piece before it clockwise (minimal rings). The minimal rings of a
 // maximal ring are taken in its order; of them one shell takes the others
 // as its holes, and without a shell they are placed later.
-bool HullDifference::traceResult()
+bool TracedOverlay::traceResult(Operation operation)
 {
     for (std::size_t e = 0; e < m_edges.size(); ++e) {
         const Edge& edge = m_edges[e];
-        const bool hullLeft = edge.hullSide != 0 ? edge.hullSide > 0 : edge.inHull;
-        const bool hullRight = edge.hullSide != 0 ? edge.hullSide < 0 : edge.inHull;
-        const bool cutsLeft = edge.cutSide != 0 ? edge.cutSide > 0 : edge.inCuts;
-        const bool cutsRight = edge.cutSide != 0 ? edge.cutSide < 0 : edge.inCuts;
-        const bool left = hullLeft && !cutsLeft;
-        const bool right = hullRight && !cutsRight;
+        bool leftIn[2];
+        bool rightIn[2];
+        for (int source = 0; source < 2; ++source) {
+            leftIn[source] = edge.side[source] != 0 ? edge.side[source] > 0 : edge.inside[source];
+            rightIn[source] = edge.side[source] != 0 ? edge.side[source] < 0 : edge.inside[source];
+        }
+        const bool left = operation == Union ? leftIn[0] || leftIn[1] : leftIn[0] && !leftIn[1];
+        const bool right = operation == Union ? rightIn[0] || rightIn[1] : rightIn[0] && !rightIn[1];
         if (left == right)
             continue;
         const std::uint32_t* ids = m_edgePoints.data() + edge.first;
@@ -745,7 +724,7 @@ bool HullDifference::traceResult()
     return !m_shellOrder.empty();
 }
 
-bool HullDifference::traceMinimalRing(std::uint32_t start)
+bool TracedOverlay::traceMinimalRing(std::uint32_t start)
 {
     const std::uint32_t id = static_cast<std::uint32_t>(m_outRings.size());
     OutRing ring;
@@ -790,7 +769,7 @@ bool HullDifference::traceMinimalRing(std::uint32_t start)
 // holds the hole's (and is not the same box), those holding the hole's
 // first point that is not one of their own corners, on their outline
 // included; of two, the one whose box lies in the other's.
-bool HullDifference::placeHoles()
+bool TracedOverlay::placeHoles()
 {
     for (std::size_t holeIndex : m_freeHoles) {
         OutRing& hole = m_outRings[holeIndex];
@@ -838,36 +817,30 @@ bool HullDifference::placeHoles()
     return true;
 }
 
-Geometry* HullDifference::build() const
+void TracedOverlay::write(Shape& out) const
 {
-    auto ringOf = [this](const OutRing& ring) {
-        Geometries::GeoVectorT<Point> points;
-        points.reserve(ring.count);
-        for (std::size_t k = ring.first; k < ring.first + ring.count; ++k)
-            points.push_back(Point(m_outPoints[k].x, m_outPoints[k].y));
-        return GeometryFactory::createLinearRing(std::move(points));
+    out.clear();
+    auto copy = [this, &out](const OutRing& ring) {
+        out.rings.push_back(Shape::Ring{out.points.size(), ring.count, ring.hole});
+        out.points.insert(out.points.end(), m_outPoints.begin() + static_cast<std::ptrdiff_t>(ring.first),
+                          m_outPoints.begin() + static_cast<std::ptrdiff_t>(ring.first + ring.count));
     };
-    Geometries::GeoVectorT<Polygon*> polygons;
     for (std::size_t s : m_shellOrder) {
-        Polygon* polygon = GeometryFactory::createPolygon(ringOf(m_outRings[s]), true);
+        copy(m_outRings[s]);
         for (std::size_t hole : m_holeOrder)
             if (m_outRings[hole].shell == s)
-                polygon->addInteriorRing(ringOf(m_outRings[hole]), true);
-        polygons.push_back(polygon);
+                copy(m_outRings[hole]);
     }
-    if (polygons.size() == 1)
-        return polygons.front();
-    return GeometryFactory::createMultiPolygon(polygons, true);
 }
 
-Geometry* HullDifference::subtract(const LinearRing& hull, const Geometry& cuts)
+bool TracedOverlay::overlay(const Shape& a, const Shape& b, Operation operation, Shape& out)
 {
     m_ringPoints.clear();
     m_rings.clear();
     m_splits.clear();
     m_points.clear();
-    m_onHull.clear();
-    m_onCuts.clear();
+    m_on[0].clear();
+    m_on[1].clear();
     m_edgePoints.clear();
     m_edges.clear();
     m_halfEdges.clear();
@@ -877,55 +850,121 @@ Geometry* HullDifference::subtract(const LinearRing& hull, const Geometry& cuts)
     m_freeHoles.clear();
     m_holeOrder.clear();
     m_crossed = false;
+    if (a.rings.empty() || b.rings.empty() || !addRings(a, 0) || !addRings(b, 1) || !findMeetings())
+        return false;
+    nodeRings();
+    if (m_crossed && !nodedOutlinesMeetAtSplits())
+        return false;
+    if (!buildEdges() || !locate() || !traceResult(operation) || !placeHoles())
+        return false;
+    write(out);
+    return true;
+}
 
-    auto take = [this](const LinearRing* ring, bool fromCuts, bool hole) {
+bool TracedOverlay::uniteRange(const std::vector<Shape>& parts, const std::vector<std::size_t>& order,
+                               std::size_t begin, std::size_t end, Shape& out)
+{
+    if (end - begin == 1) {
+        out = parts[order[begin]];
+        return true;
+    }
+    if (end - begin == 2)
+        return overlay(parts[order[begin]], parts[order[begin + 1]], Union, out);
+    const std::size_t middle = (begin + end) / 2;
+    Shape first;
+    Shape second;
+    return uniteRange(parts, order, begin, middle, first) && uniteRange(parts, order, middle, end, second) &&
+           overlay(first, second, Union, out);
+}
+
+bool TracedOverlay::unite(const std::vector<Shape>& parts, Shape& out)
+{
+    if (parts.empty() || parts.size() > 10)
+        return false;
+    struct Centre {
+        double x;
+        double y;
+    };
+    std::vector<Centre> centres;
+    for (const Shape& part : parts) {
+        if (part.points.empty())
+            return false;
+        double minX = part.points[0].x, maxX = minX, minY = part.points[0].y, maxY = minY;
+        for (const Xy& p : part.points) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        centres.push_back(Centre{(minX + maxX) / 2, (minY + maxY) / 2});
+    }
+    std::vector<std::size_t> order(parts.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&centres](std::size_t a, std::size_t b) {
+        return centres[a].y != centres[b].y ? centres[a].y < centres[b].y : centres[a].x < centres[b].x;
+    });
+    return uniteRange(parts, order, 0, order.size(), out);
+}
+
+bool TracedOverlay::Shape::assign(const Geometry& geometry)
+{
+    clear();
+    auto takeRing = [this](const LinearRing* ring, bool hole) {
         if (ring == nullptr)
             return false;
-        m_scratch.clear();
+        rings.push_back(Ring{points.size(), ring->getPointsCount(), hole});
         for (const Point& p : ring->getPoints())
-            m_scratch.push_back(Xy{p.getX(), p.getY()});
-        return addRing(m_scratch, fromCuts, hole);
+            points.push_back(Xy{p.getX(), p.getY()});
+        return true;
     };
-    if (!take(&hull, false, false))
-        return nullptr;
-    {
-        // The hull must turn left at every corner.
-        const Ring& ring = m_rings[0];
-        const Xy* points = m_ringPoints.data() + ring.first;
-        for (std::size_t k = 0; k < ring.count; ++k)
-            if (turnOf(points[k], points[(k + 1) % ring.count], points[(k + 2) % ring.count]) != 1)
-                return nullptr;
-    }
-    auto takePolygon = [&take](const Polygon* polygon) {
-        if (polygon == nullptr || !take(polygon->getExteriorRing(), true, false))
+    auto takePolygon = [&takeRing](const Polygon* polygon) {
+        if (polygon == nullptr || !takeRing(polygon->getExteriorRing(), false))
             return false;
         for (std::uint64_t k = 0; k < polygon->getInteriorRingsCount(); ++k)
-            if (!take(polygon->getInteriorRing(k), true, true))
+            if (!takeRing(polygon->getInteriorRing(k), true))
                 return false;
         return true;
     };
-    if (cuts.getGeometryType() == Geometries::GeometryType_Polygon) {
-        if (!takePolygon(static_cast<const Polygon*>(&cuts)))
-            return nullptr;
-    } else if (cuts.getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const Geometries::MultiPolygon& members = static_cast<const Geometries::MultiPolygon&>(cuts);
-        if (members.getCount() == 0)
-            return nullptr;
-        for (std::uint64_t k = 0; k < members.getCount(); ++k)
-            if (!takePolygon(members.getPolygon(k)))
-                return nullptr;
-    } else {
-        return nullptr;
-    }
+    if (geometry.getGeometryType() == Geometries::GeometryType_Polygon)
+        return takePolygon(static_cast<const Polygon*>(&geometry));
+    if (geometry.getGeometryType() != Geometries::GeometryType_MultiPolygon)
+        return false;
+    const Geometries::MultiPolygon& members = static_cast<const Geometries::MultiPolygon&>(geometry);
+    for (std::uint64_t k = 0; k < members.getCount(); ++k)
+        if (!takePolygon(members.getPolygon(k)))
+            return false;
+    return !rings.empty();
+}
 
-    if (!findMeetings())
+void TracedOverlay::Shape::assignTriangle(const Xy& a, const Xy& b, const Xy& c)
+{
+    clear();
+    points.insert(points.end(), {a, b, c, a});
+    rings.push_back(Ring{0, 4, false});
+}
+
+Geometry* TracedOverlay::Shape::toGeometry() const
+{
+    auto ringOf = [this](const Ring& ring) {
+        Geometries::GeoVectorT<Point> out;
+        out.reserve(ring.count);
+        for (std::size_t k = ring.first; k < ring.first + ring.count; ++k)
+            out.push_back(Point(points[k].x, points[k].y));
+        return GeometryFactory::createLinearRing(std::move(out));
+    };
+    Geometries::GeoVectorT<Polygon*> polygons;
+    for (const Ring& ring : rings) {
+        if (!ring.hole)
+            polygons.push_back(GeometryFactory::createPolygon(ringOf(ring), true));
+        else if (!polygons.empty())
+            polygons.back()->addInteriorRing(ringOf(ring), true);
+    }
+    if (polygons.empty())
         return nullptr;
-    nodeRings();
-    if (m_crossed && !nodedOutlinesMeetAtSplits())
-        return nullptr;
-    if (!buildEdges() || !locate() || !traceResult() || !placeHoles())
-        return nullptr;
-    return build();
+    if (polygons.size() == 1)
+        return polygons.front();
+    return GeometryFactory::createMultiPolygon(polygons, true);
 }
 
 } // namespace CartoKernel

@@ -1,8 +1,9 @@
-// The hull minus the cuts without the overlay: wherever it answers, the
-// answer is GEOS's difference point for point, ring for ring and in the same
-// order; it declines inputs it does not take.
+// Differences and unions without the overlay: wherever they answer, the
+// answer is GEOS's point for point, ring for ring and in the same order
+// (the difference against GEOSDifference, the union of several parts
+// against GEOSUnaryUnion); inputs they do not take are declined.
 
-#include "building/HullDifference.h"
+#include "building/TracedOverlay.h"
 
 #include "reshape/ReshapeTestSupport.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 using namespace Vel;
 using namespace Vel::ReshapeTest;
-using CartoKernel::HullDifference;
+using CartoKernel::TracedOverlay;
 
 Owned<> fromWkt(const std::string& wkt)
 {
@@ -65,13 +66,14 @@ std::string describe(const Geometry* g)
     return text;
 }
 
-// The answer, checked against GEOS when there is one.
-bool matchesGeos(HullDifference& difference, const Polygon& hull, const Geometry& cuts, bool& answered)
+// The difference, checked against GEOS when there is one.
+bool matchesGeos(TracedOverlay& overlay, const Polygon& hull, const Geometry& cuts, bool& answered)
 {
-    Owned<> ours(difference.subtract(*hull.getExteriorRing(), cuts));
-    answered = ours != nullptr;
+    TracedOverlay::Shape a, b, out;
+    answered = a.assign(hull) && b.assign(cuts) && overlay.overlay(a, b, TracedOverlay::Difference, out);
     if (!answered)
         return true;
+    Owned<> ours(out.toGeometry());
     Owned<> theirs(GeosBridge::GeometryAlgo::difference(&hull, &cuts));
     EXPECT_EQ(theirs->getGeometryType(), ours->getGeometryType());
     const bool same = ringsOf(ours.get()) == ringsOf(theirs.get());
@@ -79,7 +81,7 @@ bool matchesGeos(HullDifference& difference, const Polygon& hull, const Geometry
     return same;
 }
 
-TEST(HullDifferenceTest, GivesTheOverlaysRingsWhereItAnswers)
+TEST(TracedOverlayTest, DifferenceGivesTheOverlaysRings)
 {
     // The hull counter-clockwise and convex, as the merge's hull is.
     const std::string square = "POLYGON((0 0,10 0,10 10,0 10,0 0))";
@@ -105,44 +107,100 @@ TEST(HullDifferenceTest, GivesTheOverlaysRingsWhereItAnswers)
         {"cuts with a hole leave an island", square, "POLYGON((1 1,9 1,9 9,1 9,1 1),(3 3,3 7,7 7,7 3,3 3))"},
         {"cut reaching out of the hull", square, "POLYGON((8 -2,12 2,8 6,8 -2))"},
         {"corner of the cut on a hull corner, edges crossing", square, "POLYGON((10 10,4 12,6 7,10 10))"},
+        {"clockwise first set", "POLYGON((0 0,0 10,10 10,10 0,0 0))", "POLYGON((3 0,7 0,5 2,3 0))"},
+        {"first set not convex, a cut on its inner corner", "POLYGON((0 0,10 0,5 2,10 10,0 10,0 0))",
+         "POLYGON((5 2,3 1,3 3,5 2))"},
+        {"three corners in a line", "POLYGON((0 0,5 0,10 0,10 10,0 10,0 0))", "POLYGON((3 0,7 0,5 2,3 0))"},
     };
-    HullDifference difference;
+    TracedOverlay overlay;
     for (const Case& c : cases) {
         Owned<> hull = fromWkt(c.hull);
         Owned<> cuts = fromWkt(c.cuts);
         ASSERT_NE(nullptr, hull.get()) << c.name;
         ASSERT_NE(nullptr, cuts.get()) << c.name;
         bool answered = false;
-        EXPECT_TRUE(matchesGeos(difference, *static_cast<const Polygon*>(hull.get()), *cuts, answered)) << c.name;
+        EXPECT_TRUE(matchesGeos(overlay, *static_cast<const Polygon*>(hull.get()), *cuts, answered)) << c.name;
         EXPECT_TRUE(answered) << c.name;
     }
 }
 
-TEST(HullDifferenceTest, DeclinesWhatItDoesNotTake)
+TEST(TracedOverlayTest, DeclinesWhatItDoesNotTake)
 {
     struct Case {
         const char* name;
         const char* hull;
         const char* cuts;
     } cases[] = {
-        {"clockwise hull", "POLYGON((0 0,0 10,10 10,10 0,0 0))", "POLYGON((3 3,6 3,5 5,3 3))"},
-        {"hull not convex", "POLYGON((0 0,10 0,5 2,10 10,0 10,0 0))", "POLYGON((3 3,6 3,5 5,3 3))"},
-        {"hull with three corners in a line", "POLYGON((0 0,5 0,10 0,10 10,0 10,0 0))", "POLYGON((3 3,6 3,5 5,3 3))"},
         {"nothing left", "POLYGON((0 0,10 0,10 10,0 10,0 0))", "POLYGON((-1 -1,11 -1,11 11,-1 11,-1 -1))"},
         {"cuts not polygonal", "POLYGON((0 0,10 0,10 10,0 10,0 0))", "LINESTRING(1 1,5 5)"},
     };
-    HullDifference difference;
+    TracedOverlay overlay;
     for (const Case& c : cases) {
         Owned<> hull = fromWkt(c.hull);
         Owned<> cuts = fromWkt(c.cuts);
         ASSERT_NE(nullptr, hull.get()) << c.name;
         ASSERT_NE(nullptr, cuts.get()) << c.name;
-        Owned<> result(difference.subtract(*static_cast<const Polygon*>(hull.get())->getExteriorRing(), *cuts));
-        EXPECT_EQ(nullptr, result.get()) << c.name;
+        TracedOverlay::Shape a, b, out;
+        ASSERT_TRUE(a.assign(*hull)) << c.name;
+        EXPECT_FALSE(b.assign(*cuts) && overlay.overlay(a, b, TracedOverlay::Difference, out)) << c.name;
     }
 }
 
-TEST(HullDifferenceTest, MatchesTheOverlayOnRandomHullsAndCuts)
+// The union of the parts, checked against GEOS's unary union of them.
+bool unionMatchesGeos(TracedOverlay& overlay, const Geometries::GeoVectorT<Polygon*>& parts, bool& answered,
+                      TracedOverlay::Shape& out)
+{
+    std::vector<TracedOverlay::Shape> shapes(parts.size());
+    answered = true;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        answered = answered && shapes[k].assign(*parts[k]);
+    answered = answered && overlay.unite(shapes, out);
+    if (!answered)
+        return true;
+    Owned<Geometries::MultiPolygon> together(GeometryFactory::createMultiPolygon(parts, false));
+    Owned<> theirs(GeosBridge::GeometryAlgo::unaryUnion(together.get()));
+    Owned<> ours(out.toGeometry());
+    EXPECT_EQ(theirs->getGeometryType(), ours->getGeometryType());
+    const bool same = ringsOf(ours.get()) == ringsOf(theirs.get());
+    EXPECT_TRUE(same) << "ours  " << describe(ours.get()) << "\ngeos  " << describe(theirs.get());
+    return same;
+}
+
+TEST(TracedOverlayTest, UnionIsGeosUnaryUnion)
+{
+    // GEOS unites the parts in the order of their boxes' centres (y, then
+    // x, then as given), two halves at a time; disjoint parts are traced
+    // like the others.
+    const std::vector<std::vector<std::string> > cases = {
+        {"POLYGON((0 0,4 0,0 4,0 0))", "POLYGON((1 1,5 1,1 5,1 1))"},
+        {"POLYGON((1 1,5 1,1 5,1 1))", "POLYGON((0 0,4 0,0 4,0 0))"},
+        {"POLYGON((0 0,4 0,0 4,0 0))", "POLYGON((-1 0,3 0,-1 4,-1 0))"},
+        {"POLYGON((0 0,4 0,0 4,0 0))", "POLYGON((4 0,4 4,0 4,4 0))"},
+        {"POLYGON((4 0,4 4,0 4,4 0))", "POLYGON((0 0,4 0,0 4,0 0))"},
+        {"POLYGON((0 0,4 0,0 4,0 0))", "POLYGON((10 10,14 10,10 14,10 10))"},
+        {"POLYGON((0 0,4 0,0 4,0 0))", "POLYGON((4 4,4 1,1 4,4 4))"},
+        // Crossings, where offsets between points are exact.
+        {"POLYGON((600 600,606 600,600 606,600 600))", "POLYGON((601 599,603 605,605 599,601 599))",
+         "POLYGON((599 601,605 603,599 605,599 601))"},
+        {"POLYGON((0 0,4 0,2 3,0 0))", "POLYGON((2 0,6 0,4 3,2 0))", "POLYGON((4 0,8 0,6 3,4 0))",
+         "POLYGON((1 2,5 2,3 5,1 2))", "POLYGON((3 2,7 2,5 5,3 2))"},
+    };
+    TracedOverlay overlay;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        Geometries::GeoVectorT<Polygon*> parts;
+        std::vector<Owned<> > owned;
+        for (const std::string& wkt : cases[c]) {
+            owned.push_back(fromWkt(wkt));
+            parts.push_back(static_cast<Polygon*>(owned.back().get()));
+        }
+        bool answered = false;
+        TracedOverlay::Shape out;
+        EXPECT_TRUE(unionMatchesGeos(overlay, parts, answered, out)) << "case " << c;
+        EXPECT_TRUE(answered) << "case " << c;
+    }
+}
+
+TEST(TracedOverlayTest, MatchesTheOverlayOnRandomHullsAndCuts)
 {
     // Corners on a coarse grid meet on corners, edges and shared stretches
     // often; fine coordinates give crossings between corners. The cuts are
@@ -150,8 +208,10 @@ TEST(HullDifferenceTest, MatchesTheOverlayOnRandomHullsAndCuts)
     // Everything lies near (760000, 230000), where offsets between points
     // are exact as between projected building corners.
     std::mt19937 random(39);
-    HullDifference difference;
+    TracedOverlay overlay;
     int answered = 0;
+    int unions = 0;
+    int unitedAnswered = 0;
     const int trials = 1500;
     for (int trial = 0; trial < trials; ++trial) {
         const bool coarse = trial % 2 == 0;
@@ -184,19 +244,24 @@ TEST(HullDifferenceTest, MatchesTheOverlayOnRandomHullsAndCuts)
         if (triangles.empty())
             continue;
         Owned<> cuts;
+        bool decided = false;
         if (triangles.size() == 1) {
             cuts.reset(triangles.front());
         } else {
+            TracedOverlay::Shape united;
+            ASSERT_TRUE(unionMatchesGeos(overlay, triangles, decided, united)) << "trial " << trial;
+            unitedAnswered += decided ? 1 : 0;
+            ++unions;
             Owned<> together(GeometryFactory::createMultiPolygon(triangles, true));
             cuts.reset(GeosBridge::GeometryAlgo::unaryUnion(together.get()));
         }
         ASSERT_NE(nullptr, cuts.get());
-        bool decided = false;
-        ASSERT_TRUE(matchesGeos(difference, *hull, *cuts, decided)) << "trial " << trial;
+        ASSERT_TRUE(matchesGeos(overlay, *hull, *cuts, decided)) << "trial " << trial;
         answered += decided ? 1 : 0;
     }
     // Most inputs are answered; the rest go to the overlay.
     EXPECT_GT(answered, trials * 3 / 4);
+    EXPECT_GT(unitedAnswered, unions * 3 / 4);
 }
 
 } // namespace

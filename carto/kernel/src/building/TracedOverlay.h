@@ -1,25 +1,26 @@
 #pragma once
 
-// A convex hull minus a polygonal set (the union of a building group's
-// cuts) without a general overlay, giving exactly what GEOS's overlay gives
-// for the same two inputs: the same points, the same rings in the same
-// order, each from the same first point.
+// The union or difference of two small polygonal sets without a general
+// overlay, giving exactly what GEOS's overlay gives for the same inputs: the
+// same points, the same rings in the same order, each from the same first
+// point. The building merge takes the hull minus the union of its cuts this
+// way, the union formed as GEOS's unary union forms it.
 //
-// It follows the overlay's steps on these small inputs. Both outlines are
-// split wherever they meet: at a corner of one on the other (exact tests),
+// It follows the overlay's steps on these small inputs. All outlines are
+// split wherever they meet: at a corner of one on another (exact tests),
 // and where two edges cross between their ends, at the point GEOS takes for
-// that crossing. The pieces are taken in input order (hull first, then the
-// set's rings as listed), a piece the two share kept once; each piece lies
-// inside or outside the input whose outline it is not on. The pieces with
-// the result on one side only are linked at their meeting points as GEOS's
-// polygon builder links them (maximal rings, then minimal rings within
-// them), and every ring starts one point along its first piece. Shells run
-// clockwise and holes counter-clockwise; a hole without a shell of its own
-// ring goes to the smallest shell around it.
+// that crossing. The pieces are taken in input order (the first set's rings
+// as listed, then the second's), a piece met twice kept once; each piece
+// lies inside or outside the set whose outline it is not on. The pieces
+// with the result on one side only are linked at their meeting points as
+// GEOS's polygon builder links them (maximal rings, then minimal rings
+// within them), and every ring starts one point along its first piece.
+// Shells run clockwise and holes counter-clockwise; a hole without a shell
+// of its own ring goes to the smallest shell around it.
 //
 // Where GEOS would take another way (its check of the split outlines
 // fails, as when a rounded crossing lands on another edge), where a test
-// cannot be decided exactly, or where nothing is left, the answer is null
+// cannot be decided exactly, or where nothing is left, the answer is false
 // and the caller takes the overlay. Buffers are kept from call to call.
 
 #include <cstddef>
@@ -29,28 +30,56 @@
 namespace Vel {
 namespace Geometries {
 class Geometry;
-class LinearRing;
 } // namespace Geometries
 
 namespace CartoKernel {
 
-class HullDifference {
+class TracedOverlay {
 public:
-    // hull: a closed ring, strictly convex and counter-clockwise (null
-    // otherwise); cuts: a valid Polygon or MultiPolygon. The result (a
-    // Polygon, or a MultiPolygon of several parts) belongs to the caller.
-    Geometries::Geometry* subtract(const Geometries::LinearRing& hull, const Geometries::Geometry& cuts);
-
-private:
     struct Xy {
         double x;
         double y;
     };
+    // Polygons as rings of points (closed: the first point repeated last),
+    // each polygon's shell followed by its holes, in order.
+    struct Shape {
+        struct Ring {
+            std::size_t first;
+            std::size_t count;
+            bool hole;
+        };
+        std::vector<Xy> points;
+        std::vector<Ring> rings;
+
+        void clear()
+        {
+            points.clear();
+            rings.clear();
+        }
+        // The rings of a Polygon or MultiPolygon; false for anything else.
+        bool assign(const Geometries::Geometry& geometry);
+        // A closed ring of three corners.
+        void assignTriangle(const Xy& a, const Xy& b, const Xy& c);
+        // A Polygon, or a MultiPolygon of several; null when empty. Owned by
+        // the caller.
+        Geometries::Geometry* toGeometry() const;
+    };
+    enum Operation { Union, Difference };
+
+    // out = a op b; false when undecided as above (out then unspecified).
+    bool overlay(const Shape& a, const Shape& b, Operation operation, Shape& out);
+    // The union of the parts as GEOS's unary union forms it: the parts
+    // ordered by the centres of their boxes (y, then x, then as given) and
+    // united two halves at a time down to pairs. At most ten parts.
+    bool unite(const std::vector<Shape>& parts, Shape& out);
+
+private:
     struct Ring {
         std::size_t first;
         std::size_t count;
-        bool fromCuts;
-        // The interior of its polygon lies left of the ring's direction.
+        // 0 the first set, 1 the second.
+        int source;
+        // The interior of its set lies left of the ring's direction.
         bool interiorLeft;
         double minX, minY, maxX, maxY;
         // Its points with the split points added, closed, in m_noded.
@@ -64,17 +93,16 @@ private:
         std::size_t segment;
         Xy at;
     };
-    // A piece of outline between two meeting points, as point ids at
-    // points[first, first + count). Side: +1 when that input's interior is
-    // left of the piece as stored, -1 right, 0 when the piece is not on its
-    // outline; location (for side 0): whether the piece lies inside it.
+    // A piece of outline between two split points, as point ids at
+    // m_edgePoints[first, first + count). side[s]: +1 when set s's
+    // interior is left of the piece as stored, -1 right, 0 when the piece
+    // is not on its outline; inside[s] (for side 0): whether the piece lies
+    // inside set s.
     struct Edge {
         std::size_t first;
         std::size_t count;
-        int hullSide;
-        int cutSide;
-        bool inHull;
-        bool inCuts;
+        int side[2];
+        bool inside[2];
     };
     // A piece of the result's outline, the result on its right: the edge
     // and the way it is taken, its ends, the point after the first and
@@ -101,15 +129,13 @@ private:
         // For a hole, its shell.
         std::size_t shell;
     };
-
     struct NodedPoint {
         const std::uint32_t* ids;
         const Xy* points;
         const Xy& operator()(std::size_t k) const { return points[ids[k]]; }
     };
-    NodedPoint nodedPoint(const Ring& ring) const;
 
-    bool addRing(const std::vector<Xy>& closed, bool fromCuts, bool hole);
+    bool addRings(const Shape& shape, int source);
     bool findMeetings();
     bool meet(std::size_t r, std::size_t i, std::size_t s, std::size_t j);
     void markOn(std::size_t ring, std::size_t segment, const Xy& p);
@@ -117,14 +143,16 @@ private:
     void nodeRings();
     bool nodedOutlinesMeetAtSplits() const;
     bool buildEdges();
+    NodedPoint nodedPoint(const Ring& ring) const;
+    int location(int source, const Xy& p) const;
+    int sideAt(int source, std::uint32_t point, std::uint32_t toward) const;
     bool locate();
-    int cutsSideAt(std::uint32_t point, std::uint32_t toward) const;
-    int hullLocation(const Xy& p) const;
-    int cutsLocation(const Xy& p) const;
-    bool traceResult();
+    bool traceResult(Operation operation);
     bool traceMinimalRing(std::uint32_t start);
     bool placeHoles();
-    Geometries::Geometry* build() const;
+    void write(Shape& out) const;
+    bool uniteRange(const std::vector<Shape>& parts, const std::vector<std::size_t>& order, std::size_t begin,
+                    std::size_t end, Shape& out);
 
     std::vector<Xy> m_ringPoints;
     std::vector<bool> m_splitsAtVertex;
@@ -135,8 +163,7 @@ private:
     std::vector<std::uint32_t> m_noded;
     std::vector<bool> m_nodedSplits;
     std::vector<Xy> m_points;
-    std::vector<bool> m_onHull;
-    std::vector<bool> m_onCuts;
+    std::vector<bool> m_on[2];
     std::vector<std::uint32_t> m_edgePoints;
     std::vector<Edge> m_edges;
     std::vector<HalfEdge> m_halfEdges;
@@ -155,7 +182,6 @@ private:
     std::vector<std::size_t> m_shellOrder;
     std::vector<std::size_t> m_freeHoles;
     std::vector<std::size_t> m_holeOrder;
-    std::vector<Xy> m_scratch;
 };
 
 } // namespace CartoKernel
