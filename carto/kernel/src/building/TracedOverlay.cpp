@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Vel {
@@ -39,8 +40,24 @@ bool exactDifference(double a, double b, double d)
 // rounded offsets); below it the determinant of the offsets is signed
 // exactly when the offsets themselves are exact (nearby points of like
 // magnitude), and kUnsure is given otherwise.
+// The sign of the determinant of the offsets u = b - a, v = c - a when the
+// rounded one is too small to tell: exact when the offsets are.
+[[gnu::noinline]] int closeTurn(double ax, double ay, double bx, double by, double cx, double cy, double ux,
+                                double uy, double vx, double vy)
+{
+    if (!exactDifference(bx, ax, ux) || !exactDifference(by, ay, uy) || !exactDifference(cx, ax, vx) ||
+        !exactDifference(cy, ay, vy))
+        return kUnsure;
+    return static_cast<int>(Mathematics::Matrix2T<double>(ux, uy, vx, vy).signOfDeterminant());
+}
+
+// The turn of a, b, c: +1 counter-clockwise, -1 clockwise, 0 in a line,
+// exact. The rounded determinant decides beyond its error bound (from the
+// rounded offsets); below it the determinant of the offsets is signed
+// exactly when the offsets themselves are exact (nearby points of like
+// magnitude), and kUnsure is given otherwise.
 template <class P>
-int turnOf(const P& a, const P& b, const P& c)
+inline int turnOf(const P& a, const P& b, const P& c)
 {
     const double ux = b.x - a.x;
     const double uy = b.y - a.y;
@@ -54,10 +71,7 @@ int turnOf(const P& a, const P& b, const P& c)
         return 1;
     if (-det > bound)
         return -1;
-    if (!exactDifference(b.x, a.x, ux) || !exactDifference(b.y, a.y, uy) || !exactDifference(c.x, a.x, vx) ||
-        !exactDifference(c.y, a.y, vy))
-        return kUnsure;
-    return static_cast<int>(Mathematics::Matrix2T<double>(ux, uy, vx, vy).signOfDeterminant());
+    return closeTurn(a.x, a.y, b.x, b.y, c.x, c.y, ux, uy, vx, vy);
 }
 
 template <class P>
@@ -184,13 +198,14 @@ bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_
     const std::size_t i1 = ringR.first + (i + 1) % ringR.count;
     const std::size_t j0 = ringS.first + j;
     const std::size_t j1 = ringS.first + (j + 1) % ringS.count;
+    const Box& p = m_segmentBoxes[i0];
+    const Box& q = m_segmentBoxes[j0];
+    if (p.maxX < q.minX || q.maxX < p.minX || p.maxY < q.minY || q.maxY < p.minY)
+        return true;
     const Xy& p0 = m_ringPoints[i0];
     const Xy& p1 = m_ringPoints[i1];
     const Xy& q0 = m_ringPoints[j0];
     const Xy& q1 = m_ringPoints[j1];
-    if (std::max(p0.x, p1.x) < std::min(q0.x, q1.x) || std::max(q0.x, q1.x) < std::min(p0.x, p1.x) ||
-        std::max(p0.y, p1.y) < std::min(q0.y, q1.y) || std::max(q0.y, q1.y) < std::min(p0.y, p1.y))
-        return true;
     const int o1 = turnOf(p0, p1, q0);
     const int o2 = turnOf(p0, p1, q1);
     const int o3 = turnOf(q0, q1, p0);
@@ -231,9 +246,17 @@ bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_
 
 bool TracedOverlay::findMeetings()
 {
-    m_splitsAtVertex.assign(m_ringPoints.size(), false);
-    for (const Ring& ring : m_rings)
-        m_splitsAtVertex[ring.first] = true;
+    m_splitsAtVertex.assign(m_ringPoints.size(), 0);
+    m_segmentBoxes.resize(m_ringPoints.size());
+    for (const Ring& ring : m_rings) {
+        m_splitsAtVertex[ring.first] = 1;
+        for (std::size_t k = 0; k < ring.count; ++k) {
+            const Xy& a = m_ringPoints[ring.first + k];
+            const Xy& b = m_ringPoints[ring.first + (k + 1) % ring.count];
+            m_segmentBoxes[ring.first + k] =
+                Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        }
+    }
     for (std::size_t r = 0; r < m_rings.size(); ++r)
         for (std::size_t s = r + 1; s < m_rings.size(); ++s) {
             const Ring& a = m_rings[r];
@@ -250,12 +273,27 @@ bool TracedOverlay::findMeetings()
 
 std::uint32_t TracedOverlay::idOf(const Xy& p)
 {
-    for (std::size_t k = 0; k < m_points.size(); ++k)
-        if (same(m_points[k], p))
-            return static_cast<std::uint32_t>(k);
+    // Equal coordinates hash alike (0 and -0 too, being equal).
+    const double x = p.x == 0 ? 0.0 : p.x;
+    const double y = p.y == 0 ? 0.0 : p.y;
+    std::uint64_t bx = 0;
+    std::uint64_t by = 0;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    std::uint64_t h = (bx ^ (by * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    const std::size_t mask = m_idSlots.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(h >> 40) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t id = m_idSlots[slot];
+        if (id == kNone) {
+            m_idSlots[slot] = static_cast<std::uint32_t>(m_points.size());
+            break;
+        }
+        if (same(m_points[id], p))
+            return id;
+    }
     m_points.push_back(p);
-    m_on[0].push_back(false);
-    m_on[1].push_back(false);
+    m_on[0].push_back(0);
+    m_on[1].push_back(0);
     return static_cast<std::uint32_t>(m_points.size() - 1);
 }
 
@@ -284,6 +322,11 @@ void TracedOverlay::nodeRings()
     });
     m_noded.clear();
     m_nodedSplits.clear();
+    // At least four slots per point there can be.
+    std::size_t slots = 64;
+    while (slots < 4 * (m_ringPoints.size() + m_splits.size()))
+        slots *= 2;
+    m_idSlots.assign(slots, kNone);
     std::size_t split = 0;
     for (std::size_t r = 0; r < m_rings.size(); ++r) {
         Ring& ring = m_rings[r];
@@ -291,7 +334,7 @@ void TracedOverlay::nodeRings()
         for (std::size_t k = 0; k <= ring.count; ++k) {
             const std::size_t at = ring.first + k % ring.count;
             m_noded.push_back(idOf(m_ringPoints[at]));
-            m_nodedSplits.push_back(k == ring.count || m_splitsAtVertex[at]);
+            m_nodedSplits.push_back(k == ring.count || m_splitsAtVertex[at] ? 1 : 0);
             if (k == ring.count)
                 break;
             for (; split < m_splits.size() && m_splits[split].ring == r && m_splits[split].segment == k; ++split) {
@@ -299,13 +342,13 @@ void TracedOverlay::nodeRings()
                 if (m_noded.back() == id)
                     continue;
                 m_noded.push_back(id);
-                m_nodedSplits.push_back(true);
+                m_nodedSplits.push_back(1);
             }
         }
         ring.nodedCount = m_noded.size() - ring.nodedFirst;
-        std::vector<bool>& on = m_on[ring.source];
+        std::vector<char>& on = m_on[ring.source];
         for (std::size_t k = ring.nodedFirst; k < m_noded.size(); ++k)
-            on[m_noded[k]] = true;
+            on[m_noded[k]] = 1;
     }
 }
 
@@ -507,7 +550,7 @@ bool TracedOverlay::locate()
         for (int source = 0; source < 2; ++source) {
             if (edge.side[source] != 0)
                 continue;
-            const std::vector<bool>& on = m_on[source];
+            const std::vector<char>& on = m_on[source];
             std::size_t k = 0;
             while (k < edge.count && on[ids[k]])
                 ++k;
@@ -618,7 +661,7 @@ bool TracedOverlay::traceResult(Operation operation)
     // Maximal rings: the first call at a point links them all, starting
     // after the leaving piece that called.
     m_nextMax.assign(count, kNone);
-    m_linked.assign(m_points.size(), false);
+    m_linked.assign(m_points.size(), 0);
     for (std::uint32_t h = 0; h < count; ++h) {
         const std::uint32_t v = m_halfEdges[h].from;
         if (m_linked[v])

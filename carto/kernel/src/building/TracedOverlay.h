@@ -155,15 +155,22 @@ private:
                     std::size_t end, Shape& out);
 
     std::vector<Xy> m_ringPoints;
-    std::vector<bool> m_splitsAtVertex;
+    std::vector<char> m_splitsAtVertex;
     std::vector<Ring> m_rings;
     std::vector<SplitPoint> m_splits;
     // Some segments cross between their ends.
     bool m_crossed = false;
     std::vector<std::uint32_t> m_noded;
-    std::vector<bool> m_nodedSplits;
+    std::vector<char> m_nodedSplits;
     std::vector<Xy> m_points;
-    std::vector<bool> m_on[2];
+    // Point ids by coordinates: open addressing over m_idSlots.
+    std::vector<std::uint32_t> m_idSlots;
+    // The box of each ring segment, at the place of its first point.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Box> m_segmentBoxes;
+    std::vector<char> m_on[2];
     std::vector<std::uint32_t> m_edgePoints;
     std::vector<Edge> m_edges;
     std::vector<HalfEdge> m_halfEdges;
@@ -171,7 +178,7 @@ private:
     std::vector<std::size_t> m_fill;
     std::vector<Position> m_positions;
     std::vector<std::uint32_t> m_leavingAt;
-    std::vector<bool> m_linked;
+    std::vector<char> m_linked;
     std::vector<std::uint32_t> m_nextMax;
     std::vector<std::uint32_t> m_maxRing;
     std::vector<std::uint32_t> m_maxStarts;
