@@ -512,7 +512,8 @@ struct BuildingMerge::Mesh {
         const double maxX = envelope.getMax().getX();
         const double maxY = envelope.getMax().getY();
         for (Triangle& triangle : triangles) {
-            if (triangle.nodeCount != 3)
+            // Once inside one footprint a triangle stays unflagged.
+            if (triangle.nodeCount != 3 || !triangle.flag)
                 continue;
             const Point& c = triangle.centre;
             if (minX > c.getX() || c.getX() > maxX || minY > c.getY() || c.getY() > maxY)

@@ -71,6 +71,9 @@ inline int turnOf(const P& a, const P& b, const P& c)
         return 1;
     if (-det > bound)
         return -1;
+    // A point on another (shared corners): no turn.
+    if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0))
+        return 0;
     return closeTurn(a.x, a.y, b.x, b.y, c.x, c.y, ux, uy, vx, vy);
 }
 
@@ -174,7 +177,7 @@ bool TracedOverlay::addRings(const Shape& shape, int source)
     return true;
 }
 
-void TracedOverlay::markOn(std::size_t ring, std::size_t segment, const Xy& p)
+void TracedOverlay::markOn(std::size_t ring, std::size_t segment, const Xy& p, bool crossing)
 {
     const Ring& r = m_rings[ring];
     const std::size_t start = r.first + segment;
@@ -184,7 +187,7 @@ void TracedOverlay::markOn(std::size_t ring, std::size_t segment, const Xy& p)
     else if (same(p, m_ringPoints[end]))
         m_splitsAtVertex[end] = true;
     else
-        m_splits.push_back(SplitPoint{ring, segment, p});
+        m_splits.push_back(SplitPoint{ring, segment, p, crossing});
 }
 
 // Segment i of ring r against segment j of ring s: every end of one lying
@@ -221,24 +224,24 @@ bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_
             return false;
         const Xy x{at.getX(), at.getY()};
         m_crossed = true;
-        markOn(r, i, x);
-        markOn(s, j, x);
+        markOn(r, i, x, true);
+        markOn(s, j, x, true);
         return true;
     }
     if (o1 == 0 && within(q0, p0, p1)) {
-        markOn(r, i, q0);
+        markOn(r, i, q0, false);
         m_splitsAtVertex[j0] = true;
     }
     if (o2 == 0 && within(q1, p0, p1)) {
-        markOn(r, i, q1);
+        markOn(r, i, q1, false);
         m_splitsAtVertex[j1] = true;
     }
     if (o3 == 0 && within(p0, q0, q1)) {
-        markOn(s, j, p0);
+        markOn(s, j, p0, false);
         m_splitsAtVertex[i0] = true;
     }
     if (o4 == 0 && within(p1, q0, q1)) {
-        markOn(s, j, p1);
+        markOn(s, j, p1, false);
         m_splitsAtVertex[i1] = true;
     }
     return true;
@@ -322,6 +325,7 @@ void TracedOverlay::nodeRings()
     });
     m_noded.clear();
     m_nodedSplits.clear();
+    m_nodedCrossings.clear();
     // At least four slots per point there can be.
     std::size_t slots = 64;
     while (slots < 4 * (m_ringPoints.size() + m_splits.size()))
@@ -335,14 +339,19 @@ void TracedOverlay::nodeRings()
             const std::size_t at = ring.first + k % ring.count;
             m_noded.push_back(idOf(m_ringPoints[at]));
             m_nodedSplits.push_back(k == ring.count || m_splitsAtVertex[at] ? 1 : 0);
+            m_nodedCrossings.push_back(0);
             if (k == ring.count)
                 break;
             for (; split < m_splits.size() && m_splits[split].ring == r && m_splits[split].segment == k; ++split) {
                 const std::uint32_t id = idOf(m_splits[split].at);
-                if (m_noded.back() == id)
+                const char crossing = m_splits[split].crossing ? 1 : 0;
+                if (m_noded.back() == id) {
+                    m_nodedCrossings.back() |= crossing;
                     continue;
+                }
                 m_noded.push_back(id);
                 m_nodedSplits.push_back(1);
+                m_nodedCrossings.push_back(crossing);
             }
         }
         ring.nodedCount = m_noded.size() - ring.nodedFirst;
@@ -354,17 +363,17 @@ void TracedOverlay::nodeRings()
 
 // After splitting at crossings (points GEOS rounds), the split outlines
 // must meet only at split points, or GEOS's noding check would fail and
-// its overlay take another way.
+// its overlay take another way. Segments without a rounded end lie on the
+// given ones, whose meetings are all split points: only pairs with a
+// segment ending at a crossing are looked at.
 bool TracedOverlay::nodedOutlinesMeetAtSplits() const
 {
-    struct Segment {
-        std::size_t ring;
-        std::size_t at;
-    };
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = m_segments;
+    segments.clear();
     for (std::size_t r = 0; r < m_rings.size(); ++r)
         for (std::size_t k = 0; k + 1 < m_rings[r].nodedCount; ++k)
             segments.push_back(Segment{r, m_rings[r].nodedFirst + k});
+    auto rounded = [this](const Segment& s) { return m_nodedCrossings[s.at] || m_nodedCrossings[s.at + 1]; };
     // Whether the point at noded position pa, an end of segment a, may touch
     // segment b at its end pb.
     auto endsMayTouch = [this](const Segment& a, std::size_t pa, const Segment& b, std::size_t pb) {
@@ -384,8 +393,11 @@ bool TracedOverlay::nodedOutlinesMeetAtSplits() const
         const Segment& a = segments[i];
         const Xy& a0 = m_points[m_noded[a.at]];
         const Xy& a1 = m_points[m_noded[a.at + 1]];
+        const bool aRounded = rounded(a);
         for (std::size_t j = i + 1; j < segments.size(); ++j) {
             const Segment& b = segments[j];
+            if (!aRounded && !rounded(b))
+                continue;
             const Xy& b0 = m_points[m_noded[b.at]];
             const Xy& b1 = m_points[m_noded[b.at + 1]];
             if (std::max(a0.x, a1.x) < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) < std::min(a0.x, a1.x) ||

@@ -92,6 +92,8 @@ private:
         std::size_t ring;
         std::size_t segment;
         Xy at;
+        // A rounded crossing, off the segment by the rounding.
+        bool crossing;
     };
     // A piece of outline between two split points, as point ids at
     // m_edgePoints[first, first + count). side[s]: +1 when set s's
@@ -138,7 +140,7 @@ private:
     bool addRings(const Shape& shape, int source);
     bool findMeetings();
     bool meet(std::size_t r, std::size_t i, std::size_t s, std::size_t j);
-    void markOn(std::size_t ring, std::size_t segment, const Xy& p);
+    void markOn(std::size_t ring, std::size_t segment, const Xy& p, bool crossing);
     std::uint32_t idOf(const Xy& p);
     void nodeRings();
     bool nodedOutlinesMeetAtSplits() const;
@@ -162,6 +164,12 @@ private:
     bool m_crossed = false;
     std::vector<std::uint32_t> m_noded;
     std::vector<char> m_nodedSplits;
+    std::vector<char> m_nodedCrossings;
+    struct Segment {
+        std::size_t ring;
+        std::size_t at;
+    };
+    mutable std::vector<Segment> m_segments;
     std::vector<Xy> m_points;
     // Point ids by coordinates: open addressing over m_idSlots.
     std::vector<std::uint32_t> m_idSlots;
