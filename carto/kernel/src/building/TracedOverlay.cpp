@@ -48,7 +48,30 @@ bool exactDifference(double a, double b, double d)
     if (!exactDifference(bx, ax, ux) || !exactDifference(by, ay, uy) || !exactDifference(cx, ax, vx) ||
         !exactDifference(cy, ay, vy))
         return kUnsure;
-    return static_cast<int>(Mathematics::Matrix2T<double>(ux, uy, vx, vy).signOfDeterminant());
+    // ux vy - uy vx as four exact parts (each product and its rounding
+    // error), summed without loss into a non-overlapping expansion whose
+    // largest part has the sign.
+    const double l = ux * vy;
+    const double r = uy * vx;
+    if (!std::isfinite(l) || !std::isfinite(r))
+        return static_cast<int>(Mathematics::Matrix2T<double>(ux, uy, vx, vy).signOfDeterminant());
+    const double terms[4] = {l, std::fma(ux, vy, -l), -r, -std::fma(uy, vx, -r)};
+    double parts[4];
+    int size = 0;
+    for (double carry : terms) {
+        for (int i = 0; i < size; ++i) {
+            const double sum = carry + parts[i];
+            const double virtualB = sum - carry;
+            const double virtualA = sum - virtualB;
+            parts[i] = (carry - virtualA) + (parts[i] - virtualB);
+            carry = sum;
+        }
+        parts[size++] = carry;
+    }
+    for (int i = size - 1; i >= 0; --i)
+        if (parts[i] != 0)
+            return parts[i] > 0 ? 1 : -1;
+    return 0;
 }
 
 // The turn of a, b, c: +1 counter-clockwise, -1 clockwise, 0 in a line,
@@ -368,12 +391,15 @@ void TracedOverlay::nodeRings()
 // segment ending at a crossing are looked at.
 bool TracedOverlay::nodedOutlinesMeetAtSplits() const
 {
+    // The segments, those ending at a crossing first.
     std::vector<Segment>& segments = m_segments;
     segments.clear();
-    for (std::size_t r = 0; r < m_rings.size(); ++r)
-        for (std::size_t k = 0; k + 1 < m_rings[r].nodedCount; ++k)
-            segments.push_back(Segment{r, m_rings[r].nodedFirst + k});
-    auto rounded = [this](const Segment& s) { return m_nodedCrossings[s.at] || m_nodedCrossings[s.at + 1]; };
+    auto rounded = [this](std::size_t at) { return m_nodedCrossings[at] || m_nodedCrossings[at + 1]; };
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t r = 0; r < m_rings.size(); ++r)
+            for (std::size_t k = 0; k + 1 < m_rings[r].nodedCount; ++k)
+                if (rounded(m_rings[r].nodedFirst + k) == (pass == 0))
+                    segments.push_back(Segment{r, m_rings[r].nodedFirst + k});
     // Whether the point at noded position pa, an end of segment a, may touch
     // segment b at its end pb.
     auto endsMayTouch = [this](const Segment& a, std::size_t pa, const Segment& b, std::size_t pb) {
@@ -389,15 +415,12 @@ bool TracedOverlay::nodedOutlinesMeetAtSplits() const
         // last share the ring's first point (a split point).
         return pa == pb || (pa == ring.nodedFirst && pb == last) || (pb == ring.nodedFirst && pa == last);
     };
-    for (std::size_t i = 0; i < segments.size(); ++i) {
+    for (std::size_t i = 0; i < segments.size() && rounded(segments[i].at); ++i) {
         const Segment& a = segments[i];
         const Xy& a0 = m_points[m_noded[a.at]];
         const Xy& a1 = m_points[m_noded[a.at + 1]];
-        const bool aRounded = rounded(a);
         for (std::size_t j = i + 1; j < segments.size(); ++j) {
             const Segment& b = segments[j];
-            if (!aRounded && !rounded(b))
-                continue;
             const Xy& b0 = m_points[m_noded[b.at]];
             const Xy& b1 = m_points[m_noded[b.at + 1]];
             if (std::max(a0.x, a1.x) < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) < std::min(a0.x, a1.x) ||
