@@ -5,7 +5,7 @@
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/triangle/TriangleUnion.h>
 
-#include <Algorithm/geom/GeoConvexHull.h>
+#include <Algorithm/geom/GrahamScanConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -167,6 +167,7 @@ struct BuildingMerge::Mesh {
     PointList corners;
     std::vector<char> cornerTaken;
     PointList triangleCorners;
+    PointList hullRing;
     std::vector<Candidate> candidates;
     // The cuts as the triangle they lie in, its corners and the foot of
     // the apex on the base, and what is left of each triangle.
@@ -695,9 +696,22 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
             corners.push_back(mesh.nodePoints[node]);
         }
     }
-    Geometries::Polygon* hull = Algorithm::GeoConvexHull::PointsConvexHull(corners);
-    if (hull == nullptr)
+    // Their convex hull as GeoConvexHull::PointsConvexHull closes it (no
+    // hull for fewer than three points); its polygon is made only when it
+    // is the result or goes to GEOS.
+    PointList& hullRing = mesh.hullRing;
+    hullRing.clear();
+    if (corners.empty())
         return;
+    Algorithm::GrahamScanConvexHull()(corners, hullRing);
+    if (hullRing.empty())
+        return;
+    hullRing.push_back(hullRing[0]);
+    if (hullRing.size() <= 3)
+        return;
+    auto hullPolygon = [&hullRing]() {
+        return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(hullRing), true);
+    };
 
     std::vector<Candidate>& candidates = mesh.candidates;
     candidates.clear();
@@ -793,7 +807,6 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         Geometry* outline = mesh.keptOutline();
         if (outline != nullptr) {
             m_mergedPolygon = outline;
-            GeometryFactory::destoryGeometry(hull);
             return;
         }
     }
@@ -832,7 +845,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     }
 
     if (united == nullptr && !unitedShape) {
-        m_mergedPolygon = hull;
+        m_mergedPolygon = hullPolygon();
         return;
     }
     // The hull minus the union, without the overlay where that gives its
@@ -840,16 +853,17 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     if (m_directOutline) {
         if (!unitedShape)
             unitedShape = mesh.united.assign(*united);
-        if (unitedShape && mesh.hullShape.assign(*hull) &&
-            mesh.overlay.overlay(mesh.hullShape, mesh.united, TracedOverlay::Difference, mesh.outline))
+        mesh.hullShape.assignRing(hullRing);
+        if (unitedShape && mesh.overlay.overlay(mesh.hullShape, mesh.united, TracedOverlay::Difference, mesh.outline))
             m_mergedPolygon = mesh.outline.toGeometry();
     }
     if (m_mergedPolygon == nullptr) {
         if (united == nullptr)
             united = mesh.united.toGeometry();
+        Geometries::Polygon* hull = hullPolygon();
         m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
+        GeometryFactory::destoryGeometry(hull);
     }
-    GeometryFactory::destoryGeometry(hull);
     GeometryFactory::destoryGeometry(united);
 }
 

@@ -1015,6 +1015,14 @@ bool TracedOverlay::Shape::assign(const Geometry& geometry)
     return !rings.empty();
 }
 
+void TracedOverlay::Shape::assignRing(const Geometries::GeoVectorT<Point>& ring)
+{
+    clear();
+    for (const Point& p : ring)
+        points.push_back(Xy{p.getX(), p.getY()});
+    rings.push_back(Ring{0, points.size(), false});
+}
+
 void TracedOverlay::Shape::assignTriangle(const Xy& a, const Xy& b, const Xy& c)
 {
     clear();

@@ -23,6 +23,9 @@
 // cannot be decided exactly, or where nothing is left, the answer is false
 // and the caller takes the overlay. Buffers are kept from call to call.
 
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -60,6 +63,8 @@ public:
         bool assign(const Geometries::Geometry& geometry);
         // A closed ring of three corners.
         void assignTriangle(const Xy& a, const Xy& b, const Xy& c);
+        // One polygon without holes, its ring given closed.
+        void assignRing(const Geometries::GeoVectorT<Geometries::Point>& ring);
         // A Polygon, or a MultiPolygon of several; null when empty. Owned by
         // the caller.
         Geometries::Geometry* toGeometry() const;
