@@ -140,7 +140,6 @@ struct BuildingMerge::Mesh {
         std::size_t end;
         std::size_t left;
         std::size_t right;
-        double length;
     };
     struct Triangle {
         std::size_t arcs[3];
@@ -438,7 +437,7 @@ struct BuildingMerge::Mesh {
                     arcs[arc].right = index;
                 } else {
                     arc = arcs.size();
-                    arcs.push_back(Arc{a, b, index, kNone, Point::Distance(nodePoints[a], nodePoints[b], true)});
+                    arcs.push_back(Arc{a, b, index, kNone});
                     if (arcsByNodesMade)
                         arcByNodes.emplace(nodePair(a, b), arc);
                 }
@@ -486,10 +485,17 @@ struct BuildingMerge::Mesh {
     {
         if (triangle.nodeCount != 3)
             return 0.0;
+        // Arc lengths as the topology measures them.
         const Arc* longest = &arcs[triangle.arcs[0]];
-        for (int k = 1; k < 3; ++k)
-            if (arcs[triangle.arcs[k]].length > longest->length)
-                longest = &arcs[triangle.arcs[k]];
+        double longestLength = Point::Distance(nodePoints[longest->start], nodePoints[longest->end], true);
+        for (int k = 1; k < 3; ++k) {
+            const Arc& arc = arcs[triangle.arcs[k]];
+            const double length = Point::Distance(nodePoints[arc.start], nodePoints[arc.end], true);
+            if (length > longestLength) {
+                longest = &arc;
+                longestLength = length;
+            }
+        }
         std::size_t apex = kNone;
         for (int k = 0; k < 3 && apex == kNone; ++k)
             if (triangle.nodes[k] != longest->start && triangle.nodes[k] != longest->end)
