@@ -213,9 +213,9 @@ void TracedOverlay::markOn(std::size_t ring, std::size_t segment, const Xy& p, b
         m_splits.push_back(SplitPoint{ring, segment, p, crossing});
 }
 
-// Segment i of ring r against segment j of ring s: every end of one lying
-// on the other splits both there; a crossing between their ends, or an
-// undecided test, fails.
+// Segment i of ring r against segment j of ring s, whose boxes meet: every
+// end of one lying on the other splits both there, and so does a crossing
+// between their ends (at GEOS's point); an undecided test fails.
 bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_t j)
 {
     const Ring& ringR = m_rings[r];
@@ -224,10 +224,6 @@ bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_
     const std::size_t i1 = ringR.first + (i + 1) % ringR.count;
     const std::size_t j0 = ringS.first + j;
     const std::size_t j1 = ringS.first + (j + 1) % ringS.count;
-    const Box& p = m_segmentBoxes[i0];
-    const Box& q = m_segmentBoxes[j0];
-    if (p.maxX < q.minX || q.maxX < p.minX || p.maxY < q.minY || q.maxY < p.minY)
-        return true;
     const Xy& p0 = m_ringPoints[i0];
     const Xy& p1 = m_ringPoints[i1];
     const Xy& q0 = m_ringPoints[j0];
@@ -289,10 +285,20 @@ bool TracedOverlay::findMeetings()
             const Ring& b = m_rings[s];
             if (a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY)
                 continue;
-            for (std::size_t i = 0; i < a.count; ++i)
-                for (std::size_t j = 0; j < b.count; ++j)
+            const Box* boxesA = m_segmentBoxes.data() + a.first;
+            const Box* boxesB = m_segmentBoxes.data() + b.first;
+            for (std::size_t i = 0; i < a.count; ++i) {
+                const Box& p = boxesA[i];
+                if (p.maxX < b.minX || b.maxX < p.minX || p.maxY < b.minY || b.maxY < p.minY)
+                    continue;
+                for (std::size_t j = 0; j < b.count; ++j) {
+                    const Box& q = boxesB[j];
+                    if (p.maxX < q.minX || q.maxX < p.minX || p.maxY < q.minY || q.maxY < p.minY)
+                        continue;
                     if (!meet(r, i, s, j))
                         return false;
+                }
+            }
         }
     return true;
 }
