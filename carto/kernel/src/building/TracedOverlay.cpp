@@ -48,30 +48,7 @@ bool exactDifference(double a, double b, double d)
     if (!exactDifference(bx, ax, ux) || !exactDifference(by, ay, uy) || !exactDifference(cx, ax, vx) ||
         !exactDifference(cy, ay, vy))
         return kUnsure;
-    // ux vy - uy vx as four exact parts (each product and its rounding
-    // error), summed without loss into a non-overlapping expansion whose
-    // largest part has the sign.
-    const double l = ux * vy;
-    const double r = uy * vx;
-    if (!std::isfinite(l) || !std::isfinite(r))
-        return static_cast<int>(Mathematics::Matrix2T<double>(ux, uy, vx, vy).signOfDeterminant());
-    const double terms[4] = {l, std::fma(ux, vy, -l), -r, -std::fma(uy, vx, -r)};
-    double parts[4];
-    int size = 0;
-    for (double carry : terms) {
-        for (int i = 0; i < size; ++i) {
-            const double sum = carry + parts[i];
-            const double virtualB = sum - carry;
-            const double virtualA = sum - virtualB;
-            parts[i] = (carry - virtualA) + (parts[i] - virtualB);
-            carry = sum;
-        }
-        parts[size++] = carry;
-    }
-    for (int i = size - 1; i >= 0; --i)
-        if (parts[i] != 0)
-            return parts[i] > 0 ? 1 : -1;
-    return 0;
+    return static_cast<int>(Mathematics::Matrix2T<double>(ux, uy, vx, vy).signOfDeterminant());
 }
 
 // The turn of a, b, c: +1 counter-clockwise, -1 clockwise, 0 in a line,
@@ -247,22 +224,19 @@ bool TracedOverlay::meet(std::size_t r, std::size_t i, std::size_t s, std::size_
         markOn(s, j, x, true);
         return true;
     }
-    if (o1 == 0 && within(q0, p0, p1)) {
-        markOn(r, i, q0, false);
-        m_splitsAtVertex[j0] = true;
-    }
-    if (o2 == 0 && within(q1, p0, p1)) {
-        markOn(r, i, q1, false);
-        m_splitsAtVertex[j1] = true;
-    }
-    if (o3 == 0 && within(p0, q0, q1)) {
-        markOn(s, j, p0, false);
-        m_splitsAtVertex[i0] = true;
-    }
-    if (o4 == 0 && within(p1, q0, q1)) {
-        markOn(s, j, p1, false);
-        m_splitsAtVertex[i1] = true;
-    }
+    // An end on the other segment (turn 0, within its box) splits it there
+    // and its own ring at that end.
+    auto endOn = [this](int turn, std::size_t end, const Xy& a, const Xy& b, std::size_t ring, std::size_t segment) {
+        const Xy point = m_ringPoints[end];
+        if (turn == 0 && within(point, a, b)) {
+            markOn(ring, segment, point, false);
+            m_splitsAtVertex[end] = 1;
+        }
+    };
+    endOn(o1, j0, p0, p1, r, i);
+    endOn(o2, j1, p0, p1, r, i);
+    endOn(o3, i0, q0, q1, s, j);
+    endOn(o4, i1, q0, q1, s, j);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +28,16 @@ using CartoKernel::TracedOverlay;
 Owned<> fromWkt(const std::string& wkt)
 {
     return Owned<>(GeosBridge::GeometryAlgo::geometryFromWKT(wkt.c_str()));
+}
+
+// The two sets of a table row.
+std::pair<Owned<>, Owned<> > setsOf(const std::string& first, const std::string& second)
+{
+    Owned<> a = fromWkt(first);
+    Owned<> b = fromWkt(second);
+    EXPECT_NE(nullptr, a.get()) << first;
+    EXPECT_NE(nullptr, b.get()) << second;
+    return std::make_pair(std::move(a), std::move(b));
 }
 
 // Every ring of every polygon, in order, with its points in order.
@@ -114,12 +125,11 @@ TEST(TracedOverlayTest, DifferenceGivesTheOverlaysRings)
     };
     TracedOverlay overlay;
     for (const Case& c : cases) {
-        Owned<> hull = fromWkt(c.hull);
-        Owned<> cuts = fromWkt(c.cuts);
-        ASSERT_NE(nullptr, hull.get()) << c.name;
-        ASSERT_NE(nullptr, cuts.get()) << c.name;
+        const auto sets = setsOf(c.hull, c.cuts);
+        ASSERT_TRUE(sets.first && sets.second) << c.name;
         bool answered = false;
-        EXPECT_TRUE(matchesGeos(overlay, *static_cast<const Polygon*>(hull.get()), *cuts, answered)) << c.name;
+        EXPECT_TRUE(matchesGeos(overlay, *static_cast<const Polygon*>(sets.first.get()), *sets.second, answered))
+            << c.name;
         EXPECT_TRUE(answered) << c.name;
     }
 }
@@ -136,13 +146,11 @@ TEST(TracedOverlayTest, DeclinesWhatItDoesNotTake)
     };
     TracedOverlay overlay;
     for (const Case& c : cases) {
-        Owned<> hull = fromWkt(c.hull);
-        Owned<> cuts = fromWkt(c.cuts);
-        ASSERT_NE(nullptr, hull.get()) << c.name;
-        ASSERT_NE(nullptr, cuts.get()) << c.name;
+        const auto sets = setsOf(c.hull, c.cuts);
+        ASSERT_TRUE(sets.first && sets.second) << c.name;
         TracedOverlay::Shape a, b, out;
-        ASSERT_TRUE(a.assign(*hull)) << c.name;
-        EXPECT_FALSE(b.assign(*cuts) && overlay.overlay(a, b, TracedOverlay::Difference, out)) << c.name;
+        ASSERT_TRUE(a.assign(*sets.first)) << c.name;
+        EXPECT_FALSE(b.assign(*sets.second) && overlay.overlay(a, b, TracedOverlay::Difference, out)) << c.name;
     }
 }
 
