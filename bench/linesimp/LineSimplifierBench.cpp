@@ -4,10 +4,12 @@
 
 #include "../common/PartsExtent.h"
 #include "../common/SrtmContours.h"
+#include "../common/TopologyHash.h"
 #include "RealLines.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 
+#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -18,6 +20,7 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +125,23 @@ Points wavyLine(std::size_t n)
     return points;
 }
 
+// Every vertex of the line in order (a null line counts too), so that two
+// runs can be compared exactly.
+void hashLine(std::uint64_t& hash, const Geometry* g)
+{
+    if (g == nullptr || (g->getGeometryType() != Geometries::GeometryType_LineString &&
+                         g->getGeometryType() != Geometries::GeometryType_LinearRing)) {
+        BenchRoads::hashMix(hash, std::uint64_t(g == nullptr ? 0 : 1));
+        return;
+    }
+    const LineString* line = static_cast<const LineString*>(g);
+    BenchRoads::hashMix(hash, static_cast<std::uint64_t>(line->getPointsCount()) + 2);
+    for (const Point& p : line->getPoints()) {
+        BenchRoads::hashMix(hash, p.getX());
+        BenchRoads::hashMix(hash, p.getY());
+    }
+}
+
 // ---- Douglas-Peucker beside GEOSSimplify ----------------------------------------
 
 void DouglasPeucker_Vel(benchmark::State& state)
@@ -137,6 +157,26 @@ void DouglasPeucker_Vel(benchmark::State& state)
         }
     }
     state.counters["vertices"] = static_cast<double>(vertexCount(inputs().lines));
+    // Untimed fingerprints: every simplified line, and the main skeleton
+    // line of every closed line (the line the ring cut reads).
+    std::uint64_t simplified = 14695981039346656037ULL;
+    std::uint64_t skeletons = 14695981039346656037ULL;
+    std::size_t closed = 0;
+    for (const GeometryPtr& line : lines) {
+        GeometryPtr result(
+            LineStringSimplifier::simplifyGeometryGeneral(line.get(), 5.0, 3, true, false, false, 1e-9, 1e-10));
+        hashLine(simplified, result.get());
+        const LineString* l = static_cast<const LineString*>(line.get());
+        if (l->getPointsCount() > 1 && l->isClosed()) {
+            GeometryPtr ring(GeometryFactory::createLinearRing(l->getPoints()));
+            GeometryPtr skeleton(Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine(ring.get()));
+            hashLine(skeletons, skeleton.get());
+            ++closed;
+        }
+    }
+    state.counters["closed"] = static_cast<double>(closed);
+    state.counters["hashResult"] = static_cast<double>(simplified % 1000000007ULL);
+    state.counters["hashSkeleton"] = static_cast<double>(skeletons % 1000000007ULL);
 }
 
 // The single-line method alone, without the ring cut along the main

@@ -7,7 +7,9 @@
 // Three engines stand behind the operations:
 // - a triangle topology whose flagged triangles are grown into triangle
 //   binary trees and read off as skeleton lines (the caller's topology, or
-//   one built here from a polygon or ring);
+//   one built here from a polygon or ring; the main line of a ring takes
+//   the same steps straight on the lists of its triangulation wherever its
+//   inside triangles form no cycle, with the same result);
 // - search trees walked over the neighbour lists of a plain triangulation
 //   (the polygon forms that take a holes switch);
 // - shortcuts for a triangle and a near-rectangle, tried first by most

@@ -1,6 +1,7 @@
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 
 #include "locate/PreparedRing.h"
+#include "skeleton/PolygonSkeletonExtractor/RingMainSkeleton.h"
 #include "skeleton/SkeletonLineJoin.h"
 #include "triangulate/TriangleFlagGuard.h"
 
@@ -115,7 +116,9 @@ MultiLineString* wrapLine(LineString* line)
 // Flags the triangles whose centroid lies inside the exterior ring and
 // outside every hole: Polygon::containPoint (LinearRing::containPoint for a
 // ring), answered through prepared rings so that large outlines are not
-// walked once per triangle.
+// walked once per triangle. Every triangle is tested in list order: a
+// centroid outside the ring's envelope is outside the ring, so no search
+// of the triangle index (which would first have to be built) is needed.
 void flagTrianglesInside(DelaunayTopology& topology, const LinearRing* exterior,
                          const GeoVectorT<const LinearRing*>& holes)
 {
@@ -127,8 +130,9 @@ void flagTrianglesInside(DelaunayTopology& topology, const LinearRing* exterior,
         if (hole != nullptr)
             inner.push_back(std::make_unique<PreparedRing>(hole));
     }
-    const DelaunayTopology::TriTopoPolygonList candidates = topology.getTriTopoPolygons(exterior->getEnvelope());
-    for (TriTopoPolygon* triangle : candidates) {
+    for (TriTopoPolygon* triangle : topology.getTriTopoPolygons()) {
+        if (triangle == nullptr)
+            continue;
         const Point centre = triangle->getCenter();
         if (!outer.containPoint(centre))
             continue;
@@ -163,6 +167,26 @@ void buildPolygonTopology(DelaunayTopology& topology, const Polygon* polygon)
 void buildRingTopology(DelaunayTopology& topology, const LinearRing* ring)
 {
     buildAreaTopology(topology, ring, ring, GeoVectorT<const LinearRing*>());
+}
+
+// The main skeleton line of a ring over the triangulation buildRingTopology
+// makes. The lines the tree walk reads come straight off the
+// triangulation's lists where its inside triangles form no cycle; only
+// elsewhere is the topology built, from the same triangulation.
+Geometry* ringMainSkeletonLine(const LinearRing* ring)
+{
+    Delaunay delaunay;
+    delaunay.setFlatLists(true);
+    delaunay.addGeometry(ring, kNoAttribute, true, false);
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    LineString* line = nullptr;
+    if (RingSkeleton::mainSkeletonLine(delaunay, ring, kSliverAngleTolerance, kSliverFlatRatio, line))
+        return line;
+    DelaunayTopology topology;
+    topology.buildDelaunayTopology(delaunay, false);
+    flagTrianglesInside(topology, ring, GeoVectorT<const LinearRing*>());
+    topology.setTinyFlatTriangleFlag(true, false, kSliverTypeBits, kSliverAngleTolerance, kSliverFlatRatio);
+    return PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false);
 }
 
 // ---- Trees over a topology ------------------------------------------------
@@ -503,9 +527,7 @@ Geometry* PolygonSkeletonExtractor::extractMainSkeletonLine(const Geometry* geom
             return triangleSkeletonLine(*ring);
         if (ring->isCloseToRectangle(kRectangleToleranceDegrees))
             return rectangleSkeletonLine(*ring);
-        DelaunayTopology topology;
-        buildRingTopology(topology, ring);
-        return extractMainSkeletonLine(&topology, false);
+        return ringMainSkeletonLine(ring);
     }
     case Geometries::GeometryType_Polygon:
         return extractMainSkeletonLine2(static_cast<const Polygon*>(geometry));

@@ -3,6 +3,7 @@
 #include <Algorithm/triangulate/DelaunayTopology.h>
 
 #include "locate/PreparedRing.h"
+#include "triangulate/SortThree.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -111,7 +112,7 @@ private:
 void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
 {
     // Every triangle found is tested alike: the order does not matter.
-    std::vector<CentredTriangle> candidates;
+    std::vector<CentredTriangle>& candidates = m_centreHits;
     searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
@@ -141,7 +142,7 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     const LinearRing* exterior = polygon->getExteriorRing();
     if (!exterior)
         return;
-    std::vector<CentredTriangle> candidates;
+    std::vector<CentredTriangle>& candidates = m_centreHits;
     searchTrianglesByCenter(polygon->getEnvelope(), candidates);
     if (candidates.empty())
         return;
@@ -330,14 +331,7 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
         if (flatRatio != 0.0) {
             double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
                            triangle->getArc(2)->getArcLength()};
-            // Three in order by hand. With a NaN among them the test below
-            // fails in any order.
-            if (s[1] < s[0])
-                std::swap(s[0], s[1]);
-            if (s[2] < s[1])
-                std::swap(s[1], s[2]);
-            if (s[1] < s[0])
-                std::swap(s[0], s[1]);
+            sortThreeLengths(s);
             sliver = s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
                      isFlat(triangle, angleTolerance);
         } else {
