@@ -35,11 +35,6 @@ bool exactDifference(double a, double b, double d)
     return (bVirtual - b) + (a - aVirtual) == 0.0;
 }
 
-// The turn of a, b, c: +1 counter-clockwise, -1 clockwise, 0 in a line,
-// exact. The rounded determinant decides beyond its error bound (from the
-// rounded offsets); below it the determinant of the offsets is signed
-// exactly when the offsets themselves are exact (nearby points of like
-// magnitude), and kUnsure is given otherwise.
 // The sign of the determinant of the offsets u = b - a, v = c - a when the
 // rounded one is too small to tell: exact when the offsets are.
 [[gnu::noinline]] int closeTurn(double ax, double ay, double bx, double by, double cx, double cy, double ux,
