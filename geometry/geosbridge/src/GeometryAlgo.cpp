@@ -7,6 +7,7 @@
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiPoint.h>
+#include <Geometries/Point.h>
 
 #include <vector>
 
@@ -395,6 +396,17 @@ Geometry* GeometryAlgo::nearestPoints(const Geometry* a, const Geometry* b)
         return nullptr;
     GeosCoordSequencePtr sequence(GEOSNearestPoints_r(context(), ga.get(), gb.get()));
     return pointsOfSequence(sequence.get());
+}
+
+bool GeometryAlgo::segmentIntersection(const Point& a0, const Point& a1, const Point& b0, const Point& b1, Point& at)
+{
+    double x = 0.0;
+    double y = 0.0;
+    if (GEOSSegmentIntersection_r(context(), a0.getX(), a0.getY(), a1.getX(), a1.getY(), b0.getX(), b0.getY(),
+                                  b1.getX(), b1.getY(), &x, &y) != 1)
+        return false;
+    at = Point(x, y);
+    return true;
 }
 
 Geometry* GeometryAlgo::sharedPaths(const Geometry* a, const Geometry* b)

@@ -177,6 +177,29 @@ TEST(GeometryAlgoTest, NearestPointsOfDisjointPolygons)
     EXPECT_EQ(GeometryAlgo::nearestPoints(a.get(), nullptr), nullptr);
 }
 
+TEST(GeometryAlgoTest, SegmentIntersectionIsWhereOverlaysSplit)
+{
+    // Two segments crossing between their ends: the point is, bit for bit,
+    // where GEOS's noding of the two lines splits them.
+    const Point a0(0.1, 0.0), a1(10.3, 3.7), b0(3.3, -1.1), b1(4.9, 5.3);
+    Point at(-1, -1);
+    ASSERT_TRUE(GeometryAlgo::segmentIntersection(a0, a1, b0, b1, at));
+    GeometryPtr lines(fromWkt("MULTILINESTRING ((0.1 0, 10.3 3.7), (3.3 -1.1, 4.9 5.3))"));
+    GeometryPtr noded(GeometryAlgo::getNode(lines.get()));
+    ASSERT_TRUE(noded);
+    const GeometryCollection* parts = static_cast<const GeometryCollection*>(noded.get());
+    ASSERT_EQ(parts->getCount(), 4u);
+    const LineString* first = static_cast<const LineString*>(parts->getGeometry(0));
+    EXPECT_EQ(first->getPoint(first->getPointsCount() - 1).getX(), at.getX());
+    EXPECT_EQ(first->getPoint(first->getPointsCount() - 1).getY(), at.getY());
+
+    // An end on the other segment is that end; apart, nothing.
+    ASSERT_TRUE(GeometryAlgo::segmentIntersection(Point(0, 0), Point(4, 0), Point(2, 0), Point(2, 5), at));
+    EXPECT_EQ(at.getX(), 2.0);
+    EXPECT_EQ(at.getY(), 0.0);
+    EXPECT_FALSE(GeometryAlgo::segmentIntersection(Point(0, 0), Point(1, 0), Point(0, 1), Point(1, 1), at));
+}
+
 TEST(GeometryAlgoTest, ConstructiveOperations)
 {
     Owned<Polygon> square(makeSquare(0, 0, 10));

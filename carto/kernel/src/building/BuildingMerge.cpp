@@ -1,9 +1,11 @@
 #include <CartoKernel/building/BuildingMerge.h>
 
+#include "TracedOverlay.h"
+
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/triangle/TriangleUnion.h>
 
-#include <Algorithm/geom/GeoConvexHull.h>
+#include <Algorithm/geom/GrahamScanConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -138,7 +140,6 @@ struct BuildingMerge::Mesh {
         std::size_t end;
         std::size_t left;
         std::size_t right;
-        double length;
     };
     struct Triangle {
         std::size_t arcs[3];
@@ -163,6 +164,9 @@ struct BuildingMerge::Mesh {
     std::unordered_map<std::uint64_t, std::size_t> arcByNodes;
     // Buffers of one cacOutlineGeometry.
     PointList corners;
+    std::vector<char> cornerTaken;
+    PointList triangleCorners;
+    PointList hullRing;
     std::vector<Candidate> candidates;
     // The cuts as the triangle they lie in, its corners and the foot of
     // the apex on the base, and what is left of each triangle.
@@ -188,6 +192,12 @@ struct BuildingMerge::Mesh {
     std::vector<Point> kept;
     // The cuts, three corners each.
     std::vector<Point> cutCorners;
+    // The hull minus the union of the cuts as the overlay gives them.
+    TracedOverlay overlay;
+    TracedOverlay::Shape hullShape;
+    TracedOverlay::Shape united;
+    TracedOverlay::Shape outline;
+    std::vector<TracedOverlay::Shape> cutShapes;
 
     static double orientation(const Point& a, const Point& b, const Point& c)
     {
@@ -427,7 +437,7 @@ struct BuildingMerge::Mesh {
                     arcs[arc].right = index;
                 } else {
                     arc = arcs.size();
-                    arcs.push_back(Arc{a, b, index, kNone, Point::Distance(nodePoints[a], nodePoints[b], true)});
+                    arcs.push_back(Arc{a, b, index, kNone});
                     if (arcsByNodesMade)
                         arcByNodes.emplace(nodePair(a, b), arc);
                 }
@@ -475,10 +485,17 @@ struct BuildingMerge::Mesh {
     {
         if (triangle.nodeCount != 3)
             return 0.0;
+        // Arc lengths as the topology measures them.
         const Arc* longest = &arcs[triangle.arcs[0]];
-        for (int k = 1; k < 3; ++k)
-            if (arcs[triangle.arcs[k]].length > longest->length)
-                longest = &arcs[triangle.arcs[k]];
+        double longestLength = Point::Distance(nodePoints[longest->start], nodePoints[longest->end], true);
+        for (int k = 1; k < 3; ++k) {
+            const Arc& arc = arcs[triangle.arcs[k]];
+            const double length = Point::Distance(nodePoints[arc.start], nodePoints[arc.end], true);
+            if (length > longestLength) {
+                longest = &arc;
+                longestLength = length;
+            }
+        }
         std::size_t apex = kNone;
         for (int k = 0; k < 3 && apex == kNone; ++k)
             if (triangle.nodes[k] != longest->start && triangle.nodes[k] != longest->end)
@@ -502,7 +519,8 @@ struct BuildingMerge::Mesh {
         const double maxX = envelope.getMax().getX();
         const double maxY = envelope.getMax().getY();
         for (Triangle& triangle : triangles) {
-            if (triangle.nodeCount != 3)
+            // Once inside one footprint a triangle stays unflagged.
+            if (triangle.nodeCount != 3 || !triangle.flag)
                 continue;
             const Point& c = triangle.centre;
             if (minX > c.getX() || c.getX() > maxX || minY > c.getY() || c.getY() > maxY)
@@ -668,17 +686,38 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
         mesh.unflagInside(m_sourceGeometries[k]);
 
+    // The corners of the triangles on the hull, each node once (the scan
+    // keeps one of equal points, so repeats do not change the hull).
     PointList& corners = mesh.corners;
     corners.clear();
+    mesh.cornerTaken.assign(mesh.nodePoints.size(), 0);
     for (const Mesh::Triangle& triangle : mesh.triangles) {
         if (!mesh.isBoundary(triangle))
             continue;
-        for (int k = 0; k < triangle.nodeCount; ++k)
-            corners.push_back(mesh.nodePoints[triangle.nodes[k]]);
+        for (int k = 0; k < triangle.nodeCount; ++k) {
+            const std::size_t node = triangle.nodes[k];
+            if (mesh.cornerTaken[node])
+                continue;
+            mesh.cornerTaken[node] = 1;
+            corners.push_back(mesh.nodePoints[node]);
+        }
     }
-    Geometries::Polygon* hull = Algorithm::GeoConvexHull::PointsConvexHull(corners);
-    if (hull == nullptr)
+    // Their convex hull as GeoConvexHull::PointsConvexHull closes it (no
+    // hull for fewer than three points); its polygon is made only when it
+    // is the result or goes to GEOS.
+    PointList& hullRing = mesh.hullRing;
+    hullRing.clear();
+    if (corners.empty())
         return;
+    Algorithm::GrahamScanConvexHull()(corners, hullRing);
+    if (hullRing.empty())
+        return;
+    hullRing.push_back(hullRing[0]);
+    if (hullRing.size() <= 3)
+        return;
+    auto hullPolygon = [&hullRing]() {
+        return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(hullRing), true);
+    };
 
     std::vector<Candidate>& candidates = mesh.candidates;
     candidates.clear();
@@ -724,14 +763,16 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         }
     }
 
-    Geometries::GeoVectorT<Geometries::Polygon*> cuts;
+    // The cuts, as their corners apex, foot, far (the ring rectlizeTriangle
+    // makes); a polygon is made of one only for GEOS.
     mesh.pieces.clear();
     mesh.cutCorners.clear();
+    PointList& points = mesh.triangleCorners;
     const double half = m_angleThreshold * 0.5;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const Candidate& candidate = candidates[c];
         const Mesh::Triangle& triangle = mesh.triangles[candidate.triangle];
-        PointList points;
+        points.clear();
         for (int k = 0; k < 3; ++k)
             points.push_back(mesh.nodePoints[triangle.nodes[k]]);
         double longSide = 0.0;
@@ -745,68 +786,91 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
             continue;
         if (!candidate.bridge && maxAngle < kPi / 2.0 - half)
             continue;
-        LinearRing* ring = rectlizeTriangle(points, candidate.base1, candidate.base2);
-        if (ring == nullptr)
+        Point apex, foot, far;
+        if (!rightTriangle(points, candidate.base1, candidate.base2, apex, foot, far))
             continue;
-        cuts.push_back(GeometryFactory::createPolygon(ring, true));
-        mesh.cutCorners.insert(mesh.cutCorners.end(), {points[0], points[1], points[2]});
+        mesh.cutCorners.insert(mesh.cutCorners.end(), {apex, foot, far});
         if (direct && triangle.nodeCount == 3) {
-            // The same choice of the far base corner as rectlizeTriangle.
+            // The same choice of the far base corner as rightTriangle.
             const std::size_t b1 = triangle.nodes[candidate.base1];
             const std::size_t b2 = triangle.nodes[candidate.base2];
-            const Point& foot = points[1];
             const bool secondFar = GeometryAlgorithm::cacPtDist(mesh.nodePoints[b2], foot, false) >
                                    GeometryAlgorithm::cacPtDist(mesh.nodePoints[b1], foot, false);
-            const std::size_t apex = triangle.nodes[3 - candidate.base1 - candidate.base2];
-            mesh.pieces.push_back(
-                Mesh::CutPiece{candidate.triangle, apex, secondFar ? b1 : b2, secondFar ? b2 : b1, foot, false, 0, 0});
+            const std::size_t apexNode = triangle.nodes[3 - candidate.base1 - candidate.base2];
+            mesh.pieces.push_back(Mesh::CutPiece{candidate.triangle, apexNode, secondFar ? b1 : b2,
+                                                 secondFar ? b2 : b1, foot, false, 0, 0});
         } else {
             direct = false;
         }
     }
+    const std::size_t cutCount = mesh.cutCorners.size() / 3;
 
     if (m_mergedPolygon != nullptr)
         GeometryFactory::destoryGeometry(m_mergedPolygon);
     m_mergedPolygon = nullptr;
 
-    if (direct && !cuts.empty()) {
+    if (direct && cutCount > 0) {
         Geometry* outline = mesh.keptOutline();
         if (outline != nullptr) {
             m_mergedPolygon = outline;
-            for (std::size_t k = 0; k < cuts.size(); ++k)
-                GeometryFactory::destoryGeometry(cuts[k]);
-            GeometryFactory::destoryGeometry(hull);
             return;
         }
     }
 
+    // The union of the cuts: one cut as it is, cuts meeting edge to edge
+    // traced from their edges, others as GEOS's unary union forms it
+    // (without the overlay where that gives its rings exactly).
+    auto corner = [&mesh](std::size_t k) {
+        return TracedOverlay::Xy{mesh.cutCorners[k].getX(), mesh.cutCorners[k].getY()};
+    };
     Geometry* united = nullptr;
-    if (cuts.size() == 1) {
-        united = cuts[0];
-        cuts.clear();
-    } else if (cuts.size() > 1 && m_directOutline && cutsMeetEdgeToEdge(mesh.cutCorners)) {
-        // Cuts that meet only at whole edges or corners: their union is
-        // traced from the edges they do not share.
+    bool unitedShape = false;
+    if (cutCount == 1) {
+        mesh.united.assignTriangle(corner(0), corner(1), corner(2));
+        unitedShape = true;
+    } else if (cutCount > 1 && m_directOutline && cutsMeetEdgeToEdge(mesh.cutCorners)) {
         united = TriangleUnion::unite(mesh.cutCorners);
     }
-    if (united == nullptr && cuts.size() > 1) {
-        // The collection borrows the cut polygons: it takes them over here
-        // and is emptied without releasing them before it goes.
+    if (united == nullptr && cutCount > 1 && m_directOutline) {
+        mesh.cutShapes.resize(cutCount);
+        for (std::size_t k = 0; k < cutCount; ++k)
+            mesh.cutShapes[k].assignTriangle(corner(3 * k), corner(3 * k + 1), corner(3 * k + 2));
+        unitedShape = mesh.overlay.unite(mesh.cutShapes, mesh.united);
+    }
+    if (united == nullptr && !unitedShape && cutCount > 1) {
+        Geometries::GeoVectorT<Geometries::Polygon*> cuts;
+        for (std::size_t k = 0; k < cutCount; ++k) {
+            PointList ring;
+            for (std::size_t m = 3 * k; m < 3 * k + 3; ++m)
+                ring.push_back(mesh.cutCorners[m]);
+            cuts.push_back(GeometryFactory::createPolygon(getTriangleRing(ring), true));
+        }
         Geometries::MultiPolygon* together = GeometryFactory::createMultiPolygon(cuts, true);
         united = GeosBridge::GeometryAlgo::unaryUnion(together);
-        together->clear(false);
         GeometryFactory::destoryGeometry(together);
     }
-    for (std::size_t k = 0; k < cuts.size(); ++k)
-        GeometryFactory::destoryGeometry(cuts[k]);
 
-    if (united != nullptr) {
+    if (united == nullptr && !unitedShape) {
+        m_mergedPolygon = hullPolygon();
+        return;
+    }
+    // The hull minus the union, without the overlay where that gives its
+    // rings exactly.
+    if (m_directOutline) {
+        if (!unitedShape)
+            unitedShape = mesh.united.assign(*united);
+        mesh.hullShape.assignRing(hullRing);
+        if (unitedShape && mesh.overlay.overlay(mesh.hullShape, mesh.united, TracedOverlay::Difference, mesh.outline))
+            m_mergedPolygon = mesh.outline.toGeometry();
+    }
+    if (m_mergedPolygon == nullptr) {
+        if (united == nullptr)
+            united = mesh.united.toGeometry();
+        Geometries::Polygon* hull = hullPolygon();
         m_mergedPolygon = GeosBridge::GeometryAlgo::difference(hull, united);
         GeometryFactory::destoryGeometry(hull);
-        GeometryFactory::destoryGeometry(united);
-    } else {
-        m_mergedPolygon = hull;
     }
+    GeometryFactory::destoryGeometry(united);
 }
 
 } // namespace CartoKernel

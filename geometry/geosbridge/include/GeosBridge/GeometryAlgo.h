@@ -8,6 +8,7 @@ namespace Vel {
 namespace Geometries {
 class Geometry;
 class Envelope;
+class Point;
 } // namespace Geometries
 
 namespace GeosBridge {
@@ -107,6 +108,13 @@ public:
     static Geometries::Geometry* polygonize(const Geometries::GeoVectorT<Geometries::Geometry*>& geometries);
     static Geometries::Geometry* delaunayTriangulation(const Geometries::Geometry* geometry, double tolerance,
                                                        int onlyEdges);
+
+    // The point GEOS takes for the meeting of segments a0-a1 and b0-b1, the
+    // one its overlays split both at: true with the point when they meet,
+    // false when they do not or GEOS fails (along a shared stretch GEOS names
+    // one of its ends).
+    static bool segmentIntersection(const Geometries::Point& a0, const Geometries::Point& a1,
+                                    const Geometries::Point& b0, const Geometries::Point& b1, Geometries::Point& at);
 
     // ---- measures: 0 when an argument is unusable or GEOS fails ----------
     static double getArea(const Geometries::Geometry* geometry);

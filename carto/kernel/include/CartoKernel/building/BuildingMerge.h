@@ -61,10 +61,11 @@ public:
     // that leave triangles meeting edge to edge without new points, the
     // outline is the union of the triangles left, traced straight from the
     // triangulation; otherwise, or with this set false, it is the hull
-    // minus the union of the cuts by a general overlay (the union traced
-    // from the cuts' edges when they meet edge to edge, unless set false).
-    // Both give the same point set; ring starts may differ. True by
-    // default; kept by reset.
+    // minus the union of the cuts as GEOS's overlay gives it (unless set
+    // false, the union is traced from the cuts' edges when they meet edge
+    // to edge, and the difference is worked out without the overlay where
+    // that gives the overlay's rings exactly). Both give the same point
+    // set; ring starts may differ. True by default; kept by reset.
     void setDirectOutline(bool value) { m_directOutline = value; }
     bool getDirectOutline() const { return m_directOutline; }
 
