@@ -3,6 +3,7 @@
 
 // Operations shared by the plane and Z vertex lists; x and y only.
 
+#include <cfloat>
 #include <cstdint>
 #include <utility>
 
@@ -16,10 +17,25 @@ namespace detail {
 template <class PointVector>
 Envelope envelopeOfVertices(const PointVector& points)
 {
-    Envelope envelope;
-    for (const auto& p : points)
-        envelope.expandToInclude(p);
-    return envelope;
+    // The same comparisons as Envelope::expandToInclude, on locals: the
+    // corners then stay in registers instead of being stored per vertex.
+    double minX = DBL_MAX;
+    double minY = DBL_MAX;
+    double maxX = -DBL_MAX;
+    double maxY = -DBL_MAX;
+    for (const auto& p : points) {
+        const double x = p.getX();
+        const double y = p.getY();
+        if (minX > x)
+            minX = x;
+        if (minY > y)
+            minY = y;
+        if (x > maxX)
+            maxX = x;
+        if (y > maxY)
+            maxY = y;
+    }
+    return Envelope(minX, minY, maxX, maxY);
 }
 
 // First and last vertex with exactly equal x and y; false without vertices.
