@@ -13,19 +13,18 @@ namespace Vel {
 namespace Geometries {
 namespace detail {
 
-// Starts from the empty envelope and includes every vertex by the point rule.
-template <class PointVector>
-Envelope envelopeOfVertices(const PointVector& points)
-{
-    // The same comparisons as Envelope::expandToInclude, on locals: the
-    // corners then stay in registers instead of being stored per vertex.
+// The corners of an envelope growing vertex by vertex, held in locals so
+// that they stay in registers instead of being stored per vertex: the same
+// comparisons as Envelope::expandToInclude, so a coordinate that does not
+// compare is left out.
+struct Corners {
     double minX = DBL_MAX;
     double minY = DBL_MAX;
     double maxX = -DBL_MAX;
     double maxY = -DBL_MAX;
-    for (const auto& p : points) {
-        const double x = p.getX();
-        const double y = p.getY();
+
+    void include(double x, double y)
+    {
         if (minX > x)
             minX = x;
         if (minY > y)
@@ -35,7 +34,17 @@ Envelope envelopeOfVertices(const PointVector& points)
         if (y > maxY)
             maxY = y;
     }
-    return Envelope(minX, minY, maxX, maxY);
+    bool contain(double x, double y) const { return minX <= x && x <= maxX && minY <= y && y <= maxY; }
+};
+
+// Starts from the empty envelope and includes every vertex by the point rule.
+template <class PointVector>
+Envelope envelopeOfVertices(const PointVector& points)
+{
+    Corners corners;
+    for (const auto& p : points)
+        corners.include(p.getX(), p.getY());
+    return Envelope(corners.minX, corners.minY, corners.maxX, corners.maxY);
 }
 
 // First and last vertex with exactly equal x and y; false without vertices.
