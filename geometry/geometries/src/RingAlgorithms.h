@@ -183,8 +183,7 @@ bool ringContainsPoint(const PointVector& v, const P& p)
     const std::uint64_t n = v.size();
     const double x = p.getX();
     const double y = p.getY();
-    // As an Envelope grows: a coordinate that does not compare is left out.
-    double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+    Corners corners;
     bool vertex = false;
     bool inside = false;
     std::uint64_t j = n - 1;
@@ -192,14 +191,7 @@ bool ringContainsPoint(const PointVector& v, const P& p)
         const auto& vi = v[i];
         const auto& vj = v[j];
         const double xi = vi.getX(), yi = vi.getY();
-        if (minX > xi)
-            minX = xi;
-        if (minY > yi)
-            minY = yi;
-        if (xi > maxX)
-            maxX = xi;
-        if (yi > maxY)
-            maxY = yi;
+        corners.include(xi, yi);
         vertex = vertex || (xi == x && yi == y);
         if ((yi < y && y <= vj.getY()) || (vj.getY() < y && y <= yi)) {
             const double xc = (y - yi) / (vj.getY() - yi) * (vj.getX() - xi) + xi;
@@ -208,7 +200,7 @@ bool ringContainsPoint(const PointVector& v, const P& p)
         }
         j = i;
     }
-    if (!(minX <= x && x <= maxX && minY <= y && y <= maxY))
+    if (!corners.contain(x, y))
         return false;
     if (vertex)
         return true;

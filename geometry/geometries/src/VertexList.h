@@ -3,6 +3,7 @@
 
 // Operations shared by the plane and Z vertex lists; x and y only.
 
+#include <cfloat>
 #include <cstdint>
 #include <utility>
 
@@ -12,14 +13,38 @@ namespace Vel {
 namespace Geometries {
 namespace detail {
 
+// The corners of an envelope growing vertex by vertex, held in locals so
+// that they stay in registers instead of being stored per vertex: the same
+// comparisons as Envelope::expandToInclude, so a coordinate that does not
+// compare is left out.
+struct Corners {
+    double minX = DBL_MAX;
+    double minY = DBL_MAX;
+    double maxX = -DBL_MAX;
+    double maxY = -DBL_MAX;
+
+    void include(double x, double y)
+    {
+        if (minX > x)
+            minX = x;
+        if (minY > y)
+            minY = y;
+        if (x > maxX)
+            maxX = x;
+        if (y > maxY)
+            maxY = y;
+    }
+    bool contain(double x, double y) const { return minX <= x && x <= maxX && minY <= y && y <= maxY; }
+};
+
 // Starts from the empty envelope and includes every vertex by the point rule.
 template <class PointVector>
 Envelope envelopeOfVertices(const PointVector& points)
 {
-    Envelope envelope;
+    Corners corners;
     for (const auto& p : points)
-        envelope.expandToInclude(p);
-    return envelope;
+        corners.include(p.getX(), p.getY());
+    return Envelope(corners.minX, corners.minY, corners.maxX, corners.maxY);
 }
 
 // First and last vertex with exactly equal x and y; false without vertices.

@@ -229,6 +229,19 @@ public:
     // Rebuilds every node from the arcs' end vertices; faces are dropped.
     void normalize();
 
+    // Input into an empty topology whose next step is a full build with the
+    // arc intersection step. That step rebuilds the arc index from the arc
+    // list, and with exact node matching (fuzzy tolerance 0) the node index
+    // from the node list, and no step before it reads the order of either
+    // index: meanwhile the arcs and nodes entering only get their index
+    // marks, and end vertices find their nodes in a table of exact points.
+    // The build's results are those of plain input. Nothing happens on a
+    // topology that holds arcs or nodes already.
+    void beginBuildInput();
+    // Ends the input; the indexes are packed from the lists when next
+    // needed.
+    void endBuildInput();
+
     TopoNode* isTopoNodesContainPoint(const Geometries::Point& point);
     TopoNode* createNode(const Geometries::Point& point, bool& existed);
     void buildNodeAndArcTopo(TopoArc* arc, int startAttribute, int endAttribute);
@@ -743,6 +756,13 @@ private:
     // The replacements noted while a SplitRingScope is open; owned here.
     struct SplitRings;
     SplitRings* m_splitRings = nullptr;
+    // The nodes by exact point while build input is under way; owned here.
+    struct InputNodes;
+    InputNodes* m_inputNodes = nullptr;
+    bool m_buildInput = false;
+    // Stops matching end vertices through the table (a node leaves the
+    // topology, or a point is not finite): the node index takes over.
+    void dropInputNodes();
 };
 
 } // namespace Algorithm

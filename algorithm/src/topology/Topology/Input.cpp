@@ -4,6 +4,7 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "index/ExactPointTable.h"
 #include "topology/TopologyListSlots.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -19,6 +20,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace Vel {
@@ -242,8 +244,63 @@ void Topology::normalize()
 
 // ---- Nodes ------------------------------------------------------------------------------------
 
+struct Topology::InputNodes {
+    ExactPointTable table;
+};
+
+void Topology::beginBuildInput()
+{
+    if (m_buildInput || !m_arcs.empty() || !m_nodes.empty() || m_arcIndexPending)
+        return;
+    m_buildInput = true;
+    m_arcIndexSuspended = true;
+    if (m_parameters.fuzzyTolerance == 0.0) {
+        m_nodeIndexStale = true;
+        m_inputNodes = new InputNodes();
+    }
+}
+
+void Topology::endBuildInput()
+{
+    if (!m_buildInput)
+        return;
+    m_buildInput = false;
+    dropInputNodes();
+    m_arcIndexSuspended = false;
+    std::size_t held = 0;
+    for (const TopoArc* arc : m_arcs)
+        held += arc != nullptr ? 1 : 0;
+    if (held >= 2) {
+        // The marked arcs are the index's contents, as after a full
+        // intersection run.
+        m_arcIndexPending = true;
+        return;
+    }
+    // With fewer than two arcs the intersection step returns before it
+    // rebuilds the index: enter them as plain input would have.
+    for (TopoArc* arc : m_arcs) {
+        if (arc == nullptr)
+            continue;
+        arc->m_indexRect.indexed = false;
+        addToTopoArcTree(arc);
+    }
+}
+
+void Topology::dropInputNodes()
+{
+    delete m_inputNodes;
+    m_inputNodes = nullptr;
+}
+
 TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
 {
+    if (m_inputNodes != nullptr) {
+        // Every node made since the input began is in the table, and with
+        // a tolerance of 0 the index finds only a node at exactly the point.
+        if (std::isfinite(point.getX()) && std::isfinite(point.getY()))
+            return static_cast<TopoNode*>(m_inputNodes->table.find(point.getX(), point.getY()));
+        dropInputNodes();
+    }
     const double f = m_parameters.fuzzyTolerance;
     const double min[2] = {point.getX() - f, point.getY() - f};
     const double max[2] = {point.getX() + f, point.getY() + f};
@@ -262,6 +319,8 @@ TopoNode* Topology::createNode(const Point& point, bool& existed)
     if (node == nullptr) {
         node = new (m_entityPool) TopoNode(point, -1);
         addTopoNodeDirectly(node);
+        if (m_inputNodes != nullptr)
+            m_inputNodes->table.insert(node->getPoint().getX(), node->getPoint().getY(), node);
     }
     return node;
 }

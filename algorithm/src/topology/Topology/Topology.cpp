@@ -93,6 +93,7 @@ Topology::Topology() : m_topoBuilded(false), m_precisionScale(1.0), m_ringCache(
 
 Topology::~Topology()
 {
+    dropInputNodes();
     clearNodeArcPolygons(true, true, true);
     m_intersectArcInfos.clear();
 }
@@ -139,6 +140,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
 {
     closeUpLists();
     if (nodes) {
+        dropInputNodes();
         for (TopoNode*& node : m_nodes)
             TopoNode::destroyTopoNode(node);
         m_nodes.clear();
@@ -499,6 +501,9 @@ void Topology::addToTopoNodeTree(TopoNode* node)
 
 void Topology::removeFromTopoNodeTree(TopoNode* node)
 {
+    // The table of the build input cannot forget a node.
+    if (m_inputNodes != nullptr)
+        dropInputNodes();
     if (m_nodeIndexStale) {
         node->m_indexRect.indexed = false;
         return;

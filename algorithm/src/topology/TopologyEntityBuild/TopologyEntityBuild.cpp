@@ -221,8 +221,12 @@ Topology* TopologyEntityBuild::buildTopologyOf(const List& geometries, double fu
     topology->setFuzzyTolerance(fuzzyTolerance);
     if (intersectionEpsilon != 0.0)
         topology->setIntersectionEpsilon(intersectionEpsilon);
+    // The arc intersection step rebuilds the indexes the input would fill.
+    if (flags & kStepArcIntersections)
+        topology->beginBuildInput();
     for (std::uint64_t i = 0; i < geometries.size(); ++i)
         topology->addGeometry(geometries[i], static_cast<int>(i), -1, 0, -1);
+    topology->endBuildInput();
     topology->setLinkArcStyle(linkArcStyle);
     topology->dealNodeArcTopology(flags);
     return topology;

@@ -3,6 +3,8 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPolygon.h>
 
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -385,4 +389,96 @@ TEST(TopologyEntityBuildTest, TopologiesAndChainsOfPlainGeometries)
     EXPECT_EQ(static_cast<const LineString*>(out)->getPointsCount(), 3u);
     TopologyEntityBuild::linkTopoArcs(Vel::Geometries::GeoVectorT<Geometry*>(), 0.0, out);
     EXPECT_EQ(out, nullptr);
+}
+
+namespace {
+
+// Everything a later step can read of a built topology: arcs and nodes in
+// list order with their links, face areas, and the order in which the arc
+// and node indexes answer a search over everything.
+std::vector<double> topologyRecord(Topology& topology)
+{
+    std::vector<double> record;
+    std::vector<const TopoNode*> nodes(topology.getTopoNodes().begin(), topology.getTopoNodes().end());
+    auto nodeIndex = [&nodes](const TopoNode* node) {
+        return static_cast<double>(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+    };
+    for (const TopoNode* node : nodes) {
+        record.push_back(node->getPoint().getX());
+        record.push_back(node->getPoint().getY());
+        record.push_back(static_cast<double>(node->getArcSpokeSize()));
+    }
+    std::vector<const TopoArc*> arcs(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+    for (const TopoArc* arc : arcs) {
+        record.push_back(-1.0);
+        record.push_back(nodeIndex(arc->getStartNode()));
+        record.push_back(nodeIndex(arc->getEndNode()));
+        for (const Vel::Geometries::Point& p : arc->getLineString()->getPoints()) {
+            record.push_back(p.getX());
+            record.push_back(p.getY());
+        }
+    }
+    for (NetPolygon* face : topology.getNetPolygons())
+        record.push_back(face->getAera());
+    const Vel::Geometries::Envelope all(-100, -100, 100, 100);
+    for (const TopoArc* arc : topology.searchTopoArcs(all))
+        record.push_back(static_cast<double>(std::find(arcs.begin(), arcs.end(), arc) - arcs.begin()));
+    for (const TopoNode* node : topology.searchTopoNodes(all))
+        record.push_back(nodeIndex(node));
+    return record;
+}
+
+} // namespace
+
+// The build's input skips the indexes and matches end vertices in a table;
+// the topology must come out as from plain input and the same steps.
+TEST(TopologyEntityBuildTest, BuiltTopologiesEqualThoseOfPlainInput)
+{
+    struct Case {
+        const char* name;
+        std::vector<Coords> lines;
+        double fuzzy;
+    };
+    const std::vector<Case> cases = {
+        {"rings sharing vertices",
+         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}, {{2, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 0}},
+          {{0, 2}, {2, 2}, {1, 4}, {0, 2}}},
+         0.0},
+        {"crossings and shared ends",
+         {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, {{10, 10}, {10, 0}}, {{0, 0}, {0, 10}}, {{5, -3}, {5, 13}}},
+         0.0},
+        // A spike A, B, A loses its node during input; the next lines end there.
+        {"spike, then lines at its node",
+         {{{1, 1}, {3, 1}, {1, 1}}, {{1, 1}, {1, 5}}, {{1, 5}, {6, 5}, {1, 1}}, {{0, 3}, {7, 3}}},
+         0.0},
+        {"figure eight among lines",
+         {{{0, 0}, {4, 4}, {4, 0}, {0, 4}, {0, 0}}, {{-1, 2}, {5, 2}}, {{2, -1}, {2, 5}}},
+         0.0},
+        {"one line", {{{0, 0}, {3, 1}, {5, 0}}}, 0.0},
+        {"near ends with a tolerance", {{{0, 0}, {4, 0}}, {{4.1, 0.1}, {4, 4}}, {{4, 4}, {0.05, 0}}}, 0.2},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint16_t flags : {std::uint16_t(kStepsArcs | kStepFaces), kStepsAll}) {
+            SCOPED_TRACE(std::string(c.name) + (flags == kStepsAll ? ", all steps" : ", arcs and faces"));
+            std::vector<GeometryPtr> owned;
+            Vel::Geometries::GeoVectorT<const Geometry*> geometries;
+            for (const Coords& xys : c.lines) {
+                LineString* l = Vel::Geometries::GeometryFactory::createLineString();
+                for (const XY& xy : xys)
+                    l->appendPoint(xy.first, xy.second);
+                owned.push_back(own(l));
+                geometries.push_back(l);
+            }
+            std::unique_ptr<Topology> built(TopologyEntityBuild::buildTopology(geometries, c.fuzzy, 0.0, flags, 8));
+            ASSERT_NE(built, nullptr);
+            std::unique_ptr<Topology> plain(Topology::createTopology());
+            plain->setFuzzyTolerance(c.fuzzy);
+            for (std::uint64_t i = 0; i < geometries.size(); ++i)
+                plain->addGeometry(geometries[i], static_cast<int>(i), -1, 0, -1);
+            plain->setLinkArcStyle(8);
+            plain->dealNodeArcTopology(flags);
+            EXPECT_EQ(topologyRecord(*built), topologyRecord(*plain));
+            EXPECT_FALSE(built->getTopoArcs().empty());
+        }
+    }
 }
