@@ -357,10 +357,14 @@ private:
     }
     // Tests two segments whose boxes meet and that are not neighbours.
     void touch(const Segment& s, const Segment& t);
-    Box segmentBox(const Point& a, const Point& b) const
+    // Written side by side into place: a box made apart and then copied
+    // is read back before its halves are stored.
+    void setSegmentBox(Box& box, const Point& a, const Point& b) const
     {
-        return Box{std::min(a.getX(), b.getX()) - m_reach, std::min(a.getY(), b.getY()) - m_reach,
-                   std::max(a.getX(), b.getX()) + m_reach, std::max(a.getY(), b.getY()) + m_reach};
+        box.minX = std::min(a.getX(), b.getX()) - m_reach;
+        box.minY = std::min(a.getY(), b.getY()) - m_reach;
+        box.maxX = std::max(a.getX(), b.getX()) + m_reach;
+        box.maxY = std::max(a.getY(), b.getY()) + m_reach;
     }
     void pairWithinRun(std::uint32_t run, const Box* boxes);
     // The run and the one before it on its line, given the segment boxes of
@@ -471,14 +475,14 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
     std::uint32_t countA = 0, countB = 0;
     for (std::uint32_t k = 0; k < a.count; ++k) {
         inA[countA] = k;
-        boxesA[countA] = segmentBox(a.points[k], a.points[k + 1]);
+        setSegmentBox(boxesA[countA], a.points[k], a.points[k + 1]);
         countA += boxesMeet(boxesA[countA], overlap) ? 1 : 0;
     }
     if (countA == 0)
         return;
     for (std::uint32_t k = 0; k < b.count; ++k) {
         inB[countB] = k;
-        boxesB[countB] = segmentBox(b.points[k], b.points[k + 1]);
+        setSegmentBox(boxesB[countB], b.points[k], b.points[k + 1]);
         countB += boxesMeet(boxesB[countB], overlap) ? 1 : 0;
     }
     for (std::uint32_t i = 0; i < countA; ++i)
@@ -561,9 +565,16 @@ bool Contacts::find(const std::vector<Member>& members)
                 lastY = dy;
                 lastLength = squared;
                 m_segmentLength.push_back(std::sqrt(dy * dy + dx * dx));
-                const Box box = segmentBox(a, b);
-                boxes[i - first] = box;
-                run = i == first ? box : unite(run, box);
+                Box& box = boxes[i - first];
+                setSegmentBox(box, a, b);
+                if (i == first) {
+                    run = box;
+                } else {
+                    run.minX = std::min(run.minX, box.minX);
+                    run.minY = std::min(run.minY, box.minY);
+                    run.maxX = std::max(run.maxX, box.maxX);
+                    run.maxY = std::max(run.maxY, box.maxY);
+                }
             }
             m_runs.push_back(Run{run, 0, 0, points + first, static_cast<int>(m), first, last - first, 0, 0});
             // Within the run, and with the run before on the line while
