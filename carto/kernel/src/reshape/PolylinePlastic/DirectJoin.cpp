@@ -155,10 +155,21 @@ private:
 
 // ---- The contact check ----------------------------------------------------------------------
 
+// A vertex's coordinates. The check reads the lines' vertices from a packed
+// copy of these, at less than half the size of the points themselves.
+struct XY {
+    double x;
+    double y;
+    double getX() const { return x; }
+    double getY() const { return y; }
+};
+
+inline bool operator==(const XY& a, const XY& b) { return a.x == b.x && a.y == b.y; }
+
 // A segment: its first vertex (the second follows it), its line and its
 // place on the line.
 struct Segment {
-    const Point* a;
+    const XY* a;
     int member;
     int index;
 };
@@ -184,7 +195,7 @@ Box unite(const Box& a, const Box& b)
 // The squared distance from p to the segment from a along (dx, dy), whose
 // squared length is length (its nearest point a + t (dx, dy), t clamped to
 // [0, 1]); the clamped ends need no division.
-inline double squaredDistanceAlong(const Point& p, const Point& a, double dx, double dy, double length)
+inline double squaredDistanceAlong(const XY& p, const XY& a, double dx, double dy, double length)
 {
     double ex, ey;
     const double along = (p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy;
@@ -203,14 +214,14 @@ inline double squaredDistanceAlong(const Point& p, const Point& a, double dx, do
 }
 
 // The squared distance from p to the segment ab.
-double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
+double squaredDistanceToSegment(const XY& p, const XY& a, const XY& b)
 {
     const double dx = b.getX() - a.getX();
     const double dy = b.getY() - a.getY();
     return squaredDistanceAlong(p, a, dx, dy, dx * dx + dy * dy);
 }
 
-double orientation(const Point& a, const Point& b, const Point& c)
+double orientation(const XY& a, const XY& b, const XY& c)
 {
     return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
 }
@@ -218,7 +229,7 @@ double orientation(const Point& a, const Point& b, const Point& c)
 // Whether the line folds back at its vertex b, between a and c: the
 // neighbouring segments run back along each other. (abX, abY) and ab are
 // b - a and its squared length, (bcX, bcY) and bc those of c - b.
-bool foldsBack(const Point& a, const Point& b, const Point& c, double abX, double abY, double ab, double bcX,
+bool foldsBack(const XY& a, const XY& b, const XY& c, double abX, double abY, double ab, double bcX,
                double bcY, double bc, double squaredReach)
 {
     if (a == c)
@@ -241,11 +252,11 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
 {
     sEnd = -1;
     tEnd = -1;
-    const Point* sOther = nullptr;
-    const Point* tOther = nullptr;
+    const XY* sOther = nullptr;
+    const XY* tOther = nullptr;
     int sharedCount = 0;
-    const Point* sEnds[2] = {s.a, s.a + 1};
-    const Point* tEnds[2] = {t.a, t.a + 1};
+    const XY* sEnds[2] = {s.a, s.a + 1};
+    const XY* tEnds[2] = {t.a, t.a + 1};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             if (*sEnds[i] == *tEnds[j]) {
@@ -267,10 +278,10 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
         return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach ||
             squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach;
     }
-    const Point& sa = s.a[0];
-    const Point& sb = s.a[1];
-    const Point& ta = t.a[0];
-    const Point& tb = t.a[1];
+    const XY& sa = s.a[0];
+    const XY& sb = s.a[1];
+    const XY& ta = t.a[0];
+    const XY& tb = t.a[1];
     const double o1 = orientation(sa, sb, ta);
     const double o2 = orientation(sa, sb, tb);
     const double o3 = orientation(ta, tb, sa);
@@ -323,11 +334,6 @@ public:
     std::uint32_t count(int member) const { return m_vertexBase[member + 1] - m_vertexBase[member]; }
     // The coordinates of the line's first (0) or last (1) vertex.
     const double* end(int member, int which) const { return &m_endXY[4 * member + 2 * which]; }
-    // The length of the line's segment k, as Point::Distance measures it.
-    double segmentLength(int member, std::uint32_t k) const
-    {
-        return m_segmentLength[m_vertexBase[member] - static_cast<std::uint32_t>(member) + k];
-    }
 
     // A run of segments of one line: its box, the first of the cells the
     // box covers (together, for the grid's pair tests), its first vertex,
@@ -336,7 +342,7 @@ public:
     struct Run {
         Box box;
         std::uint32_t column0, row0;
-        const Point* points;
+        const XY* points;
         int member;
         std::uint32_t first;
         std::uint32_t count;
@@ -357,10 +363,14 @@ private:
     }
     // Tests two segments whose boxes meet and that are not neighbours.
     void touch(const Segment& s, const Segment& t);
-    Box segmentBox(const Point& a, const Point& b) const
+    // Written side by side into place: a box made apart and then copied
+    // is read back before its halves are stored.
+    void setSegmentBox(Box& box, const XY& a, const XY& b) const
     {
-        return Box{std::min(a.getX(), b.getX()) - m_reach, std::min(a.getY(), b.getY()) - m_reach,
-                   std::max(a.getX(), b.getX()) + m_reach, std::max(a.getY(), b.getY()) + m_reach};
+        box.minX = std::min(a.getX(), b.getX()) - m_reach;
+        box.minY = std::min(a.getY(), b.getY()) - m_reach;
+        box.maxX = std::max(a.getX(), b.getX()) + m_reach;
+        box.maxY = std::max(a.getY(), b.getY()) + m_reach;
     }
     void pairWithinRun(std::uint32_t run, const Box* boxes);
     // The run and the one before it on its line, given the segment boxes of
@@ -372,8 +382,9 @@ private:
     std::vector<Run> m_runs;
     std::vector<std::uint32_t> m_vertexBase;
     std::vector<const Point*> m_linePoints;
+    // Every line's vertices, line after line (from m_vertexBase).
+    std::vector<XY> m_xy;
     std::vector<double> m_endXY;
-    std::vector<double> m_segmentLength;
     std::vector<char> m_sharedVertex;
     // End points shared by segments of two lines (their members and global
     // vertex numbers), kept for the lines that turn out untouched.
@@ -471,14 +482,14 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
     std::uint32_t countA = 0, countB = 0;
     for (std::uint32_t k = 0; k < a.count; ++k) {
         inA[countA] = k;
-        boxesA[countA] = segmentBox(a.points[k], a.points[k + 1]);
+        setSegmentBox(boxesA[countA], a.points[k], a.points[k + 1]);
         countA += boxesMeet(boxesA[countA], overlap) ? 1 : 0;
     }
     if (countA == 0)
         return;
     for (std::uint32_t k = 0; k < b.count; ++k) {
         inB[countB] = k;
-        boxesB[countB] = segmentBox(b.points[k], b.points[k + 1]);
+        setSegmentBox(boxesB[countB], b.points[k], b.points[k + 1]);
         countB += boxesMeet(boxesB[countB], overlap) ? 1 : 0;
     }
     for (std::uint32_t i = 0; i < countA; ++i)
@@ -504,15 +515,23 @@ bool Contacts::find(const std::vector<Member>& members)
     m_endXY.clear();
     m_endXY.reserve(4 * members.size());
     double maxAbs = 0.0;
+    std::size_t points = 0;
+    for (const Member& member : members)
+        points += member.line->getPoints().size();
+    m_xy.resize(points);
     std::uint32_t vertices = 0;
     for (std::size_t m = 0; m < members.size(); ++m) {
         m_vertexBase[m] = vertices;
         const auto& points = members[m].line->getPoints();
+        XY* xy = m_xy.data() + vertices;
         vertices += static_cast<std::uint32_t>(points.size());
         for (const Point& p : points) {
             if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
                 return false;
             maxAbs = std::max({maxAbs, std::fabs(p.getX()), std::fabs(p.getY())});
+            xy->x = p.getX();
+            xy->y = p.getY();
+            ++xy;
         }
         m_linePoints.push_back(points.data());
         m_endXY.push_back(points[0].getX());
@@ -530,8 +549,6 @@ bool Contacts::find(const std::vector<Member>& members)
     m_squaredReach = reach * reach;
 
     const std::size_t total = vertices - members.size();
-    m_segmentLength.clear();
-    m_segmentLength.reserve(total);
     m_runs.clear();
     const std::size_t runCount = total / kRun + members.size();
     m_runs.reserve(runCount);
@@ -540,7 +557,7 @@ bool Contacts::find(const std::vector<Member>& members)
     Box boxBuffers[2][kRun];
     std::uint32_t buffer = 0;
     for (std::size_t m = 0; m < members.size(); ++m) {
-        const Point* points = m_linePoints[m];
+        const XY* points = m_xy.data() + m_vertexBase[m];
         const std::uint32_t segments = count(static_cast<int>(m)) - 1;
         double lastX = 0.0, lastY = 0.0, lastLength = 0.0;
         for (std::uint32_t first = 0; first < segments; first += kRun) {
@@ -548,8 +565,8 @@ bool Contacts::find(const std::vector<Member>& members)
             Box* boxes = boxBuffers[buffer];
             Box run{0.0, 0.0, 0.0, 0.0};
             for (std::uint32_t i = first; i < last; ++i) {
-                const Point& a = points[i];
-                const Point& b = points[i + 1];
+                const XY& a = points[i];
+                const XY& b = points[i + 1];
                 const double dx = b.getX() - a.getX();
                 const double dy = b.getY() - a.getY();
                 const double squared = dx * dx + dy * dy;
@@ -560,10 +577,16 @@ bool Contacts::find(const std::vector<Member>& members)
                 lastX = dx;
                 lastY = dy;
                 lastLength = squared;
-                m_segmentLength.push_back(std::sqrt(dy * dy + dx * dx));
-                const Box box = segmentBox(a, b);
-                boxes[i - first] = box;
-                run = i == first ? box : unite(run, box);
+                Box& box = boxes[i - first];
+                setSegmentBox(box, a, b);
+                if (i == first) {
+                    run = box;
+                } else {
+                    run.minX = std::min(run.minX, box.minX);
+                    run.minY = std::min(run.minY, box.minY);
+                    run.maxX = std::max(run.maxX, box.maxX);
+                    run.maxY = std::max(run.maxY, box.maxY);
+                }
             }
             m_runs.push_back(Run{run, 0, 0, points + first, static_cast<int>(m), first, last - first, 0, 0});
             // Within the run, and with the run before on the line while
@@ -691,9 +714,6 @@ struct Arc {
     int member;
     int start;
     int end;
-    // Where the arc's vertices begin among its line's own, or -1 when they
-    // are stored apart.
-    int offset;
     bool alive;
     // The (layer id, id) pairs of the duplicates merged into the arc.
     std::vector<int> common;
@@ -803,29 +823,25 @@ public:
         return node;
     }
 
-    void link(const Point* points, std::uint32_t count, int member, int start, int end, int offset)
+    void link(const Point* points, std::uint32_t count, int member, int start, int end)
     {
         const int id = static_cast<int>(arcs.size());
         spokes[start].push_back(id);
         if (end != start)
             spokes[end].push_back(id);
-        arcs.push_back(Arc{points, count, member, start, end, offset, true, {}});
+        arcs.push_back(Arc{points, count, member, start, end, true, {}});
     }
 
     // The pieces of one arc, in order along it, each linked from the node
-    // the one before ended at; the arc then leaves its nodes. inArc: the
-    // pieces are runs of the arc's own vertices.
-    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces, bool inArc)
+    // the one before ended at; the arc then leaves its nodes.
+    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces)
     {
         const int member = arcs[arc].member;
-        const Point* points = arcs[arc].points;
-        const int offset = arcs[arc].offset;
         int previous = -1;
         for (const auto& piece : pieces) {
             const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
             const int end = nodeAt(piece.first[piece.second - 1]);
-            link(piece.first, piece.second, member, start, end,
-                 inArc && offset >= 0 ? offset + static_cast<int>(piece.first - points) : -1);
+            link(piece.first, piece.second, member, start, end);
             previous = end;
         }
         removeFirst(spokes[arcs[arc].start], arc);
@@ -878,9 +894,16 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
         points.reserve(arc.count);
         for (std::uint32_t i = 0; i < arc.count; ++i)
             points.push_back(arc.points[i]);
+        // The arc takes the line over instead of a copy of it.
         LineString* line = GeometryFactory::createLineString(std::move(points));
-        cutting.addLine(line, static_cast<int>(k), 0);
-        GeometryFactory::destoryGeometry(line);
+        Algorithm::TopoArc* topoArc = Algorithm::TopoArc::createArc(line, true);
+        if (topoArc == nullptr) {
+            GeometryFactory::destoryGeometry(line);
+            continue;
+        }
+        topoArc->setID(static_cast<int>(k));
+        topoArc->setLayerID(0);
+        cutting.topology().addTopoArc(topoArc, true, -1, -1);
     }
     if (selfStep)
         cutting.topology().dealArcSelfIntersection();
@@ -1166,7 +1189,6 @@ private:
         }
         survivor.points = joined.data();
         survivor.count = static_cast<std::uint32_t>(joined.size());
-        survivor.offset = -1;
         SpokeList& spokes = m_spokes[newEnd];
         if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
             spokes.push_back(kept);
@@ -1210,7 +1232,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         const double* last = contacts.end(member, 1);
         const int start = linking.nodeAt(first[0], first[1]);
         const int end = linking.nodeAt(last[0], last[1]);
-        linking.link(contacts.points(member), contacts.count(member), member, start, end, 0);
+        linking.link(contacts.points(member), contacts.count(member), member, start, end);
     }
 
     // The lines touching themselves, cut by the self-intersection step in
@@ -1225,7 +1247,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             return Route::Topology;
         for (std::size_t k = 0; k < selfArcs.size(); ++k)
             if (cut[k].size() > 1)
-                linking.replace(selfArcs[k], cut[k], false);
+                linking.replace(selfArcs[k], cut[k]);
     }
 
     // The arcs of lines crossing others, cut by the arc-arc step among
@@ -1323,21 +1345,15 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             for (const auto& piece : pieces)
                 if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
                     return Route::Topology;
-        linking.replace(a, pieces, plain);
+        linking.replace(a, pieces);
     }
 
     std::vector<char> nodeGone(spokes.size(), 0);
     DuplicateStep(linking, members, nodeGone).run();
 
     auto lengthOf = [&](const Arc& arc) {
+        // Read just before the walk copies the same vertices.
         double length = 0.0;
-        if (arc.offset >= 0) {
-            // The lengths of a line's own segments were taken with the
-            // contact check.
-            for (std::uint32_t i = 0; i + 1 < arc.count; ++i)
-                length += contacts.segmentLength(arc.member, static_cast<std::uint32_t>(arc.offset) + i);
-            return length;
-        }
         for (std::uint32_t i = 1; i < arc.count; ++i) {
             // As Point::Distance measures.
             const double dx = arc.points[i - 1].getX() - arc.points[i].getX();
