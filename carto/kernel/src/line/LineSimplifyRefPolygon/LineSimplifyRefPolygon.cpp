@@ -1,5 +1,6 @@
 #include <CartoKernel/line/LineSimplifyRefPolygon.h>
 
+#include "LineInRing.h"
 #include "ProtectedSegments.h"
 #include "ReferenceSegments.h"
 #include "StripMemo.h"
@@ -10,6 +11,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/polygonset/PolygonSetOperator.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
@@ -54,6 +56,12 @@ constexpr double kTie = 1e-6;
 constexpr double kSideMargin = 1e-3;
 // The strip's box grows by this before the simplified line is cut to it.
 constexpr double kClipMargin = 1.0;
+// The decimal digits the clipper keeps (its default).
+constexpr int kClipDigits = 9;
+// The parts of a candidate inside a strip found from its crossings lie this
+// close to the clipper's (a wide margin over its rounding): a choice that a
+// shift this large could turn is left to the clipper.
+constexpr double kPartTie = 1e-4;
 // Line ends move this fraction of their end segment inward before the
 // relation tests, so that a line meeting a reference only at its fixed ends
 // (or a ring at its closing vertex) does not count as touching it.
@@ -82,6 +90,92 @@ void shrinkEnds(LineString* line)
     if (!line->isClosed())
         SkeletonLineRepairAngle::shrinkLineStringNode(
             line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd, kShrinkFraction);
+}
+
+// Whether every point within `tie` of the point gives the vertex `index`
+// that vertexNear gives it: each segment of the line that may be nearest,
+// with the end that may be nearer.
+bool vertexIsClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line, const Point& point,
+                   int index, double tie, std::vector<unsigned>& near)
+{
+    Point foot;
+    int segment = -1;
+    if (!lineSegments.nearest(0, point, foot, segment))
+        return false;
+    const GeoVectorT<Point>& v = line->getPoints();
+    const double reach = GeometryAlgorithm::cacPtDist(point, foot, true) + 2 * tie;
+    near.clear();
+    lineSegments.segmentsMeeting(0, point.getX() - reach, point.getY() - reach, point.getX() + reach,
+                                 point.getY() + reach, near);
+    for (unsigned s : near) {
+        Point onSegment;
+        if (std::sqrt(RefSimplify::footOnSegment(v[s], v[s + 1], point, onSegment)) > reach)
+            continue;
+        const double d0 = GeometryAlgorithm::cacPtDist(point, v[s], true);
+        const double d1 = GeometryAlgorithm::cacPtDist(point, v[s + 1], true);
+        const int s0 = static_cast<int>(s);
+        if ((d1 < d0 + 2 * tie && s0 + 1 != index) || (d1 >= d0 - 2 * tie && s0 != index))
+            return false;
+    }
+    return true;
+}
+
+// Whether every point within `tie` of the point finds its nearest segment
+// of the line on the same side of the range low..high (strictly inside or
+// not) as the nearest segment found.
+bool rangeSideIsClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line, const Point& point,
+                      int low, int high, double tie, std::vector<unsigned>& near)
+{
+    Point foot;
+    int segment = -1;
+    if (!lineSegments.nearest(0, point, foot, segment))
+        return false;
+    const bool inside = segment > low && segment < high;
+    const GeoVectorT<Point>& v = line->getPoints();
+    const double reach = GeometryAlgorithm::cacPtDist(point, foot, true) + 2 * tie;
+    near.clear();
+    lineSegments.segmentsMeeting(0, point.getX() - reach, point.getY() - reach, point.getX() + reach,
+                                 point.getY() + reach, near);
+    for (unsigned s : near) {
+        Point onSegment;
+        const int s0 = static_cast<int>(s);
+        if (std::sqrt(RefSimplify::footOnSegment(v[s], v[s + 1], point, onSegment)) <= reach &&
+            (s0 > low && s0 < high) != inside)
+            return false;
+    }
+    return true;
+}
+
+// Whether cacNoSimplifySegment makes of each part what it makes of the
+// clipper's part, which lies up to a rounding away: the same end vertices
+// (vertexNear over the index of the input line), and on a closed line the
+// same side of their range for the part's middle.
+bool partsAreClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line,
+                   const std::vector<RefSimplify::LineInRing::Part>& parts, const RefSimplify::LineInRing& inside)
+{
+    std::vector<unsigned> near;
+    auto vertexOf = [&](const Point& point, bool exact, int& index) {
+        Point foot;
+        if (!lineSegments.nearest(0, point, foot, index))
+            return false;
+        preferNearerEnd(line, point, index);
+        return exact || vertexIsClear(lineSegments, line, point, index, kPartTie, near);
+    };
+    for (const RefSimplify::LineInRing::Part& part : parts) {
+        int a = 0;
+        int b = 0;
+        if (!vertexOf(part.start, part.startExact, a) || !vertexOf(part.end, part.endExact, b))
+            return false;
+        if (!line->isClosed() || std::abs(a - b) <= 2)
+            continue;
+        Algorithm::OwnedGeometry<LineString> partLine(inside.toLine(part));
+        GeoVectorT<Point> middles;
+        Algorithm::GeometryInteriorPointExtractor::extractMiddlePoint(partLine.get(), middles);
+        if (middles.empty() || !rangeSideIsClear(lineSegments, line, middles.front(), std::min(a, b), std::max(a, b),
+                                                 4 * kPartTie, near))
+            return false;
+    }
+    return true;
 }
 
 LineString* makeLineLike(const LineString* model, GeoVectorT<Point>&& points)
@@ -744,10 +838,14 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         return nullptr;
     const GeoVectorT<LineString*>& referenceLines = references.lines;
 
-    if (m_setOperator == nullptr)
+    if (m_setOperator == nullptr) {
         m_setOperator = Algorithm::PolygonSetOperator::create();
+        m_setOperator->setPrecision(kClipDigits);
+    }
     m_setOperator->setPolyFillType(Algorithm::PolygonSetOperator::NonZero);
     GeoVectorT<LineString*> collected;
+    RefSimplify::LineInRing stripParts(simplified, GeometryUtil::getPrecisionScale(kClipDigits));
+    std::vector<RefSimplify::LineInRing::Part> found;
     for (std::size_t r = 0; r < referenceLines.size(); ++r) {
         if (!hasOffset[r])
             continue;
@@ -782,6 +880,13 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         for (auto& ring : rings) {
             if (!ring)
                 continue;
+            // The parts inside the strip from the crossings with its edges,
+            // where they and what they protect are sure to be the clipper's.
+            if (stripParts.parts(ring->getPoints(), found) && partsAreClear(*m_lineSegments, line, found, stripParts)) {
+                for (const RefSimplify::LineInRing::Part& part : found)
+                    collected.push_back(stripParts.toLine(part));
+                continue;
+            }
             // Only the runs of the simplified line's segments near the
             // strip's box go to the clipper: a run starts and ends outside
             // the strip, so its parts inside are those of the whole line.
