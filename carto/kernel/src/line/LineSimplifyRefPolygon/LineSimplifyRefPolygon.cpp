@@ -728,7 +728,9 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
             // The first crossing of a line decides. GEOS gives each line's
             // crossings in an order of its own, the index in another: a line
             // whose crossings in the first list that has any do not all agree
-            // needs that list in GEOS's order.
+            // needs that list in GEOS's order. A closed line's strip is the
+            // line's own ring, whatever its offset, so only that it has one
+            // counts.
             if (hasOffset[r])
                 continue;
             if (list.ordered) {
@@ -740,7 +742,7 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                 pending[r] = offset;
                 hasPending[r] = 1;
                 touched.push_back(r);
-            } else if (pending[r] != offset) {
+            } else if (pending[r] != offset && !referenceLines[r]->isClosed()) {
                 unordered = s;
                 return kUnorderedOffsets;
             }
