@@ -162,7 +162,9 @@ private:
                                                       const References& references);
 
     Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
-    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets, kUnorderedOffsets };
+    // kGeosList: the list `geosList` names needs GEOS's own crossings, in
+    // its order.
+    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets, kGeosList };
     // The crossings of a candidate with one reference line: found by the
     // segment index (computed ones flagged), or by GEOS in its order.
     struct Crossings {
@@ -186,7 +188,7 @@ private:
     int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments, const std::vector<Crossings>& crossings,
                       const std::vector<std::size_t>& meeting, const References& references,
                       std::vector<std::vector<CrossingChoice>>& choices, std::vector<double>& offsets,
-                      std::vector<char>& hasOffset, std::size_t& unordered) const;
+                      std::vector<char>& hasOffset, std::size_t& geosList) const;
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
                                            const Geometries::LineString* simplified, const References& references);
     // nearestVertex, over the index of the input line when it is indexed.

@@ -694,7 +694,7 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                                           const std::vector<std::size_t>& meeting, const References& references,
                                           std::vector<std::vector<CrossingChoice>>& choices,
                                           std::vector<double>& offsets, std::vector<char>& hasOffset,
-                                          std::size_t& unordered) const
+                                          std::size_t& geosList) const
 {
     const GeoVectorT<LineString*>& referenceLines = references.lines;
     offsets.assign(referenceLines.size(), 0);
@@ -721,8 +721,13 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                                            references);
             if (choice.state == CrossingChoice::kNone)
                 return kNoOffsets;
-            if (choice.state == CrossingChoice::kUnsure)
-                return kUnsureOffsets;
+            // A crossing whose choice may hang on rounding takes its list's
+            // crossings from GEOS, which are exact: the other lists' choices
+            // stand as they are.
+            if (choice.state == CrossingChoice::kUnsure) {
+                geosList = s;
+                return kGeosList;
+            }
             const std::size_t r = choice.line;
             const double offset = choice.offset;
             // The first crossing of a line decides. GEOS gives each line's
@@ -743,8 +748,8 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                 hasPending[r] = 1;
                 touched.push_back(r);
             } else if (pending[r] != offset && !referenceLines[r]->isClosed()) {
-                unordered = s;
-                return kUnorderedOffsets;
+                geosList = s;
+                return kGeosList;
             }
         }
         for (std::size_t r : touched) {
@@ -816,15 +821,15 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                     crossings[s].points.push_back(q.point);
                     crossings[s].computed.push_back(q.computed);
                 }
-        // Each pass puts one more list in GEOS's order, so the lists bound it.
+        // Each pass takes one more list from GEOS, so the lists bound it.
         // What each crossing decides is kept over the passes, but for the
         // list replaced.
         std::vector<std::vector<CrossingChoice>> choices;
-        std::size_t unordered = 0;
+        std::size_t geosList = 0;
         while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
-                                       unordered)) == kUnorderedOffsets) {
-            crossings[unordered] = geosCrossings(meeting[unordered]);
-            choices[unordered].clear();
+                                       geosList)) == kGeosList) {
+            crossings[geosList] = geosCrossings(meeting[geosList]);
+            choices[geosList].clear();
         }
     }
     if (chosen == kUnsureOffsets) {
@@ -832,9 +837,9 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         for (std::size_t j : meeting)
             crossings.push_back(geosCrossings(j));
         std::vector<std::vector<CrossingChoice>> choices;
-        std::size_t unordered = 0;
+        std::size_t geosList = 0;
         chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
-                               unordered);
+                               geosList);
     }
     if (chosen != kOffsetsChosen)
         return nullptr;
