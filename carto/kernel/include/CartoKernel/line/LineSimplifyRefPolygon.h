@@ -148,7 +148,9 @@ private:
                                             double tolerance) const;
     bool crossesItself(Geometries::LineString* line) const;
     bool referenceMeets(const Geometries::LineString* line) const;
-    bool isContainShrinkLine(Geometries::LineString* line) const;
+    // knownNotCrossingItself skips the self-intersection test of the shrunk
+    // line when crossesItself has just answered false.
+    bool isContainShrinkLine(Geometries::LineString* line, bool knownNotCrossingItself = false) const;
     bool accepted(Geometries::LineString* line) const;
     bool simplifyLineOnce2(const Geometries::LineString* line, Geometries::LineString*& simplified,
                            const SegmentList& segments, double tolerance) const;

@@ -500,7 +500,9 @@ LineString* LineSimplifyRefPolygon::processLineLine(const LineString* line, cons
     LineString* simplified = simplifyLine(line, m_epsilon);
     if (simplified == nullptr)
         return nullptr;
-    if (isContainShrinkLine(simplified) || crossesItself(simplified)) {
+    // A candidate that crosses itself fails the relation test as well: one
+    // self-intersection test serves both.
+    if (crossesItself(simplified) || isContainShrinkLine(simplified, true)) {
         SegmentList segments;
         if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references), segments)) {
             simplified = retry(line, simplified, segments);
@@ -597,6 +599,7 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
         return false;
     const SegmentList before = segments;
     const bool closed = line->isClosed();
+    const bool indexed = m_lineSegments != nullptr && !m_indexedLine.empty() && m_indexedLine.front() == line;
     bool appended = false;
     for (const LineString* part : parts.lines) {
         if (part->getPointsCount() == 0)
@@ -610,7 +613,7 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
         if (!closed) {
             segments.emplace_back(std::min(a, b), std::max(a, b));
         } else {
-            cacClosedLineSegment(line, part, a, b, segments);
+            cacClosedLineSegment(line, part, a, b, segments, indexed ? m_lineSegments.get() : nullptr);
         }
         appended = true;
     }
@@ -1100,7 +1103,7 @@ bool LineSimplifyRefPolygon::crossesItself(LineString* line) const
     return crosses;
 }
 
-bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
+bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line, bool knownNotCrossingItself) const
 {
     if (line == nullptr || line->getPointsCount() < 2)
         return false;
@@ -1108,7 +1111,8 @@ bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
     const Point end = line->getEnd();
     shrinkEnds(line);
     bool result = false;
-    if (!GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon,
+    if (knownNotCrossingItself ||
+        !GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon,
                                                       kSelfIntersectMode, kZero)) {
         if ((m_mode & kInPolygon) != 0)
             result = GeometryPreparedAlgo::preparedcontains(m_preparedInPolygon, line);
@@ -1137,7 +1141,8 @@ bool LineSimplifyRefPolygon::accepted(LineString* line) const
 {
     if (line == nullptr || crossesItself(line))
         return false;
-    const bool contained = isContainShrinkLine(line);
+    // crossesItself has just run the same test on the same shrunk line.
+    const bool contained = isContainShrinkLine(line, true);
     return (m_mode & kInPolygon) != 0 ? contained : !contained;
 }
 

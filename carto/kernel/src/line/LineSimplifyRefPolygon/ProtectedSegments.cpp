@@ -1,5 +1,7 @@
 #include "ProtectedSegments.h"
 
+#include "ReferenceSegments.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Geometries/GeometryFactory.h>
@@ -131,7 +133,7 @@ Geometries::LinearRing* buildStripRing(const LineString* reference, const Geomet
 // The pair becomes one range, or two ranges over the closing vertex of a
 // ring, depending on which way round the offending part runs.
 void cacClosedLineSegment(const LineString* line, const LineString* part, int a, int b,
-                          SegmentList& out)
+                          SegmentList& out, const ReferenceSegments* lineSegments)
 {
     const int low = std::min(a, b);
     const int high = std::max(a, b);
@@ -145,7 +147,10 @@ void cacClosedLineSegment(const LineString* line, const LineString* part, int a,
     // on the input line tells the segment it runs beside.
     Point nearest;
     int g = -1;
-    if (middles.empty() || !nearestOnLine(line, middles.front(), nearest, g)) {
+    const bool placed = !middles.empty() && (lineSegments != nullptr
+                                                 ? lineSegments->nearest(0, middles.front(), nearest, g)
+                                                 : nearestOnLine(line, middles.front(), nearest, g));
+    if (!placed) {
         out.emplace_back(a, b);
         return;
     }

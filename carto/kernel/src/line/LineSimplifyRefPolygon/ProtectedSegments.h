@@ -19,6 +19,8 @@ class Point;
 namespace CartoKernel {
 namespace RefSimplify {
 
+class ReferenceSegments;
+
 typedef LineSimplifyRefPolygon::SegmentList SegmentList;
 
 // The index of the line's last vertex (-1 for an empty line).
@@ -65,9 +67,10 @@ void preferNearerEnd(const Geometries::LineString* line, const Geometries::Point
 // closed line: (low, high) when the part runs beside the segments between
 // them, else the two ranges (high, last) and (0, low) over the closing
 // vertex. Close indexes (at most 2 apart) give (low, high); a part whose
-// middle cannot be placed keeps (a, b).
+// middle cannot be placed keeps (a, b). The middle is placed over
+// `lineSegments` when given (an index of the line alone, same answers).
 void cacClosedLineSegment(const Geometries::LineString* line, const Geometries::LineString* part, int a, int b,
-                          SegmentList& out);
+                          SegmentList& out, const ReferenceSegments* lineSegments = nullptr);
 
 // Sorts the ranges and joins each range that starts within its predecessor
 // and ends at or after its end (a range wholly inside its predecessor stays
