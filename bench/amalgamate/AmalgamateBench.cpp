@@ -5,6 +5,11 @@
 // within 2.5 m of it grown by 2.5 m, which enclose it as the closing did
 // (the buildings themselves rarely touch). Both runs take the same
 // courtyards one by one.
+//
+// Outside the timing the amalgamation's counters carry two fingerprints of
+// its results: of their WKB as written, and of their WKB once normalized
+// (ring starts and orientation fixed), which holds for the same point sets
+// drawn with the same vertices.
 
 #include <CartoKernel/aggregate/PolygonAmalgamate.h>
 
@@ -20,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -116,6 +123,54 @@ const Input& input()
     return loaded;
 }
 
+// FNV-1a folded over bytes.
+struct Fnv {
+    std::uint64_t value = 1469598103934665603ull;
+    void add(const unsigned char* bytes, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            value ^= bytes[i];
+            value *= 1099511628211ull;
+        }
+    }
+};
+
+void addWkb(Fnv& fnv, const Geometry* geometry)
+{
+    std::size_t size = 0;
+    unsigned char* wkb = geometry == nullptr ? nullptr : GeosBridge::GeometryAlgo::geometryToWKB(geometry, size);
+    if (wkb == nullptr) {
+        const unsigned char none = 0;
+        fnv.add(&none, 1);
+        return;
+    }
+    fnv.add(wkb, size);
+    GeosBridge::GeometryAlgo::freeBuffer(wkb);
+}
+
+// The fingerprints of every courtyard's results, raw and normalized.
+void fingerprints(const Input& in, std::uint64_t& raw, std::uint64_t& normalized)
+{
+    Fnv rawFnv;
+    Fnv normalFnv;
+    for (const Courtyard& courtyard : in.courtyards) {
+        PolygonAmalgamate amalgamate;
+        for (const Polygon* building : courtyard.buildings)
+            amalgamate.addGeometry(building);
+        amalgamate.dealAmalgamate();
+        for (const Geometry* result : amalgamate.getAmalgamateResult()) {
+            addWkb(rawFnv, result);
+            Geometry* copy = result == nullptr ? nullptr : result->clone();
+            if (copy != nullptr)
+                GeosBridge::GeometryAlgo::normalizeGeometry(copy);
+            addWkb(normalFnv, copy);
+            GeometryFactory::destoryGeometry(copy);
+        }
+    }
+    raw = rawFnv.value;
+    normalized = normalFnv.value;
+}
+
 void BM_Amalgamate(benchmark::State& state)
 {
     const Input& in = input();
@@ -137,6 +192,11 @@ void BM_Amalgamate(benchmark::State& state)
     state.counters["courtyards"] = static_cast<double>(in.courtyards.size());
     state.counters["shared"] = static_cast<double>(shared);
     state.counters["results"] = static_cast<double>(results);
+    std::uint64_t raw = 0;
+    std::uint64_t normalized = 0;
+    fingerprints(in, raw, normalized);
+    state.counters["wkb"] = static_cast<double>(raw % 1000000007u);
+    state.counters["normalWkb"] = static_cast<double>(normalized % 1000000007u);
 }
 BENCHMARK(BM_Amalgamate)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,7 @@
 #include "support/ShapeLayerReader.h"
 
 #include "../common/GeosPolygon.h"
+#include "../common/PolygonHash.h"
 #include "../common/TopologyHash.h"
 
 #include <benchmark/benchmark.h>
@@ -160,28 +161,7 @@ void hashOutline(std::uint64_t& hash, const Geometries::Geometry* g)
         BenchRoads::hashMix(hash, std::uint64_t(0));
         return;
     }
-    BenchRoads::hashMix(hash, static_cast<std::uint64_t>(g->getGeometryType()) + 1);
-    auto ring = [&hash](const Geometries::LinearRing* r) {
-        if (r == nullptr)
-            return;
-        BenchRoads::hashMix(hash, static_cast<std::uint64_t>(r->getPointsCount()));
-        for (const Geometries::Point& p : r->getPoints()) {
-            BenchRoads::hashMix(hash, p.getX());
-            BenchRoads::hashMix(hash, p.getY());
-        }
-    };
-    auto polygon = [&ring](const Polygon* p) {
-        ring(p->getExteriorRing());
-        for (std::uint64_t k = 0; k < p->getInteriorRingsCount(); ++k)
-            ring(p->getInteriorRing(k));
-    };
-    if (g->getGeometryType() == Geometries::GeometryType_Polygon) {
-        polygon(static_cast<const Polygon*>(g));
-    } else if (g->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const Geometries::MultiPolygon* m = static_cast<const Geometries::MultiPolygon*>(g);
-        for (std::uint64_t k = 0; k < m->getCount(); ++k)
-            polygon(m->getPolygon(k));
-    }
+    BenchRoads::hashPolygonal(hash, g);
 }
 
 // The merge; with direct false every group takes the general overlay

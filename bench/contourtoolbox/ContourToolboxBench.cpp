@@ -3,7 +3,9 @@
 // Inputs, made once per process in a private folder (removed at exit):
 // - sheet: the 10 m contours (gdal_contour) of a 900 x 450 cell window over
 //   both SRTM tiles merged, in UTM 33N;
-// - ring20k, ring100k: closed wiggly rings (radius 1000 + 40 sin(60 t)).
+// - ring20k, ring100k, ring1M: closed wiggly rings (radius 1000 + 40 sin(60 t)
+//   + 3 sin(997 t)); the 1M ring only for the simplifiers, to show how their
+//   time grows.
 //
 // - SelfIntersect / GeosIsSimple: every line; "same" counts the lines on
 //   which the two verdicts differ (must be 0).
@@ -175,7 +177,7 @@ Points wigglyRing(int count)
     return points;
 }
 
-// 0 sheet, 1 ring20k, 2 ring100k.
+// 0 sheet, 1 ring20k, 2 ring100k, 3 ring1M.
 Lines* input(int which)
 {
     static std::map<int, std::unique_ptr<Lines>> made;
@@ -190,12 +192,16 @@ Lines* input(int which)
         for (const Points& contour : sheet->contours)
             add(*lines, contour);
     } else {
-        add(*lines, wigglyRing(which == 1 ? 20000 : 100000));
+        add(*lines, wigglyRing(which == 1 ? 20000 : (which == 2 ? 100000 : 1000000)));
     }
     return (made[which] = std::move(lines)).get();
 }
 
-const char* inputName(int which) { return which == 0 ? "sheet" : (which == 1 ? "ring20k" : "ring100k"); }
+const char* inputName(int which)
+{
+    static const char* const names[] = {"sheet", "ring20k", "ring100k", "ring1M"};
+    return names[which];
+}
 
 void BM_SelfIntersect(benchmark::State& state)
 {
@@ -510,8 +516,8 @@ void BM_GeosLineMerge(benchmark::State& state)
 
 BENCHMARK(BM_SelfIntersect)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosIsSimple)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gradual)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeosSimplify)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gradual)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosSimplify)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Connection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectionStoreIO)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosLineMerge)->Unit(benchmark::kMillisecond);

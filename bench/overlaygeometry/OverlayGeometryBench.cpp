@@ -12,7 +12,12 @@
 // Inputs are generated once per run in a private temporary folder. Peak
 // memory ("peakMB", VmHWM after freed memory went back to the system) is
 // exact when one benchmark runs per process (--benchmark_filter);
-// "addedMB" is the peak above the resident size at the start of the run.
+// "addedMB" is the peak above the resident size at the start of the run;
+// "faults" counts the minor page faults of one iteration (fresh pages the
+// heap touches). The R-tree run also reports "hitHash", an untimed
+// fingerprint of every query's hits in the order they come (feature id,
+// layer and every vertex of each hit), so that runs before and after a
+// change can be compared exactly.
 //
 // Sizes: N = 500,000 polygons per layer and Q = 100,000 queries; M =
 // 100,000. VEL_BENCH_SMALL=1 divides them by ten for a quick run.
@@ -37,11 +42,15 @@
 #include "../common/PeakMemory.h"
 #include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
+#include "../common/PolygonHash.h"
+#include "../common/TopologyHash.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <ctime>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -185,6 +194,14 @@ double cpuMs()
 
 double msSince(double start) { return cpuMs() - start; }
 
+// Minor page faults of the process so far.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // ---- R-tree over layers ---------------------------------------------------------------------
 
 void BM_DataGeometryRtree(benchmark::State& state)
@@ -192,10 +209,12 @@ void BM_DataGeometryRtree(benchmark::State& state)
     const std::vector<std::string>& paths = polygonLayers();
     const std::vector<Window>& queries = windows();
     double buildMs = 0, queryMs = 0, peak = 0, base = 0;
-    long hits = 0, checksum = 0;
+    long hits = 0, checksum = 0, faults = 0;
+    std::uint64_t hitHash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         base = freePeak();
+        const long faultsBefore = minorFaults();
         state.ResumeTiming();
         double start = cpuMs();
         std::vector<DataStore*> stores;
@@ -221,7 +240,23 @@ void BM_DataGeometryRtree(benchmark::State& state)
             hits += static_cast<long>(found.size());
         }
         queryMs += msSince(start);
+        state.PauseTiming();
         peak = BenchPeakMemory::peakMB();
+        faults = minorFaults() - faultsBefore;
+        hitHash = 14695981039346656037ULL;
+        for (const Window& w : queries) {
+            found.clear();
+            tree->search(Vel::Geometries::Envelope(w.minX, w.minY, w.maxX, w.maxY), found);
+            BenchRoads::hashMix(hitHash, static_cast<std::uint64_t>(found.size()));
+            for (Vel::Geometries::Geometry* g : found) {
+                int fid = -1, layer = -1;
+                tree->search(g, fid, layer);
+                BenchRoads::hashMix(hitHash, static_cast<std::uint64_t>(fid));
+                BenchRoads::hashMix(hitHash, static_cast<std::uint64_t>(layer));
+                BenchRoads::hashPolygonal(hitHash, g);
+            }
+        }
+        state.ResumeTiming();
         Vel::OverlayOps::DataGeometryRtree::destroy(rtree);
         for (DataStore*& store : stores)
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
@@ -233,6 +268,8 @@ void BM_DataGeometryRtree(benchmark::State& state)
     state.counters["checksum"] = static_cast<double>(checksum);
     state.counters["peakMB"] = peak;
     state.counters["addedMB"] = peak - base;
+    state.counters["faults"] = static_cast<double>(faults);
+    state.counters["hitHash"] = static_cast<double>(hitHash % 1000000007ULL);
 }
 
 struct GeosItem {
@@ -246,10 +283,11 @@ void BM_OgrIntoGeosStrtree(benchmark::State& state)
     const std::vector<std::string>& paths = polygonLayers();
     const std::vector<Window>& queries = windows();
     double buildMs = 0, queryMs = 0, peak = 0, base = 0;
-    long hits = 0, checksum = 0;
+    long hits = 0, checksum = 0, faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         base = freePeak();
+        const long faultsBefore = minorFaults();
         state.ResumeTiming();
         double start = cpuMs();
         GEOSContextHandle_t h = GEOS_init_r();
@@ -309,6 +347,7 @@ void BM_OgrIntoGeosStrtree(benchmark::State& state)
         checksum = sink.checksum;
         queryMs += msSince(start);
         peak = BenchPeakMemory::peakMB();
+        faults = minorFaults() - faultsBefore;
         GEOSSTRtree_destroy_r(h, tree);
         for (GeosItem& item : items)
             GEOSGeom_destroy_r(h, item.geometry);
@@ -322,6 +361,7 @@ void BM_OgrIntoGeosStrtree(benchmark::State& state)
     state.counters["checksum"] = static_cast<double>(checksum);
     state.counters["peakMB"] = peak;
     state.counters["addedMB"] = peak - base;
+    state.counters["faults"] = static_cast<double>(faults);
 }
 
 // ---- Geometry output ------------------------------------------------------------------------

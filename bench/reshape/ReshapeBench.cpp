@@ -1,7 +1,8 @@
 // The reshaping edits beside GEOS on the Liechtenstein layers:
 // - the parallel line of every road at 5 m beside GEOSOffsetCurve with its
 //   default joins and with mitre joins at limit 5 (counter: simple offsets);
-// - the topological join of the roads beside GEOSLineMerge;
+// - the topological join of the roads beside GEOSLineMerge (label: a
+//   fingerprint of the joined lines, firsts, sources and ids; not timed);
 // - the land use split by the roads (list split, faces) beside the unary
 //   union of rings and roads, GEOSPolygonize and the selection of the faces
 //   whose interior point lies in a land-use polygon (counter: faces).
@@ -18,6 +19,9 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +132,62 @@ void BM_GeosOffsetCurveRoads(benchmark::State& state)
 }
 BENCHMARK(BM_GeosOffsetCurveRoads)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// 64-bit FNV-1a over the words fed to it.
+class Fnv {
+public:
+    void add(std::uint64_t word)
+    {
+        for (int i = 0; i < 8; ++i) {
+            m_value ^= (word >> (8 * i)) & 0xFFu;
+            m_value *= 0x100000001B3ULL;
+        }
+    }
+    void add(double value)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
+    std::uint64_t value() const { return m_value; }
+
+private:
+    std::uint64_t m_value = 0xCBF29CE484222325ULL;
+};
+
+// The join's whole answer: every vertex of every joined line, the first
+// sources, the source lists and the common feature ids, in order.
+std::uint64_t joinFingerprint(const CartoKernel::PolylinePlastic::GeometryList& lines)
+{
+    Geometries::MultiLineString* result = nullptr;
+    CartoKernel::PolylinePlastic::SourceLists sources;
+    CartoKernel::PolylinePlastic::IntList ids;
+    const CartoKernel::PolylinePlastic::IndexList firsts =
+        CartoKernel::PolylinePlastic::linkLineStringTopo(lines, 0, result, &sources, &ids);
+    Fnv fnv;
+    for (std::uint64_t m = 0; result != nullptr && m < result->getCount(); ++m) {
+        const auto& points = result->getLineString(m)->getPoints();
+        fnv.add(static_cast<std::uint64_t>(points.size()));
+        for (const auto& point : points) {
+            fnv.add(point.getX());
+            fnv.add(point.getY());
+        }
+    }
+    Geometries::GeometryFactory::destoryGeometry(result);
+    fnv.add(static_cast<std::uint64_t>(firsts.size()));
+    for (auto first : firsts)
+        fnv.add(static_cast<std::uint64_t>(first));
+    fnv.add(static_cast<std::uint64_t>(sources.size()));
+    for (const auto& source : sources) {
+        fnv.add(static_cast<std::uint64_t>(source.size()));
+        for (int index : source)
+            fnv.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
+    }
+    fnv.add(static_cast<std::uint64_t>(ids.size()));
+    for (int id : ids)
+        fnv.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(id)));
+    return fnv.value();
+}
+
 void BM_LinkLineStringTopoRoads(benchmark::State& state)
 {
     CartoKernel::PolylinePlastic::GeometryList lines;
@@ -141,6 +201,13 @@ void BM_LinkLineStringTopoRoads(benchmark::State& state)
         Geometries::GeometryFactory::destoryGeometry(result);
     }
     state.counters["lines"] = static_cast<double>(joined);
+    // Outside the timing: the fingerprint of one more join, with sources
+    // and ids (the counter shows its low 24 bits, the label all of it).
+    const std::uint64_t fingerprint = joinFingerprint(lines);
+    state.counters["hash"] = static_cast<double>(fingerprint & 0xFFFFFFu);
+    char label[32];
+    std::snprintf(label, sizeof label, "join %016llx", static_cast<unsigned long long>(fingerprint));
+    state.SetLabel(label);
 }
 BENCHMARK(BM_LinkLineStringTopoRoads)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 #include <CartoKernel/triangle/TriangleGenerate.h>
 
 #include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
@@ -305,8 +306,7 @@ void BM_BridgeFilter(benchmark::State& state)
     }
     TriangleGenerate& generate = gaps(copies);
     std::size_t kept = 0;
-    for (auto _ : state) {
-        TriangleFilter filter;
+    auto run = [&](TriangleFilter& filter) {
         filter.setDelaunayTopology(generate.getDelaunayTopology());
         filter.setSourceGeometries(generate.getSourceGeometries());
         for (const GeometryPtr& road : data.roads)
@@ -320,9 +320,26 @@ void BM_BridgeFilter(benchmark::State& state)
         filter.filterCommonNodeGroupTriangles();
         filter.filterIsolateTwoAttriTriangles();
         kept = filter.getResultTriangles().size();
+    };
+    // The outcome of one untimed run: the filter's lists and sets, its
+    // groups, and the flag every triangle is left with.
+    std::uint64_t hash = 0;
+    {
+        TriangleFilter filter;
+        run(filter);
+        OutcomeHash outcome(generate.getDelaunayTopology());
+        outcome.mixFilter(filter, true);
+        for (const Algorithm::TriTopoPolygon* t : generate.getDelaunayTopology()->getTriTopoPolygons())
+            outcome.mix(t != nullptr && t->getFlag() ? 1 : 0);
+        hash = outcome.value();
+    }
+    for (auto _ : state) {
+        TriangleFilter filter;
+        run(filter);
     }
     state.counters["triangles"] = static_cast<double>(generate.getDelaunayTopology()->getTriTopoPolygonSize());
     state.counters["kept"] = static_cast<double>(kept);
+    state.counters["results hash"] = static_cast<double>(hash & 0xFFFFFFFFFFFFULL);
 }
 BENCHMARK(BM_BridgeFilter)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
 

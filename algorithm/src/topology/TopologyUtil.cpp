@@ -384,6 +384,44 @@ std::set<IdPair> pairSet(const TopoArc* arc)
     return all;
 }
 
+// The pairs of pairSet, sorted and each once, in a buffer that needs no
+// heap for an arc shared by a few features: comparing two of them is the
+// set comparison without building the sets.
+class SortedPairs {
+public:
+    explicit SortedPairs(const TopoArc* arc)
+    {
+        const AlgorithmVectorT<int>& list = arc->getCommonFIDs();
+        const std::size_t count = list.size() / 2 + 1;
+        IdPair* pairs = m_local;
+        if (count > kLocal) {
+            m_heap.resize(count);
+            pairs = m_heap.data();
+        }
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+            pairs[n++] = IdPair(list[i], list[i + 1]);
+        pairs[n++] = IdPair(arc->getLayerID(), arc->getID());
+        std::sort(pairs, pairs + n);
+        m_begin = pairs;
+        m_end = std::unique(pairs, pairs + n);
+    }
+    SortedPairs(const SortedPairs&) = delete;
+    SortedPairs& operator=(const SortedPairs&) = delete;
+
+    bool operator==(const SortedPairs& other) const
+    {
+        return m_end - m_begin == other.m_end - other.m_begin && std::equal(m_begin, m_end, other.m_begin);
+    }
+
+private:
+    static const std::size_t kLocal = 8;
+    IdPair m_local[kLocal];
+    std::vector<IdPair> m_heap;
+    const IdPair* m_begin = nullptr;
+    const IdPair* m_end = nullptr;
+};
+
 std::set<int> layerSet(const TopoArc* arc)
 {
     std::set<int> layers;
@@ -1020,7 +1058,7 @@ bool TopologyUtil::isFeaIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
                 return true;
         return false;
     }
-    return pairSet(a) != pairSet(b);
+    return !(SortedPairs(a) == SortedPairs(b));
 }
 
 // ---- Point in ring -----------------------------------------------------------------

@@ -108,6 +108,12 @@ void TriTopoSlotPool::releaseAll()
     m_capacity = 0;
 }
 
+void TriTopoSlotPool::discardAll()
+{
+    m_live = 0;
+    releaseAll();
+}
+
 void TriTopoSlotPool::detach(TriTopoSlotPool*& pool)
 {
     if (!pool)

@@ -33,6 +33,9 @@ public:
     std::size_t live() const { return m_live; }
     // Lets go of every block; only when no slot is live.
     void releaseAll();
+    // Lets go of every block while slots are live: for an owner that has
+    // destroyed in place every object the live slots held.
+    void discardAll();
 
     // The owner gives the pool up: deleted now when nothing is live, else
     // when the last live slot comes back.

@@ -25,12 +25,15 @@ namespace Algorithm {
 
 namespace {
 
-const std::size_t UNSET = SIZE_MAX;
+// Point and triangle numbers are held in 32 bits: a mesh of four billion
+// vertices or faces would not fit in memory. Smaller records keep a face
+// within one cache line and two vertices in one, as in a mesh without them.
+const std::uint32_t UNSET = UINT32_MAX;
 
 // Index of the point a vertex stands for; vertices the engine adds start
 // without one.
 struct VertexInfo {
-    std::size_t index = UNSET;
+    std::uint32_t index = UNSET;
 };
 
 // The vertex of the traced constrained run also heads the list of the
@@ -40,9 +43,14 @@ struct TracedVertexInfo : VertexInfo {
 };
 
 struct FaceInfo {
-    std::size_t index = UNSET;
+    std::uint32_t index = UNSET;
     bool removed = false;
 };
+
+std::uint32_t number(std::size_t index)
+{
+    return static_cast<std::uint32_t>(index);
+}
 
 typedef CGAL::Exact_predicates_inexact_constructions_kernel Kernel;
 typedef CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, Kernel> VertexBase;
@@ -211,11 +219,11 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         const std::size_t i = entry.second;
         Vertex v = mesh.insert(entry.first, hint);
         if (v->info().index == UNSET) {
-            v->info().index = i;
+            v->info().index = number(i);
         } else {
             merged = true;
             if (i < v->info().index)
-                v->info().index = i;
+                v->info().index = number(i);
         }
         if (keepVertices)
             vertices[i] = v;
@@ -254,7 +262,7 @@ void PointSet<Tr>::numberInputPoints(TriangulationOutput& output)
         output.positions[i] = output.positions[survivors[i]];
     for (std::size_t i = 0; i < count; ++i) {
         if (survivors[i] == i)
-            vertices[i]->info().index = output.positions[i];
+            vertices[i]->info().index = number(output.positions[i]);
     }
     output.pointCount = next;
 }
@@ -276,7 +284,7 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
     std::size_t count = 0;
     for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
         if (!f->info().removed)
-            f->info().index = count++;
+            f->info().index = number(count++);
     }
     if (output.flatLists) {
         output.flatTriangles.resize(3 * count);
@@ -421,7 +429,7 @@ struct AddedPointNumbering {
     void visit(const Vertex& v)
     {
         if (v->info().index == UNSET) {
-            v->info().index = next++;
+            v->info().index = number(next++);
             output.addedXY.push_back(v->point().x());
             output.addedXY.push_back(v->point().y());
             if (attributed) {
@@ -449,7 +457,7 @@ struct AddedPointNumbering {
         for (auto v = mesh.finite_vertices_begin(); v != mesh.finite_vertices_end(); ++v) {
             if (v->info().index != UNSET)
                 continue;
-            v->info().index = next++;
+            v->info().index = number(next++);
             output.addedXY.push_back(v->point().x());
             output.addedXY.push_back(v->point().y());
             if (attributed)

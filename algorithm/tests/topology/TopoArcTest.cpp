@@ -2,6 +2,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 
+#include "topology/TopoSerialBatch.h"
 #include "topology/TopologyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,36 @@ TEST(SimpleTopoNode, CloneLeavesCommonFIDsEmpty)
     EXPECT_TRUE(samePoint(copy->getPoint(), 1, 2));
     SimpleTopoNode::destroy(copy);
     EXPECT_EQ(copy, nullptr);
+}
+
+// The batches a cleaning step gathers its deletions in: members by the
+// batch's own number, handed on in creation order.
+TEST(TopoSerialBatch, MembersAreThisBatchsAndComeInCreationOrder)
+{
+    std::vector<TopoArc*> arcs;
+    for (int i = 0; i < 4; ++i)
+        arcs.push_back(new TopoArc());
+    {
+        TopoSerialBatch<TopoArc> first;
+        EXPECT_TRUE(first.insert(arcs[2]));
+        EXPECT_TRUE(first.insert(arcs[0]));
+        EXPECT_FALSE(first.insert(arcs[2]));
+        EXPECT_FALSE(first.insert(nullptr));
+        EXPECT_TRUE(first.contains(arcs[0]));
+        EXPECT_FALSE(first.contains(arcs[1]));
+        EXPECT_EQ(first.items(), (std::vector<TopoArc*>{arcs[2], arcs[0]}));
+        EXPECT_EQ(first.ordered(), (std::vector<TopoArc*>{arcs[0], arcs[2]}));
+        // Read again after more members came.
+        EXPECT_TRUE(first.insert(arcs[1]));
+        EXPECT_EQ(first.ordered(), (std::vector<TopoArc*>{arcs[0], arcs[1], arcs[2]}));
+    }
+    // The marks the first batch left on its arcs are no membership here.
+    TopoSerialBatch<TopoArc> second;
+    EXPECT_FALSE(second.contains(arcs[0]));
+    EXPECT_TRUE(second.insert(arcs[3]));
+    EXPECT_TRUE(second.insert(arcs[0]));
+    EXPECT_EQ(second.size(), 2u);
+    EXPECT_EQ(second.ordered(), (std::vector<TopoArc*>{arcs[0], arcs[3]}));
+    for (TopoArc* arc : arcs)
+        delete arc;
 }

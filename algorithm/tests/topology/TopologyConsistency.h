@@ -22,8 +22,8 @@ namespace Algorithm {
 namespace TestSupport {
 
 // Every listed arc is indexed under its envelope and linked both ways to
-// listed nodes sitting on its end vertices; every spoke is a listed arc;
-// the indexes hold nothing else.
+// listed nodes sitting on its end vertices; every listed node is indexed at
+// its point; every spoke is a listed arc; the indexes hold nothing else.
 inline void expectConsistent(Topology& topology)
 {
     const Geometries::Envelope everything(-DBL_MAX, -DBL_MAX, DBL_MAX, DBL_MAX);
@@ -52,6 +52,8 @@ inline void expectConsistent(Topology& topology)
     for (TopoNode* node : nodes) {
         ASSERT_NE(node, nullptr);
         EXPECT_GT(node->getArcSpokeSize(), 0u) << "node without spokes";
+        const AlgorithmVectorT<TopoNode*> here = topology.findTopoNode(node->getPoint(), 0.0);
+        EXPECT_NE(std::find(here.begin(), here.end(), node), here.end()) << "node not indexed at its point";
         for (TopoArc* spoke : node->getArcSpokes()) {
             EXPECT_EQ(arcSet.count(spoke), 1u) << "spoke that is not a listed arc";
             if (arcSet.count(spoke) != 0) {

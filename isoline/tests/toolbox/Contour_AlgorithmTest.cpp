@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,126 @@ TEST(ContourAlgorithmSimplifierTest, GradualMatchesTheLiteralLoop)
             << k;
     }
     EXPECT_LT(kept.size(), gap.size());
+}
+
+// The literal loop's removals with the interior vertices kept in an ordered
+// set of (area, position) instead of scanned: the same order, fast enough
+// for lines of many thousand vertices.
+Points orderedSetGradual(const Points& p, double threshold)
+{
+    const std::size_t n = p.size();
+    std::vector<std::size_t> previous(n), next(n);
+    std::vector<double> areas(n, 0.0);
+    std::vector<char> queued(n, 0);
+    std::set<std::pair<double, std::size_t>> queue;
+    for (std::size_t k = 0; k < n; ++k) {
+        previous[k] = k - 1;
+        next[k] = k + 1;
+    }
+    auto refresh = [&](std::size_t k) {
+        if (queued[k])
+            queue.erase({areas[k], k});
+        areas[k] = Algorithm::TriTopoPolygon::getTriArea(p[previous[k]], p[k], p[next[k]]);
+        queued[k] = areas[k] < threshold ? 1 : 0;
+        if (queued[k])
+            queue.insert({areas[k], k});
+    };
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        refresh(k);
+    while (!queue.empty()) {
+        const std::size_t k = queue.begin()->second;
+        queue.erase(queue.begin());
+        queued[k] = 0;
+        next[previous[k]] = next[k];
+        previous[next[k]] = previous[k];
+        for (std::size_t neighbour : {previous[k], next[k]}) {
+            if (neighbour != 0 && neighbour + 1 != n)
+                refresh(neighbour);
+        }
+    }
+    Points kept;
+    for (std::size_t k = 0; k < n; k = next[k])
+        kept.push_back(p[k]);
+    return kept;
+}
+
+bool sameVertices(const Points& a, const Points& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const bool bothMissing = std::isnan(a[k].getX()) && std::isnan(b[k].getX());
+        if (!(a[k] == b[k]) && !bothMissing)
+            return false;
+    }
+    return true;
+}
+
+TEST(ContourAlgorithmSimplifierTest, GradualOnLongLinesKeepsTheSmallestFirstOrder)
+{
+    std::mt19937 random(23);
+    // The ordered-set reference is the literal loop itself on short lines.
+    std::uniform_int_distribution<int> small(0, 6);
+    for (int trial = 0; trial < 40; ++trial) {
+        Points points;
+        for (int k = 0; k < 5 + trial * 3; ++k)
+            points.emplace_back(small(random), small(random));
+        ASSERT_EQ(orderedSetGradual(points, 1.5), literalGradual(points, 1.5)) << "trial " << trial;
+    }
+
+    // Lines long enough for the simplifier's bucketed queue (from 16,384
+    // vertices on).
+    struct Case {
+        const char* name;
+        Points points;
+        std::vector<double> thresholds;
+    };
+    std::vector<Case> cases;
+    {
+        // A lattice walk: zero areas, and many equal ones, so the tie rule
+        // decides most removals.
+        Points walk{{0.0, 0.0}};
+        std::uniform_int_distribution<int> step(-1, 1);
+        for (int k = 1; k < 30000; ++k)
+            walk.emplace_back(walk.back().getX() + step(random), walk.back().getY() + step(random));
+        cases.push_back({"lattice walk", walk, {0.5, 1.0, 3.0, 1e30}});
+    }
+    {
+        // Areas from about 1e-12 to 1e12 along the line: more than one run
+        // of buckets.
+        Points scales;
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        const int count = 25000;
+        for (int k = 0; k < count; ++k)
+            scales.emplace_back(k, noise(random) * std::pow(10.0, -12.0 + 24.0 * k / count));
+        cases.push_back({"many scales", scales, {1e-6, 1.0, 1e30}});
+    }
+    {
+        // A wiggly ring: new areas often fall into buckets already taken.
+        Points ring;
+        const double pi = std::acos(-1.0);
+        for (int k = 0; k < 20000; ++k) {
+            const double t = 2.0 * pi * k / 20000;
+            const double r = 1000.0 + 40.0 * std::sin(60.0 * t) + 3.0 * std::sin(997.0 * t);
+            ring.emplace_back(r * std::cos(t), r * std::sin(t));
+        }
+        ring.push_back(ring.front());
+        cases.push_back({"wiggly ring", ring, {50.0}});
+        // Vertices without coordinates: never removed, nor their neighbours.
+        Points gaps = ring;
+        for (std::size_t k = 7; k + 1 < gaps.size(); k += 997)
+            gaps[k] = Point(std::numeric_limits<double>::quiet_NaN(), 0.0);
+        cases.push_back({"ring with gaps", gaps, {50.0}});
+    }
+    for (const Case& c : cases) {
+        for (double threshold : c.thresholds) {
+            const Points simplified =
+                pointsOf(LinePtr(Contour_Algorithm::simplifyLineUsingGradualAlgorithm(line(c.points).get(), threshold)).get());
+            const Points expected = orderedSetGradual(c.points, threshold);
+            EXPECT_TRUE(sameVertices(simplified, expected))
+                << c.name << " at " << threshold << ": " << simplified.size() << " vertices, expected " << expected.size();
+        }
+    }
 }
 
 TEST(ContourAlgorithmSimplifierTest, ImprovedJoinsThePiecesAndShortLinesAreCopied)

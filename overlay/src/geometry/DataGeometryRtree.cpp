@@ -45,37 +45,36 @@ uint64_t hilbertIndex(uint32_t x, uint32_t y)
     return d;
 }
 
-// The items in Hilbert order of their envelope centres within the envelope
-// of all centres, ties in list order: each entry's key is its Hilbert
-// position above its list position, so one plain sort of the numbers gives
-// that order (the positions of any list that fits in memory fit in 32 bits).
-template <class Entries>
-std::vector<uint64_t> hilbertOrder(const Entries& entries)
+typedef CartoKernel::GeometryRTree::LoadBox Box;
+
+// The item positions in Hilbert order of their envelope centres within the
+// envelope of all centres, ties in list order: each entry's key is its
+// Hilbert position above its list position, so one plain sort of the
+// numbers gives that order (the positions of any list that fits in memory
+// fit in 32 bits); the keys are then cut down to the positions.
+std::vector<size_t> hilbertOrder(const std::vector<Box>& boxes)
 {
-    std::vector<double> xs(entries.size()), ys(entries.size());
+    auto centreX = [](const Box& box) { return 0.5 * (box.minX + box.maxX); };
+    auto centreY = [](const Box& box) { return 0.5 * (box.minY + box.maxY); };
     Geometries::Envelope all;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Geometries::Envelope box = entries[i].geometry->getEnvelope();
-        xs[i] = 0.5 * (box.getMinX() + box.getMaxX());
-        ys[i] = 0.5 * (box.getMinY() + box.getMaxY());
-        all.expandToInclude(Geometries::Point(xs[i], ys[i]));
-    }
-    std::vector<uint64_t> keys(entries.size(), 0);
-    if (entries.empty())
+    for (const Box& box : boxes)
+        all.expandToInclude(Geometries::Point(centreX(box), centreY(box)));
+    std::vector<size_t> keys(boxes.size(), 0);
+    if (boxes.empty())
         return keys;
     const double cells = 65535.0;
     const double width = all.getMaxX() - all.getMinX(), height = all.getMaxY() - all.getMinY();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const double fx = width > 0.0 ? (xs[i] - all.getMinX()) / width : 0.0;
-        const double fy = height > 0.0 ? (ys[i] - all.getMinY()) / height : 0.0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const double fx = width > 0.0 ? (centreX(boxes[i]) - all.getMinX()) / width : 0.0;
+        const double fy = height > 0.0 ? (centreY(boxes[i]) - all.getMinY()) / height : 0.0;
         // NaN coordinates land in cell 0.
         const uint32_t cx = fx >= 0.0 && fx <= 1.0 ? static_cast<uint32_t>(fx * cells) : 0u;
         const uint32_t cy = fy >= 0.0 && fy <= 1.0 ? static_cast<uint32_t>(fy * cells) : 0u;
-        keys[i] = hilbertIndex(cx, cy) << 32 | static_cast<uint64_t>(i);
+        keys[i] = static_cast<size_t>(hilbertIndex(cx, cy) << 32 | static_cast<uint64_t>(i));
     }
-    std::vector<double>().swap(xs);
-    std::vector<double>().swap(ys);
     std::sort(keys.begin(), keys.end());
+    for (size_t& key : keys)
+        key &= 0xffffffffu;
     return keys;
 }
 
@@ -170,54 +169,28 @@ void DataGeometryRtree::buildGeometryRtree()
     if (m_sourceLayers.empty())
         return;
     clear();
+    // The envelope of every entry, noted while its geometry has just been
+    // made and is still at hand.
+    std::vector<Box> boxes;
     for (size_t i = 0; i < m_sourceLayers.size(); ++i)
         if (m_sourceLayers[i] != nullptr)
-            readLayer(m_sourceLayers[i], static_cast<int>(i));
+            readLayer(m_sourceLayers[i], static_cast<int>(i), boxes);
 
     if (!m_tree)
         m_tree.reset(CartoKernel::GeometryRTree::create());
     // The whole set is packed into the tree at once. The items are handed
     // over along a Hilbert curve over their envelope centres, ties in
     // reading order: that order is the tree's item order (the order of its
-    // disjoint and merged results), the same on every run.
-    {
-        // The entries are put in that order where they are: each cycle of
-        // the permutation is walked once, a placed position marked in its
-        // key (the keys are no longer needed once sorted).
-        std::vector<uint64_t> order = hilbertOrder(m_entries);
-        const uint64_t placed = ~UINT64_C(0);
-        for (size_t start = 0; start < order.size(); ++start) {
-            if (order[start] == placed)
-                continue;
-            const Entry first = m_entries[start];
-            size_t at = start;
-            for (;;) {
-                const size_t from = static_cast<size_t>(order[at] & 0xffffffffu);
-                order[at] = placed;
-                if (from == start) {
-                    m_entries[at] = first;
-                    break;
-                }
-                m_entries[at] = m_entries[from];
-                at = from;
-            }
-        }
-    }
-    if (m_memoryEntityInfo) {
-        m_tree->bulkLoad(m_entries);
-    } else {
-        CartoKernel::GeometryRTree::GeometryList geometries;
-        geometries.reserve(m_entries.size());
-        for (const Entry& entry : m_entries)
-            geometries.push_back(entry.geometry);
-        m_tree->bulkLoad(geometries);
-    }
+    // disjoint and merged results), the same on every run. The tree takes
+    // the entries in that order from where they lie.
+    std::vector<size_t> order = hilbertOrder(boxes);
+    m_tree->bulkLoad(m_entries, boxes, order, m_memoryEntityInfo);
     // Pointer order serves findGeometry; the tree keeps the load order.
     std::sort(m_entries.begin(), m_entries.end(),
               [](const Entry& a, const Entry& b) { return std::less<const Geometry*>()(a.geometry, b.geometry); });
 }
 
-void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex)
+void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex, std::vector<Box>& boxes)
 {
     // Without feature records only geometries are kept: the attribute
     // fields are not read at all.
@@ -235,6 +208,7 @@ void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex)
     // Room for every feature of the pass at once (one entry each unless
     // multi-part geometries are split).
     m_entries.reserve(m_entries.size() + reader.getIdCount());
+    boxes.reserve(boxes.size() + reader.getIdCount());
     if (!m_recordFeature)
         m_geometries.reserve(m_geometries.size() + reader.getIdCount());
     StoreCore::StoreCoreVectorT<int> fids;
@@ -249,7 +223,7 @@ void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex)
                 // it.
                 FeaturePtr feature(slot);
                 slot = nullptr;
-                keepFeature(std::move(feature), layerIndex);
+                keepFeature(std::move(feature), layerIndex, boxes);
                 continue;
             }
             // Only the geometry is kept: the feature lets go of it (it is
@@ -257,31 +231,36 @@ void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex)
             Geometry* geometry = slot->GetGeometry();
             slot->SetGeometryRef(geometry);
             m_geometries.emplace_back(geometry);
-            index(geometry, slot->FID(), layerIndex);
+            index(geometry, slot->FID(), layerIndex, boxes);
         }
     }
 }
 
-void DataGeometryRtree::keepFeature(FeaturePtr feature, int layerIndex)
+void DataGeometryRtree::keepFeature(FeaturePtr feature, int layerIndex, std::vector<Box>& boxes)
 {
     const int fid = feature->FID();
     Feature* kept = feature.get();
     // A feature id read twice in one layer keeps its first copy.
     if (!m_featureMap.emplace(std::make_pair(fid, layerIndex), std::move(feature)).second)
         return;
-    index(kept->GetGeometry(), fid, layerIndex);
+    index(kept->GetGeometry(), fid, layerIndex, boxes);
 }
 
-void DataGeometryRtree::index(Geometry* geometry, int fid, int layerIndex)
+void DataGeometryRtree::index(Geometry* geometry, int fid, int layerIndex, std::vector<Box>& boxes)
 {
+    auto add = [&](Geometry* g) {
+        m_entries.push_back(Entry{g, fid, layerIndex});
+        const Geometries::Envelope box = g->getEnvelope();
+        boxes.push_back(Box{box.getMinX(), box.getMinY(), box.getMaxX(), box.getMaxY()});
+    };
     if (!m_multiGeoToSingle) {
-        m_entries.push_back(Entry{geometry, fid, layerIndex});
+        add(geometry);
         return;
     }
     Geometries::GeoVectorT<Geometry*> parts;
     Algorithm::GeometryUtil::getSingleGeometry(geometry, parts);
     for (Geometry* part : parts)
-        m_entries.push_back(Entry{part, fid, layerIndex});
+        add(part);
 }
 
 StoreCore::Feature* DataGeometryRtree::search(int fid, int layerIndex) const

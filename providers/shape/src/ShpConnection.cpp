@@ -194,6 +194,11 @@ ConnectionState ShpConnection::Open()
     // open that succeeds leaves the last error as it found it.
     const std::string heldError = LastError::text();
     m_shp = SHPOpenLL(path.c_str(), access, ShapeFileHooks::hooks());
+    // Records are read into arrays the handle keeps for the next record
+    // rather than into new ones each time: every reader of the provider
+    // lets go of a record before it reads the next one.
+    if (m_shp)
+        SHPSetFastModeReadObject(asShp(m_shp), 1);
     m_dbf = DBFOpenLL(changePathExtension(path, ".dbf").c_str(), access, ShapeFileHooks::hooks());
     if (m_shp || m_dbf) {
         m_openForUpdate = m_accessUpdate;

@@ -10,6 +10,8 @@
 #include <Geometries/MultiPoint.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <iterator>
 
 namespace ShapeStoreTests {
@@ -139,6 +141,102 @@ TEST_F(ShapeRecordTest, OtherShapeTypesReadAsTheirGeometries)
     const MultiPolygon& triangles = static_cast<const MultiPolygon&>(*patch);
     ASSERT_EQ(triangles.getCount(), 4u);
     EXPECT_EQ(vertices(*triangles.getPolygon(2)->getExteriorRing()), (Part{{0, 1}, {1, 1}, {0, 2}, {0, 1}}));
+}
+
+// The rings of a polygonal geometry as vertex lists; "none" for null, the
+// type number for anything else.
+std::string describe(const Geometry* geometry)
+{
+    if (geometry == nullptr)
+        return "none";
+    std::ostringstream text;
+    auto polygon = [&text](const Polygon& p) {
+        text << "(";
+        for (uint64_t r = 0; r <= p.getInteriorRingsCount(); ++r) {
+            const LinearRing* ring = r == 0 ? p.getExteriorRing() : p.getInteriorRing(r - 1);
+            text << "[";
+            for (const auto& vertex : vertices(*ring))
+                text << vertex.first << " " << vertex.second << ",";
+            text << "]";
+        }
+        text << ")";
+    };
+    if (geometry->getGeometryType() == GeometryType_Polygon) {
+        polygon(static_cast<const Polygon&>(*geometry));
+    } else if (geometry->getGeometryType() == GeometryType_MultiPolygon) {
+        const MultiPolygon& multi = static_cast<const MultiPolygon&>(*geometry);
+        for (uint64_t p = 0; p < multi.getCount(); ++p)
+            polygon(*multi.getPolygon(p));
+    } else {
+        text << "type " << geometry->getGeometryType();
+    }
+    return text.str();
+}
+
+// Records read into the handle's reused arrays: damaged records give what
+// shapelib's own reading into fresh arrays gives (here no shape), and a
+// refused record leaves the next ones readable, whatever the order.
+TEST_F(ShapeRecordTest, DamagedRecordsReadAsShapelibReadsThemAndSpareTheOthers)
+{
+    const std::vector<Part> good = {square(0, 0, 10), square(4, 4, 2)};
+    const std::vector<std::vector<Part>> records(12, good);
+    const std::string shpPath = writeLayer("damaged", SHPT_POLYGON, records);
+    // Damage: a field of a record's content set to a value.
+    struct Damage {
+        int record;
+        int offset;  // in the record's content
+        int value;
+    };
+    const Damage damages[] = {
+        {1, 48, 100},          // the second part starts past the vertices
+        {3, 48, 0},            // the part starts do not rise
+        {5, 40, 1000},         // more vertices than the record holds
+        {7, 36, 0x7fffffff},   // far too many parts
+        {8, 36, 0},            // no part at all
+        {9, 0, 77},            // a shape type that does not exist
+        {10, 44, -1},          // a part starting before the first vertex
+    };
+    {
+        SHPHandle shp = SHPOpen(shpPath.c_str(), "rb");
+        ASSERT_NE(shp, nullptr);
+        std::fstream file(shpPath, std::ios::binary | std::ios::in | std::ios::out);
+        for (const Damage& damage : damages) {
+            file.seekp(static_cast<std::streamoff>(shp->panRecOffset[damage.record]) + 8 + damage.offset);
+            file.write(reinterpret_cast<const char*>(&damage.value), 4);
+        }
+        SHPClose(shp);
+    }
+    // shapelib's own reading, its complaints kept quiet.
+    SAHooks quiet;
+    SASetupDefaultHooks(&quiet);
+    quiet.Error = [](const char*) {};
+    SHPHandle plain = SHPOpenLL(shpPath.c_str(), "rb", &quiet);
+    ASSERT_NE(plain, nullptr);
+    std::vector<std::string> expected;
+    for (int fid = 0; fid < plain->nRecords; ++fid) {
+        SHPObject* record = SHPReadObject(plain, fid);
+        GeometryPtr geometry(record != nullptr ? ShapeRecordReader::shapeToGeometry(*record) : nullptr);
+        SHPDestroyObject(record);
+        expected.push_back(describe(geometry.get()));
+    }
+    SHPClose(plain);
+    const std::string intact = describe(GeometryPtr(makePolygon(good)).get());
+    for (int fid : {0, 2, 4, 6, 11})
+        EXPECT_EQ(expected[static_cast<size_t>(fid)], intact) << "record " << fid;
+    for (const Damage& damage : damages)
+        EXPECT_EQ(expected[static_cast<size_t>(damage.record)], "none") << "record " << damage.record;
+
+    ShpDataStore* store = open(shpPath);
+    ASSERT_NE(store, nullptr);
+    for (const bool backwards : {false, true}) {
+        for (int k = 0; k < static_cast<int>(records.size()); ++k) {
+            const int fid = backwards ? static_cast<int>(records.size()) - 1 - k : k;
+            FeaturePtr feature(store->GetFeature(fid));
+            ASSERT_TRUE(feature) << "record " << fid;
+            EXPECT_EQ(describe(feature->GetGeometry()), expected[static_cast<size_t>(fid)])
+                << "record " << fid << (backwards ? " read backwards" : "");
+        }
+    }
 }
 
 TEST_F(ShapeRecordTest, WrittenRingsFollowTheFormatsOrientation)

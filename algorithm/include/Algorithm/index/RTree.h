@@ -549,9 +549,20 @@ protected:
     static void searchNode(const Node* node, const RTreeRect& rect, std::vector<DATATYPE>& results)
     {
         if (node->isInternal()) {
-            for (int i = 0; i < node->m_count; ++i)
-                if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
-                    searchNode(node->m_branch[i].m_child, rect, results);
+            // Every child the window meets is fetched before the first is
+            // searched, so that the waits for their memory overlap.
+            const Node* children[MAXNODES];
+            int count = 0;
+            for (int i = 0; i < node->m_count; ++i) {
+                if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                    continue;
+                const Node* child = node->m_branch[i].m_child;
+                for (std::size_t at = 0; at < sizeof(Node); at += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(child) + at);
+                children[count++] = child;
+            }
+            for (int i = 0; i < count; ++i)
+                searchNode(children[i], rect, results);
         } else {
             for (int i = 0; i < node->m_count; ++i)
                 if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))

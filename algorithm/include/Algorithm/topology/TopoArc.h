@@ -135,6 +135,8 @@ public:
 
 private:
     friend class Topology;
+    template <class T>
+    friend class TopoSerialBatch;
 
     OwnedGeometry<Geometries::LineString> m_line;
     TopoNode* m_startNode;
@@ -142,6 +144,9 @@ private:
     NetPolygon* m_leftPolygon;
     NetPolygon* m_rightPolygon;
     SearchFlag m_searchFlag;
+    // The deletion batch of a cleaning step that holds the arc (see
+    // TopoSerialBatch); 0 for none. Sits in what would be padding.
+    std::uint32_t m_batch = 0;
     std::uint64_t m_attribute;
     int m_id;
     int m_layerId;

@@ -61,10 +61,19 @@ public:
 protected:
     Geometries::Point m_point;
     int m_attribute;
+
+private:
+    // The deletion batch of a cleaning step that holds the node (see
+    // TopoSerialBatch); 0 for none. Sits in what would be padding.
+    std::uint32_t m_batch = 0;
+
+protected:
     AlgorithmVectorT<TopoArc*> m_arcSpokes;
 
 private:
     friend class Topology;
+    template <class T>
+    friend class TopoSerialBatch;
     std::uint64_t m_serial;
     TopoIndexRect m_indexRect;
     // Where the topology last put this entity in its list; the topology

@@ -35,6 +35,8 @@ class TopoPolygon;
 class NetPolygon;
 class IslandPolygon;
 class SimpleTopoNode;
+template <class T>
+class TopoSerialBatch;
 
 class Topology {
 public:
@@ -495,7 +497,12 @@ private:
     void eraseArcFromListTail(const TopoArc* arc);
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
+    // The same for the members of a batch (alive, all listed), in creation order.
+    void eraseArcsFromList(const TopoSerialBatch<TopoArc>& arcs);
     void rebuildArcIndex();
+    // Packs the tree from the marked arcs of the list when it is pending.
+    void ensureArcIndex();
+    void packArcIndex(bool markedOnly);
     // removeInvalidArc over the candidates only, for runs on part of a
     // topology whose other arcs are known to be valid.
     void removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
@@ -505,11 +512,14 @@ private:
                             TopoSerialSet<TopoArc>& arcsToDelete, bool& longer, bool lengthTest, bool distanceTest,
                             double searchDistance, double tolerance, double squaredSearchDistance);
     bool dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
-                           AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
-                           TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate);
+                           AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialBatch<TopoNode>& nodesToDelete,
+                           TopoSerialBatch<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate);
     void dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
                        AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
-                       TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs);
+                       TopoSerialBatch<TopoNode>& nodesToDelete, TopoSerialBatch<TopoArc>& arcsToDelete,
+                       bool deleteArcs);
+    // Takes the nodes out of the node list and deletes them, in creation order.
+    void removeDeletedNodes(const TopoSerialBatch<TopoNode>& nodes);
 
     // ---- Dangle, driver and update steps -------------------------------------
     struct DeferredErase;
@@ -574,6 +584,11 @@ private:
 
     // ---- Index maintenance --------------------------------------------------
     void addToTopoNodeTree(TopoNode* node);
+    // Lets the node index fall out of date until the next search; only
+    // while nodes are matched exactly (fuzzy tolerance 0), where no step
+    // depends on the order in which the index yields nodes.
+    void deferNodeIndex();
+    void ensureNodeIndex();
     void removeFromTopoNodeTree(TopoNode* node);
     void addToTopoArcTree(TopoArc* arc);
     void removeFromArcTree(TopoArc* arc);
@@ -688,6 +703,28 @@ private:
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
     TopoNodeRTree m_nodeTree;
     TopoArcRTree m_arcTree;
+    // While set, arcs entering or leaving the arc index only have their
+    // mark changed: a step that rebuilds the whole index at its end, and
+    // reads no index before, skips the tree work for every arc it changes.
+    bool m_arcIndexSuspended = false;
+    // While set, the arc tree is empty and the marked arcs of the list are
+    // its contents: it is packed from them (as rebuildArcIndex would have
+    // packed it when the flag was set) before anything searches or changes
+    // it. A full intersection run leaves the index so, and the duplicate
+    // step that follows it, which rebuilds the index itself, never packs
+    // the pieces it is about to merge.
+    bool m_arcIndexPending = false;
+    // While the index is pending, a step that reorders the arc list keeps
+    // the old order here for the packing (every arc in it still alive); the
+    // step owns the array, which is emptied once the index no longer waits.
+    AlgorithmVectorT<TopoArc*>* m_pendingArcOrder = nullptr;
+    // While set, the node tree is out of date: nodes entering or leaving
+    // the index only have their mark changed, and the first search (or
+    // ensureNodeIndex) packs the tree from the marked nodes of the list. A
+    // step that makes or removes most nodes at once (the pieces of a full
+    // intersection run, the joins of a whole pseudo-node pass) so costs one
+    // packing instead of an insertion or removal per node.
+    bool m_nodeIndexStale = false;
     NetPolygonRTree m_netPolygonTree;
     IslandPolygonRTree m_islandPolygonTree;
     SimpleTopoNodeRTree m_simpleNodeTree;

@@ -276,6 +276,8 @@ private:
     mutable std::size_t m_indexedTriangles = 0;
     mutable std::unique_ptr<TriangleCentreGrid> m_centreIndex;
     mutable std::size_t m_centredTriangles = 0;
+    // The triangles one centroid test found, kept for the next test.
+    std::vector<CentredTriangle> m_centreHits;
     mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;

@@ -85,11 +85,11 @@ int childCandidates(const TriBinaryNode* node, TriTopoPolygon* out[3])
     return count;
 }
 
-// Grows the tree below root. Every triangle inserted into reached is also
-// taken out of pending when pending is given. The walk stops only at
-// junction triangles (met again: a closure leaf), never at triangles
+// Grows the tree below root. Every triangle the tree reaches goes into
+// reached, when given, and out of pending, when given. The walk stops only
+// at junction triangles (met again: a closure leaf), never at triangles
 // reached before, so cycles end in closure leaves.
-void growTree(TriBinaryNode* root, TriangleSet& reached, std::unordered_set<const TriTopoPolygon*>* pending)
+void growTree(TriBinaryNode* root, TriangleSet* reached, std::unordered_set<const TriTopoPolygon*>* pending)
 {
     TriangleSet junctions;
     std::vector<TriBinaryNode*> stack;
@@ -99,7 +99,8 @@ void growTree(TriBinaryNode* root, TriangleSet& reached, std::unordered_set<cons
         stack.pop_back();
         if (!node || !node->value)
             continue;
-        reached.insert(node->value);
+        if (reached)
+            reached->insert(node->value);
         if (pending)
             pending->erase(node->value);
         if (junctions.count(node->value)) {
@@ -125,7 +126,7 @@ void growTree(TriBinaryNode* root, TriangleSet& reached, std::unordered_set<cons
     }
 }
 
-TriBinaryTree* growNewTree(TriTopoPolygon* start, TriangleSet& reached,
+TriBinaryTree* growNewTree(TriTopoPolygon* start, TriangleSet* reached,
                            std::unordered_set<const TriTopoPolygon*>* pending = nullptr)
 {
     TriBinaryTree* tree = new TriBinaryTree(new TriBinaryNode(start));
@@ -437,8 +438,8 @@ void DelaunayBinaryTree::buildDelaunayBinaryTree(TriTopoPolygon* start)
     }
     if (!start)
         return;
-    TriangleSet reached;
-    setSingleTree(growNewTree(start, reached));
+    // One tree: what it reaches is not asked for.
+    setSingleTree(growNewTree(start, nullptr));
 }
 
 void DelaunayBinaryTree::buildDelaunayBinaryTrees()
@@ -481,7 +482,7 @@ void DelaunayBinaryTree::buildDelaunayBinaryTrees()
         for (TriTopoPolygon* start : starts) {
             if (!pending.count(start))
                 continue;
-            m_triBinaryTrees.push_back(growNewTree(start, reached, &pending));
+            m_triBinaryTrees.push_back(growNewTree(start, &reached, &pending));
         }
         if (reached.size() >= flaggedCount)
             break;
@@ -519,8 +520,7 @@ TriBinaryTree* DelaunayBinaryTree::cacTriBinaryTree(const TriTopoPolygonList& tr
     }
     if (!start)
         return nullptr;
-    TriangleSet reached;
-    return growNewTree(start, reached);
+    return growNewTree(start, nullptr);
 }
 
 // ---- Grouping ----------------------------------------------------------------

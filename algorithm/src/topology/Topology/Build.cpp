@@ -67,6 +67,11 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         buildTopoPolygon();
     if (flags & kStepSimpleNodes)
         buildSimpleNodeTopo();
+    // The steps leave their indexes to be packed when next needed; the
+    // build hands them over ready, so that the first search or edit after
+    // it does not wait for them.
+    ensureArcIndex();
+    ensureNodeIndex();
 }
 
 // ---- Insertion -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -40,15 +41,20 @@ void resetPreparedEnvelope(LineString* line)
 }
 
 // (layer id, id) ascending, the list order among equal keys; null last.
-// The keys are read once, not at every comparison.
-void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
+// The keys are read once, not at every comparison, and runs of neighbours
+// with one key (the pieces of one split arc lie side by side) are sorted as
+// one entry: a run holds consecutive positions, so ordering runs of equal
+// keys by their first position gives the list order inside the key.
+void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>* unsorted)
 {
-    struct Keyed {
+    struct Run {
         bool null;
         int layerId;
         int id;
-        std::size_t position;
-        bool operator<(const Keyed& o) const
+        std::size_t begin;
+        std::size_t end;
+        bool sameKey(bool n, int layer, int i) const { return null == n && (n || (layerId == layer && id == i)); }
+        bool operator<(const Run& o) const
         {
             if (null != o.null)
                 return o.null;
@@ -56,20 +62,30 @@ void sortByLayerAndId(AlgorithmVectorT<TopoArc*>& arcs)
                 return layerId < o.layerId;
             if (id != o.id)
                 return id < o.id;
-            return position < o.position;
+            return begin < o.begin;
         }
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(arcs.size());
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         const TopoArc* arc = arcs[i];
-        keyed.push_back(arc != nullptr ? Keyed{false, arc->getLayerID(), arc->getID(), i} : Keyed{true, 0, 0, i});
+        const bool null = arc == nullptr;
+        const int layer = null ? 0 : arc->getLayerID();
+        const int id = null ? 0 : arc->getID();
+        if (!runs.empty() && runs.back().sameKey(null, layer, id))
+            runs.back().end = i + 1;
+        else
+            runs.push_back(Run{null, layer, id, i, i + 1});
     }
-    std::sort(keyed.begin(), keyed.end());
+    if (std::is_sorted(runs.begin(), runs.end()))
+        return;
+    std::sort(runs.begin(), runs.end());
     AlgorithmVectorT<TopoArc*> sorted;
     sorted.reserve(arcs.size());
-    for (const Keyed& k : keyed)
-        sorted.push_back(arcs[k.position]);
+    for (const Run& run : runs)
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            sorted.push_back(arcs[i]);
+    if (unsorted != nullptr)
+        *unsorted = std::move(arcs);
     arcs = std::move(sorted);
 }
 
@@ -81,6 +97,16 @@ std::unordered_set<const T*> addressesOf(const TopoSerialSet<T>& set)
     std::unordered_set<const T*> addresses;
     addresses.reserve(set.size());
     for (const T* item : set)
+        addresses.insert(item);
+    return addresses;
+}
+
+template <class T>
+std::unordered_set<const T*> addressesOf(const TopoSerialBatch<T>& batch)
+{
+    std::unordered_set<const T*> addresses;
+    addresses.reserve(batch.size());
+    for (const T* item : batch.items())
         addresses.insert(item);
     return addresses;
 }
@@ -230,6 +256,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     const bool distanceTest = (m_parameters.processType & kSwitchFitWithoutDistanceTest) == 0;
     const bool lengthTest = tolerance > m_parameters.fuzzyTolerance;
 
+    ensureNodeIndex();
     // Nodes with a neighbour in reach, and those with two or more.
     TopoSerialSet<TopoNode> candidates;
     std::vector<std::pair<std::size_t, TopoNode*> > clusters;
@@ -365,13 +392,19 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     writeLog("dealDuplicateArcs() begin:\n");
     if (arcs.empty())
         return;
-    sortByLayerAndId(arcs);
+    // An arc index left pending by a full intersection run is packed in the
+    // list order of that moment, which the sort changes.
+    AlgorithmVectorT<TopoArc*> unsorted;
+    const bool keepOrder = m_arcIndexPending && &arcs == &m_arcs;
+    sortByLayerAndId(arcs, keepOrder ? &unsorted : nullptr);
+    if (keepOrder && !unsorted.empty())
+        m_pendingArcOrder = &unsorted;
 
     // A pass that merged something may have made new duplicates by joining
     // arcs at pseudo nodes; each pass removes at least one arc.
     while (true) {
-        TopoSerialSet<TopoNode> nodesToDelete;
-        TopoSerialSet<TopoArc> arcsToDelete;
+        TopoSerialBatch<TopoNode> nodesToDelete;
+        TopoSerialBatch<TopoArc> arcsToDelete;
         if (!dealDuplicateArcs(arcs, removedArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs, aggregate))
             break;
         if (aggregate)
@@ -387,12 +420,17 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
                 touched.insert(arc);
         removeInvalidArcsAmong(touched, invalidArcs, deleteArcs);
     }
+    // Nothing needed the index: it is packed now, while the old order lives.
+    if (m_pendingArcOrder != nullptr) {
+        ensureArcIndex();
+        m_pendingArcOrder = nullptr;
+    }
     writeLog("dealDuplicateArcs() end:\n");
 }
 
 bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
-                                 AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialSet<TopoNode>& nodesToDelete,
-                                 TopoSerialSet<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
+                                 AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialBatch<TopoNode>& nodesToDelete,
+                                 TopoSerialBatch<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
 {
     const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
     const bool whole = arcs.size() == getTopoArcsSize();
@@ -455,7 +493,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         closeUpLists();
         nodes = m_nodes;
     } else {
-        std::vector<TopoArc*> removed(arcsToDelete.begin(), arcsToDelete.end());
+        const std::vector<TopoArc*>& removed = arcsToDelete.ordered();
         nodes = TopologyUtil::getNodesFromArcs(removed);
     }
     // Arcs that now meet alone at a node are joined when they come from the
@@ -466,15 +504,27 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // the arcs it joins need not leave and re-enter the full tree one by
     // one: they work on an empty one, and the rebuild makes the same tree
     // either way (it depends on the arc list only).
-    if (rebuildIndex)
+    if (rebuildIndex) {
+        // So many duplicates leave most nodes to be joined: the nodes leave
+        // an index that is packed when next searched.
+        if (whole)
+            deferNodeIndex();
         m_arcTree.removeAll();
+        m_arcIndexPending = false;
+        if (m_pendingArcOrder != nullptr)
+            *m_pendingArcOrder = AlgorithmVectorT<TopoArc*>();
+        m_pendingArcOrder = nullptr;
+        m_arcIndexSuspended = true;
+    }
     AlgorithmVectorT<TopoArc*> keptArcs;
     const std::size_t invalidBefore = invalidArcs.size();
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
     m_parameters.linkArcStyle = style;
     // The duplicates have left the arc list now.
-    if (rebuildIndex)
+    if (rebuildIndex) {
+        m_arcIndexSuspended = false;
         rebuildArcIndex();
+    }
 
     // A list other than the topology's own must not keep arcs that left the
     // topology (deleted ones least of all).
@@ -502,8 +552,8 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                              bool deleteArcs)
 {
     writeLog("dealPsudoNode() begin:\n");
-    TopoSerialSet<TopoNode> nodesToDelete;
-    TopoSerialSet<TopoArc> arcsToDelete;
+    TopoSerialBatch<TopoNode> nodesToDelete;
+    TopoSerialBatch<TopoArc> arcsToDelete;
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
     writeLog("dealPsudoNode() end:\n");
 }
@@ -542,7 +592,7 @@ void Topology::dealPsudoNode(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<
 
 void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& removedArcs,
                              AlgorithmVectorT<TopoArc*>& keptArcs, AlgorithmVectorT<TopoArc*>& invalidArcs,
-                             TopoSerialSet<TopoNode>& nodesToDelete, TopoSerialSet<TopoArc>& arcsToDelete,
+                             TopoSerialBatch<TopoNode>& nodesToDelete, TopoSerialBatch<TopoArc>& arcsToDelete,
                              bool deleteArcs)
 {
     // A pass over as many nodes as the topology holds reads the whole arc
@@ -564,7 +614,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     // Backwards, with every deletion deferred to the end of the pass.
     for (std::size_t i = nodes.size(); i-- > 0;) {
         TopoNode* node = nodes[i];
-        if (node == nullptr || nodesToDelete.count(node) != 0 || !isPsudoNode(node))
+        // Only a node with two spokes can be a pseudo node: the set is
+        // asked about those alone.
+        if (node == nullptr || node->getArcSpokeSize() != 2 || nodesToDelete.count(node) != 0 || !isPsudoNode(node))
             continue;
         TopoArc* kept = node->getSpoke(0);
         TopoArc* absorbed = node->getSpoke(1);
@@ -591,12 +643,12 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     }
 
     if (!arcsToDelete.empty()) {
-        const std::vector<TopoArc*> absorbed(arcsToDelete.begin(), arcsToDelete.end());
+        const std::vector<TopoArc*> absorbed(arcsToDelete.ordered());
         // Chosen while every arc is alive: the arcs to delete may go below.
         if (!whole)
             for (TopoArc* arc : absorbed)
                 touched.erase(arc);
-        eraseArcsFromList(absorbed);
+        eraseArcsFromList(arcsToDelete);
         if (deleteArcs)
             for (TopoArc* arc : absorbed)
                 destroy(arc);
@@ -623,7 +675,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                 destroy(arc);
     }
     if (!nodesToDelete.empty())
-        removeNeedDeleteNode(nodesToDelete, m_nodes, true);
+        removeDeletedNodes(nodesToDelete);
 }
 
 } // namespace Algorithm

@@ -219,6 +219,8 @@ void Topology::normalize()
     clearNodeArcPolygons(false, true, false);
     m_arcs.clear();
     m_arcTree.removeAll();
+    m_arcIndexPending = false;
+    m_pendingArcOrder = nullptr;
     for (TopoArc* arc : arcs)
         if (arc != nullptr)
             arc->m_indexRect.indexed = false;
@@ -246,6 +248,7 @@ TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
     const double min[2] = {point.getX() - f, point.getY() - f};
     const double max[2] = {point.getX() + f, point.getY() + f};
     TopoNode* found = nullptr;
+    ensureNodeIndex();
     m_nodeTree.findFirst(
         min, max, [&](const TopoNode* node) { return node != nullptr && Point::Equal(node->getPoint(), point, f); },
         found);

@@ -19,6 +19,7 @@
 #include "index/RTreePacking.h"
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include "topology/TopologyListSlots.h"
 
@@ -225,13 +226,20 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
     const bool indexPieces = run.isPartial();
     if (!indexPieces) {
         m_arcTree.removeAll();
+        m_arcIndexPending = false;
+        m_pendingArcOrder = nullptr;
         for (TopoArc* arc : m_arcs)
             if (arc != nullptr)
                 arc->m_indexRect.indexed = false;
+        m_arcIndexSuspended = true;
     }
 
-    if (!run.isPartial())
+    if (!run.isPartial()) {
         run.rememberAllNodes();
+        // The pieces' nodes are looked up in the run's table; the node
+        // index is packed when next searched.
+        deferNodeIndex();
+    }
     if (m_parameters.splitArcCheckDuplicate)
         splitArcsOfRunCheckDuplicate(run, removedArcs, deleteArcs, indexPieces);
     else
@@ -255,8 +263,15 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
             for (TopoArc* arc : split)
                 destroy(arc);
     }
-    if (!indexPieces)
-        rebuildArcIndex();
+    if (!indexPieces) {
+        // Every listed arc is in the index again, which is packed from
+        // them when first needed.
+        m_arcIndexSuspended = false;
+        for (TopoArc* arc : m_arcs)
+            if (arc != nullptr)
+                arc->m_indexRect.indexed = true;
+        m_arcIndexPending = true;
+    }
 }
 
 void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces)
@@ -352,8 +367,8 @@ void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<
         AlgorithmVectorT<TopoArc*> candidates(examined);
         AlgorithmVectorT<TopoArc*> merged;
         AlgorithmVectorT<TopoArc*> invalid;
-        TopoSerialSet<TopoNode> nodesToDelete;
-        TopoSerialSet<TopoArc> arcsToDelete;
+        TopoSerialBatch<TopoNode> nodesToDelete;
+        TopoSerialBatch<TopoArc> arcsToDelete;
         dealDuplicateArcs(candidates, merged, invalid, nodesToDelete, arcsToDelete, false, true);
         // The merge deletes the nodes it dissolves.
         run.forgetNodes();
@@ -611,14 +626,46 @@ void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
         eraseArcFromListTail(arc);
 }
 
+void Topology::eraseArcsFromList(const TopoSerialBatch<TopoArc>& arcs)
+{
+    if (m_listEditDepth > 0 || arcs.size() <= kFewArcs) {
+        eraseArcsFromList(arcs.ordered());
+        return;
+    }
+    // One filtering pass; the members are known by their batch number.
+    AlgorithmVectorT<TopoArc*> kept;
+    kept.reserve(m_arcs.size());
+    for (TopoArc* arc : m_arcs)
+        if (arc == nullptr || !arcs.contains(arc))
+            kept.push_back(arc);
+    m_arcs = std::move(kept);
+}
+
 void Topology::rebuildArcIndex()
 {
+    packArcIndex(false);
+}
+
+void Topology::ensureArcIndex()
+{
+    if (m_arcIndexPending)
+        packArcIndex(true);
+}
+
+void Topology::packArcIndex(bool markedOnly)
+{
+    m_arcIndexPending = false;
+    // The order of the list when the index fell pending, should the list
+    // have been reordered since: the packing depends on it.
+    AlgorithmVectorT<TopoArc*>* order = m_pendingArcOrder;
+    m_pendingArcOrder = nullptr;
+    const AlgorithmVectorT<TopoArc*>& list = order != nullptr ? *order : m_arcs;
     std::vector<RTreeRect> rects;
     std::vector<TopoArc*> arcs;
-    rects.reserve(m_arcs.size());
-    arcs.reserve(m_arcs.size());
-    for (TopoArc* arc : m_arcs) {
-        if (arc == nullptr)
+    rects.reserve(list.size());
+    arcs.reserve(list.size());
+    for (TopoArc* arc : list) {
+        if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
             continue;
         const Envelope e = arc->getEnvelope();
         TopoIndexRect& entered = arc->m_indexRect;
@@ -630,6 +677,8 @@ void Topology::rebuildArcIndex()
         rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
         arcs.push_back(arc);
     }
+    if (order != nullptr)
+        *order = AlgorithmVectorT<TopoArc*>();
     if (RTreePacking::load(m_arcTree, rects, arcs))
         return;
     // Without memory streams: one arc at a time.

@@ -307,6 +307,7 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
     TopoSerialSet<TopoArc> loaded(tested);
+    m_topology.ensureArcIndex();
     for (TopoArc* arc : tested) {
         const LineString& line = *arc->getLineString();
         for (std::size_t i = 0; i + 1 < line.getPointsCount(); ++i) {

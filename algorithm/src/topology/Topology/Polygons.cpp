@@ -17,8 +17,10 @@
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,22 +51,6 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
-
-struct PointKey {
-    double x;
-    double y;
-    bool operator==(const PointKey& o) const { return x == o.x && y == o.y; }
-};
-
-struct PointKeyHash {
-    std::size_t operator()(const PointKey& k) const
-    {
-        // +0.0 and -0.0 compare equal and must hash alike.
-        const double x = k.x == 0.0 ? 0.0 : k.x;
-        const double y = k.y == 0.0 ? 0.0 : k.y;
-        return std::hash<double>()(x) * 31u ^ std::hash<double>()(y);
-    }
-};
 
 } // namespace
 
@@ -352,33 +338,42 @@ TopoArc* Topology::selectStartSearchArc(BuildQueue& queue)
 TopoArc* Topology::selectTopmostStart(BuildQueue& queue, int position)
 {
     const double top = queue.top(position);
+    // The first candidate in list order whose ends both lie below the top is
+    // the answer: the candidates after it are not needed (on a raster
+    // mosaic a whole row of arcs shares one top).
+    auto endsBelowTop = [top](const TopoArc* arc) {
+        return arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top;
+    };
     std::vector<TopoArc*> candidates(1, queue.arc(position));
+    if (endsBelowTop(candidates.front()))
+        return candidates.front();
     for (int q = queue.next(position); q >= 0; q = queue.next(q)) {
         if (queue.arc(q)->getSearchFlag() != SearchFlag_None)
             continue;
         if (queue.top(q) != top)
             break;
+        if (endsBelowTop(queue.arc(q)))
+            return queue.arc(q);
         candidates.push_back(queue.arc(q));
     }
     if (candidates.size() == 1)
         return candidates.front();
 
-    for (TopoArc* arc : candidates) {
-        if (arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top)
-            return arc;
-    }
-
-    TopoSerialSet<TopoNode> topNodes;
+    // The candidates' nodes on the top line, each once in creation order:
+    // a sorted array rather than a set with a tree node per node.
+    std::vector<TopoNode*> topNodes;
     for (TopoArc* arc : candidates) {
         if (arc->getStartNode() != nullptr && arc->getStartNode()->getPoint().getY() == top)
-            topNodes.insert(arc->getStartNode());
+            topNodes.push_back(arc->getStartNode());
         if (arc->getEndNode() != nullptr && arc->getEndNode()->getPoint().getY() == top)
-            topNodes.insert(arc->getEndNode());
+            topNodes.push_back(arc->getEndNode());
     }
+    std::sort(topNodes.begin(), topNodes.end(), TopoSerialLess());
+    topNodes.erase(std::unique(topNodes.begin(), topNodes.end()), topNodes.end());
     if (topNodes.empty())
         return nullptr;
     if (topNodes.size() == 1) {
-        const TopoNode* only = *topNodes.begin();
+        const TopoNode* only = topNodes.front();
         int closedThere = 0;
         for (const TopoArc* arc : candidates)
             if (arc->getStartNode() == only && arc->getEndNode() == only)
@@ -708,16 +703,17 @@ bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* 
                faceRingContainsPointBase(candidate, first->getStartPoint());
     }
     // Touching faces: every vertex must be a vertex of the ring or inside it.
-    std::unordered_set<PointKey, PointKeyHash> vertices;
-    vertices.reserve(ring->getPointsCount());
-    for (std::size_t i = 0; i < ring->getPointsCount(); ++i)
-        vertices.insert(PointKey{ring->getPoint(i).getX(), ring->getPoint(i).getY()});
+    std::unique_ptr<RingVertexSet> own;
+    const RingVertexSet* kept = m_ringCache != nullptr ? m_ringCache->vertices(candidate) : nullptr;
+    if (kept == nullptr)
+        own = std::make_unique<RingVertexSet>(ring);
+    const RingVertexSet& vertices = kept != nullptr ? *kept : *own;
     for (const TopoArc* arc : polygon->getTopoArcs()) {
         if (arc == nullptr)
             continue;
         for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
             const Point& p = arc->getPoint(i);
-            if (vertices.count(PointKey{p.getX(), p.getY()}) == 0 && !faceRingContainsPointBase(candidate, p))
+            if (!vertices.contains(p) && !faceRingContainsPointBase(candidate, p))
                 return false;
         }
         if (arc->getPointsCount() == 2) {

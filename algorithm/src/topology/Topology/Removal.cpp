@@ -9,6 +9,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
@@ -290,6 +291,29 @@ void Topology::removeNeedDeleteNode(const AlgorithmVectorT<TopoNode*>& remove, A
                                     bool deleteNodes)
 {
     removeNeedDeleteNode(serialSetOf(remove), nodes, deleteNodes);
+}
+
+void Topology::removeDeletedNodes(const TopoSerialBatch<TopoNode>& nodes)
+{
+    if (nodes.empty())
+        return;
+    const std::vector<TopoNode*>& ordered = nodes.ordered();
+    if (m_listEditDepth > 0) {
+        for (TopoNode* node : ordered)
+            takeOutOfList(m_nodes, m_nodeHoles, node);
+    } else {
+        AlgorithmVectorT<TopoNode*> kept;
+        kept.reserve(m_nodes.size() - std::min(m_nodes.size(), ordered.size()));
+        for (TopoNode* node : m_nodes)
+            if (node == nullptr || !nodes.contains(node))
+                kept.push_back(node);
+        if (kept.size() != m_nodes.size())
+            m_nodes = std::move(kept);
+    }
+    for (TopoNode* node : ordered) {
+        TopoNode* doomed = node;
+        TopoNode::destroyTopoNode(doomed);
+    }
 }
 
 // ---- Update record ------------------------------------------------------------------------

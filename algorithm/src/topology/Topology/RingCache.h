@@ -1,7 +1,8 @@
 #pragma once
 
-// Prepared rings of large faces, kept while one face build or one
-// simple-node run asks many point-in-face questions of the same faces.
+// Prepared rings and sorted vertices of large faces, kept while one face
+// build or one simple-node run asks many point-in-face questions of the
+// same faces.
 
 #include <Algorithm/topology/Topology.h>
 
@@ -11,11 +12,47 @@
 
 #include "locate/PreparedRing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
+
+// The vertices of a ring, for exact membership tests: sorted once into one
+// buffer instead of a hash set with a node per vertex. Equality is that of
+// the coordinates (+0.0 and -0.0 alike); a coordinate that is not a number
+// equals nothing.
+class RingVertexSet {
+public:
+    explicit RingVertexSet(const Geometries::LinearRing* ring)
+    {
+        const std::size_t n = ring->getPointsCount();
+        m_keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Geometries::Point& p = ring->getPoint(i);
+            if (!std::isnan(p.getX()) && !std::isnan(p.getY()))
+                m_keys.push_back(Key{p.getX(), p.getY()});
+        }
+        std::sort(m_keys.begin(), m_keys.end());
+    }
+    bool contains(const Geometries::Point& p) const
+    {
+        if (std::isnan(p.getX()) || std::isnan(p.getY()))
+            return false;
+        return std::binary_search(m_keys.begin(), m_keys.end(), Key{p.getX(), p.getY()});
+    }
+
+private:
+    struct Key {
+        double x;
+        double y;
+        bool operator<(const Key& o) const { return x < o.x || (x == o.x && y < o.y); }
+    };
+    std::vector<Key> m_keys;
+};
 
 class Topology::RingCache {
 public:
@@ -24,26 +61,39 @@ public:
 
     // The prepared exterior ring of the face's plain polygon, or null when
     // the ring is small or there is none.
-    PreparedRing* prepared(const TopoPolygon* face)
+    PreparedRing* prepared(const TopoPolygon* face) { return kept(m_prepared, face); }
+
+    // The sorted vertices of the same ring, or null when the ring is small
+    // (sorted afresh at each use) or there is none.
+    const RingVertexSet* vertices(const TopoPolygon* face) { return kept(m_vertexSets, face); }
+
+private:
+    // What is made from a face's exterior ring, kept while the ring is the same.
+    template <class T>
+    struct Entry {
+        const Geometries::LinearRing* ring = nullptr;
+        std::unique_ptr<T> made;
+    };
+    template <class T>
+    using Entries = std::unordered_map<const TopoPolygon*, Entry<T> >;
+
+    template <class T>
+    static T* kept(Entries<T>& entries, const TopoPolygon* face)
     {
         const Geometries::Polygon* shape = face->getPolygon();
         if (shape == nullptr || shape->getExteriorRing() == nullptr ||
             shape->getExteriorRing()->getPointsCount() <= kDirectVertices)
             return nullptr;
-        Entry& entry = m_entries[face];
+        Entry<T>& entry = entries[face];
         if (entry.ring != shape->getExteriorRing()) {
             entry.ring = shape->getExteriorRing();
-            entry.prepared = std::make_unique<PreparedRing>(entry.ring);
+            entry.made = std::make_unique<T>(entry.ring);
         }
-        return entry.prepared.get();
+        return entry.made.get();
     }
 
-private:
-    struct Entry {
-        const Geometries::LinearRing* ring = nullptr;
-        std::unique_ptr<PreparedRing> prepared;
-    };
-    std::unordered_map<const TopoPolygon*, Entry> m_entries;
+    Entries<PreparedRing> m_prepared;
+    Entries<RingVertexSet> m_vertexSets;
 };
 
 // Installs a ring cache on the topology for the length of a scope, unless

@@ -156,6 +156,7 @@ TopoArc* Topology::findTopoArcContainPoint(const SimpleTopoNode* node, double to
     const Point& p = node->getPoint();
     const double min[2] = {p.getX() - tolerance, p.getY() - tolerance};
     const double max[2] = {p.getX() + tolerance, p.getY() + tolerance};
+    ensureArcIndex();
     for (TopoArc* arc : m_arcTree.searchRect(min, max)) {
         if (arc == nullptr || arc->getLineString() == nullptr)
             continue;

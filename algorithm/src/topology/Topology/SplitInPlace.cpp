@@ -123,6 +123,7 @@ Topology::SplitIndexScope::~SplitIndexScope()
         nodes.push_back(node);
     }
     RTreePacking::load(m_topology->m_nodeTree, rects, nodes);
+    m_topology->m_nodeIndexStale = false;
 }
 
 void Topology::flushSplitRings()

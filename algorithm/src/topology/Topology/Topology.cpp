@@ -7,6 +7,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 
+#include "index/RTreePacking.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -142,12 +143,15 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
             TopoNode::destroyTopoNode(node);
         m_nodes.clear();
         m_nodeTree.removeAll();
+        m_nodeIndexStale = false;
     }
     if (arcs) {
         for (TopoArc*& arc : m_arcs)
             TopoArc::destroyArc(arc);
         m_arcs.clear();
         m_arcTree.removeAll();
+        m_arcIndexPending = false;
+        m_pendingArcOrder = nullptr;
     }
     for (NetPolygon*& polygon : m_netPolygons)
         NetPolygon::destroyNetPolygon(polygon);
@@ -321,13 +325,38 @@ bool Topology::clone(Topology* target) const
 
 // ---- Access and search ------------------------------------------------------------
 
+void Topology::deferNodeIndex()
+{
+    if (m_parameters.fuzzyTolerance == 0.0)
+        m_nodeIndexStale = true;
+}
+
+void Topology::ensureNodeIndex()
+{
+    if (!m_nodeIndexStale)
+        return;
+    m_nodeIndexStale = false;
+    std::vector<RTreeRect> rects;
+    std::vector<TopoNode*> nodes;
+    for (TopoNode* node : m_nodes) {
+        if (node == nullptr || !node->m_indexRect.indexed)
+            continue;
+        const TopoIndexRect& entered = node->m_indexRect;
+        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
+        nodes.push_back(node);
+    }
+    RTreePacking::load(m_nodeTree, rects, nodes);
+}
+
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
 {
+    ensureNodeIndex();
     return searchTree<TopoNode>(m_nodeTree, envelope);
 }
 
 AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
 {
+    ensureArcIndex();
     return searchTree<TopoArc>(m_arcTree, envelope);
 }
 
@@ -461,11 +490,19 @@ void Topology::addIntersectArcInfo(int id, int layerId, int otherId, int otherLa
 void Topology::addToTopoNodeTree(TopoNode* node)
 {
     rectOfPoint(node->getPoint(), node->m_indexRect);
+    if (m_nodeIndexStale) {
+        node->m_indexRect.indexed = true;
+        return;
+    }
     insertIndexed(m_nodeTree, node, node->m_indexRect);
 }
 
 void Topology::removeFromTopoNodeTree(TopoNode* node)
 {
+    if (m_nodeIndexStale) {
+        node->m_indexRect.indexed = false;
+        return;
+    }
     TopoIndexRect current;
     rectOfPoint(node->getPoint(), current);
     removeIndexed(m_nodeTree, node, node->m_indexRect, current);
@@ -473,12 +510,22 @@ void Topology::removeFromTopoNodeTree(TopoNode* node)
 
 void Topology::addToTopoArcTree(TopoArc* arc)
 {
+    if (m_arcIndexSuspended) {
+        arc->m_indexRect.indexed = true;
+        return;
+    }
+    ensureArcIndex();
     rectOfEnvelope(arc->getEnvelope(), arc->m_indexRect);
     insertIndexed(m_arcTree, arc, arc->m_indexRect);
 }
 
 void Topology::removeFromArcTree(TopoArc* arc)
 {
+    if (m_arcIndexSuspended) {
+        arc->m_indexRect.indexed = false;
+        return;
+    }
+    ensureArcIndex();
     TopoIndexRect current;
     rectOfEnvelope(arc->getEnvelope(), current);
     removeIndexed(m_arcTree, arc, arc->m_indexRect, current);

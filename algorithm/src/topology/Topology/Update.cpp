@@ -74,6 +74,7 @@ bool Topology::isArcInTopology(const TopoArc* arc)
 {
     if (arc == nullptr || !arc->m_indexRect.indexed)
         return false;
+    ensureArcIndex();
     const std::vector<TopoArc*> hits = m_arcTree.searchRect(arc->m_indexRect.min, arc->m_indexRect.max);
     return std::find(hits.begin(), hits.end(), arc) != hits.end();
 }

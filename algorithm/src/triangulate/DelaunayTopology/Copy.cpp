@@ -15,7 +15,33 @@
 namespace Vel {
 namespace Algorithm {
 
+using Geometries::Point;
+
 namespace {
+
+constexpr std::size_t kNoRank = ~static_cast<std::size_t>(0);
+
+// The ranks among the first count of ranks that are set, each once and in
+// increasing order, into out; returns their number.
+std::size_t sortedRanks(const std::size_t* ranks, std::size_t count, std::size_t out[3])
+{
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t rank = ranks[i];
+        if (rank == kNoRank)
+            continue;
+        std::size_t at = found;
+        while (at > 0 && out[at - 1] > rank)
+            --at;
+        if (at > 0 && out[at - 1] == rank)
+            continue;
+        for (std::size_t k = found; k > at; --k)
+            out[k] = out[k - 1];
+        out[at] = rank;
+        ++found;
+    }
+    return found;
+}
 
 // The entities of a triangle list, each once, in the order they are first
 // met walking the list (triangles, then each triangle's arcs and nodes).
@@ -23,7 +49,7 @@ namespace {
 template <class T>
 class RankedSet {
 public:
-    static constexpr std::size_t kNone = ~static_cast<std::size_t>(0);
+    static constexpr std::size_t kNone = kNoRank;
 
     void reserve(std::size_t count)
     {
@@ -31,18 +57,20 @@ public:
         if (count * 2 > m_slots.size())
             rehash(count * 2);
     }
-    void add(T* item)
+    // The item's rank, new or not; kNone for null.
+    std::size_t add(T* item)
     {
         if (!item)
-            return;
+            return kNone;
         if ((m_items.size() + 1) * 2 > m_slots.size())
             rehash((m_items.size() + 1) * 2);
         Slot& slot = m_slots[slotOf(item)];
         if (slot.key == item)
-            return;
+            return slot.rank;
         slot.key = item;
         slot.rank = m_items.size();
         m_items.push_back(item);
+        return slot.rank;
     }
     const std::vector<T*>& items() const { return m_items; }
 
@@ -74,22 +102,10 @@ public:
     // without allocating: the ranks go to out; returns their number.
     std::size_t ranksOf(T* const* items, std::size_t count, std::size_t out[3]) const
     {
-        std::size_t found = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t rank = rankOf(items[i]);
-            if (rank == kNone)
-                continue;
-            std::size_t at = found;
-            while (at > 0 && out[at - 1] > rank)
-                --at;
-            if (at > 0 && out[at - 1] == rank)
-                continue;
-            for (std::size_t k = found; k > at; --k)
-                out[k] = out[k - 1];
-            out[at] = rank;
-            ++found;
-        }
-        return found;
+        std::size_t ranks[3];
+        for (std::size_t i = 0; i < count; ++i)
+            ranks[i] = rankOf(items[i]);
+        return sortedRanks(ranks, count, out);
     }
 
 private:
@@ -136,13 +152,6 @@ private:
     std::vector<T*> m_items;
 };
 
-// The copy of the entity of that rank (copies are made in rank order), or
-// null for an entity that is not copied.
-template <class T>
-T* copyAt(const std::vector<T*>& copies, std::size_t rank)
-{
-    return rank == RankedSet<T>::kNone ? nullptr : copies[rank];
-}
 
 } // namespace
 
@@ -163,65 +172,111 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     sourceNodes.reserve(triangles.size() + 3);
     for (TriTopoPolygon* triangle : triangles)
         sourceTriangles.add(triangle);
-    for (TriTopoPolygon* triangle : sourceTriangles.items()) {
-        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i)
-            sourceArcs.add(triangle->getArc(i));
+    // What the walk learns on the way, so that the later steps look few
+    // entities up again: the ranks of every triangle's arcs and nodes (none
+    // past its counts) and the first triangle that brought each arc.
+    const std::size_t triangleCount = sourceTriangles.items().size();
+    std::vector<std::size_t> arcRanks(3 * triangleCount, kNoRank);
+    std::vector<std::size_t> nodeRanks(3 * triangleCount, kNoRank);
+    std::vector<std::size_t> firstTriangle;
+    firstTriangle.reserve(triangles.size() * 2 + 3);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const TriTopoPolygon* triangle = sourceTriangles.items()[t];
+        for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
+            const std::size_t rank = sourceArcs.add(triangle->getArc(i));
+            arcRanks[3 * t + i] = rank;
+            if (rank == firstTriangle.size())
+                firstTriangle.push_back(t);
+        }
         for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i)
-            sourceNodes.add(triangle->getNode(i));
+            nodeRanks[3 * t + i] = sourceNodes.add(triangle->getNode(i));
     }
+    // The rank of a node of the arc of that rank: among the nodes of the
+    // triangle that brought the arc, else looked up.
+    const auto endRank = [&](std::size_t arc, const TriTopoNode* node) {
+        const std::size_t t = firstTriangle[arc];
+        const TriTopoPolygon* triangle = sourceTriangles.items()[t];
+        for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
+            if (node && triangle->getNode(i) == node)
+                return nodeRanks[3 * t + i];
+        }
+        return sourceNodes.rankOf(node);
+    };
+    // The same for a side of the arc.
+    const auto sideRank = [&](std::size_t arc, const TriTopoPolygon* side) {
+        if (side && sourceTriangles.items()[firstTriangle[arc]] == side)
+            return firstTriangle[arc];
+        return sourceTriangles.rankOf(side);
+    };
+
+    // The copies are appended to the target's lists in rank order: the copy
+    // of the entity of a rank sits at the list's old length plus the rank.
+    const std::size_t nodeBase = target.m_nodes.size();
+    const std::size_t arcBase = target.m_arcs.size();
+    const std::size_t triangleBase = target.m_triangles.size();
+    const auto nodeCopy = [&](std::size_t rank) {
+        return rank == kNoRank ? nullptr : target.m_nodes[nodeBase + rank];
+    };
+    const auto triangleCopy = [&](std::size_t rank) {
+        return rank == kNoRank ? nullptr : target.m_triangles[triangleBase + rank];
+    };
 
     // 2. Nodes: point, attribute and id; their spokes are set in step 5.
-    std::vector<TriTopoNode*> nodeCopies;
-    nodeCopies.reserve(sourceNodes.items().size());
-    target.m_nodes.reserve(target.m_nodes.size() + sourceNodes.items().size());
+    target.m_nodes.reserve(nodeBase + sourceNodes.items().size());
     target.reservePools(sourceNodes.items().size(), sourceArcs.items().size(), sourceTriangles.items().size());
     for (TriTopoNode* node : sourceNodes.items()) {
         TriTopoNode* copy = target.newNode();
         copy->getPoint() = node->getPoint();
         copy->setID(node->getID());
         copy->setAttribute(node->getAttribute());
-        nodeCopies.push_back(copy);
-        target.addTriTopoNodeDirectly(copy);
+        target.m_nodes.push_back(copy);
     }
 
     // 3. Arcs between the node copies; their sides are set in step 6.
-    std::vector<TriTopoArc*> arcCopies;
-    arcCopies.reserve(sourceArcs.items().size());
-    target.m_arcs.reserve(target.m_arcs.size() + sourceArcs.items().size());
-    for (TriTopoArc* arc : sourceArcs.items()) {
+    target.m_arcs.reserve(arcBase + sourceArcs.items().size());
+    for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
+        TriTopoArc* arc = sourceArcs.items()[a];
         TriTopoArc* copy = target.newArc();
-        copy->setAttribute(arc->getAttribute());
-        copy->setID(arc->getID());
-        copy->setType(arc->getType());
-        TriTopoNode* start = copyAt(nodeCopies, sourceNodes.rankOf(arc->getStartNode()));
-        TriTopoNode* end = copyAt(nodeCopies, sourceNodes.rankOf(arc->getEndNode()));
-        if (!start || !end) {
+        copy->m_attribute = arc->getAttribute();
+        copy->m_id = arc->getID();
+        copy->m_type = arc->getType();
+        TriTopoNode* start = nodeCopy(endRank(a, arc->getStartNode()));
+        TriTopoNode* end = nodeCopy(endRank(a, arc->getEndNode()));
+        if (start && end) {
+            // As setting both ends computes it.
+            copy->m_startNode = start;
+            copy->m_endNode = end;
+            copy->m_arcLength = Point::Distance(start->getPoint(), end->getPoint(), true);
+        } else {
             // An end left uncopied keeps the length of the source arc.
             copy->setStartNode(arc->getStartNode());
             copy->setEndNode(arc->getEndNode());
+            copy->setStartNode(start);
+            copy->setEndNode(end);
         }
-        copy->setStartNode(start);
-        copy->setEndNode(end);
-        arcCopies.push_back(copy);
-        target.addTriTopoArcDirectly(copy);
+        target.m_arcs.push_back(copy);
+        target.indexArc(copy);
     }
 
-    // 4. Triangles rebuilt from the arc copies: flag true, type 0.
-    std::vector<TriTopoPolygon*> triangleCopies;
-    triangleCopies.reserve(sourceTriangles.items().size());
-    target.m_triangles.reserve(target.m_triangles.size() + sourceTriangles.items().size());
-    for (TriTopoPolygon* triangle : sourceTriangles.items()) {
+    // 4. Triangles rebuilt from the arc copies: flag true, type 0. The arcs
+    // go in as addArc puts them: the first arc's ends, then the node the
+    // next arc adds, and the area once there are three of each.
+    target.m_triangles.reserve(triangleBase + triangleCount);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
         TriTopoPolygon* copy = target.newTriangle();
-        TriTopoArc* arcs[3];
-        const unsigned long long arcCount = triangle->getArcsSize();
-        for (unsigned long long i = 0; i < arcCount; ++i)
-            arcs[i] = triangle->getArc(i);
         std::size_t ranks[3];
-        const std::size_t found = sourceArcs.ranksOf(arcs, static_cast<std::size_t>(arcCount), ranks);
-        for (std::size_t r = 0; r < found; ++r)
-            copy->addArc(arcCopies[ranks[r]]);
-        triangleCopies.push_back(copy);
-        target.addTriTopoPolygonDirectly(copy);
+        const std::size_t found = sortedRanks(&arcRanks[3 * t], 3, ranks);
+        for (std::size_t r = 0; r < found; ++r) {
+            TriTopoArc* arc = target.m_arcs[arcBase + ranks[r]];
+            copy->m_arcs[copy->m_arcCount++] = arc;
+            copy->appendNode(arc->m_startNode);
+            copy->appendNode(arc->m_endNode);
+        }
+        if (copy->m_arcCount == 3 && copy->m_nodeCount == 3)
+            copy->m_area = TriTopoPolygon::getTriArea(copy->m_nodes[0]->getPoint(), copy->m_nodes[1]->getPoint(),
+                                                      copy->m_nodes[2]->getPoint());
+        target.m_triangles.push_back(copy);
+        target.indexTriangle(copy);
     }
 
     // 5. Spokes: the copied ones only.
@@ -229,22 +284,22 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     std::vector<TriTopoArc*> spokes;
     std::vector<std::size_t> spokeRanks;
     for (std::size_t n = 0; n < sourceNodes.items().size(); ++n) {
-        TriTopoNode* copy = nodeCopies[n];
+        TriTopoNode* copy = target.m_nodes[nodeBase + n];
         const TriTopoNode* source = sourceNodes.items()[n];
         spokes.clear();
         for (unsigned long long i = 0; i < source->getArcSpokeSize(); ++i)
             spokes.push_back(source->getSpoke(i));
         sourceArcs.ranksOf(spokes, spokeRanks);
         for (std::size_t rank : spokeRanks)
-            copy->addArcSpoke(arcCopies[rank]);
+            copy->addArcSpoke(target.m_arcs[arcBase + rank]);
     }
 
     // 6. Sides: an uncopied triangle leaves the side empty.
     for (std::size_t a = 0; a < sourceArcs.items().size(); ++a) {
         const TriTopoArc* arc = sourceArcs.items()[a];
-        TriTopoArc* copy = arcCopies[a];
-        copy->setLeftPolygon(copyAt(triangleCopies, sourceTriangles.rankOf(arc->getLeftPolygon())));
-        copy->setRightPolygon(copyAt(triangleCopies, sourceTriangles.rankOf(arc->getRightPolygon())));
+        TriTopoArc* copy = target.m_arcs[arcBase + a];
+        copy->setLeftPolygon(triangleCopy(sideRank(a, arc->getLeftPolygon())));
+        copy->setRightPolygon(triangleCopy(sideRank(a, arc->getRightPolygon())));
     }
 
     // 7. Neighbours: the copied ones only.
@@ -256,8 +311,9 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
             neighbours[i] = triangle->getNeighborPolygon(i);
         std::size_t ranks[3];
         const std::size_t found = sourceTriangles.ranksOf(neighbours, static_cast<std::size_t>(count), ranks);
+        TriTopoPolygon* copy = target.m_triangles[triangleBase + t];
         for (std::size_t r = 0; r < found; ++r)
-            triangleCopies[t]->addNeighborPolygon(triangleCopies[ranks[r]]);
+            copy->addNeighborPolygon(target.m_triangles[triangleBase + ranks[r]]);
     }
 }
 

@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,7 +32,9 @@ namespace {
 
 // The constrained partners of every node, listed node by node: a segment
 // is found among the few partners of one of its ends, in a list far smaller
-// than a table of pairs.
+// than a table of pairs. Positions and nodes take 32 bits (four billion
+// nodes would not fit in memory), so that the lists, read at every new arc,
+// stay small.
 class ConstrainedPartners {
 public:
     // The segments of the last run, both ways round; with a count limit
@@ -59,13 +63,13 @@ public:
         for (std::size_t i = 1; i < m_start.size(); ++i)
             m_start[i] += m_start[i - 1];
         m_partners.resize(m_start.back());
-        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
         for (unsigned long long p = 0; p < count; ++p) {
             const unsigned long long a = segments[2 * p];
             const unsigned long long b = segments[2 * p + 1];
             if (a < nodeCount && b < nodeCount) {
-                m_partners[next[a]++] = b;
-                m_partners[next[b]++] = a;
+                m_partners[next[a]++] = static_cast<std::uint32_t>(b);
+                m_partners[next[b]++] = static_cast<std::uint32_t>(a);
             }
         }
     }
@@ -74,7 +78,7 @@ public:
     {
         if (a + 1 >= m_start.size())
             return false;
-        for (std::size_t i = m_start[a]; i < m_start[a + 1]; ++i) {
+        for (std::uint32_t i = m_start[a]; i < m_start[a + 1]; ++i) {
             if (m_partners[i] == b)
                 return true;
         }
@@ -82,8 +86,8 @@ public:
     }
 
 private:
-    std::vector<std::size_t> m_start;
-    std::vector<unsigned long long> m_partners;
+    std::vector<std::uint32_t> m_start;
+    std::vector<std::uint32_t> m_partners;
 };
 
 // A T constructed in a slot of the pool, which is made on first use.
@@ -123,6 +127,47 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
 // The most nodes a topology keeps for its next build.
 constexpr std::size_t kMaxSpareNodes = 1 << 16;
 
+// A run of entity pointers of one of the topology's lists.
+template <class T>
+struct EntityRun {
+    T* const* first;
+    std::size_t count;
+};
+
+template <class List>
+EntityRun<typename std::remove_pointer<typename List::value_type>::type> runOf(const List& list)
+{
+    return {list.data(), list.size()};
+}
+
+// Deletes the entities of the runs. When they hold every live slot of the
+// pool, the pool's entities are destroyed in place and its blocks let go at
+// once, instead of every slot going back to the free list first; the
+// pointers then dangle as after any delete. The lists stay as they are.
+template <class T>
+void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* pool)
+{
+    std::size_t pooled = 0;
+    if (pool && pool->live() > 0) {
+        for (const EntityRun<T>& run : runs) {
+            for (std::size_t i = 0; i < run.count; ++i)
+                pooled += run.first[i] && TriTopoSlotPool::poolOf(run.first[i]) == pool;
+        }
+    }
+    const bool inPlace = pooled > 0 && pooled == pool->live();
+    for (const EntityRun<T>& run : runs) {
+        for (std::size_t i = 0; i < run.count; ++i) {
+            T* item = run.first[i];
+            if (inPlace && item && TriTopoSlotPool::poolOf(item) == pool)
+                item->~T();
+            else
+                delete item;
+        }
+    }
+    if (inPlace)
+        pool->discardAll();
+}
+
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -145,7 +190,7 @@ public:
         double x;
         double y;
         TriTopoPolygon* item;
-        std::size_t entry;
+        std::uint32_t entry;
         bool inBox;
     };
 
@@ -199,7 +244,7 @@ public:
         for (std::size_t i = 1; i < m_start.size(); ++i)
             m_start[i] += m_start[i - 1];
         m_centres.resize(centres.size());
-        std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
         for (std::size_t i = 0; i < centres.size(); ++i)
             m_centres[next[cellOf[i]]++] = centres[i];
     }
@@ -244,7 +289,9 @@ private:
     double m_scaleY = 0.0;
     std::size_t m_columns = 1;
     std::size_t m_rows = 1;
-    std::vector<std::size_t> m_start;
+    // Positions in 32 bits: a topology of four billion triangles would not
+    // fit in memory.
+    std::vector<std::uint32_t> m_start;
     std::vector<Centre> m_centres;
 };
 
@@ -271,8 +318,17 @@ DelaunayTopology::DelaunayTopology(const GeoVectorT<Point>& points, const Algori
 
 DelaunayTopology::~DelaunayTopology()
 {
+    // Nothing is built here again: the listed nodes go with the spare ones,
+    // the arcs and the triangles, their pools' blocks all at once when
+    // nothing taken out of the lists lives in them.
+    deleteListed<TriTopoNode>({runOf(m_nodes), runOf(m_spareNodes)}, m_nodePool);
+    deleteListed<TriTopoArc>({runOf(m_arcs)}, m_arcPool);
+    deleteListed<TriTopoPolygon>({runOf(m_triangles)}, m_trianglePool);
+    m_spareNodes.clear();
+    m_nodes.clear();
+    m_arcs.clear();
+    m_triangles.clear();
     clear(true);
-    dropSpareNodes();
     TriTopoSlotPool::detach(m_nodePool);
     TriTopoSlotPool::detach(m_arcPool);
     TriTopoSlotPool::detach(m_trianglePool);
@@ -689,7 +745,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
             c.x = entry.centre[0];
             c.y = entry.centre[1];
             c.item = entry.item;
-            c.entry = i;
+            c.entry = static_cast<std::uint32_t>(i);
             c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
         }
         m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
@@ -838,10 +894,8 @@ void DelaunayTopology::clear(bool deleteEntities)
                 delete node;
             }
         }
-        for (TriTopoArc* arc : m_arcs)
-            delete arc;
-        for (TriTopoPolygon* triangle : m_triangles)
-            delete triangle;
+        deleteListed<TriTopoArc>({runOf(m_arcs)}, m_arcPool);
+        deleteListed<TriTopoPolygon>({runOf(m_triangles)}, m_trianglePool);
     }
     releasePools(deleteEntities);
     m_nodes.clear();

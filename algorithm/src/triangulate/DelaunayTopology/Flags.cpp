@@ -112,7 +112,7 @@ private:
 void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const Envelope& envelope, bool flag)
 {
     // Every triangle found is tested alike: the order does not matter.
-    std::vector<CentredTriangle> candidates;
+    std::vector<CentredTriangle>& candidates = m_centreHits;
     searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
@@ -142,7 +142,7 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     const LinearRing* exterior = polygon->getExteriorRing();
     if (!exterior)
         return;
-    std::vector<CentredTriangle> candidates;
+    std::vector<CentredTriangle>& candidates = m_centreHits;
     searchTrianglesByCenter(polygon->getEnvelope(), candidates);
     if (candidates.empty())
         return;

@@ -154,6 +154,60 @@ static void expectGridBuild(int k, bool jitter)
     expectConsistent(topology);
 }
 
+// The arc index that a full build leaves to be packed later answers as the
+// one packed at once after the intersections did, whatever the later steps
+// did to the arc list (the duplicate step sorts it): searches yield the same
+// arcs in the same order, one run with few duplicates and one with many.
+TEST(TopologyBuild, DeferredArcIndexAnswersAsOnePackedAfterTheIntersections)
+{
+    typedef std::vector<std::vector<double> > Answers;
+    auto answers = [](bool stepByStep, bool squares) {
+        Topology topology;
+        if (squares) {
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 12; ++j) {
+                    const double x = i * 10.0;
+                    const double y = j * 10.0;
+                    addLine(topology, {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}, {x, y}}, 12 * i + j, 1);
+                }
+        } else {
+            // Ids falling with the input order, and one line twice.
+            int id = 100;
+            for (int i = 0; i < 30; ++i)
+                addLine(topology, {{i * 5.0, 0}, {i * 5.0 + 3, 150}}, id--, 1);
+            for (int j = 0; j < 30; ++j)
+                addLine(topology, {{0, j * 5.0}, {150, j * 5.0 + 2}}, id--, 1);
+            addLine(topology, {{0, 0}, {3, 150}}, 500, 1);
+        }
+        if (stepByStep) {
+            // The driver hands its index over packed after each call.
+            for (std::uint16_t step = 1; step <= kStepSimpleNodes; step = static_cast<std::uint16_t>(step << 1))
+                topology.dealNodeArcTopology(step);
+        } else {
+            topology.dealNodeArcTopology(kStepsAll);
+        }
+        Answers found;
+        for (int w = 0; w < 40; ++w) {
+            const Vel::Geometries::Envelope window(w * 3.0, w * 2.0, w * 3.0 + 20, w * 2.0 + 20);
+            std::vector<double> ends;
+            for (const TopoArc* arc : topology.searchTopoArcs(window)) {
+                ends.push_back(arc->getStartPoint().getX());
+                ends.push_back(arc->getStartPoint().getY());
+                ends.push_back(arc->getEndPoint().getX());
+                ends.push_back(arc->getEndPoint().getY());
+            }
+            found.push_back(ends);
+        }
+        return found;
+    };
+    for (bool squares : {false, true}) {
+        SCOPED_TRACE(squares ? "squares" : "crossing lines");
+        const Answers whole = answers(false, squares);
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(whole, answers(true, squares));
+    }
+}
+
 TEST(TopologyBuild, GridOfPolygons)
 {
     for (int k : {2, 3, 6})

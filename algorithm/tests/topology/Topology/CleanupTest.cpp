@@ -160,6 +160,31 @@ TEST(TopologyCleanup, DuplicateArcsLeaveOneCarryingBothThenThePseudoNodeIsJoined
     EXPECT_EQ(topology.getTopoNodesSize(), 2u);
 }
 
+TEST(TopologyCleanup, DuplicateStepOrdersArcsByLayerAndIdThenByList)
+{
+    // Apart from one another, so that nothing merges: only the order moves.
+    // Equal keys come in runs and alone, out of order, on two layers.
+    struct Input {
+        int id;
+        int layer;
+    };
+    const Input inputs[] = {{3, 1}, {3, 1}, {1, 2}, {1, 1}, {2, 1}, {2, 1}, {1, 1}, {3, 1}, {1, 2}, {0, 2}};
+    Topology topology;
+    std::vector<const TopoArc*> made;
+    double y = 0.0;
+    for (const Input& input : inputs) {
+        made.push_back(addLine(topology, {{0, y}, {10, y}}, input.id, input.layer));
+        y += 10.0;
+    }
+    topology.dealDuplicateArcs();
+    const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    ASSERT_EQ(arcs.size(), made.size());
+    // Made: 0:(1,3) 1:(1,3) 2:(2,1) 3:(1,1) 4:(1,2) 5:(1,2) 6:(1,1) 7:(1,3) 8:(2,1) 9:(2,0).
+    const std::size_t expected[] = {3, 6, 4, 5, 0, 1, 7, 9, 2, 8};
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        EXPECT_EQ(arcs[i], made[expected[i]]) << "position " << i;
+}
+
 TEST(TopologyCleanup, DuplicateArcsOfAListAreHandedBack)
 {
     Topology topology;

@@ -454,8 +454,15 @@ TEST(DelaunayTopologyTest, ClearAndBuildAgain)
 // sanitizer a slot read after its release is reported.
 TEST(DelaunayTopologyTest, BuiltEntitiesLiveUntilTheirOwnerDeletesThem)
 {
-    enum class Taken { AfterClearWithoutDelete, OutOfListBeforeClear, DeletedAloneThenRebuilt };
-    for (Taken taken : {Taken::AfterClearWithoutDelete, Taken::OutOfListBeforeClear, Taken::DeletedAloneThenRebuilt}) {
+    enum class Taken {
+        AfterClearWithoutDelete,
+        OutOfListBeforeClear,
+        OutOfListBeforeDestroy,
+        DeletedAloneThenRebuilt,
+        ListedBesideOthers
+    };
+    for (Taken taken : {Taken::AfterClearWithoutDelete, Taken::OutOfListBeforeClear, Taken::OutOfListBeforeDestroy,
+                        Taken::DeletedAloneThenRebuilt, Taken::ListedBesideOthers}) {
         SCOPED_TRACE(static_cast<int>(taken));
         DelaunayTopology* topology = DelaunayTopology::create();
         buildSquare(*topology, true);
@@ -493,6 +500,36 @@ TEST(DelaunayTopologyTest, BuiltEntitiesLiveUntilTheirOwnerDeletesThem)
             EXPECT_EQ(kept->getNodesSize(), 3u);
             TriTopoPolygon::destroy(kept);
             break;
+        case Taken::OutOfListBeforeDestroy: {
+            // The topology's own node list as well: the node outlives it.
+            DelaunayTopology::TriTopoNodeList& nodes = topology->getTriTopoNodes();
+            nodes.erase(std::find(nodes.begin(), nodes.end(), keptNode));
+            list.erase(list.begin());
+            DelaunayTopology::destroy(topology);
+            EXPECT_EQ(kept->getArea(), area);
+            EXPECT_EQ(keptNode->getPoint(), corner);
+            TriTopoPolygon::destroy(kept);
+            delete keptNode;
+            break;
+        }
+        case Taken::ListedBesideOthers: {
+            // An arc of another topology's build and a node from the heap,
+            // listed with the built ones, are deleted as theirs: the other
+            // topology's storage stays sound and nothing leaks.
+            DelaunayTopology* other = DelaunayTopology::create();
+            buildSquare(*other, true);
+            DelaunayTopology::TriTopoArcList& otherArcs = other->getTriTopoArcs();
+            TriTopoArc* foreign = otherArcs.back();
+            otherArcs.erase(otherArcs.end() - 1);
+            topology->addTriTopoArcDirectly(foreign);
+            topology->addTriTopoNodeDirectly(TriTopoNode::create());
+            DelaunayTopology::destroy(topology);
+            EXPECT_NEAR(other->getTriTopoPolygon(0ULL)->getArea(), 50.0, 1e-9);
+            buildSquare(*other, false);
+            EXPECT_EQ(other->getTriTopoPolygonSize(), 2 * triangles);
+            DelaunayTopology::destroy(other);
+            break;
+        }
         case Taken::DeletedAloneThenRebuilt: {
             list.erase(list.begin());
             TriTopoPolygon::destroy(kept);

@@ -20,6 +20,8 @@
 #include <Geometries/LinearRing.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -126,6 +128,85 @@ bool pointTouchesSource(const Geometry* source, const Geometry& point)
     return GeosBridge::GeometryAlgo::intersects(source, &point);
 }
 
+// GEOS's interior point of a polygon (its point on surface), worked out on
+// the polygon's own vertices in the same steps: a horizontal scan line
+// halfway between the two vertex heights nearest the middle of the
+// envelope, and the middle of the widest stretch of it inside the
+// polygon; the first vertex when no stretch has a width. False for a
+// polygon with a ring of fewer than four points or a coordinate that is
+// not finite.
+bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
+{
+    std::vector<const Geometries::LinearRing*> rings{polygon.getExteriorRing()};
+    for (std::uint64_t h = 0; h < polygon.getInteriorRingsCount(); ++h)
+        rings.push_back(polygon.getInteriorRing(h));
+    for (const Geometries::LinearRing* ring : rings) {
+        if (ring == nullptr || ring->getPointsCount() < 4)
+            return false;
+        for (const Point& p : ring->getPoints())
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                return false;
+    }
+    const Geometries::GeoVectorT<Point>& shell = rings.front()->getPoints();
+    double low = shell[0].getY();
+    double high = low;
+    for (const Point& p : shell) {
+        low = std::min(low, p.getY());
+        high = std::max(high, p.getY());
+    }
+    const double centre = (low + high) / 2.0;
+    for (const Geometries::LinearRing* ring : rings)
+        for (const Point& p : ring->getPoints()) {
+            const double y = p.getY();
+            if (y <= centre) {
+                if (y > low)
+                    low = y;
+            } else if (y < high) {
+                high = y;
+            }
+        }
+    const double scanY = (high + low) / 2.0;
+
+    std::vector<double> crossings;
+    for (const Geometries::LinearRing* ring : rings) {
+        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const Point& p0 = points[i - 1];
+            const Point& p1 = points[i];
+            const double y0 = p0.getY();
+            const double y1 = p1.getY();
+            if ((y0 > scanY && y1 > scanY) || (y0 < scanY && y1 < scanY) || y0 == y1)
+                continue;
+            // A vertex on the scan line counts once: for the edge that
+            // leaves it downwards not, for the edge that reaches it upwards
+            // not.
+            if ((y0 == scanY && y1 < scanY) || (y1 == scanY && y0 < scanY))
+                continue;
+            const double x0 = p0.getX();
+            const double x1 = p1.getX();
+            if (x0 == x1) {
+                crossings.push_back(x0);
+                continue;
+            }
+            const double slope = (y1 - y0) / (x1 - x0);
+            crossings.push_back(x0 + ((scanY - y0) / slope));
+        }
+    }
+    point = shell[0];
+    if (crossings.size() % 2 != 0)
+        return false;
+    std::sort(crossings.begin(), crossings.end());
+    double widest = 0.0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        const double width = crossings[i + 1] - crossings[i];
+        if (width > widest) {
+            widest = width;
+            point = Point((crossings[i] + crossings[i + 1]) / 2.0, scanY);
+        }
+    }
+    return true;
+}
+
 // Whether the face's interior lies in a source: then it is where sources
 // overlap, not a space between them.
 bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
@@ -135,7 +216,9 @@ bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geom
         area = face.getPolygon();
     if (area == nullptr)
         return true;
-    Owned inner(GeosBridge::GeometryAlgo::getInteriorPoint(area));
+    Point scanned;
+    Owned inner(scanLineInteriorPoint(*area, scanned) ? scanned.clone()
+                                                      : GeosBridge::GeometryAlgo::getInteriorPoint(area));
     if (!inner)
         return true;
     for (const auto& source : sources)
@@ -238,6 +321,269 @@ std::size_t danglingArcCount(Topology& topology)
             ++count;
     }
     return count;
+}
+
+
+// ---- A source united with its shares along their common stretch ---------
+//
+// A share's outline runs along its source between points where the source
+// topology cut the sources' rings: computed crossing points, a rounding
+// error off the source's own segments. A GEOS overlay of the two takes
+// them as they are, and so leaves the share as a separate part across a
+// gap of 1e-10, or keeps a swallowed source vertex as a needle of zero
+// width back along the source's edge. Where the shares' outline meets the
+// source's exterior ring along one stretch, the union is traced instead:
+// the source's ring with the stretch replaced by the rest of the outline.
+
+typedef std::vector<Point> PointRing;
+
+// Twice the signed area: positive for a counter-clockwise ring.
+double twiceSignedArea(const PointRing& ring)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point& a = ring[i];
+        const Point& b = ring[(i + 1) % ring.size()];
+        sum += (b.getX() - a.getX()) * (b.getY() + a.getY());
+    }
+    return -sum;
+}
+
+// The ring's vertices without the closing repeat and repeated vertices,
+// counter-clockwise; empty when fewer than three remain.
+PointRing openCounterclockwise(const Geometries::LinearRing* ring)
+{
+    PointRing points;
+    if (ring == nullptr)
+        return points;
+    for (const Point& p : ring->getPoints())
+        if (points.empty() || !(points.back() == p))
+            points.push_back(p);
+    while (points.size() > 1 && points.front() == points.back())
+        points.pop_back();
+    if (points.size() < 3)
+        return PointRing();
+    if (twiceSignedArea(points) < 0)
+        std::reverse(points.begin(), points.end());
+    return points;
+}
+
+Geometries::LinearRing* closedRing(const PointRing& points, bool clockwise)
+{
+    Geometries::GeoVectorT<Point> closed;
+    if (clockwise)
+        for (auto it = points.rbegin(); it != points.rend(); ++it)
+            closed.push_back(*it);
+    else
+        for (const Point& p : points)
+            closed.push_back(p);
+    closed.push_back(closed.front());
+    return GeometryFactory::createLinearRing(closed);
+}
+
+// The outline of the shares' union as one counter-clockwise ring: the
+// share edges that no other share runs back along (neighbouring shares
+// are faces of one topology, so their common edges match exactly). Empty
+// when a share has a hole or the outline is not one simple ring.
+PointRing sharesOutline(const std::vector<Owned>& shares)
+{
+    typedef std::pair<double, double> Key;
+    auto key = [](const Point& p) { return Key(p.getX(), p.getY()); };
+    std::multimap<std::pair<Key, Key>, Point> edges; // (from, to) -> from
+    for (const Owned& share : shares) {
+        if (!share || share->getGeometryType() != Geometries::GeometryType_Polygon)
+            return PointRing();
+        const Polygon* polygon = static_cast<const Polygon*>(share.get());
+        if (polygon->getInteriorRingsCount() != 0)
+            return PointRing();
+        const PointRing ring = openCounterclockwise(polygon->getExteriorRing());
+        if (ring.empty())
+            return PointRing();
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Point& a = ring[i];
+            const Point& b = ring[(i + 1) % ring.size()];
+            const auto back = edges.find(std::make_pair(key(b), key(a)));
+            if (back != edges.end())
+                edges.erase(back);
+            else
+                edges.emplace(std::make_pair(key(a), key(b)), a);
+        }
+    }
+    if (edges.empty())
+        return PointRing();
+    // Each outline vertex starts one edge; a vertex starting two is a
+    // pinch, and edges left over form a second ring.
+    std::map<Key, std::pair<Key, Point>> next;
+    for (const auto& edge : edges)
+        if (!next.emplace(edge.first.first, std::make_pair(edge.first.second, edge.second)).second)
+            return PointRing();
+    PointRing outline;
+    const Key first = next.begin()->first;
+    Key at = first;
+    do {
+        const auto found = next.find(at);
+        if (found == next.end() || outline.size() == next.size())
+            return PointRing();
+        outline.push_back(found->second.second);
+        at = found->second.first;
+    } while (at != first);
+    return outline.size() == next.size() ? outline : PointRing();
+}
+
+// A point on a ring: at vertex `segment` (vertex true, t 0) or inside the
+// segment from that vertex to the next at parameter t in (0, 1).
+struct RingPosition {
+    std::size_t segment = 0;
+    double t = 0;
+    bool vertex = false;
+};
+
+// Whether the point is a vertex of the ring or lies within the tolerance
+// of one of its segments, and where.
+bool locateOnRing(const PointRing& ring, const Point& p, double tolerance, RingPosition& position)
+{
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        if (ring[i] == p) {
+            position = RingPosition{i, 0.0, true};
+            return true;
+        }
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point& a = ring[i];
+        const Point& b = ring[(i + 1) % ring.size()];
+        const double dx = b.getX() - a.getX();
+        const double dy = b.getY() - a.getY();
+        const double length2 = dx * dx + dy * dy;
+        if (length2 == 0)
+            continue;
+        const double t = ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2;
+        if (t <= 0 || t >= 1)
+            continue;
+        const double cross = (p.getX() - a.getX()) * dy - (p.getY() - a.getY()) * dx;
+        if (std::abs(cross) <= tolerance * std::sqrt(length2)) {
+            position = RingPosition{i, t, false};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The union of a plain polygon with shares lying outside it, traced; null
+// when the shares' outline does not meet the polygon's exterior ring along
+// exactly one stretch holding every polygon vertex it passes (the caller
+// then unites through GEOS). The exterior ring comes clockwise and holes
+// counter-clockwise, as the overlay writes them.
+Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& shares)
+{
+    if (sourceGeometry == nullptr || sourceGeometry->getGeometryType() != Geometries::GeometryType_Polygon)
+        return nullptr;
+    const Polygon* source = static_cast<const Polygon*>(sourceGeometry);
+    const PointRing ring = openCounterclockwise(source->getExteriorRing());
+    const PointRing outline = sharesOutline(shares);
+    if (ring.empty() || outline.size() < 3)
+        return nullptr;
+    // Crossing points lie a few units of the last place off the segments.
+    double magnitude = 1;
+    for (const Point& p : ring) {
+        if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+            return nullptr;
+        magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+    }
+    const double tolerance = magnitude * 32 * std::numeric_limits<double>::epsilon();
+
+    const std::size_t n = outline.size();
+    std::vector<RingPosition> positions(n);
+    std::vector<char> on(n, 0);
+    for (std::size_t j = 0; j < n; ++j)
+        on[j] = locateOnRing(ring, outline[j], tolerance, positions[j]) ? 1 : 0;
+    // An outline edge runs along the source when its ends and its middle
+    // lie on the source's ring.
+    std::vector<char> along(n, 0);
+    std::size_t alongCount = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t k = (j + 1) % n;
+        if (!on[j] || !on[k])
+            continue;
+        const Point middle((outline[j].getX() + outline[k].getX()) / 2, (outline[j].getY() + outline[k].getY()) / 2);
+        RingPosition unused;
+        if (locateOnRing(ring, middle, tolerance, unused)) {
+            along[j] = 1;
+            ++alongCount;
+        }
+    }
+    if (alongCount == 0 || alongCount == n)
+        return nullptr;
+    // The one run of such edges, from outline vertex `leave` to `reach`.
+    std::size_t leave = n;
+    for (std::size_t j = 0; j < n; ++j)
+        if (along[j] && !along[(j + n - 1) % n]) {
+            if (leave != n)
+                return nullptr;
+            leave = j;
+        }
+    const std::size_t reach = (leave + alongCount) % n;
+    // The rest of the outline does not touch the source.
+    for (std::size_t step = 1; step + alongCount < n; ++step)
+        if (on[(reach + step) % n])
+            return nullptr;
+
+    // Both rings are counter-clockwise and lie on either side of the
+    // stretch, so the source's ring runs it from `reach` to `leave`.
+    const RingPosition& start = positions[reach];
+    const RingPosition& end = positions[leave];
+    if (start.segment == end.segment && start.t == end.t)
+        return nullptr;
+    // The source vertices strictly inside the stretch ...
+    std::vector<std::size_t> inside;
+    if (!(start.segment == end.segment && start.t < end.t)) {
+        std::size_t i = (start.segment + 1) % ring.size();
+        for (std::size_t guard = 0; guard < ring.size(); ++guard) {
+            if (end.vertex && i == end.segment)
+                break;
+            inside.push_back(i);
+            if (!end.vertex && i == end.segment)
+                break;
+            i = (i + 1) % ring.size();
+        }
+    }
+    // ... are the source vertices of the outline's run, read backwards.
+    std::vector<std::size_t> runVertices;
+    for (std::size_t step = 1; step < alongCount; ++step) {
+        const RingPosition& position = positions[(reach + n - step) % n];
+        if (position.vertex)
+            runVertices.push_back(position.segment);
+    }
+    if (runVertices != inside || inside.size() + 2 > ring.size())
+        return nullptr;
+
+    // From the stretch's end round the source to its start, then along
+    // the rest of the outline.
+    PointRing united;
+    united.push_back(outline[leave]);
+    std::size_t i = (end.segment + 1) % ring.size();
+    for (std::size_t guard = 0; guard <= ring.size(); ++guard) {
+        if (start.vertex && i == start.segment)
+            break;
+        united.push_back(ring[i]);
+        if (!start.vertex && i == start.segment)
+            break;
+        i = (i + 1) % ring.size();
+    }
+    for (std::size_t step = 0; step + alongCount < n; ++step)
+        united.push_back(outline[(reach + step) % n]);
+    if (united.size() < 3)
+        return nullptr;
+
+    Geometries::GeoVectorT<Geometries::LinearRing*> holes;
+    for (std::uint64_t h = 0; h < source->getInteriorRingsCount(); ++h) {
+        const PointRing hole = openCounterclockwise(source->getInteriorRing(h));
+        if (hole.empty()) {
+            for (Geometries::LinearRing* made : holes)
+                GeometryFactory::destoryGeometry(made);
+            return nullptr;
+        }
+        holes.push_back(closedRing(hole, false));
+    }
+    return GeometryFactory::createPolygon(closedRing(united, true), holes, true);
 }
 
 } // namespace
@@ -345,14 +691,18 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
         }
     }
 
-    // The results replaced are released.
+    // The results replaced are released. A source whose shares cannot be
+    // traced onto it is united with them one by one through GEOS.
     m_results.clear();
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        Owned result(m_sources[i] ? m_sources[i]->clone() : nullptr);
-        for (const Owned& share : shares[i]) {
-            if (!result)
-                break;
-            result.reset(GeosBridge::GeometryAlgo::Union(result.get(), share.get()));
+        Owned result(shares[i].empty() ? nullptr : traceUnion(m_sources[i].get(), shares[i]));
+        if (!result && m_sources[i]) {
+            result.reset(m_sources[i]->clone());
+            for (const Owned& share : shares[i]) {
+                if (!result)
+                    break;
+                result.reset(GeosBridge::GeometryAlgo::Union(result.get(), share.get()));
+            }
         }
         m_results.push_back(std::move(result));
     }

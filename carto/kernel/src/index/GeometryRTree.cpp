@@ -641,25 +641,31 @@ void GeometryRTree::bulkLoad(const std::vector<LoadItem>& items)
     load(items, true);
 }
 
-void GeometryRTree::load(const std::vector<LoadItem>& items, bool recordIds)
+template <class ItemAt, class EnvelopeAt, class Fetch, class MadeBranches>
+void GeometryRTree::fillFrom(std::size_t count, ItemAt itemAt, EnvelopeAt envelopeAt, Fetch fetch, bool recordIds,
+                             MadeBranches madeBranches)
 {
     clear();
     // The leaf entries are made in place for the packing, without lists of
     // rectangles and ids to copy them from.
     typedef Algorithm::RTree<Geometry*>::Branch Branch;
     std::vector<Branch> branches;
-    branches.reserve(items.size());
-    m_index->items.reserve(items.size());
+    branches.reserve(count);
+    m_index->items.reserve(count);
     // The records land at scattered slots: each one is fetched a few items
-    // ahead, so that the waits for memory overlap.
+    // ahead, so that the waits for memory overlap; items taken out of order
+    // are fetched further ahead still, as the record's slot follows from
+    // the item.
     const std::size_t ahead = 8;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead].geometry != nullptr)
-            m_index->items.prefetch(items[i + ahead].geometry);
-        const LoadItem& item = items[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 2 * ahead < count)
+            fetch(i + 2 * ahead);
+        if (i + ahead < count && itemAt(i + ahead).geometry != nullptr)
+            m_index->items.prefetch(itemAt(i + ahead).geometry);
+        const LoadItem& item = itemAt(i);
         if (item.geometry == nullptr)
             continue;
-        const Envelope envelope = item.geometry->getEnvelope();
+        const Envelope envelope = envelopeAt(i);
         branches.emplace_back();
         Branch& branch = branches.back();
         branch.m_rect = Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()},
@@ -677,7 +683,35 @@ void GeometryRTree::load(const std::vector<LoadItem>& items, bool recordIds)
             record.layerId = item.layerId;
         }
     }
+    madeBranches();
     m_index->tree.bulkLoad(branches);
+}
+
+void GeometryRTree::bulkLoad(const std::vector<LoadItem>& items, std::vector<LoadBox>& boxes,
+                             std::vector<std::size_t>& order, bool recordIds)
+{
+    fillFrom(
+        order.size(), [&](std::size_t k) -> const LoadItem& { return items[order[k]]; },
+        [&](std::size_t k) {
+            const LoadBox& box = boxes[order[k]];
+            return Envelope(box.minX, box.minY, box.maxX, box.maxY);
+        },
+        [&](std::size_t k) {
+            __builtin_prefetch(&items[order[k]]);
+            __builtin_prefetch(&boxes[order[k]]);
+        },
+        recordIds,
+        [&]() {
+            std::vector<LoadBox>().swap(boxes);
+            std::vector<std::size_t>().swap(order);
+        });
+}
+
+void GeometryRTree::load(const std::vector<LoadItem>& items, bool recordIds)
+{
+    fillFrom(
+        items.size(), [&](std::size_t k) -> const LoadItem& { return items[k]; },
+        [&](std::size_t k) { return items[k].geometry->getEnvelope(); }, [](std::size_t) {}, recordIds, []() {});
 }
 
 void GeometryRTree::remove(Geometry* geometry)

@@ -2,8 +2,6 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
-#include <Algorithm/topology/TopoArc.h>
-#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -17,6 +15,8 @@
 
 #include "../repair/OwnedGeometry.h"
 
+#include "SkeletonGraph.h"
+
 #include <memory>
 #include <vector>
 
@@ -26,8 +26,6 @@ namespace CartoKernel {
 using Algorithm::DelaunayBinaryTree;
 using Algorithm::DelaunayTopology;
 using Algorithm::GeometryAlgorithm;
-using Algorithm::TopoArc;
-using Algorithm::TopoNode;
 using Algorithm::TriTopoArc;
 using Algorithm::TriTopoNode;
 using Algorithm::TriTopoPolygon;
@@ -40,7 +38,8 @@ namespace {
 // Skeleton vertices at edge midpoints are compared with the midpoints
 // computed here within this distance.
 constexpr double kMidpointTolerance = 1e-7;
-// Groups of more triangles find a line end's leaf through the R-tree alone.
+// Groups of more triangles find the triangles at a line end through a packed
+// tree of their envelopes rather than a scan.
 constexpr std::size_t kLeafScanLimit = 64;
 // A skeleton arc of three vertices (apex, one midpoint, junction or end).
 constexpr std::uint64_t kShortArcPoints = 3;
@@ -133,26 +132,6 @@ std::vector<const TreeNode*> preorder(const TreeNode* root)
     return out;
 }
 
-TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
-{
-    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
-}
-
-bool isLeaf(const TopoNode* node)
-{
-    return node != nullptr && node->getArcSpokeSize() == 1;
-}
-
-bool isShort(const TopoArc* arc)
-{
-    return arc->getLineString()->getPointsCount() == kShortArcPoints;
-}
-
-double arcLength(const TopoArc* arc)
-{
-    return GeometryAlgorithm::cacGeometryLength(arc->getLineString());
-}
-
 } // namespace
 
 namespace {
@@ -221,6 +200,9 @@ void TriangleSurvey::reset()
     m_triangleTreeBuilt = false;
     m_envelopes.clear();
     m_envelopesBuilt = false;
+    m_packedTree.removeAll();
+    m_packedTreeBuilt = false;
+    m_hits.clear();
 }
 
 void TriangleSurvey::setTriangleGroup(const TriTopoPolygonList& group)
@@ -259,57 +241,75 @@ bool TriangleSurvey::isLeafOf(const TriTopoPolygon* triangle, const Point& point
     return false;
 }
 
-TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next, const LineString* line)
+void TriangleSurvey::collectHits(double x, double y)
 {
-    // A scan of the envelopes finds the same set of triangles the R-tree
-    // would (touching counts), though not in its order. When one triangle
-    // alone passes the leaf test, or none passes and no hit would correct
-    // the line's length, the order does not matter; otherwise the R-tree
-    // decides, as its first passing hit or its first hit. The scan visits
-    // every triangle for each line end, so large groups ask the R-tree
-    // straight away.
-    const double x = point->getX();
-    const double y = point->getY();
-    if (m_triangleGroup.size() > kLeafScanLimit)
-        return leafFromTree(x, y, point, next);
+    m_hits.clear();
     if (!m_envelopesBuilt) {
         buildEnvelopes();
         m_envelopesBuilt = true;
     }
-    std::size_t hitCount = 0;
-    std::size_t passCount = 0;
-    TriTopoPolygon* passing = nullptr;
-    TriTopoPolygon* firstHit = nullptr;
-    for (const Boxed& entry : m_envelopes) {
-        const std::array<double, 4>& box = entry.box;
-        if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
-            continue;
-        ++hitCount;
-        if (firstHit == nullptr)
-            firstHit = entry.triangle;
-        if (next != nullptr && isLeafOf(entry.triangle, *point, *next)) {
-            ++passCount;
-            passing = entry.triangle;
-        }
-    }
-    if (hitCount == 0)
-        return nullptr;
-    if (passCount == 1)
-        return passing;
-    if (passCount == 0) {
-        bool hitCorrects = false;
+    if (m_envelopes.size() <= kLeafScanLimit) {
         for (const Boxed& entry : m_envelopes) {
             const std::array<double, 4>& box = entry.box;
             if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
                 continue;
+            m_hits.push_back(entry.triangle);
+        }
+        return;
+    }
+    if (!m_packedTreeBuilt) {
+        std::vector<Algorithm::RTreeRect> rects;
+        std::vector<TriTopoPolygon*> ids;
+        rects.reserve(m_envelopes.size());
+        ids.reserve(m_envelopes.size());
+        for (const Boxed& entry : m_envelopes) {
+            rects.push_back(Algorithm::RTreeRect{{entry.box[0], entry.box[1]}, {entry.box[2], entry.box[3]}});
+            ids.push_back(entry.triangle);
+        }
+        m_packedTree.bulkLoad(rects, ids);
+        m_packedTreeBuilt = true;
+    }
+    const double at[2] = {x, y};
+    m_packedTree.searchRect(at, at, m_hits);
+}
+
+TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next, const LineString* line)
+{
+    // The triangles whose envelopes hold the point (touching counts) are the
+    // R-tree's hits, found here by a scan of a small group's envelopes or a
+    // packed tree of a large group's, though not in the R-tree's order. When
+    // one triangle alone passes the leaf test, or none passes and no hit
+    // would correct the line's length, the order does not matter; otherwise
+    // the R-tree decides, as its first passing hit or its first hit.
+    const double x = point->getX();
+    const double y = point->getY();
+    collectHits(x, y);
+    if (m_hits.empty())
+        return nullptr;
+    std::size_t passCount = 0;
+    TriTopoPolygon* passing = nullptr;
+    if (next != nullptr) {
+        for (TriTopoPolygon* triangle : m_hits) {
+            if (isLeafOf(triangle, *point, *next)) {
+                ++passCount;
+                passing = triangle;
+            }
+        }
+    }
+    if (passCount == 1)
+        return passing;
+    if (passCount == 0) {
+        bool hitCorrects = false;
+        for (TriTopoPolygon* triangle : m_hits) {
             double scratch = 0;
-            if (correctAtLeaf(entry.triangle, line, scratch)) {
+            if (correctAtLeaf(triangle, line, scratch)) {
                 hitCorrects = true;
                 break;
             }
         }
+        // No hit changes the length: any of them leaves it as it is.
         if (!hitCorrects)
-            return firstHit;
+            return m_hits.front();
     }
     return leafFromTree(x, y, point, next);
 }
@@ -351,61 +351,85 @@ void TriangleSurvey::modifyLength(const Point* point, const LineString* line, do
 
 double TriangleSurvey::correctedLength(const Geometry* skeleton, double length)
 {
-    std::unique_ptr<Algorithm::Topology, SkeletonTopologyRelease> topology(Algorithm::Topology::createTopology());
-    topology->addGeometry(skeleton, -1, -1, 0, -1);
+    // The skeleton's lines joined at their shared ends, as a topology of the
+    // lines would join them; when a line is one the topology would clean or
+    // reshape, the topology itself is built and read.
+    SkeletonGraph graph;
+    std::unique_ptr<Algorithm::Topology, SkeletonTopologyRelease> topology;
+    if (!graph.joinLines(skeleton)) {
+        topology.reset(Algorithm::Topology::createTopology());
+        topology->addGeometry(skeleton, -1, -1, 0, -1);
+        graph.readTopology(*topology);
+    }
+    const std::vector<SkeletonGraph::Node>& nodes = graph.nodes();
+    const std::vector<SkeletonGraph::Arc>& arcs = graph.arcs();
     bool junctionFound = false;
-    for (TopoNode* node : topology->getTopoNodes()) {
-        if (node == nullptr || node->getArcSpokeSize() != 3)
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        const SkeletonGraph::Node& node = nodes[n];
+        if (node.spokeCount != 3)
             continue;
         junctionFound = true;
-        std::vector<TopoArc*> leafArcs;
-        for (TopoArc* arc : node->getArcSpokes()) {
-            if (isLeaf(otherEnd(arc, node)))
-                leafArcs.push_back(arc);
-        }
-        const auto leafPoint = [&](const TopoArc* arc) { return &otherEnd(arc, node)->getPoint(); };
-        const auto correct = [&](const TopoArc* arc) { modifyLength(leafPoint(arc), arc->getLineString(), length); };
-        const auto joinMidpoint = [&](const TopoArc* a, const TopoArc* b) {
+        const int at = static_cast<int>(n);
+        const auto leafPoint = [&](int arc) { return nodes[static_cast<std::size_t>(graph.otherEnd(arc, at))].point; };
+        const auto line = [&](int arc) { return arcs[static_cast<std::size_t>(arc)].line; };
+        const auto isShort = [&](int arc) { return line(arc)->getPointsCount() == kShortArcPoints; };
+        const auto arcLength = [&](int arc) { return GeometryAlgorithm::cacGeometryLength(line(arc)); };
+        const auto correct = [&](int arc) { modifyLength(leafPoint(arc), line(arc), length); };
+        const auto joinMidpoint = [&](int a, int b) {
             const Point& p = *leafPoint(a);
             const Point& q = *leafPoint(b);
-            return distance(node->getPoint(), Point((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2));
+            return distance(*node.point, Point((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2));
         };
-        if (leafArcs.size() == 1) {
+        int leafArcs[3];
+        int leafCount = 0;
+        for (int spoke : node.spokes) {
+            const int end = graph.otherEnd(spoke, at);
+            if (end >= 0 && nodes[static_cast<std::size_t>(end)].spokeCount == 1)
+                leafArcs[leafCount++] = spoke;
+        }
+        if (leafCount == 1) {
             if (isShort(leafArcs[0]))
                 length -= arcLength(leafArcs[0]);
             else
                 correct(leafArcs[0]);
-        } else if (leafArcs.size() == 2) {
-            TopoArc* a = leafArcs[0];
-            TopoArc* b = leafArcs[1];
+        } else if (leafCount == 2) {
+            const int a = leafArcs[0];
+            const int b = leafArcs[1];
             if (isShort(a) && isShort(b)) {
                 length -= arcLength(a) + arcLength(b);
                 length += joinMidpoint(a, b);
             } else if (isShort(a) || isShort(b)) {
-                TopoArc* shortArc = isShort(a) ? a : b;
-                TopoArc* other = shortArc == a ? b : a;
+                const int shortArc = isShort(a) ? a : b;
+                const int other = shortArc == a ? b : a;
                 length -= arcLength(shortArc);
-                if (other->getLineString()->getPointsCount() > kShortArcPoints)
+                if (line(other)->getPointsCount() > kShortArcPoints)
                     correct(other);
             } else {
                 correct(a);
                 correct(b);
             }
-        } else if (leafArcs.size() == 3) {
-            std::vector<TopoArc*> shorts, longs;
-            for (TopoArc* arc : leafArcs)
-                (isShort(arc) ? shorts : longs).push_back(arc);
-            if (shorts.size() == 1) {
+        } else if (leafCount == 3) {
+            int shorts[3];
+            int longs[3];
+            int shortCount = 0;
+            int longCount = 0;
+            for (int arc : leafArcs) {
+                if (isShort(arc))
+                    shorts[shortCount++] = arc;
+                else
+                    longs[longCount++] = arc;
+            }
+            if (shortCount == 1) {
                 length -= arcLength(shorts[0]);
                 correct(longs[0]);
                 correct(longs[1]);
-            } else if (shorts.size() == 2) {
+            } else if (shortCount == 2) {
                 correct(longs[0]);
                 length -= arcLength(shorts[0]) + arcLength(shorts[1]);
                 length += joinMidpoint(shorts[0], shorts[1]);
-            } else if (shorts.size() == 3) {
-                const TopoArc* shortest = shorts[0];
-                for (const TopoArc* arc : shorts) {
+            } else if (shortCount == 3) {
+                int shortest = shorts[0];
+                for (int arc : shorts) {
                     if (arcLength(arc) < arcLength(shortest))
                         shortest = arc;
                 }
@@ -414,11 +438,11 @@ double TriangleSurvey::correctedLength(const Geometry* skeleton, double length)
         }
     }
     if (!junctionFound) {
-        for (TopoArc* arc : topology->getTopoArcs()) {
-            if (arc == nullptr || arc->getLineString()->getPointsCount() <= kShortArcPoints)
+        for (const SkeletonGraph::Arc& arc : arcs) {
+            if (arc.line->getPointsCount() <= kShortArcPoints)
                 continue;
-            modifyLength(&arc->getLineString()->getStart(), arc->getLineString(), length);
-            modifyLength(&arc->getLineString()->getEnd(), arc->getLineString(), length);
+            modifyLength(&arc.line->getStart(), arc.line, length);
+            modifyLength(&arc.line->getEnd(), arc.line, length);
         }
     }
     return length;

@@ -1,6 +1,7 @@
 // Amalgamation: a courtyard shared out among the polygons around it,
-// faces that are no space between sources, repeated runs, and gap
-// triangles of one source kept out of the skeleton.
+// faces that are no space between sources, repeated runs, gap triangles
+// of one source kept out of the skeleton, and shares joined to their
+// sources across the rounding of the sources' crossing points.
 
 #include <CartoKernel/aggregate/PolygonAmalgamate.h>
 
@@ -8,6 +9,7 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
@@ -85,6 +87,17 @@ std::string denseRing(const std::vector<Point>& corners)
     return text.substr(9, text.size() - 10);
 }
 
+// The sources read from their texts, each handed to the amalgamation.
+std::vector<GeometryPtr> addSources(PolygonAmalgamate& amalgamate, const std::vector<std::string>& texts)
+{
+    std::vector<GeometryPtr> sources;
+    for (const std::string& text : texts) {
+        sources.push_back(wkt(text));
+        amalgamate.addGeometry(sources.back().get());
+    }
+    return sources;
+}
+
 GeometryPtr unionOf(const std::vector<const Geometry*>& parts)
 {
     GeometryPtr all;
@@ -123,12 +136,8 @@ TEST(PolygonAmalgamateTest, SpacesBetweenSources)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<GeometryPtr> sources;
         PolygonAmalgamate amalgamate;
-        for (const std::string& text : c.sources) {
-            sources.push_back(wkt(text));
-            amalgamate.addGeometry(sources.back().get());
-        }
+        const std::vector<GeometryPtr> sources = addSources(amalgamate, c.sources);
         amalgamate.addGeometry(nullptr);
         Algorithm::AlgorithmVectorT<double> labels;
         Algorithm::AlgorithmVectorT<double> weights;
@@ -154,14 +163,121 @@ TEST(PolygonAmalgamateTest, SpacesBetweenSources)
     }
 }
 
+TEST(PolygonAmalgamateTest, SpaceWithAnIsland)
+{
+    // A building standing free in the courtyard: the space has an island,
+    // and the middle of the courtyard lies in that building, so a point
+    // that does not keep out of the island takes the space for part of a
+    // source and finds no space.
+    std::vector<std::string> texts = courtyardBlock();
+    texts.push_back(densePolygon({{13, 13}, {17, 13}, {17, 17}, {13, 17}, {13, 13}}));
+    PolygonAmalgamate amalgamate;
+    const std::vector<GeometryPtr> sources = addSources(amalgamate, texts);
+    amalgamate.dealAmalgamate();
+    const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
+    ASSERT_EQ(results.size(), sources.size());
+    std::vector<const Geometry*> parts;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(results[i], nullptr);
+        EXPECT_TRUE(RepairTest::isValid(results[i]));
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(results[i], sources[i].get()));
+        parts.push_back(results[i]);
+    }
+    GeometryPtr block = wkt("POLYGON ((0 0, 30 0, 30 30, 0 30, 0 0))");
+    EXPECT_TRUE(RepairTest::sameShape(unionOf(parts).get(), block.get()));
+}
+
+// The polygon's ring vertices where the ring turns straight back: a
+// needle of no width.
+std::size_t needleCount(const Geometry* geometry)
+{
+    std::vector<const Geometries::Polygon*> polygons;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        polygons.push_back(static_cast<const Geometries::Polygon*>(geometry));
+    else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon)
+        for (std::uint64_t i = 0; i < static_cast<const Geometries::MultiPolygon*>(geometry)->getCount(); ++i)
+            polygons.push_back(static_cast<const Geometries::MultiPolygon*>(geometry)->getPolygon(i));
+    std::size_t needles = 0;
+    for (const Geometries::Polygon* polygon : polygons) {
+        std::vector<const Geometries::LinearRing*> rings{polygon->getExteriorRing()};
+        for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+            rings.push_back(polygon->getInteriorRing(h));
+        for (const Geometries::LinearRing* ring : rings) {
+            const std::size_t n = ring->getPointsCount() - 1;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Point& u = ring->getPoint((i + n - 1) % n);
+                const Point& v = ring->getPoint(i);
+                const Point& w = ring->getPoint((i + 1) % n);
+                const double ax = v.getX() - u.getX(), ay = v.getY() - u.getY();
+                const double bx = w.getX() - v.getX(), by = w.getY() - v.getY();
+                const double lengths = std::hypot(ax, ay) * std::hypot(bx, by);
+                if (ax * bx + ay * by < 0 && std::abs(ax * by - ay * bx) <= 1e-9 * lengths)
+                    ++needles;
+            }
+        }
+    }
+    return needles;
+}
+
+TEST(PolygonAmalgamateTest, SharesJoinTheirSourcesAcrossRounding)
+{
+    // Liechtenstein buildings grown by 2.5 m round two small courtyards.
+    // The courtyards' corners are crossing points of the grown rings, a
+    // rounding error off the rings' own segments: united as they are, a
+    // share stays a separate part 4e-10 away from its building (first
+    // case), or a building vertex the share swallows stays as a needle
+    // (second case).
+    const std::vector<std::vector<std::string>> cases = {
+        {"POLYGON ((538638.7305101570673287 5222737.0481400033459067, 538641.4644297611666843 5222772.4487914973869920, "
+         "538684.4144602816086262 5222769.3373315278440714, 538681.6121327435830608 5222725.3923546457663178, "
+         "538660.2113795918412507 5222726.2454165145754814, 538660.2764309039339423 5222731.2814189791679382, "
+         "538651.0144467873033136 5222731.5290169725194573, 538650.8822961457772180 5222736.6165991146117449, "
+         "538638.7305101570673287 5222737.0481400033459067))",
+         "POLYGON ((538674.8693330782698467 5222714.0954206157475710, 538673.0865791233954951 5222691.9686062773689628, "
+         "538645.8950046267127618 5222694.1316330954432487, 538648.7013494321145117 5222729.0061315214261413, "
+         "538665.9570965449092910 5222727.6185700381174684, 538664.9332997464807704 5222714.8974217632785439, "
+         "538674.8693330782698467 5222714.0954206157475710))",
+         "POLYGON ((538669.4838530240813270 5222709.5111704412847757, 538670.9581890751142055 5222727.8168376265093684, "
+         "538706.1123201728332788 5222725.0034879306331277, 538704.6481981159886345 5222706.7107093799859285, "
+         "538669.4838530240813270 5222709.5111704412847757))"},
+        {"POLYGON ((538500.7992723834468052 5228796.8277829056605697, 538512.2440048326971009 5228823.8624620204791427, "
+         "538537.4111203206703067 5228810.3022787747904658, 538529.0226832019397989 5228790.4723000284284353, "
+         "538517.6395484028616920 5228795.0110116731375456, 538515.0291637934278697 5228788.8547832090407610, "
+         "538500.7992723834468052 5228796.8277829056605697))",
+         "POLYGON ((538514.2616043189773336 5228786.7433909056708217, 538513.0254754836205393 5228787.2680686041712761, "
+         "538516.4091136519564316 5228795.2469443399459124, 538517.7028788578463718 5228794.6984842047095299, "
+         "538519.2378793846582994 5228798.3058088310062885, 538532.2934310167329386 5228792.7944030873477459, "
+         "538525.5903716018656269 5228776.9922499163076282, 538512.4692911317106336 5228782.5254579121246934, "
+         "538514.2616043189773336 5228786.7433909056708217))"},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        PolygonAmalgamate amalgamate;
+        const std::vector<GeometryPtr> sources = addSources(amalgamate, cases[c]);
+        amalgamate.dealAmalgamate();
+        const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
+        ASSERT_EQ(results.size(), sources.size());
+        std::size_t grown = 0;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(results[i], nullptr);
+            EXPECT_EQ(results[i]->getGeometryType(), Geometries::GeometryType_Polygon) << RepairTest::toWkt(results[i]);
+            EXPECT_TRUE(RepairTest::isValid(results[i]));
+            EXPECT_EQ(needleCount(results[i]), 0u) << RepairTest::toWkt(results[i]);
+            // The source stays inside its result (to the rounding).
+            GeometryPtr outside(GeosBridge::GeometryAlgo::difference(sources[i].get(), results[i]));
+            EXPECT_LT(RepairTest::area(outside.get()), 1e-6);
+            grown += RepairTest::area(results[i]) > RepairTest::area(sources[i].get()) + 1e-3 ? 1 : 0;
+        }
+        EXPECT_GE(grown, 2u);
+    }
+}
+
 TEST(PolygonAmalgamateTest, SharesDoNotOverlap)
 {
-    std::vector<GeometryPtr> sources;
     PolygonAmalgamate amalgamate;
-    for (const std::string& text : courtyardBlock()) {
-        sources.push_back(wkt(text));
-        amalgamate.addGeometry(sources.back().get());
-    }
+    const std::vector<GeometryPtr> sources = addSources(amalgamate, courtyardBlock());
     amalgamate.dealAmalgamate();
     double sum = 0;
     for (const Geometry* result : amalgamate.getAmalgamateResult())
@@ -188,12 +304,8 @@ TEST(PolygonAmalgamateTest, OneSourceTrianglesStayOutOfTheSkeleton)
     // courtyard: its triangles have all corners on the bottom building.
     std::vector<std::string> texts = courtyardBlock();
     texts[0] = densePolygon({{0, 0}, {30, 0}, {30, 10}, {17, 10}, {17, 6}, {13, 6}, {13, 10}, {0, 10}, {0, 0}});
-    std::vector<GeometryPtr> sources;
     PolygonAmalgamate amalgamate;
-    for (const std::string& text : texts) {
-        sources.push_back(wkt(text));
-        amalgamate.addGeometry(sources.back().get());
-    }
+    const std::vector<GeometryPtr> sources = addSources(amalgamate, texts);
     amalgamate.dealAmalgamate();
     PolygonAmalgamateProbe probe(amalgamate);
     ASSERT_NE(probe.gapTriangulation(), nullptr);

@@ -512,20 +512,30 @@ TEST(GeometryRTree, GroupingWithinAToleranceFollowsTheDistance)
 // list order leaves: the same hits for every window, the same IDs (the
 // first pair of a pointer listed twice), the same item order, and a tree
 // that still takes inserts and removals.
+// 300 squares scattered over 200 x 200 as load items (IDs i, layer i % 3),
+// with one pointer listed again under other IDs and a null entry; owned
+// receives the squares.
+std::vector<GeometryRTree::LoadItem> scatteredItems(std::mt19937& random, std::vector<GeometryPtr>& owned)
+{
+    std::uniform_real_distribution<double> place(0.0, 200.0);
+    std::uniform_real_distribution<double> size(0.5, 12.0);
+    for (int i = 0; i < 300; ++i)
+        owned.push_back(square(place(random), place(random), size(random)));
+    std::vector<GeometryRTree::LoadItem> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(GeometryRTree::LoadItem{owned[i].get(), i, i % 3});
+    items.push_back(GeometryRTree::LoadItem{owned[17].get(), 900, 9});
+    items.insert(items.begin() + 40, GeometryRTree::LoadItem{nullptr, 1, 1});
+    return items;
+}
+
 TEST(GeometryRTree, BulkLoadAnswersAsInsertsInListOrder)
 {
     std::mt19937 random(7u);
     std::uniform_real_distribution<double> place(0.0, 200.0);
     std::uniform_real_distribution<double> size(0.5, 12.0);
     std::vector<GeometryPtr> owned;
-    for (int i = 0; i < 300; ++i)
-        owned.push_back(square(place(random), place(random), size(random)));
-    std::vector<GeometryRTree::LoadItem> items;
-    for (int i = 0; i < 300; ++i)
-        items.push_back(GeometryRTree::LoadItem{owned[i].get(), i, i % 3});
-    // A pointer listed again with other IDs, and a null entry.
-    items.push_back(GeometryRTree::LoadItem{owned[17].get(), 900, 9});
-    items.insert(items.begin() + 40, GeometryRTree::LoadItem{nullptr, 1, 1});
+    const std::vector<GeometryRTree::LoadItem> items = scatteredItems(random, owned);
     const GeometryPtr stale = square(1000, 1000, 1);
 
     IndexPtr inserted = makeIndex();
@@ -577,6 +587,67 @@ TEST(GeometryRTree, BulkLoadAnswersAsInsertsInListOrder)
     EXPECT_EQ(asVector(b), (Expected{stale.get()}));
     loaded->search(owned[3]->getEnvelope(), b);
     EXPECT_EQ(std::count(b.begin(), b.end(), owned[3].get()), 0);
+}
+
+// The load over items in a given order with their envelopes given is the
+// load of the list put in that order: the same hits in the same order, the
+// same IDs (or none) and the same item order; the boxes and the order are
+// used up.
+TEST(GeometryRTree, OrderedLoadWithGivenEnvelopesIsTheLoadOfTheReorderedList)
+{
+    std::mt19937 random(11u);
+    std::uniform_real_distribution<double> place(0.0, 200.0);
+    std::uniform_real_distribution<double> size(0.5, 12.0);
+    std::vector<GeometryPtr> owned;
+    const std::vector<GeometryRTree::LoadItem> items = scatteredItems(random, owned);
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+
+    for (const bool recordIds : {true, false}) {
+        std::vector<GeometryRTree::LoadItem> reordered;
+        List geometries;
+        for (std::size_t k : order) {
+            reordered.push_back(items[k]);
+            geometries.push_back(items[k].geometry);
+        }
+        std::vector<GeometryRTree::LoadBox> boxes;
+        for (const GeometryRTree::LoadItem& item : items) {
+            const Envelope e = item.geometry != nullptr ? item.geometry->getEnvelope() : Envelope();
+            boxes.push_back(GeometryRTree::LoadBox{e.getMinX(), e.getMinY(), e.getMaxX(), e.getMaxY()});
+        }
+        IndexPtr listed = makeIndex();
+        if (recordIds)
+            listed->bulkLoad(reordered);
+        else
+            listed->bulkLoad(geometries);
+        IndexPtr given = makeIndex();
+        std::vector<std::size_t> takenOrder = order;
+        given->bulkLoad(items, boxes, takenOrder, recordIds);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(takenOrder.empty());
+
+        List a, b;
+        for (int q = 0; q < 200; ++q) {
+            const double x = place(random), y = place(random), w = size(random) * 2.0, h = size(random) * 2.0;
+            const Envelope window(x, y, x + w, y + h);
+            listed->search(window, a);
+            given->search(window, b);
+            EXPECT_EQ(asVector(a), asVector(b)) << "window " << q << (recordIds ? "" : " without IDs");
+        }
+        for (const GeometryPtr& g : owned) {
+            int fidA = 0, layerA = 0, fidB = 0, layerB = 0;
+            EXPECT_EQ(listed->search(g.get(), fidA, layerA), given->search(g.get(), fidB, layerB));
+            EXPECT_EQ(fidA, fidB);
+            EXPECT_EQ(layerA, layerB);
+        }
+        const GeometryPtr far = square(5000, 5000, 1);
+        listed->search(far.get(), StoreCore::SpatialOperations_Disjoint, a, false);
+        given->search(far.get(), StoreCore::SpatialOperations_Disjoint, b, false);
+        EXPECT_EQ(asVector(a), asVector(b));
+        EXPECT_EQ(b.size(), 301u);
+    }
 }
 
 // Many pointers inserted (some twice) and removed in random rounds: after

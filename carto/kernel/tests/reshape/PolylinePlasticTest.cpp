@@ -313,18 +313,34 @@ TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
         EXPECT_EQ(expectRoutesAgree(list), c.route);
     }
 
+    auto multiLine = [](std::initializer_list<Coords> parts) {
+        Owned<MultiLineString> multi(GeometryFactory::createMultiLineString());
+        for (Coords part : parts)
+            multi->addLineString(GeometryFactory::createLineString(points(part)), true);
+        return multi;
+    };
+    auto routeOf = [](std::initializer_list<Geometries::Geometry*> members) {
+        PolylinePlastic::GeometryList list;
+        for (Geometries::Geometry* member : members)
+            list.push_back(member);
+        return expectRoutesAgree(list);
+    };
+
     // The parts of a multi-line share its index: two overlapping parts are
     // duplicates of one feature, and a crossing line is cut with them.
-    Owned<MultiLineString> multi(GeometryFactory::createMultiLineString());
-    multi->addLineString(GeometryFactory::createLineString(points({{0, 0}, {10, 0}, {20, 0}})), true);
-    multi->addLineString(GeometryFactory::createLineString(points({{15, 0}, {5, 0}})), true);
+    Owned<MultiLineString> multi = multiLine({{{0, 0}, {10, 0}, {20, 0}}, {{15, 0}, {5, 0}}});
     Owned<LineString> crossing = line({{12, -5}, {12, 5}});
     Owned<LineString> onward = line({{20, 0}, {20, 5}});
-    PolylinePlastic::GeometryList list;
-    list.push_back(multi.get());
-    list.push_back(crossing.get());
-    list.push_back(onward.get());
-    EXPECT_EQ(expectRoutesAgree(list), Route::Direct);
+    EXPECT_EQ(routeOf({multi.get(), crossing.get(), onward.get()}), Route::Direct);
+
+    // Two features of two parts each, one lying on the other: the parts
+    // take over their duplicates, and the two left of one feature are then
+    // joined at the node they share, after which the duplicate step runs
+    // its passes again.
+    Owned<MultiLineString> first = multiLine({{{0, 0}, {5, 1}, {10, 0}}, {{10, 0}, {15, -1}, {20, 0}}});
+    Owned<MultiLineString> second = multiLine({{{20, 0}, {15, -1}, {10, 0}}, {{10, 0}, {5, 1}, {0, 0}}});
+    Owned<LineString> branch = line({{20, 0}, {25, 5}});
+    EXPECT_EQ(routeOf({first.get(), second.get(), branch.get()}), Route::Direct);
 }
 
 TEST(PolylinePlasticLink, TwoLinesJoinWithoutRepeatingOrJumpingBack)

@@ -323,8 +323,9 @@ TEST(TriangleRealDataTest, RoadBuffersMeasureTheirRoad)
 }
 
 // The bridge filter on the gaps between the buildings: obstacles keep the
-// bridges off the roads, and the class step leaves only triangles whose
-// nodes lie on the outlines of exactly two buildings.
+// bridges off the roads (and take only triangles that meet one), and the
+// class step leaves only triangles whose nodes lie on the outlines of
+// exactly two buildings.
 TEST(TriangleRealDataTest, BuildingBridgesAvoidRoadsAndJoinTwoBuildings)
 {
     const std::string buildingsPath = layerPath("liechtenstein/buildings");
@@ -362,18 +363,26 @@ TEST(TriangleRealDataTest, BuildingBridgesAvoidRoadsAndJoinTwoBuildings)
     filter.filterObstacleTriangle();
     ASSERT_LT(filter.getResultTriangles().size(), initial);
     ASSERT_EQ(filter.getResultTriangles().size() + filter.getErasedTriangles().size(), initial);
-    std::size_t onRoad = 0;
-    for (const TriTopoPolygon* triangle : filter.getResultTriangles()) {
+    const auto meetsRoad = [&](const TriTopoPolygon* triangle) {
         const Geometries::Envelope e = triangle->getEnvelope();
         const double lo[2] = {e.getMinX(), e.getMinY()};
         const double hi[2] = {e.getMaxX(), e.getMaxY()};
         GeometryPtr area(triangle->toPolygon());
         for (std::uint64_t road : roadIndex.searchRect(lo, hi)) {
             if (GeosBridge::GeometryAlgo::intersects(area.get(), roads[road].get()))
-                ++onRoad;
+                return true;
         }
-    }
+        return false;
+    };
+    std::size_t onRoad = 0;
+    for (const TriTopoPolygon* triangle : filter.getResultTriangles())
+        onRoad += meetsRoad(triangle) ? 1 : 0;
     EXPECT_EQ(onRoad, 0u);
+    // And every triangle the step took away meets one.
+    std::size_t offRoad = 0;
+    for (const TriTopoPolygon* triangle : filter.getErasedTriangles())
+        offRoad += meetsRoad(triangle) ? 0 : 1;
+    EXPECT_EQ(offRoad, 0u);
 
     filter.filterClassTriangle(2);
     ASSERT_FALSE(filter.getResultTriangles().empty());

@@ -101,11 +101,19 @@ TEST(TriangleSurveyTest, OneTriangle)
 TEST(TriangleSurveyTest, StripEndsAreCorrectedOnlyOnArcsOfMoreThanThreeVertices)
 {
     struct Case {
-        const char* polygon;
+        std::string polygon;
         double plain;   // skeleton length
         double precise; // corrected length
     };
     const double diagonalHalf = std::sqrt(0.5);
+    // A strip of 80 triangles: a group large enough that the ends are found
+    // through the packed tree of envelopes instead of a scan.
+    std::string longStrip = "POLYGON ((0 0";
+    for (int x = 1; x <= 40; ++x)
+        longStrip += ", " + std::to_string(x) + " 0";
+    for (int x = 40; x >= 0; --x)
+        longStrip += ", " + std::to_string(x) + " 1";
+    longStrip += ", 0 0))";
     const Case cases[] = {
         // Twelve triangles: the skeleton runs apex to apex; corrected, it
         // runs between the midpoints of the two end edges.
@@ -118,10 +126,11 @@ TEST(TriangleSurveyTest, StripEndsAreCorrectedOnlyOnArcsOfMoreThanThreeVertices)
         // and the second candidate is taken ((0.5 1.1) and (2.5 0.5)).
         {"POLYGON ((0 0, 2 0, 3 1, 1 1.2, 0 1, 0 0))",
          dist(0, 1, 0.5, 0.6) + 1 + dist(1.5, 0.6, 3, 1), 0.5 + 1 + dist(2.5, 0.5, 1.5, 0.6)},
+        {longStrip, 39 + 2 * diagonalHalf, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.polygon);
-        Interior interior(c.polygon);
+        Interior interior(c.polygon.c_str());
         EXPECT_NEAR(measure(interior.group(), false).length, c.plain, 1e-12);
         EXPECT_NEAR(measure(interior.group(), true).length, c.precise, 1e-12);
     }

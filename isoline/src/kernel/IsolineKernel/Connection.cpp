@@ -81,11 +81,15 @@ LinePtr joinPath(const std::vector<const Geometries::LineString*>& pieces)
         total += piece->getPointsCount();
     Geometries::GeoVectorT<Geometries::Point> points;
     points.reserve(total);
+    // A piece's vertices in the direction of the path, without the first
+    // once the path has begun (it repeats the path's end).
     auto append = [&](const Geometries::LineString* piece, bool along) {
         const auto& vertices = piece->getPoints();
-        const std::size_t n = vertices.size();
-        for (std::size_t i = points.empty() ? 0 : 1; i < n; ++i)
-            points.push_back(vertices[along ? i : n - 1 - i]);
+        const std::ptrdiff_t skip = points.empty() ? 0 : 1;
+        if (along)
+            points.insert(points.end(), vertices.begin() + skip, vertices.end());
+        else
+            points.insert(points.end(), vertices.rbegin() + skip, vertices.rend());
     };
     append(pieces[first], forward);
     used[first] = 1;

@@ -95,9 +95,11 @@ private:
     typedef CartoKernel::GeometryRTree::LoadItem Entry;
 
     void clear();
-    void readLayer(StoreCore::DataStore* layer, int layerIndex);
-    void keepFeature(FeaturePtr feature, int layerIndex);
-    void index(Geometries::Geometry* geometry, int fid, int layerIndex);
+    typedef CartoKernel::GeometryRTree::LoadBox Box;
+    // Each entry made is appended to m_entries and its envelope to boxes.
+    void readLayer(StoreCore::DataStore* layer, int layerIndex, std::vector<Box>& boxes);
+    void keepFeature(FeaturePtr feature, int layerIndex, std::vector<Box>& boxes);
+    void index(Geometries::Geometry* geometry, int fid, int layerIndex, std::vector<Box>& boxes);
 
     std::unique_ptr<CartoKernel::GeometryRTree, TreeDeleter> m_tree;
     StoreList m_sourceLayers;

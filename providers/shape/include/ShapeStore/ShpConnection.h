@@ -58,7 +58,9 @@ public:
     bool RenameDataStore(const char* from, const char* to) override;
 
     // The shapelib handles (SHPHandle, DBFHandle); null while closed or when
-    // that file did not open.
+    // that file did not open. The shape handle reads in shapelib's fast
+    // mode: a record read through it lives in the handle's own arrays, so
+    // each one is destroyed before the next is read.
     void* GetSHPInfo() const;
     void* GetDBFInfo() const;
     // Whether the open files were opened for writing (the access flag may

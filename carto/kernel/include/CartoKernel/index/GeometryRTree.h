@@ -21,6 +21,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <StoreCore/Enumerations.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,20 @@ public:
     // the order of envelope hits, differs. Nulls are passed over.
     void bulkLoad(const GeometryList& geometries);
     void bulkLoad(const std::vector<LoadItem>& items);
+    // An item's envelope as its owner has it at hand.
+    struct LoadBox {
+        double minX, minY, maxX, maxY;
+    };
+    // The load of bulkLoad(items) (recordIds true) or of bulkLoad of their
+    // geometries alone (false) over the list items[order[0]],
+    // items[order[1]], ..., where boxes[i] is the present envelope of
+    // items[i]'s geometry: an owner that has just made the geometries and
+    // noted their envelopes spares the walk over every vertex again and the
+    // copy of its list into the load order. boxes and order are used up
+    // (left empty) before the tree is packed, so that their memory is free
+    // again for it.
+    void bulkLoad(const std::vector<LoadItem>& items, std::vector<LoadBox>& boxes, std::vector<std::size_t>& order,
+                  bool recordIds);
     // Removes one entry of the geometry, found under its present envelope.
     // Removing the last entry of a pointer forgets its IDs and serial, so
     // that a new geometry made at the same address starts afresh.
@@ -192,6 +207,12 @@ private:
     typedef std::vector<Geometries::Geometry*> Candidates;
 
     void load(const std::vector<LoadItem>& items, bool recordIds);
+    // The load of count items: itemAt(k) and envelopeAt(k) give the k-th,
+    // fetch(k) starts loading it from memory; madeBranches() runs once the
+    // leaf entries are made, before the packing.
+    template <class ItemAt, class EnvelopeAt, class Fetch, class MadeBranches>
+    void fillFrom(std::size_t count, ItemAt itemAt, EnvelopeAt envelopeAt, Fetch fetch, bool recordIds,
+                  MadeBranches madeBranches);
     bool relationSearch(const LayerList& layers, const Geometries::Geometry* query, SpatialOperations relation,
                         GeometryList& out, bool queryFirst);
     bool patternSearch(const LayerList& layers, const Geometries::Geometry* query, const char* pattern,

@@ -321,8 +321,17 @@ private:
     TriangleList m_obtuseTriangles;
     double m_triangleHeightEpsilon = 0;
     double m_obtuseAngleEpsilon;
+    // The obstacles' boxes and the segments of the line obstacles, indexed
+    // when first asked after an obstacle was added.
+    struct ObstacleIndex;
+    ObstacleIndex& obstacleIndex() const;
+    // The prepared test of the triangle against the obstacles whose boxes
+    // meet its box, leaving out those the segments decide (when given).
+    bool meetsObstacleExactly(const Algorithm::TriTopoPolygon* triangle, const ObstacleIndex& index,
+                              const std::vector<char>* bySegments) const;
+
     Geometries::GeoVectorT<const Geometries::Geometry*> m_obstacleGeometries;
-    std::unique_ptr<Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>> m_obstacleIndex;
+    mutable std::unique_ptr<ObstacleIndex> m_obstacleIndex;
     Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
     TriangleGroups m_triangleGroups;
     std::vector<std::set<std::uint64_t>> m_triangleGroupsAttributes;

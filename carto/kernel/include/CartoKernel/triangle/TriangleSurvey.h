@@ -62,6 +62,8 @@ private:
                                                const Geometries::LineString* line);
     void buildTriangleTree();
     void buildEnvelopes();
+    // The group triangles whose envelopes hold (x, y), into m_hits.
+    void collectHits(double x, double y);
     // The leaf at (x, y) as the R-tree's hit order decides it.
     Algorithm::TriTopoPolygon* leafFromTree(double x, double y, const Geometries::Point* point,
                                             const Geometries::Point* next);
@@ -76,13 +78,18 @@ private:
     TriangleTree m_triangleTree;
     // The group's triangles with their envelopes (min x, min y, max x,
     // max y) in group order, taken at the first search like the R-tree and
-    // scanned before the R-tree is needed.
+    // searched before the R-tree is needed.
     struct Boxed {
         std::array<double, 4> box;
         Algorithm::TriTopoPolygon* triangle;
     };
     bool m_envelopesBuilt = false;
     std::vector<Boxed> m_envelopes;
+    // The same envelopes packed at once, searched for the hits of a large
+    // group; built at its first search.
+    bool m_packedTreeBuilt = false;
+    TriangleTree m_packedTree;
+    std::vector<Algorithm::TriTopoPolygon*> m_hits;
 };
 
 } // namespace CartoKernel

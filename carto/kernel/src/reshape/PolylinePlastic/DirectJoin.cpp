@@ -48,15 +48,14 @@ namespace {
 
 // ---- Points by exact coordinates ------------------------------------------------------------
 
-// An open-addressing table of the distinct vertices: which member has the
-// vertex first, whether another member has it too, and its node once made.
+// An open-addressing table of distinct vertices: the arc that has the
+// vertex first, and whether another arc has it too.
 class VertexTable {
 public:
     struct Entry {
         double x;
         double y;
         int member;
-        int node;
         bool shared;
         bool used;
     };
@@ -66,7 +65,7 @@ public:
         std::size_t size = 16;
         while (size < 2 * count)
             size *= 2;
-        m_entries.assign(size, Entry{0.0, 0.0, -1, -1, false, false});
+        m_entries.assign(size, Entry{0.0, 0.0, -1, false, false});
         m_mask = size - 1;
     }
 
@@ -91,13 +90,37 @@ public:
         return *entry;
     }
 
-    // Forgets which line each vertex was first seen on.
-    void clearOwners()
+    // The entry of the point, or null.
+    const Entry* lookup(double x, double y) const
     {
-        for (Entry& entry : m_entries) {
-            entry.member = -1;
-            entry.shared = false;
+        x += 0.0;
+        y += 0.0;
+        std::size_t slot = hash(x, y) & m_mask;
+        while (true) {
+            const Entry& entry = m_entries[slot];
+            if (!entry.used)
+                return nullptr;
+            if (entry.x == x && entry.y == y)
+                return &entry;
+            slot = (slot + 1) & m_mask;
         }
+    }
+
+    // Notes that the point lies on the arc: it is shared once a second arc
+    // has it.
+    void addOwner(const Point& p, int arc)
+    {
+        Entry& entry = at(p.getX(), p.getY());
+        if (entry.member < 0)
+            entry.member = arc;
+        else if (entry.member != arc)
+            entry.shared = true;
+    }
+
+    bool shared(const Point& p) const
+    {
+        const Entry* entry = lookup(p.getX(), p.getY());
+        return entry != nullptr && entry->shared;
     }
 
 private:
@@ -116,7 +139,7 @@ private:
     {
         std::vector<Entry> old;
         old.swap(m_entries);
-        m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, -1, false, false});
+        m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, false, false});
         m_mask = m_entries.size() - 1;
         for (const Entry& entry : old)
             if (entry.used)
@@ -132,26 +155,59 @@ private:
 
 // ---- The contact check ----------------------------------------------------------------------
 
+// A segment: its first vertex (the second follows it), its line and its
+// place on the line.
 struct Segment {
     const Point* a;
-    const Point* b;
     int member;
     int index;
-    double minX, minY, maxX, maxY;
-    // The grid cells the box covers.
-    std::uint32_t column0, column1, row0, row1;
 };
 
+// A segment's box, widened by the reach.
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+// Whether the boxes meet (their edges included). Every side is compared:
+// the outcome is seldom predictable, and no branch is cheaper than a
+// mispredicted one.
+bool boxesMeet(const Box& a, const Box& b)
+{
+    return !(a.maxX < b.minX) & !(b.maxX < a.minX) & !(a.maxY < b.minY) & !(b.maxY < a.minY);
+}
+
+Box unite(const Box& a, const Box& b)
+{
+    return Box{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX), std::max(a.maxY, b.maxY)};
+}
+
+// The squared distance from p to the segment from a along (dx, dy), whose
+// squared length is length (its nearest point a + t (dx, dy), t clamped to
+// [0, 1]); the clamped ends need no division.
+inline double squaredDistanceAlong(const Point& p, const Point& a, double dx, double dy, double length)
+{
+    double ex, ey;
+    const double along = (p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy;
+    if (!(length > 0) || along <= 0) {
+        ex = a.getX() - p.getX();
+        ey = a.getY() - p.getY();
+    } else if (along >= length) {
+        ex = a.getX() + dx - p.getX();
+        ey = a.getY() + dy - p.getY();
+    } else {
+        const double t = along / length;
+        ex = a.getX() + t * dx - p.getX();
+        ey = a.getY() + t * dy - p.getY();
+    }
+    return ex * ex + ey * ey;
+}
+
+// The squared distance from p to the segment ab.
 double squaredDistanceToSegment(const Point& p, const Point& a, const Point& b)
 {
     const double dx = b.getX() - a.getX();
     const double dy = b.getY() - a.getY();
-    const double length = dx * dx + dy * dy;
-    double t = length > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length : 0.0;
-    t = std::max(0.0, std::min(1.0, t));
-    const double ex = a.getX() + t * dx - p.getX();
-    const double ey = a.getY() + t * dy - p.getY();
-    return ex * ex + ey * ey;
+    return squaredDistanceAlong(p, a, dx, dy, dx * dx + dy * dy);
 }
 
 double orientation(const Point& a, const Point& b, const Point& c)
@@ -159,189 +215,471 @@ double orientation(const Point& a, const Point& b, const Point& c)
     return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
 }
 
-enum Contact { kNone, kContact, kFoldBack };
-
-// How the two segments meet. kNone: not at all, or at one shared end point
-// that the intersection steps take as it is. kContact: a crossing, a touch
-// inside a segment, an overlap, a near miss, or any contact of two segments
-// of one line that are not neighbours; the intersection steps split there.
-// kFoldBack: neighbours of one line running back along each other.
-Contact contactOf(const Segment& s, const Segment& t, double squaredReach)
+// Whether the line folds back at its vertex b, between a and c: the
+// neighbouring segments run back along each other. (abX, abY) and ab are
+// b - a and its squared length, (bcX, bcY) and bc those of c - b.
+bool foldsBack(const Point& a, const Point& b, const Point& c, double abX, double abY, double ab, double bcX,
+               double bcY, double bc, double squaredReach)
 {
-    const bool neighbours = s.member == t.member && (s.index - t.index == 1 || t.index - s.index == 1);
+    if (a == c)
+        return true;
+    // Where a lies behind b as seen along bc, its distance to bc is the
+    // length of ab, which is beyond the reach.
+    if ((a.getX() - b.getX()) * bcX + (a.getY() - b.getY()) * bcY > 0 &&
+        squaredDistanceAlong(a, b, bcX, bcY, bc) <= squaredReach)
+        return true;
+    return squaredDistanceAlong(c, a, abX, abY, ab) <= squaredReach;
+}
+
+// Whether two segments that are not neighbours on one line meet other than
+// at one shared end point that the intersection steps take as it is: a
+// crossing, a touch inside a segment, an overlap, a near miss, or any
+// contact of two segments of one line. When they share exactly one end
+// point, sEnd and tEnd tell which (0: the first, 1: the second); otherwise
+// they are -1.
+bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd, int& tEnd)
+{
+    sEnd = -1;
+    tEnd = -1;
     const Point* sOther = nullptr;
     const Point* tOther = nullptr;
     int sharedCount = 0;
-    const Point* sEnds[2] = {s.a, s.b};
-    const Point* tEnds[2] = {t.a, t.b};
+    const Point* sEnds[2] = {s.a, s.a + 1};
+    const Point* tEnds[2] = {t.a, t.a + 1};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             if (*sEnds[i] == *tEnds[j]) {
                 ++sharedCount;
                 sOther = sEnds[1 - i];
                 tOther = tEnds[1 - j];
+                sEnd = i;
+                tEnd = j;
             }
-    if (sharedCount > 1)
-        return neighbours ? kFoldBack : kContact;
+    if (sharedCount > 1) {
+        sEnd = -1;
+        tEnd = -1;
+        return true;
+    }
     if (sharedCount == 1) {
         // One line passing twice through a point is split by the
-        // self-intersection step.
-        if (s.member == t.member && !neighbours)
-            return kContact;
-        // Folding back along the other segment is an overlap.
-        const bool overlap = squaredDistanceToSegment(*sOther, *t.a, *t.b) <= squaredReach ||
-            squaredDistanceToSegment(*tOther, *s.a, *s.b) <= squaredReach;
-        return !overlap ? kNone : neighbours ? kFoldBack : kContact;
+        // self-intersection step; folding back along the other segment is
+        // an overlap.
+        return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach ||
+            squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach;
     }
-    if (neighbours)
-        return kFoldBack;
-    const double o1 = orientation(*s.a, *s.b, *t.a);
-    const double o2 = orientation(*s.a, *s.b, *t.b);
-    const double o3 = orientation(*t.a, *t.b, *s.a);
-    const double o4 = orientation(*t.a, *t.b, *s.b);
+    const Point& sa = s.a[0];
+    const Point& sb = s.a[1];
+    const Point& ta = t.a[0];
+    const Point& tb = t.a[1];
+    const double o1 = orientation(sa, sb, ta);
+    const double o2 = orientation(sa, sb, tb);
+    const double o3 = orientation(ta, tb, sa);
+    const double o4 = orientation(ta, tb, sb);
     if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
-        return kContact;
-    const bool near = squaredDistanceToSegment(*t.a, *s.a, *s.b) <= squaredReach ||
-        squaredDistanceToSegment(*t.b, *s.a, *s.b) <= squaredReach ||
-        squaredDistanceToSegment(*s.a, *t.a, *t.b) <= squaredReach ||
-        squaredDistanceToSegment(*s.b, *t.a, *t.b) <= squaredReach;
-    return near ? kContact : kNone;
+        return true;
+    return squaredDistanceToSegment(ta, sa, sb) <= squaredReach || squaredDistanceToSegment(tb, sa, sb) <= squaredReach ||
+        squaredDistanceToSegment(sa, ta, tb) <= squaredReach || squaredDistanceToSegment(sb, ta, tb) <= squaredReach;
 }
 
-// Marks the lines that touch themselves (self) and those that touch other
-// lines (cross) other than at shared vertices; false when a line has a
-// zero-length segment, a non-finite coordinate or neighbouring segments
-// that fold back. The segments go into a uniform grid and each pair sharing
-// cells is tested once, in the cell holding the lower-left corner of the
-// overlap of their boxes.
-bool findContacts(const std::vector<Member>& members, std::vector<char>& self, std::vector<char>& cross)
+// The lines that touch themselves (self) and those that touch other lines
+// (cross) other than at shared vertices, and the vertices two untouched
+// lines share.
+//
+// Neighbouring segments of a line are checked along the line. For the
+// other pairs, runs of up to kRun segments of one line go with their boxes
+// into a uniform grid; each pair of runs whose boxes meet is taken once, in
+// the cell holding the lower-left corner of the overlap, and only their
+// segments inside that overlap are paired. The pairs within a run, and
+// those with the run before it on the line, are taken as the run is made.
+class Contacts {
+public:
+    // false when a line has a zero-length segment, a non-finite coordinate
+    // or neighbouring segments that fold back.
+    bool find(const std::vector<Member>& members);
+
+    bool plain(int member) const { return !self[member] && !cross[member]; }
+    // Whether the vertex of a plain line lies on another arc: on another
+    // plain line (the contact check finds those) or where marked.
+    bool sharedWithPlain(int member, std::uint32_t vertex) const
+    {
+        return m_sharedVertex[m_vertexBase[member] + vertex] != 0;
+    }
+    void markSharedWithPlain(int member, std::uint32_t vertex) { m_sharedVertex[m_vertexBase[member] + vertex] = 1; }
+
+    // The grid cell of a point: the same coordinates always give the same
+    // cell, points outside the grid go to its border.
+    std::size_t cellOf(const Point& p) const
+    {
+        const double x = (p.getX() + 0.0 - m_minX) * m_perCell;
+        const double y = (p.getY() + 0.0 - m_minY) * m_perCell;
+        const std::size_t c = static_cast<std::size_t>(std::min(static_cast<double>(m_columns - 1), std::max(0.0, x)));
+        const std::size_t r = static_cast<std::size_t>(std::min(static_cast<double>(m_rows - 1), std::max(0.0, y)));
+        return r * m_columns + c;
+    }
+    std::size_t cellCount() const { return m_columns * m_rows; }
+
+    // The line's vertices and their count.
+    const Point* points(int member) const { return m_linePoints[member]; }
+    std::uint32_t count(int member) const { return m_vertexBase[member + 1] - m_vertexBase[member]; }
+    // The coordinates of the line's first (0) or last (1) vertex.
+    const double* end(int member, int which) const { return &m_endXY[4 * member + 2 * which]; }
+    // The length of the line's segment k, as Point::Distance measures it.
+    double segmentLength(int member, std::uint32_t k) const
+    {
+        return m_segmentLength[m_vertexBase[member] - static_cast<std::uint32_t>(member) + k];
+    }
+
+    // A run of segments of one line: its box, the first of the cells the
+    // box covers (together, for the grid's pair tests), its first vertex,
+    // the line, the place of its first segment on the line, its segment
+    // count and the last of the cells.
+    struct Run {
+        Box box;
+        std::uint32_t column0, row0;
+        const Point* points;
+        int member;
+        std::uint32_t first;
+        std::uint32_t count;
+        std::uint32_t column1, row1;
+    };
+    const std::vector<Run>& runs() const { return m_runs; }
+    std::size_t columns() const { return m_columns; }
+
+    std::vector<char> self;
+    std::vector<char> cross;
+
+private:
+    static constexpr std::uint32_t kRun = 8;
+
+    Segment segment(const Run& run, std::uint32_t k) const
+    {
+        return Segment{run.points + k, run.member, static_cast<int>(run.first + k)};
+    }
+    // Tests two segments whose boxes meet and that are not neighbours.
+    void touch(const Segment& s, const Segment& t);
+    Box segmentBox(const Point& a, const Point& b) const
+    {
+        return Box{std::min(a.getX(), b.getX()) - m_reach, std::min(a.getY(), b.getY()) - m_reach,
+                   std::max(a.getX(), b.getX()) + m_reach, std::max(a.getY(), b.getY()) + m_reach};
+    }
+    void pairWithinRun(std::uint32_t run, const Box* boxes);
+    // The run and the one before it on its line, given the segment boxes of
+    // both.
+    void pairWithPrevious(std::uint32_t run, const Box* boxes, const Box* before);
+    void pairRuns(std::uint32_t a, std::uint32_t b);
+
+    // The runs, line after line.
+    std::vector<Run> m_runs;
+    std::vector<std::uint32_t> m_vertexBase;
+    std::vector<const Point*> m_linePoints;
+    std::vector<double> m_endXY;
+    std::vector<double> m_segmentLength;
+    std::vector<char> m_sharedVertex;
+    // End points shared by segments of two lines (their members and global
+    // vertex numbers), kept for the lines that turn out untouched.
+    struct SharedEnd {
+        int memberA;
+        int memberB;
+        std::uint32_t vertexA;
+        std::uint32_t vertexB;
+    };
+    std::vector<SharedEnd> m_sharedEnds;
+    double m_reach = 0.0;
+    double m_squaredReach = 0.0;
+    double m_minX = 0.0, m_minY = 0.0, m_perCell = 1.0;
+    std::size_t m_columns = 1, m_rows = 1;
+};
+
+void Contacts::touch(const Segment& s, const Segment& t)
+{
+    int sEnd, tEnd;
+    if (touches(s, t, m_squaredReach, sEnd, tEnd)) {
+        if (s.member == t.member) {
+            self[s.member] = 1;
+        } else {
+            cross[s.member] = 1;
+            cross[t.member] = 1;
+        }
+    } else if (sEnd >= 0 && s.member != t.member) {
+        m_sharedEnds.push_back(SharedEnd{s.member, t.member, m_vertexBase[s.member] + s.index + sEnd,
+                                         m_vertexBase[t.member] + t.index + tEnd});
+    }
+}
+
+void Contacts::pairWithinRun(std::uint32_t r, const Box* boxes)
+{
+    const Run& run = m_runs[r];
+    const std::uint32_t count = run.count;
+    if (count < 3)
+        return;
+    // The boxes of the segments from each one to the run's end: a segment
+    // that misses that of the one after next misses all of them.
+    Box after[kRun];
+    after[count - 1] = boxes[count - 1];
+    for (std::uint32_t k = count - 1; k-- > 0;)
+        after[k] = unite(boxes[k], after[k + 1]);
+    for (std::uint32_t k = 0; k + 2 < count; ++k) {
+        if (!boxesMeet(boxes[k], after[k + 2]))
+            continue;
+        for (std::uint32_t l = k + 2; l < count; ++l)
+            if (boxesMeet(boxes[k], boxes[l]))
+                touch(segment(run, k), segment(run, l));
+    }
+}
+
+void Contacts::pairWithPrevious(std::uint32_t r, const Box* boxes, const Box* before)
+{
+    const Run& run = m_runs[r];
+    const Run& previous = m_runs[r - 1];
+    if (self[run.member])
+        return;
+    // The boxes of the run before from its first segment up to each one: a
+    // segment that misses that of the last one it may meet meets none.
+    Box upTo[kRun];
+    upTo[0] = before[0];
+    for (std::uint32_t k = 1; k < previous.count; ++k)
+        upTo[k] = unite(upTo[k - 1], before[k]);
+    for (std::uint32_t l = 0; l < run.count; ++l) {
+        // The first segment follows the last one of the run before.
+        const std::uint32_t end = l == 0 ? previous.count - 1 : previous.count;
+        if (end == 0 || !boxesMeet(boxes[l], upTo[end - 1]))
+            continue;
+        for (std::uint32_t k = 0; k < end; ++k)
+            if (boxesMeet(before[k], boxes[l]))
+                touch(segment(previous, k), segment(run, l));
+    }
+}
+
+void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
+{
+    const Run& a = m_runs[ai];
+    const Run& b = m_runs[bi];
+    const bool sameLine = a.member == b.member;
+    // Flags once set stay: the pairs could only set them again.
+    if (sameLine ? self[a.member] != 0 : cross[a.member] && cross[b.member])
+        return;
+    const Box& boxA = a.box;
+    const Box& boxB = b.box;
+    const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
+                      std::min(boxA.maxY, boxB.maxY)};
+    // The segments' boxes are made again from the vertices, which the
+    // tests read anyway.
+    std::uint32_t inA[kRun];
+    std::uint32_t inB[kRun];
+    Box boxesA[kRun];
+    Box boxesB[kRun];
+    std::uint32_t countA = 0, countB = 0;
+    for (std::uint32_t k = 0; k < a.count; ++k) {
+        inA[countA] = k;
+        boxesA[countA] = segmentBox(a.points[k], a.points[k + 1]);
+        countA += boxesMeet(boxesA[countA], overlap) ? 1 : 0;
+    }
+    if (countA == 0)
+        return;
+    for (std::uint32_t k = 0; k < b.count; ++k) {
+        inB[countB] = k;
+        boxesB[countB] = segmentBox(b.points[k], b.points[k + 1]);
+        countB += boxesMeet(boxesB[countB], overlap) ? 1 : 0;
+    }
+    for (std::uint32_t i = 0; i < countA; ++i)
+        for (std::uint32_t j = 0; j < countB; ++j) {
+            const std::uint32_t k = inA[i];
+            const std::uint32_t l = inB[j];
+            // Neighbours were checked along the line.
+            if (sameLine && (a.first + k == b.first + l + 1 || b.first + l == a.first + k + 1))
+                continue;
+            if (boxesMeet(boxesA[i], boxesB[j]))
+                touch(segment(a, k), segment(b, l));
+        }
+}
+
+bool Contacts::find(const std::vector<Member>& members)
 {
     self.assign(members.size(), 0);
     cross.assign(members.size(), 0);
-    std::vector<Segment> segments;
+    m_sharedEnds.clear();
+    m_vertexBase.resize(members.size() + 1);
+    m_linePoints.clear();
+    m_linePoints.reserve(members.size());
+    m_endXY.clear();
+    m_endXY.reserve(4 * members.size());
     double maxAbs = 0.0;
-    std::size_t total = 0;
-    for (const Member& member : members)
-        total += member.line->getPointsCount() - 1;
-    segments.reserve(total);
+    std::uint32_t vertices = 0;
     for (std::size_t m = 0; m < members.size(); ++m) {
+        m_vertexBase[m] = vertices;
         const auto& points = members[m].line->getPoints();
-        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            const Point& a = points[i];
-            const Point& b = points[i + 1];
-            if (!std::isfinite(a.getX()) || !std::isfinite(a.getY()) || !std::isfinite(b.getX()) ||
-                !std::isfinite(b.getY()))
+        vertices += static_cast<std::uint32_t>(points.size());
+        for (const Point& p : points) {
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
                 return false;
-            maxAbs = std::max({maxAbs, std::fabs(a.getX()), std::fabs(a.getY())});
-            segments.push_back(Segment{&a, &b, static_cast<int>(m), static_cast<int>(i), std::min(a.getX(), b.getX()),
-                                       std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
-                                       std::max(a.getY(), b.getY()), 0, 0, 0, 0});
+            maxAbs = std::max({maxAbs, std::fabs(p.getX()), std::fabs(p.getY())});
         }
-        const Point& last = points[points.size() - 1];
-        maxAbs = std::max({maxAbs, std::fabs(last.getX()), std::fabs(last.getY())});
+        m_linePoints.push_back(points.data());
+        m_endXY.push_back(points[0].getX());
+        m_endXY.push_back(points[0].getY());
+        m_endXY.push_back(points[points.size() - 1].getX());
+        m_endXY.push_back(points[points.size() - 1].getY());
     }
-    if (segments.empty())
+    m_vertexBase[members.size()] = vertices;
+    m_sharedVertex.assign(vertices, 0);
+    if (members.empty())
         return true;
     // Far wider than the slack of the intersection steps: a pair this close
     // is taken as touching.
     const double reach = 1e-9 + maxAbs * 1e-12;
-    const double squaredReach = reach * reach;
+    m_squaredReach = reach * reach;
 
-    double minX = segments[0].minX, minY = segments[0].minY, maxX = segments[0].maxX, maxY = segments[0].maxY;
-    double extent = 0.0;
-    for (Segment& s : segments) {
-        const double dx = s.b->getX() - s.a->getX();
-        const double dy = s.b->getY() - s.a->getY();
-        if (dx * dx + dy * dy <= squaredReach)
-            return false;
-        s.minX -= reach;
-        s.minY -= reach;
-        s.maxX += reach;
-        s.maxY += reach;
-        minX = std::min(minX, s.minX);
-        minY = std::min(minY, s.minY);
-        maxX = std::max(maxX, s.maxX);
-        maxY = std::max(maxY, s.maxY);
-        extent += std::max(s.maxX - s.minX, s.maxY - s.minY);
+    const std::size_t total = vertices - members.size();
+    m_segmentLength.clear();
+    m_segmentLength.reserve(total);
+    m_runs.clear();
+    const std::size_t runCount = total / kRun + members.size();
+    m_runs.reserve(runCount);
+    m_reach = reach;
+    // The segment boxes of the run being made and of the one before.
+    Box boxBuffers[2][kRun];
+    std::uint32_t buffer = 0;
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const Point* points = m_linePoints[m];
+        const std::uint32_t segments = count(static_cast<int>(m)) - 1;
+        double lastX = 0.0, lastY = 0.0, lastLength = 0.0;
+        for (std::uint32_t first = 0; first < segments; first += kRun) {
+            const std::uint32_t last = std::min(segments, first + kRun);
+            Box* boxes = boxBuffers[buffer];
+            Box run{0.0, 0.0, 0.0, 0.0};
+            for (std::uint32_t i = first; i < last; ++i) {
+                const Point& a = points[i];
+                const Point& b = points[i + 1];
+                const double dx = b.getX() - a.getX();
+                const double dy = b.getY() - a.getY();
+                const double squared = dx * dx + dy * dy;
+                if (squared <= m_squaredReach)
+                    return false;
+                if (i > 0 && foldsBack(points[i - 1], a, b, lastX, lastY, lastLength, dx, dy, squared, m_squaredReach))
+                    return false;
+                lastX = dx;
+                lastY = dy;
+                lastLength = squared;
+                m_segmentLength.push_back(std::sqrt(dy * dy + dx * dx));
+                const Box box = segmentBox(a, b);
+                boxes[i - first] = box;
+                run = i == first ? box : unite(run, box);
+            }
+            m_runs.push_back(Run{run, 0, 0, points + first, static_cast<int>(m), first, last - first, 0, 0});
+            // Within the run, and with the run before on the line while
+            // both are at hand.
+            const std::uint32_t r = static_cast<std::uint32_t>(m_runs.size() - 1);
+            pairWithinRun(r, boxes);
+            if (first > 0)
+                pairWithPrevious(r, boxes, boxBuffers[1 - buffer]);
+            buffer = 1 - buffer;
+        }
     }
-    const std::size_t n = segments.size();
+    if (m_runs.empty())
+        return true;
+    Box all = m_runs[0].box;
+    double extent = 0.0;
+    for (const Run& each : m_runs) {
+        const Box& run = each.box;
+        all = unite(all, run);
+        extent += std::max(run.maxX - run.minX, run.maxY - run.minY);
+    }
+    const std::size_t n = m_runs.size();
     double cell = extent / static_cast<double>(n);
-    // At most about two cells per segment.
-    const double area = (maxX - minX) * (maxY - minY);
+    // At most about two cells per run.
+    const double area = (all.maxX - all.minX) * (all.maxY - all.minY);
     cell = std::max(cell, std::sqrt(area / (2.0 * static_cast<double>(n))));
     if (!(cell > 0))
         cell = 1.0;
-    const std::size_t columns = static_cast<std::size_t>((maxX - minX) / cell) + 1;
-    const std::size_t rows = static_cast<std::size_t>((maxY - minY) / cell) + 1;
-    const double perCell = 1.0 / cell;
+    m_minX = all.minX;
+    m_minY = all.minY;
+    m_perCell = 1.0 / cell;
+    m_columns = static_cast<std::size_t>((all.maxX - all.minX) / cell) + 1;
+    m_rows = static_cast<std::size_t>((all.maxY - all.minY) / cell) + 1;
     auto column = [&](double x) {
         return static_cast<std::uint32_t>(
-            std::min(static_cast<double>(columns - 1), std::max(0.0, (x - minX) * perCell)));
+            std::min(static_cast<double>(m_columns - 1), std::max(0.0, (x - m_minX) * m_perCell)));
     };
     auto row = [&](double y) {
-        return static_cast<std::uint32_t>(std::min(static_cast<double>(rows - 1), std::max(0.0, (y - minY) * perCell)));
+        return static_cast<std::uint32_t>(
+            std::min(static_cast<double>(m_rows - 1), std::max(0.0, (y - m_minY) * m_perCell)));
     };
 
-    std::vector<std::uint32_t> start(columns * rows + 1, 0);
-    for (Segment& s : segments) {
-        s.column0 = column(s.minX);
-        s.column1 = column(s.maxX);
-        s.row0 = row(s.minY);
-        s.row1 = row(s.maxY);
-        for (std::size_t r = s.row0; r <= s.row1; ++r)
-            for (std::size_t c = s.column0; c <= s.column1; ++c)
-                ++start[r * columns + c + 1];
+    std::vector<std::uint32_t> start(m_columns * m_rows + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Run& run = m_runs[i];
+        const Box& runBox = run.box;
+        run.column0 = column(runBox.minX);
+        run.column1 = column(runBox.maxX);
+        run.row0 = row(runBox.minY);
+        run.row1 = row(runBox.maxY);
+        for (std::size_t r = run.row0; r <= run.row1; ++r)
+            for (std::size_t c = run.column0; c <= run.column1; ++c)
+                ++start[r * m_columns + c + 1];
     }
     for (std::size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
     std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
     std::vector<std::uint32_t> entries(start.back());
     for (std::size_t i = 0; i < n; ++i) {
-        const Segment& s = segments[i];
-        for (std::size_t r = s.row0; r <= s.row1; ++r)
-            for (std::size_t c = s.column0; c <= s.column1; ++c)
-                entries[filled[r * columns + c]++] = static_cast<std::uint32_t>(i);
+        const Run& run = m_runs[i];
+        for (std::size_t r = run.row0; r <= run.row1; ++r)
+            for (std::size_t c = run.column0; c <= run.column1; ++c)
+                entries[filled[r * m_columns + c]++] = static_cast<std::uint32_t>(i);
     }
 
-    // Each cell's segments by the left side of their boxes: a segment meets
-    // only those that start before it ends.
-    std::vector<std::pair<double, std::uint32_t> > cellSegments;
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            const std::size_t cellIndex = r * columns + c;
-            if (start[cellIndex + 1] - start[cellIndex] < 2)
+    // Each pair of runs in a cell whose boxes meet, taken in the cell that
+    // holds the lower-left corner of their overlap (column and row are
+    // monotone: it is the later of their first cells). A crowded cell's runs
+    // go by the left side of their boxes: a run meets only those that start
+    // before it ends.
+    const auto takeHere = [&](std::uint32_t ai, std::uint32_t bi, std::size_t c, std::size_t r) {
+        // Runs following each other on a line were paired as they were made.
+        if ((ai + 1 == bi || bi + 1 == ai) && m_runs[ai].member == m_runs[bi].member)
+            return false;
+        return std::max(m_runs[ai].column0, m_runs[bi].column0) == c && std::max(m_runs[ai].row0, m_runs[bi].row0) == r;
+    };
+    std::vector<std::pair<double, std::uint32_t> > cellRuns;
+    for (std::size_t r = 0; r < m_rows; ++r) {
+        for (std::size_t c = 0; c < m_columns; ++c) {
+            const std::size_t cellIndex = r * m_columns + c;
+            const std::uint32_t* inCell = entries.data() + start[cellIndex];
+            const std::uint32_t count = start[cellIndex + 1] - start[cellIndex];
+            if (count < 2)
                 continue;
-            cellSegments.clear();
-            for (std::uint32_t i = start[cellIndex]; i < start[cellIndex + 1]; ++i)
-                cellSegments.emplace_back(segments[entries[i]].minX, entries[i]);
-            std::sort(cellSegments.begin(), cellSegments.end());
-            for (std::size_t i = 0; i < cellSegments.size(); ++i) {
-                const Segment& s = segments[cellSegments[i].second];
-                for (std::size_t j = i + 1; j < cellSegments.size(); ++j) {
-                    if (cellSegments[j].first > s.maxX)
+            if (count <= 8) {
+                for (std::uint32_t i = 0; i + 1 < count; ++i)
+                    for (std::uint32_t j = i + 1; j < count; ++j)
+                        if (boxesMeet(m_runs[inCell[i]].box, m_runs[inCell[j]].box) &&
+                            takeHere(inCell[i], inCell[j], c, r))
+                            pairRuns(inCell[i], inCell[j]);
+                continue;
+            }
+            cellRuns.clear();
+            for (std::uint32_t i = 0; i < count; ++i)
+                cellRuns.emplace_back(m_runs[inCell[i]].box.minX, inCell[i]);
+            std::sort(cellRuns.begin(), cellRuns.end());
+            for (std::size_t i = 0; i < cellRuns.size(); ++i) {
+                const std::uint32_t ai = cellRuns[i].second;
+                const Box& a = m_runs[ai].box;
+                for (std::size_t j = i + 1; j < cellRuns.size(); ++j) {
+                    if (cellRuns[j].first > a.maxX)
                         break;
-                    const Segment& t = segments[cellSegments[j].second];
-                    if (s.maxY < t.minY || t.maxY < s.minY)
+                    const std::uint32_t bi = cellRuns[j].second;
+                    const Box& b = m_runs[bi].box;
+                    if (a.maxY < b.minY || b.maxY < a.minY)
                         continue;
-                    // Column and row are monotone: the overlap's corner
-                    // lies in the later of the two first cells.
-                    if (std::max(s.column0, t.column0) != c || std::max(s.row0, t.row0) != r)
-                        continue;
-                    const Contact contact = contactOf(s, t, squaredReach);
-                    if (contact == kFoldBack)
-                        return false;
-                    if (contact == kNone)
-                        continue;
-                    if (s.member == t.member) {
-                        self[s.member] = 1;
-                    } else {
-                        cross[s.member] = 1;
-                        cross[t.member] = 1;
-                    }
+                    if (takeHere(ai, bi, c, r))
+                        pairRuns(ai, bi);
                 }
             }
         }
     }
+    for (const SharedEnd& ends : m_sharedEnds)
+        if (plain(ends.memberA) && plain(ends.memberB)) {
+            m_sharedVertex[ends.vertexA] = 1;
+            m_sharedVertex[ends.vertexB] = 1;
+        }
     return true;
 }
 
@@ -353,8 +691,10 @@ struct Arc {
     int member;
     int start;
     int end;
+    // Where the arc's vertices begin among its line's own, or -1 when they
+    // are stored apart.
+    int offset;
     bool alive;
-    bool joined;
     // The (layer id, id) pairs of the duplicates merged into the arc.
     std::vector<int> common;
 };
@@ -372,48 +712,120 @@ std::array<double, 4> envelopeOf(const Arc& arc)
     return box;
 }
 
-void removeFirst(std::vector<int>& spokes, int arc)
+// The arcs at a node in the order they were linked there. Most nodes have
+// a few; up to kInPlace are kept in place, more on the heap.
+class SpokeList {
+public:
+    std::size_t size() const { return m_size; }
+    int operator[](std::size_t i) const { return data()[i]; }
+    const int* begin() const { return data(); }
+    const int* end() const { return data() + m_size; }
+
+    void push_back(int arc)
+    {
+        if (!m_onHeap && m_size == kInPlace) {
+            m_heap.assign(m_inPlace, m_inPlace + kInPlace);
+            m_onHeap = true;
+        }
+        if (m_onHeap)
+            m_heap.push_back(arc);
+        else
+            m_inPlace[m_size] = arc;
+        ++m_size;
+    }
+
+private:
+    static constexpr std::uint32_t kInPlace = 4;
+
+    const int* data() const { return m_onHeap ? m_heap.data() : m_inPlace; }
+    int* data() { return m_onHeap ? m_heap.data() : m_inPlace; }
+
+    friend void removeFirst(SpokeList& spokes, int arc);
+
+    int m_inPlace[kInPlace];
+    std::uint32_t m_size = 0;
+    bool m_onHeap = false;
+    std::vector<int> m_heap;
+};
+
+void removeFirst(SpokeList& spokes, int arc)
 {
-    auto found = std::find(spokes.begin(), spokes.end(), arc);
-    if (found != spokes.end())
-        spokes.erase(found);
+    int* data = spokes.data();
+    int* found = std::find(data, data + spokes.m_size, arc);
+    if (found == data + spokes.m_size)
+        return;
+    std::copy(found + 1, data + spokes.m_size, found);
+    --spokes.m_size;
+    if (spokes.m_onHeap)
+        spokes.m_heap.pop_back();
 }
 
 // The arc-node structure as the topology's build links it.
 class Linking {
 public:
-    explicit Linking(std::size_t vertices) : m_table(vertices) {}
-
-    int nodeAt(const Point& p)
+    // ends: about how many line ends there are.
+    explicit Linking(std::size_t ends)
     {
-        VertexTable::Entry& entry = m_table.at(p.getX(), p.getY());
-        if (entry.node < 0) {
-            entry.node = static_cast<int>(spokes.size());
-            spokes.emplace_back();
-            nodePoints.push_back(p);
-        }
-        return entry.node;
+        std::size_t size = 16;
+        while (size < 2 * ends)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+        spokes.reserve(ends);
+        m_nodeXY.reserve(2 * ends);
     }
 
-    void link(const Point* points, std::uint32_t count, int member, int start, int end)
+    // The node at the point's exact coordinates, made when new. The table
+    // holds node numbers only; their coordinates lie in node order beside
+    // it, so that both stay small.
+    int nodeAt(const Point& p) { return nodeAt(p.getX(), p.getY()); }
+    int nodeAt(double px, double py)
+    {
+        // -0.0 and 0.0 are one coordinate.
+        const double x = px + 0.0;
+        const double y = py + 0.0;
+        std::size_t slot = Algorithm::exactPointHash(x, y) & m_mask;
+        while (true) {
+            const int node = m_slots[slot];
+            if (node < 0)
+                break;
+            if (m_nodeXY[2 * node] == x && m_nodeXY[2 * node + 1] == y)
+                return node;
+            slot = (slot + 1) & m_mask;
+        }
+        const int node = static_cast<int>(spokes.size());
+        m_slots[slot] = node;
+        spokes.emplace_back();
+        m_nodeXY.push_back(x);
+        m_nodeXY.push_back(y);
+        if (2 * spokes.size() > m_slots.size())
+            grow();
+        return node;
+    }
+
+    void link(const Point* points, std::uint32_t count, int member, int start, int end, int offset)
     {
         const int id = static_cast<int>(arcs.size());
         spokes[start].push_back(id);
         if (end != start)
             spokes[end].push_back(id);
-        arcs.push_back(Arc{points, count, member, start, end, true, false, {}});
+        arcs.push_back(Arc{points, count, member, start, end, offset, true, {}});
     }
 
     // The pieces of one arc, in order along it, each linked from the node
-    // the one before ended at; the arc then leaves its nodes.
-    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces)
+    // the one before ended at; the arc then leaves its nodes. inArc: the
+    // pieces are runs of the arc's own vertices.
+    void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces, bool inArc)
     {
         const int member = arcs[arc].member;
+        const Point* points = arcs[arc].points;
+        const int offset = arcs[arc].offset;
         int previous = -1;
         for (const auto& piece : pieces) {
             const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
             const int end = nodeAt(piece.first[piece.second - 1]);
-            link(piece.first, piece.second, member, start, end);
+            link(piece.first, piece.second, member, start, end,
+                 inArc && offset >= 0 ? offset + static_cast<int>(piece.first - points) : -1);
             previous = end;
         }
         removeFirst(spokes[arcs[arc].start], arc);
@@ -421,25 +833,6 @@ public:
             removeFirst(spokes[arcs[arc].end], arc);
         arcs[arc].alive = false;
     }
-
-    // Marks the vertices that lie on more than one live arc.
-    void markShared()
-    {
-        m_table.clearOwners();
-        for (std::size_t a = 0; a < arcs.size(); ++a) {
-            if (!arcs[a].alive)
-                continue;
-            for (std::uint32_t k = 0; k < arcs[a].count; ++k) {
-                VertexTable::Entry& entry = m_table.at(arcs[a].points[k].getX(), arcs[a].points[k].getY());
-                if (entry.member < 0)
-                    entry.member = static_cast<int>(a);
-                else if (entry.member != static_cast<int>(a))
-                    entry.shared = true;
-            }
-        }
-    }
-
-    bool shared(const Point& p) { return m_table.at(p.getX(), p.getY()).shared; }
 
     // Storage for the vertices of pieces that are not runs of a line's own.
     std::vector<Point>& store()
@@ -449,11 +842,24 @@ public:
     }
 
     std::vector<Arc> arcs;
-    std::vector<std::vector<int> > spokes;
-    std::vector<Point> nodePoints;
+    std::vector<SpokeList> spokes;
 
 private:
-    VertexTable m_table;
+    void grow()
+    {
+        m_slots.assign(2 * m_slots.size(), -1);
+        m_mask = m_slots.size() - 1;
+        for (std::size_t node = 0; node < spokes.size(); ++node) {
+            std::size_t slot = Algorithm::exactPointHash(m_nodeXY[2 * node], m_nodeXY[2 * node + 1]) & m_mask;
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = static_cast<int>(node);
+        }
+    }
+
+    std::vector<int> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<double> m_nodeXY;
     std::deque<std::vector<Point> > m_store;
 };
 
@@ -501,6 +907,7 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
             // Consecutive repeats go as the redundant-vertex step removes
             // them: the first and the last of a run stay.
             std::vector<Point>& kept = linking.store();
+            kept.reserve(points.size());
             for (std::size_t i = 0; i < points.size(); ++i)
                 if (kept.empty() || !(points[i] == kept.back()))
                     kept.push_back(points[i]);
@@ -520,12 +927,14 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
     return true;
 }
 
-// The piece split further at its interior vertices shared with other arcs.
-void splitAtShared(Linking& linking, const Point* points, std::uint32_t count, Pieces& out)
+// The piece split further at its interior vertices shared with other arcs
+// (shared(i) tells of vertex i).
+template <class Shared>
+void splitAtShared(const Point* points, std::uint32_t count, Shared shared, Pieces& out)
 {
     std::uint32_t from = 0;
     for (std::uint32_t i = 1; i + 1 < count; ++i) {
-        if (!linking.shared(points[i]))
+        if (!shared(i))
             continue;
         out.emplace_back(points + from, i - from + 1);
         from = i;
@@ -549,38 +958,78 @@ public:
 
     void run()
     {
-        if (!anyCandidate())
+        // Ends, life and taken-over ids of the arcs, kept apart from the
+        // arcs: every pass asks about all of them.
+        m_ends.resize(m_arcs.size());
+        m_alive.resize(m_arcs.size());
+        m_hasCommon.assign(m_arcs.size(), 0);
+        for (std::size_t a = 0; a < m_arcs.size(); ++a) {
+            m_ends[a] = std::make_pair(m_arcs[a].start, m_arcs[a].end);
+            m_alive[a] = m_arcs[a].alive ? 1 : 0;
+        }
+        std::vector<char> candidate;
+        if (!markCandidates(candidate))
             return;
-        std::vector<int> sorted;
+        // The live arcs by id, then in the order they were made.
+        int maxId = 0;
+        for (const Member& member : m_members)
+            maxId = std::max(maxId, member.index);
+        std::vector<int> start(static_cast<std::size_t>(maxId) + 2, 0);
+        std::size_t live = 0;
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
-            if (m_arcs[a].alive)
-                sorted.push_back(static_cast<int>(a));
-        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
-        while (takeOverDuplicates(sorted))
-            joinAtSharedFeatureNodes();
+            if (m_alive[a]) {
+                ++start[static_cast<std::size_t>(idOf(static_cast<int>(a))) + 1];
+                ++live;
+            }
+        for (std::size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        std::vector<int> sorted(live);
+        for (std::size_t a = 0; a < m_arcs.size(); ++a)
+            if (m_alive[a])
+                sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(idOf(static_cast<int>(a)))]++)] =
+                    static_cast<int>(a);
+        // Without a join, a pass over the same arcs takes over nothing more:
+        // every duplicate still alive was alive when its arc took over.
+        while (takeOverDuplicates(sorted, candidate)) {
+            if (!joinAtSharedFeatureNodes() || !markCandidates(candidate))
+                break;
+        }
     }
 
 private:
     int idOf(int arc) const { return m_members[m_arcs[arc].member].index; }
 
-    // Whether two arcs have the same ends and the same envelope: without
-    // such a pair the step changes nothing.
-    bool anyCandidate() const
+    bool endsWithin(int other, int arc) const
     {
-        for (std::size_t a = 0; a < m_arcs.size(); ++a) {
-            const Arc& arc = m_arcs[a];
-            if (!arc.alive)
+        const auto& o = m_ends[other];
+        const auto& e = m_ends[arc];
+        return (o.first == e.first || o.first == e.second) && (o.second == e.first || o.second == e.second);
+    }
+
+    // Marks the live arcs that have another arc at their start node whose
+    // ends are among theirs: only those can take over a duplicate. False
+    // when no such pair has the same envelope either, when the step has
+    // nothing to do.
+    bool markCandidates(std::vector<char>& candidate) const
+    {
+        candidate.assign(m_arcs.size(), 0);
+        bool any = false;
+        for (std::size_t n = 0; n < m_spokes.size(); ++n) {
+            const SpokeList& spokes = m_spokes[n];
+            if (spokes.size() < 2)
                 continue;
-            for (int spoke : m_spokes[arc.start]) {
-                const Arc& other = m_arcs[spoke];
-                if (spoke == static_cast<int>(a) || !(other.start == arc.start || other.start == arc.end) ||
-                    !(other.end == arc.start || other.end == arc.end))
+            for (int a : spokes) {
+                if (m_ends[a].first != static_cast<int>(n))
                     continue;
-                if (envelopeOf(arc) == envelopeOf(other))
-                    return true;
+                for (int other : spokes)
+                    if (other != a && endsWithin(other, a)) {
+                        candidate[a] = 1;
+                        if (!any && envelopeOf(m_arcs[a]) == envelopeOf(m_arcs[other]))
+                            any = true;
+                    }
             }
         }
-        return false;
+        return any;
     }
 
     LineString* lineOf(const Arc& arc) const
@@ -611,12 +1060,12 @@ private:
         return collinear;
     }
 
-    bool takeOverDuplicates(const std::vector<int>& sorted)
+    bool takeOverDuplicates(const std::vector<int>& sorted, const std::vector<char>& candidate)
     {
         bool found = false;
         std::vector<int> duplicates;
         for (int a : sorted) {
-            if (!m_arcs[a].alive)
+            if (!candidate[a] || !m_alive[a])
                 continue;
             duplicates.clear();
             for (int spoke : m_spokes[m_arcs[a].start])
@@ -628,10 +1077,12 @@ private:
                     m_arcs[a].common.push_back(idOf(d));
                 }
                 m_arcs[a].common.insert(m_arcs[a].common.end(), m_arcs[d].common.begin(), m_arcs[d].common.end());
+                m_hasCommon[a] = m_arcs[a].common.empty() ? 0 : 1;
                 removeFirst(m_spokes[m_arcs[d].start], d);
                 if (m_arcs[d].end != m_arcs[d].start)
                     removeFirst(m_spokes[m_arcs[d].end], d);
                 m_arcs[d].alive = false;
+                m_alive[d] = 0;
                 found = true;
             }
         }
@@ -648,16 +1099,20 @@ private:
         return all;
     }
 
-    void joinAtSharedFeatureNodes()
+    // Whether some arcs were joined.
+    bool joinAtSharedFeatureNodes()
     {
+        bool joined = false;
         for (std::size_t n = m_spokes.size(); n-- > 0;) {
             if (m_nodeGone[n] || m_spokes[n].size() != 2)
                 continue;
             int kept = m_spokes[n][0];
             int absorbed = m_spokes[n][1];
+            if (!m_hasCommon[kept] || !m_hasCommon[absorbed])
+                continue;
             const Arc& a = m_arcs[kept];
             const Arc& b = m_arcs[absorbed];
-            if (kept == absorbed || a.start == a.end || b.start == b.end || a.common.empty() || b.common.empty())
+            if (kept == absorbed || a.start == a.end || b.start == b.end)
                 continue;
             if (features(kept) != features(absorbed))
                 continue;
@@ -669,8 +1124,11 @@ private:
             removeFirst(m_spokes[far], absorbed);
             removeFirst(m_spokes[n], absorbed);
             m_arcs[absorbed].alive = false;
+            m_alive[absorbed] = 0;
             m_nodeGone[n] = 1;
+            joined = true;
         }
+        return joined;
     }
 
     // The kept arc runs on over the absorbed one beyond the node.
@@ -708,20 +1166,25 @@ private:
         }
         survivor.points = joined.data();
         survivor.count = static_cast<std::uint32_t>(joined.size());
-        std::vector<int>& spokes = m_spokes[newEnd];
+        survivor.offset = -1;
+        SpokeList& spokes = m_spokes[newEnd];
         if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
             spokes.push_back(kept);
         if (atStart)
             survivor.start = newEnd;
         else
             survivor.end = newEnd;
+        m_ends[kept] = std::make_pair(survivor.start, survivor.end);
     }
 
     Linking& m_linking;
     std::vector<Arc>& m_arcs;
-    std::vector<std::vector<int> >& m_spokes;
+    std::vector<SpokeList>& m_spokes;
     const std::vector<Member>& m_members;
     std::vector<char>& m_nodeGone;
+    std::vector<std::pair<int, int> > m_ends;
+    std::vector<char> m_alive;
+    std::vector<char> m_hasCommon;
 };
 
 } // namespace
@@ -729,26 +1192,25 @@ private:
 Route join(const std::vector<Member>& members, MultiLineString* joined,
            PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources, PolylinePlastic::IntList* ids)
 {
-    std::vector<char> self;
-    std::vector<char> cross;
-    if (!findContacts(members, self, cross))
+    Contacts contacts;
+    if (!contacts.find(members))
         return Route::Topology;
+    const std::vector<char>& self = contacts.self;
+    const std::vector<char>& cross = contacts.cross;
 
-    std::size_t vertexCount = 0;
-    for (const Member& member : members)
-        vertexCount += member.line->getPointsCount();
-    Linking linking(vertexCount);
+    Linking linking(2 * members.size());
     std::vector<Arc>& arcs = linking.arcs;
-    std::vector<std::vector<int> >& spokes = linking.spokes;
+    std::vector<SpokeList>& spokes = linking.spokes;
     arcs.reserve(members.size() * 2);
 
     // Each line as an arc: its start node, then its end node.
     for (std::size_t m = 0; m < members.size(); ++m) {
-        const auto& points = members[m].line->getPoints();
-        const std::uint32_t count = static_cast<std::uint32_t>(points.size());
-        const int start = linking.nodeAt(points[0]);
-        const int end = linking.nodeAt(points[count - 1]);
-        linking.link(points.data(), count, static_cast<int>(m), start, end);
+        const int member = static_cast<int>(m);
+        const double* first = contacts.end(member, 0);
+        const double* last = contacts.end(member, 1);
+        const int start = linking.nodeAt(first[0], first[1]);
+        const int end = linking.nodeAt(last[0], last[1]);
+        linking.link(contacts.points(member), contacts.count(member), member, start, end, 0);
     }
 
     // The lines touching themselves, cut by the self-intersection step in
@@ -763,12 +1225,11 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             return Route::Topology;
         for (std::size_t k = 0; k < selfArcs.size(); ++k)
             if (cut[k].size() > 1)
-                linking.replace(selfArcs[k], cut[k]);
+                linking.replace(selfArcs[k], cut[k], false);
     }
 
     // The arcs of lines crossing others, cut by the arc-arc step among
-    // themselves; every arc is then split at the interior vertices it
-    // shares with another arc.
+    // themselves.
     std::vector<int> order;
     for (std::size_t a = 0; a < arcs.size(); ++a)
         if (arcs[a].alive)
@@ -783,25 +1244,86 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     std::vector<Pieces> crossCut;
     if (!crossArcs.empty() && !cutApart(linking, crossArcs, false, crossCut))
         return Route::Topology;
-    linking.markShared();
-    std::vector<Pieces> final(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Arc& arc = arcs[order[k]];
-        if (crossSlot[order[k]] >= 0) {
-            for (const auto& piece : crossCut[crossSlot[order[k]]])
-                splitAtShared(linking, piece.first, piece.second, final[k]);
-        } else {
-            splitAtShared(linking, arc.points, arc.count, final[k]);
+
+    // Every arc is then split at the interior vertices it shares with
+    // another arc (of those before the arc-arc step). The vertices of the
+    // touched lines' arcs are hashed with the arcs they lie on; an untouched
+    // line's vertex can only equal one of theirs, or one of the cut pieces',
+    // in a grid cell that holds such a vertex, so only those are hashed too.
+    // Untouched lines share other vertices only where the contact check
+    // found their segments sharing an end point.
+    std::vector<char> touchedCell(contacts.cellCount(), 0);
+    std::size_t touchedVertices = 0;
+    for (int a : order)
+        if (!contacts.plain(arcs[a].member))
+            touchedVertices += arcs[a].count;
+    VertexTable sharing(touchedVertices);
+    for (int a : order) {
+        const Arc& arc = arcs[a];
+        if (contacts.plain(arc.member))
+            continue;
+        for (std::uint32_t k = 0; k < arc.count; ++k) {
+            touchedCell[contacts.cellOf(arc.points[k])] = 1;
+            sharing.addOwner(arc.points[k], a);
         }
     }
+    for (const Pieces& pieces : crossCut)
+        for (const auto& piece : pieces)
+            for (std::uint32_t k = 0; k < piece.second; ++k)
+                touchedCell[contacts.cellOf(piece.first[k])] = 1;
+    if (touchedVertices > 0) {
+        std::vector<std::pair<int, std::uint32_t> > hashed;
+        for (const Contacts::Run& run : contacts.runs()) {
+            if (!contacts.plain(run.member))
+                continue;
+            bool near = false;
+            for (std::size_t r = run.row0; r <= run.row1 && !near; ++r)
+                for (std::size_t c = run.column0; c <= run.column1 && !near; ++c)
+                    near = touchedCell[r * contacts.columns() + c] != 0;
+            if (!near)
+                continue;
+            // A plain line's arc is the one made for it.
+            const Point* points = arcs[run.member].points;
+            for (std::uint32_t k = run.first; k <= run.first + run.count; ++k)
+                if (touchedCell[contacts.cellOf(points[k])]) {
+                    sharing.addOwner(points[k], run.member);
+                    hashed.emplace_back(run.member, k);
+                }
+        }
+        for (const auto& vertex : hashed)
+            if (sharing.shared(arcs[vertex.first].points[vertex.second]))
+                contacts.markSharedWithPlain(vertex.first, vertex.second);
+    }
+
     // Split from the last arc to the first, as the arc-arc step splits.
+    Pieces pieces;
     for (std::size_t k = order.size(); k-- > 0;) {
-        if (final[k].size() < 2)
+        const int a = order[k];
+        pieces.clear();
+        const auto byHash = [&](const Point* points) {
+            return [&sharing, points](std::uint32_t i) { return sharing.shared(points[i]); };
+        };
+        if (crossSlot[a] >= 0) {
+            for (const auto& piece : crossCut[crossSlot[a]])
+                splitAtShared(piece.first, piece.second, byHash(piece.first), pieces);
+        } else if (contacts.plain(arcs[a].member)) {
+            const int member = arcs[a].member;
+            splitAtShared(arcs[a].points, arcs[a].count,
+                          [&contacts, member](std::uint32_t i) { return contacts.sharedWithPlain(member, i); }, pieces);
+        } else {
+            splitAtShared(arcs[a].points, arcs[a].count, byHash(arcs[a].points), pieces);
+        }
+        if (pieces.size() < 2)
             continue;
-        for (const auto& piece : final[k])
-            if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
-                return Route::Topology;
-        linking.replace(order[k], final[k]);
+        // A plain line's vertices are all distinct (the contact check takes
+        // a line through one point twice as touching itself): no piece of
+        // it is closed.
+        const bool plain = contacts.plain(arcs[a].member);
+        if (!plain)
+            for (const auto& piece : pieces)
+                if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
+                    return Route::Topology;
+        linking.replace(a, pieces, plain);
     }
 
     std::vector<char> nodeGone(spokes.size(), 0);
@@ -809,11 +1331,27 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     auto lengthOf = [&](const Arc& arc) {
         double length = 0.0;
-        for (std::uint32_t i = 1; i < arc.count; ++i)
-            length += Point::Distance(arc.points[i - 1], arc.points[i], true);
+        if (arc.offset >= 0) {
+            // The lengths of a line's own segments were taken with the
+            // contact check.
+            for (std::uint32_t i = 0; i + 1 < arc.count; ++i)
+                length += contacts.segmentLength(arc.member, static_cast<std::uint32_t>(arc.offset) + i);
+            return length;
+        }
+        for (std::uint32_t i = 1; i < arc.count; ++i) {
+            // As Point::Distance measures.
+            const double dx = arc.points[i - 1].getX() - arc.points[i].getX();
+            const double dy = arc.points[i - 1].getY() - arc.points[i].getY();
+            length += std::sqrt(dy * dy + dx * dx);
+        }
         return length;
     };
-    auto isFree = [&](int arc) { return arcs[arc].alive && !arcs[arc].joined; };
+    // Which arcs are still free to take, kept apart from the arcs: the walk
+    // asks about every spoke it passes.
+    std::vector<char> free(arcs.size());
+    for (std::size_t a = 0; a < arcs.size(); ++a)
+        free[a] = arcs[a].alive ? 1 : 0;
+    auto isFree = [&](int arc) { return free[arc] != 0; };
 
     // The walk of the topological join: start nodes with one free spoke in
     // node order, then nodes with any free spoke; each line follows the
@@ -821,6 +1359,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     std::size_t single = 0;
     std::size_t any = 0;
     const std::size_t nodeCount = spokes.size();
+    // The arcs of a line and whether each is walked from its start.
     std::vector<std::pair<int, bool> > chain;
     while (true) {
         int start = -1;
@@ -853,22 +1392,16 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         Arc& first = arcs[startArc];
         const int firstIndex = members[first.member].index;
         firsts.push_back(static_cast<unsigned long long>(firstIndex));
-        Algorithm::AlgorithmVectorT<int> source;
-        source.push_back(firstIndex);
-        first.joined = true;
+        free[startArc] = 0;
         if (ids != nullptr)
             for (int value : first.common)
                 ids->push_back(value);
 
         const bool startReversed = first.start != start;
-        const double firstLength = lengthOf(first);
-        double along = startReversed ? 0 : firstLength;
-        double against = startReversed ? firstLength : 0;
         std::size_t total = first.count;
 
-        // The arcs of the line and whether each runs forward, then its
-        // vertices in one go.
         chain.clear();
+        chain.emplace_back(startArc, !startReversed);
         int last = startArc;
         int node = startReversed ? first.start : first.end;
         while (spokes[node].size() != 1) {
@@ -882,41 +1415,63 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             if (next < 0 || next == startArc || arcs[next].start == arcs[next].end)
                 break;
             Arc& arc = arcs[next];
-            arc.joined = true;
+            free[next] = 0;
             if (ids != nullptr)
                 for (int value : arc.common)
                     ids->push_back(value);
             const bool forward = arc.start == node;
-            (forward ? along : against) += lengthOf(arc);
             total += arc.count - 1;
             chain.emplace_back(next, forward);
-            source.push_back(members[arc.member].index);
             last = next;
             node = forward ? arc.end : arc.start;
         }
+        // One arc keeps its own direction; several follow the majority of
+        // the length walked.
+        bool reversed = startReversed;
+        if (chain.size() > 1) {
+            double along = 0.0;
+            double against = 0.0;
+            for (const auto& link : chain)
+                (link.second ? along : against) += lengthOf(arcs[link.first]);
+            reversed = !(along > against);
+        }
 
+        // The arcs' vertices in the walk's order, each arc after the first
+        // without the vertex it shares with the one before; a reversed line
+        // takes the arcs from the last, each without that same vertex.
         Geometries::GeoVectorT<Point> vertices;
         vertices.reserve(total);
-        if (startReversed)
-            for (std::uint32_t k = first.count; k-- > 0;)
-                vertices.push_back(first.points[k]);
-        else
-            for (std::uint32_t k = 0; k < first.count; ++k)
-                vertices.push_back(first.points[k]);
-        for (const auto& link : chain) {
-            const Arc& arc = arcs[link.first];
-            if (link.second)
-                for (std::uint32_t k = 1; k < arc.count; ++k)
+        const auto put = [&vertices](const Arc& arc, bool forward, std::uint32_t from, std::uint32_t to) {
+            // Vertices from to to (exclusive) of the arc as walked.
+            if (from >= to)
+                return;
+            if (forward) {
+                vertices.insert(vertices.end(), Geometries::GeoVectorT<Point>::const_iterator(arc.points + from),
+                                Geometries::GeoVectorT<Point>::const_iterator(arc.points + to));
+            } else {
+                for (std::uint32_t k = arc.count - 1 - from; k + 1 > arc.count - to; --k)
                     vertices.push_back(arc.points[k]);
-            else
-                for (std::uint32_t k = arc.count - 1; k-- > 0;)
-                    vertices.push_back(arc.points[k]);
+            }
+        };
+        if (!reversed) {
+            put(arcs[chain[0].first], chain[0].second, 0, arcs[chain[0].first].count);
+            for (std::size_t k = 1; k < chain.size(); ++k)
+                put(arcs[chain[k].first], chain[k].second, 1, arcs[chain[k].first].count);
+        } else {
+            for (std::size_t k = chain.size(); k-- > 1;) {
+                const Arc& arc = arcs[chain[k].first];
+                put(arc, !chain[k].second, 0, arc.count - 1);
+            }
+            put(arcs[chain[0].first], !chain[0].second, 0, arcs[chain[0].first].count);
         }
-        if (chain.empty() ? startReversed : !(along > against))
-            std::reverse(vertices.begin(), vertices.end());
         joined->addLineString(GeometryFactory::createLineString(std::move(vertices)), true);
-        if (sources != nullptr)
+        if (sources != nullptr) {
+            Algorithm::AlgorithmVectorT<int> source;
+            source.reserve(chain.size());
+            for (const auto& link : chain)
+                source.push_back(members[arcs[link.first].member].index);
             sources->push_back(source);
+        }
     }
     return Route::Direct;
 }

@@ -11,7 +11,7 @@ class LineString;
 class Point;
 } // namespace Geometries
 namespace GeosBridge {
-class PreparedGeometry;
+struct PreparedGeometry;
 } // namespace GeosBridge
 namespace Algorithm {
 class DelaunayTopology;

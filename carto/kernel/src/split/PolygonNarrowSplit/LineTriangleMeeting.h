@@ -30,10 +30,10 @@ using Geometries::Point;
 // computation cannot have flipped it (the static error bound of the
 // classic filtered orientation test, rounded up); 0 when it is too close
 // to call, exact zeros included.
-inline int certainTurn(const Point& a, const Point& b, const Point& c)
+inline int certainTurn(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    const double left = (a.getX() - c.getX()) * (b.getY() - c.getY());
-    const double right = (a.getY() - c.getY()) * (b.getX() - c.getX());
+    const double left = (ax - cx) * (by - cy);
+    const double right = (ay - cy) * (bx - cx);
     const double turn = left - right;
     const double bound = 3.3306690738754738e-16 * (std::fabs(left) + std::fabs(right));
     if (turn > bound)
@@ -43,23 +43,31 @@ inline int certainTurn(const Point& a, const Point& b, const Point& c)
     return 0;
 }
 
+inline int certainTurn(const Point& a, const Point& b, const Point& c)
+{
+    return certainTurn(a.getX(), a.getY(), b.getX(), b.getY(), c.getX(), c.getY());
+}
+
 enum class Meeting { kNo, kYes, kUnsure };
 
 // Whether the closed segments pq and ab meet, where the signs decide it.
-inline Meeting segmentsMeet(const Point& p, const Point& q, const Point& a, const Point& b)
+inline Meeting segmentsMeet(double px, double py, double qx, double qy, double ax, double ay, double bx, double by)
 {
-    if (std::max(p.getX(), q.getX()) < std::min(a.getX(), b.getX()) ||
-        std::max(a.getX(), b.getX()) < std::min(p.getX(), q.getX()) ||
-        std::max(p.getY(), q.getY()) < std::min(a.getY(), b.getY()) ||
-        std::max(a.getY(), b.getY()) < std::min(p.getY(), q.getY()))
+    if (std::max(px, qx) < std::min(ax, bx) || std::max(ax, bx) < std::min(px, qx) ||
+        std::max(py, qy) < std::min(ay, by) || std::max(ay, by) < std::min(py, qy))
         return Meeting::kNo;
-    const int pqa = certainTurn(p, q, a);
-    const int pqb = certainTurn(p, q, b);
-    const int abp = certainTurn(a, b, p);
-    const int abq = certainTurn(a, b, q);
+    const int pqa = certainTurn(px, py, qx, qy, ax, ay);
+    const int pqb = certainTurn(px, py, qx, qy, bx, by);
+    const int abp = certainTurn(ax, ay, bx, by, px, py);
+    const int abq = certainTurn(ax, ay, bx, by, qx, qy);
     if (pqa == 0 || pqb == 0 || abp == 0 || abq == 0)
         return Meeting::kUnsure;
     return pqa != pqb && abp != abq ? Meeting::kYes : Meeting::kNo;
+}
+
+inline Meeting segmentsMeet(const Point& p, const Point& q, const Point& a, const Point& b)
+{
+    return segmentsMeet(p.getX(), p.getY(), q.getX(), q.getY(), a.getX(), a.getY(), b.getX(), b.getY());
 }
 
 // The segments of some lines in an envelope index, to tell whether the lines

@@ -10,11 +10,13 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "ObstacleSegments.h"
 #include "Prefetch.h"
 
 #include <algorithm>
@@ -374,7 +376,6 @@ TriangleFilter::TriangleFilter()
     : m_order(new TriangleOrder()), m_erasedTriangles(TriangleSerialLess{m_order.get()}),
       m_erasedWithoutKey(TriangleSerialLess{m_order.get()}),
       m_specialTwoAttriSet(TriangleSerialLess{m_order.get()}), m_obtuseAngleEpsilon(kDefaultObtuseAngleEpsilon),
-      m_obstacleIndex(new Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4>()),
       m_boundaryArcAngleEpsilon(kDefaultBoundaryArcAngleEpsilon),
       m_oneAttriTriangles(TriangleSerialLess{m_order.get()})
 {
@@ -400,7 +401,7 @@ void TriangleFilter::reset()
 {
     m_sourceGeometries.clear();
     m_obstacleGeometries.clear();
-    m_obstacleIndex->removeAll();
+    m_obstacleIndex.reset();
     m_triangleGroups.clear();
     m_triangleGroupsAttributes.clear();
     m_resultTriangles.clear();
@@ -455,10 +456,6 @@ void TriangleFilter::addObstacleGeometry(const Geometry* obstacle)
 {
     if (obstacle == nullptr)
         return;
-    const Envelope envelope = obstacle->getEnvelope();
-    const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
-    const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    m_obstacleIndex->insertRect(lo, hi, static_cast<std::uint64_t>(m_obstacleGeometries.size()));
     m_obstacleGeometries.push_back(obstacle);
 }
 
@@ -900,7 +897,11 @@ void TriangleFilter::filterObstacleTriangle()
     if (m_delaunayTopology == nullptr || m_obstacleGeometries.empty())
         return;
     TriangleList kept;
-    for (TriTopoPolygon* t : m_resultTriangles) {
+    kept.reserve(m_resultTriangles.size());
+    const std::size_t n = m_resultTriangles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(m_resultTriangles, i, n, TriangleFilterPrefetch::kNodes);
+        TriTopoPolygon* t = m_resultTriangles[i];
         if (t != nullptr && isIntersectWithObstacle(t))
             erase(t);
         else
@@ -909,14 +910,85 @@ void TriangleFilter::filterObstacleTriangle()
     m_resultTriangles = std::move(kept);
 }
 
+// ---- Obstacles ---------------------------------------------------------------
+
+struct TriangleFilter::ObstacleIndex {
+    // The obstacles indexed, the first of m_obstacleGeometries.
+    std::size_t count = 0;
+    // Every obstacle's box, by its position.
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> boxes;
+    // By obstacle: whether its segments are in the grid.
+    std::vector<char> bySegments;
+    bool anyOther = false;
+    ObstacleSegments segments;
+};
+
+TriangleFilter::ObstacleIndex& TriangleFilter::obstacleIndex() const
+{
+    if (m_obstacleIndex != nullptr && m_obstacleIndex->count == m_obstacleGeometries.size())
+        return *m_obstacleIndex;
+    m_obstacleIndex.reset(new ObstacleIndex());
+    ObstacleIndex& out = *m_obstacleIndex;
+    out.count = m_obstacleGeometries.size();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
+    rects.reserve(out.count);
+    ids.reserve(out.count);
+    out.bySegments.assign(out.count, 0);
+    std::size_t vertices = 0;
+    for (const Geometry* obstacle : m_obstacleGeometries) {
+        if (obstacle->getGeometryType() == Geometries::GeometryType_LineString)
+            vertices += static_cast<const Geometries::LineString*>(obstacle)->getPointsCount();
+    }
+    out.segments.reserve(vertices);
+    for (std::size_t i = 0; i < out.count; ++i) {
+        Algorithm::RTreeRect box;
+        if (out.segments.add(m_obstacleGeometries[i], box)) {
+            out.bySegments[i] = 1;
+        } else {
+            out.anyOther = true;
+            const Envelope envelope = m_obstacleGeometries[i]->getEnvelope();
+            box = Algorithm::RTreeRect{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}};
+        }
+        // An empty obstacle (or one with a coordinate that is not finite)
+        // has no box that a triangle could meet.
+        if (box.m_min[0] <= box.m_max[0] && box.m_min[1] <= box.m_max[1] && std::isfinite(box.m_min[0]) &&
+            std::isfinite(box.m_max[0]) && std::isfinite(box.m_min[1]) && std::isfinite(box.m_max[1])) {
+            rects.push_back(box);
+            ids.push_back(i);
+        }
+    }
+    out.boxes.bulkLoad(rects, ids);
+    out.segments.index();
+    return out;
+}
+
 bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) const
 {
     if (triangle == nullptr || m_obstacleGeometries.empty())
         return false;
+    // The segments of the line obstacles decide where the orientation signs
+    // are certain, which gives the prepared test's answer without building
+    // it; the close calls, and obstacles of other kinds, take that test.
+    const ObstacleIndex& index = obstacleIndex();
+    using NarrowSplitDetail::Meeting;
+    const Meeting meeting = !index.segments.empty() ? index.segments.meets(triangle)
+                                                    : (triangle->getNodesSize() == 3 ? Meeting::kNo : Meeting::kUnsure);
+    if (meeting == Meeting::kYes)
+        return true;
+    if (meeting == Meeting::kNo && !index.anyOther)
+        return false;
+    return meetsObstacleExactly(triangle, index, meeting == Meeting::kNo ? &index.bySegments : nullptr);
+}
+
+bool TriangleFilter::meetsObstacleExactly(const TriTopoPolygon* triangle, const ObstacleIndex& index,
+                                          const std::vector<char>* bySegments) const
+{
     const Envelope envelope = triangle->getEnvelope();
     const double lo[2] = {envelope.getMinX(), envelope.getMinY()};
     const double hi[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    const std::vector<std::uint64_t> candidates = m_obstacleIndex->searchRect(lo, hi);
+    std::vector<std::uint64_t> candidates;
+    index.boxes.searchRect(lo, hi, candidates);
     if (candidates.empty())
         return false;
     // The whole triangle, not only its outline: an obstacle inside it
@@ -927,8 +999,10 @@ bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) con
     GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(area);
     bool hit = false;
     if (prepared != nullptr) {
-        for (std::uint64_t index : candidates) {
-            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, m_obstacleGeometries[index])) {
+        for (std::uint64_t obstacle : candidates) {
+            if (bySegments != nullptr && (*bySegments)[obstacle] != 0)
+                continue;
+            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, m_obstacleGeometries[obstacle])) {
                 hit = true;
                 break;
             }

@@ -96,7 +96,9 @@ TriangleGenerate::TriangleGenerate() : m_delaunayTopology(DelaunayTopology::crea
 
 TriangleGenerate::~TriangleGenerate()
 {
-    reset();
+    // The topology goes with its entities as a whole: clearing it first
+    // would only keep its nodes for a build that never comes.
+    releaseAll(m_sourceGeometries);
 }
 
 TriangleGenerate* TriangleGenerate::create()

@@ -11,9 +11,12 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/MultiLineString.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include "TriangleFilterTestSupport.h"
 
@@ -21,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -487,6 +492,132 @@ TEST(TriangleFilterTest, ObstacleStep)
         EXPECT_EQ(gap.filter.getResultTriangles().size() < before, c.blocks) << c.name;
         EXPECT_TRUE(gap.accounted()) << c.name;
     }
+}
+
+// The obstacle test gives the prepared GEOS answer of whether the obstacle
+// meets the closed triangle, for every triangle of a gap triangulation at
+// map coordinates: lines crossing, inside a triangle, ending on an edge,
+// along an edge, through a corner, passing a hair away, of zero length,
+// multi-lines, points and areas, alone and all together (also when
+// obstacles are added after a query), and a crowd of random lines.
+TEST(TriangleFilterTest, ObstacleTestAgreesWithPreparedGeos)
+{
+    const double x0 = 2756000.5;
+    const double y0 = 1227000.25;
+    const auto square = [&](double x, double y) {
+        char text[256];
+        std::snprintf(text, sizeof text, "POLYGON ((%.17g %.17g, %.17g %.17g, %.17g %.17g, %.17g %.17g, %.17g %.17g))",
+                      x0 + x, y0 + y, x0 + x, y0 + y + 10, x0 + x + 10, y0 + y + 10, x0 + x + 10, y0 + y, x0 + x,
+                      y0 + y);
+        return std::string(text);
+    };
+    const std::vector<std::string> squares = {square(0, 0), square(12, 0), square(0, 12), square(24, 0),
+                                              square(13, 13)};
+    Gap gap({squares[0].c_str(), squares[1].c_str(), squares[2].c_str(), squares[3].c_str(), squares[4].c_str()}, -1,
+            2);
+    typedef std::vector<std::pair<double, double>> Path;
+    const auto line = [&](const Path& path) {
+        Geometries::GeoVectorT<Point> points;
+        for (const auto& [x, y] : path)
+            points.push_back(Point(x0 + x, y0 + y));
+        return Geometries::GeometryFactory::createLineString(points);
+    };
+    const auto multi = [&](const std::vector<Path>& paths) {
+        Geometries::MultiLineString* lines = Geometries::GeometryFactory::createMultiLineString();
+        for (const Path& path : paths)
+            lines->addLineString(line(path), true);
+        return GeometryPtr(lines);
+    };
+    std::vector<GeometryPtr> obstacles;
+    const std::vector<Path> paths = {
+        {{11, -5}, {11, 15}},                  // crosses the gap
+        {{10.9, 4.9}, {11.1, 5.1}},            // short, in the gap
+        {{11, 5}, {10, 5}},                    // ends on the outline of a source
+        {{10, -5}, {10, 25}},                  // along edges
+        {{9, 11}, {11, 9}},                    // through a corner
+        {{10, 10}, {11, 11}, {11.5, 10.5}},    // from a corner
+        {{10 + 1e-9, -5}, {10 + 1e-9, 15}},    // a hair beside edges
+        {{-5, -1e-9}, {40, -1e-9}},            // a hair below the hull
+        {{-5, 0}, {40, 0}},                    // on the hull
+        {{11, 1}, {11, 1}},                    // of zero length
+        {{5, 5}, {6, 6}, {5, 6}},              // inside a source
+        {{22.5, 11}, {23, 12}, {22.6, 12.4}},  // a bend in the open
+        {{-3, -3}, {40, 30}, {-3, 29}},        // long sides across the whole
+    };
+    for (const Path& path : paths)
+        obstacles.emplace_back(line(path));
+    obstacles.push_back(multi({{{50, 50}, {60, 60}}, {{11, 3}, {11.2, 3.1}}}));
+    obstacles.push_back(multi({{{50, 50}, {60, 60}}, {{70, 70}, {71, 71}}}));
+    obstacles.push_back(wkt("POINT (" + std::to_string(x0 + 11) + " " + std::to_string(y0 + 11) + ")"));
+    obstacles.push_back(wkt("POLYGON ((" + std::to_string(x0 + 10.9) + " " + std::to_string(y0 + 4.9) + ", " +
+                            std::to_string(x0 + 11.1) + " " + std::to_string(y0 + 4.9) + ", " +
+                            std::to_string(x0 + 11.1) + " " + std::to_string(y0 + 5.1) + ", " +
+                            std::to_string(x0 + 10.9) + " " + std::to_string(y0 + 4.9) + "))"));
+    // Random lines of two to four vertices, some with repeated vertices.
+    std::uint64_t seed = 88172645463325252ULL;
+    const auto next = [&seed](double low, double high) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return low + (high - low) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    const std::size_t fixed = obstacles.size();
+    for (int i = 0; i < 300; ++i) {
+        Path path = {{next(-2, 36), next(-2, 25)}};
+        const int more = 1 + static_cast<int>(next(0, 3));
+        for (int k = 0; k < more; ++k) {
+            const double step = k == 1 && i % 7 == 0 ? 0 : next(0.05, 3);
+            const double angle = next(0, 2 * M_PI);
+            path.emplace_back(path.back().first + step * std::cos(angle), path.back().second + step * std::sin(angle));
+        }
+        obstacles.emplace_back(line(path));
+    }
+
+    const auto& triangles = gap.topology()->getTriTopoPolygons();
+    ASSERT_GT(triangles.size(), 100u);
+    // What the prepared test of each triangle says of each obstacle.
+    std::vector<std::vector<char>> meets(triangles.size(), std::vector<char>(obstacles.size(), 0));
+    std::size_t hits = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        GeometryPtr area(triangles[t]->toPolygon());
+        GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(area.get());
+        ASSERT_NE(prepared, nullptr);
+        for (std::size_t o = 0; o < obstacles.size(); ++o) {
+            meets[t][o] = GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, obstacles[o].get()) ? 1 : 0;
+            hits += meets[t][o];
+        }
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+    ASSERT_GT(hits, 0u);
+    const auto expected = [&](std::size_t t, std::size_t from, std::size_t to) {
+        return std::any_of(meets[t].begin() + static_cast<std::ptrdiff_t>(from),
+                           meets[t].begin() + static_cast<std::ptrdiff_t>(to), [](char m) { return m != 0; });
+    };
+    for (std::size_t o = 0; o < fixed; ++o) {
+        TriangleFilter filter;
+        filter.setDelaunayTopology(gap.topology());
+        filter.addObstacleGeometry(obstacles[o].get());
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            EXPECT_EQ(filter.isIntersectWithObstacle(triangles[t]), meets[t][o] != 0) << "obstacle " << o << ", triangle " << t;
+    }
+    TriangleFilter filter;
+    filter.setDelaunayTopology(gap.topology());
+    const std::size_t half = obstacles.size() / 2;
+    for (std::size_t o = 0; o < half; ++o)
+        filter.addObstacleGeometry(obstacles[o].get());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        EXPECT_EQ(filter.isIntersectWithObstacle(triangles[t]), expected(t, 0, half)) << "triangle " << t;
+    for (std::size_t o = half; o < obstacles.size(); ++o)
+        filter.addObstacleGeometry(obstacles[o].get());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        EXPECT_EQ(filter.isIntersectWithObstacle(triangles[t]), expected(t, 0, obstacles.size())) << "triangle " << t;
+    // The random lines alone: only segments to test.
+    TriangleFilter crowd;
+    crowd.setDelaunayTopology(gap.topology());
+    for (std::size_t o = fixed; o < obstacles.size(); ++o)
+        crowd.addObstacleGeometry(obstacles[o].get());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+        EXPECT_EQ(crowd.isIntersectWithObstacle(triangles[t]), expected(t, fixed, obstacles.size())) << "triangle " << t;
 }
 
 TEST(TriangleFilterTest, ErasedCornerPiece)
