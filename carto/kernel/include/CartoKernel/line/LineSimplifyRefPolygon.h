@@ -191,10 +191,17 @@ private:
                       const std::vector<std::size_t>& meeting, const References& references,
                       std::vector<std::vector<CrossingChoice>>& choices, std::vector<double>& offsets,
                       std::vector<char>& hasOffset, std::size_t& geosList) const;
+    // The parts of the simplified line in the strips of the reference lines
+    // it crosses. With unionOnly (the caller uses only the union of the
+    // ranges the parts protect) it stops once that union is the whole line.
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
-                                           const Geometries::LineString* simplified, const References& references);
+                                           const Geometries::LineString* simplified, const References& references,
+                                           bool unionOnly = false);
     // nearestVertex, over the index of the input line when it is indexed.
     bool vertexNear(const Geometries::LineString* line, const Geometries::Point& point, int& index) const;
+    // Appends the ranges cacNoSimplifySegment protects for one offending
+    // part; false when the part cannot be placed on the line.
+    bool partRanges(const Geometries::LineString* line, const Geometries::LineString* part, SegmentList& out) const;
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
                               SegmentList& segments) const;
     bool cacPointSwitchSegment(const Geometries::LineString* line, const Geometries::LineString* simplified,

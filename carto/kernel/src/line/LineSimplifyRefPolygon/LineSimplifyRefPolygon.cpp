@@ -504,7 +504,8 @@ LineString* LineSimplifyRefPolygon::processLineLine(const LineString* line, cons
     // self-intersection test serves both.
     if (crossesItself(simplified) || isContainShrinkLine(simplified, true)) {
         SegmentList segments;
-        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references), segments)) {
+        // The retry simplifies around the union of the ranges alone.
+        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references, true), segments)) {
             simplified = retry(line, simplified, segments);
         } else {
             // No strip part to protect (crossings at a reference vertex or
@@ -588,6 +589,25 @@ bool LineSimplifyRefPolygon::vertexNear(const LineString* line, const Point& poi
     return true;
 }
 
+bool LineSimplifyRefPolygon::partRanges(const LineString* line, const LineString* part, SegmentList& out) const
+{
+    if (part->getPointsCount() == 0)
+        return false;
+    int a = 0;
+    int b = 0;
+    if (!vertexNear(line, part->getStart(), a) || !vertexNear(line, part->getEnd(), b))
+        return false;
+    if (b == a && a + 1 <= lastIndex(line))
+        b = a + 1;
+    if (!line->isClosed()) {
+        out.emplace_back(std::min(a, b), std::max(a, b));
+        return true;
+    }
+    const bool indexed = m_lineSegments != nullptr && !m_indexedLine.empty() && m_indexedLine.front() == line;
+    cacClosedLineSegment(line, part, a, b, out, indexed ? m_lineSegments.get() : nullptr);
+    return true;
+}
+
 bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geometry* offending,
                                                   SegmentList& segments) const
 {
@@ -598,25 +618,9 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     if (parts.lines.empty())
         return false;
     const SegmentList before = segments;
-    const bool closed = line->isClosed();
-    const bool indexed = m_lineSegments != nullptr && !m_indexedLine.empty() && m_indexedLine.front() == line;
     bool appended = false;
-    for (const LineString* part : parts.lines) {
-        if (part->getPointsCount() == 0)
-            continue;
-        int a = 0;
-        int b = 0;
-        if (!vertexNear(line, part->getStart(), a) || !vertexNear(line, part->getEnd(), b))
-            continue;
-        if (b == a && a + 1 <= lastIndex(line))
-            b = a + 1;
-        if (!closed) {
-            segments.emplace_back(std::min(a, b), std::max(a, b));
-        } else {
-            cacClosedLineSegment(line, part, a, b, segments, indexed ? m_lineSegments.get() : nullptr);
-        }
-        appended = true;
-    }
+    for (const LineString* part : parts.lines)
+        appended = partRanges(line, part, segments) || appended;
     if (appended && segments.size() >= 2 && mergeNoSimplifySegment(segments) && segments == before)
         return false;
     return appended;
@@ -765,7 +769,7 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
 }
 
 Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const LineString* simplified,
-                                                   const References& references)
+                                                   const References& references, bool unionOnly)
 {
     if (simplified == nullptr || references.lines.empty())
         return nullptr;
@@ -856,21 +860,101 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
     GeoVectorT<LineString*> collected;
     RefSimplify::LineInRing stripParts(simplified, GeometryUtil::getPrecisionScale(kClipDigits));
     std::vector<RefSimplify::LineInRing::Part> found;
-    for (std::size_t r = 0; r < referenceLines.size(); ++r) {
-        if (!hasOffset[r])
-            continue;
-        const LineString* reference = referenceLines[r];
-        std::vector<Algorithm::OwnedGeometry<Geometries::LinearRing>> rings;
-        if (reference->isClosed()) {
-            rings.emplace_back(GeometryFactory::createLinearRing(reference->getPoints()));
-        } else {
+    // Where only the union of the protected ranges counts, strips stop
+    // once it holds the whole line: no further part can add to it.
+    RefSimplify::RangeCover cover(lastIndex(line));
+    SegmentList ranges;
+    auto covered = [&](std::size_t from) {
+        if (!unionOnly)
+            return false;
+        for (std::size_t p = from; p < collected.size(); ++p) {
+            ranges.clear();
+            partRanges(line, collected[p], ranges);
+            for (const Segment& range : ranges)
+                cover.add(range.first, range.second);
+        }
+        return cover.full();
+    };
+    // The parts of the simplified line inside one strip ring, appended to
+    // collected.
+    auto clip = [&](Algorithm::OwnedGeometry<Geometries::LinearRing> ring) {
+        if (!ring)
+            return;
+        // The parts inside the strip from the crossings with its edges,
+        // where they and what they protect are sure to be the clipper's.
+        if (stripParts.parts(ring->getPoints(), found) && partsAreClear(*m_lineSegments, line, found, stripParts)) {
+            for (const RefSimplify::LineInRing::Part& part : found)
+                collected.push_back(stripParts.toLine(part));
+            return;
+        }
+        // Only the runs of the simplified line's segments near the
+        // strip's box go to the clipper: a run starts and ends outside
+        // the strip, so its parts inside are those of the whole line.
+        Geometries::Envelope near = ring->getEnvelope();
+        near.expandBy(kClipMargin);
+        const GeoVectorT<Point>& w = simplified->getPoints();
+        GeoVectorT<LineString*> runs;
+        std::size_t i = 0;
+        auto meets = [&](std::size_t k) {
+            Geometries::Envelope box;
+            box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
+            box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
+            return box.intersect(near);
+        };
+        bool whole = false;
+        while (i + 1 < w.size()) {
+            if (!meets(i)) {
+                ++i;
+                continue;
+            }
+            const std::size_t first = i;
+            while (i + 1 < w.size() && meets(i))
+                ++i;
+            if (first == 0 && i + 1 == w.size()) {
+                whole = true;
+                break;
+            }
+            GeoVectorT<Point> run;
+            run.assign(w.begin() + static_cast<std::ptrdiff_t>(first), w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            runs.push_back(GeometryFactory::createLineString(std::move(run)));
+        }
+        if (!whole && runs.empty())
+            return;
+        Algorithm::OwnedGeometry<Geometry> subject(
+            whole ? nullptr : GeometryFactory::createMultiLineString(runs, true));
+        Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
+        m_setOperator->clear();
+        m_setOperator->addGeometry(whole ? simplified : subject.get(), Algorithm::PolygonSetOperator::Subject, 0);
+        m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
+        Algorithm::OwnedGeometry<Geometry> inside(m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
+        GeoVectorT<LineString*> parts;
+        if (inside)
+            GeometryUtil::getLineString(inside.get(), parts);
+        for (const LineString* part : parts)
+            collected.push_back(part->clone());
+    };
+    // Closed reference lines first: their rings need no offset curve, so
+    // the union may be whole before any is made.
+    bool whole = false;
+    for (int pass = 0; pass < 2 && !whole; ++pass) {
+        for (std::size_t r = 0; r < referenceLines.size() && !whole; ++r) {
+            const LineString* reference = referenceLines[r];
+            if (!hasOffset[r] || reference->isClosed() != (pass == 0))
+                continue;
+            if (reference->isClosed()) {
+                const std::size_t from = collected.size();
+                clip(Algorithm::OwnedGeometry<Geometries::LinearRing>(
+                    GeometryFactory::createLinearRing(reference->getPoints())));
+                whole = covered(from);
+                continue;
+            }
             // Only the stretches of the reference near the simplified line
             // matter: their strips end (and close) beyond its reach.
             Geometries::Envelope reach = simplified->getEnvelope();
             reach.expandBy(3 * std::fabs(offsets[r]) + m_fuzzyTolerance);
             const GeoVectorT<Point>& v = reference->getPoints();
             std::size_t k = 0;
-            while (k + 1 < v.size()) {
+            while (k + 1 < v.size() && !whole) {
                 auto meets = [&](std::size_t i) {
                     Geometries::Envelope box;
                     box.setMin(std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()));
@@ -884,65 +968,10 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 const std::size_t first = k;
                 while (k + 1 < v.size() && meets(k))
                     ++k;
-                rings.emplace_back(m_strips->strip(v, first, k, -offsets[r]));
+                const std::size_t from = collected.size();
+                clip(Algorithm::OwnedGeometry<Geometries::LinearRing>(m_strips->strip(v, first, k, -offsets[r])));
+                whole = covered(from);
             }
-        }
-        for (auto& ring : rings) {
-            if (!ring)
-                continue;
-            // The parts inside the strip from the crossings with its edges,
-            // where they and what they protect are sure to be the clipper's.
-            if (stripParts.parts(ring->getPoints(), found) && partsAreClear(*m_lineSegments, line, found, stripParts)) {
-                for (const RefSimplify::LineInRing::Part& part : found)
-                    collected.push_back(stripParts.toLine(part));
-                continue;
-            }
-            // Only the runs of the simplified line's segments near the
-            // strip's box go to the clipper: a run starts and ends outside
-            // the strip, so its parts inside are those of the whole line.
-            Geometries::Envelope near = ring->getEnvelope();
-            near.expandBy(kClipMargin);
-            const GeoVectorT<Point>& w = simplified->getPoints();
-            GeoVectorT<LineString*> runs;
-            std::size_t i = 0;
-            auto meets = [&](std::size_t k) {
-                Geometries::Envelope box;
-                box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
-                box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
-                return box.intersect(near);
-            };
-            bool whole = false;
-            while (i + 1 < w.size()) {
-                if (!meets(i)) {
-                    ++i;
-                    continue;
-                }
-                const std::size_t first = i;
-                while (i + 1 < w.size() && meets(i))
-                    ++i;
-                if (first == 0 && i + 1 == w.size()) {
-                    whole = true;
-                    break;
-                }
-                GeoVectorT<Point> run;
-                run.assign(w.begin() + static_cast<std::ptrdiff_t>(first), w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                runs.push_back(GeometryFactory::createLineString(std::move(run)));
-            }
-            if (!whole && runs.empty())
-                continue;
-            Algorithm::OwnedGeometry<Geometry> subject(
-                whole ? nullptr : GeometryFactory::createMultiLineString(runs, true));
-            Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
-            m_setOperator->clear();
-            m_setOperator->addGeometry(whole ? simplified : subject.get(), Algorithm::PolygonSetOperator::Subject, 0);
-            m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
-            Algorithm::OwnedGeometry<Geometry> inside(
-                m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
-            GeoVectorT<LineString*> parts;
-            if (inside)
-                GeometryUtil::getLineString(inside.get(), parts);
-            for (const LineString* part : parts)
-                collected.push_back(part->clone());
         }
     }
     m_setOperator->clear();

@@ -162,6 +162,35 @@ void cacClosedLineSegment(const LineString* line, const LineString* part, int a,
     out.emplace_back(0, low);
 }
 
+RangeCover::RangeCover(int last) : m_next(static_cast<std::size_t>(std::max(last, 0)) + 1), m_left(std::max(last, 0))
+{
+    for (std::size_t i = 0; i < m_next.size(); ++i)
+        m_next[i] = static_cast<int>(i);
+}
+
+int RangeCover::open(int stretch)
+{
+    int root = stretch;
+    while (m_next[static_cast<std::size_t>(root)] != root)
+        root = m_next[static_cast<std::size_t>(root)];
+    while (m_next[static_cast<std::size_t>(stretch)] != root) {
+        const int next = m_next[static_cast<std::size_t>(stretch)];
+        m_next[static_cast<std::size_t>(stretch)] = root;
+        stretch = next;
+    }
+    return root;
+}
+
+void RangeCover::add(int first, int last)
+{
+    // m_next's last entry stands past the last stretch.
+    const int end = std::min(last, static_cast<int>(m_next.size()) - 1);
+    for (int s = open(std::max(first, 0)); s < end; s = open(s)) {
+        m_next[static_cast<std::size_t>(s)] = s + 1;
+        --m_left;
+    }
+}
+
 // Sorted by (first, last); an entry that starts within its predecessor and
 // ends at or after its end is joined to it. True when anything was joined.
 bool mergeNoSimplifySegment(SegmentList& segments)

@@ -9,6 +9,8 @@
 
 #include <Geometries/LineString.h>
 
+#include <vector>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -76,6 +78,24 @@ void cacClosedLineSegment(const Geometries::LineString* line, const Geometries::
 // and ends at or after its end (a range wholly inside its predecessor stays
 // apart). True when anything was joined.
 bool mergeNoSimplifySegment(SegmentList& segments);
+
+// Which stretches between consecutive vertices of a line (vertex indexes
+// 0..last) the ranges added so far cover: full once their union is the
+// whole line. Each stretch is marked once, so adding is near linear in all.
+class RangeCover {
+public:
+    explicit RangeCover(int last);
+    // Covers the stretches of first..last (nothing when first >= last).
+    void add(int first, int last);
+    bool full() const { return m_left == 0; }
+
+private:
+    // The first stretch at or after the one given that is not covered.
+    int open(int stretch);
+
+    std::vector<int> m_next;
+    int m_left;
+};
 
 // The ring between a reference line and its offset curve (the curve run
 // back from the line's end); a ring offset is taken as it is. Null unless
