@@ -92,21 +92,33 @@ void shrinkEnds(LineString* line)
             line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd, kShrinkFraction);
 }
 
+// The segments of the indexed line whose boxes come within the distance
+// of the point to the line plus 2 * tie (into `near`), with the nearest
+// segment and that reach; false when the line has no segment.
+bool segmentsInReach(const RefSimplify::ReferenceSegments& lineSegments, const Point& point, double tie,
+                     int& segment, double& reach, std::vector<unsigned>& near)
+{
+    Point foot;
+    if (!lineSegments.nearest(0, point, foot, segment))
+        return false;
+    reach = GeometryAlgorithm::cacPtDist(point, foot, true) + 2 * tie;
+    near.clear();
+    lineSegments.segmentsMeeting(0, point.getX() - reach, point.getY() - reach, point.getX() + reach,
+                                 point.getY() + reach, near);
+    return true;
+}
+
 // Whether every point within `tie` of the point gives the vertex `index`
 // that vertexNear gives it: each segment of the line that may be nearest,
 // with the end that may be nearer.
 bool vertexIsClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line, const Point& point,
                    int index, double tie, std::vector<unsigned>& near)
 {
-    Point foot;
     int segment = -1;
-    if (!lineSegments.nearest(0, point, foot, segment))
+    double reach = 0;
+    if (!segmentsInReach(lineSegments, point, tie, segment, reach, near))
         return false;
     const GeoVectorT<Point>& v = line->getPoints();
-    const double reach = GeometryAlgorithm::cacPtDist(point, foot, true) + 2 * tie;
-    near.clear();
-    lineSegments.segmentsMeeting(0, point.getX() - reach, point.getY() - reach, point.getX() + reach,
-                                 point.getY() + reach, near);
     for (unsigned s : near) {
         Point onSegment;
         if (std::sqrt(RefSimplify::footOnSegment(v[s], v[s + 1], point, onSegment)) > reach)
@@ -126,16 +138,12 @@ bool vertexIsClear(const RefSimplify::ReferenceSegments& lineSegments, const Lin
 bool rangeSideIsClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line, const Point& point,
                       int low, int high, double tie, std::vector<unsigned>& near)
 {
-    Point foot;
     int segment = -1;
-    if (!lineSegments.nearest(0, point, foot, segment))
+    double reach = 0;
+    if (!segmentsInReach(lineSegments, point, tie, segment, reach, near))
         return false;
     const bool inside = segment > low && segment < high;
     const GeoVectorT<Point>& v = line->getPoints();
-    const double reach = GeometryAlgorithm::cacPtDist(point, foot, true) + 2 * tie;
-    near.clear();
-    lineSegments.segmentsMeeting(0, point.getX() - reach, point.getY() - reach, point.getX() + reach,
-                                 point.getY() + reach, near);
     for (unsigned s : near) {
         Point onSegment;
         const int s0 = static_cast<int>(s);

@@ -121,6 +121,19 @@ std::string compare(const LineInRing& finder, const std::vector<LineInRing::Part
     return "";
 }
 
+// What differs between the parts the finder gives the line inside the ring
+// and the clipper's (empty when nothing does), or kLeftToTheClipper.
+const std::string kLeftToTheClipper = "left to the clipper";
+std::string againstClipper(const GeoVectorT<Point>& points, const GeoVectorT<Point>& ring)
+{
+    OwnedGeometry line(GeometryFactory::createLineString(points));
+    LineInRing finder(static_cast<const LineString*>(line.get()), GeometryUtil::getPrecisionScale(kDigits));
+    std::vector<LineInRing::Part> parts;
+    if (!finder.parts(ring, parts))
+        return kLeftToTheClipper;
+    return compare(finder, parts, clipperParts(static_cast<const LineString*>(line.get()), ring));
+}
+
 struct Case {
     const char* name;
     Coordinates ring;
@@ -149,15 +162,8 @@ TEST(LineInRingTest, PartsAreTheClippers)
         {"comb", comb, {{-1, 5.7}, {31, 6.3}}},
         {"comb, back and forth", comb, {{-1, 5.7}, {31, 6.3}, {31, 1.1}, {-1, 1.3}}},
     };
-    const double scale = GeometryUtil::getPrecisionScale(kDigits);
-    for (const Case& c : cases) {
-        OwnedGeometry line(GeometryFactory::createLineString(pointsOf(c.line)));
-        LineInRing finder(static_cast<const LineString*>(line.get()), scale);
-        std::vector<LineInRing::Part> parts;
-        ASSERT_TRUE(finder.parts(closed(c.ring), parts)) << c.name;
-        EXPECT_EQ(compare(finder, parts, clipperParts(static_cast<const LineString*>(line.get()), closed(c.ring))), "")
-            << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(againstClipper(pointsOf(c.line), closed(c.ring)), "") << c.name;
 }
 
 TEST(LineInRingTest, NearGeometryIsLeftToTheClipper)
@@ -178,21 +184,10 @@ TEST(LineInRingTest, NearGeometryIsLeftToTheClipper)
         {"a vertex beside an edge", square, {{5, -5}, {5, -0.001}, {7, -3}}},
         {"far away", square, {{-50, -50}, {-40, -30}}},
     };
-    const double scale = GeometryUtil::getPrecisionScale(kDigits);
-    for (const Case& c : unsure) {
-        OwnedGeometry line(GeometryFactory::createLineString(pointsOf(c.line)));
-        LineInRing finder(static_cast<const LineString*>(line.get()), scale);
-        std::vector<LineInRing::Part> parts;
-        EXPECT_FALSE(finder.parts(closed(c.ring), parts)) << c.name;
-    }
-    for (const Case& c : sure) {
-        OwnedGeometry line(GeometryFactory::createLineString(pointsOf(c.line)));
-        LineInRing finder(static_cast<const LineString*>(line.get()), scale);
-        std::vector<LineInRing::Part> parts;
-        ASSERT_TRUE(finder.parts(closed(c.ring), parts)) << c.name;
-        EXPECT_EQ(compare(finder, parts, clipperParts(static_cast<const LineString*>(line.get()), closed(c.ring))), "")
-            << c.name;
-    }
+    for (const Case& c : unsure)
+        EXPECT_EQ(againstClipper(pointsOf(c.line), closed(c.ring)), kLeftToTheClipper) << c.name;
+    for (const Case& c : sure)
+        EXPECT_EQ(againstClipper(pointsOf(c.line), closed(c.ring)), "") << c.name;
 }
 
 TEST(LineInRingTest, ManyCrossingsAgainstTheClipper)
@@ -216,15 +211,12 @@ TEST(LineInRingTest, ManyCrossingsAgainstTheClipper)
             for (int i = 0; i <= 80; ++i)
                 zig.push_back(Point(x0 - 7 + 12.7 * i + 0.9 * phase,
                                     y0 + (i % 2 == 0 ? -45.0 : 75.0) + 3.1 * phase + 0.37 * (i % 5)));
-            OwnedGeometry line(GeometryFactory::createLineString(zig));
-            LineInRing finder(static_cast<const LineString*>(line.get()), GeometryUtil::getPrecisionScale(kDigits));
-            std::vector<LineInRing::Part> parts;
             ++total;
-            if (!finder.parts(ring, parts))
+            const std::string differs = againstClipper(zig, ring);
+            if (differs == kLeftToTheClipper)
                 continue;
             ++sure;
-            EXPECT_EQ(compare(finder, parts, clipperParts(static_cast<const LineString*>(line.get()), ring)), "")
-                << "shape " << shape << " phase " << phase;
+            EXPECT_EQ(differs, "") << "shape " << shape << " phase " << phase;
         }
     }
     // Not passed by leaving everything to the clipper.
