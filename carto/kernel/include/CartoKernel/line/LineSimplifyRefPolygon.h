@@ -148,7 +148,9 @@ private:
                                             double tolerance) const;
     bool crossesItself(Geometries::LineString* line) const;
     bool referenceMeets(const Geometries::LineString* line) const;
-    bool isContainShrinkLine(Geometries::LineString* line) const;
+    // knownNotCrossingItself skips the self-intersection test of the shrunk
+    // line when crossesItself has just answered false.
+    bool isContainShrinkLine(Geometries::LineString* line, bool knownNotCrossingItself = false) const;
     bool accepted(Geometries::LineString* line) const;
     bool simplifyLineOnce2(const Geometries::LineString* line, Geometries::LineString*& simplified,
                            const SegmentList& segments, double tolerance) const;
@@ -162,7 +164,9 @@ private:
                                                       const References& references);
 
     Geometries::Geometry* offendingInPolygon(const Geometries::LineString* simplified) const;
-    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets, kUnorderedOffsets };
+    // kGeosList: the list `geosList` names needs GEOS's own crossings, in
+    // its order.
+    enum { kNoOffsets, kOffsetsChosen, kUnsureOffsets, kGeosList };
     // The crossings of a candidate with one reference line: found by the
     // segment index (computed ones flagged), or by GEOS in its order.
     struct Crossings {
@@ -186,11 +190,18 @@ private:
     int chooseOffsets(const RefSimplify::ReferenceSegments& lineSegments, const std::vector<Crossings>& crossings,
                       const std::vector<std::size_t>& meeting, const References& references,
                       std::vector<std::vector<CrossingChoice>>& choices, std::vector<double>& offsets,
-                      std::vector<char>& hasOffset, std::size_t& unordered) const;
+                      std::vector<char>& hasOffset, std::size_t& geosList) const;
+    // The parts of the simplified line in the strips of the reference lines
+    // it crosses. With unionOnly (the caller uses only the union of the
+    // ranges the parts protect) it stops once that union is the whole line.
     Geometries::Geometry* cacLineInPolygon(const Geometries::LineString* line,
-                                           const Geometries::LineString* simplified, const References& references);
+                                           const Geometries::LineString* simplified, const References& references,
+                                           bool unionOnly = false);
     // nearestVertex, over the index of the input line when it is indexed.
     bool vertexNear(const Geometries::LineString* line, const Geometries::Point& point, int& index) const;
+    // Appends the ranges cacNoSimplifySegment protects for one offending
+    // part; false when the part cannot be placed on the line.
+    bool partRanges(const Geometries::LineString* line, const Geometries::LineString* part, SegmentList& out) const;
     bool cacNoSimplifySegment(const Geometries::LineString* line, Geometries::Geometry* offending,
                               SegmentList& segments) const;
     bool cacPointSwitchSegment(const Geometries::LineString* line, const Geometries::LineString* simplified,

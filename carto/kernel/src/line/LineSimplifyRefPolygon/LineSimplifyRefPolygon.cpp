@@ -1,5 +1,6 @@
 #include <CartoKernel/line/LineSimplifyRefPolygon.h>
 
+#include "LineInRing.h"
 #include "ProtectedSegments.h"
 #include "ReferenceSegments.h"
 #include "StripMemo.h"
@@ -10,6 +11,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/polygonset/PolygonSetOperator.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
@@ -54,6 +56,12 @@ constexpr double kTie = 1e-6;
 constexpr double kSideMargin = 1e-3;
 // The strip's box grows by this before the simplified line is cut to it.
 constexpr double kClipMargin = 1.0;
+// The decimal digits the clipper keeps (its default).
+constexpr int kClipDigits = 9;
+// The parts of a candidate inside a strip found from its crossings lie this
+// close to the clipper's (a wide margin over its rounding): a choice that a
+// shift this large could turn is left to the clipper.
+constexpr double kPartTie = 1e-4;
 // Line ends move this fraction of their end segment inward before the
 // relation tests, so that a line meeting a reference only at its fixed ends
 // (or a ring at its closing vertex) does not count as touching it.
@@ -82,6 +90,100 @@ void shrinkEnds(LineString* line)
     if (!line->isClosed())
         SkeletonLineRepairAngle::shrinkLineStringNode(
             line, SkeletonLineRepairAngle::kStart | SkeletonLineRepairAngle::kEnd, kShrinkFraction);
+}
+
+// The segments of the indexed line whose boxes come within the distance
+// of the point to the line plus 2 * tie (into `near`), with the nearest
+// segment and that reach; false when the line has no segment.
+bool segmentsInReach(const RefSimplify::ReferenceSegments& lineSegments, const Point& point, double tie,
+                     int& segment, double& reach, std::vector<unsigned>& near)
+{
+    Point foot;
+    if (!lineSegments.nearest(0, point, foot, segment))
+        return false;
+    reach = GeometryAlgorithm::cacPtDist(point, foot, true) + 2 * tie;
+    near.clear();
+    lineSegments.segmentsMeeting(0, point.getX() - reach, point.getY() - reach, point.getX() + reach,
+                                 point.getY() + reach, near);
+    return true;
+}
+
+// Whether every point within `tie` of the point gives the vertex `index`
+// that vertexNear gives it: each segment of the line that may be nearest,
+// with the end that may be nearer.
+bool vertexIsClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line, const Point& point,
+                   int index, double tie, std::vector<unsigned>& near)
+{
+    int segment = -1;
+    double reach = 0;
+    if (!segmentsInReach(lineSegments, point, tie, segment, reach, near))
+        return false;
+    const GeoVectorT<Point>& v = line->getPoints();
+    for (unsigned s : near) {
+        Point onSegment;
+        if (std::sqrt(RefSimplify::footOnSegment(v[s], v[s + 1], point, onSegment)) > reach)
+            continue;
+        const double d0 = GeometryAlgorithm::cacPtDist(point, v[s], true);
+        const double d1 = GeometryAlgorithm::cacPtDist(point, v[s + 1], true);
+        const int s0 = static_cast<int>(s);
+        if ((d1 < d0 + 2 * tie && s0 + 1 != index) || (d1 >= d0 - 2 * tie && s0 != index))
+            return false;
+    }
+    return true;
+}
+
+// Whether every point within `tie` of the point finds its nearest segment
+// of the line on the same side of the range low..high (strictly inside or
+// not) as the nearest segment found.
+bool rangeSideIsClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line, const Point& point,
+                      int low, int high, double tie, std::vector<unsigned>& near)
+{
+    int segment = -1;
+    double reach = 0;
+    if (!segmentsInReach(lineSegments, point, tie, segment, reach, near))
+        return false;
+    const bool inside = segment > low && segment < high;
+    const GeoVectorT<Point>& v = line->getPoints();
+    for (unsigned s : near) {
+        Point onSegment;
+        const int s0 = static_cast<int>(s);
+        if (std::sqrt(RefSimplify::footOnSegment(v[s], v[s + 1], point, onSegment)) <= reach &&
+            (s0 > low && s0 < high) != inside)
+            return false;
+    }
+    return true;
+}
+
+// Whether cacNoSimplifySegment makes of each part what it makes of the
+// clipper's part, which lies up to a rounding away: the same end vertices
+// (vertexNear over the index of the input line), and on a closed line the
+// same side of their range for the part's middle.
+bool partsAreClear(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line,
+                   const std::vector<RefSimplify::LineInRing::Part>& parts, const RefSimplify::LineInRing& inside)
+{
+    std::vector<unsigned> near;
+    auto vertexOf = [&](const Point& point, bool exact, int& index) {
+        Point foot;
+        if (!lineSegments.nearest(0, point, foot, index))
+            return false;
+        preferNearerEnd(line, point, index);
+        return exact || vertexIsClear(lineSegments, line, point, index, kPartTie, near);
+    };
+    for (const RefSimplify::LineInRing::Part& part : parts) {
+        int a = 0;
+        int b = 0;
+        if (!vertexOf(part.start, part.startExact, a) || !vertexOf(part.end, part.endExact, b))
+            return false;
+        if (!line->isClosed() || std::abs(a - b) <= 2)
+            continue;
+        Algorithm::OwnedGeometry<LineString> partLine(inside.toLine(part));
+        GeoVectorT<Point> middles;
+        Algorithm::GeometryInteriorPointExtractor::extractMiddlePoint(partLine.get(), middles);
+        if (middles.empty() || !rangeSideIsClear(lineSegments, line, middles.front(), std::min(a, b), std::max(a, b),
+                                                 4 * kPartTie, near))
+            return false;
+    }
+    return true;
 }
 
 LineString* makeLineLike(const LineString* model, GeoVectorT<Point>&& points)
@@ -406,9 +508,12 @@ LineString* LineSimplifyRefPolygon::processLineLine(const LineString* line, cons
     LineString* simplified = simplifyLine(line, m_epsilon);
     if (simplified == nullptr)
         return nullptr;
-    if (isContainShrinkLine(simplified) || crossesItself(simplified)) {
+    // A candidate that crosses itself fails the relation test as well: one
+    // self-intersection test serves both.
+    if (crossesItself(simplified) || isContainShrinkLine(simplified, true)) {
         SegmentList segments;
-        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references), segments)) {
+        // The retry simplifies around the union of the ranges alone.
+        if (cacNoSimplifySegment(line, cacLineInPolygon(line, simplified, references, true), segments)) {
             simplified = retry(line, simplified, segments);
         } else {
             // No strip part to protect (crossings at a reference vertex or
@@ -492,6 +597,25 @@ bool LineSimplifyRefPolygon::vertexNear(const LineString* line, const Point& poi
     return true;
 }
 
+bool LineSimplifyRefPolygon::partRanges(const LineString* line, const LineString* part, SegmentList& out) const
+{
+    if (part->getPointsCount() == 0)
+        return false;
+    int a = 0;
+    int b = 0;
+    if (!vertexNear(line, part->getStart(), a) || !vertexNear(line, part->getEnd(), b))
+        return false;
+    if (b == a && a + 1 <= lastIndex(line))
+        b = a + 1;
+    if (!line->isClosed()) {
+        out.emplace_back(std::min(a, b), std::max(a, b));
+        return true;
+    }
+    const bool indexed = m_lineSegments != nullptr && !m_indexedLine.empty() && m_indexedLine.front() == line;
+    cacClosedLineSegment(line, part, a, b, out, indexed ? m_lineSegments.get() : nullptr);
+    return true;
+}
+
 bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geometry* offending,
                                                   SegmentList& segments) const
 {
@@ -502,24 +626,9 @@ bool LineSimplifyRefPolygon::cacNoSimplifySegment(const LineString* line, Geomet
     if (parts.lines.empty())
         return false;
     const SegmentList before = segments;
-    const bool closed = line->isClosed();
     bool appended = false;
-    for (const LineString* part : parts.lines) {
-        if (part->getPointsCount() == 0)
-            continue;
-        int a = 0;
-        int b = 0;
-        if (!vertexNear(line, part->getStart(), a) || !vertexNear(line, part->getEnd(), b))
-            continue;
-        if (b == a && a + 1 <= lastIndex(line))
-            b = a + 1;
-        if (!closed) {
-            segments.emplace_back(std::min(a, b), std::max(a, b));
-        } else {
-            cacClosedLineSegment(line, part, a, b, segments);
-        }
-        appended = true;
-    }
+    for (const LineString* part : parts.lines)
+        appended = partRanges(line, part, segments) || appended;
     if (appended && segments.size() >= 2 && mergeNoSimplifySegment(segments) && segments == before)
         return false;
     return appended;
@@ -600,7 +709,7 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                                           const std::vector<std::size_t>& meeting, const References& references,
                                           std::vector<std::vector<CrossingChoice>>& choices,
                                           std::vector<double>& offsets, std::vector<char>& hasOffset,
-                                          std::size_t& unordered) const
+                                          std::size_t& geosList) const
 {
     const GeoVectorT<LineString*>& referenceLines = references.lines;
     offsets.assign(referenceLines.size(), 0);
@@ -627,14 +736,21 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                                            references);
             if (choice.state == CrossingChoice::kNone)
                 return kNoOffsets;
-            if (choice.state == CrossingChoice::kUnsure)
-                return kUnsureOffsets;
+            // A crossing whose choice may hang on rounding takes its list's
+            // crossings from GEOS, which are exact: the other lists' choices
+            // stand as they are.
+            if (choice.state == CrossingChoice::kUnsure) {
+                geosList = s;
+                return kGeosList;
+            }
             const std::size_t r = choice.line;
             const double offset = choice.offset;
             // The first crossing of a line decides. GEOS gives each line's
             // crossings in an order of its own, the index in another: a line
             // whose crossings in the first list that has any do not all agree
-            // needs that list in GEOS's order.
+            // needs that list in GEOS's order. A closed line's strip is the
+            // line's own ring, whatever its offset, so only that it has one
+            // counts.
             if (hasOffset[r])
                 continue;
             if (list.ordered) {
@@ -646,9 +762,9 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
                 pending[r] = offset;
                 hasPending[r] = 1;
                 touched.push_back(r);
-            } else if (pending[r] != offset) {
-                unordered = s;
-                return kUnorderedOffsets;
+            } else if (pending[r] != offset && !referenceLines[r]->isClosed()) {
+                geosList = s;
+                return kGeosList;
             }
         }
         for (std::size_t r : touched) {
@@ -661,7 +777,7 @@ int LineSimplifyRefPolygon::chooseOffsets(const RefSimplify::ReferenceSegments& 
 }
 
 Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const LineString* simplified,
-                                                   const References& references)
+                                                   const References& references, bool unionOnly)
 {
     if (simplified == nullptr || references.lines.empty())
         return nullptr;
@@ -720,15 +836,15 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                     crossings[s].points.push_back(q.point);
                     crossings[s].computed.push_back(q.computed);
                 }
-        // Each pass puts one more list in GEOS's order, so the lists bound it.
+        // Each pass takes one more list from GEOS, so the lists bound it.
         // What each crossing decides is kept over the passes, but for the
         // list replaced.
         std::vector<std::vector<CrossingChoice>> choices;
-        std::size_t unordered = 0;
+        std::size_t geosList = 0;
         while ((chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
-                                       unordered)) == kUnorderedOffsets) {
-            crossings[unordered] = geosCrossings(meeting[unordered]);
-            choices[unordered].clear();
+                                       geosList)) == kGeosList) {
+            crossings[geosList] = geosCrossings(meeting[geosList]);
+            choices[geosList].clear();
         }
     }
     if (chosen == kUnsureOffsets) {
@@ -736,33 +852,117 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         for (std::size_t j : meeting)
             crossings.push_back(geosCrossings(j));
         std::vector<std::vector<CrossingChoice>> choices;
-        std::size_t unordered = 0;
+        std::size_t geosList = 0;
         chosen = chooseOffsets(*m_lineSegments, crossings, meeting, references, choices, offsets, hasOffset,
-                               unordered);
+                               geosList);
     }
     if (chosen != kOffsetsChosen)
         return nullptr;
     const GeoVectorT<LineString*>& referenceLines = references.lines;
 
-    if (m_setOperator == nullptr)
+    if (m_setOperator == nullptr) {
         m_setOperator = Algorithm::PolygonSetOperator::create();
+        m_setOperator->setPrecision(kClipDigits);
+    }
     m_setOperator->setPolyFillType(Algorithm::PolygonSetOperator::NonZero);
     GeoVectorT<LineString*> collected;
-    for (std::size_t r = 0; r < referenceLines.size(); ++r) {
-        if (!hasOffset[r])
-            continue;
-        const LineString* reference = referenceLines[r];
-        std::vector<Algorithm::OwnedGeometry<Geometries::LinearRing>> rings;
-        if (reference->isClosed()) {
-            rings.emplace_back(GeometryFactory::createLinearRing(reference->getPoints()));
-        } else {
+    RefSimplify::LineInRing stripParts(simplified, GeometryUtil::getPrecisionScale(kClipDigits));
+    std::vector<RefSimplify::LineInRing::Part> found;
+    // Where only the union of the protected ranges counts, strips stop
+    // once it holds the whole line: no further part can add to it.
+    RefSimplify::RangeCover cover(lastIndex(line));
+    SegmentList ranges;
+    auto covered = [&](std::size_t from) {
+        if (!unionOnly)
+            return false;
+        for (std::size_t p = from; p < collected.size(); ++p) {
+            ranges.clear();
+            partRanges(line, collected[p], ranges);
+            for (const Segment& range : ranges)
+                cover.add(range.first, range.second);
+        }
+        return cover.full();
+    };
+    // The parts of the simplified line inside one strip ring, appended to
+    // collected.
+    auto clip = [&](Algorithm::OwnedGeometry<Geometries::LinearRing> ring) {
+        if (!ring)
+            return;
+        // The parts inside the strip from the crossings with its edges,
+        // where they and what they protect are sure to be the clipper's.
+        if (stripParts.parts(ring->getPoints(), found) && partsAreClear(*m_lineSegments, line, found, stripParts)) {
+            for (const RefSimplify::LineInRing::Part& part : found)
+                collected.push_back(stripParts.toLine(part));
+            return;
+        }
+        // Only the runs of the simplified line's segments near the
+        // strip's box go to the clipper: a run starts and ends outside
+        // the strip, so its parts inside are those of the whole line.
+        Geometries::Envelope near = ring->getEnvelope();
+        near.expandBy(kClipMargin);
+        const GeoVectorT<Point>& w = simplified->getPoints();
+        GeoVectorT<LineString*> runs;
+        std::size_t i = 0;
+        auto meets = [&](std::size_t k) {
+            Geometries::Envelope box;
+            box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
+            box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
+            return box.intersect(near);
+        };
+        bool whole = false;
+        while (i + 1 < w.size()) {
+            if (!meets(i)) {
+                ++i;
+                continue;
+            }
+            const std::size_t first = i;
+            while (i + 1 < w.size() && meets(i))
+                ++i;
+            if (first == 0 && i + 1 == w.size()) {
+                whole = true;
+                break;
+            }
+            GeoVectorT<Point> run;
+            run.assign(w.begin() + static_cast<std::ptrdiff_t>(first), w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            runs.push_back(GeometryFactory::createLineString(std::move(run)));
+        }
+        if (!whole && runs.empty())
+            return;
+        Algorithm::OwnedGeometry<Geometry> subject(
+            whole ? nullptr : GeometryFactory::createMultiLineString(runs, true));
+        Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
+        m_setOperator->clear();
+        m_setOperator->addGeometry(whole ? simplified : subject.get(), Algorithm::PolygonSetOperator::Subject, 0);
+        m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
+        Algorithm::OwnedGeometry<Geometry> inside(m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
+        GeoVectorT<LineString*> parts;
+        if (inside)
+            GeometryUtil::getLineString(inside.get(), parts);
+        for (const LineString* part : parts)
+            collected.push_back(part->clone());
+    };
+    // Closed reference lines first: their rings need no offset curve, so
+    // the union may be whole before any is made.
+    bool whole = false;
+    for (int pass = 0; pass < 2 && !whole; ++pass) {
+        for (std::size_t r = 0; r < referenceLines.size() && !whole; ++r) {
+            const LineString* reference = referenceLines[r];
+            if (!hasOffset[r] || reference->isClosed() != (pass == 0))
+                continue;
+            if (reference->isClosed()) {
+                const std::size_t from = collected.size();
+                clip(Algorithm::OwnedGeometry<Geometries::LinearRing>(
+                    GeometryFactory::createLinearRing(reference->getPoints())));
+                whole = covered(from);
+                continue;
+            }
             // Only the stretches of the reference near the simplified line
             // matter: their strips end (and close) beyond its reach.
             Geometries::Envelope reach = simplified->getEnvelope();
             reach.expandBy(3 * std::fabs(offsets[r]) + m_fuzzyTolerance);
             const GeoVectorT<Point>& v = reference->getPoints();
             std::size_t k = 0;
-            while (k + 1 < v.size()) {
+            while (k + 1 < v.size() && !whole) {
                 auto meets = [&](std::size_t i) {
                     Geometries::Envelope box;
                     box.setMin(std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()));
@@ -776,58 +976,10 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
                 const std::size_t first = k;
                 while (k + 1 < v.size() && meets(k))
                     ++k;
-                rings.emplace_back(m_strips->strip(v, first, k, -offsets[r]));
+                const std::size_t from = collected.size();
+                clip(Algorithm::OwnedGeometry<Geometries::LinearRing>(m_strips->strip(v, first, k, -offsets[r])));
+                whole = covered(from);
             }
-        }
-        for (auto& ring : rings) {
-            if (!ring)
-                continue;
-            // Only the runs of the simplified line's segments near the
-            // strip's box go to the clipper: a run starts and ends outside
-            // the strip, so its parts inside are those of the whole line.
-            Geometries::Envelope near = ring->getEnvelope();
-            near.expandBy(kClipMargin);
-            const GeoVectorT<Point>& w = simplified->getPoints();
-            GeoVectorT<LineString*> runs;
-            std::size_t i = 0;
-            auto meets = [&](std::size_t k) {
-                Geometries::Envelope box;
-                box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
-                box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
-                return box.intersect(near);
-            };
-            bool whole = false;
-            while (i + 1 < w.size()) {
-                if (!meets(i)) {
-                    ++i;
-                    continue;
-                }
-                const std::size_t first = i;
-                while (i + 1 < w.size() && meets(i))
-                    ++i;
-                if (first == 0 && i + 1 == w.size()) {
-                    whole = true;
-                    break;
-                }
-                GeoVectorT<Point> run;
-                run.assign(w.begin() + static_cast<std::ptrdiff_t>(first), w.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                runs.push_back(GeometryFactory::createLineString(std::move(run)));
-            }
-            if (!whole && runs.empty())
-                continue;
-            Algorithm::OwnedGeometry<Geometry> subject(
-                whole ? nullptr : GeometryFactory::createMultiLineString(runs, true));
-            Algorithm::OwnedGeometry<Polygon> strip(GeometryFactory::createPolygon(ring.release(), true));
-            m_setOperator->clear();
-            m_setOperator->addGeometry(whole ? simplified : subject.get(), Algorithm::PolygonSetOperator::Subject, 0);
-            m_setOperator->addGeometry(strip.get(), Algorithm::PolygonSetOperator::Clip, 0);
-            Algorithm::OwnedGeometry<Geometry> inside(
-                m_setOperator->execute(Algorithm::PolygonSetOperator::Intersection));
-            GeoVectorT<LineString*> parts;
-            if (inside)
-                GeometryUtil::getLineString(inside.get(), parts);
-            for (const LineString* part : parts)
-                collected.push_back(part->clone());
         }
     }
     m_setOperator->clear();
@@ -988,7 +1140,7 @@ bool LineSimplifyRefPolygon::crossesItself(LineString* line) const
     return crosses;
 }
 
-bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
+bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line, bool knownNotCrossingItself) const
 {
     if (line == nullptr || line->getPointsCount() < 2)
         return false;
@@ -996,7 +1148,8 @@ bool LineSimplifyRefPolygon::isContainShrinkLine(LineString* line) const
     const Point end = line->getEnd();
     shrinkEnds(line);
     bool result = false;
-    if (!GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon,
+    if (knownNotCrossingItself ||
+        !GeometryAlgorithm::isLineStringSelfIntersect(line, m_fuzzyTolerance, m_intersectionEpsilon,
                                                       kSelfIntersectMode, kZero)) {
         if ((m_mode & kInPolygon) != 0)
             result = GeometryPreparedAlgo::preparedcontains(m_preparedInPolygon, line);
@@ -1025,7 +1178,8 @@ bool LineSimplifyRefPolygon::accepted(LineString* line) const
 {
     if (line == nullptr || crossesItself(line))
         return false;
-    const bool contained = isContainShrinkLine(line);
+    // crossesItself has just run the same test on the same shrunk line.
+    const bool contained = isContainShrinkLine(line, true);
     return (m_mode & kInPolygon) != 0 ? contained : !contained;
 }
 

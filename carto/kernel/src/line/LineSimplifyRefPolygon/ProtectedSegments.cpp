@@ -1,5 +1,7 @@
 #include "ProtectedSegments.h"
 
+#include "ReferenceSegments.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Geometries/GeometryFactory.h>
@@ -131,7 +133,7 @@ Geometries::LinearRing* buildStripRing(const LineString* reference, const Geomet
 // The pair becomes one range, or two ranges over the closing vertex of a
 // ring, depending on which way round the offending part runs.
 void cacClosedLineSegment(const LineString* line, const LineString* part, int a, int b,
-                          SegmentList& out)
+                          SegmentList& out, const ReferenceSegments* lineSegments)
 {
     const int low = std::min(a, b);
     const int high = std::max(a, b);
@@ -145,7 +147,10 @@ void cacClosedLineSegment(const LineString* line, const LineString* part, int a,
     // on the input line tells the segment it runs beside.
     Point nearest;
     int g = -1;
-    if (middles.empty() || !nearestOnLine(line, middles.front(), nearest, g)) {
+    const bool placed = !middles.empty() && (lineSegments != nullptr
+                                                 ? lineSegments->nearest(0, middles.front(), nearest, g)
+                                                 : nearestOnLine(line, middles.front(), nearest, g));
+    if (!placed) {
         out.emplace_back(a, b);
         return;
     }
@@ -155,6 +160,35 @@ void cacClosedLineSegment(const LineString* line, const LineString* part, int a,
     }
     out.emplace_back(high, lastIndex(line));
     out.emplace_back(0, low);
+}
+
+RangeCover::RangeCover(int last) : m_next(static_cast<std::size_t>(std::max(last, 0)) + 1), m_left(std::max(last, 0))
+{
+    for (std::size_t i = 0; i < m_next.size(); ++i)
+        m_next[i] = static_cast<int>(i);
+}
+
+int RangeCover::open(int stretch)
+{
+    int root = stretch;
+    while (m_next[static_cast<std::size_t>(root)] != root)
+        root = m_next[static_cast<std::size_t>(root)];
+    while (m_next[static_cast<std::size_t>(stretch)] != root) {
+        const int next = m_next[static_cast<std::size_t>(stretch)];
+        m_next[static_cast<std::size_t>(stretch)] = root;
+        stretch = next;
+    }
+    return root;
+}
+
+void RangeCover::add(int first, int last)
+{
+    // m_next's last entry stands past the last stretch.
+    const int end = std::min(last, static_cast<int>(m_next.size()) - 1);
+    for (int s = open(std::max(first, 0)); s < end; s = open(s)) {
+        m_next[static_cast<std::size_t>(s)] = s + 1;
+        --m_left;
+    }
 }
 
 // Sorted by (first, last); an entry that starts within its predecessor and

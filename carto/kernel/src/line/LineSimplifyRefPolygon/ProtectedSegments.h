@@ -9,6 +9,8 @@
 
 #include <Geometries/LineString.h>
 
+#include <vector>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -18,6 +20,8 @@ class Point;
 
 namespace CartoKernel {
 namespace RefSimplify {
+
+class ReferenceSegments;
 
 typedef LineSimplifyRefPolygon::SegmentList SegmentList;
 
@@ -65,14 +69,33 @@ void preferNearerEnd(const Geometries::LineString* line, const Geometries::Point
 // closed line: (low, high) when the part runs beside the segments between
 // them, else the two ranges (high, last) and (0, low) over the closing
 // vertex. Close indexes (at most 2 apart) give (low, high); a part whose
-// middle cannot be placed keeps (a, b).
+// middle cannot be placed keeps (a, b). The middle is placed over
+// `lineSegments` when given (an index of the line alone, same answers).
 void cacClosedLineSegment(const Geometries::LineString* line, const Geometries::LineString* part, int a, int b,
-                          SegmentList& out);
+                          SegmentList& out, const ReferenceSegments* lineSegments = nullptr);
 
 // Sorts the ranges and joins each range that starts within its predecessor
 // and ends at or after its end (a range wholly inside its predecessor stays
 // apart). True when anything was joined.
 bool mergeNoSimplifySegment(SegmentList& segments);
+
+// Which stretches between consecutive vertices of a line (vertex indexes
+// 0..last) the ranges added so far cover: full once their union is the
+// whole line. Each stretch is marked once, so adding is near linear in all.
+class RangeCover {
+public:
+    explicit RangeCover(int last);
+    // Covers the stretches of first..last (nothing when first >= last).
+    void add(int first, int last);
+    bool full() const { return m_left == 0; }
+
+private:
+    // The first stretch at or after the one given that is not covered.
+    int open(int stretch);
+
+    std::vector<int> m_next;
+    int m_left;
+};
 
 // The ring between a reference line and its offset curve (the curve run
 // back from the line's end); a ring offset is taken as it is. Null unless

@@ -656,6 +656,15 @@ std::vector<std::size_t> ReferenceSegments::linesNear(std::size_t line, double d
     return out;
 }
 
+void ReferenceSegments::segmentsMeeting(std::size_t line, double minX, double minY, double maxX, double maxY,
+                                        std::vector<unsigned>& out) const
+{
+    searchLine(line, Box{minX, minY, maxX, maxY}, [&](const Entry& e) {
+        out.push_back(e.segment);
+        return true;
+    });
+}
+
 bool ReferenceSegments::nearestIsClear(std::size_t line, const Point& point, const Point& nearest,
                                        double tie) const
 {

@@ -86,6 +86,11 @@ public:
     // distance (touching counts), ascending.
     std::vector<std::size_t> linesNear(std::size_t line, double distance) const;
 
+    // Appends to `out` the index of every segment of line `line` whose box
+    // meets the box (touching counts).
+    void segmentsMeeting(std::size_t line, double minX, double minY, double maxX, double maxY,
+                         std::vector<unsigned>& out) const;
+
     // nearestIsClear over the index, for reference line `line`.
     bool nearestIsClear(std::size_t line, const Geometries::Point& point, const Geometries::Point& nearest,
                         double tie) const;

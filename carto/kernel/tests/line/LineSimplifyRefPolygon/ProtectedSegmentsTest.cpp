@@ -109,3 +109,31 @@ TEST(ProtectedSegmentsTest, StripRingRunsBackAlongTheOffset)
             EXPECT_TRUE(got[i] == want[i]) << i;
     }
 }
+
+TEST(ProtectedSegmentsTest, RangeCoverIsFullOnlyWhenEveryStretchIsCovered)
+{
+    // Ranges of vertex indexes on a line whose last vertex is 6 (stretches
+    // 0..5): ranges that only touch at a vertex leave nothing between them.
+    struct Case {
+        SegmentList ranges;
+        bool full;
+    };
+    const Case cases[] = {
+        {{{0, 6}}, true},
+        {{{3, 6}, {0, 3}}, true},
+        {{{0, 3}, {4, 6}}, false},
+        {{{0, 5}}, false},
+        {{{1, 6}}, false},
+        {{{0, 4}, {1, 2}, {2, 5}, {4, 6}}, true},
+        {{{0, 2}, {2, 2}, {3, 6}}, false},
+        {{{-2, 3}, {3, 9}}, true},
+        {{{6, 0}, {5, 1}}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        CartoKernel::RefSimplify::RangeCover cover(6);
+        for (const auto& range : c.ranges)
+            cover.add(range.first, range.second);
+        EXPECT_EQ(cover.full(), c.full) << ::testing::PrintToString(c.ranges);
+    }
+}
