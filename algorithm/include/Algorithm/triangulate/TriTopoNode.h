@@ -94,14 +94,15 @@ private:
 
     Geometries::Point m_point;
     int m_id;
-    double m_attribute;
     // The spokes: the first m_localSpokeCount of m_localSpokes until the
     // list is in m_arcSpokes. Moving them changes no spoke, so the const
-    // accessors may do it.
-    mutable AlgorithmVectorT<TriTopoArc*> m_arcSpokes;
-    mutable TriTopoArc* m_localSpokes[kLocalSpokes] = {};
+    // accessors may do it. The count sits in the padding after the id, so
+    // that the node takes two cache lines.
     mutable unsigned char m_localSpokeCount = 0;
     mutable bool m_spokesInList = false;
+    double m_attribute;
+    mutable AlgorithmVectorT<TriTopoArc*> m_arcSpokes;
+    mutable TriTopoArc* m_localSpokes[kLocalSpokes] = {};
 };
 
 } // namespace Algorithm

@@ -148,13 +148,22 @@ template <class T>
 void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* pool)
 {
     std::size_t pooled = 0;
+    std::size_t listed = 0;
     if (pool && pool->live() > 0) {
         for (const EntityRun<T>& run : runs) {
-            for (std::size_t i = 0; i < run.count; ++i)
+            for (std::size_t i = 0; i < run.count; ++i) {
+                listed += run.first[i] != nullptr;
                 pooled += run.first[i] && TriTopoSlotPool::poolOf(run.first[i]) == pool;
+            }
         }
     }
     const bool inPlace = pooled > 0 && pooled == pool->live();
+    // Entities of the pool alone, with nothing to destroy, go with its
+    // blocks untouched.
+    if (inPlace && listed == pooled && std::is_trivially_destructible<T>::value) {
+        pool->discardAll();
+        return;
+    }
     for (const EntityRun<T>& run : runs) {
         for (std::size_t i = 0; i < run.count; ++i) {
             T* item = run.first[i];
@@ -590,7 +599,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // Kept in the nodes themselves up to the usual count.
                 nodeA->addArcSpoke(arc);
                 nodeB->addArcSpoke(arc);
-                indexArc(arc);
+                // The box indexArc gives, from the points at hand.
+                const double* p = &xy[2 * a];
+                const double* q = &xy[2 * b];
+                m_pendingArcs.push_back(PendingEntry<TriTopoArc*>{
+                    {std::min(p[0], q[0]), std::min(p[1], q[1])}, {std::max(p[0], q[0]), std::max(p[1], q[1])}, arc});
             }
             edgeArcs[3 * t + e] = arc;
             arcs[e] = arc;
