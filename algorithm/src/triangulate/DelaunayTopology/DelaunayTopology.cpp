@@ -527,6 +527,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
     std::vector<unsigned long long> built(count, ~0ULL);
+    // The triangle made for each listed one, for the neighbour pass.
+    std::vector<TriTopoPolygon*> made(count, nullptr);
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
     // arc there instead of searching the spokes of the edge's nodes.
@@ -644,19 +646,20 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         }
         triangle->m_flag = flag;
         built[t] = lengths.triangleEnd;
+        made[t] = triangle;
         m_triangles[lengths.triangleEnd++] = triangle;
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
-        if (built[t] == ~0ULL)
+        TriTopoPolygon* triangle = made[t];
+        if (!triangle)
             continue;
-        TriTopoPolygon* triangle = m_triangles[built[t]];
         const unsigned long long listed = input.neighbourCount(t);
         for (unsigned long long i = 0; i < listed && triangle->m_neighborCount < 3; ++i) {
             const unsigned long long n = input.neighbour(t, i);
-            if (n == Delaunay::NO_NEIGHBOR || n >= count || built[n] == ~0ULL)
+            if (n == Delaunay::NO_NEIGHBOR || n >= count || !made[n])
                 continue;
-            triangle->m_neighbors[triangle->m_neighborCount++] = m_triangles[built[n]];
+            triangle->m_neighbors[triangle->m_neighborCount++] = made[n];
         }
     }
 }
