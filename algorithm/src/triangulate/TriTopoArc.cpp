@@ -8,20 +8,6 @@
 namespace Vel {
 namespace Algorithm {
 
-TriTopoArc::TriTopoArc()
-    : m_startNode(nullptr),
-      m_endNode(nullptr),
-      m_leftPolygon(nullptr),
-      m_rightPolygon(nullptr),
-      m_attribute(0.0),
-      m_arcLength(0.0),
-      m_id(-1),
-      m_type(0)
-{
-}
-
-TriTopoArc::~TriTopoArc() {}
-
 void* TriTopoArc::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoArc) <= alignof(void*), "the storage header keeps objects word aligned");

@@ -5,15 +5,6 @@
 namespace Vel {
 namespace Algorithm {
 
-TriTopoNode::TriTopoNode() : m_point(), m_id(-1), m_attribute(-1.0) {}
-
-TriTopoNode::TriTopoNode(const Geometries::Point& point)
-    : m_point(point.getX(), point.getY()), m_id(-1), m_attribute(-1.0)
-{
-}
-
-TriTopoNode::~TriTopoNode() {}
-
 void* TriTopoNode::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoNode) <= alignof(void*), "the storage header keeps objects word aligned");

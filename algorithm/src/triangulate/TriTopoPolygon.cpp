@@ -18,22 +18,6 @@ namespace Algorithm {
 
 using Geometries::Point;
 
-TriTopoPolygon::TriTopoPolygon()
-    : m_arcs{nullptr, nullptr, nullptr},
-      m_nodes{nullptr, nullptr, nullptr},
-      m_neighbors{nullptr, nullptr, nullptr},
-      m_arcCount(0),
-      m_nodeCount(0),
-      m_neighborCount(0),
-      m_flag(true),
-      m_area(0.0),
-      m_type(0),
-      m_nodeAttributeSize(0)
-{
-}
-
-TriTopoPolygon::~TriTopoPolygon() {}
-
 void* TriTopoPolygon::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoPolygon) <= alignof(void*), "the storage header keeps objects word aligned");

@@ -18,8 +18,10 @@ class TriTopoPolygon;
 // flood fills. The arc owns nothing.
 class TriTopoArc {
 public:
-    TriTopoArc();
-    ~TriTopoArc();
+    // Inline and trivially destroyed: a build makes and drops arcs by the
+    // ten thousand.
+    TriTopoArc() = default;
+    ~TriTopoArc() = default;
     TriTopoArc(const TriTopoArc& other) = default;
     // Copies every field, id and type included.
     TriTopoArc& operator=(const TriTopoArc& other) = default;
@@ -70,14 +72,14 @@ private:
 
     void updateLength();
 
-    TriTopoNode* m_startNode;
-    TriTopoNode* m_endNode;
-    TriTopoPolygon* m_leftPolygon;
-    TriTopoPolygon* m_rightPolygon;
-    double m_attribute;
-    double m_arcLength;
-    int m_id;
-    unsigned char m_type;
+    TriTopoNode* m_startNode = nullptr;
+    TriTopoNode* m_endNode = nullptr;
+    TriTopoPolygon* m_leftPolygon = nullptr;
+    TriTopoPolygon* m_rightPolygon = nullptr;
+    double m_attribute = 0.0;
+    double m_arcLength = 0.0;
+    int m_id = -1;
+    unsigned char m_type = 0;
 };
 
 } // namespace Algorithm

@@ -22,12 +22,13 @@ class TriTopoArc;
 // stays there. getSpoke and getArcSpokeSize read either without moving it.
 class TriTopoNode {
 public:
-    TriTopoNode();
-    explicit TriTopoNode(const Geometries::Point& point);
+    // Inline: a build makes nodes by the ten thousand.
+    TriTopoNode() = default;
+    explicit TriTopoNode(const Geometries::Point& point) : m_point(point.getX(), point.getY()) {}
     // Copies the point, id, attribute and the spoke pointers.
     TriTopoNode(const TriTopoNode& other) = default;
     TriTopoNode& operator=(const TriTopoNode& other) = default;
-    ~TriTopoNode();
+    ~TriTopoNode() = default;
 
     static TriTopoNode* create();
     static void destroy(TriTopoNode*& node);
@@ -93,15 +94,16 @@ private:
     void addSpokeToList(TriTopoArc* arc);
 
     Geometries::Point m_point;
-    int m_id;
-    double m_attribute;
+    int m_id = -1;
     // The spokes: the first m_localSpokeCount of m_localSpokes until the
     // list is in m_arcSpokes. Moving them changes no spoke, so the const
-    // accessors may do it.
-    mutable AlgorithmVectorT<TriTopoArc*> m_arcSpokes;
-    mutable TriTopoArc* m_localSpokes[kLocalSpokes] = {};
+    // accessors may do it. The count sits in the padding after the id, so
+    // that the node takes two cache lines.
     mutable unsigned char m_localSpokeCount = 0;
     mutable bool m_spokesInList = false;
+    double m_attribute = -1.0;
+    mutable AlgorithmVectorT<TriTopoArc*> m_arcSpokes;
+    mutable TriTopoArc* m_localSpokes[kLocalSpokes] = {};
 };
 
 } // namespace Algorithm

@@ -24,11 +24,13 @@ class TriTopoNode;
 // triangle owns nothing.
 class TriTopoPolygon {
 public:
-    TriTopoPolygon();
+    // Inline and trivially destroyed: a build makes and drops triangles by
+    // the ten thousand.
+    TriTopoPolygon() = default;
     // Copies the lists (same pointers), flag, area, type and node attribute size.
     TriTopoPolygon(const TriTopoPolygon& other) = default;
     TriTopoPolygon& operator=(const TriTopoPolygon& other) = default;
-    ~TriTopoPolygon();
+    ~TriTopoPolygon() = default;
 
     static TriTopoPolygon* create();
     static void destroy(TriTopoPolygon*& polygon);
@@ -126,16 +128,16 @@ private:
     void appendNode(TriTopoNode* node);
 
     // Fixed slots: a triangle never holds more than three of each.
-    TriTopoArc* m_arcs[3];
-    TriTopoNode* m_nodes[3];
-    TriTopoPolygon* m_neighbors[3];
-    unsigned char m_arcCount;
-    unsigned char m_nodeCount;
-    unsigned char m_neighborCount;
-    bool m_flag;
-    double m_area;
-    unsigned char m_type;
-    char m_nodeAttributeSize;
+    TriTopoArc* m_arcs[3] = {nullptr, nullptr, nullptr};
+    TriTopoNode* m_nodes[3] = {nullptr, nullptr, nullptr};
+    TriTopoPolygon* m_neighbors[3] = {nullptr, nullptr, nullptr};
+    unsigned char m_arcCount = 0;
+    unsigned char m_nodeCount = 0;
+    unsigned char m_neighborCount = 0;
+    bool m_flag = true;
+    double m_area = 0.0;
+    unsigned char m_type = 0;
+    char m_nodeAttributeSize = 0;
 };
 
 } // namespace Algorithm

@@ -148,13 +148,22 @@ template <class T>
 void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* pool)
 {
     std::size_t pooled = 0;
+    std::size_t listed = 0;
     if (pool && pool->live() > 0) {
         for (const EntityRun<T>& run : runs) {
-            for (std::size_t i = 0; i < run.count; ++i)
+            for (std::size_t i = 0; i < run.count; ++i) {
+                listed += run.first[i] != nullptr;
                 pooled += run.first[i] && TriTopoSlotPool::poolOf(run.first[i]) == pool;
+            }
         }
     }
     const bool inPlace = pooled > 0 && pooled == pool->live();
+    // Entities of the pool alone, with nothing to destroy, go with its
+    // blocks untouched.
+    if (inPlace && listed == pooled && std::is_trivially_destructible<T>::value) {
+        pool->discardAll();
+        return;
+    }
     for (const EntityRun<T>& run : runs) {
         for (std::size_t i = 0; i < run.count; ++i) {
             T* item = run.first[i];
@@ -518,6 +527,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
     std::vector<unsigned long long> built(count, ~0ULL);
+    // The triangle made for each listed one, for the neighbour pass.
+    std::vector<TriTopoPolygon*> made(count, nullptr);
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
     // arc there instead of searching the spokes of the edge's nodes.
@@ -590,7 +601,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // Kept in the nodes themselves up to the usual count.
                 nodeA->addArcSpoke(arc);
                 nodeB->addArcSpoke(arc);
-                indexArc(arc);
+                // The box indexArc gives, from the points at hand.
+                const double* p = &xy[2 * a];
+                const double* q = &xy[2 * b];
+                m_pendingArcs.push_back(PendingEntry<TriTopoArc*>{
+                    {std::min(p[0], q[0]), std::min(p[1], q[1])}, {std::max(p[0], q[0]), std::max(p[1], q[1])}, arc});
             }
             edgeArcs[3 * t + e] = arc;
             arcs[e] = arc;
@@ -631,19 +646,20 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         }
         triangle->m_flag = flag;
         built[t] = lengths.triangleEnd;
+        made[t] = triangle;
         m_triangles[lengths.triangleEnd++] = triangle;
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
-        if (built[t] == ~0ULL)
+        TriTopoPolygon* triangle = made[t];
+        if (!triangle)
             continue;
-        TriTopoPolygon* triangle = m_triangles[built[t]];
         const unsigned long long listed = input.neighbourCount(t);
         for (unsigned long long i = 0; i < listed && triangle->m_neighborCount < 3; ++i) {
             const unsigned long long n = input.neighbour(t, i);
-            if (n == Delaunay::NO_NEIGHBOR || n >= count || built[n] == ~0ULL)
+            if (n == Delaunay::NO_NEIGHBOR || n >= count || !made[n])
                 continue;
-            triangle->m_neighbors[triangle->m_neighborCount++] = m_triangles[built[n]];
+            triangle->m_neighbors[triangle->m_neighborCount++] = made[n];
         }
     }
 }

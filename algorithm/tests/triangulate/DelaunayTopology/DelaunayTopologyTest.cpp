@@ -250,7 +250,8 @@ void expectSameTopology(const DelaunayTopology& own, const DelaunayTopology& rea
 // The topology of the own run (listed flat) and that of the same run read
 // from an outer triangulation (one list a triangle) agree entity by entity,
 // also when the outer run lists the neighbours of only some triangles (or
-// none), so that the build turns to searching the spokes part way through.
+// none), or lists some past the last triangle, so that the build turns to
+// searching the spokes part way through.
 // Random points with crossing and touching constraint lines give hull
 // edges, shared edges and constrained ones.
 TEST(DelaunayTopologyTest, OwnRunAndOuterTriangulationGiveTheSameTopology)
@@ -280,19 +281,37 @@ TEST(DelaunayTopologyTest, OwnRunAndOuterTriangulationGiveTheSameTopology)
     GeoVectorT<Geometries::PointZ> attributed;
     for (int i = 0; i < 200; ++i)
         attributed.push_back(Geometries::PointZ(pts[i].getX(), pts[i].getY(), i));
-    for (const double listedShare : {1.0, 0.5, 0.0}) {
-        SCOPED_TRACE(listedShare);
+    struct Case {
+        double listedShare;
+        // Every so many triangles one neighbour is named past the end
+        // (0: none), which only the spokes can answer.
+        std::size_t strayEvery;
+    };
+    for (const Case& c : {Case{1.0, 0}, Case{0.5, 0}, Case{0.0, 0}, Case{1.0, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.listedShare << " " << c.strayEvery);
         Delaunay outer(attributed, lines);
         outer.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
         ASSERT_FALSE(outer.getDelaunayTriangulation()->triangles.empty());
         // The record is the outer run's own (not const): only its
-        // neighbour lists are cut short.
+        // neighbour lists are cut short or changed.
         auto& record = const_cast<Delaunay::DelaunayTriangulation&>(*outer.getDelaunayTriangulation());
-        const std::size_t listed = static_cast<std::size_t>(listedShare * record.neighbors.size());
+        const std::size_t listed = static_cast<std::size_t>(c.listedShare * record.neighbors.size());
         record.neighbors.resize(listed);
+        std::size_t strays = 0;
+        for (std::size_t t = 0; c.strayEvery != 0 && t < listed; t += c.strayEvery) {
+            for (unsigned long long& n : record.neighbors[t]) {
+                if (n != Delaunay::NO_NEIGHBOR && n < t) {
+                    n = record.neighbors.size() + 5;
+                    ++strays;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(strays > 0, c.strayEvery != 0);
         DelaunayTopology read;
         read.buildDelaunayTopology(outer, true);
-        expectSameTopology(own, read, listed);
+        // A neighbour named past the end is left out of the lists.
+        expectSameTopology(own, read, c.strayEvery != 0 ? 0 : listed);
     }
 }
 
