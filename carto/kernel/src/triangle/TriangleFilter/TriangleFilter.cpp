@@ -788,8 +788,64 @@ void TriangleFilter::filterAngleTriangle()
 }
 
 namespace {
+
+// The groups of triangles listed once each in key order, walked over
+// membership flags indexed by the keys: the walk of collectGroupThroughArc
+// from each arc in turn, without a search of a set for every neighbour.
+// start() gives the list a group is gathered into, finish(list) is called
+// when it is whole, before the next group is walked. With unflagged marks
+// by key the triangles of the list count as flagged unless marked,
+// whatever their own flags say. False, before any group, when a triangle
+// has no key (null among them).
+template <class Start, class Finish>
+bool walkGroupsByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered,
+                      const std::vector<char>* unflagged, Start start, Finish finish)
+{
+    std::vector<char> member(order.size(), 0);
+    for (TriTopoPolygon* t : ordered) {
+        const std::uint64_t key = order.serial(t);
+        if (key >= member.size())
+            return false;
+        member[key] = 1;
+    }
+    const TriangleOrder* const keys = &order;
+    WalkStack stack;
+    const std::size_t n = ordered.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(ordered, i, n,
+                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = ordered[i];
+        char& first = member[keys->serial(t)];
+        if (first == 0)
+            continue;
+        first = 0;
+        TriangleList& group = start();
+        group.push_back(t);
+        for (unsigned long long i = 0; i < 3; ++i)
+            walkFlaggedThroughArc(
+                t, t->getArc(i), group, stack,
+                [&](const TriTopoPolygon* next) {
+                    const std::uint64_t key = keys->serial(next);
+                    return key < member.size() && member[key] != 0;
+                },
+                [&](TriTopoPolygon* next) {
+                    member[keys->serial(next)] = 0;
+                    return true;
+                },
+                [&](const TriTopoPolygon* next) {
+                    if (unflagged == nullptr)
+                        return next->getFlag();
+                    const std::uint64_t key = keys->serial(next);
+                    return key >= unflagged->size() || (*unflagged)[key] == 0;
+                });
+        finish(group);
+    }
+    return true;
+}
+
 bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
                     const std::vector<char>* unflagged = nullptr);
+
 } // namespace
 
 void TriangleFilter::classifyOrdered(const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups) const
@@ -842,17 +898,9 @@ void TriangleFilter::filterHeightTriangle()
 {
     if (m_delaunayTopology == nullptr || !(m_triangleHeightEpsilon > 0))
         return;
-    TriangleGroups groups;
-    classifyResults(groups);
     TriangleList kept;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const TriangleList& group = groups[g];
-        // The mean height reads the corners and arcs of each triangle.
-        if (g + 1 < groups.size()) {
-            const TriangleList& next = groups[g + 1];
-            for (std::size_t k = 0; k < next.size() && k < TriangleFilterPrefetch::kPartsAhead; ++k)
-                TriangleFilterPrefetch::parts(next[k], TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs);
-        }
+    // Each group is judged by the mean height of its triangles.
+    auto judge = [&](const TriangleList& group) {
         double mean = 0;
         GeometryDistance::calcMeanHeight(group, mean);
         for (TriTopoPolygon* t : group) {
@@ -863,6 +911,27 @@ void TriangleFilter::filterHeightTriangle()
             else
                 kept.push_back(t);
         }
+    };
+    // The groups of classifyResults in the same order. Walked by keys, each
+    // group is judged as soon as it is whole, while its triangles and arcs
+    // are still in the cache from the walk (the corners the heights read
+    // are asked for as each triangle joins); the erasures change no flag
+    // the walk reads.
+    const bool anyNull = std::find(m_resultTriangles.begin(), m_resultTriangles.end(), nullptr) != m_resultTriangles.end();
+    TriangleList scratch;
+    const bool walked =
+        !anyNull && walkGroupsByKeys(
+                        *m_order, sortedByKey(*m_order, m_resultTriangles), nullptr,
+                        [&scratch]() -> TriangleList& {
+                            scratch.clear();
+                            return scratch;
+                        },
+                        judge);
+    if (!walked) {
+        TriangleGroups groups;
+        classifyResults(groups);
+        for (const TriangleList& group : groups)
+            judge(group);
     }
     m_resultTriangles = std::move(kept);
 }
@@ -1173,10 +1242,25 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
         }
     }
     keepUndropped(kept, dropped, m_resultTriangles);
-    for (std::size_t k = marked.size(); k-- > 0;) {
-        m_triangleGroups.erase(m_triangleGroups.begin() + static_cast<std::ptrdiff_t>(marked[k]));
-        m_triangleGroupsAttributes.erase(m_triangleGroupsAttributes.begin() + static_cast<std::ptrdiff_t>(marked[k]));
-    }
+    // The other groups and their attributes close up in one pass each
+    // (erasing each marked group in turn would move all those behind it
+    // every time). The marked positions ascend and lie below both sizes.
+    auto closeUp = [&marked](auto& list) {
+        std::size_t write = 0;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (next < marked.size() && marked[next] == i) {
+                ++next;
+                continue;
+            }
+            if (write != i)
+                list[write] = std::move(list[i]);
+            ++write;
+        }
+        list.resize(write);
+    };
+    closeUp(m_triangleGroups);
+    closeUp(m_triangleGroupsAttributes);
 }
 
 void TriangleFilter::borrowFlags()
@@ -1528,47 +1612,14 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
 bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
                     const std::vector<char>* unflagged)
 {
-    std::vector<char> member(order.size(), 0);
-    for (TriTopoPolygon* t : ordered) {
-        const std::uint64_t key = order.serial(t);
-        if (key >= member.size())
-            return false;
-        member[key] = 1;
-    }
-    const TriangleOrder* const keys = &order;
-    WalkStack stack;
-    const std::size_t n = ordered.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        TriangleFilterPrefetch::ahead(ordered, i, n,
-                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
-        TriTopoPolygon* t = ordered[i];
-        char& first = member[keys->serial(t)];
-        if (first == 0)
-            continue;
-        first = 0;
-        // Filled in place: a list pushed would be copied whole.
-        groups.push_back(TriangleList());
-        TriangleList& group = groups.back();
-        group.push_back(t);
-        for (unsigned long long i = 0; i < 3; ++i)
-            walkFlaggedThroughArc(
-                t, t->getArc(i), group, stack,
-                [&](const TriTopoPolygon* next) {
-                    const std::uint64_t key = keys->serial(next);
-                    return key < member.size() && member[key] != 0;
-                },
-                [&](TriTopoPolygon* next) {
-                    member[keys->serial(next)] = 0;
-                    return true;
-                },
-                [&](const TriTopoPolygon* next) {
-                    if (unflagged == nullptr)
-                        return next->getFlag();
-                    const std::uint64_t key = keys->serial(next);
-                    return key >= unflagged->size() || (*unflagged)[key] == 0;
-                });
-    }
-    return true;
+    // Filled in place: a list pushed would be copied whole.
+    return walkGroupsByKeys(
+        order, ordered, unflagged,
+        [&groups]() -> TriangleList& {
+            groups.push_back(TriangleList());
+            return groups.back();
+        },
+        [](const TriangleList&) {});
 }
 
 } // namespace
