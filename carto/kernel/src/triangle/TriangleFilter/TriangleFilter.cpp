@@ -914,9 +914,8 @@ void TriangleFilter::filterHeightTriangle()
     };
     // The groups of classifyResults in the same order. Walked by keys, each
     // group is judged as soon as it is whole, while its triangles and arcs
-    // are still in the cache from the walk (the corners the heights read
-    // are asked for as each triangle joins); the erasures change no flag
-    // the walk reads.
+    // are still in the cache from the walk; the erasures change no flag the
+    // walk reads.
     const bool anyNull = std::find(m_resultTriangles.begin(), m_resultTriangles.end(), nullptr) != m_resultTriangles.end();
     TriangleList scratch;
     const bool walked =
