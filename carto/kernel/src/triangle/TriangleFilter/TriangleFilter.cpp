@@ -86,6 +86,35 @@ void keepUndropped(const std::vector<TriTopoPolygon*>& kept, std::vector<const T
     }
 }
 
+// Whether the triangle's largest angle (at the corner across its longest
+// arc) reaches the limit whose cosine is given, from the arc lengths by the
+// law of cosines: 1 yes, 0 no, -1 too close to call (or degenerate), where
+// the angle measured at the corner decides. The band left to it is many
+// times the rounding of either way.
+int largestAngleReaches(const TriTopoPolygon* triangle, double cosLimit)
+{
+    if (triangle->getArcsSize() != 3 || triangle->getNodesSize() != 3)
+        return -1;
+    double c = triangle->getArc(0)->getArcLength();
+    double a = triangle->getArc(1)->getArcLength();
+    double b = triangle->getArc(2)->getArcLength();
+    if (a > c)
+        std::swap(a, c);
+    if (b > c)
+        std::swap(b, c);
+    // The measured angle of a corner on a vanishing arc is a straight one.
+    const double shortest = std::max(1e-9 * c, 1e3 * GeometryAlgorithm::GeoALG_ZERO);
+    if (!(a > shortest) || !(b > shortest) || !std::isfinite(c))
+        return -1;
+    const double cosine = (a * a + b * b - c * c) / (2 * a * b);
+    const double band = 1e-12 + 1e-13 * (a * a + b * b + c * c) / (a * b);
+    if (cosine < cosLimit - band)
+        return 1;
+    if (cosine > cosLimit + band)
+        return 0;
+    return -1;
+}
+
 } // namespace
 
 // ---- Triangle order --------------------------------------------------------
@@ -756,6 +785,15 @@ void TriangleFilter::filterAngleTriangle()
         return;
     TriangleList kept;
     const std::size_t n = m_resultTriangles.size();
+    // The obtuse test's angle, measured only where the arc lengths leave it
+    // in doubt.
+    const double cosLimit = std::cos(M_PI / 2 + m_obtuseAngleEpsilon);
+    auto obtuse = [&](const TriTopoPolygon* t) {
+        if (!GeometryDistance::isObtuseTriangle(t))
+            return false;
+        const int reaches = largestAngleReaches(t, cosLimit);
+        return reaches < 0 ? GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon) : reaches == 1;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
                                       TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
@@ -763,7 +801,7 @@ void TriangleFilter::filterAngleTriangle()
         TriTopoPolygon* t = m_resultTriangles[i];
         if (t == nullptr)
             continue;
-        if (GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon)) {
+        if (obtuse(t)) {
             const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
             const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
             if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest)) {

@@ -115,6 +115,9 @@ TEST(TriangleFilterTest, AngleStepObtuseBoundary)
     const std::vector<Case> cases = {
         {"94 degrees", apexTriangle(94), M_PI / 36, false},
         {"95 degrees", apexTriangle(95), M_PI / 36, true},
+        {"a hair below 95 degrees", apexTriangle(95 - 1e-7), M_PI / 36, false},
+        {"a hair above 95 degrees", apexTriangle(95 + 1e-7), M_PI / 36, true},
+        {"175 degrees", apexTriangle(175), M_PI / 36, true},
         {"120 degrees", apexTriangle(120), M_PI / 36, true},
         {"60 degrees", apexTriangle(60), M_PI / 36, false},
         {"right, default", {Point(0, 0), Point(4, 0), Point(0, 3)}, M_PI / 36, false},
