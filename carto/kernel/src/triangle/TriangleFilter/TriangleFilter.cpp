@@ -16,6 +16,7 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "../ErasePositions.h"
 #include "ObstacleSegments.h"
 #include "Prefetch.h"
 
@@ -1279,25 +1280,10 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
         }
     }
     keepUndropped(kept, dropped, m_resultTriangles);
-    // The other groups and their attributes close up in one pass each
-    // (erasing each marked group in turn would move all those behind it
-    // every time). The marked positions ascend and lie below both sizes.
-    auto closeUp = [&marked](auto& list) {
-        std::size_t write = 0;
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (next < marked.size() && marked[next] == i) {
-                ++next;
-                continue;
-            }
-            if (write != i)
-                list[write] = std::move(list[i]);
-            ++write;
-        }
-        list.resize(write);
-    };
-    closeUp(m_triangleGroups);
-    closeUp(m_triangleGroupsAttributes);
+    // The other groups and their attributes close up in one pass each. The
+    // marked positions ascend and lie below both sizes.
+    erasePositions(m_triangleGroups, marked);
+    erasePositions(m_triangleGroupsAttributes, marked);
 }
 
 void TriangleFilter::borrowFlags()
