@@ -10,6 +10,7 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 
+#include "../../triangle/ErasePositions.h"
 #include "UnionFind.h"
 
 #include <algorithm>
@@ -57,25 +58,6 @@ const std::size_t* positionOf(const BoundaryIndex& index, const TriTopoPolygon* 
     return found == index.end() ? nullptr : &found->second;
 }
 
-// Removes the groups at the positions (ascending); the rest keep their order.
-void eraseGroups(GroupList& groups, const std::vector<std::size_t>& positions)
-{
-    if (positions.empty())
-        return;
-    std::size_t next = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (next < positions.size() && positions[next] == i) {
-            ++next;
-            continue;
-        }
-        if (kept != i)
-            groups[kept] = std::move(groups[i]);
-        ++kept;
-    }
-    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end());
-}
-
 // Appends the groups at the positions, highest position first, and removes
 // them from the giving list.
 void appendFromHighest(GroupList& receiving, GroupList& giving, std::vector<std::size_t> positions)
@@ -83,7 +65,7 @@ void appendFromHighest(GroupList& receiving, GroupList& giving, std::vector<std:
     std::sort(positions.begin(), positions.end());
     for (auto it = positions.rbegin(); it != positions.rend(); ++it)
         receiving.push_back(giving[*it]);
-    eraseGroups(giving, positions);
+    erasePositions(giving, positions);
 }
 
 // Mean widths of the groups of a list, computed on first use.
@@ -150,7 +132,7 @@ void PolygonNarrowExtract::adjustOneTriangleGroup(TriangleGroupList& receiving, 
         receiving[target.second].insert(*giving[target.first].begin());
         moved.push_back(target.first);
     }
-    eraseGroups(giving, moved);
+    erasePositions(giving, moved);
 
     bool anyLink = false;
     for (const auto& entry : links)
@@ -205,7 +187,7 @@ bool PolygonNarrowExtract::adjustLittleCountGroup(TriangleGroupList& receiving, 
             moved.push_back(entry.first);
         }
     }
-    eraseGroups(giving, moved);
+    erasePositions(giving, moved);
     return !moved.empty();
 }
 
@@ -244,7 +226,7 @@ bool PolygonNarrowExtract::adjustConnerTriangles(TriangleGroupList& receiving, T
             moved.push_back(p);
         }
     }
-    eraseGroups(giving, moved);
+    erasePositions(giving, moved);
     return !moved.empty();
 }
 
@@ -395,7 +377,7 @@ void PolygonNarrowExtract::adjustShortWidePolygons(TriangleGroupList& thin, Tria
             moved.push_back(j);
         }
     }
-    eraseGroups(wide, moved);
+    erasePositions(wide, moved);
     TriangleList small;
     TriangleList rest;
     updateGroup(small, rest, thin, wide);

@@ -16,6 +16,7 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include "../ErasePositions.h"
 #include "ObstacleSegments.h"
 #include "Prefetch.h"
 
@@ -84,6 +85,35 @@ void keepUndropped(const std::vector<TriTopoPolygon*>& kept, std::vector<const T
         if (!std::binary_search(dropped.begin(), dropped.end(), t, std::less<const TriTopoPolygon*>()))
             results.push_back(t);
     }
+}
+
+// Whether the triangle's largest angle (at the corner across its longest
+// arc) reaches the limit whose cosine is given, from the arc lengths by the
+// law of cosines: 1 yes, 0 no, -1 too close to call (or degenerate), where
+// the angle measured at the corner decides. The band left to it is many
+// times the rounding of either way.
+int largestAngleReaches(const TriTopoPolygon* triangle, double cosLimit)
+{
+    if (triangle->getArcsSize() != 3 || triangle->getNodesSize() != 3)
+        return -1;
+    double c = triangle->getArc(0)->getArcLength();
+    double a = triangle->getArc(1)->getArcLength();
+    double b = triangle->getArc(2)->getArcLength();
+    if (a > c)
+        std::swap(a, c);
+    if (b > c)
+        std::swap(b, c);
+    // The measured angle of a corner on a vanishing arc is a straight one.
+    const double shortest = std::max(1e-9 * c, 1e3 * GeometryAlgorithm::GeoALG_ZERO);
+    if (!(a > shortest) || !(b > shortest) || !std::isfinite(c))
+        return -1;
+    const double cosine = (a * a + b * b - c * c) / (2 * a * b);
+    const double band = 1e-12 + 1e-13 * (a * a + b * b + c * c) / (a * b);
+    if (cosine < cosLimit - band)
+        return 1;
+    if (cosine > cosLimit + band)
+        return 0;
+    return -1;
 }
 
 } // namespace
@@ -756,6 +786,15 @@ void TriangleFilter::filterAngleTriangle()
         return;
     TriangleList kept;
     const std::size_t n = m_resultTriangles.size();
+    // The obtuse test's angle, measured only where the arc lengths leave it
+    // in doubt.
+    const double cosLimit = std::cos(M_PI / 2 + m_obtuseAngleEpsilon);
+    auto obtuse = [&](const TriTopoPolygon* t) {
+        if (!GeometryDistance::isObtuseTriangle(t))
+            return false;
+        const int reaches = largestAngleReaches(t, cosLimit);
+        return reaches < 0 ? GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon) : reaches == 1;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
                                       TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
@@ -763,7 +802,7 @@ void TriangleFilter::filterAngleTriangle()
         TriTopoPolygon* t = m_resultTriangles[i];
         if (t == nullptr)
             continue;
-        if (GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon)) {
+        if (obtuse(t)) {
             const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
             const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
             if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest)) {
@@ -788,8 +827,64 @@ void TriangleFilter::filterAngleTriangle()
 }
 
 namespace {
+
+// The groups of triangles listed once each in key order, walked over
+// membership flags indexed by the keys: the walk of collectGroupThroughArc
+// from each arc in turn, without a search of a set for every neighbour.
+// start() gives the list a group is gathered into, finish(list) is called
+// when it is whole, before the next group is walked. With unflagged marks
+// by key the triangles of the list count as flagged unless marked,
+// whatever their own flags say. False, before any group, when a triangle
+// has no key (null among them).
+template <class Start, class Finish>
+bool walkGroupsByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered,
+                      const std::vector<char>* unflagged, Start start, Finish finish)
+{
+    std::vector<char> member(order.size(), 0);
+    for (TriTopoPolygon* t : ordered) {
+        const std::uint64_t key = order.serial(t);
+        if (key >= member.size())
+            return false;
+        member[key] = 1;
+    }
+    const TriangleOrder* const keys = &order;
+    WalkStack stack;
+    const std::size_t n = ordered.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(ordered, i, n,
+                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = ordered[i];
+        char& first = member[keys->serial(t)];
+        if (first == 0)
+            continue;
+        first = 0;
+        TriangleList& group = start();
+        group.push_back(t);
+        for (unsigned long long i = 0; i < 3; ++i)
+            walkFlaggedThroughArc(
+                t, t->getArc(i), group, stack,
+                [&](const TriTopoPolygon* next) {
+                    const std::uint64_t key = keys->serial(next);
+                    return key < member.size() && member[key] != 0;
+                },
+                [&](TriTopoPolygon* next) {
+                    member[keys->serial(next)] = 0;
+                    return true;
+                },
+                [&](const TriTopoPolygon* next) {
+                    if (unflagged == nullptr)
+                        return next->getFlag();
+                    const std::uint64_t key = keys->serial(next);
+                    return key >= unflagged->size() || (*unflagged)[key] == 0;
+                });
+        finish(group);
+    }
+    return true;
+}
+
 bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
                     const std::vector<char>* unflagged = nullptr);
+
 } // namespace
 
 void TriangleFilter::classifyOrdered(const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups) const
@@ -842,17 +937,9 @@ void TriangleFilter::filterHeightTriangle()
 {
     if (m_delaunayTopology == nullptr || !(m_triangleHeightEpsilon > 0))
         return;
-    TriangleGroups groups;
-    classifyResults(groups);
     TriangleList kept;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const TriangleList& group = groups[g];
-        // The mean height reads the corners and arcs of each triangle.
-        if (g + 1 < groups.size()) {
-            const TriangleList& next = groups[g + 1];
-            for (std::size_t k = 0; k < next.size() && k < TriangleFilterPrefetch::kPartsAhead; ++k)
-                TriangleFilterPrefetch::parts(next[k], TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs);
-        }
+    // Each group is judged by the mean height of its triangles.
+    auto judge = [&](const TriangleList& group) {
         double mean = 0;
         GeometryDistance::calcMeanHeight(group, mean);
         for (TriTopoPolygon* t : group) {
@@ -863,6 +950,26 @@ void TriangleFilter::filterHeightTriangle()
             else
                 kept.push_back(t);
         }
+    };
+    // The groups of classifyResults in the same order. Walked by keys, each
+    // group is judged as soon as it is whole, while its triangles and arcs
+    // are still in the cache from the walk; the erasures change no flag the
+    // walk reads.
+    const bool anyNull = std::find(m_resultTriangles.begin(), m_resultTriangles.end(), nullptr) != m_resultTriangles.end();
+    TriangleList scratch;
+    const bool walked =
+        !anyNull && walkGroupsByKeys(
+                        *m_order, sortedByKey(*m_order, m_resultTriangles), nullptr,
+                        [&scratch]() -> TriangleList& {
+                            scratch.clear();
+                            return scratch;
+                        },
+                        judge);
+    if (!walked) {
+        TriangleGroups groups;
+        classifyResults(groups);
+        for (const TriangleList& group : groups)
+            judge(group);
     }
     m_resultTriangles = std::move(kept);
 }
@@ -1173,10 +1280,10 @@ void TriangleFilter::filterIsolateTwoAttriTriangles()
         }
     }
     keepUndropped(kept, dropped, m_resultTriangles);
-    for (std::size_t k = marked.size(); k-- > 0;) {
-        m_triangleGroups.erase(m_triangleGroups.begin() + static_cast<std::ptrdiff_t>(marked[k]));
-        m_triangleGroupsAttributes.erase(m_triangleGroupsAttributes.begin() + static_cast<std::ptrdiff_t>(marked[k]));
-    }
+    // The other groups and their attributes close up in one pass each. The
+    // marked positions ascend and lie below both sizes.
+    erasePositions(m_triangleGroups, marked);
+    erasePositions(m_triangleGroupsAttributes, marked);
 }
 
 void TriangleFilter::borrowFlags()
@@ -1528,47 +1635,14 @@ bool classifyByKeys(TriangleSet& triangles, TriangleGroups& groups)
 bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered, TriangleGroups& groups,
                     const std::vector<char>* unflagged)
 {
-    std::vector<char> member(order.size(), 0);
-    for (TriTopoPolygon* t : ordered) {
-        const std::uint64_t key = order.serial(t);
-        if (key >= member.size())
-            return false;
-        member[key] = 1;
-    }
-    const TriangleOrder* const keys = &order;
-    WalkStack stack;
-    const std::size_t n = ordered.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        TriangleFilterPrefetch::ahead(ordered, i, n,
-                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
-        TriTopoPolygon* t = ordered[i];
-        char& first = member[keys->serial(t)];
-        if (first == 0)
-            continue;
-        first = 0;
-        // Filled in place: a list pushed would be copied whole.
-        groups.push_back(TriangleList());
-        TriangleList& group = groups.back();
-        group.push_back(t);
-        for (unsigned long long i = 0; i < 3; ++i)
-            walkFlaggedThroughArc(
-                t, t->getArc(i), group, stack,
-                [&](const TriTopoPolygon* next) {
-                    const std::uint64_t key = keys->serial(next);
-                    return key < member.size() && member[key] != 0;
-                },
-                [&](TriTopoPolygon* next) {
-                    member[keys->serial(next)] = 0;
-                    return true;
-                },
-                [&](const TriTopoPolygon* next) {
-                    if (unflagged == nullptr)
-                        return next->getFlag();
-                    const std::uint64_t key = keys->serial(next);
-                    return key >= unflagged->size() || (*unflagged)[key] == 0;
-                });
-    }
-    return true;
+    // Filled in place: a list pushed would be copied whole.
+    return walkGroupsByKeys(
+        order, ordered, unflagged,
+        [&groups]() -> TriangleList& {
+            groups.push_back(TriangleList());
+            return groups.back();
+        },
+        [](const TriangleList&) {});
 }
 
 } // namespace

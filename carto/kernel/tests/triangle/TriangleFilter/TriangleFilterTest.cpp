@@ -115,6 +115,9 @@ TEST(TriangleFilterTest, AngleStepObtuseBoundary)
     const std::vector<Case> cases = {
         {"94 degrees", apexTriangle(94), M_PI / 36, false},
         {"95 degrees", apexTriangle(95), M_PI / 36, true},
+        {"a hair below 95 degrees", apexTriangle(95 - 1e-7), M_PI / 36, false},
+        {"a hair above 95 degrees", apexTriangle(95 + 1e-7), M_PI / 36, true},
+        {"175 degrees", apexTriangle(175), M_PI / 36, true},
         {"120 degrees", apexTriangle(120), M_PI / 36, true},
         {"60 degrees", apexTriangle(60), M_PI / 36, false},
         {"right, default", {Point(0, 0), Point(4, 0), Point(0, 3)}, M_PI / 36, false},
@@ -279,6 +282,68 @@ TEST(TriangleFilterTest, IsolatedGroups)
         EXPECT_EQ(gap.filter.getResultTriangleGroups().size(), gap.filter.getTriangleGroupsAttributes().size());
         EXPECT_TRUE(gap.accounted()) << c.name;
     }
+}
+
+// Isolated pairs of squares (their groups go) beside corners of three
+// squares (theirs stay), side by side and parted by roads: the groups that
+// stay keep their order and each keeps its own attributes.
+TEST(TriangleFilterTest, IsolatedGroupsLeaveTheOthersInOrder)
+{
+    std::vector<std::string> texts;
+    auto square = [&texts](double x, double y) {
+        char text[160];
+        std::snprintf(text, sizeof text, "POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))", x, y, x, y + 10, x + 10,
+                      y + 10, x + 10, y, x, y);
+        texts.push_back(text);
+    };
+    for (int k = 0; k < 6; ++k) {
+        const double x = 60.0 * k;
+        square(x, 0);
+        square(x + 12, 0);
+        if (k % 2 == 1)
+            square(x, 12);
+    }
+    std::vector<const char*> sources;
+    for (const std::string& text : texts)
+        sources.push_back(text.c_str());
+    Gap gap(sources);
+    std::vector<GeometryPtr> roads;
+    for (int k = 0; k < 5; ++k) {
+        char text[80];
+        std::snprintf(text, sizeof text, "LINESTRING (%d -100, %d 100)", 60 * k + 41, 60 * k + 41);
+        roads.push_back(wkt(text));
+        gap.filter.addObstacleGeometry(roads.back().get());
+    }
+    gap.filter.filterObstacleTriangle();
+    gap.filter.filterClassTriangle(6);
+    const TriangleGroups before = gap.filter.getResultTriangleGroups();
+    const std::vector<std::set<std::uint64_t>> attributesBefore = gap.filter.getTriangleGroupsAttributes();
+    ASSERT_EQ(before.size(), 6u);
+    gap.filter.filterIsolateTwoAttriTriangles();
+
+    const std::set<TriTopoPolygon*> results(gap.filter.getResultTriangles().begin(),
+                                            gap.filter.getResultTriangles().end());
+    std::vector<std::vector<TriTopoPolygon*>> expected;
+    std::vector<std::set<std::uint64_t>> expectedAttributes;
+    bool removedBeforeKept = false;
+    bool removed = false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool stays = results.count(before[i][0]) != 0;
+        EXPECT_EQ(stays, attributesBefore[i].size() == 3) << "group " << i;
+        if (stays) {
+            expected.emplace_back(before[i].begin(), before[i].end());
+            expectedAttributes.push_back(attributesBefore[i]);
+            removedBeforeKept = removedBeforeKept || removed;
+        }
+        removed = removed || !stays;
+    }
+    ASSERT_TRUE(removedBeforeKept) << "the fixture should remove a group ahead of one that stays";
+    const TriangleGroups& after = gap.filter.getResultTriangleGroups();
+    ASSERT_EQ(after.size(), expected.size());
+    EXPECT_EQ(gap.filter.getTriangleGroupsAttributes(), expectedAttributes);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(std::vector<TriTopoPolygon*>(after[i].begin(), after[i].end()), expected[i]) << "group " << i;
+    EXPECT_TRUE(gap.accounted());
 }
 
 TEST(TriangleFilterTest, GroupsStayUntilRegrouped)
