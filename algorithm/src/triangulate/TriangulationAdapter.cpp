@@ -627,6 +627,16 @@ private:
             Vertex vi;
             Face fr;
             int i;
+            // Most pieces are edges already. Then the edge test below would
+            // answer the same (no vertex lies inside an edge, so no other
+            // neighbour is met between the ends), after an orientation test
+            // for each neighbour met before vbb; this one compares vertices
+            // only. Both sides of the edge are marked, whichever face names
+            // it.
+            if (is_edge(vaa, vbb, fr, i)) {
+                mark_constraint(fr, i);
+                continue;
+            }
             if (includes_edge(vaa, vbb, vi, fr, i)) {
                 mark_constraint(fr, i);
                 if (vi != vbb) {
