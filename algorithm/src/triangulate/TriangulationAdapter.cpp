@@ -185,6 +185,19 @@ struct PointSet {
     bool merged = false;                 // some input points coincide
     std::vector<std::size_t> survivors;  // input index -> first coincident input index, when merged
 
+    // The engine's own insertion, unless Tr offers one for points that come
+    // before any segment.
+    template <class M>
+    static auto insertPoint(M& m, const MeshPoint& p, Face hint, int) -> decltype(m.insertPoint(p, hint))
+    {
+        return m.insertPoint(p, hint);
+    }
+    template <class M>
+    static Vertex insertPoint(M& m, const MeshPoint& p, Face hint, long)
+    {
+        return m.insert(p, hint);
+    }
+
     // Vertices are kept by input index when segments will need them.
     void insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output);
     std::size_t survivor(std::size_t index) const { return merged ? survivors[index] : index; }
@@ -217,7 +230,7 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     Face hint;
     for (const Entry& entry : order) {
         const std::size_t i = entry.second;
-        Vertex v = mesh.insert(entry.first, hint);
+        Vertex v = insertPoint(mesh, entry.first, hint, 0);
         if (v->info().index == UNSET) {
             v->info().index = number(i);
         } else {
@@ -236,7 +249,7 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         // Rare: find every point's vertex again, now that all exist.
         vertices.assign(count, Vertex());
         for (const Entry& entry : order) {
-            vertices[entry.second] = mesh.insert(entry.first, hint);
+            vertices[entry.second] = insertPoint(mesh, entry.first, hint, 0);
             hint = vertices[entry.second]->face();
         }
     }
@@ -552,6 +565,22 @@ public:
     static constexpr std::uint32_t NO_NODE = UINT32_MAX;
 
     std::vector<Node> nodes;
+
+    // Inserts a point while no edge is constrained, as the constrained
+    // insertion does: the same location, the same plain insertion and the
+    // same flips around the new vertex. The constrained insertion then also
+    // walks the edges and faces round the vertex to bring their constraint
+    // marks up to date, which with no segment yet leaves every mark unset as
+    // it was; this skips those walks.
+    Vertex insertPoint(const MeshPoint& p, Face hint)
+    {
+        Locate_type type;
+        int li = 0;
+        const Face at = locate(p, type, li, hint);
+        const Vertex v = Triangulation::insert(p, type, at, li);
+        flip_around(v);
+        return v;
+    }
 
     // Inserts the segment from va to vb (distinct) and returns the first
     // node of its chain.
