@@ -379,9 +379,12 @@ bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string
     // and checks the schema); the move grows with the entries. Past this
     // many entries the index is renamed.
     constexpr int64_t kMovedEntries = 10000;
+    const auto rename = [&]() {
+        return LayerMeta::exec(db, "ALTER TABLE main." + q(from) + " RENAME TO " + q(to), &error);
+    };
     const int64_t entries = entryCount(db, from);
     if (entries < 0 || entries > kMovedEntries)
-        return LayerMeta::exec(db, "ALTER TABLE main." + q(from) + " RENAME TO " + q(to), &error);
+        return rename();
     static const char* const kTables[] = {"_node", "_rowid", "_parent"};
     // Every shadow table has two columns: an integer key and the node blob
     // (_node) or a node number (_rowid, _parent).
@@ -393,7 +396,7 @@ bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string
         // An index with columns of its own beyond the box (none of the
         // layers' indexes has any) is renamed as it is.
         if (sqlite3_column_count(read.get()) != 2)
-            return LayerMeta::exec(db, "ALTER TABLE main." + q(from) + " RENAME TO " + q(to), &error);
+            return rename();
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(read.get())) == SQLITE_ROW) {
             Row row{sqlite3_column_int64(read.get(), 0), 0, std::string()};
