@@ -199,6 +199,8 @@ private:
                                            bool unionOnly = false);
     // nearestVertex, over the index of the input line when it is indexed.
     bool vertexNear(const Geometries::LineString* line, const Geometries::Point& point, int& index) const;
+    // The index of the input line when `line` is the indexed one, else null.
+    const RefSimplify::ReferenceSegments* indexOf(const Geometries::LineString* line) const;
     // Appends the ranges cacNoSimplifySegment protects for one offending
     // part; false when the part cannot be placed on the line.
     bool partRanges(const Geometries::LineString* line, const Geometries::LineString* part, SegmentList& out) const;

@@ -1,5 +1,7 @@
 #include "LineInRing.h"
 
+#include "ProtectedSegments.h"
+
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -74,15 +76,11 @@ double orient(const Point& a, const Point& b, const Point& c)
     return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
 }
 
+// Only compared with kApart, far above any rounding of the distance.
 double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
 {
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double length2 = dx * dx + dy * dy;
-    double t = 0;
-    if (length2 > 0)
-        t = std::min(1.0, std::max(0.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2));
-    return std::hypot(p.getX() - (a.getX() + t * dx), p.getY() - (a.getY() + t * dy));
+    Point foot;
+    return std::sqrt(footOnSegment(a, b, p, foot));
 }
 
 // The distance between the segments, 0 when they may meet.

@@ -154,6 +154,18 @@ bool rangeSideIsClear(const RefSimplify::ReferenceSegments& lineSegments, const 
     return true;
 }
 
+// nearestVertex over the index of the line alone: the same segment as the
+// full scan, ties going to the later one.
+bool indexedNearestVertex(const RefSimplify::ReferenceSegments& lineSegments, const LineString* line,
+                          const Point& point, int& index)
+{
+    Point foot;
+    if (!lineSegments.nearest(0, point, foot, index))
+        return false;
+    preferNearerEnd(line, point, index);
+    return true;
+}
+
 // Whether cacNoSimplifySegment makes of each part what it makes of the
 // clipper's part, which lies up to a rounding away: the same end vertices
 // (vertexNear over the index of the input line), and on a closed line the
@@ -163,11 +175,8 @@ bool partsAreClear(const RefSimplify::ReferenceSegments& lineSegments, const Lin
 {
     std::vector<unsigned> near;
     auto vertexOf = [&](const Point& point, bool exact, int& index) {
-        Point foot;
-        if (!lineSegments.nearest(0, point, foot, index))
-            return false;
-        preferNearerEnd(line, point, index);
-        return exact || vertexIsClear(lineSegments, line, point, index, kPartTie, near);
+        return indexedNearestVertex(lineSegments, line, point, index) &&
+            (exact || vertexIsClear(lineSegments, line, point, index, kPartTie, near));
     };
     for (const RefSimplify::LineInRing::Part& part : parts) {
         int a = 0;
@@ -584,17 +593,18 @@ Geometry* LineSimplifyRefPolygon::offendingInPolygon(const LineString* simplifie
     return GeometryAlgo::intersection(simplified, reference());
 }
 
+const RefSimplify::ReferenceSegments* LineSimplifyRefPolygon::indexOf(const LineString* line) const
+{
+    const bool indexed = m_lineSegments != nullptr && !m_indexedLine.empty() && m_indexedLine.front() == line;
+    return indexed ? m_lineSegments.get() : nullptr;
+}
+
 bool LineSimplifyRefPolygon::vertexNear(const LineString* line, const Point& point, int& index) const
 {
-    // Over the index of the input line where it is the indexed one: the
-    // same segment as the full scan, ties going to the later one.
-    if (m_lineSegments == nullptr || m_indexedLine.empty() || m_indexedLine.front() != line)
-        return nearestVertex(line, point, index);
-    Point foot;
-    if (!m_lineSegments->nearest(0, point, foot, index))
-        return false;
-    preferNearerEnd(line, point, index);
-    return true;
+    // Over the index of the input line where it is the indexed one.
+    const RefSimplify::ReferenceSegments* lineSegments = indexOf(line);
+    return lineSegments != nullptr ? indexedNearestVertex(*lineSegments, line, point, index)
+                                   : nearestVertex(line, point, index);
 }
 
 bool LineSimplifyRefPolygon::partRanges(const LineString* line, const LineString* part, SegmentList& out) const
@@ -611,8 +621,7 @@ bool LineSimplifyRefPolygon::partRanges(const LineString* line, const LineString
         out.emplace_back(std::min(a, b), std::max(a, b));
         return true;
     }
-    const bool indexed = m_lineSegments != nullptr && !m_indexedLine.empty() && m_indexedLine.front() == line;
-    cacClosedLineSegment(line, part, a, b, out, indexed ? m_lineSegments.get() : nullptr);
+    cacClosedLineSegment(line, part, a, b, out, indexOf(line));
     return true;
 }
 

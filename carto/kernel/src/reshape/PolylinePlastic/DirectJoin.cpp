@@ -93,17 +93,8 @@ public:
     // The entry of the point, or null.
     const Entry* lookup(double x, double y) const
     {
-        x += 0.0;
-        y += 0.0;
-        std::size_t slot = hash(x, y) & m_mask;
-        while (true) {
-            const Entry& entry = m_entries[slot];
-            if (!entry.used)
-                return nullptr;
-            if (entry.x == x && entry.y == y)
-                return &entry;
-            slot = (slot + 1) & m_mask;
-        }
+        const Entry& entry = m_entries[slotOf(x + 0.0, y + 0.0)];
+        return entry.used ? &entry : nullptr;
     }
 
     // Notes that the point lies on the arc: it is shared once a second arc
@@ -124,16 +115,19 @@ public:
     }
 
 private:
-    Entry* find(double x, double y)
+    // The slot holding the point, or the free slot where it would go.
+    std::size_t slotOf(double x, double y) const
     {
         std::size_t slot = hash(x, y) & m_mask;
         while (true) {
-            Entry& entry = m_entries[slot];
+            const Entry& entry = m_entries[slot];
             if (!entry.used || (entry.x == x && entry.y == y))
-                return &entry;
+                return slot;
             slot = (slot + 1) & m_mask;
         }
     }
+
+    Entry* find(double x, double y) { return &m_entries[slotOf(x, y)]; }
 
     void grow()
     {
