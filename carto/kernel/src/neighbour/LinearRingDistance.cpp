@@ -350,27 +350,14 @@ void LinearRingDistance::load(Side& side) const
         plain = plain && points[n - 1].Geometry::getSRID() == 0;
         coords.push_back({points[n - 1].getX(), points[n - 1].getY()});
     };
-    // With a buffer distance the step is that distance unless the ring is
-    // too long for it (then densityStep decides). The measures come first,
-    // without writing anything: a ring none of whose segments is long
-    // enough to gain a vertex (as most building outlines against a buffer
-    // distance of their size) is used as it is, its own vertices without
-    // spans, which only pay off on the many vertices of a densified ring.
+    // The step and whether any segment gains a vertex at it are decided
+    // from the ring's measures before anything is written: a ring none of
+    // whose segments is long enough (as most building outlines against a
+    // buffer distance of their size) is used as it is, its own vertices
+    // without spans, which only pay off on the many vertices of a
+    // densified ring.
     double step = m_bufferDistance;
-    bool densify = false;
-    if (m_density && n >= 2) {
-        bool laid = false;
-        if (step > 0) {
-            double lengthBound = 0, longest2 = 0;
-            measure(ring, lengthBound, longest2);
-            const double cap = std::max(kDensityVertexCapFactor * static_cast<double>(n), kDensityVertexFloor);
-            laid = !(lengthBound / step > cap);
-            const double unchanged = kDensityMinFactor * step;
-            densify = laid && longest2 > unchanged * unchanged;
-        }
-        if (!laid)
-            densify = densityStep(ring, m_bufferDistance, step);
-    }
+    const bool densify = m_density && densityStep(ring, m_bufferDistance, step);
     if (densify) {
         densifyAt(step);
         // The ring read may be the current copy: it is released only now.

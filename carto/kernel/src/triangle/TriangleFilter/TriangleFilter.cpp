@@ -1077,10 +1077,12 @@ bool TriangleFilter::isIntersectWithObstacle(const TriTopoPolygon* triangle) con
     // The segments of the line obstacles decide where the orientation signs
     // are certain, which gives the prepared test's answer without building
     // it; the close calls, and obstacles of other kinds, take that test.
+    // Without line obstacles every obstacle takes that test.
     const ObstacleIndex& index = obstacleIndex();
+    if (index.segments.empty())
+        return meetsObstacleExactly(triangle, index, nullptr);
     using NarrowSplitDetail::Meeting;
-    const Meeting meeting = !index.segments.empty() ? index.segments.meets(triangle)
-                                                    : (triangle->getNodesSize() == 3 ? Meeting::kNo : Meeting::kUnsure);
+    const Meeting meeting = index.segments.meets(triangle);
     if (meeting == Meeting::kYes)
         return true;
     if (meeting == Meeting::kNo && !index.anyOther)
