@@ -177,6 +177,14 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
         pool->discardAll();
 }
 
+// Notes the arc for the arc index under the box of points p and q.
+template <class Pending>
+void pendArc(Pending& pending, const double* p, const double* q, TriTopoArc* arc)
+{
+    pending.push_back(
+        {{std::min(p[0], q[0]), std::min(p[1], q[1])}, {std::max(p[0], q[0]), std::max(p[1], q[1])}, arc});
+}
+
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -601,11 +609,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // Kept in the nodes themselves up to the usual count.
                 nodeA->addArcSpoke(arc);
                 nodeB->addArcSpoke(arc);
-                // The box indexArc gives, from the points at hand.
-                const double* p = &xy[2 * a];
-                const double* q = &xy[2 * b];
-                m_pendingArcs.push_back(PendingEntry<TriTopoArc*>{
-                    {std::min(p[0], q[0]), std::min(p[1], q[1])}, {std::max(p[0], q[0]), std::max(p[1], q[1])}, arc});
+                // As indexArc notes it, from the points at hand.
+                pendArc(m_pendingArcs, &xy[2 * a], &xy[2 * b], arc);
             }
             edgeArcs[3 * t + e] = arc;
             arcs[e] = arc;
@@ -694,9 +699,7 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
         return;
     const double* p = (start ? start : end)->getPoint().getArray();
     const double* q = (end ? end : start)->getPoint().getArray();
-    const double min[2] = {std::min(p[0], q[0]), std::min(p[1], q[1])};
-    const double max[2] = {std::max(p[0], q[0]), std::max(p[1], q[1])};
-    m_pendingArcs.push_back(PendingEntry<TriTopoArc*>{{min[0], min[1]}, {max[0], max[1]}, arc});
+    pendArc(m_pendingArcs, p, q, arc);
 }
 
 void DelaunayTopology::flushTriangleIndex() const

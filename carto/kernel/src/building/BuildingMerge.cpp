@@ -62,6 +62,15 @@ bool rightTriangle(const PointList& corners, int baseIndex1, int baseIndex2, Poi
     return true;
 }
 
+// The legs of the right triangle apex -> foot -> far, the longer first.
+void rightTriangleLegs(const Point& apex, const Point& foot, const Point& far, double& longSide, double& shortSide)
+{
+    const double h = GeometryAlgorithm::cacPtDist(apex, foot, true);
+    const double w = GeometryAlgorithm::cacPtDist(far, foot, true);
+    longSide = w > h ? w : h;
+    shortSide = w > h ? h : w;
+}
+
 struct Candidate {
     std::size_t triangle;
     int base1;
@@ -650,10 +659,7 @@ void BuildingMerge::getTriangleRect(const PointList& corners, int baseIndex1, in
     Point apex, foot, far;
     if (!rightTriangle(corners, baseIndex1, baseIndex2, apex, foot, far))
         return;
-    const double h = GeometryAlgorithm::cacPtDist(apex, foot, true);
-    const double w = GeometryAlgorithm::cacPtDist(far, foot, true);
-    longSide = w > h ? w : h;
-    shortSide = w > h ? h : w;
+    rightTriangleLegs(apex, foot, far, longSide, shortSide);
 }
 
 LinearRing* BuildingMerge::rectlizeTriangle(PointList& corners, int baseIndex1, int baseIndex2)
@@ -775,9 +781,14 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         points.clear();
         for (int k = 0; k < 3; ++k)
             points.push_back(mesh.nodePoints[triangle.nodes[k]]);
+        // The right triangle of the cut, made once for its test and its
+        // corners (without one the test would fail on zero legs).
+        Point apex, foot, far;
+        if (!rightTriangle(points, candidate.base1, candidate.base2, apex, foot, far))
+            continue;
         double longSide = 0.0;
         double shortSide = 0.0;
-        getTriangleRect(points, candidate.base1, candidate.base2, longSide, shortSide);
+        rightTriangleLegs(apex, foot, far, longSide, shortSide);
         // An infinite or undefined quotient (zero short side) fails.
         if (!(shapeScale >= longSide * alphaScale / shortSide))
             continue;
@@ -785,9 +796,6 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
         if (candidate.bridge && half > std::fabs(maxAngle - kPi / 2.0))
             continue;
         if (!candidate.bridge && maxAngle < kPi / 2.0 - half)
-            continue;
-        Point apex, foot, far;
-        if (!rightTriangle(points, candidate.base1, candidate.base2, apex, foot, far))
             continue;
         mesh.cutCorners.insert(mesh.cutCorners.end(), {apex, foot, far});
         if (direct && triangle.nodeCount == 3) {

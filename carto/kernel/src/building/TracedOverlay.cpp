@@ -72,6 +72,20 @@ inline int turnOf(const P& a, const P& b, const P& c)
     return closeTurn(a.x, a.y, b.x, b.y, c.x, c.y, ux, uy, vx, vy);
 }
 
+// The box of count points into the min and max fields of out.
+template <class B>
+void boxOf(const TracedOverlay::Xy* points, std::size_t count, B& out)
+{
+    out.minX = out.maxX = points[0].x;
+    out.minY = out.maxY = points[0].y;
+    for (std::size_t k = 1; k < count; ++k) {
+        out.minX = std::min(out.minX, points[k].x);
+        out.maxX = std::max(out.maxX, points[k].x);
+        out.minY = std::min(out.minY, points[k].y);
+        out.maxY = std::max(out.maxY, points[k].y);
+    }
+}
+
 template <class P>
 bool same(const P& a, const P& b)
 {
@@ -159,14 +173,7 @@ bool TracedOverlay::addRings(const Shape& shape, int source)
             return false;
         ring.source = source;
         ring.interiorLeft = (turn > 0) != input.hole;
-        ring.minX = ring.maxX = points[0].x;
-        ring.minY = ring.maxY = points[0].y;
-        for (std::size_t k = 1; k < ring.count; ++k) {
-            ring.minX = std::min(ring.minX, points[k].x);
-            ring.maxX = std::max(ring.maxX, points[k].x);
-            ring.minY = std::min(ring.minY, points[k].y);
-            ring.maxY = std::max(ring.maxY, points[k].y);
-        }
+        boxOf(points, ring.count, ring);
         m_rings.push_back(ring);
     }
     return true;
@@ -805,14 +812,7 @@ bool TracedOverlay::traceMinimalRing(std::uint32_t start)
     ring.hole = turn > 0;
     m_outPoints.push_back(m_outPoints[ring.first]);
     ++ring.count;
-    ring.minX = ring.maxX = m_outPoints[ring.first].x;
-    ring.minY = ring.maxY = m_outPoints[ring.first].y;
-    for (std::size_t k = ring.first + 1; k < ring.first + ring.count; ++k) {
-        ring.minX = std::min(ring.minX, m_outPoints[k].x);
-        ring.maxX = std::max(ring.maxX, m_outPoints[k].x);
-        ring.minY = std::min(ring.minY, m_outPoints[k].y);
-        ring.maxY = std::max(ring.maxY, m_outPoints[k].y);
-    }
+    boxOf(m_outPoints.data() + ring.first, ring.count, ring);
     ring.shell = kNoRing;
     m_outRings.push_back(ring);
     return true;
@@ -942,14 +942,9 @@ bool TracedOverlay::unite(const std::vector<Shape>& parts, Shape& out)
     for (const Shape& part : parts) {
         if (part.points.empty())
             return false;
-        double minX = part.points[0].x, maxX = minX, minY = part.points[0].y, maxY = minY;
-        for (const Xy& p : part.points) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-        centres.push_back(Centre{(minX + maxX) / 2, (minY + maxY) / 2});
+        Box box;
+        boxOf(part.points.data(), part.points.size(), box);
+        centres.push_back(Centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
     }
     std::vector<std::size_t> order(parts.size());
     for (std::size_t k = 0; k < order.size(); ++k)
