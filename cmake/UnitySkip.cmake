@@ -61,6 +61,7 @@ set(VEL_UNITY_SKIP
   carto/kernel/src/repair/GeometryUtilBufferNormalize.cpp
   carto/kernel/src/repair/PolygonSelftwineProcessor/PolygonSelftwineProcessor.cpp
   carto/kernel/src/repair/RingSelftwineProcessor.cpp
+  carto/kernel/src/reshape/PolygonPlastic.cpp
   carto/kernel/src/similarity/QuadrangleIdentify.cpp
   carto/kernel/src/skeleton/SkeletonLineRepairAngle/FlattenMiddlePoints.cpp
   carto/kernel/src/skeleton/SkeletonLineRepairAngle/SkeletonLineRepairAngle.cpp
@@ -174,10 +175,10 @@ set(VEL_UNITY_SKIP
   overlay/tests/topology/TopologyNetPolygonBuilderTest.cpp
   overlay/tests/topology/TopologyPartBuilderTest.cpp
   platform/dbstore/src/LayerMeta.cpp
-  platform/refframe/src/ProjApi.cpp
   platform/dbstore/src/LayerTable.cpp
   platform/dbstore/src/RTreeBulkLoad.cpp
   platform/dbstore/src/TableCatalog.cpp
+  platform/refframe/src/ProjApi.cpp
   platform/storetools/src/StagedOutput.cpp
   providers/raster/src/RasterWarp.cpp
   refine/kernel/src/RoadNetwork/RoadNetworkProcessor/Ranking.cpp

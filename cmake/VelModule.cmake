@@ -58,14 +58,23 @@ function(vel_add_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off)
+  # The tests assign and move objects to themselves on purpose (they must
+  # stay whole): clang's warnings about that say nothing here.
+  target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded -Wno-self-move>)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VEL_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
     VEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   vel_unity_build(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  # Unoptimised sanitizer builds (with the fuzzer's coverage hooks) run the
+  # largest programs several times slower.
+  if(VEL_SANITIZE OR VEL_FUZZ)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # vel_add_fuzz_target(<Name> SOURCES ... [LINKS ...])
