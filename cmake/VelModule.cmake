@@ -3,6 +3,36 @@
 # Warnings for our own code only; third-party headers come in as SYSTEM.
 set(VEL_WARNINGS -Wall -Wextra)
 
+# Sources that cannot share a unity batch with the others of their target
+# (file-local names, macros or using-directives that would meet another
+# file's): paths relative to the source root.
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+
+# vel_unity_build(<target>)
+# With VEL_UNITY_BUILD the target's sources are compiled in batches of
+# VEL_UNITY_BUILD_BATCH_SIZE: a batch parses the headers its sources share
+# once, which is most of the compile time of this tree. The sources listed in
+# VEL_UNITY_SKIP are compiled on their own. GCC warns of a type from an
+# anonymous namespace used by a class of another file (a gtest fixture and
+# its tests) once the file is no longer the main file of its translation
+# unit: inside one batch that warning says nothing, so it is off there.
+function(vel_unity_build target)
+  if(NOT VEL_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${VEL_UNITY_BUILD_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(relative IN_LIST VEL_UNITY_SKIP)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vel_add_library(<Name> SOURCES ... [LINKS ...] [PRIVATE_LINKS ...] [EXACT_FP])
 # One shared library per deliverable, public headers under include/.
 # EXACT_FP builds with -ffp-contract=off so that exact zero tests and
@@ -17,6 +47,7 @@ function(vel_add_library name)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
+  vel_unity_build(${name})
 endfunction()
 
 # vel_add_test(<Name> SOURCES ... [LINKS ...])
@@ -27,13 +58,23 @@ function(vel_add_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off)
+  # The tests assign and move objects to themselves on purpose (they must
+  # stay whole): clang's warnings about that say nothing here.
+  target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded -Wno-self-move>)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VEL_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
     VEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  vel_unity_build(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  # Unoptimised sanitizer builds (with the fuzzer's coverage hooks) run the
+  # largest programs several times slower.
+  if(VEL_SANITIZE OR VEL_FUZZ)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # vel_add_fuzz_target(<Name> SOURCES ... [LINKS ...])
@@ -47,6 +88,7 @@ function(vel_add_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN/../lib")
+  vel_unity_build(${name})
 endfunction()
 
 # vel_add_fuzz_seeds(<Name> SOURCES ... [LINKS ...])

@@ -52,7 +52,7 @@ fi
 
 # An older build folder of the blob target alone was configured from
 # store/fuzz: start its configuration afresh and keep its corpus.
-if [[ -f "$build/CMakeCache.txt" ]] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$build/CMakeCache.txt"; then
+if [[ "${VEL_FUZZ_CONFIGURED:-0}" != 1 && -f "$build/CMakeCache.txt" ]] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
 if compgen -G "$build/corpus/*" >/dev/null && [[ ! -d "$build/corpus/GeometryBlobFuzz" ]]; then
@@ -60,9 +60,17 @@ if compgen -G "$build/corpus/*" >/dev/null && [[ ! -d "$build/corpus/GeometryBlo
   find "$build/corpus" -maxdepth 1 -type f -exec mv -t "$build/corpus/GeometryBlobFuzz" {} +
 fi
 
-# Optimised a little, with line tables for the reports.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
-  -DCGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE=TRUE -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
+# Optimised a little, with line tables for the reports, and no tests. With
+# VEL_FUZZ_CONFIGURED=1 the build folder is one configured already with
+# VEL_FUZZ=ON (tools/test-all.sh shares its sanitizer build): it is kept as it
+# is.
+if [[ "${VEL_FUZZ_CONFIGURED:-0}" != 1 ]]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVEL_FUZZ=ON -DVEL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE=TRUE -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
+elif ! grep -qx 'VEL_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "fuzz: $build is not a build configured with VEL_FUZZ=ON" >&2
+  exit 2
+fi
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%% *}"); done
 cmake --build "$build" -j "$jobs" --target "${names[@]}" "${seeders[@]}"

@@ -1,19 +1,22 @@
 #pragma once
 
 // Enumerations that cross library boundaries as plain integers. Each has a
-// name table ("DataType_Int32" style) reached through TypeMapper.
+// name table ("DataType_Int32" style) reached through TypeMapper. Their
+// underlying type is int, so that any integer read from outside is a value
+// the name tables and checks can refuse, not one the language leaves
+// undefined.
 
 namespace Vel {
 namespace StoreCore {
 
 // Access mode of a store.
-enum Access {
+enum Access : int {
     Access_ReadOnly = 0,
     Access_Update = 1,
 };
 
 // Result of comparing two items; 0 has no name.
-enum CompareType {
+enum CompareType : int {
     CompareType_Less = 1,
     CompareType_Greater = 2,
     CompareType_Equal = 3,
@@ -21,14 +24,14 @@ enum CompareType {
 };
 
 // Kind of a conflict reported by a store.
-enum ConflictType {
+enum ConflictType : int {
     ConflictType_LockConflict = 0,
     ConflictType_VersionConflict = 1,
     ConflictType_Unsupported = 2,
 };
 
 // State of a connection.
-enum ConnectionState {
+enum ConnectionState : int {
     ConnectionState_Busy = 0,
     ConnectionState_Closed = 1,
     ConnectionState_Open = 2,
@@ -36,7 +39,7 @@ enum ConnectionState {
 };
 
 // What a store holds.
-enum DataStoreSchemaType {
+enum DataStoreSchemaType : int {
     DataStoreSchemaType_Feature = 0,
     DataStoreSchemaType_Raster = 1,
     DataStoreSchemaType_Topology = 2,
@@ -46,7 +49,7 @@ enum DataStoreSchemaType {
 };
 
 // Type of a field or of a Variant.
-enum DataType {
+enum DataType : int {
     DataType_Invalid = 0,
     DataType_Character = 1,
     DataType_WCharacter = 2,
@@ -72,7 +75,7 @@ enum DataType {
 };
 
 // Kind of data source; 25 is the shapefile store, 26 the SQLite store.
-enum DatastoreType {
+enum DatastoreType : int {
     DatastoreType_Unknown = 0,
     DatastoreType_SDF_FDO = 1,
     DatastoreType_SHP_FDO = 2,
@@ -136,7 +139,7 @@ enum DatastoreType {
 };
 
 // Encoding of a layer's texts; ASCII stands for the local 8-bit code page.
-enum Encoding {
+enum Encoding : int {
     Encoding_Unknown = 0,
     Encoding_ASCII = 1,
     Encoding_UTF8 = 2,
@@ -144,7 +147,7 @@ enum Encoding {
 };
 
 // Kind of an expression item.
-enum ExpressionItemType {
+enum ExpressionItemType : int {
     ExpressionItemType_Identifier = 0,
     ExpressionItemType_ComputedIdentifier = 1,
     ExpressionItemType_SubSelectExpression = 2,
@@ -157,7 +160,7 @@ enum ExpressionItemType {
 };
 
 // Kind of a feature layer.
-enum FeatureSchemaType {
+enum FeatureSchemaType : int {
     FeatureSchemaType_General = 0,
     FeatureSchemaType_Label_Static = 1,
     FeatureSchemaType_Label_Dynamic = 2,
@@ -166,19 +169,19 @@ enum FeatureSchemaType {
 };
 
 // Kind of a literal value.
-enum LiteralValueType {
+enum LiteralValueType : int {
     LiteralValueType_Data = 0,
     LiteralValueType_Geometry = 1,
 };
 
 // How much of a store a lock covers.
-enum LockStrategy {
+enum LockStrategy : int {
     LockStrategy_All = 0,
     LockStrategy_Partial = 1,
 };
 
 // Kind of a lock.
-enum LockType {
+enum LockType : int {
     LockType_None = 0,
     LockType_Shared = 1,
     LockType_Exclusive = 2,
@@ -189,13 +192,13 @@ enum LockType {
 };
 
 // Sort direction.
-enum OrderingOption {
+enum OrderingOption : int {
     OrderingOption_Ascending = 0,
     OrderingOption_Descending = 1,
 };
 
 // Direction of a command parameter.
-enum ParameterDirection {
+enum ParameterDirection : int {
     ParameterDirection_Input = 0,
     ParameterDirection_Output = 1,
     ParameterDirection_InputOutput = 2,
@@ -203,7 +206,7 @@ enum ParameterDirection {
 };
 
 // Kind of a class property.
-enum PropertyType {
+enum PropertyType : int {
     PropertyType_DataProperty = 0,
     PropertyType_ObjectProperty = 1,
     PropertyType_GeometricProperty = 2,
@@ -212,7 +215,7 @@ enum PropertyType {
 };
 
 // Where a provider's data lives; Unknown is the last value, not 0.
-enum ProviderDatastoreType {
+enum ProviderDatastoreType : int {
     ProviderDatastoreType_DatabaseServer = 0,
     ProviderDatastoreType_File = 1,
     ProviderDatastoreType_WebServer = 2,
@@ -220,13 +223,13 @@ enum ProviderDatastoreType {
 };
 
 // Read or write.
-enum ReadWriteFlag {
+enum ReadWriteFlag : int {
     ReadWriteFlag_Read = 0,
     ReadWriteFlag_Write = 1,
 };
 
 // Spatial relation of a filter.
-enum SpatialOperations {
+enum SpatialOperations : int {
     SpatialOperations_Contains = 0,
     SpatialOperations_Crosses = 1,
     SpatialOperations_Disjoint = 2,
@@ -241,7 +244,7 @@ enum SpatialOperations {
 };
 
 // Form of a spatial reference text; the name of 0 is spelled "Uknown".
-enum SpatialReferenceType {
+enum SpatialReferenceType : int {
     SpatialReferenceType_Uknown = 0,
     SpatialReferenceType_Wkt = 1,
     SpatialReferenceType_PrettyWkt = 2,

@@ -16,8 +16,9 @@ class DataStore;
 
 namespace StoreTools {
 
-// How aggregateOperate combines two id lists.
-enum AggregateType {
+// How aggregateOperate combines two id lists (any int is a value, so that
+// aggregateOperate can refuse the ones that name no operation).
+enum AggregateType : int {
     AggregateType_Union = 1,        // the ids of a, then those of b not in a
     AggregateType_Intersection = 2, // the ids of a that are in b
     AggregateType_Difference = 3,   // the ids of a that are not in b

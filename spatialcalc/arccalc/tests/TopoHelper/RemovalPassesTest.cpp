@@ -316,8 +316,14 @@ std::vector<Road> parallelStreets(int side)
     for (int j = 1; j <= side; j += 4) {
         const int first = static_cast<int>(random() % static_cast<unsigned>(side - 3));
         Coords twin;
-        for (int i = first; i <= first + 4; ++i)
-            twin.emplace_back(at(i, j).first + unit() - 0.5, at(i, j).second + 3 + unit() - 0.5);
+        for (int i = first; i <= first + 4; ++i) {
+            // Drawn one by one: the order in which a call's arguments are
+            // worked out differs between compilers. The y offset comes first,
+            // as the recorded result had it.
+            const double dy = unit();
+            const double dx = unit();
+            twin.emplace_back(at(i, j).first + dx - 0.5, at(i, j).second + 3 + dy - 0.5);
+        }
         roads.push_back({twin, ++id});
     }
     return roads;

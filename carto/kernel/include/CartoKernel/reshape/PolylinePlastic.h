@@ -45,7 +45,8 @@ enum PolylinePlasticType {
 // line; 2 a copy of the line, then the pieces of the splitting line; 3 the
 // pieces of both. List by list: 0 and 3 the pieces of every member of both
 // lists, 1 those of the first list, grouped by member.
-enum PolyLineSplitType {
+// Any int is a value, so that a split can refuse the ones named here by none.
+enum PolyLineSplitType : int {
     PLST_Pieces = 0,
     PLST_PiecesOfFirst = 1,
     PLST_LineAndSplitterPieces = 2,
