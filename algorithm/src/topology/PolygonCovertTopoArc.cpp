@@ -503,6 +503,8 @@ void PolygonCovertTopoArc::makeArc(LineString* line, const Feature& owner, const
     arc->setLayerID(owner.layerId);
     arc->setAttribute(owner.attribute);
     arc->setNameID(owner.nameId);
+    if (!common.empty())
+        arc->getCommonFIDs().reserve(2 * common.size());
     for (const Feature* f : common) {
         arc->getCommonFIDs().push_back(f->layerId);
         arc->getCommonFIDs().push_back(f->id);
