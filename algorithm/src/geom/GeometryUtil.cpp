@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -381,6 +382,28 @@ double GeometryUtil::cutToPrecision(double value, double scale)
     return static_cast<double>(cell) / scale;
 }
 
+namespace {
+
+// The gap from a finite magnitude to the next double above it, as
+// nextafter(magnitude, DBL_MAX) - magnitude gives it. A normal magnitude
+// whose exponent leaves a normal gap has the gap 2^(exponent - 52), which is
+// read off its bits (this runs for every coordinate cut to a grid); zero and
+// the tiny rest go to nextafter.
+double ulpAbove(double magnitude)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const std::uint64_t exponent = bits >> 52;
+    if (exponent <= 52 || exponent >= 0x7FF)
+        return std::nextafter(magnitude, DBL_MAX) - magnitude;
+    const std::uint64_t gapBits = (exponent - 52) << 52;
+    double gap = 0.0;
+    std::memcpy(&gap, &gapBits, sizeof gap);
+    return gap;
+}
+
+} // namespace
+
 bool GeometryUtil::cutToCell(double value, double scale, std::int64_t& cell)
 {
     if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(value))
@@ -396,7 +419,7 @@ bool GeometryUtil::cutToCell(double value, double scale, std::int64_t& cell)
     // Everything else is truncated toward zero.
     const double nearest = std::nearbyint(scaled);
     const double magnitude = std::fabs(nearest);
-    const double ulp = std::nextafter(magnitude, DBL_MAX) - magnitude;
+    const double ulp = ulpAbove(magnitude);
     const double guard = 4.0 * ulp;
     double chosen = std::fabs(scaled - nearest) <= guard ? nearest : std::trunc(scaled);
     if (!(std::fabs(chosen) < int64Limit))

@@ -74,12 +74,21 @@ bool PolygonPathConverter::appendPolygon(const Polygon& polygon, const ZSource& 
     if (!exterior)
         return true;
     PolygonPathGroup converted;
+    const std::size_t rings = 1 + polygon.getInteriorRingsCount();
+    converted.paths.reserve(rings);
+    converted.zs.reserve(rings);
     if (!appendRing(*exterior, false, z, converted))
         return false;
     for (std::uint64_t i = 0; i < polygon.getInteriorRingsCount(); ++i) {
         const Geometries::LinearRing* hole = polygon.getInteriorRing(i);
         if (hole && !appendRing(*hole, true, z, converted))
             return false;
+    }
+    if (group.paths.empty() && group.zs.empty()) {
+        // Into an empty group the converted lists go as they are.
+        group.paths.swap(converted.paths);
+        group.zs.swap(converted.zs);
+        return true;
     }
     for (std::size_t i = 0; i < converted.paths.size(); ++i)
         group.append(std::move(converted.paths[i]), std::move(converted.zs[i]));

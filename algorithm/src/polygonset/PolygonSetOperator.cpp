@@ -190,6 +190,11 @@ bool isStrictlySimpleRing(const ClipperLib::Path& path)
             const ClipperLib::IntPoint& b = at(i + 1);
             const ClipperLib::IntPoint& c = at(j);
             const ClipperLib::IntPoint& d = at(j + 1);
+            // Edges whose boxes are apart neither cross nor touch: both
+            // tests below need a point of one edge in the other's box.
+            if (std::max(a.X, b.X) < std::min(c.X, d.X) || std::max(c.X, d.X) < std::min(a.X, b.X)
+                || std::max(a.Y, b.Y) < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) < std::min(a.Y, b.Y))
+                continue;
             const int c1 = side(a, b, c);
             const int c2 = side(a, b, d);
             const int c3 = side(c, d, a);

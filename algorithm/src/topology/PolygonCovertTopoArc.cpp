@@ -51,6 +51,14 @@ struct PolygonCovertTopoArc::SplitState {
     // higher and lower rings; reused from ring to ring.
     std::vector<MatchList> matchHigher;
     std::vector<MatchList> matchLower;
+    // Working lists of the ring being converted, reused from ring to ring
+    // so that a ring costs no allocations once they have grown.
+    std::vector<unsigned long long> candidates;
+    std::vector<std::uint64_t> neighbours;
+    std::vector<std::uint64_t> lower;
+    std::vector<std::uint64_t> higher;
+    std::vector<std::uint64_t> splits;
+    std::vector<std::uint64_t> sharing;
 };
 
 // A ring of up to eight vertices fills one leaf of an R-tree, whose hits
@@ -495,6 +503,8 @@ void PolygonCovertTopoArc::makeArc(LineString* line, const Feature& owner, const
     arc->setLayerID(owner.layerId);
     arc->setAttribute(owner.attribute);
     arc->setNameID(owner.nameId);
+    if (!common.empty())
+        arc->getCommonFIDs().reserve(2 * common.size());
     for (const Feature* f : common) {
         arc->getCommonFIDs().push_back(f->layerId);
         arc->getCommonFIDs().push_back(f->id);
@@ -552,10 +562,13 @@ void PolygonCovertTopoArc::convertRing(std::uint64_t o, SplitState& state)
     grown.expandBy(m_parameters.fuzzyTolerance);
     const double min[2] = {grown.getMinX(), grown.getMinY()};
     const double max[2] = {grown.getMaxX(), grown.getMaxY()};
-    const std::vector<unsigned long long> candidates = state.ringIndex.searchRect(min, max);
+    std::vector<unsigned long long>& candidates = state.candidates;
+    candidates.clear();
+    state.ringIndex.searchRect(min, max, candidates);
 
     VertexBoxes boxes(m_rings[o], n, m_parameters.fuzzyTolerance);
-    std::vector<std::uint64_t> neighbours;
+    std::vector<std::uint64_t>& neighbours = state.neighbours;
+    neighbours.clear();
     if (candidates.size() > 1) {
         for (unsigned long long c : candidates)
             if (c != o && hasVertexInBoxes(c, boxes))
@@ -567,8 +580,10 @@ void PolygonCovertTopoArc::convertRing(std::uint64_t o, SplitState& state)
         return;
     }
 
-    std::vector<std::uint64_t> lower;
-    std::vector<std::uint64_t> higher;
+    std::vector<std::uint64_t>& lower = state.lower;
+    std::vector<std::uint64_t>& higher = state.higher;
+    lower.clear();
+    higher.clear();
     if (neighbours.size() == 1) {
         const std::uint64_t other = neighbours.front();
         if (other < o) {
@@ -603,7 +618,8 @@ void PolygonCovertTopoArc::convertRing(std::uint64_t o, SplitState& state)
         matchHigher[v].clear();
         matchLower[v].clear();
     }
-    std::vector<std::uint64_t> splits;
+    std::vector<std::uint64_t>& splits = state.splits;
+    splits.clear();
     std::vector<const Feature*> firstLongRunFeature;
     for (std::uint64_t h : higher) {
         RunList runs = computeRuns(o, h, boxes);
@@ -674,9 +690,13 @@ void PolygonCovertTopoArc::convertRing(std::uint64_t o, SplitState& state)
             const std::uint64_t second = (w + 1) % n;
             if (!matchLower[second].empty())
                 continue;
-            std::set<std::uint64_t> rings;
+            // The rings matched there, each once, in ascending order.
+            std::vector<std::uint64_t>& rings = state.sharing;
+            rings.clear();
             for (const auto& match : matchHigher[second])
-                rings.insert(match.first);
+                rings.push_back(match.first);
+            std::sort(rings.begin(), rings.end());
+            rings.erase(std::unique(rings.begin(), rings.end()), rings.end());
             for (std::uint64_t r : rings)
                 common.push_back(&featureOfRing(r));
         }

@@ -116,6 +116,9 @@ TopoArc* TopoPolygon::getActiveArc(std::size_t index) const
 
 void TopoPolygon::addArc(TopoArc* arc)
 {
+    // Room for four arcs at the first: fewer growing allocations per face.
+    if (m_arcs.capacity() == 0)
+        m_arcs.reserve(4);
     m_arcs.push_back(arc);
     if (arc != nullptr && arc->getPointsCount() > 0)
         m_envelope.expandToInclude(arc->getEnvelope());

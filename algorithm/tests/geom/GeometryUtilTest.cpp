@@ -217,6 +217,20 @@ TEST(GeometryUtilPrecision, CellIsTheCutAsAnInteger)
         EXPECT_EQ(cell, c.cell) << c.value;
         EXPECT_EQ(static_cast<double>(cell) / c.scale, GeometryUtil::cutToPrecision(c.value, c.scale));
     }
+    // Within four steps above the nearest grid line a value stays on it,
+    // further away it is truncated; the step is the one above the line, which
+    // at a power of two is twice the step below it.
+    const double p40 = std::ldexp(1.0, 40);
+    const double below = std::ldexp(1.0, -13);
+    const std::vector<Case> edges { { p40 - 8 * below, 1.0, std::int64_t(1) << 40 },
+        { p40 - 9 * below, 1.0, (std::int64_t(1) << 40) - 1 }, { -(p40 - 8 * below), 1.0, -(std::int64_t(1) << 40) },
+        { -(p40 - 9 * below), 1.0, -(std::int64_t(1) << 40) + 1 }, { 3 - 4 * std::ldexp(1.0, -51), 1.0, 3 },
+        { 3 - 5 * std::ldexp(1.0, -51), 1.0, 2 }, { 1e-320, 1.0, 0 }, { -1e-320, 1.0, 0 } };
+    for (const Case& c : edges) {
+        std::int64_t cell = 7;
+        ASSERT_TRUE(GeometryUtil::cutToCell(c.value, c.scale, cell)) << c.value;
+        EXPECT_EQ(cell, c.cell) << std::hexfloat << c.value;
+    }
     std::int64_t untouched = 42;
     EXPECT_FALSE(GeometryUtil::cutToCell(std::nan(""), 100.0, untouched));
     EXPECT_FALSE(GeometryUtil::cutToCell(1e300, 1e9, untouched));

@@ -50,7 +50,14 @@ public:
     std::size_t getArcSpokeSize() const { return m_arcSpokes.size(); }
     // No bounds test.
     TopoArc* getSpoke(std::size_t index) const { return m_arcSpokes[index]; }
-    void addArcSpoke(TopoArc* arc) { m_arcSpokes.push_back(arc); }
+    // The first spoke makes room for four: most nodes get two to four, which
+    // then take one allocation instead of three growing ones.
+    void addArcSpoke(TopoArc* arc)
+    {
+        if (m_arcSpokes.capacity() == 0)
+            m_arcSpokes.reserve(4);
+        m_arcSpokes.push_back(arc);
+    }
     // Removes the first occurrence only.
     void removeArcSpoke(TopoArc* arc);
     void clearArcSpokes() { m_arcSpokes.clear(); }

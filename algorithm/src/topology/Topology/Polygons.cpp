@@ -458,8 +458,13 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     if (other == nullptr || node->getArcSpokeSize() == 1 || other->getArcSpokeSize() == 1)
         return ring;
 
-    std::vector<TopoArc*> arcStack(1, arc);
-    std::vector<TopoNode*> nodeStack(1, node);
+    // Room for a usual face from the start: no growing allocations.
+    std::vector<TopoArc*> arcStack;
+    arcStack.reserve(8);
+    arcStack.push_back(arc);
+    std::vector<TopoNode*> nodeStack;
+    nodeStack.reserve(kShortStack + 1);
+    nodeStack.push_back(node);
     // The nodes of the stack: looked for in the stack itself while it is
     // short (most faces), through a set kept beside it once it grows long.
     std::unordered_set<const TopoNode*> onStack;

@@ -325,6 +325,10 @@ bool PolygonBufferBridge::buildSourceGapTopo(const GeometryList& sources, const 
     m_topology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
 
     const int n = static_cast<int>(sources.size());
+    // The build below starts with the arc intersection step, which packs
+    // the arc index from the arc list: the arcs entering only get their
+    // index marks instead of being inserted one by one.
+    m_topology->beginBuildInput();
     if (m_tesselationMode) {
         std::unique_ptr<Algorithm::PolygonCovertTopoArc> converter(new Algorithm::PolygonCovertTopoArc());
         converter->setFuzzyTolerance(m_fuzzyTolerance);
@@ -350,6 +354,7 @@ bool PolygonBufferBridge::buildSourceGapTopo(const GeometryList& sources, const 
             if (gaps[j] != nullptr)
                 m_topology->addGeometry(gaps[j], static_cast<int>(j), kGapLayer, 0, kVoidNameId);
     }
+    m_topology->endBuildInput();
     m_topology->dealNodeArcTopology(kAllArcSteps);
     m_topology->dealDuplicateArcs();
     m_topology->dealPsudoNode();
