@@ -18,6 +18,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -155,7 +156,8 @@ struct BuildingMerge::Mesh {
         std::size_t nodes[3];
         int nodeCount;
         bool flag;
-        Point centre;
+        double centreX;
+        double centreY;
     };
 
     std::vector<Point> nodePoints;
@@ -464,8 +466,8 @@ struct BuildingMerge::Mesh {
                 const Point& p0 = nodePoints[triangle.nodes[0]];
                 const Point& p1 = nodePoints[triangle.nodes[1]];
                 const Point& p2 = nodePoints[triangle.nodes[2]];
-                triangle.centre = Point((p2.getX() + (p1.getX() + p0.getX())) / 3.0,
-                                        (p2.getY() + (p1.getY() + p0.getY())) / 3.0);
+                triangle.centreX = (p2.getX() + (p1.getX() + p0.getX())) / 3.0;
+                triangle.centreY = (p2.getY() + (p1.getY() + p0.getY())) / 3.0;
             }
             built[t] = index;
             triangles.push_back(triangle);
@@ -515,61 +517,141 @@ struct BuildingMerge::Mesh {
                                            GeometryAlgorithm::GeoALG_ZERO);
     }
 
-    // Triangles whose centre lies in the envelope (bounds included) and in
-    // the ring or polygon get the flag false, as the topology's centroid
-    // test gives it.
-    template <class Shape>
-    void unflagInside(const Geometries::Envelope& envelope, const Shape& shape)
+    // The footprints' rings as plain coordinates, for the centre test: a
+    // footprint is a shell (or a lone ring) and the holes after it.
+    struct Ring {
+        std::size_t begin;
+        std::size_t end;
+        // The envelope of the vertices as the ring test takes it.
+        double minX, minY, maxX, maxY;
+    };
+    struct Footprint {
+        std::size_t firstRing;
+        std::size_t endRing;
+    };
+    std::vector<TracedOverlay::Xy> ringPoints;
+    std::vector<Ring> rings;
+    std::vector<Footprint> footprints;
+
+    void addRing(const LinearRing* ring)
     {
-        if (!envelope.isValid())
-            return;
-        const double minX = envelope.getMin().getX();
-        const double minY = envelope.getMin().getY();
-        const double maxX = envelope.getMax().getX();
-        const double maxY = envelope.getMax().getY();
-        for (Triangle& triangle : triangles) {
-            // Once inside one footprint a triangle stays unflagged.
-            if (triangle.nodeCount != 3 || !triangle.flag)
-                continue;
-            const Point& c = triangle.centre;
-            if (minX > c.getX() || c.getX() > maxX || minY > c.getY() || c.getY() > maxY)
-                continue;
-            if (shape.containPoint(c))
-                triangle.flag = false;
+        Ring r{ringPoints.size(), ringPoints.size(), DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const double x = points[k].getX(), y = points[k].getY();
+            // The comparisons of the envelope's growth: a coordinate that
+            // does not compare is left out.
+            if (r.minX > x)
+                r.minX = x;
+            if (r.minY > y)
+                r.minY = y;
+            if (x > r.maxX)
+                r.maxX = x;
+            if (y > r.maxY)
+                r.maxY = y;
+            ringPoints.push_back(TracedOverlay::Xy{x, y});
         }
+        r.end = ringPoints.size();
+        rings.push_back(r);
     }
 
-    void unflagInside(const Geometry* geometry)
+    // The footprints of one geometry, as the centre test takes them apart:
+    // rings and polygons (with their holes), members of collections in turn.
+    void addFootprints(const Geometry* geometry)
     {
         if (geometry == nullptr)
             return;
         switch (geometry->getGeometryType()) {
-        case Geometries::GeometryType_LinearRing: {
-            const LinearRing* ring = static_cast<const LinearRing*>(geometry);
-            unflagInside(ring->getEnvelope(), *ring);
+        case Geometries::GeometryType_LinearRing:
+            footprints.push_back(Footprint{rings.size(), rings.size() + 1});
+            addRing(static_cast<const LinearRing*>(geometry));
             break;
-        }
         case Geometries::GeometryType_Polygon: {
             const Geometries::Polygon* polygon = static_cast<const Geometries::Polygon*>(geometry);
-            if (polygon->getExteriorRing() != nullptr)
-                unflagInside(polygon->getEnvelope(), *polygon);
+            if (polygon->getExteriorRing() == nullptr)
+                break;
+            const std::size_t first = rings.size();
+            addRing(polygon->getExteriorRing());
+            for (std::uint64_t k = 0; k < polygon->getInteriorRingsCount(); ++k)
+                if (polygon->getInteriorRing(k) != nullptr)
+                    addRing(polygon->getInteriorRing(k));
+            footprints.push_back(Footprint{first, rings.size()});
             break;
         }
         case Geometries::GeometryType_MultiPolygon: {
             const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
             for (std::uint64_t k = 0; k < polygons->getCount(); ++k)
-                unflagInside(polygons->getPolygon(k));
+                addFootprints(polygons->getPolygon(k));
             break;
         }
         case Geometries::GeometryType_GeometryCollection: {
             const Geometries::GeometryCollection* members =
                 static_cast<const Geometries::GeometryCollection*>(geometry);
             for (std::uint64_t k = 0; k < members->getCount(); ++k)
-                unflagInside(members->getGeometry(k));
+                addFootprints(members->getGeometry(k));
             break;
         }
         default:
             break;
+        }
+    }
+
+    // The ring test of the geometry model on the plain copy: within the
+    // vertices' envelope, and on a vertex or inside by the crossing rule
+    // with three vertices or more (the same arithmetic, so the same answer).
+    bool ringContains(const Ring& ring, double x, double y) const
+    {
+        if (!(ring.minX <= x && x <= ring.maxX && ring.minY <= y && y <= ring.maxY))
+            return false;
+        const TracedOverlay::Xy* v = ringPoints.data();
+        bool vertex = false;
+        bool inside = false;
+        std::size_t j = ring.end - 1;
+        for (std::size_t i = ring.begin; i < ring.end; ++i) {
+            const double xi = v[i].x, yi = v[i].y;
+            const double yj = v[j].y;
+            vertex = vertex || (xi == x && yi == y);
+            if ((yi < y && y <= yj) || (yj < y && y <= yi)) {
+                const double xc = (y - yi) / (yj - yi) * (v[j].x - xi) + xi;
+                if (x > xc)
+                    inside = !inside;
+            }
+            j = i;
+        }
+        if (vertex)
+            return true;
+        if (ring.end - ring.begin < 3)
+            return false;
+        return inside;
+    }
+
+    // Triangles whose centre lies in a footprint (its shell or ring, not in
+    // one of its holes) get the flag false, as the topology's centroid test
+    // gives it; one pass over the triangles for every footprint together.
+    void unflagInside(const Geometries::GeoVectorT<Geometry*>& sources)
+    {
+        ringPoints.clear();
+        rings.clear();
+        footprints.clear();
+        for (std::size_t k = 0; k < sources.size(); ++k)
+            addFootprints(sources[k]);
+        if (footprints.empty())
+            return;
+        for (Triangle& triangle : triangles) {
+            if (triangle.nodeCount != 3 || !triangle.flag)
+                continue;
+            const double x = triangle.centreX, y = triangle.centreY;
+            for (const Footprint& footprint : footprints) {
+                if (!ringContains(rings[footprint.firstRing], x, y))
+                    continue;
+                bool inHole = false;
+                for (std::size_t r = footprint.firstRing + 1; r < footprint.endRing && !inHole; ++r)
+                    inHole = ringContains(rings[r], x, y);
+                if (!inHole) {
+                    triangle.flag = false;
+                    break;
+                }
+            }
         }
     }
 };
@@ -689,8 +771,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     bool direct = m_directOutline && mesh.triangles.empty();
     mesh.append(*m_delaunay->getDelaunayTriangulation());
     m_topologyPending = mesh.nodePoints.size() != meshNodes;
-    for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
-        mesh.unflagInside(m_sourceGeometries[k]);
+    mesh.unflagInside(m_sourceGeometries);
 
     // The corners of the triangles on the hull, each node once (the scan
     // keeps one of equal points, so repeats do not change the hull).
