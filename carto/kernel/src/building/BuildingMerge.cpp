@@ -155,7 +155,9 @@ struct BuildingMerge::Mesh {
         std::size_t arcs[3];
         std::size_t nodes[3];
         int nodeCount;
-        bool flag;
+        // Whether no footprint covers the centre: worked out when first
+        // asked (see flagged), kept once false.
+        char flag;
         double centreX;
         double centreY;
     };
@@ -195,6 +197,7 @@ struct BuildingMerge::Mesh {
         std::size_t linkEnd;
     };
     enum : char { Kept, WholeCut, PartCut };
+    enum : char { FlagUnknown, FlagTrue, FlagFalse };
     std::vector<CutPiece> pieces;
     std::vector<char> state;
     // The cut that splits or takes a kept triangle, or none.
@@ -432,7 +435,7 @@ struct BuildingMerge::Mesh {
             const std::size_t index = triangles.size();
             Triangle triangle;
             triangle.nodeCount = 0;
-            triangle.flag = true;
+            triangle.flag = FlagUnknown;
             for (int e = 0; e < 3; ++e) {
                 const std::size_t a = nodeBase + static_cast<std::size_t>(corners[e]);
                 const std::size_t b = nodeBase + static_cast<std::size_t>(corners[(e + 1) % 3]);
@@ -626,8 +629,11 @@ struct BuildingMerge::Mesh {
     }
 
     // Triangles whose centre lies in a footprint (its shell or ring, not in
-    // one of its holes) get the flag false, as the topology's centroid test
-    // gives it; one pass over the triangles for every footprint together.
+    // one of its holes) have the flag false, as the topology's centroid test
+    // gives it. The merge reads the flags of the triangles on the hull and
+    // of some of their neighbours only, so each is worked out when first
+    // asked: flags found true before are asked again of the footprints of
+    // this run (which include those of earlier runs), false ones stay.
     void unflagInside(const Geometries::GeoVectorT<Geometry*>& sources)
     {
         ringPoints.clear();
@@ -635,24 +641,32 @@ struct BuildingMerge::Mesh {
         footprints.clear();
         for (std::size_t k = 0; k < sources.size(); ++k)
             addFootprints(sources[k]);
-        if (footprints.empty())
-            return;
-        for (Triangle& triangle : triangles) {
-            if (triangle.nodeCount != 3 || !triangle.flag)
-                continue;
-            const double x = triangle.centreX, y = triangle.centreY;
-            for (const Footprint& footprint : footprints) {
-                if (!ringContains(rings[footprint.firstRing], x, y))
-                    continue;
-                bool inHole = false;
-                for (std::size_t r = footprint.firstRing + 1; r < footprint.endRing && !inHole; ++r)
-                    inHole = ringContains(rings[r], x, y);
-                if (!inHole) {
-                    triangle.flag = false;
-                    break;
+        for (Triangle& triangle : triangles)
+            if (triangle.flag == FlagTrue)
+                triangle.flag = FlagUnknown;
+    }
+
+    bool flagged(std::size_t t)
+    {
+        Triangle& triangle = triangles[t];
+        if (triangle.flag == FlagUnknown) {
+            triangle.flag = FlagTrue;
+            if (triangle.nodeCount == 3) {
+                const double x = triangle.centreX, y = triangle.centreY;
+                for (const Footprint& footprint : footprints) {
+                    if (!ringContains(rings[footprint.firstRing], x, y))
+                        continue;
+                    bool inHole = false;
+                    for (std::size_t r = footprint.firstRing + 1; r < footprint.endRing && !inHole; ++r)
+                        inHole = ringContains(rings[r], x, y);
+                    if (!inHole) {
+                        triangle.flag = FlagFalse;
+                        break;
+                    }
                 }
             }
         }
+        return triangle.flag == FlagTrue;
     }
 };
 
@@ -665,7 +679,7 @@ void BuildingMerge::destroy(BuildingMerge*& merge)
 }
 
 BuildingMerge::BuildingMerge()
-    : m_delaunay(new Delaunay()), m_mesh(new Mesh()), m_topologyPending(false),
+    : m_delaunay(new Delaunay()), m_mesh(new Mesh()), m_topologyPending(false), m_topologyBuilt(false),
       m_delaunayTopology(DelaunayTopology::create()), m_mergedPolygon(nullptr), m_angleThreshold(-1.0),
       m_directOutline(true)
 {
@@ -685,8 +699,10 @@ void BuildingMerge::reset()
     m_delaunay->clearData();
     m_mesh->clear();
     m_topologyPending = false;
-    if (m_delaunayTopology != nullptr)
+    // A topology never built since the last reset is still empty.
+    if (m_delaunayTopology != nullptr && m_topologyBuilt)
         m_delaunayTopology->clear(true);
+    m_topologyBuilt = false;
     if (m_mergedPolygon != nullptr)
         GeometryFactory::destoryGeometry(m_mergedPolygon);
     m_mergedPolygon = nullptr;
@@ -716,6 +732,7 @@ DelaunayTopology* BuildingMerge::getDelaunayTopology()
 {
     if (m_topologyPending) {
         m_topologyPending = false;
+        m_topologyBuilt = true;
         m_delaunayTopology->buildDelaunayTopology(*m_delaunay, true);
         for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
             m_delaunayTopology->setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
@@ -810,7 +827,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     candidates.clear();
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
         const Mesh::Triangle& triangle = mesh.triangles[t];
-        if (!triangle.flag || !mesh.isBoundary(triangle) || triangle.nodeCount < 3)
+        if (!mesh.isBoundary(triangle) || triangle.nodeCount < 3 || !mesh.flagged(t))
             continue;
         double value[3];
         for (int k = 0; k < 3; ++k)
@@ -841,7 +858,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
                 const Mesh::Arc& arc = mesh.arcs[arcIndex];
                 if (arc.right == Mesh::kNone)
                     continue;
-                if (mesh.triangles[arc.left].flag == mesh.triangles[arc.right].flag)
+                if (mesh.flagged(arc.left) == mesh.flagged(arc.right))
                     continue;
                 Candidate c = {t, mesh.nodePosition(triangle, arc.start), mesh.nodePosition(triangle, arc.end), false};
                 candidates.push_back(c);

@@ -89,6 +89,8 @@ private:
     std::unique_ptr<Mesh> m_mesh;
     // Runs triangulated since the topology was last brought up to date.
     bool m_topologyPending;
+    // Whether the topology holds entities (it is built only when asked for).
+    bool m_topologyBuilt;
     Algorithm::DelaunayTopology* m_delaunayTopology;
     Geometries::Geometry* m_mergedPolygon;
     double m_angleThreshold;
