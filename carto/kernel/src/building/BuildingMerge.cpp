@@ -379,6 +379,10 @@ struct BuildingMerge::Mesh {
         nodeValues.clear();
         arcs.clear();
         triangles.clear();
+        ringPoints.clear();
+        rings.clear();
+        footprints.clear();
+        sourceRings.clear();
     }
 
     static std::uint64_t nodePair(std::size_t a, std::size_t b)
@@ -535,6 +539,38 @@ struct BuildingMerge::Mesh {
     std::vector<TracedOverlay::Xy> ringPoints;
     std::vector<Ring> rings;
     std::vector<Footprint> footprints;
+    // Per source, for one kept here instead of as a copy: its rings (a
+    // lone ring, or a shell and its holes); none for a source kept as a
+    // copy.
+    struct KeptSource {
+        std::size_t firstRing;
+        std::size_t endRing;
+        bool polygon;
+    };
+    std::vector<KeptSource> sourceRings;
+
+    // A closed ring of the copy's points.
+    LinearRing* ringOf(const Ring& ring) const
+    {
+        Geometries::GeoVectorT<Point> points;
+        points.reserve(ring.end - ring.begin);
+        for (std::size_t k = ring.begin; k < ring.end; ++k)
+            points.push_back(Point(ringPoints[k].x, ringPoints[k].y));
+        return GeometryFactory::createLinearRing(std::move(points));
+    }
+
+    // The geometry of a source kept here: a ring, or a polygon with its
+    // holes. Owned by the caller.
+    Geometry* sourceGeometry(std::size_t source) const
+    {
+        const KeptSource& kept = sourceRings[source];
+        if (!kept.polygon)
+            return ringOf(rings[kept.firstRing]);
+        Geometries::GeoVectorT<LinearRing*> holes;
+        for (std::size_t r = kept.firstRing + 1; r < kept.endRing; ++r)
+            holes.push_back(ringOf(rings[r]));
+        return GeometryFactory::createPolygon(ringOf(rings[kept.firstRing]), holes, true);
+    }
 
     void addRing(const LinearRing* ring)
     {
@@ -633,14 +669,10 @@ struct BuildingMerge::Mesh {
     // gives it. The merge reads the flags of the triangles on the hull and
     // of some of their neighbours only, so each is worked out when first
     // asked: flags found true before are asked again of the footprints of
-    // this run (which include those of earlier runs), false ones stay.
-    void unflagInside(const Geometries::GeoVectorT<Geometry*>& sources)
+    // this run (which include those of earlier runs), false ones stay. The
+    // footprints are filed as the sources are added.
+    void unflagInside()
     {
-        ringPoints.clear();
-        rings.clear();
-        footprints.clear();
-        for (std::size_t k = 0; k < sources.size(); ++k)
-            addFootprints(sources[k]);
         for (Triangle& triangle : triangles)
             if (triangle.flag == FlagTrue)
                 triangle.flag = FlagUnknown;
@@ -715,6 +747,22 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
 {
     if (geometry == nullptr)
         return;
+    Mesh& mesh = *m_mesh;
+    // A ring or polygon taken as it is is kept as plain rings (all the
+    // merge reads of it), made a geometry again only for the topology.
+    const Geometries::GeometryType type = geometry->getGeometryType();
+    if (m_angleThreshold < 0.0 &&
+        (type == Geometries::GeometryType_LinearRing ||
+         (type == Geometries::GeometryType_Polygon &&
+          static_cast<const Geometries::Polygon*>(geometry)->getExteriorRing() != nullptr))) {
+        const std::size_t first = mesh.rings.size();
+        mesh.addFootprints(geometry);
+        mesh.sourceRings.push_back(
+            Mesh::KeptSource{first, mesh.rings.size(), type == Geometries::GeometryType_Polygon});
+        m_sourceGeometries.push_back(nullptr);
+        m_delaunay->addGeometry(geometry, static_cast<double>(m_sourceGeometries.size()), true, false);
+        return;
+    }
     Geometry* copy = nullptr;
     if (m_angleThreshold >= 0.0)
         copy = LineStringSimplifier::simplifyGeometryGeneral(geometry, m_angleThreshold, kThreePointAngleMethod, true,
@@ -724,6 +772,8 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
         copy = geometry->clone();
     if (copy == nullptr)
         return;
+    mesh.addFootprints(copy);
+    mesh.sourceRings.push_back(Mesh::KeptSource{0, 0, false});
     m_sourceGeometries.push_back(copy);
     m_delaunay->addGeometry(copy, static_cast<double>(m_sourceGeometries.size()), true, false);
 }
@@ -734,8 +784,15 @@ DelaunayTopology* BuildingMerge::getDelaunayTopology()
         m_topologyPending = false;
         m_topologyBuilt = true;
         m_delaunayTopology->buildDelaunayTopology(*m_delaunay, true);
-        for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
-            m_delaunayTopology->setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
+        for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k) {
+            if (m_sourceGeometries[k] != nullptr) {
+                m_delaunayTopology->setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
+                continue;
+            }
+            Geometry* source = m_mesh->sourceGeometry(k);
+            m_delaunayTopology->setTriangleFlagInGeometry(source, false, false);
+            GeometryFactory::destoryGeometry(source);
+        }
     }
     return m_delaunayTopology;
 }
@@ -788,7 +845,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     bool direct = m_directOutline && mesh.triangles.empty();
     mesh.append(*m_delaunay->getDelaunayTriangulation());
     m_topologyPending = mesh.nodePoints.size() != meshNodes;
-    mesh.unflagInside(m_sourceGeometries);
+    mesh.unflagInside();
 
     // The corners of the triangles on the hull, each node once (the scan
     // keeps one of equal points, so repeats do not change the hull).
