@@ -158,8 +158,6 @@ struct BuildingMerge::Mesh {
         // Whether no footprint covers the centre: worked out when first
         // asked (see flagged), kept once false.
         char flag;
-        double centreX;
-        double centreY;
     };
 
     std::vector<Point> nodePoints;
@@ -437,7 +435,7 @@ struct BuildingMerge::Mesh {
             if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
                 continue;
             const std::size_t index = triangles.size();
-            Triangle triangle;
+            Triangle& triangle = triangles.emplace_back();
             triangle.nodeCount = 0;
             triangle.flag = FlagUnknown;
             for (int e = 0; e < 3; ++e) {
@@ -461,23 +459,29 @@ struct BuildingMerge::Mesh {
                 }
                 edgeArcs[3 * t + e] = arc;
                 triangle.arcs[e] = arc;
-                const std::size_t ends[2] = {arcs[arc].start, arcs[arc].end};
-                for (std::size_t node : ends) {
-                    if (triangle.nodeCount == 3 || std::find(triangle.nodes, triangle.nodes + triangle.nodeCount, node) !=
-                                                       triangle.nodes + triangle.nodeCount)
-                        continue;
-                    triangle.nodes[triangle.nodeCount++] = node;
+            }
+            // The arc of each edge joins the edge's corners, one way or the
+            // other: with three distinct corners the nodes are the ends of
+            // arc 0 and then the third corner.
+            const std::size_t third = nodeBase + static_cast<std::size_t>(corners[2]);
+            if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
+                triangle.nodes[0] = arcs[triangle.arcs[0]].start;
+                triangle.nodes[1] = arcs[triangle.arcs[0]].end;
+                triangle.nodes[2] = third;
+                triangle.nodeCount = 3;
+            } else {
+                for (std::size_t arc : triangle.arcs) {
+                    const std::size_t ends[2] = {arcs[arc].start, arcs[arc].end};
+                    for (std::size_t node : ends) {
+                        if (triangle.nodeCount == 3 ||
+                            std::find(triangle.nodes, triangle.nodes + triangle.nodeCount, node) !=
+                                triangle.nodes + triangle.nodeCount)
+                            continue;
+                        triangle.nodes[triangle.nodeCount++] = node;
+                    }
                 }
             }
-            if (triangle.nodeCount == 3) {
-                const Point& p0 = nodePoints[triangle.nodes[0]];
-                const Point& p1 = nodePoints[triangle.nodes[1]];
-                const Point& p2 = nodePoints[triangle.nodes[2]];
-                triangle.centreX = (p2.getX() + (p1.getX() + p0.getX())) / 3.0;
-                triangle.centreY = (p2.getY() + (p1.getY() + p0.getY())) / 3.0;
-            }
             built[t] = index;
-            triangles.push_back(triangle);
         }
     }
 
@@ -684,7 +688,11 @@ struct BuildingMerge::Mesh {
         if (triangle.flag == FlagUnknown) {
             triangle.flag = FlagTrue;
             if (triangle.nodeCount == 3) {
-                const double x = triangle.centreX, y = triangle.centreY;
+                const Point& p0 = nodePoints[triangle.nodes[0]];
+                const Point& p1 = nodePoints[triangle.nodes[1]];
+                const Point& p2 = nodePoints[triangle.nodes[2]];
+                const double x = (p2.getX() + (p1.getX() + p0.getX())) / 3.0;
+                const double y = (p2.getY() + (p1.getY() + p0.getY())) / 3.0;
                 for (const Footprint& footprint : footprints) {
                     if (!ringContains(rings[footprint.firstRing], x, y))
                         continue;
