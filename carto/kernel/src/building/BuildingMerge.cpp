@@ -423,6 +423,7 @@ struct BuildingMerge::Mesh {
 
         const Algorithm::DelaunayTriangleLists input(record);
         const std::size_t count = static_cast<std::size_t>(input.count());
+        const std::size_t withNeighbours = static_cast<std::size_t>(input.withNeighbours());
 
         edgeArcs.assign(3 * count, kNone);
         built.assign(count, kNone);
@@ -444,11 +445,18 @@ struct BuildingMerge::Mesh {
                 // The neighbour across the edge made its arc already when it
                 // came first; otherwise the arc is new, unless the edge's
                 // neighbour is not listed usably, when the arcs made so far
-                // between its nodes are looked up.
-                bool search = false;
-                std::size_t arc = input.arcAcross(t, corners, e, built, edgeArcs, kNone, search);
-                if (search)
-                    arc = findArc(a, b);
+                // between its nodes are looked up. A listed neighbour still
+                // to come, or none, leaves the edge without an arc yet.
+                std::size_t arc = kNone;
+                const unsigned long long next =
+                    t < withNeighbours ? input.neighbour(t, static_cast<unsigned long long>((e + 2) % 3)) : 0;
+                const bool later = t < withNeighbours && next > t && (next < count || next == Delaunay::NO_NEIGHBOR);
+                if (!later) {
+                    bool search = false;
+                    arc = input.arcAcross(t, corners, e, built, edgeArcs, kNone, search);
+                    if (search)
+                        arc = findArc(a, b);
+                }
                 if (arc != kNone) {
                     arcs[arc].right = index;
                 } else {
