@@ -460,8 +460,15 @@ struct BuildingMerge::Mesh {
                 if (arc != kNone) {
                     arcs[arc].right = index;
                 } else {
+                    // Written field by field in place: a whole record built
+                    // aside and copied would be read back before its parts
+                    // are stored.
                     arc = arcs.size();
-                    arcs.push_back(Arc{a, b, index, kNone});
+                    Arc& made = arcs.emplace_back();
+                    made.start = a;
+                    made.end = b;
+                    made.left = index;
+                    made.right = kNone;
                     if (arcsByNodesMade)
                         arcByNodes.emplace(nodePair(a, b), arc);
                 }
@@ -658,15 +665,15 @@ struct BuildingMerge::Mesh {
         bool vertex = false;
         bool inside = false;
         std::size_t j = ring.end - 1;
+        // Without branches: the crossing is worked out for every edge and
+        // counted only where the edge spans y.
         for (std::size_t i = ring.begin; i < ring.end; ++i) {
             const double xi = v[i].x, yi = v[i].y;
             const double yj = v[j].y;
-            vertex = vertex || (xi == x && yi == y);
-            if ((yi < y && y <= yj) || (yj < y && y <= yi)) {
-                const double xc = (y - yi) / (yj - yi) * (v[j].x - xi) + xi;
-                if (x > xc)
-                    inside = !inside;
-            }
+            vertex |= (xi == x) & (yi == y);
+            const bool spans = ((yi < y) & (y <= yj)) | ((yj < y) & (y <= yi));
+            const double xc = (y - yi) / (yj - yi) * (v[j].x - xi) + xi;
+            inside ^= spans & (x > xc);
             j = i;
         }
         if (vertex)
