@@ -380,7 +380,7 @@ struct BuildingMerge::Mesh {
         ringPoints.clear();
         rings.clear();
         footprints.clear();
-        sourceRings.clear();
+        keptSources.clear();
     }
 
     static std::uint64_t nodePair(std::size_t a, std::size_t b)
@@ -558,15 +558,14 @@ struct BuildingMerge::Mesh {
     std::vector<TracedOverlay::Xy> ringPoints;
     std::vector<Ring> rings;
     std::vector<Footprint> footprints;
-    // Per source, for one kept here instead of as a copy: its rings (a
-    // lone ring, or a shell and its holes); none for a source kept as a
+    // Per source, for one kept here instead of as a copy: its footprint
+    // (a lone ring, or a shell and its holes); none for a source kept as a
     // copy.
     struct KeptSource {
-        std::size_t firstRing;
-        std::size_t endRing;
+        std::size_t footprint;
         bool polygon;
     };
-    std::vector<KeptSource> sourceRings;
+    std::vector<KeptSource> keptSources;
 
     // A closed ring of the copy's points.
     LinearRing* ringOf(const Ring& ring) const
@@ -580,10 +579,11 @@ struct BuildingMerge::Mesh {
 
     // The geometry of a source kept here: a ring, or a polygon with its
     // holes. Owned by the caller.
-    Geometry* sourceGeometry(std::size_t source) const
+    Geometry* sourceGeometry(std::size_t index) const
     {
-        const KeptSource& kept = sourceRings[source];
-        if (!kept.polygon)
+        const KeptSource& source = keptSources[index];
+        const Footprint& kept = footprints[source.footprint];
+        if (!source.polygon)
             return ringOf(rings[kept.firstRing]);
         Geometries::GeoVectorT<LinearRing*> holes;
         for (std::size_t r = kept.firstRing + 1; r < kept.endRing; ++r)
@@ -778,10 +778,9 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
         (type == Geometries::GeometryType_LinearRing ||
          (type == Geometries::GeometryType_Polygon &&
           static_cast<const Geometries::Polygon*>(geometry)->getExteriorRing() != nullptr))) {
-        const std::size_t first = mesh.rings.size();
         mesh.addFootprints(geometry);
-        mesh.sourceRings.push_back(
-            Mesh::KeptSource{first, mesh.rings.size(), type == Geometries::GeometryType_Polygon});
+        mesh.keptSources.push_back(
+            Mesh::KeptSource{mesh.footprints.size() - 1, type == Geometries::GeometryType_Polygon});
         m_sourceGeometries.push_back(nullptr);
         m_delaunay->addGeometry(geometry, static_cast<double>(m_sourceGeometries.size()), true, false);
         return;
@@ -796,7 +795,7 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
     if (copy == nullptr)
         return;
     mesh.addFootprints(copy);
-    mesh.sourceRings.push_back(Mesh::KeptSource{0, 0, false});
+    mesh.keptSources.push_back(Mesh::KeptSource{Mesh::kNone, false});
     m_sourceGeometries.push_back(copy);
     m_delaunay->addGeometry(copy, static_cast<double>(m_sourceGeometries.size()), true, false);
 }
