@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -93,17 +94,12 @@ struct Loop {
     double minX, minY, maxX, maxY;
 };
 
-// A corner of a triangle given by its corners, with its place among them.
-struct Corner {
-    double x;
-    double y;
-    std::uint32_t position;
-};
-
 // The lists of one union, kept from call to call (one set a thread) so that
 // a run of small unions allocates only its result.
 struct Workspace {
-    std::vector<Corner> sorted;
+    std::vector<Xy> distinct;
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> order;
     std::vector<Xy> points;
     std::vector<TriangleUnion::IndexedTriangle> triangles;
     std::vector<std::uint32_t> used;
@@ -496,32 +492,57 @@ Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& corners)
     const std::size_t count = corners.size() / 3;
     if (count == 0 || count * 3 >= kNone)
         return nullptr;
-    // Equal corners by sorting, -0 taken as 0.
+    // Equal corners (-0 taken as 0) are one point: each distinct corner is
+    // filed once in a small hash table, then the distinct ones are numbered
+    // in order of x, then y.
     Workspace& ws = workspace();
-    std::vector<Corner>& sorted = ws.sorted;
-    sorted.resize(count * 3);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
+    std::vector<Xy>& distinct = ws.distinct;
+    distinct.clear();
+    std::vector<std::uint32_t>& cornerIds = ws.used;
+    cornerIds.resize(count * 3);
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * cornerIds.size())
+        slotCount *= 2;
+    std::vector<std::uint32_t>& slots = ws.slots;
+    slots.assign(slotCount, kNone);
+    for (std::size_t i = 0; i < cornerIds.size(); ++i) {
         if (std::isnan(corners[i].getX()) || std::isnan(corners[i].getY()))
             return nullptr;
-        sorted[i] = Corner{corners[i].getX() + 0.0, corners[i].getY() + 0.0, static_cast<std::uint32_t>(i)};
+        const Xy p{corners[i].getX() + 0.0, corners[i].getY() + 0.0};
+        std::uint64_t bx = 0;
+        std::uint64_t by = 0;
+        std::memcpy(&bx, &p.x, sizeof bx);
+        std::memcpy(&by, &p.y, sizeof by);
+        const std::uint64_t h = (bx ^ (by * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+        std::size_t slot = static_cast<std::size_t>(h >> 40) & (slotCount - 1);
+        while (slots[slot] != kNone && (distinct[slots[slot]].x != p.x || distinct[slots[slot]].y != p.y))
+            slot = (slot + 1) & (slotCount - 1);
+        if (slots[slot] == kNone) {
+            slots[slot] = static_cast<std::uint32_t>(distinct.size());
+            distinct.push_back(p);
+        }
+        cornerIds[i] = slots[slot];
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Corner& a, const Corner& b) {
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.position < b.position;
+    std::vector<std::uint32_t>& order = ws.order;
+    order.resize(distinct.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&distinct](std::uint32_t a, std::uint32_t b) {
+        return distinct[a].x != distinct[b].x ? distinct[a].x < distinct[b].x : distinct[a].y < distinct[b].y;
     });
     std::vector<Xy>& points = ws.points;
-    points.clear();
-    points.reserve(sorted.size());
+    points.resize(order.size());
+    // The number of each distinct corner, in the table's slots' stead.
+    std::vector<std::uint32_t>& number = ws.slots;
+    number.resize(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        points[k] = distinct[order[k]];
+        number[order[k]] = static_cast<std::uint32_t>(k);
+    }
     std::vector<IndexedTriangle>& triangles = ws.triangles;
     triangles.resize(count);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i == 0 || sorted[i].x != sorted[i - 1].x || sorted[i].y != sorted[i - 1].y)
-            points.push_back(Xy{sorted[i].x, sorted[i].y});
-        triangles[sorted[i].position / 3][sorted[i].position % 3] = static_cast<std::uint32_t>(points.size() - 1);
-    }
+    for (std::size_t i = 0; i < cornerIds.size(); ++i)
+        triangles[i / 3][i % 3] = number[cornerIds[i]];
     Tracer tracer(points, triangles, ws);
     return tracer.run();
 }
