@@ -158,6 +158,7 @@ struct BuildingMerge::Mesh {
         // Whether no footprint covers the centre: worked out when first
         // asked (see flagged), kept once false.
         char flag;
+        bool boundary;
     };
 
     std::vector<Point> nodePoints;
@@ -439,6 +440,7 @@ struct BuildingMerge::Mesh {
             Triangle& triangle = triangles.emplace_back();
             triangle.nodeCount = 0;
             triangle.flag = FlagUnknown;
+            triangle.boundary = false;
             for (int e = 0; e < 3; ++e) {
                 const std::size_t a = nodeBase + static_cast<std::size_t>(corners[e]);
                 const std::size_t b = nodeBase + static_cast<std::size_t>(corners[(e + 1) % 3]);
@@ -498,15 +500,15 @@ struct BuildingMerge::Mesh {
             }
             built[t] = index;
         }
+        // An arc of the run with one side only has on its other side the
+        // triangle that made it; later runs make arcs of their own.
+        for (std::size_t arc = runArcs; arc < arcs.size(); ++arc)
+            if (arcs[arc].right == kNone)
+                triangles[arcs[arc].left].boundary = true;
     }
 
-    bool isBoundary(const Triangle& triangle) const
-    {
-        for (std::size_t arc : triangle.arcs)
-            if (arcs[arc].right == kNone)
-                return true;
-        return false;
-    }
+    // Whether one of the triangle's arcs has no triangle on its other side.
+    bool isBoundary(const Triangle& triangle) const { return triangle.boundary; }
 
     int nodePosition(const Triangle& triangle, std::size_t node) const
     {
