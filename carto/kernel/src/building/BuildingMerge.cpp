@@ -409,12 +409,12 @@ struct BuildingMerge::Mesh {
         const std::size_t nodeBase = nodePoints.size();
         if (record.pointZs.empty()) {
             for (const Point& p : record.points) {
-                nodePoints.push_back(Point(p.getX(), p.getY()));
+                nodePoints.emplace_back(p.getX(), p.getY());
                 nodeValues.push_back(-1.0);
             }
         } else {
             for (const Geometries::PointZ& p : record.pointZs) {
-                nodePoints.push_back(Point(p.getX(), p.getY()));
+                nodePoints.emplace_back(p.getX(), p.getY());
                 nodeValues.push_back(p.getZ());
             }
         }
