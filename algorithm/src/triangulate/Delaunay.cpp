@@ -39,7 +39,8 @@ struct Delaunay::DelaunayData {
 
 namespace {
 
-// Above this many coordinates the engine's input is freed after a run.
+// Above this many coordinates the engine's input and output are freed after
+// a run.
 const std::size_t kKeptInputValues = 1 << 16;
 
 // The switch strings of the types 0 to 6.
@@ -492,18 +493,19 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     output.flatLists = m_data->flatLists;
     TriangulationAdapter adapter;
     adapter.triangulate(input, chosen, output);
-    // Only the lists of small runs are worth keeping.
-    if (input.xy.size() > kKeptInputValues)
-        input = TriangulationInput();
     if (!output.positions.empty()) {
         if (attributed)
             applyMerge(output.positions, r.pointZs, r.constrainLines);
         else
             applyMerge(output.positions, r.points, r.constrainLines);
     }
-    if (output.pointCount < 3)
-        return;
-    readOutput(output, r);
+    if (output.pointCount >= 3)
+        readOutput(output, r);
+    // Only the lists of small runs are worth keeping.
+    if (input.xy.size() > kKeptInputValues) {
+        input = TriangulationInput();
+        output = TriangulationOutput();
+    }
 }
 
 void Delaunay::setFlatLists(bool flat)
