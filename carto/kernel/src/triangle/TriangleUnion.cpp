@@ -119,6 +119,9 @@ struct Workspace {
     std::vector<std::size_t> owners;
 };
 
+// Unions of more triangles than this give their lists back afterwards.
+constexpr std::size_t kKeptTriangles = 1 << 14;
+
 Workspace& workspace()
 {
     static thread_local Workspace kept;
@@ -449,6 +452,16 @@ Geometries::Geometry* Tracer::run()
     return GeometryFactory::createMultiPolygon(polygons, true);
 }
 
+// The union traced from the workspace's lists, which a large union frees.
+Geometries::Geometry* traced(const std::vector<Xy>& points, const std::vector<TriangleUnion::IndexedTriangle>& triangles,
+                             Workspace& ws)
+{
+    Geometries::Geometry* result = Tracer(points, triangles, ws).run();
+    if (triangles.size() > kKeptTriangles)
+        ws = Workspace();
+    return result;
+}
+
 } // namespace
 
 Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& points, const std::vector<IndexedTriangle>& triangles)
@@ -483,8 +496,7 @@ Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& points, con
         for (int k = 0; k < 3; ++k)
             renumbered[t][k] = static_cast<std::uint32_t>(
                 std::lower_bound(used.begin(), used.end(), triangles[t][k]) - used.begin());
-    Tracer tracer(local, renumbered, ws);
-    return tracer.run();
+    return traced(local, renumbered, ws);
 }
 
 Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& corners)
@@ -543,8 +555,7 @@ Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& corners)
     triangles.resize(count);
     for (std::size_t i = 0; i < cornerIds.size(); ++i)
         triangles[i / 3][i % 3] = number[cornerIds[i]];
-    Tracer tracer(points, triangles, ws);
-    return tracer.run();
+    return traced(points, triangles, ws);
 }
 
 } // namespace CartoKernel
