@@ -31,9 +31,17 @@ struct Delaunay::DelaunayData {
     GeoVectorT<Point> holePoints;
     DelaunayTriangulation result;
     bool flatLists = false;
+    // The engine's input and output, kept from run to run so that a run
+    // reuses the lists of the one before.
+    TriangulationInput input;
+    TriangulationOutput output;
 };
 
 namespace {
+
+// Above this many coordinates the engine's input and output are freed after
+// a run.
+const std::size_t kKeptInputValues = 1 << 16;
 
 // The switch strings of the types 0 to 6.
 const char* const TYPE_SWITCHES[] = {"nzQ", "pcnzQ", "pnzQ", "pDnzQ", "DnzQ", "pDcnzQ", "spcnzQ"};
@@ -157,15 +165,16 @@ void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
         else
             r.points.push_back(Point(x, y));
     }
-    // The record was emptied at the start of the run.
+    // The record was emptied at the start of the run; swapped, the output
+    // keeps its emptied lists for the next run.
     if (output.flatLists) {
         r.triangleCount = static_cast<long long>(output.flatTriangles.size() / 3);
-        r.flatTriangles = std::move(output.flatTriangles);
-        r.flatNeighbors = std::move(output.flatNeighbours);
+        std::swap(r.flatTriangles, output.flatTriangles);
+        std::swap(r.flatNeighbors, output.flatNeighbours);
     } else {
         r.triangleCount = static_cast<long long>(output.triangles.size());
-        r.triangles = std::move(output.triangles);
-        r.neighbors = std::move(output.neighbours);
+        std::swap(r.triangles, output.triangles);
+        std::swap(r.neighbors, output.neighbours);
     }
     r.constrainLines.clear();
     if (!output.segments.empty()) {
@@ -460,7 +469,11 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     }
 
     // The engine merges coincident points as it inserts them.
-    TriangulationInput input;
+    TriangulationInput& input = m_data->input;
+    input.xy.clear();
+    input.attributes.clear();
+    input.segments.clear();
+    input.holes.clear();
     if (attributed) {
         fillPoints(r.pointZs, input);
         input.attributes.reserve(r.pointZs.size());
@@ -476,7 +489,7 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
             input.holes.push_back(p.getY());
         }
     }
-    TriangulationOutput output;
+    TriangulationOutput& output = m_data->output;
     output.flatLists = m_data->flatLists;
     TriangulationAdapter adapter;
     adapter.triangulate(input, chosen, output);
@@ -486,9 +499,13 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
         else
             applyMerge(output.positions, r.points, r.constrainLines);
     }
-    if (output.pointCount < 3)
-        return;
-    readOutput(output, r);
+    if (output.pointCount >= 3)
+        readOutput(output, r);
+    // Only the lists of small runs are worth keeping.
+    if (input.xy.size() > kKeptInputValues) {
+        input = TriangulationInput();
+        output = TriangulationOutput();
+    }
 }
 
 void Delaunay::setFlatLists(bool flat)

@@ -18,6 +18,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -154,8 +155,10 @@ struct BuildingMerge::Mesh {
         std::size_t arcs[3];
         std::size_t nodes[3];
         int nodeCount;
-        bool flag;
-        Point centre;
+        // Whether no footprint covers the centre: worked out when first
+        // asked (see flagged), kept once false.
+        char flag;
+        bool boundary;
     };
 
     std::vector<Point> nodePoints;
@@ -193,6 +196,7 @@ struct BuildingMerge::Mesh {
         std::size_t linkEnd;
     };
     enum : char { Kept, WholeCut, PartCut };
+    enum : char { FlagUnknown, FlagTrue, FlagFalse };
     std::vector<CutPiece> pieces;
     std::vector<char> state;
     // The cut that splits or takes a kept triangle, or none.
@@ -374,6 +378,10 @@ struct BuildingMerge::Mesh {
         nodeValues.clear();
         arcs.clear();
         triangles.clear();
+        ringPoints.clear();
+        rings.clear();
+        footprints.clear();
+        keptSources.clear();
     }
 
     static std::uint64_t nodePair(std::size_t a, std::size_t b)
@@ -401,12 +409,12 @@ struct BuildingMerge::Mesh {
         const std::size_t nodeBase = nodePoints.size();
         if (record.pointZs.empty()) {
             for (const Point& p : record.points) {
-                nodePoints.push_back(Point(p.getX(), p.getY()));
+                nodePoints.emplace_back(p.getX(), p.getY());
                 nodeValues.push_back(-1.0);
             }
         } else {
             for (const Geometries::PointZ& p : record.pointZs) {
-                nodePoints.push_back(Point(p.getX(), p.getY()));
+                nodePoints.emplace_back(p.getX(), p.getY());
                 nodeValues.push_back(p.getZ());
             }
         }
@@ -416,6 +424,7 @@ struct BuildingMerge::Mesh {
 
         const Algorithm::DelaunayTriangleLists input(record);
         const std::size_t count = static_cast<std::size_t>(input.count());
+        const std::size_t withNeighbours = static_cast<std::size_t>(input.withNeighbours());
 
         edgeArcs.assign(3 * count, kNone);
         built.assign(count, kNone);
@@ -428,57 +437,78 @@ struct BuildingMerge::Mesh {
             if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
                 continue;
             const std::size_t index = triangles.size();
-            Triangle triangle;
+            Triangle& triangle = triangles.emplace_back();
             triangle.nodeCount = 0;
-            triangle.flag = true;
+            triangle.flag = FlagUnknown;
+            triangle.boundary = false;
             for (int e = 0; e < 3; ++e) {
                 const std::size_t a = nodeBase + static_cast<std::size_t>(corners[e]);
                 const std::size_t b = nodeBase + static_cast<std::size_t>(corners[(e + 1) % 3]);
                 // The neighbour across the edge made its arc already when it
                 // came first; otherwise the arc is new, unless the edge's
                 // neighbour is not listed usably, when the arcs made so far
-                // between its nodes are looked up.
-                bool search = false;
-                std::size_t arc = input.arcAcross(t, corners, e, built, edgeArcs, kNone, search);
-                if (search)
-                    arc = findArc(a, b);
+                // between its nodes are looked up. A listed neighbour still
+                // to come, or none, leaves the edge without an arc yet.
+                std::size_t arc = kNone;
+                const unsigned long long next =
+                    t < withNeighbours ? input.neighbour(t, static_cast<unsigned long long>((e + 2) % 3)) : 0;
+                const bool later = t < withNeighbours && next > t && (next < count || next == Delaunay::NO_NEIGHBOR);
+                if (!later) {
+                    bool search = false;
+                    arc = input.arcAcross(t, corners, e, built, edgeArcs, kNone, search);
+                    if (search)
+                        arc = findArc(a, b);
+                }
                 if (arc != kNone) {
                     arcs[arc].right = index;
                 } else {
+                    // Written field by field in place: a whole record built
+                    // aside and copied would be read back before its parts
+                    // are stored.
                     arc = arcs.size();
-                    arcs.push_back(Arc{a, b, index, kNone});
+                    Arc& made = arcs.emplace_back();
+                    made.start = a;
+                    made.end = b;
+                    made.left = index;
+                    made.right = kNone;
                     if (arcsByNodesMade)
                         arcByNodes.emplace(nodePair(a, b), arc);
                 }
                 edgeArcs[3 * t + e] = arc;
                 triangle.arcs[e] = arc;
-                const std::size_t ends[2] = {arcs[arc].start, arcs[arc].end};
-                for (std::size_t node : ends) {
-                    if (triangle.nodeCount == 3 || std::find(triangle.nodes, triangle.nodes + triangle.nodeCount, node) !=
-                                                       triangle.nodes + triangle.nodeCount)
-                        continue;
-                    triangle.nodes[triangle.nodeCount++] = node;
+            }
+            // The arc of each edge joins the edge's corners, one way or the
+            // other: with three distinct corners the nodes are the ends of
+            // arc 0 and then the third corner.
+            const std::size_t third = nodeBase + static_cast<std::size_t>(corners[2]);
+            if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
+                triangle.nodes[0] = arcs[triangle.arcs[0]].start;
+                triangle.nodes[1] = arcs[triangle.arcs[0]].end;
+                triangle.nodes[2] = third;
+                triangle.nodeCount = 3;
+            } else {
+                for (std::size_t arc : triangle.arcs) {
+                    const std::size_t ends[2] = {arcs[arc].start, arcs[arc].end};
+                    for (std::size_t node : ends) {
+                        if (triangle.nodeCount == 3 ||
+                            std::find(triangle.nodes, triangle.nodes + triangle.nodeCount, node) !=
+                                triangle.nodes + triangle.nodeCount)
+                            continue;
+                        triangle.nodes[triangle.nodeCount++] = node;
+                    }
                 }
             }
-            if (triangle.nodeCount == 3) {
-                const Point& p0 = nodePoints[triangle.nodes[0]];
-                const Point& p1 = nodePoints[triangle.nodes[1]];
-                const Point& p2 = nodePoints[triangle.nodes[2]];
-                triangle.centre = Point((p2.getX() + (p1.getX() + p0.getX())) / 3.0,
-                                        (p2.getY() + (p1.getY() + p0.getY())) / 3.0);
-            }
             built[t] = index;
-            triangles.push_back(triangle);
         }
+        // An arc of the run with one side only has on its other side the
+        // triangle that made it; later runs make arcs of their own.
+        for (std::size_t arc = runArcs; arc < arcs.size(); ++arc)
+            if (arcs[arc].right == kNone)
+                triangles[arcs[arc].left].boundary = true;
     }
 
-    bool isBoundary(const Triangle& triangle) const
-    {
-        for (std::size_t arc : triangle.arcs)
-            if (arcs[arc].right == kNone)
-                return true;
-        return false;
-    }
+    // Whether one of the triangle's arcs has no triangle on its other side.
+    bool isBoundary(const Triangle& triangle) const { return triangle.boundary; }
 
     int nodePosition(const Triangle& triangle, std::size_t node) const
     {
@@ -515,62 +545,185 @@ struct BuildingMerge::Mesh {
                                            GeometryAlgorithm::GeoALG_ZERO);
     }
 
-    // Triangles whose centre lies in the envelope (bounds included) and in
-    // the ring or polygon get the flag false, as the topology's centroid
-    // test gives it.
-    template <class Shape>
-    void unflagInside(const Geometries::Envelope& envelope, const Shape& shape)
+    // The footprints' rings as plain coordinates, for the centre test: a
+    // footprint is a shell (or a lone ring) and the holes after it.
+    struct Ring {
+        std::size_t begin;
+        std::size_t end;
+        // The envelope of the vertices as the ring test takes it.
+        double minX, minY, maxX, maxY;
+    };
+    struct Footprint {
+        std::size_t firstRing;
+        std::size_t endRing;
+    };
+    std::vector<TracedOverlay::Xy> ringPoints;
+    std::vector<Ring> rings;
+    std::vector<Footprint> footprints;
+    // Per source, for one kept here instead of as a copy: its footprint
+    // (a lone ring, or a shell and its holes); none for a source kept as a
+    // copy.
+    struct KeptSource {
+        std::size_t footprint;
+        bool polygon;
+    };
+    std::vector<KeptSource> keptSources;
+
+    // A closed ring of the copy's points.
+    LinearRing* ringOf(const Ring& ring) const
     {
-        if (!envelope.isValid())
-            return;
-        const double minX = envelope.getMin().getX();
-        const double minY = envelope.getMin().getY();
-        const double maxX = envelope.getMax().getX();
-        const double maxY = envelope.getMax().getY();
-        for (Triangle& triangle : triangles) {
-            // Once inside one footprint a triangle stays unflagged.
-            if (triangle.nodeCount != 3 || !triangle.flag)
-                continue;
-            const Point& c = triangle.centre;
-            if (minX > c.getX() || c.getX() > maxX || minY > c.getY() || c.getY() > maxY)
-                continue;
-            if (shape.containPoint(c))
-                triangle.flag = false;
-        }
+        Geometries::GeoVectorT<Point> points;
+        points.reserve(ring.end - ring.begin);
+        for (std::size_t k = ring.begin; k < ring.end; ++k)
+            points.push_back(Point(ringPoints[k].x, ringPoints[k].y));
+        return GeometryFactory::createLinearRing(std::move(points));
     }
 
-    void unflagInside(const Geometry* geometry)
+    // The geometry of a source kept here: a ring, or a polygon with its
+    // holes. Owned by the caller.
+    Geometry* sourceGeometry(std::size_t index) const
+    {
+        const KeptSource& source = keptSources[index];
+        const Footprint& kept = footprints[source.footprint];
+        if (!source.polygon)
+            return ringOf(rings[kept.firstRing]);
+        Geometries::GeoVectorT<LinearRing*> holes;
+        for (std::size_t r = kept.firstRing + 1; r < kept.endRing; ++r)
+            holes.push_back(ringOf(rings[r]));
+        return GeometryFactory::createPolygon(ringOf(rings[kept.firstRing]), holes, true);
+    }
+
+    void addRing(const LinearRing* ring)
+    {
+        Ring r{ringPoints.size(), ringPoints.size(), DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const double x = points[k].getX(), y = points[k].getY();
+            // The comparisons of the envelope's growth: a coordinate that
+            // does not compare is left out.
+            if (r.minX > x)
+                r.minX = x;
+            if (r.minY > y)
+                r.minY = y;
+            if (x > r.maxX)
+                r.maxX = x;
+            if (y > r.maxY)
+                r.maxY = y;
+            ringPoints.push_back(TracedOverlay::Xy{x, y});
+        }
+        r.end = ringPoints.size();
+        rings.push_back(r);
+    }
+
+    // The footprints of one geometry, as the centre test takes them apart:
+    // rings and polygons (with their holes), members of collections in turn.
+    void addFootprints(const Geometry* geometry)
     {
         if (geometry == nullptr)
             return;
         switch (geometry->getGeometryType()) {
-        case Geometries::GeometryType_LinearRing: {
-            const LinearRing* ring = static_cast<const LinearRing*>(geometry);
-            unflagInside(ring->getEnvelope(), *ring);
+        case Geometries::GeometryType_LinearRing:
+            footprints.push_back(Footprint{rings.size(), rings.size() + 1});
+            addRing(static_cast<const LinearRing*>(geometry));
             break;
-        }
         case Geometries::GeometryType_Polygon: {
             const Geometries::Polygon* polygon = static_cast<const Geometries::Polygon*>(geometry);
-            if (polygon->getExteriorRing() != nullptr)
-                unflagInside(polygon->getEnvelope(), *polygon);
+            if (polygon->getExteriorRing() == nullptr)
+                break;
+            const std::size_t first = rings.size();
+            addRing(polygon->getExteriorRing());
+            for (std::uint64_t k = 0; k < polygon->getInteriorRingsCount(); ++k)
+                if (polygon->getInteriorRing(k) != nullptr)
+                    addRing(polygon->getInteriorRing(k));
+            footprints.push_back(Footprint{first, rings.size()});
             break;
         }
         case Geometries::GeometryType_MultiPolygon: {
             const Geometries::MultiPolygon* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
             for (std::uint64_t k = 0; k < polygons->getCount(); ++k)
-                unflagInside(polygons->getPolygon(k));
+                addFootprints(polygons->getPolygon(k));
             break;
         }
         case Geometries::GeometryType_GeometryCollection: {
             const Geometries::GeometryCollection* members =
                 static_cast<const Geometries::GeometryCollection*>(geometry);
             for (std::uint64_t k = 0; k < members->getCount(); ++k)
-                unflagInside(members->getGeometry(k));
+                addFootprints(members->getGeometry(k));
             break;
         }
         default:
             break;
         }
+    }
+
+    // The ring test of the geometry model on the plain copy: within the
+    // vertices' envelope, and on a vertex or inside by the crossing rule
+    // with three vertices or more (the same arithmetic, so the same answer).
+    bool ringContains(const Ring& ring, double x, double y) const
+    {
+        if (!(ring.minX <= x && x <= ring.maxX && ring.minY <= y && y <= ring.maxY))
+            return false;
+        const TracedOverlay::Xy* v = ringPoints.data();
+        bool vertex = false;
+        bool inside = false;
+        std::size_t j = ring.end - 1;
+        // Without branches: the crossing is worked out for every edge and
+        // counted only where the edge spans y.
+        for (std::size_t i = ring.begin; i < ring.end; ++i) {
+            const double xi = v[i].x, yi = v[i].y;
+            const double yj = v[j].y;
+            vertex |= (xi == x) & (yi == y);
+            const bool spans = ((yi < y) & (y <= yj)) | ((yj < y) & (y <= yi));
+            const double xc = (y - yi) / (yj - yi) * (v[j].x - xi) + xi;
+            inside ^= spans & (x > xc);
+            j = i;
+        }
+        if (vertex)
+            return true;
+        if (ring.end - ring.begin < 3)
+            return false;
+        return inside;
+    }
+
+    // Triangles whose centre lies in a footprint (its shell or ring, not in
+    // one of its holes) have the flag false, as the topology's centroid test
+    // gives it. The merge reads the flags of the triangles on the hull and
+    // of some of their neighbours only, so each is worked out when first
+    // asked: flags found true before are asked again of the footprints of
+    // this run (which include those of earlier runs), false ones stay. The
+    // footprints are filed as the sources are added.
+    void unflagInside()
+    {
+        for (Triangle& triangle : triangles)
+            if (triangle.flag == FlagTrue)
+                triangle.flag = FlagUnknown;
+    }
+
+    bool flagged(std::size_t t)
+    {
+        Triangle& triangle = triangles[t];
+        if (triangle.flag == FlagUnknown) {
+            triangle.flag = FlagTrue;
+            if (triangle.nodeCount == 3) {
+                const Point& p0 = nodePoints[triangle.nodes[0]];
+                const Point& p1 = nodePoints[triangle.nodes[1]];
+                const Point& p2 = nodePoints[triangle.nodes[2]];
+                const double x = (p2.getX() + (p1.getX() + p0.getX())) / 3.0;
+                const double y = (p2.getY() + (p1.getY() + p0.getY())) / 3.0;
+                for (const Footprint& footprint : footprints) {
+                    if (!ringContains(rings[footprint.firstRing], x, y))
+                        continue;
+                    bool inHole = false;
+                    for (std::size_t r = footprint.firstRing + 1; r < footprint.endRing && !inHole; ++r)
+                        inHole = ringContains(rings[r], x, y);
+                    if (!inHole) {
+                        triangle.flag = FlagFalse;
+                        break;
+                    }
+                }
+            }
+        }
+        return triangle.flag == FlagTrue;
     }
 };
 
@@ -583,7 +736,7 @@ void BuildingMerge::destroy(BuildingMerge*& merge)
 }
 
 BuildingMerge::BuildingMerge()
-    : m_delaunay(new Delaunay()), m_mesh(new Mesh()), m_topologyPending(false),
+    : m_delaunay(new Delaunay()), m_mesh(new Mesh()), m_topologyPending(false), m_topologyBuilt(false),
       m_delaunayTopology(DelaunayTopology::create()), m_mergedPolygon(nullptr), m_angleThreshold(-1.0),
       m_directOutline(true)
 {
@@ -603,8 +756,10 @@ void BuildingMerge::reset()
     m_delaunay->clearData();
     m_mesh->clear();
     m_topologyPending = false;
-    if (m_delaunayTopology != nullptr)
+    // A topology never built since the last reset is still empty.
+    if (m_delaunayTopology != nullptr && m_topologyBuilt)
         m_delaunayTopology->clear(true);
+    m_topologyBuilt = false;
     if (m_mergedPolygon != nullptr)
         GeometryFactory::destoryGeometry(m_mergedPolygon);
     m_mergedPolygon = nullptr;
@@ -617,6 +772,21 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
 {
     if (geometry == nullptr)
         return;
+    Mesh& mesh = *m_mesh;
+    // A ring or polygon taken as it is is kept as plain rings (all the
+    // merge reads of it), made a geometry again only for the topology.
+    const Geometries::GeometryType type = geometry->getGeometryType();
+    if (m_angleThreshold < 0.0 &&
+        (type == Geometries::GeometryType_LinearRing ||
+         (type == Geometries::GeometryType_Polygon &&
+          static_cast<const Geometries::Polygon*>(geometry)->getExteriorRing() != nullptr))) {
+        mesh.addFootprints(geometry);
+        mesh.keptSources.push_back(
+            Mesh::KeptSource{mesh.footprints.size() - 1, type == Geometries::GeometryType_Polygon});
+        m_sourceGeometries.push_back(nullptr);
+        m_delaunay->addGeometry(geometry, static_cast<double>(m_sourceGeometries.size()), true, false);
+        return;
+    }
     Geometry* copy = nullptr;
     if (m_angleThreshold >= 0.0)
         copy = LineStringSimplifier::simplifyGeometryGeneral(geometry, m_angleThreshold, kThreePointAngleMethod, true,
@@ -626,6 +796,8 @@ void BuildingMerge::addGeometry(const Geometry* geometry)
         copy = geometry->clone();
     if (copy == nullptr)
         return;
+    mesh.addFootprints(copy);
+    mesh.keptSources.push_back(Mesh::KeptSource{Mesh::kNone, false});
     m_sourceGeometries.push_back(copy);
     m_delaunay->addGeometry(copy, static_cast<double>(m_sourceGeometries.size()), true, false);
 }
@@ -634,9 +806,17 @@ DelaunayTopology* BuildingMerge::getDelaunayTopology()
 {
     if (m_topologyPending) {
         m_topologyPending = false;
+        m_topologyBuilt = true;
         m_delaunayTopology->buildDelaunayTopology(*m_delaunay, true);
-        for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
-            m_delaunayTopology->setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
+        for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k) {
+            if (m_sourceGeometries[k] != nullptr) {
+                m_delaunayTopology->setTriangleFlagInGeometry(m_sourceGeometries[k], false, false);
+                continue;
+            }
+            Geometry* source = m_mesh->sourceGeometry(k);
+            m_delaunayTopology->setTriangleFlagInGeometry(source, false, false);
+            GeometryFactory::destoryGeometry(source);
+        }
     }
     return m_delaunayTopology;
 }
@@ -689,8 +869,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     bool direct = m_directOutline && mesh.triangles.empty();
     mesh.append(*m_delaunay->getDelaunayTriangulation());
     m_topologyPending = mesh.nodePoints.size() != meshNodes;
-    for (std::size_t k = 0; k < m_sourceGeometries.size(); ++k)
-        mesh.unflagInside(m_sourceGeometries[k]);
+    mesh.unflagInside();
 
     // The corners of the triangles on the hull, each node once (the scan
     // keeps one of equal points, so repeats do not change the hull).
@@ -729,7 +908,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
     candidates.clear();
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
         const Mesh::Triangle& triangle = mesh.triangles[t];
-        if (!triangle.flag || !mesh.isBoundary(triangle) || triangle.nodeCount < 3)
+        if (!mesh.isBoundary(triangle) || triangle.nodeCount < 3 || !mesh.flagged(t))
             continue;
         double value[3];
         for (int k = 0; k < 3; ++k)
@@ -760,7 +939,7 @@ void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
                 const Mesh::Arc& arc = mesh.arcs[arcIndex];
                 if (arc.right == Mesh::kNone)
                     continue;
-                if (mesh.triangles[arc.left].flag == mesh.triangles[arc.right].flag)
+                if (mesh.flagged(arc.left) == mesh.flagged(arc.right))
                     continue;
                 Candidate c = {t, mesh.nodePosition(triangle, arc.start), mesh.nodePosition(triangle, arc.end), false};
                 candidates.push_back(c);

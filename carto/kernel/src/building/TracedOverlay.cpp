@@ -380,8 +380,18 @@ bool TracedOverlay::nodedOutlinesMeetAtSplits() const
     for (int pass = 0; pass < 2; ++pass)
         for (std::size_t r = 0; r < m_rings.size(); ++r)
             for (std::size_t k = 0; k + 1 < m_rings[r].nodedCount; ++k)
-                if (rounded(m_rings[r].nodedFirst + k) == (pass == 0))
-                    segments.push_back(Segment{r, m_rings[r].nodedFirst + k});
+                if (rounded(m_rings[r].nodedFirst + k) == (pass == 0)) {
+                    // Written in place, field by field.
+                    Segment& segment = segments.emplace_back();
+                    segment.ring = r;
+                    segment.at = m_rings[r].nodedFirst + k;
+                    const Xy& p0 = m_points[m_noded[segment.at]];
+                    const Xy& p1 = m_points[m_noded[segment.at + 1]];
+                    segment.minX = std::min(p0.x, p1.x);
+                    segment.minY = std::min(p0.y, p1.y);
+                    segment.maxX = std::max(p0.x, p1.x);
+                    segment.maxY = std::max(p0.y, p1.y);
+                }
     // Whether the point at noded position pa, an end of segment a, may touch
     // segment b at its end pb.
     auto endsMayTouch = [this](const Segment& a, std::size_t pa, const Segment& b, std::size_t pb) {
@@ -403,11 +413,10 @@ bool TracedOverlay::nodedOutlinesMeetAtSplits() const
         const Xy& a1 = m_points[m_noded[a.at + 1]];
         for (std::size_t j = i + 1; j < segments.size(); ++j) {
             const Segment& b = segments[j];
+            if (a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY)
+                continue;
             const Xy& b0 = m_points[m_noded[b.at]];
             const Xy& b1 = m_points[m_noded[b.at + 1]];
-            if (std::max(a0.x, a1.x) < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) < std::min(a0.x, a1.x) ||
-                std::max(a0.y, a1.y) < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) < std::min(a0.y, a1.y))
-                continue;
             const int o1 = turnOf(a0, a1, b0);
             const int o2 = turnOf(a0, a1, b1);
             const int o3 = turnOf(b0, b1, a0);

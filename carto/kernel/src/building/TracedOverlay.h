@@ -170,9 +170,11 @@ private:
     std::vector<std::uint32_t> m_noded;
     std::vector<char> m_nodedSplits;
     std::vector<char> m_nodedCrossings;
+    // A noded segment, with its box.
     struct Segment {
         std::size_t ring;
         std::size_t at;
+        double minX, minY, maxX, maxY;
     };
     mutable std::vector<Segment> m_segments;
     std::vector<Xy> m_points;

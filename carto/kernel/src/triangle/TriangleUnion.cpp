@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -83,24 +84,66 @@ struct BoundaryEdge {
     std::uint32_t triangle;
 };
 
+// A closed walk of outline edges: its points at [begin, end) of the loop
+// points.
+struct Loop {
+    std::size_t begin;
+    std::size_t end;
+    std::uint32_t triangle; // the triangle left of the first edge
+    double area;            // twice the signed area
+    double minX, minY, maxX, maxY;
+};
+
+// The lists of one union, kept from call to call (one set a thread) so that
+// a run of small unions allocates only its result.
+struct Workspace {
+    std::vector<Xy> distinct;
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> order;
+    std::vector<Xy> points;
+    std::vector<TriangleUnion::IndexedTriangle> triangles;
+    std::vector<std::uint32_t> used;
+    std::vector<EdgeUse> uses;
+    std::vector<std::uint32_t> flat;
+    // Outline edges sorted by start, with the first edge of each point.
+    std::vector<BoundaryEdge> edges;
+    std::vector<std::uint32_t> firstEdge;
+    std::vector<char> walked;
+    // The walk being cut into loops: its edges, and where each point's
+    // leaving edge sits in it.
+    std::vector<std::uint32_t> stack;
+    std::vector<std::uint32_t> stackPosition;
+    std::vector<Loop> loops;
+    std::vector<std::uint32_t> loopPoints;
+    std::vector<std::size_t> shells;
+    std::vector<std::size_t> owners;
+};
+
+// Unions of more triangles than this give their lists back afterwards.
+constexpr std::size_t kKeptTriangles = 1 << 14;
+
+Workspace& workspace()
+{
+    static thread_local Workspace kept;
+    return kept;
+}
+
 class Tracer {
 public:
     // Every point is a corner of some triangle (the indices are compact).
-    Tracer(const std::vector<Xy>& points, const std::vector<TriangleUnion::IndexedTriangle>& triangles)
-        : m_points(points), m_triangles(triangles)
+    Tracer(const std::vector<Xy>& points, const std::vector<TriangleUnion::IndexedTriangle>& triangles, Workspace& ws)
+        : m_points(points), m_triangles(triangles), m_edges(ws.edges), m_firstEdge(ws.firstEdge), m_used(ws.walked),
+          m_stack(ws.stack), m_stackPosition(ws.stackPosition), m_loops(ws.loops), m_loopPoints(ws.loopPoints),
+          m_ws(ws)
     {
+        m_edges.clear();
+        m_loops.clear();
+        m_loopPoints.clear();
     }
 
     Geometries::Geometry* run();
 
 private:
-    struct Loop {
-        std::vector<std::uint32_t> vertices;
-        std::uint32_t triangle; // the triangle left of the first edge
-        double area;            // twice the signed area
-        double minX, minY, maxX, maxY;
-    };
-
     bool collectBoundary();
     std::uint32_t nextEdge(std::uint32_t edge, std::uint32_t start) const;
     void traceLoops();
@@ -111,23 +154,24 @@ private:
 
     const std::vector<Xy>& m_points;
     const std::vector<TriangleUnion::IndexedTriangle>& m_triangles;
-    // Outline edges sorted by start, with the first edge of each point.
-    std::vector<BoundaryEdge> m_edges;
-    std::vector<std::uint32_t> m_firstEdge;
-    std::vector<bool> m_used;
-    // The walk being cut into loops: its edges, and where each point's
-    // leaving edge sits in it.
-    std::vector<std::uint32_t> m_stack;
-    std::vector<std::uint32_t> m_stackPosition;
-    std::vector<Loop> m_loops;
+    std::vector<BoundaryEdge>& m_edges;
+    std::vector<std::uint32_t>& m_firstEdge;
+    std::vector<char>& m_used;
+    std::vector<std::uint32_t>& m_stack;
+    std::vector<std::uint32_t>& m_stackPosition;
+    std::vector<Loop>& m_loops;
+    std::vector<std::uint32_t>& m_loopPoints;
+    Workspace& m_ws;
 };
 
 bool Tracer::collectBoundary()
 {
     const std::size_t n = m_points.size();
-    std::vector<EdgeUse> uses;
+    std::vector<EdgeUse>& uses = m_ws.uses;
+    uses.clear();
     uses.reserve(m_triangles.size() * 3);
-    std::vector<std::uint32_t> flat;
+    std::vector<std::uint32_t>& flat = m_ws.flat;
+    flat.clear();
     for (std::uint32_t t = 0; t < m_triangles.size(); ++t) {
         std::uint32_t a = m_triangles[t][0];
         std::uint32_t b = m_triangles[t][1];
@@ -238,7 +282,7 @@ std::uint32_t Tracer::nextEdge(std::uint32_t edge, std::uint32_t start) const
 
 void Tracer::traceLoops()
 {
-    m_used.assign(m_edges.size(), false);
+    m_used.assign(m_edges.size(), 0);
     m_stackPosition.assign(m_points.size(), kNone);
     for (std::uint32_t start = 0; start < m_edges.size(); ++start) {
         if (m_used[start])
@@ -251,7 +295,7 @@ void Tracer::traceLoops()
                 closed = true;
                 break;
             }
-            m_used[edge] = true;
+            m_used[edge] = 1;
             // A point met again closes a loop of the edges since its last
             // leaving edge: the walk is cut there into simple rings.
             const std::uint32_t from = m_edges[edge].from;
@@ -272,31 +316,38 @@ void Tracer::emitLoop(std::size_t first)
 {
     Loop loop;
     loop.triangle = m_edges[m_stack[first]].triangle;
-    loop.vertices.reserve(m_stack.size() - first);
+    loop.begin = m_loopPoints.size();
     for (std::size_t i = first; i < m_stack.size(); ++i) {
-        loop.vertices.push_back(m_edges[m_stack[i]].from);
+        m_loopPoints.push_back(m_edges[m_stack[i]].from);
         m_stackPosition[m_edges[m_stack[i]].from] = kNone;
     }
+    loop.end = m_loopPoints.size();
     m_stack.resize(first);
-    if (loop.vertices.size() < 3)
+    if (loop.end - loop.begin < 3) {
+        m_loopPoints.resize(loop.begin);
         return;
-    const Xy& origin = m_points[loop.vertices.front()];
+    }
+    const std::uint32_t* vertices = m_loopPoints.data() + loop.begin;
+    const std::size_t count = loop.end - loop.begin;
+    const Xy& origin = m_points[vertices[0]];
     double area = 0;
     loop.minX = loop.maxX = origin.x;
     loop.minY = loop.maxY = origin.y;
-    for (std::size_t i = 1; i + 1 < loop.vertices.size(); ++i)
-        area += orientation(origin, m_points[loop.vertices[i]], m_points[loop.vertices[i + 1]]);
-    for (std::uint32_t v : loop.vertices) {
-        const Xy& p = m_points[v];
+    for (std::size_t i = 1; i + 1 < count; ++i)
+        area += orientation(origin, m_points[vertices[i]], m_points[vertices[i + 1]]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Xy& p = m_points[vertices[i]];
         loop.minX = std::min(loop.minX, p.x);
         loop.maxX = std::max(loop.maxX, p.x);
         loop.minY = std::min(loop.minY, p.y);
         loop.maxY = std::max(loop.maxY, p.y);
     }
-    if (area == 0)
+    if (area == 0) {
+        m_loopPoints.resize(loop.begin);
         return;
+    }
     loop.area = area;
-    m_loops.push_back(std::move(loop));
+    m_loops.push_back(loop);
 }
 
 // Even-odd crossing test; the point is never on the loop (it is inside a
@@ -306,10 +357,11 @@ bool Tracer::loopContains(const Loop& loop, const Xy& p) const
     if (p.x < loop.minX || p.x > loop.maxX || p.y < loop.minY || p.y > loop.maxY)
         return false;
     bool inside = false;
-    const std::size_t count = loop.vertices.size();
+    const std::uint32_t* vertices = m_loopPoints.data() + loop.begin;
+    const std::size_t count = loop.end - loop.begin;
     for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
-        const Xy& a = m_points[loop.vertices[i]];
-        const Xy& b = m_points[loop.vertices[j]];
+        const Xy& a = m_points[vertices[i]];
+        const Xy& b = m_points[vertices[j]];
         if ((a.y > p.y) != (b.y > p.y)) {
             const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
             if (p.x < x)
@@ -333,12 +385,14 @@ Xy Tracer::sampleOf(const Loop& loop) const
 // The loop reversed (shells clockwise, holes counter-clockwise) and closed.
 LinearRing* Tracer::ringOf(const Loop& loop) const
 {
+    const std::uint32_t* vertices = m_loopPoints.data() + loop.begin;
+    const std::size_t count = loop.end - loop.begin;
     Geometries::GeoVectorT<Point> points;
-    points.reserve(loop.vertices.size() + 1);
-    const Xy& first = m_points[loop.vertices.front()];
+    points.reserve(count + 1);
+    const Xy& first = m_points[vertices[0]];
     points.push_back(Point(first.x, first.y));
-    for (std::size_t i = loop.vertices.size(); i-- > 0;) {
-        const Xy& p = m_points[loop.vertices[i]];
+    for (std::size_t i = count; i-- > 0;) {
+        const Xy& p = m_points[vertices[i]];
         points.push_back(Point(p.x, p.y));
     }
     return GeometryFactory::createLinearRing(std::move(points));
@@ -350,14 +404,19 @@ Geometries::Geometry* Tracer::run()
         return nullptr;
     traceLoops();
 
-    std::vector<std::size_t> shells;
+    std::vector<std::size_t>& shells = m_ws.shells;
+    shells.clear();
     for (std::size_t i = 0; i < m_loops.size(); ++i)
         if (m_loops[i].area > 0)
             shells.push_back(i);
     if (shells.empty())
         return nullptr;
-    std::vector<Geometries::GeoVectorT<LinearRing*>> holes(shells.size());
-    for (const Loop& loop : m_loops) {
+    // The shell of each hole, loop by loop.
+    std::vector<std::size_t>& owners = m_ws.owners;
+    const std::size_t shellLoop = ~std::size_t(0);
+    owners.assign(m_loops.size(), shellLoop);
+    for (std::size_t i = 0; i < m_loops.size(); ++i) {
+        const Loop& loop = m_loops[i];
         if (loop.area > 0)
             continue;
         std::size_t owner = 0;
@@ -374,16 +433,33 @@ Geometries::Geometry* Tracer::run()
                 }
             }
         }
-        holes[owner].push_back(ringOf(loop));
+        owners[i] = owner;
     }
 
     Geometries::GeoVectorT<Polygon*> polygons;
-    polygons.reserve(shells.size());
-    for (std::size_t s = 0; s < shells.size(); ++s)
-        polygons.push_back(GeometryFactory::createPolygon(ringOf(m_loops[shells[s]]), holes[s], true));
-    if (polygons.size() == 1)
-        return polygons.front();
+    if (shells.size() > 1)
+        polygons.reserve(shells.size());
+    for (std::size_t s = 0; s < shells.size(); ++s) {
+        Geometries::GeoVectorT<LinearRing*> holes;
+        for (std::size_t i = 0; i < m_loops.size(); ++i)
+            if (owners[i] == s)
+                holes.push_back(ringOf(m_loops[i]));
+        Polygon* polygon = GeometryFactory::createPolygon(ringOf(m_loops[shells[s]]), holes, true);
+        if (shells.size() == 1)
+            return polygon;
+        polygons.push_back(polygon);
+    }
     return GeometryFactory::createMultiPolygon(polygons, true);
+}
+
+// The union traced from the workspace's lists, which a large union frees.
+Geometries::Geometry* traced(const std::vector<Xy>& points, const std::vector<TriangleUnion::IndexedTriangle>& triangles,
+                             Workspace& ws)
+{
+    Geometries::Geometry* result = Tracer(points, triangles, ws).run();
+    if (triangles.size() > kKeptTriangles)
+        ws = Workspace();
+    return result;
 }
 
 } // namespace
@@ -394,7 +470,9 @@ Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& points, con
         return nullptr;
     // The corners in use, renumbered densely: the work then scales with
     // the triangles, not with a large shared point array.
-    std::vector<std::uint32_t> used;
+    Workspace& ws = workspace();
+    std::vector<std::uint32_t>& used = ws.used;
+    used.clear();
     used.reserve(triangles.size() * 3);
     for (const IndexedTriangle& t : triangles)
         for (std::uint32_t i : t) {
@@ -404,20 +482,21 @@ Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& points, con
         }
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    std::vector<Xy> local;
+    std::vector<Xy>& local = ws.points;
+    local.clear();
     local.reserve(used.size());
     for (std::uint32_t i : used) {
         if (std::isnan(points[i].getX()) || std::isnan(points[i].getY()))
             return nullptr;
         local.push_back(Xy{points[i].getX(), points[i].getY()});
     }
-    std::vector<IndexedTriangle> renumbered(triangles.size());
+    std::vector<IndexedTriangle>& renumbered = ws.triangles;
+    renumbered.resize(triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t)
         for (int k = 0; k < 3; ++k)
             renumbered[t][k] = static_cast<std::uint32_t>(
                 std::lower_bound(used.begin(), used.end(), triangles[t][k]) - used.begin());
-    Tracer tracer(local, renumbered);
-    return tracer.run();
+    return traced(local, renumbered, ws);
 }
 
 Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& corners)
@@ -425,35 +504,58 @@ Geometries::Geometry* TriangleUnion::unite(const std::vector<Point>& corners)
     const std::size_t count = corners.size() / 3;
     if (count == 0 || count * 3 >= kNone)
         return nullptr;
-    // Equal corners by sorting, -0 taken as 0: (x, y, position).
-    struct Corner {
-        double x;
-        double y;
-        std::uint32_t position;
-    };
-    std::vector<Corner> sorted(count * 3);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
+    // Equal corners (-0 taken as 0) are one point: each distinct corner is
+    // filed once in a small hash table, then the distinct ones are numbered
+    // in order of x, then y.
+    Workspace& ws = workspace();
+    std::vector<Xy>& distinct = ws.distinct;
+    distinct.clear();
+    std::vector<std::uint32_t>& cornerIds = ws.used;
+    cornerIds.resize(count * 3);
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * cornerIds.size())
+        slotCount *= 2;
+    std::vector<std::uint32_t>& slots = ws.slots;
+    slots.assign(slotCount, kNone);
+    for (std::size_t i = 0; i < cornerIds.size(); ++i) {
         if (std::isnan(corners[i].getX()) || std::isnan(corners[i].getY()))
             return nullptr;
-        sorted[i] = Corner{corners[i].getX() + 0.0, corners[i].getY() + 0.0, static_cast<std::uint32_t>(i)};
+        const Xy p{corners[i].getX() + 0.0, corners[i].getY() + 0.0};
+        std::uint64_t bx = 0;
+        std::uint64_t by = 0;
+        std::memcpy(&bx, &p.x, sizeof bx);
+        std::memcpy(&by, &p.y, sizeof by);
+        const std::uint64_t h = (bx ^ (by * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+        std::size_t slot = static_cast<std::size_t>(h >> 40) & (slotCount - 1);
+        while (slots[slot] != kNone && (distinct[slots[slot]].x != p.x || distinct[slots[slot]].y != p.y))
+            slot = (slot + 1) & (slotCount - 1);
+        if (slots[slot] == kNone) {
+            slots[slot] = static_cast<std::uint32_t>(distinct.size());
+            distinct.push_back(p);
+        }
+        cornerIds[i] = slots[slot];
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Corner& a, const Corner& b) {
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.position < b.position;
+    std::vector<std::uint32_t>& order = ws.order;
+    order.resize(distinct.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&distinct](std::uint32_t a, std::uint32_t b) {
+        return distinct[a].x != distinct[b].x ? distinct[a].x < distinct[b].x : distinct[a].y < distinct[b].y;
     });
-    std::vector<Xy> points;
-    points.reserve(sorted.size());
-    std::vector<IndexedTriangle> triangles(count);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i == 0 || sorted[i].x != sorted[i - 1].x || sorted[i].y != sorted[i - 1].y)
-            points.push_back(Xy{sorted[i].x, sorted[i].y});
-        triangles[sorted[i].position / 3][sorted[i].position % 3] = static_cast<std::uint32_t>(points.size() - 1);
+    std::vector<Xy>& points = ws.points;
+    points.resize(order.size());
+    // The number of each distinct corner, in the table's slots' stead.
+    std::vector<std::uint32_t>& number = ws.slots;
+    number.resize(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        points[k] = distinct[order[k]];
+        number[order[k]] = static_cast<std::uint32_t>(k);
     }
-    Tracer tracer(points, triangles);
-    return tracer.run();
+    std::vector<IndexedTriangle>& triangles = ws.triangles;
+    triangles.resize(count);
+    for (std::size_t i = 0; i < cornerIds.size(); ++i)
+        triangles[i / 3][i % 3] = number[cornerIds[i]];
+    return traced(points, triangles, ws);
 }
 
 } // namespace CartoKernel

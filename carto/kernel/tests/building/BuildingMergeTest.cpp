@@ -245,6 +245,63 @@ TEST(BuildingMergeTest, TopologyHoldsEveryRunSinceReset)
     EXPECT_EQ(0u, merge.getDelaunayTopology()->getTriTopoPolygonSize());
 }
 
+TEST(BuildingMergeTest, FootprintsOutliveTheCallersGeometries)
+{
+    // A polygon with a hole and a lone ring are kept as plain rings, a
+    // multipolygon as a copy: with every geometry given freed right after
+    // it is added, the outline and the topology's flags (none inside the
+    // hole, every centre covered by a footprint false) are those of a merge
+    // whose geometries stay alive.
+    auto holed = [] {
+        Geometries::GeoVectorT<LinearRing*> holes;
+        holes.push_back(GeometryFactory::createLinearRing(points({{5, 4}, {5, 8}, {15, 8}, {15, 4}, {5, 4}})));
+        return Owned<Polygon>(GeometryFactory::createPolygon(
+            GeometryFactory::createLinearRing(points({{0, 0}, {20, 0}, {20, 12}, {0, 12}, {0, 0}})), holes, true));
+    };
+    auto lone = [] { return ring({{22, 0}, {30, 0}, {30, 9}, {22, 9}, {22, 0}}); };
+    auto several = [] {
+        Geometries::GeoVectorT<Polygon*> members;
+        members.push_back(square(0, 14, 6).release());
+        return Owned<Geometries::MultiPolygon>(GeometryFactory::createMultiPolygon(members, true));
+    };
+    const Owned<Polygon> a = holed();
+    const Owned<LinearRing> b = lone();
+    const Owned<Geometries::MultiPolygon> c = several();
+    BuildingMerge alive, freed;
+    alive.addGeometry(a.get());
+    alive.addGeometry(b.get());
+    alive.addGeometry(c.get());
+    {
+        const Owned<Polygon> x = holed();
+        freed.addGeometry(x.get());
+    }
+    {
+        const Owned<LinearRing> y = lone();
+        freed.addGeometry(y.get());
+    }
+    {
+        const Owned<Geometries::MultiPolygon> z = several();
+        freed.addGeometry(z.get());
+    }
+    alive.cacOutlineGeometry(1.0, 10.0);
+    freed.cacOutlineGeometry(1.0, 10.0);
+    ASSERT_NE(nullptr, freed.getMergedPolygon());
+    EXPECT_TRUE(GeosBridge::GeometryAlgo::equals(alive.getMergedPolygon(), freed.getMergedPolygon()));
+
+    const Algorithm::DelaunayTopology* topology = freed.getDelaunayTopology();
+    ASSERT_EQ(alive.getDelaunayTopology()->getTriTopoPolygonSize(), topology->getTriTopoPolygonSize());
+    std::size_t inHole = 0;
+    for (std::uint64_t t = 0; t < topology->getTriTopoPolygonSize(); ++t) {
+        const Point centre = topology->getTriTopoPolygon(t)->getCenter();
+        const bool covered = a->containPoint(centre) || b->containPoint(centre) || c->getPolygon(0)->containPoint(centre);
+        EXPECT_EQ(!covered, topology->getTriTopoPolygon(t)->getFlag()) << t;
+        EXPECT_EQ(alive.getDelaunayTopology()->getTriTopoPolygon(t)->getFlag(), topology->getTriTopoPolygon(t)->getFlag());
+        const Geometries::Envelope hole = a->getInteriorRing(0)->getEnvelope();
+        inHole += hole.contain(centre.getX(), centre.getY()) ? 1 : 0;
+    }
+    EXPECT_GT(inHole, 0u);
+}
+
 TEST(BuildingMergeTest, TriangleOfThreeBuildingsIsNeverCut)
 {
     Owned<Polygon> a = square(0, 0, 4);

@@ -195,6 +195,45 @@ TEST(TriangleUnionTest, NothingToUnite)
     EXPECT_EQ(TriangleUnion::unite(std::vector<Point>{{0, 0}, {1, 0}, {nan, 1}}), nullptr);
 }
 
+// Corners given one by one are one point where they are equal, -0 and 0
+// alike, and are numbered by their coordinates: the outline, ring start
+// included, does not depend on the order of the triangles or on the sign
+// of a zero.
+TEST(TriangleUnionTest, EqualCornersAreOnePointWhateverTheirOrder)
+{
+    const double z = -0.0;
+    const std::vector<std::vector<Point> > triangles = {{{0, 0}, {1, 0}, {1, 1}},
+                                                        {{z, 0}, {1, 1}, {0, 1}},
+                                                        {{1, z}, {2, 0}, {2, 1}},
+                                                        {{1, 0}, {2, 1}, {1, 1}}};
+    auto unite = [&triangles](bool reversed, bool signedZeros) {
+        std::vector<Point> corners;
+        for (std::size_t k = 0; k < triangles.size(); ++k)
+            for (const Point& p : triangles[reversed ? triangles.size() - 1 - k : k])
+                corners.push_back(signedZeros ? p : Point(p.getX() + 0.0, p.getY() + 0.0));
+        return GeometryPtr(TriangleUnion::unite(corners));
+    };
+    const GeometryPtr plain = unite(false, false);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->getGeometryType(), Geometries::GeometryType_Polygon);
+    const Geometries::LinearRing* ring = static_cast<const Polygon*>(plain.get())->getExteriorRing();
+    // Six corners (the two on the seam stay) and the closing point.
+    ASSERT_EQ(ring->getPointsCount(), 7u);
+    EXPECT_NEAR(RepairTest::area(plain.get()), 2, 1e-12);
+    for (bool reversed : {false, true}) {
+        const GeometryPtr other = unite(reversed, true);
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(other->getGeometryType(), Geometries::GeometryType_Polygon);
+        const Geometries::LinearRing* same = static_cast<const Polygon*>(other.get())->getExteriorRing();
+        ASSERT_EQ(same->getPointsCount(), ring->getPointsCount()) << reversed;
+        for (std::uint64_t k = 0; k < ring->getPointsCount(); ++k) {
+            EXPECT_EQ(same->getPoint(k).getX(), ring->getPoint(k).getX()) << reversed << " " << k;
+            EXPECT_EQ(same->getPoint(k).getY(), ring->getPoint(k).getY()) << reversed << " " << k;
+            EXPECT_FALSE(std::signbit(same->getPoint(k).getX()) || std::signbit(same->getPoint(k).getY()));
+        }
+    }
+}
+
 // Only the corners the triangles use count: a large shared array, most of
 // it unused, gives the union of the triangles' own corners.
 TEST(TriangleUnionTest, SharedPointArray)

@@ -6,8 +6,9 @@
 // the hull spans a gap between buildings (bridge triangles) or a recess of
 // one building (notch triangles).
 //
-// The object copies every geometry given to addGeometry and owns its
-// triangulation, its copies and its result; it is not copied. One result
+// The object copies every geometry given to addGeometry (rings and polygons
+// as plain coordinates) and owns its triangulation, its copies and its
+// result; it is not copied. One result
 // per cacOutlineGeometry; reset (which keeps the angle threshold) serves the
 // next group.
 //
@@ -89,10 +90,13 @@ private:
     std::unique_ptr<Mesh> m_mesh;
     // Runs triangulated since the topology was last brought up to date.
     bool m_topologyPending;
+    // Whether the topology holds entities (it is built only when asked for).
+    bool m_topologyBuilt;
     Algorithm::DelaunayTopology* m_delaunayTopology;
     Geometries::Geometry* m_mergedPolygon;
     double m_angleThreshold;
     bool m_directOutline;
+    // One a source: its copy, or null where the mesh keeps its rings.
     Geometries::GeoVectorT<Geometries::Geometry*> m_sourceGeometries;
 };
 
