@@ -240,13 +240,23 @@ bool foldsBack(const XY& a, const XY& b, const XY& c, double abX, double abY, do
     return squaredDistanceAlong(c, a, abX, abY, ab) <= squaredReach;
 }
 
+// Whether the point lies outside the box. Outside a segment's box widened
+// by the reach, it is beyond the reach of the segment (but for the rounding
+// of the widening, far below the reach's own margin).
+inline bool outside(const XY& p, const Box& box)
+{
+    return (p.getX() < box.minX) | (p.getX() > box.maxX) | (p.getY() < box.minY) | (p.getY() > box.maxY);
+}
+
 // Whether two segments that are not neighbours on one line meet other than
 // at one shared end point that the intersection steps take as it is: a
 // crossing, a touch inside a segment, an overlap, a near miss, or any
-// contact of two segments of one line. When they share exactly one end
-// point, sEnd and tEnd tell which (0: the first, 1: the second); otherwise
-// they are -1.
-bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd, int& tEnd)
+// contact of two segments of one line. sBox and tBox are their boxes
+// widened by the reach; a vertex outside the other's box needs no distance.
+// When they share exactly one end point, sEnd and tEnd tell which (0: the
+// first, 1: the second); otherwise they are -1.
+bool touches(const Segment& s, const Segment& t, const Box& sBox, const Box& tBox, double squaredReach, int& sEnd,
+             int& tEnd)
 {
     sEnd = -1;
     tEnd = -1;
@@ -273,8 +283,9 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
         // One line passing twice through a point is split by the
         // self-intersection step; folding back along the other segment is
         // an overlap.
-        return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach ||
-            squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach;
+        return s.member == t.member ||
+            (!outside(*sOther, tBox) && squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach) ||
+            (!outside(*tOther, sBox) && squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach);
     }
     const XY& sa = s.a[0];
     const XY& sb = s.a[1];
@@ -286,8 +297,10 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
     const double o4 = orientation(ta, tb, sb);
     if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
         return true;
-    return squaredDistanceToSegment(ta, sa, sb) <= squaredReach || squaredDistanceToSegment(tb, sa, sb) <= squaredReach ||
-        squaredDistanceToSegment(sa, ta, tb) <= squaredReach || squaredDistanceToSegment(sb, ta, tb) <= squaredReach;
+    return (!outside(ta, sBox) && squaredDistanceToSegment(ta, sa, sb) <= squaredReach) ||
+        (!outside(tb, sBox) && squaredDistanceToSegment(tb, sa, sb) <= squaredReach) ||
+        (!outside(sa, tBox) && squaredDistanceToSegment(sa, ta, tb) <= squaredReach) ||
+        (!outside(sb, tBox) && squaredDistanceToSegment(sb, ta, tb) <= squaredReach);
 }
 
 // The lines that touch themselves (self) and those that touch other lines
@@ -366,8 +379,9 @@ private:
     {
         return Segment{run.points + k, run.member, static_cast<int>(run.first + k)};
     }
-    // Tests two segments whose boxes meet and that are not neighbours.
-    void touch(const Segment& s, const Segment& t);
+    // Tests two segments whose boxes (given) meet and that are not
+    // neighbours.
+    void touch(const Segment& s, const Segment& t, const Box& sBox, const Box& tBox);
     // Written side by side into place: a box made apart and then copied
     // is read back before its halves are stored.
     void setSegmentBox(Box& box, const XY& a, const XY& b) const
@@ -407,10 +421,10 @@ private:
     std::size_t m_columns = 1, m_rows = 1;
 };
 
-void Contacts::touch(const Segment& s, const Segment& t)
+void Contacts::touch(const Segment& s, const Segment& t, const Box& sBox, const Box& tBox)
 {
     int sEnd, tEnd;
-    if (touches(s, t, m_squaredReach, sEnd, tEnd)) {
+    if (touches(s, t, sBox, tBox, m_squaredReach, sEnd, tEnd)) {
         if (s.member == t.member) {
             self[s.member] = 1;
         } else {
@@ -440,7 +454,7 @@ void Contacts::pairWithinRun(std::uint32_t r, const Box* boxes)
             continue;
         for (std::uint32_t l = k + 2; l < count; ++l)
             if (boxesMeet(boxes[k], boxes[l]))
-                touch(segment(run, k), segment(run, l));
+                touch(segment(run, k), segment(run, l), boxes[k], boxes[l]);
     }
 }
 
@@ -463,7 +477,7 @@ void Contacts::pairWithPrevious(std::uint32_t r, const Box* boxes, const Box* be
             continue;
         for (std::uint32_t k = 0; k < end; ++k)
             if (boxesMeet(before[k], boxes[l]))
-                touch(segment(previous, k), segment(run, l));
+                touch(segment(previous, k), segment(run, l), before[k], boxes[l]);
     }
 }
 
@@ -506,7 +520,7 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
             if (sameLine && (a.first + k == b.first + l + 1 || b.first + l == a.first + k + 1))
                 continue;
             if (boxesMeet(boxesA[i], boxesB[j]))
-                touch(segment(a, k), segment(b, l));
+                touch(segment(a, k), segment(b, l), boxesA[i], boxesB[j]);
         }
 }
 
