@@ -1264,7 +1264,10 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     Linking linking(2 * members.size());
     std::vector<Arc>& arcs = linking.arcs;
     std::vector<SpokeList>& spokes = linking.spokes;
-    arcs.reserve(members.size() * 2);
+    // Lines split at their shared vertices leave about three arcs a line
+    // (the replaced ones stay in the list): reserved at once rather than
+    // moved as the list grows.
+    arcs.reserve(members.size() * 3);
 
     // Each line as an arc: its start node, then its end node.
     for (std::size_t m = 0; m < members.size(); ++m) {
