@@ -343,6 +343,47 @@ TEST(PolylinePlasticLink, TopologicalJoinIsTheSameWithOrWithoutTheTopology)
     EXPECT_EQ(routeOf({first.get(), second.get(), branch.get()}), Route::Direct);
 }
 
+// The joined lines' vertices are copies of the input's, spatial reference
+// ids included, whichever way each arc is walked and however it was cut.
+TEST(PolylinePlasticLink, DirectJoinKeepsTheVerticesSpatialReferenceIds)
+{
+    // The chain runs west to east: the first line is walked against its
+    // digitising, the second is split at the vertex the third ends on, and
+    // the fourth crosses the second inside a segment.
+    Owned<LineString> reversed = line({{10, 0}, {5, 1}, {0, 0}});
+    Owned<LineString> split = line({{10, 0}, {15, 1}, {20, 0}, {25, 1}});
+    Owned<LineString> branch = line({{15, 1}, {15, 8}});
+    Owned<LineString> crossing = line({{22, -5}, {22, 5}});
+    reversed->getPoint(1).setSRID(7);
+    split->getPoint(1).setSRID(8);
+    split->getPoint(3).setSRID(9);
+    PolylinePlastic::GeometryList list;
+    for (LineString* member : {reversed.get(), split.get(), branch.get(), crossing.get()})
+        list.push_back(member);
+    ASSERT_EQ(expectRoutesAgree(list), CartoKernel::DirectJoin::Route::Direct);
+
+    Geometries::MultiLineString* joined = nullptr;
+    PolylinePlastic::linkLineStringTopo(list, 0, joined);
+    Owned<MultiLineString> owned(joined);
+    // Each input vertex, found by its coordinates in the output, and the
+    // reference id it must carry there.
+    const struct {
+        double x, y;
+        int srid;
+    } expected[] = {{5, 1, 7}, {15, 1, 8}, {25, 1, 9}, {0, 0, 0}, {20, 0, 0}, {15, 8, 0}, {22, -5, 0}};
+    for (const auto& vertex : expected) {
+        SCOPED_TRACE(testing::Message() << vertex.x << " " << vertex.y);
+        int found = 0;
+        for (std::uint64_t i = 0; i < joined->getCount(); ++i)
+            for (const Point& p : joined->getLineString(i)->getPoints())
+                if (p.getX() == vertex.x && p.getY() == vertex.y) {
+                    ++found;
+                    EXPECT_EQ(p.getSRID(), vertex.srid);
+                }
+        EXPECT_GE(found, 1);
+    }
+}
+
 TEST(PolylinePlasticLink, TwoLinesJoinWithoutRepeatingOrJumpingBack)
 {
     Owned<LineString> a = line({{0, 0}, {10, 0}});

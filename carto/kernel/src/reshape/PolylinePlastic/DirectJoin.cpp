@@ -29,10 +29,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 
 namespace Vel {
@@ -99,7 +101,8 @@ public:
 
     // Notes that the point lies on the arc: it is shared once a second arc
     // has it.
-    void addOwner(const Point& p, int arc)
+    template <class P>
+    void addOwner(const P& p, int arc)
     {
         Entry& entry = at(p.getX(), p.getY());
         if (entry.member < 0)
@@ -108,7 +111,8 @@ public:
             entry.shared = true;
     }
 
-    bool shared(const Point& p) const
+    template <class P>
+    bool shared(const P& p) const
     {
         const Entry* entry = lookup(p.getX(), p.getY());
         return entry != nullptr && entry->shared;
@@ -236,13 +240,23 @@ bool foldsBack(const XY& a, const XY& b, const XY& c, double abX, double abY, do
     return squaredDistanceAlong(c, a, abX, abY, ab) <= squaredReach;
 }
 
+// Whether the point lies outside the box. Outside a segment's box widened
+// by the reach, it is beyond the reach of the segment (but for the rounding
+// of the widening, far below the reach's own margin).
+inline bool outside(const XY& p, const Box& box)
+{
+    return (p.getX() < box.minX) | (p.getX() > box.maxX) | (p.getY() < box.minY) | (p.getY() > box.maxY);
+}
+
 // Whether two segments that are not neighbours on one line meet other than
 // at one shared end point that the intersection steps take as it is: a
 // crossing, a touch inside a segment, an overlap, a near miss, or any
-// contact of two segments of one line. When they share exactly one end
-// point, sEnd and tEnd tell which (0: the first, 1: the second); otherwise
-// they are -1.
-bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd, int& tEnd)
+// contact of two segments of one line. sBox and tBox are their boxes
+// widened by the reach; a vertex outside the other's box needs no distance.
+// When they share exactly one end point, sEnd and tEnd tell which (0: the
+// first, 1: the second); otherwise they are -1.
+bool touches(const Segment& s, const Segment& t, const Box& sBox, const Box& tBox, double squaredReach, int& sEnd,
+             int& tEnd)
 {
     sEnd = -1;
     tEnd = -1;
@@ -269,8 +283,9 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
         // One line passing twice through a point is split by the
         // self-intersection step; folding back along the other segment is
         // an overlap.
-        return s.member == t.member || squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach ||
-            squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach;
+        return s.member == t.member ||
+            (!outside(*sOther, tBox) && squaredDistanceToSegment(*sOther, *t.a, t.a[1]) <= squaredReach) ||
+            (!outside(*tOther, sBox) && squaredDistanceToSegment(*tOther, *s.a, s.a[1]) <= squaredReach);
     }
     const XY& sa = s.a[0];
     const XY& sb = s.a[1];
@@ -282,8 +297,10 @@ bool touches(const Segment& s, const Segment& t, double squaredReach, int& sEnd,
     const double o4 = orientation(ta, tb, sb);
     if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0)))
         return true;
-    return squaredDistanceToSegment(ta, sa, sb) <= squaredReach || squaredDistanceToSegment(tb, sa, sb) <= squaredReach ||
-        squaredDistanceToSegment(sa, ta, tb) <= squaredReach || squaredDistanceToSegment(sb, ta, tb) <= squaredReach;
+    return (!outside(ta, sBox) && squaredDistanceToSegment(ta, sa, sb) <= squaredReach) ||
+        (!outside(tb, sBox) && squaredDistanceToSegment(tb, sa, sb) <= squaredReach) ||
+        (!outside(sa, tBox) && squaredDistanceToSegment(sa, ta, tb) <= squaredReach) ||
+        (!outside(sb, tBox) && squaredDistanceToSegment(sb, ta, tb) <= squaredReach);
 }
 
 // The lines that touch themselves (self) and those that touch other lines
@@ -313,7 +330,8 @@ public:
 
     // The grid cell of a point: the same coordinates always give the same
     // cell, points outside the grid go to its border.
-    std::size_t cellOf(const Point& p) const
+    template <class P>
+    std::size_t cellOf(const P& p) const
     {
         const double x = (p.getX() + 0.0 - m_minX) * m_perCell;
         const double y = (p.getY() + 0.0 - m_minY) * m_perCell;
@@ -325,6 +343,12 @@ public:
 
     // The line's vertices and their count.
     const Point* points(int member) const { return m_linePoints[member]; }
+    // The line's vertex k in the packed copy.
+    const XY& vertex(int member, std::uint32_t k) const { return m_xy[m_vertexBase[member] + k]; }
+    // The packed copy of the line's vertices, or null where a point made
+    // from it would differ from a copy of the line's own (a vertex with a
+    // spatial reference id).
+    const XY* xy(int member) const { return m_plainVertices[member] ? m_xy.data() + m_vertexBase[member] : nullptr; }
     std::uint32_t count(int member) const { return m_vertexBase[member + 1] - m_vertexBase[member]; }
     // The coordinates of the line's first (0) or last (1) vertex.
     const double* end(int member, int which) const { return &m_endXY[4 * member + 2 * which]; }
@@ -355,8 +379,9 @@ private:
     {
         return Segment{run.points + k, run.member, static_cast<int>(run.first + k)};
     }
-    // Tests two segments whose boxes meet and that are not neighbours.
-    void touch(const Segment& s, const Segment& t);
+    // Tests two segments whose boxes (given) meet and that are not
+    // neighbours.
+    void touch(const Segment& s, const Segment& t, const Box& sBox, const Box& tBox);
     // Written side by side into place: a box made apart and then copied
     // is read back before its halves are stored.
     void setSegmentBox(Box& box, const XY& a, const XY& b) const
@@ -376,6 +401,7 @@ private:
     std::vector<Run> m_runs;
     std::vector<std::uint32_t> m_vertexBase;
     std::vector<const Point*> m_linePoints;
+    std::vector<char> m_plainVertices;
     // Every line's vertices, line after line (from m_vertexBase).
     std::vector<XY> m_xy;
     std::vector<double> m_endXY;
@@ -395,10 +421,10 @@ private:
     std::size_t m_columns = 1, m_rows = 1;
 };
 
-void Contacts::touch(const Segment& s, const Segment& t)
+void Contacts::touch(const Segment& s, const Segment& t, const Box& sBox, const Box& tBox)
 {
     int sEnd, tEnd;
-    if (touches(s, t, m_squaredReach, sEnd, tEnd)) {
+    if (touches(s, t, sBox, tBox, m_squaredReach, sEnd, tEnd)) {
         if (s.member == t.member) {
             self[s.member] = 1;
         } else {
@@ -428,7 +454,7 @@ void Contacts::pairWithinRun(std::uint32_t r, const Box* boxes)
             continue;
         for (std::uint32_t l = k + 2; l < count; ++l)
             if (boxesMeet(boxes[k], boxes[l]))
-                touch(segment(run, k), segment(run, l));
+                touch(segment(run, k), segment(run, l), boxes[k], boxes[l]);
     }
 }
 
@@ -451,7 +477,7 @@ void Contacts::pairWithPrevious(std::uint32_t r, const Box* boxes, const Box* be
             continue;
         for (std::uint32_t k = 0; k < end; ++k)
             if (boxesMeet(before[k], boxes[l]))
-                touch(segment(previous, k), segment(run, l));
+                touch(segment(previous, k), segment(run, l), before[k], boxes[l]);
     }
 }
 
@@ -494,7 +520,7 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
             if (sameLine && (a.first + k == b.first + l + 1 || b.first + l == a.first + k + 1))
                 continue;
             if (boxesMeet(boxesA[i], boxesB[j]))
-                touch(segment(a, k), segment(b, l));
+                touch(segment(a, k), segment(b, l), boxesA[i], boxesB[j]);
         }
 }
 
@@ -506,6 +532,7 @@ bool Contacts::find(const std::vector<Member>& members)
     m_vertexBase.resize(members.size() + 1);
     m_linePoints.clear();
     m_linePoints.reserve(members.size());
+    m_plainVertices.assign(members.size(), 1);
     m_endXY.clear();
     m_endXY.reserve(4 * members.size());
     double maxAbs = 0.0;
@@ -519,6 +546,7 @@ bool Contacts::find(const std::vector<Member>& members)
         const auto& points = members[m].line->getPoints();
         XY* xy = m_xy.data() + vertices;
         vertices += static_cast<std::uint32_t>(points.size());
+        bool plainVertices = true;
         for (const Point& p : points) {
             if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
                 return false;
@@ -526,7 +554,10 @@ bool Contacts::find(const std::vector<Member>& members)
             xy->x = p.getX();
             xy->y = p.getY();
             ++xy;
+            // Called directly: Point does not override it.
+            plainVertices &= p.Geometry::getSRID() == 0;
         }
+        m_plainVertices[m] = plainVertices ? 1 : 0;
         m_linePoints.push_back(points.data());
         m_endXY.push_back(points[0].getX());
         m_endXY.push_back(points[0].getY());
@@ -704,6 +735,10 @@ bool Contacts::find(const std::vector<Member>& members)
 
 struct Arc {
     const Point* points;
+    // The same vertices in the contact check's packed copy, or null: the
+    // walk makes the joined lines from these where it can, reading less
+    // than the points themselves (see Contacts::xy).
+    const XY* xy;
     std::uint32_t count;
     int member;
     int start;
@@ -817,13 +852,13 @@ public:
         return node;
     }
 
-    void link(const Point* points, std::uint32_t count, int member, int start, int end)
+    void link(const Point* points, const XY* xy, std::uint32_t count, int member, int start, int end)
     {
         const int id = static_cast<int>(arcs.size());
         spokes[start].push_back(id);
         if (end != start)
             spokes[end].push_back(id);
-        arcs.push_back(Arc{points, count, member, start, end, true, {}});
+        arcs.push_back(Arc{points, xy, count, member, start, end, true, {}});
     }
 
     // The pieces of one arc, in order along it, each linked from the node
@@ -831,11 +866,22 @@ public:
     void replace(int arc, const std::vector<std::pair<const Point*, std::uint32_t> >& pieces)
     {
         const int member = arcs[arc].member;
+        const Point* const from = arcs[arc].points;
+        const Point* const to = from + arcs[arc].count;
+        const XY* const xy = arcs[arc].xy;
         int previous = -1;
         for (const auto& piece : pieces) {
-            const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
-            const int end = nodeAt(piece.first[piece.second - 1]);
-            link(piece.first, piece.second, member, start, end);
+            // A piece that is a run of the arc's own vertices keeps their
+            // packed copy.
+            const std::less<const Point*> before;
+            const XY* pieceXY =
+                xy != nullptr && !before(piece.first, from) && before(piece.first, to) ? xy + (piece.first - from) : nullptr;
+            const int start = previous >= 0 ? previous
+                : pieceXY != nullptr        ? nodeAt(pieceXY[0].x, pieceXY[0].y)
+                                            : nodeAt(piece.first[0]);
+            const int end = pieceXY != nullptr ? nodeAt(pieceXY[piece.second - 1].x, pieceXY[piece.second - 1].y)
+                                               : nodeAt(piece.first[piece.second - 1]);
+            link(piece.first, pieceXY, piece.second, member, start, end);
             previous = end;
         }
         removeFirst(spokes[arcs[arc].start], arc);
@@ -1182,6 +1228,7 @@ private:
             }
         }
         survivor.points = joined.data();
+        survivor.xy = nullptr;
         survivor.count = static_cast<std::uint32_t>(joined.size());
         SpokeList& spokes = m_spokes[newEnd];
         if (std::find(spokes.begin(), spokes.end(), kept) == spokes.end())
@@ -1217,7 +1264,10 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     Linking linking(2 * members.size());
     std::vector<Arc>& arcs = linking.arcs;
     std::vector<SpokeList>& spokes = linking.spokes;
-    arcs.reserve(members.size() * 2);
+    // Lines split at their shared vertices leave about three arcs a line
+    // (the replaced ones stay in the list): reserved at once rather than
+    // moved as the list grows.
+    arcs.reserve(members.size() * 3);
 
     // Each line as an arc: its start node, then its end node.
     for (std::size_t m = 0; m < members.size(); ++m) {
@@ -1226,7 +1276,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         const double* last = contacts.end(member, 1);
         const int start = linking.nodeAt(first[0], first[1]);
         const int end = linking.nodeAt(last[0], last[1]);
-        linking.link(contacts.points(member), contacts.count(member), member, start, end);
+        linking.link(contacts.points(member), contacts.xy(member), contacts.count(member), member, start, end);
     }
 
     // The lines touching themselves, cut by the self-intersection step in
@@ -1298,16 +1348,16 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
                     near = touchedCell[r * contacts.columns() + c] != 0;
             if (!near)
                 continue;
-            // A plain line's arc is the one made for it.
-            const Point* points = arcs[run.member].points;
-            for (std::uint32_t k = run.first; k <= run.first + run.count; ++k)
-                if (touchedCell[contacts.cellOf(points[k])]) {
-                    sharing.addOwner(points[k], run.member);
-                    hashed.emplace_back(run.member, k);
+            // A plain line's arc is the one made for it; the run's packed
+            // vertices are the line's.
+            for (std::uint32_t k = 0; k <= run.count; ++k)
+                if (touchedCell[contacts.cellOf(run.points[k])]) {
+                    sharing.addOwner(run.points[k], run.member);
+                    hashed.emplace_back(run.member, run.first + k);
                 }
         }
         for (const auto& vertex : hashed)
-            if (sharing.shared(arcs[vertex.first].points[vertex.second]))
+            if (sharing.shared(contacts.vertex(vertex.first, vertex.second)))
                 contacts.markSharedWithPlain(vertex.first, vertex.second);
     }
 
@@ -1347,14 +1397,17 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     auto lengthOf = [&](const Arc& arc) {
         // Read just before the walk copies the same vertices.
-        double length = 0.0;
-        for (std::uint32_t i = 1; i < arc.count; ++i) {
-            // As Point::Distance measures.
-            const double dx = arc.points[i - 1].getX() - arc.points[i].getX();
-            const double dy = arc.points[i - 1].getY() - arc.points[i].getY();
-            length += std::sqrt(dy * dy + dx * dx);
-        }
-        return length;
+        const auto along = [&arc](const auto* points) {
+            double length = 0.0;
+            for (std::uint32_t i = 1; i < arc.count; ++i) {
+                // As Point::Distance measures.
+                const double dx = points[i - 1].getX() - points[i].getX();
+                const double dy = points[i - 1].getY() - points[i].getY();
+                length += std::sqrt(dy * dy + dx * dx);
+            }
+            return length;
+        };
+        return arc.xy != nullptr ? along(arc.xy) : along(arc.points);
     };
     // Which arcs are still free to take, kept apart from the arcs: the walk
     // asks about every spoke it passes.
@@ -1449,18 +1502,34 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         // The arcs' vertices in the walk's order, each arc after the first
         // without the vertex it shares with the one before; a reversed line
         // takes the arcs from the last, each without that same vertex.
+        // Made whole and then filled in: a vertex made from the packed copy
+        // equals a copy of the point (the copy check leaves out lines
+        // whose points would differ), and is read from half the memory.
         Geometries::GeoVectorT<Point> vertices;
-        vertices.reserve(total);
-        const auto put = [&vertices](const Arc& arc, bool forward, std::uint32_t from, std::uint32_t to) {
+        vertices.resize(total);
+        Point* out = vertices.data();
+        const auto put = [&out](const Arc& arc, bool forward, std::uint32_t from, std::uint32_t to) {
             // Vertices from to to (exclusive) of the arc as walked.
             if (from >= to)
                 return;
-            if (forward) {
-                vertices.insert(vertices.end(), Geometries::GeoVectorT<Point>::const_iterator(arc.points + from),
-                                Geometries::GeoVectorT<Point>::const_iterator(arc.points + to));
+            if (arc.xy != nullptr) {
+                const XY* xy = arc.xy;
+                if (forward) {
+                    for (std::uint32_t k = from; k < to; ++k, ++out) {
+                        out->setX(xy[k].x);
+                        out->setY(xy[k].y);
+                    }
+                } else {
+                    for (std::uint32_t k = arc.count - 1 - from; k + 1 > arc.count - to; --k, ++out) {
+                        out->setX(xy[k].x);
+                        out->setY(xy[k].y);
+                    }
+                }
+            } else if (forward) {
+                out = std::copy(arc.points + from, arc.points + to, out);
             } else {
                 for (std::uint32_t k = arc.count - 1 - from; k + 1 > arc.count - to; --k)
-                    vertices.push_back(arc.points[k]);
+                    *out++ = arc.points[k];
             }
         };
         if (!reversed) {
@@ -1474,6 +1543,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             }
             put(arcs[chain[0].first], !chain[0].second, 0, arcs[chain[0].first].count);
         }
+        assert(out == vertices.data() + total);
         joined->addLineString(GeometryFactory::createLineString(std::move(vertices)), true);
         if (sources != nullptr) {
             Algorithm::AlgorithmVectorT<int> source;

@@ -132,7 +132,26 @@ PolylinePlastic::IndexList DirectJoin::linkLineStringTopo(const PolylinePlastic:
         joined = GeometryFactory::createMultiLineString();
 
     std::vector<DirectJoin::Member> open;
+    open.reserve(lines.size());
+    // Each line's end vertices lie three dependent reads away (the line,
+    // its vertex list, the vertices), mostly outside the cache: the lines
+    // ahead are fetched in two stages so that the reads overlap.
+    constexpr std::size_t kObjectsAhead = 8;
+    constexpr std::size_t kEndsAhead = 4;
+    const auto fetchEnds = [&lines](std::size_t i) {
+        const Geometry* member = i < lines.size() ? lines[i] : nullptr;
+        if (member == nullptr || member->getGeometryType() != Geometries::GeometryType_LineString)
+            return;
+        const auto& points = static_cast<const LineString*>(member)->getPoints();
+        if (points.empty())
+            return;
+        __builtin_prefetch(points.data());
+        __builtin_prefetch(points.data() + points.size() - 1);
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + kObjectsAhead < lines.size() && lines[i + kObjectsAhead] != nullptr)
+            __builtin_prefetch(lines[i + kObjectsAhead]);
+        fetchEnds(i + kEndsAhead);
         const Geometry* member = lines[i];
         if (member == nullptr)
             continue;
