@@ -11,11 +11,13 @@
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
+#include <OverlayOps/TopologyStoreCore.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Vel {
@@ -119,6 +121,12 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
         // A topology with nowhere to go is not built at all.
         if (settings.exportConnection.empty())
             return StoreCore::LastError::fail("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
+        // The reference a database export records is identified while the
+        // topology is built.
+        const auto& inputs = stores.inputs();
+        const auto first = std::find_if(inputs.begin(), inputs.end(), [](StoreCore::DataStore* s) { return s != nullptr; });
+        const auto identification = OverlayOps::TopologyStoreCore::identifyReferenceAhead(
+            settings.exportConnection.c_str(), first != inputs.end() ? *first : nullptr);
         // A build that could not read every selected feature is not written
         // out as if it were the whole topology.
         if (!check->buildTopology(nullptr, false)) {

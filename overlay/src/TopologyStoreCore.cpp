@@ -566,6 +566,26 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     return committed;
 }
 
+std::unique_ptr<RefFrame::ReferenceIdentificationAhead>
+TopologyStoreCore::identifyReferenceAhead(const char* connection, DataStore* referenceStore)
+{
+    std::string storeConnection, layerName;
+    DatastoreType type = StoreCore::DatastoreType_SHP;
+    Encoding encoding = StoreCore::Encoding_ASCII;
+    const char* spatialRef = referenceStore != nullptr ? referenceStore->GetSpatialRef() : nullptr;
+    if (spatialRef == nullptr || *spatialRef == '\0'
+        || !splitConnection(connection, storeConnection, layerName, type, encoding)
+        || TopologyStoreFormat::isFolderStore(type))
+        return nullptr;
+    // The form the database store reads the reference in.
+    RefFrame::ReferenceForm form = RefFrame::ReferenceForm::WktOrProj4;
+    if (referenceStore->GetRefFrameType() == StoreCore::SpatialReferenceType_EPSG)
+        form = RefFrame::ReferenceForm::Epsg;
+    else if (referenceStore->GetRefFrameType() == StoreCore::SpatialReferenceType_Proj4)
+        form = RefFrame::ReferenceForm::Proj4;
+    return std::make_unique<RefFrame::ReferenceIdentificationAhead>(spatialRef, form);
+}
+
 bool TopologyStoreCore::topologyImport(Algorithm::Topology* topology, const char* connection)
 {
     std::string storeConnection, layerName;
