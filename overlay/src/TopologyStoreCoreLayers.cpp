@@ -572,31 +572,19 @@ void TopologyStoreCore::setFailure(const std::string& reason)
 
 namespace {
 
-// One layer's write, run on a thread of its own by runLayerWrites.
+// One layer's write; runLayerWrites may run it on a second thread.
 struct LayerWrite {
     DataStore* store;
     std::function<bool()> write;
 };
 
-// What a layer's write left on its thread: its answer, the reason and the
-// notes it left there and the write failures it counted.
-struct LayerWriteOutcome {
-    bool ok = false;
-    bool hasReason = false;
-    std::string reason;
-    std::vector<std::string> notes;
-    unsigned long long failures = 0;
-    std::exception_ptr thrown;
-};
-
 // Whether the layers can be written at once: every store a file store on a
-// connection of its own (each layer's files are its own), and more than one
-// layer to write.
+// connection of its own (each layer's files are its own).
 bool independentFileStores(const std::vector<LayerWrite>& writes)
 {
-    if (writes.size() < 2 || std::thread::hardware_concurrency() < 2)
+    if (std::thread::hardware_concurrency() < 2)
         return false;
-    std::vector<const StoreCore::Connection*> connections;
+    std::vector<StoreCore::Connection*> connections;
     for (const LayerWrite& write : writes) {
         StoreCore::Connection* connection = write.store->GetConnection();
         if (connection == nullptr || connection->IsDB()
@@ -607,64 +595,67 @@ bool independentFileStores(const std::vector<LayerWrite>& writes)
     return true;
 }
 
-// Runs the layer writes, each on a thread of its own where the stores are
-// independent files, else one after the other on this thread. The reasons,
-// notes and write-failure counts that the writes leave on their threads are
-// handed to this thread in layer order, as one after the other would leave
-// them; an exception a write throws is thrown here once all have ended.
-// The output is the same bytes either way: no layer's files depend on
+// Runs the layer writes in order. Where the stores are independent files,
+// the writes from the one at split on run on a second thread while this
+// thread writes those before it; the reason, notes and write-failure counts
+// that the second thread's writes leave there are then handed to this
+// thread after those of the first ones, as one thread writing the layers in
+// order would leave them, and an exception a write throws there is thrown
+// here. The output is the same bytes either way: no layer's files depend on
 // another's.
-bool runLayerWrites(const std::vector<LayerWrite>& writes)
+bool runLayerWrites(const std::vector<LayerWrite>& writes, std::size_t split)
 {
-    bool ok = true;
-    if (!independentFileStores(writes)) {
-        for (const LayerWrite& write : writes)
-            ok = write.write() && ok;
+    auto runRange = [&writes](std::size_t from, std::size_t to) {
+        bool ok = true;
+        for (std::size_t i = from; i < to; ++i)
+            ok = writes[i].write() && ok;
         return ok;
-    }
-    std::vector<LayerWriteOutcome> outcomes(writes.size());
-    auto run = [&writes, &outcomes](std::size_t i) {
-        LayerWriteOutcome& outcome = outcomes[i];
-        const unsigned long long before = StoreCore::WriteFailures::total();
-        try {
-            outcome.ok = writes[i].write();
-        } catch (...) {
-            outcome.thrown = std::current_exception();
-        }
-        outcome.hasReason = StoreCore::LastError::has();
-        outcome.reason = StoreCore::LastError::text();
-        outcome.notes = StoreCore::Notes::lines();
-        outcome.failures = StoreCore::WriteFailures::total() - before;
     };
-    std::vector<std::thread> threads;
-    threads.reserve(writes.size());
-    std::size_t started = 0;
+    if (split == 0 || split >= writes.size() || !independentFileStores(writes))
+        return runRange(0, writes.size());
+    struct Outcome {
+        bool ok = false;
+        bool hasReason = false;
+        std::string reason;
+        std::vector<std::string> notes;
+        unsigned long long failures = 0;
+        std::exception_ptr thrown;
+    } later;
+    std::thread second;
     try {
-        for (; started < writes.size(); ++started)
-            threads.emplace_back(run, started);
+        second = std::thread([&]() {
+            const unsigned long long before = StoreCore::WriteFailures::total();
+            try {
+                later.ok = runRange(split, writes.size());
+            } catch (...) {
+                later.thrown = std::current_exception();
+            }
+            later.hasReason = StoreCore::LastError::has();
+            later.reason = StoreCore::LastError::text();
+            later.notes = StoreCore::Notes::lines();
+            later.failures = StoreCore::WriteFailures::total() - before;
+        });
     } catch (const std::system_error&) {
-        // No thread to be had: the rest are written here.
+        // No thread to be had: all are written here.
+        return runRange(0, writes.size());
     }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (std::size_t i = started; i < writes.size(); ++i) {
-        outcomes[i].ok = writes[i].write();
-        outcomes[i].hasReason = false;
+    bool ok = false;
+    try {
+        ok = runRange(0, split);
+    } catch (...) {
+        second.join();
+        throw;
     }
-    for (std::size_t i = 0; i < started; ++i) {
-        const LayerWriteOutcome& outcome = outcomes[i];
-        if (outcome.thrown)
-            std::rethrow_exception(outcome.thrown);
-        if (outcome.hasReason)
-            StoreCore::LastError::set(outcome.reason);
-        for (const std::string& line : outcome.notes)
-            StoreCore::Notes::add(line);
-        for (unsigned long long k = 0; k < outcome.failures; ++k)
-            StoreCore::WriteFailures::count();
-    }
-    for (const LayerWriteOutcome& outcome : outcomes)
-        ok = outcome.ok && ok;
-    return ok;
+    second.join();
+    if (later.thrown)
+        std::rethrow_exception(later.thrown);
+    if (later.hasReason)
+        StoreCore::LastError::set(later.reason);
+    for (const std::string& line : later.notes)
+        StoreCore::Notes::add(line);
+    for (unsigned long long k = 0; k < later.failures; ++k)
+        StoreCore::WriteFailures::count();
+    return later.ok && ok;
 }
 
 // Writes the records into the stores given (any may be null).
@@ -781,6 +772,7 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             islands.setId(f, I_Outer, r.outerPolygon);
         });
     });
+    const std::size_t faceWrite = writes.size();
     add(netPolygon, !records.netPolygons.empty(), [&]() {
         int position = 0;
         return writeLayer(polygons, records.netPolygons, [&](const NetPolygonRecord& r) {
@@ -805,7 +797,9 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             simples.setList(f, S_Common, r.node->getCommonFIDs());
         });
     });
-    ok = runLayerWrites(writes) && ok;
+    // The face layer (with the simple nodes after it) takes about as long
+    // to write as the other layers together.
+    ok = runLayerWrites(writes, faceWrite) && ok;
     if (!ok) {
         // The store's own reason (which layer, which file, why) is the cause.
         failure = "a layer store refused features";
