@@ -8,6 +8,7 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
+#include <TaskRunner/ProcessEndRelease.h>
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
@@ -38,6 +39,18 @@ using CheckPtr = std::unique_ptr<DataSpatialCheck, CheckDeleter>;
 struct TopologyRun {
     CheckPtr check;
     MissionStoreSet stores;
+
+    TopologyRun() = default;
+    TopologyRun(const TopologyRun&) = delete;
+    TopologyRun& operator=(const TopologyRun&) = delete;
+    // The hub holds memory only (its topology and settings; the layers are
+    // the store set's): it may outlive the run when the process ends then.
+    ~TopologyRun()
+    {
+        DataSpatialCheck* hub = check.release();
+        if (hub != nullptr)
+            ProcessEndRelease::releaseLater([hub]() mutable { DataSpatialCheck::destroy(hub); });
+    }
 };
 
 // The store's path (a shapefile, or "<database>;<layer>") as messages show it.
