@@ -595,75 +595,14 @@ bool independentFileStores(const std::vector<LayerWrite>& writes)
     return true;
 }
 
-// Work run on a second thread while this one goes on, and what it leaves
-// on its thread that callers read on theirs: its answer, the last reason,
-// the notes, the write-failure count, the reason of a failed export and an
-// exception it threw. join waits for it and hands all that to this thread,
-// as if the work had run here at that point.
-class SecondThread {
-public:
-    // False when no thread could be had (nothing was started).
-    bool start(std::function<bool()> work)
-    {
-        try {
-            m_thread = std::thread([this, work = std::move(work)]() {
-                const unsigned long long before = StoreCore::WriteFailures::total();
-                try {
-                    m_ok = work();
-                } catch (...) {
-                    m_thrown = std::current_exception();
-                }
-                m_reason = StoreCore::LastError::text();
-                m_notes = StoreCore::Notes::lines();
-                m_failures = StoreCore::WriteFailures::total() - before;
-                m_exportFailure = failureText();
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
-    }
-    ~SecondThread()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    // The work's answer. wholeReason: the work begins by setting the
-    // thread's reason, so its last reason (even none) is this thread's
-    // after it; otherwise a reason it left is added over this thread's.
-    bool join(bool wholeReason)
-    {
-        m_thread.join();
-        if (m_thrown)
-            std::rethrow_exception(m_thrown);
-        if (wholeReason || !m_reason.empty())
-            StoreCore::LastError::set(m_reason);
-        for (const std::string& line : m_notes)
-            StoreCore::Notes::add(line);
-        for (unsigned long long k = 0; k < m_failures; ++k)
-            StoreCore::WriteFailures::count();
-        if (!m_exportFailure.empty())
-            failureText() = m_exportFailure;
-        return m_ok;
-    }
-
-private:
-    std::thread m_thread;
-    bool m_ok = false;
-    std::string m_reason;
-    std::vector<std::string> m_notes;
-    unsigned long long m_failures = 0;
-    std::string m_exportFailure;
-    std::exception_ptr m_thrown;
-};
-
 // Runs the layer writes in order. Where the stores are independent files,
 // the writes from the one at split on run on a second thread while this
-// thread writes those before it; what the second thread's writes leave
-// there is handed to this thread after the first ones, as one thread
-// writing the layers in order would leave it. The output is the same bytes
-// either way: no layer's files depend on another's.
+// thread writes those before it; the reason, notes and write-failure counts
+// that the second thread's writes leave there are then handed to this
+// thread after those of the first ones, as one thread writing the layers in
+// order would leave them, and an exception a write throws there is thrown
+// here. The output is the same bytes either way: no layer's files depend on
+// another's.
 bool runLayerWrites(const std::vector<LayerWrite>& writes, std::size_t split)
 {
     auto runRange = [&writes](std::size_t from, std::size_t to) {
@@ -674,17 +613,49 @@ bool runLayerWrites(const std::vector<LayerWrite>& writes, std::size_t split)
     };
     if (split == 0 || split >= writes.size() || !independentFileStores(writes))
         return runRange(0, writes.size());
-    SecondThread second;
-    if (!second.start([&]() { return runRange(split, writes.size()); }))
+    struct Outcome {
+        bool ok = false;
+        bool hasReason = false;
+        std::string reason;
+        std::vector<std::string> notes;
+        unsigned long long failures = 0;
+        std::exception_ptr thrown;
+    } later;
+    std::thread second;
+    try {
+        second = std::thread([&]() {
+            const unsigned long long before = StoreCore::WriteFailures::total();
+            try {
+                later.ok = runRange(split, writes.size());
+            } catch (...) {
+                later.thrown = std::current_exception();
+            }
+            later.hasReason = StoreCore::LastError::has();
+            later.reason = StoreCore::LastError::text();
+            later.notes = StoreCore::Notes::lines();
+            later.failures = StoreCore::WriteFailures::total() - before;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: all are written here.
         return runRange(0, writes.size());
+    }
     bool ok = false;
     try {
         ok = runRange(0, split);
     } catch (...) {
-        second.join(false);
+        second.join();
         throw;
     }
-    return second.join(false) && ok;
+    second.join();
+    if (later.thrown)
+        std::rethrow_exception(later.thrown);
+    if (later.hasReason)
+        StoreCore::LastError::set(later.reason);
+    for (const std::string& line : later.notes)
+        StoreCore::Notes::add(line);
+    for (unsigned long long k = 0; k < later.failures; ++k)
+        StoreCore::WriteFailures::count();
+    return later.ok && ok;
 }
 
 // Writes the records into the stores given (any may be null).
@@ -857,34 +828,13 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
 {
     if (topology == nullptr)
         return false;
+    // One set of records serves both the column counts and the writing.
+    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    TopologyRecords records;
-    if (TopologyStoreFormat::isFolderStore(type)) {
-        // One set of records serves both the column counts and the writing.
-        records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-        if (!createLayers(overflowColumnsOf(records), stores))
-            return false;
-    } else {
-        // A database's layers need no overflow columns: they are made on a
-        // second thread while the records are built (the records only read
-        // the topology, the layers only touch the database).
-        SecondThread creation;
-        const TopologyStoreFormat::OverflowColumns none{};
-        if (!creation.start([&]() { return createLayers(none, stores); })) {
-            records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-            if (!createLayers(none, stores))
-                return false;
-        } else {
-            try {
-                records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-            } catch (...) {
-                creation.join(true);
-                throw;
-            }
-            if (!creation.join(true))
-                return false;
-        }
-    }
+    const TopologyStoreFormat::OverflowColumns columns =
+        TopologyStoreFormat::isFolderStore(type) ? overflowColumnsOf(records) : TopologyStoreFormat::OverflowColumns{};
+    if (!createLayers(columns, stores))
+        return false;
     return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland);
 }
 
