@@ -109,7 +109,9 @@ public:
     // reference of referenceStore when given), writes and releases them.
     // The layers are written under temporary names (StoreTools::
     // StagedOutput) and replace those of an earlier export of the same name
-    // only when every layer is complete; a failed export leaves the folder
+    // only when every layer is complete; a database that does not exist yet
+    // is written whole under a temporary file name, its layers under their
+    // final names, and moved into place. A failed export leaves the folder
     // or database as it was, and a layer the earlier export had that this
     // one does not write (simple nodes) is removed with the replacement.
     static bool topologyExport(const Algorithm::Topology* topology, const char* connection,
