@@ -512,12 +512,21 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
         return false;
     }
     std::error_code missing;
-    if (!folder && !std::filesystem::exists(storeConnection, missing) && !missing) {
+    bool whole = !folder && !std::filesystem::exists(storeConnection, missing) && !missing;
+    if (whole) {
         writeConnection = staging.stageSqliteDatabase(storeConnection);
-        if (writeConnection.empty()) {
+        // Staging waits for another export of other layers that writes the
+        // database whole; once it is in place, these layers go into it one
+        // by one instead.
+        whole = !writeConnection.empty() || !std::filesystem::exists(storeConnection, missing) || missing;
+        if (whole && writeConnection.empty()) {
             setFailure(staging.lastError());
             return false;
         }
+        if (!whole)
+            writeConnection = storeConnection;
+    }
+    if (whole) {
         writeName = layerName;
     } else if (!stageTopologyLayers(staging, storeConnection, layerName, folder, layerSet)) {
         setFailure(staging.lastError());

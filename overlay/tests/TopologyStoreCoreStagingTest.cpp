@@ -13,11 +13,13 @@
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreTools/StagedOutput.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TopologyStoreTests {
@@ -193,6 +195,45 @@ TEST_F(TopologyStoreTest, KilledExportIntoANewDatabaseLeavesNoDatabase)
         EXPECT_EQ(back->getTopoArcsSize(), later->getTopoArcsSize());
         EXPECT_EQ(back->getNetPolygonsSize(), later->getNetPolygonsSize());
     }
+}
+
+// Another process that writes the same new database whole holds it while
+// this export stages: once that database is in place, this export's layers
+// go into it beside the other's instead of failing.
+TEST_F(TopologyStoreTest, ExportWaitingForANewDatabaseWritesItsLayersIntoIt)
+{
+    TopologyPtr topology = topologyOf(kSquares);
+    const std::string folder = m_folder + "/out";
+    const std::string database = folder + "/topo.sqlite";
+    fs::create_directory(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        g_stopStep = "begin";
+        StagedOutput::setStepHook(&stopAtStep);
+        ::_exit(TopologyStoreCore::topologyExport(topology.get(), (database + ";t").c_str(), true, false, nullptr)
+                    ? 0
+                    : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::thread resume([child] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(child, SIGCONT);
+    });
+    const bool exported = TopologyStoreCore::topologyExport(topology.get(), (database + ";u").c_str(), true, false,
+                                                            nullptr);
+    resume.join();
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(exported) << TopologyStoreCore::lastError();
+    std::vector<std::string> names;
+    for (const auto& layer : databaseLayers(database))
+        names.push_back(layer.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"t_arc_vel", "t_islandPolygon_vel", "t_netPolygon_vel", "t_node_vel",
+                                                "u_arc_vel", "u_islandPolygon_vel", "u_netPolygon_vel",
+                                                "u_node_vel"}));
+    EXPECT_EQ(stagingNames(folderBytes(folder)), 0);
 }
 
 } // namespace TopologyStoreTests
