@@ -8,14 +8,17 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
+#include <TaskRunner/ProcessEndRelease.h>
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
+#include <OverlayOps/TopologyStoreCore.h>
 
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Vel {
@@ -36,6 +39,18 @@ using CheckPtr = std::unique_ptr<DataSpatialCheck, CheckDeleter>;
 struct TopologyRun {
     CheckPtr check;
     MissionStoreSet stores;
+
+    TopologyRun() = default;
+    TopologyRun(const TopologyRun&) = delete;
+    TopologyRun& operator=(const TopologyRun&) = delete;
+    // The hub holds memory only (its topology and settings; the layers are
+    // the store set's): it may outlive the run when the process ends then.
+    ~TopologyRun()
+    {
+        DataSpatialCheck* hub = check.release();
+        if (hub != nullptr)
+            ProcessEndRelease::releaseLater([hub]() mutable { DataSpatialCheck::destroy(hub); });
+    }
 };
 
 // The store's path (a shapefile, or "<database>;<layer>") as messages show it.
@@ -119,6 +134,12 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
         // A topology with nowhere to go is not built at all.
         if (settings.exportConnection.empty())
             return StoreCore::LastError::fail("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
+        // The reference a database export records is identified while the
+        // topology is built.
+        const auto& inputs = stores.inputs();
+        const auto first = std::find_if(inputs.begin(), inputs.end(), [](StoreCore::DataStore* s) { return s != nullptr; });
+        const auto identification = OverlayOps::TopologyStoreCore::identifyReferenceAhead(
+            settings.exportConnection.c_str(), first != inputs.end() ? *first : nullptr);
         // A build that could not read every selected feature is not written
         // out as if it were the whole topology.
         if (!check->buildTopology(nullptr, false)) {

@@ -4,6 +4,7 @@
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
+#include <TaskRunner/ProcessEndRelease.h>
 
 #include <StoreCore/LastError.h>
 
@@ -337,6 +338,9 @@ DefaultMissionHandler setDefaultMissionHandler(DefaultMissionHandler handler)
 
 bool dispatchMission(const MissionElement* mission, const std::string& base)
 {
+    // What the missions before this one kept for the end of the process goes
+    // now, before this one needs memory of its own.
+    ProcessEndRelease::releaseKept();
     if (mission == nullptr)
         return false;
     bool accepted = false;

@@ -2,6 +2,7 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionCipher.h>
+#include <TaskRunner/ProcessEndRelease.h>
 
 #include <string>
 
@@ -101,6 +102,12 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
         return kExitNotRun;
     }
 
+    // The process ends with this run: what a mission holds only in memory
+    // is left to the system (ProcessEndRelease).
+    ProcessEndRelease::setProcessEndsAfterRun(true);
+    struct RunEnd {
+        ~RunEnd() { ProcessEndRelease::setProcessEndsAfterRun(false); }
+    } runEnd;
     if (singleMission) {
         const bool outcome
             = FunctionsProcessing::DoMissionNode(missionFile.c_str(), base.empty() ? nullptr : base.c_str(), console);

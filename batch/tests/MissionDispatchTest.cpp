@@ -1,6 +1,7 @@
 #include "RunFixture.h"
 
 #include <TaskRunner/MissionDispatch.h>
+#include <TaskRunner/ProcessEndRelease.h>
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -95,3 +96,26 @@ TEST(MissionDispatchTable, ServesTheListedNumbersOnly)
 }
 
 } // namespace
+
+// Memory a mission hands back goes at once, or, in a process that ends
+// with its run, when the next mission starts (never piling up over a run).
+TEST_F(MissionDispatchTest, ReleasesWaitForTheNextMissionOnlyWhenTheProcessEnds)
+{
+    int released = 0;
+    auto release = [&released]() { ++released; };
+    ProcessEndRelease::releaseLater(release);
+    EXPECT_EQ(released, 1);
+
+    ProcessEndRelease::setProcessEndsAfterRun(true);
+    ProcessEndRelease::releaseLater(release);
+    ProcessEndRelease::releaseLater(release);
+    EXPECT_EQ(released, 1);
+    // The next mission starts, whatever becomes of it.
+    EXPECT_FALSE(dispatch("x"));
+    EXPECT_EQ(released, 3);
+    ProcessEndRelease::releaseLater(release);
+    ProcessEndRelease::setProcessEndsAfterRun(false);
+    EXPECT_EQ(released, 3);
+    ProcessEndRelease::releaseKept();
+    EXPECT_EQ(released, 4);
+}

@@ -198,6 +198,20 @@ bool stageTopologyLayers(StoreTools::StagedOutput& staging, const std::string& s
     return true;
 }
 
+// Takes the writer locks of every layer of the format in the database, so
+// that whether the database exists is decided while no other export of
+// these layers can make it.
+bool lockTopologyLayers(StoreTools::StagedOutput& staging, const std::string& database, const std::string& layerName)
+{
+    for (const char* suffix : {TopologyStoreFormat::NodeSuffix, TopologyStoreFormat::ArcSuffix,
+                               TopologyStoreFormat::NetPolygonSuffix, TopologyStoreFormat::IslandPolygonSuffix,
+                               TopologyStoreFormat::SimpleNodeSuffix}) {
+        if (!staging.lockSqliteLayer(database, layerName + suffix))
+            return false;
+    }
+    return true;
+}
+
 // Creates the layer through a connection the caller holds and opens it on
 // that connection; the store takes a reference of its own, given back when
 // it is released.
@@ -487,22 +501,48 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
                 StoreCore::Notes::add(line);
         }
     } handOn{staging};
-    if (!stageTopologyLayers(staging, storeConnection, layerName, TopologyStoreFormat::isFolderStore(type),
-                             layerSet)) {
+    const bool folder = TopologyStoreFormat::isFolderStore(type);
+    // A database that does not exist yet is written whole under a temporary
+    // file name, its layers under their final names, and moved into place
+    // as one file: no table is renamed at the commit.
+    std::string writeConnection = storeConnection;
+    std::string writeName = staging.temporaryName(layerName);
+    if (!folder && !lockTopologyLayers(staging, storeConnection, layerName)) {
+        setFailure(staging.lastError());
+        return false;
+    }
+    std::error_code missing;
+    bool whole = !folder && !std::filesystem::exists(storeConnection, missing) && !missing;
+    if (whole) {
+        writeConnection = staging.stageSqliteDatabase(storeConnection);
+        // Staging waits for another export of other layers that writes the
+        // database whole; once it is in place, these layers go into it one
+        // by one instead.
+        whole = !writeConnection.empty() || !std::filesystem::exists(storeConnection, missing) || missing;
+        if (whole && writeConnection.empty()) {
+            setFailure(staging.lastError());
+            return false;
+        }
+        if (!whole)
+            writeConnection = storeConnection;
+    }
+    if (whole) {
+        writeName = layerName;
+    } else if (!stageTopologyLayers(staging, storeConnection, layerName, folder, layerSet)) {
         setFailure(staging.lastError());
         return false;
     }
     // A database gets its layers in one transaction: one commit (and one
     // round of syncs to disk) instead of one per layer created and written.
     std::unique_ptr<HeldTransaction> held;
-    if (!TopologyStoreFormat::isFolderStore(type))
-        held = std::make_unique<HeldTransaction>(type, storeConnection);
+    if (!folder)
+        held = std::make_unique<HeldTransaction>(type, writeConnection);
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool ok = exportCreatingLayers(
         topology, type, exportNetPolygonWithIsland, exportZeroPolygon,
         [&](const TopologyStoreFormat::OverflowColumns& columns, DataStore* (&created)[5]) {
             const bool made = createTopologyDataStore(
-                storeConnection.c_str(), staging.temporaryName(layerName).c_str(), type, encoding, true, false,
+                writeConnection.c_str(), writeName.c_str(), type, encoding, true, false,
                 spatialRef, spatialRefType, created[0], created[1], created[2], created[3], created[4], layerSet,
                 columns,
                 held != nullptr ? HeldConnection([&held]() { return held->connection(); }) : HeldConnection());
@@ -533,6 +573,26 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     if (!committed)
         setFailure(staging.lastError());
     return committed;
+}
+
+std::unique_ptr<RefFrame::ReferenceIdentificationAhead>
+TopologyStoreCore::identifyReferenceAhead(const char* connection, DataStore* referenceStore)
+{
+    std::string storeConnection, layerName;
+    DatastoreType type = StoreCore::DatastoreType_SHP;
+    Encoding encoding = StoreCore::Encoding_ASCII;
+    const char* spatialRef = referenceStore != nullptr ? referenceStore->GetSpatialRef() : nullptr;
+    if (spatialRef == nullptr || *spatialRef == '\0'
+        || !splitConnection(connection, storeConnection, layerName, type, encoding)
+        || TopologyStoreFormat::isFolderStore(type))
+        return nullptr;
+    // The form the database store reads the reference in.
+    RefFrame::ReferenceForm form = RefFrame::ReferenceForm::WktOrProj4;
+    if (referenceStore->GetRefFrameType() == StoreCore::SpatialReferenceType_EPSG)
+        form = RefFrame::ReferenceForm::Epsg;
+    else if (referenceStore->GetRefFrameType() == StoreCore::SpatialReferenceType_Proj4)
+        form = RefFrame::ReferenceForm::Proj4;
+    return std::make_unique<RefFrame::ReferenceIdentificationAhead>(spatialRef, form);
 }
 
 bool TopologyStoreCore::topologyImport(Algorithm::Topology* topology, const char* connection)

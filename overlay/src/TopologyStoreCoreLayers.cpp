@@ -24,13 +24,18 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/Variant.h>
 #include <StoreCore/WriteFailures.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -567,6 +572,92 @@ void TopologyStoreCore::setFailure(const std::string& reason)
 
 namespace {
 
+// One layer's write; runLayerWrites may run it on a second thread.
+struct LayerWrite {
+    DataStore* store;
+    std::function<bool()> write;
+};
+
+// Whether the layers can be written at once: every store a file store on a
+// connection of its own (each layer's files are its own).
+bool independentFileStores(const std::vector<LayerWrite>& writes)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        return false;
+    std::vector<StoreCore::Connection*> connections;
+    for (const LayerWrite& write : writes) {
+        StoreCore::Connection* connection = write.store->GetConnection();
+        if (connection == nullptr || connection->IsDB()
+            || std::find(connections.begin(), connections.end(), connection) != connections.end())
+            return false;
+        connections.push_back(connection);
+    }
+    return true;
+}
+
+// Runs the layer writes in order. Where the stores are independent files,
+// the writes from the one at split on run on a second thread while this
+// thread writes those before it; the reason, notes and write-failure counts
+// that the second thread's writes leave there are then handed to this
+// thread after those of the first ones, as one thread writing the layers in
+// order would leave them, and an exception a write throws there is thrown
+// here. The output is the same bytes either way: no layer's files depend on
+// another's.
+bool runLayerWrites(const std::vector<LayerWrite>& writes, std::size_t split)
+{
+    auto runRange = [&writes](std::size_t from, std::size_t to) {
+        bool ok = true;
+        for (std::size_t i = from; i < to; ++i)
+            ok = writes[i].write() && ok;
+        return ok;
+    };
+    if (split == 0 || split >= writes.size() || !independentFileStores(writes))
+        return runRange(0, writes.size());
+    struct Outcome {
+        bool ok = false;
+        bool hasReason = false;
+        std::string reason;
+        std::vector<std::string> notes;
+        unsigned long long failures = 0;
+        std::exception_ptr thrown;
+    } later;
+    std::thread second;
+    try {
+        second = std::thread([&]() {
+            const unsigned long long before = StoreCore::WriteFailures::total();
+            try {
+                later.ok = runRange(split, writes.size());
+            } catch (...) {
+                later.thrown = std::current_exception();
+            }
+            later.hasReason = StoreCore::LastError::has();
+            later.reason = StoreCore::LastError::text();
+            later.notes = StoreCore::Notes::lines();
+            later.failures = StoreCore::WriteFailures::total() - before;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: all are written here.
+        return runRange(0, writes.size());
+    }
+    bool ok = false;
+    try {
+        ok = runRange(0, split);
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (later.thrown)
+        std::rethrow_exception(later.thrown);
+    if (later.hasReason)
+        StoreCore::LastError::set(later.reason);
+    for (const std::string& line : later.notes)
+        StoreCore::Notes::add(line);
+    for (unsigned long long k = 0; k < later.failures; ++k)
+        StoreCore::WriteFailures::count();
+    return later.ok && ok;
+}
+
 // Writes the records into the stores given (any may be null).
 bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* arc, DataStore* netPolygon,
                   DataStore* islandPolygon, DataStore* simpleNode, bool exportNetPolygonWithIsland)
@@ -631,66 +722,84 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
         return false;
     }
 
-    if (node != nullptr) {
-        int position = 0;
-        ok = writeLayer(nodes, records.nodes, [&](const NodeRecord& r) {
-                 Feature* f = nodes.newFeature(r.node->getPoint());
-                 nodes.setId(f, N_TopoId, position++);
-                 nodes.setList(f, N_ArcList, r.arcs);
-             }) && ok;
+    // The polygons the face layer's rings are made of are built here, before
+    // the layers may be written at once: a face with islands reads the
+    // islands' polygons, which the island layer builds too.
+    for (const IslandRecord& r : records.islands)
+        r.island->getPolygon();
+    for (const NetPolygonRecord& r : records.netPolygons) {
+        for (IslandPolygon* island : r.polygon->getIslandPolygons())
+            island->getPolygon();
     }
-    if (arc != nullptr) {
+    std::vector<LayerWrite> writes;
+    auto add = [&writes](DataStore* store, bool anyRecord, std::function<bool()> write) {
+        if (store != nullptr && anyRecord)
+            writes.push_back({store, std::move(write)});
+    };
+    add(node, !records.nodes.empty(), [&]() {
         int position = 0;
-        ok = writeLayer(arcs, records.arcs, [&](const ArcRecord& r) {
-                 const Geometries::LineString* line = r.arc->getLineString();
-                 Feature* f = arcs.newFeature(static_cast<const Geometry*>(line));
-                 arcs.setId(f, A_TopoId, position++);
-                 arcs.setId(f, A_Start, r.startNode);
-                 arcs.setId(f, A_End, r.endNode);
-                 arcs.setId(f, A_Left, r.leftPolygon);
-                 arcs.setId(f, A_Right, r.rightPolygon);
-                 arcs.setId(f, A_Layer, r.layerId);
-                 arcs.setId(f, A_Feature, r.featureId);
-                 arcs.setList(f, A_Common, r.arc->getCommonFIDs());
-                 arcs.setList(f, A_Link, r.arc->getLinkFIDs());
-                 arcs.setId(f, A_Name, r.nameId);
-                 arcs.setList(f, A_SharedName, r.arc->getSharedNameIDs());
-                 arcs.setAttribute(f, A_Attribute, r.attribute);
-             }) && ok;
-    }
-    if (islandPolygon != nullptr) {
+        return writeLayer(nodes, records.nodes, [&](const NodeRecord& r) {
+            Feature* f = nodes.newFeature(r.node->getPoint());
+            nodes.setId(f, N_TopoId, position++);
+            nodes.setList(f, N_ArcList, r.arcs);
+        });
+    });
+    add(arc, !records.arcs.empty(), [&]() {
         int position = 0;
-        ok = writeLayer(islands, records.islands, [&](const IslandRecord& r) {
-                 Feature* f = islands.newFeature(static_cast<const Geometry*>(r.island->getPolygon()));
-                 islands.setId(f, I_TopoId, position++);
-                 islands.setList(f, I_ArcList, r.arcs);
-                 islands.setId(f, I_Outer, r.outerPolygon);
-             }) && ok;
-    }
-    if (netPolygon != nullptr) {
+        return writeLayer(arcs, records.arcs, [&](const ArcRecord& r) {
+            const Geometries::LineString* line = r.arc->getLineString();
+            Feature* f = arcs.newFeature(static_cast<const Geometry*>(line));
+            arcs.setId(f, A_TopoId, position++);
+            arcs.setId(f, A_Start, r.startNode);
+            arcs.setId(f, A_End, r.endNode);
+            arcs.setId(f, A_Left, r.leftPolygon);
+            arcs.setId(f, A_Right, r.rightPolygon);
+            arcs.setId(f, A_Layer, r.layerId);
+            arcs.setId(f, A_Feature, r.featureId);
+            arcs.setList(f, A_Common, r.arc->getCommonFIDs());
+            arcs.setList(f, A_Link, r.arc->getLinkFIDs());
+            arcs.setId(f, A_Name, r.nameId);
+            arcs.setList(f, A_SharedName, r.arc->getSharedNameIDs());
+            arcs.setAttribute(f, A_Attribute, r.attribute);
+        });
+    });
+    add(islandPolygon, !records.islands.empty(), [&]() {
         int position = 0;
-        ok = writeLayer(polygons, records.netPolygons, [&](const NetPolygonRecord& r) {
-                 // Without islands the polygon with its islands is the polygon.
-                 const bool withIslands = exportNetPolygonWithIsland && r.polygon->getIslandPolygonSize() != 0;
-                 Feature* f = polygons.newFeature(static_cast<const Geometry*>(
-                     withIslands ? r.polygon->getPolygonWithIsland() : r.polygon->getPolygon()));
-                 polygons.setId(f, P_TopoId, position++);
-                 polygons.setList(f, P_ArcList, r.arcs);
-                 polygons.setList(f, P_IslandList, r.islands);
-             }) && ok;
-    }
-    if (simpleNode != nullptr) {
+        return writeLayer(islands, records.islands, [&](const IslandRecord& r) {
+            Feature* f = islands.newFeature(static_cast<const Geometry*>(r.island->getPolygon()));
+            islands.setId(f, I_TopoId, position++);
+            islands.setList(f, I_ArcList, r.arcs);
+            islands.setId(f, I_Outer, r.outerPolygon);
+        });
+    });
+    const std::size_t faceWrite = writes.size();
+    add(netPolygon, !records.netPolygons.empty(), [&]() {
         int position = 0;
-        ok = writeLayer(simples, records.simpleNodes, [&](const SimpleNodeRecord& r) {
-                 Feature* f = simples.newFeature(r.node->getPoint());
-                 simples.setId(f, S_TopoId, position++);
-                 simples.setId(f, S_Arc, r.relateArc);
-                 simples.setId(f, S_Polygon, r.relatePolygon);
-                 simples.setId(f, S_Layer, r.layerId);
-                 simples.setId(f, S_Feature, r.id);
-                 simples.setList(f, S_Common, r.node->getCommonFIDs());
-             }) && ok;
-    }
+        return writeLayer(polygons, records.netPolygons, [&](const NetPolygonRecord& r) {
+            // Without islands the polygon with its islands is the polygon.
+            const bool withIslands = exportNetPolygonWithIsland && r.polygon->getIslandPolygonSize() != 0;
+            Feature* f = polygons.newFeature(static_cast<const Geometry*>(
+                withIslands ? r.polygon->getPolygonWithIsland() : r.polygon->getPolygon()));
+            polygons.setId(f, P_TopoId, position++);
+            polygons.setList(f, P_ArcList, r.arcs);
+            polygons.setList(f, P_IslandList, r.islands);
+        });
+    });
+    add(simpleNode, !records.simpleNodes.empty(), [&]() {
+        int position = 0;
+        return writeLayer(simples, records.simpleNodes, [&](const SimpleNodeRecord& r) {
+            Feature* f = simples.newFeature(r.node->getPoint());
+            simples.setId(f, S_TopoId, position++);
+            simples.setId(f, S_Arc, r.relateArc);
+            simples.setId(f, S_Polygon, r.relatePolygon);
+            simples.setId(f, S_Layer, r.layerId);
+            simples.setId(f, S_Feature, r.id);
+            simples.setList(f, S_Common, r.node->getCommonFIDs());
+        });
+    });
+    // The face layer (with the simple nodes after it) takes about as long
+    // to write as the other layers together.
+    ok = runLayerWrites(writes, faceWrite) && ok;
     if (!ok) {
         // The store's own reason (which layer, which file, why) is the cause.
         failure = "a layer store refused features";

@@ -113,6 +113,14 @@ TEST_F(TopologyDiskFullTest, ExportIntoAFullFileSystemFailsAndKeepsTheEarlierExp
                 names.push_back(file.first);
             EXPECT_EQ(names, std::vector<std::string>{"t.sqlite"});
         }
+        // Into a database that did not exist: nothing is left behind.
+        for (const auto& entry : fs::directory_iterator(m_small))
+            fs::remove_all(entry.path());
+        EXPECT_FALSE(TopologyStoreCore::topologyExport(large.get(), c.connection.c_str(), true, false, nullptr))
+            << c.connection;
+        EXPECT_NE(std::string(TopologyStoreCore::lastError()).find(c.cause), std::string::npos)
+            << c.connection << ": " << TopologyStoreCore::lastError();
+        EXPECT_TRUE(folderBytes(m_small).empty()) << c.connection;
     }
 }
 

@@ -13,11 +13,13 @@
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreTools/StagedOutput.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TopologyStoreTests {
@@ -156,6 +158,82 @@ TEST_F(TopologyStoreTest, KilledExportLeavesTheEarlierExportAndTheNextOneCleansU
             }
         }
     }
+}
+
+// An export into a database that does not exist yet writes the whole file
+// under a temporary name: killed before it is in place it leaves no
+// database, only a temporary file that the next export removes, and the
+// layers come out under their final names.
+TEST_F(TopologyStoreTest, KilledExportIntoANewDatabaseLeavesNoDatabase)
+{
+    TopologyPtr later = topologyOf(kSquares);
+    const std::string folder = m_folder + "/out";
+    const std::string database = folder + "/topo.sqlite";
+    for (const char* step : {"begin", "move "}) {
+        SCOPED_TRACE(step);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        // The move step names the database by its absolute path.
+        const std::string stop = std::strcmp(step, "begin") == 0
+            ? std::string(step)
+            : step + (fs::canonical(folder) / "topo.sqlite").string();
+        ASSERT_TRUE(exportKilledAt(stop.c_str(), later.get(), database + ";t"));
+        EXPECT_FALSE(fs::exists(database));
+        EXPECT_GT(stagingNames(folderBytes(folder)), 0);
+
+        ASSERT_TRUE(TopologyStoreCore::topologyExport(later.get(), (database + ";u").c_str(), true, false, nullptr));
+        const auto files = folderBytes(folder);
+        EXPECT_EQ(stagingNames(files), 0);
+        EXPECT_EQ(files.size(), 1u);
+        std::vector<std::string> names;
+        for (const auto& layer : databaseLayers(database))
+            names.push_back(layer.first);
+        EXPECT_EQ(names, (std::vector<std::string>{"u_arc_vel", "u_islandPolygon_vel", "u_netPolygon_vel",
+                                                    "u_node_vel"}));
+        TopologyPtr back(Topology::createTopology());
+        ASSERT_TRUE(TopologyStoreCore::topologyImport(back.get(), (database + ";u").c_str()));
+        EXPECT_EQ(back->getTopoArcsSize(), later->getTopoArcsSize());
+        EXPECT_EQ(back->getNetPolygonsSize(), later->getNetPolygonsSize());
+    }
+}
+
+// Another process that writes the same new database whole holds it while
+// this export stages: once that database is in place, this export's layers
+// go into it beside the other's instead of failing.
+TEST_F(TopologyStoreTest, ExportWaitingForANewDatabaseWritesItsLayersIntoIt)
+{
+    TopologyPtr topology = topologyOf(kSquares);
+    const std::string folder = m_folder + "/out";
+    const std::string database = folder + "/topo.sqlite";
+    fs::create_directory(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        g_stopStep = "begin";
+        StagedOutput::setStepHook(&stopAtStep);
+        ::_exit(TopologyStoreCore::topologyExport(topology.get(), (database + ";t").c_str(), true, false, nullptr)
+                    ? 0
+                    : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::thread resume([child] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(child, SIGCONT);
+    });
+    const bool exported = TopologyStoreCore::topologyExport(topology.get(), (database + ";u").c_str(), true, false,
+                                                            nullptr);
+    resume.join();
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(exported) << TopologyStoreCore::lastError();
+    std::vector<std::string> names;
+    for (const auto& layer : databaseLayers(database))
+        names.push_back(layer.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"t_arc_vel", "t_islandPolygon_vel", "t_netPolygon_vel", "t_node_vel",
+                                                "u_arc_vel", "u_islandPolygon_vel", "u_netPolygon_vel",
+                                                "u_node_vel"}));
+    EXPECT_EQ(stagingNames(folderBytes(folder)), 0);
 }
 
 } // namespace TopologyStoreTests

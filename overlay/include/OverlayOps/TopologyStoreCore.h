@@ -2,9 +2,12 @@
 
 #include <OverlayOps/TopologyStoreFormat.h>
 
+#include <RefFrame/ReferenceIdentification.h>
+
 #include <StoreCore/Enumerations.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Vel {
@@ -106,7 +109,9 @@ public:
     // reference of referenceStore when given), writes and releases them.
     // The layers are written under temporary names (StoreTools::
     // StagedOutput) and replace those of an earlier export of the same name
-    // only when every layer is complete; a failed export leaves the folder
+    // only when every layer is complete; a database that does not exist yet
+    // is written whole under a temporary file name, its layers under their
+    // final names, and moved into place. A failed export leaves the folder
     // or database as it was, and a layer the earlier export had that this
     // one does not write (simple nodes) is removed with the replacement.
     static bool topologyExport(const Algorithm::Topology* topology, const char* connection,
@@ -115,6 +120,14 @@ public:
     // One call: opens the layers of the connection string, reads and
     // releases them.
     static bool topologyImport(Algorithm::Topology* topology, const char* connection);
+    // A database export records the reference of referenceStore by its
+    // EPSG code, which PROJ takes tens of milliseconds to find: this starts
+    // looking for it on a thread of its own, so that an export to connection
+    // that follows (while the topology is built, say) finds it ready. Null
+    // when connection names no database or the store has no reference;
+    // releasing the answer waits for the thread.
+    static std::unique_ptr<RefFrame::ReferenceIdentificationAhead>
+    identifyReferenceAhead(const char* connection, StoreCore::DataStore* referenceStore);
 
     // Why the last failed export, import or layer creation of this thread
     // failed; empty when it gave no reason.

@@ -184,6 +184,13 @@ public:
             b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
         m_out.insert(m_out.end(), b, b + 4);
     }
+    static void put64(unsigned char* out, double d)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
+    }
     void f64(double d)
     {
         uint64_t bits;
@@ -210,11 +217,21 @@ public:
         f64(p.getZ());
         m_bounds.addZ(p.getZ());
     }
+    // The coordinates go straight into room made for all of them at once
+    // (a ring has thousands at times), each double little-endian as f64
+    // writes it.
     void points(const GeoVectorT<Point>& points)
     {
         u32(static_cast<uint32_t>(points.size()));
-        for (const Point& p : points)
-            xy(p);
+        const std::size_t at = m_out.size();
+        m_out.resize(at + 16 * points.size());
+        unsigned char* out = m_out.data() + at;
+        for (const Point& p : points) {
+            put64(out, p.getX());
+            put64(out + 8, p.getY());
+            out += 16;
+            m_bounds.add(p.getX(), p.getY());
+        }
     }
     void points(const GeoVectorT<PointZ>& points)
     {

@@ -7,7 +7,7 @@
 #include "RTreeBulkLoad.h"
 #include "SqlText.h"
 
-#include <RefFrame/VelSpatialReference.h>
+#include <RefFrame/ReferenceIdentification.h>
 
 #include <StoreCore/Field.h>
 #include <StoreCore/GeometriesStream.h>
@@ -15,9 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace Vel {
 namespace DbStore {
@@ -114,64 +111,27 @@ int fidColumnOf(sqlite3* db, const std::string& table, std::string& fid)
 }
 
 // What RefFrame makes of a reference text: its EPSG code (0 for none) and
-// the definition to keep. Looking a text up in PROJ's database takes a
-// while, and the layers of a database mostly share one reference: the
-// answers are kept for the process.
+// the definition to keep (RefFrame keeps the answers for the process).
 struct Identified {
     int code = 0;
     std::string definition = "undefined";
 };
 
-Identified identifyOnce(const std::string& text, StoreCore::SpatialReferenceType type)
+Identified identify(const std::string& text, StoreCore::SpatialReferenceType type)
 {
-    std::unique_ptr<RefFrame::VelSpatialReference, void (*)(RefFrame::VelSpatialReference*)> reference(
-        RefFrame::VelSpatialReference::CreateSpatialReference(), RefFrame::VelSpatialReference::DestroySpatialReference);
-    bool read = false;
-    if (reference) {
-        switch (type) {
-        case StoreCore::SpatialReferenceType_EPSG: {
-            const char* digits = text.c_str();
-            if (text.compare(0, 5, "EPSG:") == 0 || text.compare(0, 5, "epsg:") == 0)
-                digits += 5;
-            char* end = nullptr;
-            const long code = std::strtol(digits, &end, 10);
-            read = end != digits && *end == '\0' && code > 0 && reference->importFromEPSG(static_cast<int>(code));
-            break;
-        }
-        case StoreCore::SpatialReferenceType_Proj4:
-            read = reference->importFromProj4(text.c_str());
-            break;
-        default:
-            read = reference->importFromWkt(text.c_str()) || reference->importFromProj4(text.c_str());
-            break;
-        }
-    }
+    RefFrame::ReferenceForm form = RefFrame::ReferenceForm::WktOrProj4;
+    if (type == StoreCore::SpatialReferenceType_EPSG)
+        form = RefFrame::ReferenceForm::Epsg;
+    else if (type == StoreCore::SpatialReferenceType_Proj4)
+        form = RefFrame::ReferenceForm::Proj4;
+    const RefFrame::ReferenceIdentity identity = RefFrame::identifyReference(text, form);
     Identified identified;
-    identified.code = read ? reference->GetEPSGCode() : 0;
-    char* wkt = nullptr;
-    if (read && reference->exportToWkt(&wkt) && wkt != nullptr)
-        identified.definition = wkt;
+    identified.code = identity.read ? identity.epsgCode : 0;
+    if (identity.read && !identity.wkt.empty())
+        identified.definition = identity.wkt;
     else if (type == StoreCore::SpatialReferenceType_Wkt || type == StoreCore::SpatialReferenceType_PrettyWkt
         || type == StoreCore::SpatialReferenceType_ESRI)
         identified.definition = text;
-    RefFrame::VelFree(wkt);
-    return identified;
-}
-
-Identified identify(const std::string& text, StoreCore::SpatialReferenceType type)
-{
-    static std::mutex guard;
-    static std::map<std::pair<int, std::string>, Identified> known;
-    const std::pair<int, std::string> key(static_cast<int>(type), text);
-    {
-        const std::lock_guard<std::mutex> lock(guard);
-        auto found = known.find(key);
-        if (found != known.end())
-            return found->second;
-    }
-    const Identified identified = identifyOnce(text, type);
-    const std::lock_guard<std::mutex> lock(guard);
-    known.emplace(key, identified);
     return identified;
 }
 

@@ -1,3 +1,4 @@
+#include <RefFrame/ReferenceIdentification.h>
 #include <RefFrame/VelCoordinateTransformation.h>
 #include <RefFrame/VelSpatialReference.h>
 
@@ -5,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Vel::RefFrame;
 
@@ -141,6 +145,67 @@ TEST(SpatialReferenceTest, EqualityAndCodes)
         return text;
     }());
     EXPECT_NE(esriText.find("GCS_WGS_1984"), std::string::npos);
+}
+
+// The kept identification answers as a reference read on the spot does,
+// for every form, whether it was looked for ahead on a thread and asked for
+// by several threads while that runs, or asked for directly.
+TEST(SpatialReferenceTest, IdentificationAheadAnswersAsAFreshReference)
+{
+    struct Case {
+        std::string text;
+        ReferenceForm form;
+        bool read;
+        int code;
+    };
+    const Case cases[] = {
+        {kEsriWgs84, ReferenceForm::WktOrProj4, true, 4326},
+        {"+proj=utm +zone=50 +datum=WGS84 +units=m +no_defs", ReferenceForm::WktOrProj4, true, 0},
+        {"+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs", ReferenceForm::Proj4, true, 0},
+        {"EPSG:3857", ReferenceForm::Epsg, true, 3857},
+        {"2056", ReferenceForm::Epsg, true, 2056},
+        {"not a reference", ReferenceForm::WktOrProj4, false, 0},
+        {"EPSG:x", ReferenceForm::Epsg, false, 0},
+    };
+    for (bool ahead : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text + (ahead ? " ahead" : " directly"));
+            // Each text once per round: the second round finds the answers
+            // of the first.
+            std::vector<ReferenceIdentity> answers(4);
+            {
+                std::unique_ptr<ReferenceIdentificationAhead> started;
+                if (ahead)
+                    started = std::make_unique<ReferenceIdentificationAhead>(c.text, c.form);
+                std::vector<std::thread> askers;
+                for (ReferenceIdentity& answer : answers)
+                    askers.emplace_back([&answer, &c] { answer = identifyReference(c.text, c.form); });
+                for (std::thread& asker : askers)
+                    asker.join();
+            }
+            std::string wkt;
+            if (c.read) {
+                Reference fresh(VelSpatialReference::CreateSpatialReference());
+                const char* digits = c.text.c_str() + (c.text.compare(0, 5, "EPSG:") == 0 ? 5 : 0);
+                const bool read = c.form == ReferenceForm::Epsg ? fresh->importFromEPSG(std::atoi(digits))
+                    : c.form == ReferenceForm::Proj4            ? fresh->importFromProj4(c.text.c_str())
+                                                                : fresh->importFromWkt(c.text.c_str())
+                            || fresh->importFromProj4(c.text.c_str());
+                ASSERT_TRUE(read);
+                EXPECT_EQ(fresh->GetEPSGCode(), c.code);
+                wkt = take([&] {
+                    char* text = nullptr;
+                    EXPECT_TRUE(fresh->exportToWkt(&text));
+                    return text;
+                }());
+            }
+            for (const ReferenceIdentity& answer : answers) {
+                EXPECT_EQ(answer.read, c.read);
+                EXPECT_EQ(answer.epsgCode, c.code);
+                EXPECT_EQ(answer.wkt, wkt);
+            }
+        }
+    }
 }
 
 TEST(SpatialReferenceTest, EmptyAndUnreadableReferences)

@@ -280,6 +280,20 @@ bool syncPath(const std::string& path, bool folder)
     return synced;
 }
 
+// Renames a file where no file of the target name is (EEXIST otherwise).
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails on an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 // Starts writing a file's dirty pages to disk without waiting for them.
 void startWriteback(const std::string& path)
 {
@@ -333,6 +347,8 @@ struct FileMember {
     std::string asidePath;
     bool hasOld = false;
     bool hasNew = false;
+    // A whole new database: moved in only where no file of its name is.
+    bool noReplace = false;
 };
 
 struct LayerMember {
@@ -599,6 +615,8 @@ struct StagedOutput::Impl {
         std::string shpExtension; // as given (".shp" in any case)
         std::string shapefile;    // the final ".shp" path, for messages
         bool removeOnly = false;
+        // A new database staged whole: one file, the stem its file name.
+        bool wholeFile = false;
     };
     struct Layer {
         std::string database;
@@ -627,6 +645,8 @@ struct StagedOutput::Impl {
 
     std::vector<std::string> extensions(const ShapefileSet& set) const
     {
+        if (set.wholeFile)
+            return {std::string()};
         std::vector<std::string> list{set.shpExtension};
         const std::vector<std::string>& sidecars = shapefileSidecars();
         list.insert(list.end(), sidecars.begin(), sidecars.end());
@@ -653,6 +673,7 @@ struct StagedOutput::Impl {
 
     std::string addShapefile(const std::string& shpPath, bool removal);
     std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
+    std::string addDatabase(const std::string& databasePath);
     bool lock(const std::string& lockPath, const std::string& output);
     void cleanFolderOnce(const std::string& folder);
     void cleanDatabaseOnce(const std::string& database);
@@ -721,6 +742,12 @@ bool StagedOutput::Impl::planCommit(Journal& journal)
             m.asidePath = folder + asidePrefix + set.stem + extension;
             m.hasOld = pathExists(m.finalPath);
             m.hasNew = !set.removeOnly && pathExists(m.stagedPath);
+            m.noReplace = set.wholeFile;
+            // Another writer made the database after this group staged it:
+            // its layers are not this group's to replace.
+            if (set.wholeFile && m.hasOld)
+                return fail("commit of " + m.finalPath + ": the database was made by another writer while this one "
+                            "was written; nothing was replaced");
             if (m.hasOld || m.hasNew)
                 journal.files.push_back(m);
         }
@@ -758,6 +785,11 @@ bool StagedOutput::Impl::writeJournals(Journal& journal)
         if (!syncPath(folder, true))
             return fail("commit into " + folder + ": cannot flush the folder to disk: " + systemReason());
     }
+    // One new file that replaces nothing and no layer: its one rename is the
+    // whole commit, and a killed run leaves only a temporary file, which the
+    // clean-up removes.
+    if (journal.files.size() == 1 && !journal.files.front().hasOld && journal.layers.empty())
+        return true;
     for (const std::string& folder : folders)
         journal.copies.push_back(
             folder + "/" + kJournalPrefix + prefix.substr(sizeof(kStagePrefix) - 1) + kJournalName);
@@ -793,7 +825,8 @@ bool StagedOutput::Impl::moveFilesIn(const Journal& journal, std::vector<FileMov
         if (!m.hasNew)
             continue;
         reachStep("move", m.finalPath);
-        if (std::rename(m.stagedPath.c_str(), m.finalPath.c_str()) != 0)
+        if (!(m.noReplace ? renameNoReplace(m.stagedPath, m.finalPath)
+                          : std::rename(m.stagedPath.c_str(), m.finalPath.c_str()) == 0))
             return fail("commit of " + m.finalPath + ": cannot move " + m.stagedPath + " to it: " + systemReason());
         moved.push_back({m.stagedPath, m.finalPath});
     }
@@ -867,6 +900,11 @@ std::string StagedOutput::stageSqliteLayer(const std::string& databasePath, cons
     return m_impl->addLayer(databasePath, layerName, false);
 }
 
+std::string StagedOutput::stageSqliteDatabase(const std::string& databasePath)
+{
+    return m_impl->addDatabase(databasePath);
+}
+
 bool StagedOutput::removeSqliteLayerOnCommit(const std::string& databasePath, const std::string& layerName)
 {
     return !m_impl->addLayer(databasePath, layerName, true).empty();
@@ -918,6 +956,36 @@ std::string StagedOutput::Impl::addLayer(const std::string& databasePath, const 
     cleanDatabaseOnce(database);
     layers.push_back({database, layerName, removal});
     return removal ? layerName : prefix + layerName;
+}
+
+std::string StagedOutput::Impl::addDatabase(const std::string& databasePath)
+{
+    const std::string path = slashes(databasePath);
+    const size_t slash = path.rfind('/');
+    Impl::ShapefileSet set;
+    set.folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string() : path.substr(0, slash);
+    set.stem = slash == std::string::npos ? path : path.substr(slash + 1);
+    set.shapefile = path;
+    set.wholeFile = true;
+    if (set.stem.empty()) {
+        fail("cannot stage the database " + databasePath + ": the path has no file name");
+        return std::string();
+    }
+    for (const Impl::ShapefileSet& other : sets) {
+        if (other.folder == set.folder && other.stem == set.stem) {
+            fail("cannot stage " + databasePath + " twice in one group");
+            return std::string();
+        }
+    }
+    if (!lock(fileLockPath(set.folder + "/" + set.stem), path))
+        return std::string();
+    cleanFolderOnce(set.folder.empty() ? "/" : set.folder);
+    if (pathExists(path)) {
+        fail("cannot stage the database " + databasePath + " whole: it exists");
+        return std::string();
+    }
+    sets.push_back(set);
+    return stagedPath(set, std::string());
 }
 
 bool StagedOutput::lockShapefile(const std::string& shpPath)
@@ -1054,7 +1122,11 @@ bool StagedOutput::abandon()
     bool removed = true;
     std::string reasons;
     for (const Impl::ShapefileSet& set : m_impl->sets) {
-        for (const std::string& extension : m_impl->extensions(set)) {
+        std::vector<std::string> extensions = m_impl->extensions(set);
+        // What SQLite may leave beside a database it did not close.
+        if (set.wholeFile)
+            extensions.insert(extensions.end(), {"-journal", "-wal", "-shm"});
+        for (const std::string& extension : extensions) {
             const std::string staged = m_impl->stagedPath(set, extension);
             if (pathExists(staged) && ::unlink(staged.c_str()) != 0) {
                 addError(&reasons, "cannot remove " + staged + ": " + systemReason());

@@ -331,6 +331,52 @@ TEST_F(StagedOutputTest, FailedCommitLeavesTheOldOutputs)
     EXPECT_FALSE(anyStagingName(fileNames(m_folder + "/out")));
 }
 
+// A database that does not exist yet is written whole under a temporary
+// file name with its layers under their final names; commit moves the file
+// in, abandon removes it, and a database of the final name that appeared
+// meanwhile is left alone.
+TEST_F(StagedOutputTest, NewDatabaseStagedWholeMovesInAsOneFile)
+{
+    const std::string folder = m_folder + "/out";
+    const std::string database = folder + "/new.sqlite";
+    fs::create_directory(folder);
+    {
+        StagedOutput staged;
+        const std::string whole = staged.stageSqliteDatabase(database);
+        EXPECT_EQ(whole, folder + "/" + staged.temporaryName("new.sqlite"));
+        EXPECT_TRUE(staged.stageSqliteDatabase(database).empty());
+        ASSERT_TRUE(write(DatastoreType_Sqlite, whole, "a", 2));
+        ASSERT_TRUE(write(DatastoreType_Sqlite, whole, "b", 1));
+        EXPECT_FALSE(fs::exists(database));
+        EXPECT_TRUE(staged.commit()) << staged.lastError();
+    }
+    EXPECT_EQ(count(DatastoreType_Sqlite, database, "a"), 2);
+    EXPECT_EQ(count(DatastoreType_Sqlite, database, "b"), 1);
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"new.sqlite"});
+    {
+        // An existing database has its layers staged instead.
+        StagedOutput staged;
+        EXPECT_TRUE(staged.stageSqliteDatabase(database).empty());
+        EXPECT_NE(staged.lastError().find("exists"), std::string::npos) << staged.lastError();
+    }
+    fs::remove(database);
+    {
+        StagedOutput staged;
+        ASSERT_TRUE(write(DatastoreType_Sqlite, staged.stageSqliteDatabase(database), "a", 2));
+    } // abandoned
+    EXPECT_TRUE(fileNames(folder).empty());
+    {
+        StagedOutput staged;
+        ASSERT_TRUE(write(DatastoreType_Sqlite, staged.stageSqliteDatabase(database), "a", 2));
+        ASSERT_TRUE(write(DatastoreType_Sqlite, database, "other", 3));
+        EXPECT_FALSE(staged.commit());
+        EXPECT_NE(staged.lastError().find("another writer"), std::string::npos) << staged.lastError();
+    }
+    EXPECT_EQ(count(DatastoreType_Sqlite, database, "other"), 3);
+    EXPECT_EQ(count(DatastoreType_Sqlite, database, "a"), -1);
+    EXPECT_EQ(fileNames(folder), std::vector<std::string>{"new.sqlite"});
+}
+
 TEST_F(StagedOutputTest, CleanUpRemovesLeftoversOfDeadProcessesOnly)
 {
     const std::string dead = std::to_string(deadPid());
@@ -418,6 +464,13 @@ TEST_F(StagedOutputTest, KilledCommitLeavesTheOldOrTheNewOutputs)
                 return replaceAddingOne(staged, a);
             },
             false},
+        {"a new database written whole", [] {},
+            [&] {
+                StagedOutput staged;
+                const std::string whole = staged.stageSqliteDatabase(database);
+                return !whole.empty() && write(DatastoreType_Sqlite, whole, "l", 1) && staged.commit();
+            },
+            true},
         {"a shapefile set and a layer in one group",
             [&] {
                 write(DatastoreType_SHP, a, "a", 3);
@@ -456,7 +509,7 @@ TEST_F(StagedOutputTest, KilledCommitLeavesTheOldOrTheNewOutputs)
         const int steps = static_cast<int>(names.size());
         const auto fresh = withoutDatabase(folderBytes(folder));
         const int newLayer = scenario.layer ? count(DatastoreType_Sqlite, database, "l") : 0;
-        ASSERT_NE(fresh, withoutDatabase(old));
+        ASSERT_TRUE(fresh != withoutDatabase(old) || newLayer != oldLayer);
         // The sample: before the first old file goes aside, before the first
         // and the last new file moves in, before the layers' transaction
         // commits and before the first old file is deleted; the recovery

@@ -16,8 +16,8 @@ const std::vector<std::string>& shapefileSidecars();
 
 // Replace-on-success for a group of outputs: shapefile sets (a ".shp" path:
 // the ".shp" file and every sidecar the shapefile provider writes, its
-// ".rsi" index included) and SQLite layers (a database path and a layer
-// name).
+// ".rsi" index included), SQLite layers (a database path and a layer
+// name) and new SQLite databases as whole files.
 //
 // The caller asks for the temporary name of each output, creates and
 // writes the outputs under those names, releases every store (and
@@ -36,9 +36,11 @@ const std::vector<std::string>& shapefileSidecars();
 // waits under "velaside_<pid>_<group>_<name>" until every new file is in
 // place.
 //
-// Commit order: every new file and its folder are flushed to disk; a
-// journal ("veljournal_<pid>_<group>_commit", one copy in each folder of
-// the group, flushed before anything moves) lists every member of the group:
+// Commit order: every new file and its folder are flushed to disk; unless
+// the group is one new file that replaces nothing (one rename puts it in
+// place whole), a journal ("veljournal_<pid>_<group>_commit", one copy in
+// each folder of the group, flushed before anything moves) lists every
+// member of the group:
 // each file's final, temporary and set-aside name with whether an old and a
 // new file of that name exist, and each layer. Then the shapefile sets move
 // (each replaced old file set aside, then every new file moved in; a failed
@@ -83,6 +85,17 @@ public:
     // name to write instead, in the same database. Empty for an empty
     // database path or layer name, or a layer already in the group.
     std::string stageSqliteLayer(const std::string& databasePath, const std::string& layerName);
+
+    // Adds a database that does not exist yet to the group as one file and
+    // returns the path to create and write it under instead, in the same
+    // folder ("velstage_<pid>_<group>_" + its file name): its layers take
+    // their final names there, and commit moves the whole file into place
+    // without renaming a table. The commit fails, leaving the other
+    // database alone, when a file of the final name has appeared meanwhile.
+    // Empty (with a reason) for a path without a file name, one already in
+    // the group, or a database that exists: its layers are staged one by one
+    // instead (stageSqliteLayer).
+    std::string stageSqliteDatabase(const std::string& databasePath);
 
     // Adds an output that the group replaces with nothing: commit removes
     // the old shapefile set or layer of that name with the others (a layer
