@@ -60,8 +60,11 @@ function(vel_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   # The tests assign and move objects to themselves on purpose (they must
   # stay whole): clang's warnings about that say nothing here.
+  # The test code itself is optimised less than the libraries it checks
+  # (which keep -O2): it compiles in about a sixth less time.
   target_compile_options(${name} PRIVATE ${VEL_WARNINGS} -ffp-contract=off
-    $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded -Wno-self-move>)
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded -Wno-self-move>
+    $<$<CONFIG:Release>:-O1>)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VEL_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
