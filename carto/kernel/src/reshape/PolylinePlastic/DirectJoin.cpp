@@ -245,7 +245,10 @@ bool foldsBack(const XY& a, const XY& b, const XY& c, double abX, double abY, do
 // of the widening, far below the reach's own margin).
 inline bool outside(const XY& p, const Box& box)
 {
-    return (p.getX() < box.minX) | (p.getX() > box.maxX) | (p.getY() < box.minY) | (p.getY() > box.maxY);
+    // The four tests are or-ed as integers, without branches.
+    return (static_cast<int>(p.getX() < box.minX) | static_cast<int>(p.getX() > box.maxX)
+               | static_cast<int>(p.getY() < box.minY) | static_cast<int>(p.getY() > box.maxY))
+        != 0;
 }
 
 // Whether two segments that are not neighbours on one line meet other than
