@@ -674,6 +674,10 @@ struct StagedOutput::Impl {
     std::string addShapefile(const std::string& shpPath, bool removal);
     std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
     std::string addDatabase(const std::string& databasePath);
+    // Checks that the set of files is not staged yet in the group, takes its
+    // writer lock and cleans its folder of what killed runs left (once per
+    // folder); false, with the reason, where it cannot be staged.
+    bool enterFileSet(const ShapefileSet& set, const std::string& given, const std::string& lockPath);
     bool lock(const std::string& lockPath, const std::string& output);
     void cleanFolderOnce(const std::string& folder);
     void cleanDatabaseOnce(const std::string& database);
@@ -910,6 +914,18 @@ bool StagedOutput::removeSqliteLayerOnCommit(const std::string& databasePath, co
     return !m_impl->addLayer(databasePath, layerName, true).empty();
 }
 
+bool StagedOutput::Impl::enterFileSet(const ShapefileSet& set, const std::string& given, const std::string& lockPath)
+{
+    for (const Impl::ShapefileSet& other : sets) {
+        if (other.folder == set.folder && other.stem == set.stem)
+            return fail("cannot stage " + given + " twice in one group");
+    }
+    if (!lock(lockPath, set.shapefile))
+        return false;
+    cleanFolderOnce(set.folder.empty() ? "/" : set.folder);
+    return true;
+}
+
 std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool removal)
 {
     const std::string path = slashes(shpPath);
@@ -925,15 +941,8 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
     set.shpExtension = file.substr(file.size() - 4);
     set.shapefile = path;
     set.removeOnly = removal;
-    for (const Impl::ShapefileSet& other : sets) {
-        if (other.folder == set.folder && other.stem == set.stem) {
-            fail("cannot stage " + shpPath + " twice in one group");
-            return std::string();
-        }
-    }
-    if (!lock(fileLockPath(path), path))
+    if (!enterFileSet(set, shpPath, fileLockPath(path)))
         return std::string();
-    cleanFolderOnce(set.folder.empty() ? "/" : set.folder);
     sets.push_back(set);
     return removal ? path : stagedPath(set, set.shpExtension);
 }
@@ -971,15 +980,8 @@ std::string StagedOutput::Impl::addDatabase(const std::string& databasePath)
         fail("cannot stage the database " + databasePath + ": the path has no file name");
         return std::string();
     }
-    for (const Impl::ShapefileSet& other : sets) {
-        if (other.folder == set.folder && other.stem == set.stem) {
-            fail("cannot stage " + databasePath + " twice in one group");
-            return std::string();
-        }
-    }
-    if (!lock(fileLockPath(set.folder + "/" + set.stem), path))
+    if (!enterFileSet(set, databasePath, fileLockPath(set.folder + "/" + set.stem)))
         return std::string();
-    cleanFolderOnce(set.folder.empty() ? "/" : set.folder);
     if (pathExists(path)) {
         fail("cannot stage the database " + databasePath + " whole: it exists");
         return std::string();
