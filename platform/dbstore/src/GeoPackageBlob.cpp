@@ -193,11 +193,8 @@ public:
     }
     void f64(double d)
     {
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
         unsigned char b[8];
-        for (int i = 0; i < 8; ++i)
-            b[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
+        put64(b, d);
         m_out.insert(m_out.end(), b, b + 8);
     }
     void head(uint32_t type, bool z)
