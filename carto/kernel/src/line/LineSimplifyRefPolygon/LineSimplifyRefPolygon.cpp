@@ -195,6 +195,15 @@ bool partsAreClear(const RefSimplify::ReferenceSegments& lineSegments, const Lin
     return true;
 }
 
+// Whether the box of segment k of the points meets the envelope.
+bool segmentMeets(const GeoVectorT<Point>& points, std::size_t k, const Geometries::Envelope& envelope)
+{
+    Geometries::Envelope box;
+    box.setMin(std::min(points[k].getX(), points[k + 1].getX()), std::min(points[k].getY(), points[k + 1].getY()));
+    box.setMax(std::max(points[k].getX(), points[k + 1].getX()), std::max(points[k].getY(), points[k + 1].getY()));
+    return box.intersect(envelope);
+}
+
 LineString* makeLineLike(const LineString* model, GeoVectorT<Point>&& points)
 {
     if (model->getGeometryType() == Geometries::GeometryType_LinearRing)
@@ -912,12 +921,7 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
         const GeoVectorT<Point>& w = simplified->getPoints();
         GeoVectorT<LineString*> runs;
         std::size_t i = 0;
-        auto meets = [&](std::size_t k) {
-            Geometries::Envelope box;
-            box.setMin(std::min(w[k].getX(), w[k + 1].getX()), std::min(w[k].getY(), w[k + 1].getY()));
-            box.setMax(std::max(w[k].getX(), w[k + 1].getX()), std::max(w[k].getY(), w[k + 1].getY()));
-            return box.intersect(near);
-        };
+        auto meets = [&](std::size_t k) { return segmentMeets(w, k, near); };
         bool whole = false;
         while (i + 1 < w.size()) {
             if (!meets(i)) {
@@ -972,12 +976,7 @@ Geometry* LineSimplifyRefPolygon::cacLineInPolygon(const LineString* line, const
             const GeoVectorT<Point>& v = reference->getPoints();
             std::size_t k = 0;
             while (k + 1 < v.size() && !whole) {
-                auto meets = [&](std::size_t i) {
-                    Geometries::Envelope box;
-                    box.setMin(std::min(v[i].getX(), v[i + 1].getX()), std::min(v[i].getY(), v[i + 1].getY()));
-                    box.setMax(std::max(v[i].getX(), v[i + 1].getX()), std::max(v[i].getY(), v[i + 1].getY()));
-                    return box.intersect(reach);
-                };
+                auto meets = [&](std::size_t i) { return segmentMeets(v, i, reach); };
                 if (!meets(k)) {
                     ++k;
                     continue;

@@ -872,18 +872,15 @@ public:
         const Point* const from = arcs[arc].points;
         const Point* const to = from + arcs[arc].count;
         const XY* const xy = arcs[arc].xy;
+        const std::less<const Point*> before;
         int previous = -1;
         for (const auto& piece : pieces) {
             // A piece that is a run of the arc's own vertices keeps their
             // packed copy.
-            const std::less<const Point*> before;
             const XY* pieceXY =
                 xy != nullptr && !before(piece.first, from) && before(piece.first, to) ? xy + (piece.first - from) : nullptr;
-            const int start = previous >= 0 ? previous
-                : pieceXY != nullptr        ? nodeAt(pieceXY[0].x, pieceXY[0].y)
-                                            : nodeAt(piece.first[0]);
-            const int end = pieceXY != nullptr ? nodeAt(pieceXY[piece.second - 1].x, pieceXY[piece.second - 1].y)
-                                               : nodeAt(piece.first[piece.second - 1]);
+            const int start = previous >= 0 ? previous : nodeAt(piece.first[0]);
+            const int end = nodeAt(piece.first[piece.second - 1]);
             link(piece.first, pieceXY, piece.second, member, start, end);
             previous = end;
         }
