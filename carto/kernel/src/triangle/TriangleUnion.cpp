@@ -116,7 +116,7 @@ struct Workspace {
     std::vector<Loop> loops;
     std::vector<std::uint32_t> loopPoints;
     std::vector<std::size_t> shells;
-    std::vector<std::size_t> owners;
+    std::vector<std::pair<std::size_t, std::size_t>> holes;
 };
 
 // Unions of more triangles than this give their lists back afterwards.
@@ -411,10 +411,10 @@ Geometries::Geometry* Tracer::run()
             shells.push_back(i);
     if (shells.empty())
         return nullptr;
-    // The shell of each hole, loop by loop.
-    std::vector<std::size_t>& owners = m_ws.owners;
-    const std::size_t shellLoop = ~std::size_t(0);
-    owners.assign(m_loops.size(), shellLoop);
+    // Each hole with its shell, as (shell, loop): sorted, the holes of a
+    // shell come together in loop order.
+    std::vector<std::pair<std::size_t, std::size_t>>& holes = m_ws.holes;
+    holes.clear();
     for (std::size_t i = 0; i < m_loops.size(); ++i) {
         const Loop& loop = m_loops[i];
         if (loop.area > 0)
@@ -433,18 +433,19 @@ Geometries::Geometry* Tracer::run()
                 }
             }
         }
-        owners[i] = owner;
+        holes.emplace_back(owner, i);
     }
+    std::sort(holes.begin(), holes.end());
 
     Geometries::GeoVectorT<Polygon*> polygons;
     if (shells.size() > 1)
         polygons.reserve(shells.size());
+    std::size_t nextHole = 0;
     for (std::size_t s = 0; s < shells.size(); ++s) {
-        Geometries::GeoVectorT<LinearRing*> holes;
-        for (std::size_t i = 0; i < m_loops.size(); ++i)
-            if (owners[i] == s)
-                holes.push_back(ringOf(m_loops[i]));
-        Polygon* polygon = GeometryFactory::createPolygon(ringOf(m_loops[shells[s]]), holes, true);
+        Geometries::GeoVectorT<LinearRing*> shellHoles;
+        for (; nextHole < holes.size() && holes[nextHole].first == s; ++nextHole)
+            shellHoles.push_back(ringOf(m_loops[holes[nextHole].second]));
+        Polygon* polygon = GeometryFactory::createPolygon(ringOf(m_loops[shells[s]]), shellHoles, true);
         if (shells.size() == 1)
             return polygon;
         polygons.push_back(polygon);
