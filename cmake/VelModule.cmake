@@ -33,6 +33,30 @@ function(vel_unity_build target)
   endforeach()
 endfunction()
 
+# vel_precompile_headers(<target> [<header> ...])
+# Test and benchmark programs parse the same standard library headers in
+# every translation unit, most of their compile time: with
+# VEL_PRECOMPILE_HEADERS each program compiles them (and the extra headers
+# given) once. Libraries are left out so that their headers keep including
+# what they use.
+set(VEL_PRECOMPILED_STD_HEADERS
+  <algorithm> <array> <atomic> <cassert> <chrono> <cmath> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional>
+  <iomanip> <iostream> <iterator> <limits> <list> <map> <memory> <mutex>
+  <numeric> <optional> <queue> <random> <set> <sstream> <stdexcept> <string>
+  <string_view> <thread> <tuple> <unordered_map> <unordered_set> <utility>
+  <variant> <vector>)
+function(vel_precompile_headers target)
+  if(NOT VEL_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${VEL_PRECOMPILED_STD_HEADERS} ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The compiler cache needs a header file without a time stamp.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Xclang -fno-pch-timestamp>)
+  endif()
+endfunction()
+
 # vel_add_library(<Name> SOURCES ... [LINKS ...] [PRIVATE_LINKS ...] [EXACT_FP])
 # One shared library per deliverable, public headers under include/.
 # EXACT_FP builds with -ffp-contract=off so that exact zero tests and
@@ -70,6 +94,7 @@ function(vel_add_test name)
     VEL_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
     VEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   vel_unity_build(${name})
+  vel_precompile_headers(${name} <gtest/gtest.h>)
   add_test(NAME ${name} COMMAND ${name})
   # Unoptimised sanitizer builds (with the fuzzer's coverage hooks) run the
   # largest programs several times slower.
