@@ -106,7 +106,14 @@ TEST(AggregateRealDataTest, BuildingsClosedAtFiveMetres)
     };
     // The clipper's offsets give valid parts (one used to cross itself within
     // a clipper unit where its ring should touch) and about 4 % fewer parts
-    // than GEOS: a sharp corner it mitres fuses a few more neighbours.
+    // than GEOS, all from the way back in. Where two grown outlines cross,
+    // the union has a sharp notch; a mitre there would reach past twice the
+    // distance, and the clipper squares it off at the distance itself, where
+    // GEOS cuts it at twice the distance. So the shrink eats less deep into
+    // the neck between two neighbours and leaves some joined that GEOS
+    // parts. (Cut at twice the distance, the clipper's closing gives 2,293
+    // parts; the squaring is the clipper offsetter's own, which ours follows
+    // integer for integer.)
     // GEOS's mitres cut more off sharp corners: a few buildings keep less
     // than 95 % of their area, and one is split between two parts.
     const Case cases[] = {{"clipper", 1, 0, 0.05, true}, {"GEOS", AggregateGeos::kModeGeos, 0, 0.01, false}};
