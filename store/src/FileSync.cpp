@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,7 +33,55 @@ bool syncPath(const std::string& kind, const std::string& path, int flags)
     return true;
 }
 
+// The one spelling of a path that the files synced at commit are kept under.
+std::string resolved(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::absolute(path, error).lexically_normal().string() : full.string();
+}
+
+struct SyncedAtCommit {
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+
+SyncedAtCommit& syncedAtCommit()
+{
+    static SyncedAtCommit files;
+    return files;
+}
+
 } // namespace
+
+void FileSync::syncAtCommit(const std::string& path)
+{
+    const std::string key = resolved(path);
+    SyncedAtCommit& files = syncedAtCommit();
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    files.paths.insert(key);
+}
+
+void FileSync::endSyncAtCommit(const std::string& path)
+{
+    const std::string key = resolved(path);
+    SyncedAtCommit& files = syncedAtCommit();
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    files.paths.erase(key);
+}
+
+bool FileSync::isSyncedAtCommit(const std::string& path)
+{
+    SyncedAtCommit& files = syncedAtCommit();
+    {
+        const std::lock_guard<std::mutex> hold(files.mutex);
+        if (files.paths.empty())
+            return false;
+    }
+    const std::string key = resolved(path);
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    return files.paths.count(key) != 0;
+}
 
 bool FileSync::syncFile(const std::string& path)
 {

@@ -14,6 +14,7 @@
 
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
+#include <StoreCore/FileSync.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/SpatialLayerMeta.h>
 #include <StoreCore/WriteFailures.h>
@@ -140,6 +141,13 @@ void SQLiteDBConnection::ConfigureHandle(sqlite3* db, int timeoutSeconds)
     sqlite3_busy_timeout(db, timeoutSeconds * 1000);
     // The GeoPackage R-tree triggers call these.
     GeoPackageCatalog::registerFunctions(db);
+    // A new database written whole under a temporary name is synced by the
+    // commit that moves it into place, and removed if it never gets there:
+    // its rollback journal stays in memory (a rollback still undoes) and its
+    // transactions commit without waiting for the disk.
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file != nullptr && *file != '\0' && FileSync::isSyncedAtCommit(file))
+        sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
 }
 
 // Close and Flush return nothing: a commit or close that fails is recorded

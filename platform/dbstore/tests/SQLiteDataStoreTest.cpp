@@ -7,6 +7,7 @@
 
 #include <DbStore/SQLiteDataStore.h>
 
+#include <StoreCore/FileSync.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/PrepareStatement.h>
 #include <StoreCore/ResultSet.h>
@@ -183,6 +184,48 @@ TEST(SQLiteDataStoreTest, LayerOnDiskReadsBackEqual)
     EXPECT_EQ(sqlText(db, "SELECT group_concat(typeof(GEOMETRY)) FROM (SELECT GEOMETRY FROM roads LIMIT 2)"),
         "blob,blob");
     EXPECT_EQ(sqlText(db, "SELECT C_STRING FROM roads WHERE FEA_UID = 10"), "O'Brien \"quoted\"");
+}
+
+// A database on a file that a commit syncs before moving it into place (a
+// new database staged whole) keeps its rollback journal in memory and does
+// not sync, whichever way its path is spelled; a rollback there still
+// undoes. Every other database keeps its journal on disk and syncs fully.
+TEST(SQLiteDataStoreTest, FileSyncedAtCommitJournalsInMemoryAndStillRollsBack)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.file("out"));
+    const std::string staged = folder.file("out/staged.sqlite");
+    const std::string plain = folder.file("plain.sqlite");
+    StoreCore::FileSync::syncAtCommit(folder.file("out/../out/./staged.sqlite"));
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"NAME", StoreCore::DataType_String}}));
+    for (const std::string& path : {staged, plain})
+        ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+            path.c_str(), "a", schema.get(), "", StoreCore::SpatialReferenceType_Wkt, nullptr));
+    {
+        auto connection = openConnection(staged, true);
+        sqlite3* db = connection->Handle();
+        EXPECT_EQ(sqlText(db, "PRAGMA journal_mode"), "memory");
+        EXPECT_EQ(sqlText(db, "PRAGMA synchronous"), "0");
+        ASSERT_TRUE(connection->BeginTransaction());
+        EXPECT_EQ(connection->Execute("CREATE TABLE extra (x)"), 0);
+        EXPECT_FALSE(std::filesystem::exists(staged + "-journal"));
+        ASSERT_TRUE(connection->RollbackTransaction());
+        EXPECT_EQ(sqlText(db, "SELECT count(*) FROM sqlite_master WHERE name = 'extra'"), "0");
+        EXPECT_EQ(sqlText(db, "SELECT count(*) FROM sqlite_master WHERE name = 'a'"), "1");
+    }
+    {
+        auto connection = openConnection(plain, true);
+        EXPECT_EQ(sqlText(connection->Handle(), "PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(sqlText(connection->Handle(), "PRAGMA synchronous"), "2");
+        ASSERT_TRUE(connection->BeginTransaction());
+        EXPECT_EQ(connection->Execute("CREATE TABLE extra (x)"), 0);
+        EXPECT_TRUE(std::filesystem::exists(plain + "-journal"));
+        ASSERT_TRUE(connection->RollbackTransaction());
+    }
+    StoreCore::FileSync::endSyncAtCommit(staged);
+    EXPECT_FALSE(StoreCore::FileSync::isSyncedAtCommit(staged));
+    auto connection = openConnection(staged, true);
+    EXPECT_EQ(sqlText(connection->Handle(), "PRAGMA journal_mode"), "delete");
 }
 
 TEST(SQLiteDataStoreTest, AttributeFilterAndRectangleGiveMatchingIdsAscending)

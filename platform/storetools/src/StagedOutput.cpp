@@ -7,6 +7,7 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
+#include <StoreCore/FileSync.h>
 
 #include <algorithm>
 #include <atomic>
@@ -674,6 +675,16 @@ struct StagedOutput::Impl {
     std::string addShapefile(const std::string& shpPath, bool removal);
     std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
     std::string addDatabase(const std::string& databasePath);
+    // Empties the group's file sets; a database staged whole is then no
+    // longer a file that a commit of this group syncs.
+    void clearSets()
+    {
+        for (const ShapefileSet& set : sets) {
+            if (set.wholeFile)
+                StoreCore::FileSync::endSyncAtCommit(stagedPath(set, std::string()));
+        }
+        sets.clear();
+    }
     // Checks that the set of files is not staged yet in the group, takes its
     // writer lock and cleans its folder of what killed runs left (once per
     // folder); false, with the reason, where it cannot be staged.
@@ -987,6 +998,9 @@ std::string StagedOutput::Impl::addDatabase(const std::string& databasePath)
         return std::string();
     }
     sets.push_back(set);
+    // The commit syncs the file before it moves it in, and nothing else
+    // reads it: its database need not sync on its own.
+    StoreCore::FileSync::syncAtCommit(stagedPath(set, std::string()));
     return stagedPath(set, std::string());
 }
 
@@ -1106,7 +1120,7 @@ bool StagedOutput::commit()
         ::unlink(copy.c_str());
     }
     syncFolders(journal.files);
-    d.sets.clear();
+    d.clearSets();
     d.layers.clear();
     d.locks.clear();
     return true;
@@ -1116,7 +1130,7 @@ bool StagedOutput::abandon()
 {
     if (m_impl->leftForRecovery) {
         m_impl->leftForRecovery = false;
-        m_impl->sets.clear();
+        m_impl->clearSets();
         m_impl->layers.clear();
         m_impl->locks.clear();
         return false;
@@ -1158,7 +1172,7 @@ bool StagedOutput::abandon()
             removed = false;
         }
     }
-    m_impl->sets.clear();
+    m_impl->clearSets();
     m_impl->layers.clear();
     m_impl->locks.clear();
     if (!removed)

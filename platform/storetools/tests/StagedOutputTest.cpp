@@ -9,6 +9,7 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
+#include <StoreCore/FileSync.h>
 
 #include <algorithm>
 #include <csignal>
@@ -345,10 +346,14 @@ TEST_F(StagedOutputTest, NewDatabaseStagedWholeMovesInAsOneFile)
         const std::string whole = staged.stageSqliteDatabase(database);
         EXPECT_EQ(whole, folder + "/" + staged.temporaryName("new.sqlite"));
         EXPECT_TRUE(staged.stageSqliteDatabase(database).empty());
+        // The commit syncs the file: its database need not sync on its own.
+        EXPECT_TRUE(StoreCore::FileSync::isSyncedAtCommit(whole));
         ASSERT_TRUE(write(DatastoreType_Sqlite, whole, "a", 2));
         ASSERT_TRUE(write(DatastoreType_Sqlite, whole, "b", 1));
         EXPECT_FALSE(fs::exists(database));
         EXPECT_TRUE(staged.commit()) << staged.lastError();
+        EXPECT_FALSE(StoreCore::FileSync::isSyncedAtCommit(whole));
+        EXPECT_FALSE(StoreCore::FileSync::isSyncedAtCommit(database));
     }
     EXPECT_EQ(count(DatastoreType_Sqlite, database, "a"), 2);
     EXPECT_EQ(count(DatastoreType_Sqlite, database, "b"), 1);
@@ -360,11 +365,14 @@ TEST_F(StagedOutputTest, NewDatabaseStagedWholeMovesInAsOneFile)
         EXPECT_NE(staged.lastError().find("exists"), std::string::npos) << staged.lastError();
     }
     fs::remove(database);
+    std::string abandoned;
     {
         StagedOutput staged;
-        ASSERT_TRUE(write(DatastoreType_Sqlite, staged.stageSqliteDatabase(database), "a", 2));
+        abandoned = staged.stageSqliteDatabase(database);
+        ASSERT_TRUE(write(DatastoreType_Sqlite, abandoned, "a", 2));
     } // abandoned
     EXPECT_TRUE(fileNames(folder).empty());
+    EXPECT_FALSE(StoreCore::FileSync::isSyncedAtCommit(abandoned));
     {
         StagedOutput staged;
         ASSERT_TRUE(write(DatastoreType_Sqlite, staged.stageSqliteDatabase(database), "a", 2));

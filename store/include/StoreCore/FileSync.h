@@ -21,6 +21,18 @@ public:
     // false with "folder <path>: ..." in LastError.
     static bool syncFolder(const std::string& path);
 
+    // Files written whole under a temporary name that a commit syncs before
+    // it moves them into place (a new database staged as one file): until
+    // then nothing reads them as an output, and one that does not reach its
+    // commit is removed, never repaired. Their writers may therefore leave
+    // crash safety to that commit: a database on such a file keeps its
+    // rollback journal in memory and does not sync at its own commits.
+    // Paths name the same file when they do once made absolute with their
+    // folders' links resolved.
+    static void syncAtCommit(const std::string& path);
+    static void endSyncAtCommit(const std::string& path);
+    static bool isSyncedAtCommit(const std::string& path);
+
     FileSync() = delete;
 };
 

@@ -118,7 +118,9 @@ public:
     // <path>: <step>: <GetLastError()>".
     void recordWriteFailure(const char* step);
     // The settings every database handle of this library gets: no ATTACH,
-    // no extension loading, defensive mode, untrusted schema, busy timeout.
+    // no extension loading, defensive mode, untrusted schema, busy timeout;
+    // on a file that a commit syncs before moving it into place
+    // (FileSync::isSyncedAtCommit), a journal in memory and no syncs.
     static void ConfigureHandle(sqlite3* db, int timeoutSeconds);
     // The last SQLite error message of this connection ("" when none).
     const char* GetLastError() const { return m_lastError.c_str(); }

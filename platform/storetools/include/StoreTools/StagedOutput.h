@@ -94,7 +94,10 @@ public:
     // database alone, when a file of the final name has appeared meanwhile.
     // Empty (with a reason) for a path without a file name, one already in
     // the group, or a database that exists: its layers are staged one by one
-    // instead (stageSqliteLayer).
+    // instead (stageSqliteLayer). Until the group commits or abandons it, the
+    // temporary file is one that StoreCore::FileSync::isSyncedAtCommit names:
+    // the commit syncs it before the move, so its database keeps its journal
+    // in memory and does not sync on its own.
     std::string stageSqliteDatabase(const std::string& databasePath);
 
     // Adds an output that the group replaces with nothing: commit removes
