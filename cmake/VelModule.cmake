@@ -34,11 +34,13 @@ function(vel_unity_build target)
 endfunction()
 
 # vel_precompile_headers(<target> [<header> ...])
-# Test and benchmark programs parse the same standard library headers in
-# every translation unit, most of their compile time: with
-# VEL_PRECOMPILE_HEADERS each program compiles them (and the extra headers
-# given) once. Libraries are left out so that their headers keep including
-# what they use.
+# Test programs parse the same standard library and GoogleTest headers in
+# every translation unit, much of their compile time: with
+# VEL_PRECOMPILE_HEADERS a program compiles them (and the extra headers
+# given) once. That costs about as much as compiling one batch, so only
+# programs of several batches gain (a benchmark, one source, would pay
+# twice). Libraries are left out so that their headers keep including what
+# they use.
 set(VEL_PRECOMPILED_STD_HEADERS
   <algorithm> <array> <atomic> <cassert> <chrono> <cmath> <cstddef> <cstdint>
   <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional>
@@ -94,7 +96,10 @@ function(vel_add_test name)
     VEL_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data"
     VEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   vel_unity_build(${name})
-  vel_precompile_headers(${name} <gtest/gtest.h>)
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER 16)
+    vel_precompile_headers(${name} <gtest/gtest.h>)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # Unoptimised sanitizer builds (with the fuzzer's coverage hooks) run the
   # largest programs several times slower.
