@@ -337,6 +337,11 @@ public:
     {
         return (m_vertexFlags[m_vertexBase[member] + segment] & kTouching) != 0;
     }
+    // Whether the segment touches another segment of its own line.
+    bool touchesItsLine(int member, std::uint32_t segment) const
+    {
+        return (m_vertexFlags[m_vertexBase[member] + segment] & kTouchingItsLine) != 0;
+    }
 
     // The grid cell of a point: the same coordinates always give the same
     // cell, points outside the grid go to its border.
@@ -417,9 +422,10 @@ private:
     std::vector<double> m_endXY;
     // By global vertex number: whether the vertex is shared with a plain
     // line (kShared), and whether the segment from it touches another
-    // line's (kTouching).
+    // line's (kTouching) or another of its own line (kTouchingItsLine).
     static constexpr unsigned char kShared = 1;
     static constexpr unsigned char kTouching = 2;
+    static constexpr unsigned char kTouchingItsLine = 4;
     std::vector<unsigned char> m_vertexFlags;
     // End points shared by segments of two lines (their members and global
     // vertex numbers), kept for the lines that turn out untouched.
@@ -442,6 +448,8 @@ void Contacts::touch(const Segment& s, const Segment& t, const Box& sBox, const 
     if (touches(s, t, sBox, tBox, m_squaredReach, sEnd, tEnd)) {
         if (s.member == t.member) {
             self[s.member] = 1;
+            m_vertexFlags[m_vertexBase[s.member] + s.index] |= kTouchingItsLine;
+            m_vertexFlags[m_vertexBase[t.member] + t.index] |= kTouchingItsLine;
         } else {
             cross[s.member] = 1;
             cross[t.member] = 1;
@@ -479,8 +487,6 @@ void Contacts::pairWithPrevious(std::uint32_t r, const Box* boxes, const Box* be
 {
     const Run& run = m_runs[r];
     const Run& previous = m_runs[r - 1];
-    if (self[run.member])
-        return;
     // The boxes of the run before from its first segment up to each one: a
     // segment that misses that of the last one it may meet meets none.
     Box upTo[kRun];
@@ -503,11 +509,8 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
     const Run& a = m_runs[ai];
     const Run& b = m_runs[bi];
     const bool sameLine = a.member == b.member;
-    // Flags once set stay: the pairs of a line touching itself could only
-    // set its flag again. Pairs of two lines are all tested: the segments
-    // that touch are kept.
-    if (sameLine && self[a.member] != 0)
-        return;
+    // Every pair is tested, also once the lines' flags are set: the
+    // segments that touch are kept.
     const Box& boxA = a.box;
     const Box& boxB = b.box;
     const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
@@ -1016,33 +1019,21 @@ bool changedByBuild(const std::pair<const Point*, std::uint32_t>& piece)
     return piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3;
 }
 
-// The pieces of whole arcs after the given topology step (see cutParts).
-bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std::vector<Pieces>& cut)
-{
-    std::vector<Part> parts;
-    parts.reserve(arcs.size());
-    for (int arc : arcs)
-        parts.push_back(Part{arc, 0, linking.arcs[arc].count});
-    if (!cutParts(linking, parts, selfStep, cut))
-        return false;
-    for (const Pieces& pieces : cut)
-        for (const auto& piece : pieces)
-            if (changedByBuild(piece))
-                return false;
-    return true;
-}
-
-// The pieces of the arcs after the arc-arc step, which splits segments
-// only where they touch a segment of another arc or share an end point
-// with one. Where the contact check knows which segments of an arc touch
-// another line (touching(arc, k) for its segment k, or null where it does
-// not), only the runs of those segments, each with the segment before and
-// after it, are given to the step. Its cuts elsewhere are at vertices
-// shared with another arc, where every arc is split later anyway; an end of
-// such a run lies on no touching segment, so no cut falls there. The
-// pieces of the runs are joined again with the vertices between them.
+// The pieces of the arcs after the self-intersection step (selfStep) or
+// the arc-arc step. The first cuts an arc only where two of its segments
+// touch, the second only where a segment touches one of another arc or
+// shares an end point with it. Where the contact check knows which
+// segments of an arc touch (known(arc); touching(arc, k) for its segment k),
+// only the stretch around them is given to the step: for the arc-arc step
+// each run of touching segments with the segment before and after it, for
+// the self-intersection step, whose segments may meet anywhere along the
+// arc, one stretch from the segment before the first to the one after the
+// last. The arc-arc step's cuts elsewhere are at vertices shared with
+// another arc, where every arc is split later anyway; an end of a stretch
+// lies on no touching segment, so no cut falls there. The pieces of the
+// stretches are joined again with the vertices between them.
 template <class Known, class Touching>
-bool cutAtContacts(Linking& linking, const std::vector<int>& arcs, Known known, Touching touching,
+bool cutAtContacts(Linking& linking, const std::vector<int>& arcs, bool selfStep, Known known, Touching touching,
                    std::vector<Pieces>& cut)
 {
     std::vector<Part> parts;
@@ -1063,7 +1054,7 @@ bool cutAtContacts(Linking& linking, const std::vector<int>& arcs, Known known, 
             const std::uint32_t from = i > 0 ? i - 1 : 0;
             const std::uint32_t last = std::min(segments - 1, i + 1);
             // Runs meeting or sharing a vertex are one run.
-            if (parts.size() > before && parts.back().from + parts.back().count - 1 >= from)
+            if (parts.size() > before && (selfStep || parts.back().from + parts.back().count - 1 >= from))
                 parts.back().count = last + 2 - parts.back().from;
             else
                 parts.push_back(Part{arc, from, last + 2 - from});
@@ -1073,7 +1064,7 @@ bool cutAtContacts(Linking& linking, const std::vector<int>& arcs, Known known, 
     }
     firstPart[arcs.size()] = parts.size();
     std::vector<Pieces> partCut;
-    if (!cutParts(linking, parts, false, partCut))
+    if (!cutParts(linking, parts, selfStep, partCut))
         return false;
 
     cut.assign(arcs.size(), Pieces());
@@ -1423,7 +1414,11 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             selfArcs.push_back(static_cast<int>(m));
     if (!selfArcs.empty()) {
         std::vector<Pieces> cut;
-        if (!cutApart(linking, selfArcs, true, cut))
+        const auto known = [](int) { return true; };
+        const auto touching = [&contacts](int arc, std::uint32_t segment) {
+            return contacts.touchesItsLine(arc, segment);
+        };
+        if (!cutAtContacts(linking, selfArcs, true, known, touching, cut))
             return Route::Topology;
         for (std::size_t k = 0; k < selfArcs.size(); ++k)
             if (cut[k].size() > 1)
@@ -1448,7 +1443,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     const auto known = [&](int arc) { return static_cast<std::size_t>(arc) < members.size() && !self[arc]; };
     const auto touching = [&contacts](int arc, std::uint32_t segment) { return contacts.touchesOther(arc, segment); };
     std::vector<Pieces> crossCut;
-    if (!crossArcs.empty() && !cutAtContacts(linking, crossArcs, known, touching, crossCut))
+    if (!crossArcs.empty() && !cutAtContacts(linking, crossArcs, false, known, touching, crossCut))
         return Route::Topology;
 
     // Every arc is then split at the interior vertices it shares with
