@@ -954,6 +954,10 @@ struct Part {
 bool cutParts(Linking& linking, const std::vector<Part>& parts, bool selfStep, std::vector<Pieces>& cut)
 {
     CuttingTopology cutting;
+    // The arc-arc step packs the arc and node indexes from the lists: the
+    // arcs and nodes entering need not be inserted one by one.
+    if (!selfStep)
+        cutting.topology().beginBuildInput();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const Point* vertices = linking.arcs[parts[k].arc].points + parts[k].from;
         Geometries::GeoVectorT<Point> points;
@@ -971,10 +975,12 @@ bool cutParts(Linking& linking, const std::vector<Part>& parts, bool selfStep, s
         topoArc->setLayerID(0);
         cutting.topology().addTopoArc(topoArc, true, -1, -1);
     }
-    if (selfStep)
+    if (selfStep) {
         cutting.topology().dealArcSelfIntersection();
-    else
+    } else {
+        cutting.topology().endBuildInput();
         cutting.topology().dealArcsIntersection();
+    }
 
     std::vector<std::vector<const Algorithm::TopoArc*> > byPart(parts.size());
     for (const Algorithm::TopoArc* piece : cutting.topology().getTopoArcs()) {
