@@ -1187,7 +1187,7 @@ public:
         // Without a join, a pass over the same arcs takes over nothing more:
         // every duplicate still alive was alive when its arc took over.
         while (takeOverDuplicates(sorted, candidate)) {
-            if (!joinAtSharedFeatureNodes() || !markCandidates(candidate))
+            if (!joinAtSharedFeatureNodes() || !markCandidatesNearJoins(candidate))
                 break;
         }
     }
@@ -1210,22 +1210,43 @@ private:
     {
         candidate.assign(m_arcs.size(), 0);
         bool any = false;
-        for (std::size_t n = 0; n < m_spokes.size(); ++n) {
-            const SpokeList& spokes = m_spokes[n];
-            if (spokes.size() < 2)
-                continue;
-            for (int a : spokes) {
-                if (m_ends[a].first != static_cast<int>(n))
-                    continue;
-                for (int other : spokes)
-                    if (other != a && endsWithin(other, a)) {
-                        candidate[a] = 1;
-                        if (!any && envelopeOf(m_arcs[a]) == envelopeOf(m_arcs[other]))
-                            any = true;
-                    }
-            }
-        }
+        for (std::size_t n = 0; n < m_spokes.size(); ++n)
+            markCandidatesAt(static_cast<int>(n), candidate, any);
         return any;
+    }
+
+    // markCandidates after a join pass, at the end nodes of the arcs it
+    // extended only. Elsewhere no arc and no spoke has changed since the
+    // last take-over pass, which left no live arc with a duplicate among
+    // its spokes: another pass would take over nothing there.
+    bool markCandidatesNearJoins(std::vector<char>& candidate)
+    {
+        candidate.assign(m_arcs.size(), 0);
+        bool any = false;
+        for (int arc : m_extended)
+            if (m_alive[arc]) {
+                markCandidatesAt(m_ends[arc].first, candidate, any);
+                markCandidatesAt(m_ends[arc].second, candidate, any);
+            }
+        m_extended.clear();
+        return any;
+    }
+
+    void markCandidatesAt(int n, std::vector<char>& candidate, bool& any) const
+    {
+        const SpokeList& spokes = m_spokes[n];
+        if (spokes.size() < 2)
+            return;
+        for (int a : spokes) {
+            if (m_ends[a].first != n)
+                continue;
+            for (int other : spokes)
+                if (other != a && endsWithin(other, a)) {
+                    candidate[a] = 1;
+                    if (!any && envelopeOf(m_arcs[a]) == envelopeOf(m_arcs[other]))
+                        any = true;
+                }
+        }
     }
 
     LineString* lineOf(const Arc& arc) const
@@ -1315,6 +1336,7 @@ private:
             if (idOf(absorbed) < idOf(kept))
                 std::swap(kept, absorbed);
             extend(kept, absorbed, static_cast<int>(n));
+            m_extended.push_back(kept);
             const Arc& gone = m_arcs[absorbed];
             const int far = gone.start == static_cast<int>(n) ? gone.end : gone.start;
             removeFirst(m_spokes[far], absorbed);
@@ -1381,6 +1403,8 @@ private:
     std::vector<std::pair<int, int> > m_ends;
     std::vector<char> m_alive;
     std::vector<char> m_hasCommon;
+    // The arcs the last join pass extended.
+    std::vector<int> m_extended;
 };
 
 } // namespace
