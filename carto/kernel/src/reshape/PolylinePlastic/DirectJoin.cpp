@@ -11,7 +11,8 @@
 // only at vertices they share, the contacts are exactly those shared
 // interior vertices; the few lines with other contacts are cut by the
 // intersection steps themselves, in small topologies of their own, which
-// find the same points. The linking is replayed here in the same order,
+// find the same points (the arc-arc step is given only the stretches of
+// the lines around their touching segments). The linking is replayed here in the same order,
 // then the duplicate step, and the result is walked as the join walks the
 // topology.
 
@@ -327,9 +328,20 @@ public:
     // plain line (the contact check finds those) or where marked.
     bool sharedWithPlain(int member, std::uint32_t vertex) const
     {
-        return m_sharedVertex[m_vertexBase[member] + vertex] != 0;
+        return (m_vertexFlags[m_vertexBase[member] + vertex] & kShared) != 0;
     }
-    void markSharedWithPlain(int member, std::uint32_t vertex) { m_sharedVertex[m_vertexBase[member] + vertex] = 1; }
+    void markSharedWithPlain(int member, std::uint32_t vertex) { m_vertexFlags[m_vertexBase[member] + vertex] |= kShared; }
+    // Whether the line's segment (numbered by its first vertex) touches a
+    // segment of another line.
+    bool touchesOther(int member, std::uint32_t segment) const
+    {
+        return (m_vertexFlags[m_vertexBase[member] + segment] & kTouching) != 0;
+    }
+    // Whether the segment touches another segment of its own line.
+    bool touchesItsLine(int member, std::uint32_t segment) const
+    {
+        return (m_vertexFlags[m_vertexBase[member] + segment] & kTouchingItsLine) != 0;
+    }
 
     // The grid cell of a point: the same coordinates always give the same
     // cell, points outside the grid go to its border.
@@ -408,7 +420,13 @@ private:
     // Every line's vertices, line after line (from m_vertexBase).
     std::vector<XY> m_xy;
     std::vector<double> m_endXY;
-    std::vector<char> m_sharedVertex;
+    // By global vertex number: whether the vertex is shared with a plain
+    // line (kShared), and whether the segment from it touches another
+    // line's (kTouching) or another of its own line (kTouchingItsLine).
+    static constexpr unsigned char kShared = 1;
+    static constexpr unsigned char kTouching = 2;
+    static constexpr unsigned char kTouchingItsLine = 4;
+    std::vector<unsigned char> m_vertexFlags;
     // End points shared by segments of two lines (their members and global
     // vertex numbers), kept for the lines that turn out untouched.
     struct SharedEnd {
@@ -430,9 +448,13 @@ void Contacts::touch(const Segment& s, const Segment& t, const Box& sBox, const 
     if (touches(s, t, sBox, tBox, m_squaredReach, sEnd, tEnd)) {
         if (s.member == t.member) {
             self[s.member] = 1;
+            m_vertexFlags[m_vertexBase[s.member] + s.index] |= kTouchingItsLine;
+            m_vertexFlags[m_vertexBase[t.member] + t.index] |= kTouchingItsLine;
         } else {
             cross[s.member] = 1;
             cross[t.member] = 1;
+            m_vertexFlags[m_vertexBase[s.member] + s.index] |= kTouching;
+            m_vertexFlags[m_vertexBase[t.member] + t.index] |= kTouching;
         }
     } else if (sEnd >= 0 && s.member != t.member) {
         m_sharedEnds.push_back(SharedEnd{s.member, t.member, m_vertexBase[s.member] + s.index + sEnd,
@@ -465,8 +487,6 @@ void Contacts::pairWithPrevious(std::uint32_t r, const Box* boxes, const Box* be
 {
     const Run& run = m_runs[r];
     const Run& previous = m_runs[r - 1];
-    if (self[run.member])
-        return;
     // The boxes of the run before from its first segment up to each one: a
     // segment that misses that of the last one it may meet meets none.
     Box upTo[kRun];
@@ -489,9 +509,8 @@ void Contacts::pairRuns(std::uint32_t ai, std::uint32_t bi)
     const Run& a = m_runs[ai];
     const Run& b = m_runs[bi];
     const bool sameLine = a.member == b.member;
-    // Flags once set stay: the pairs could only set them again.
-    if (sameLine ? self[a.member] != 0 : cross[a.member] && cross[b.member])
-        return;
+    // Every pair is tested, also once the lines' flags are set: the
+    // segments that touch are kept.
     const Box& boxA = a.box;
     const Box& boxB = b.box;
     const Box overlap{std::max(boxA.minX, boxB.minX), std::max(boxA.minY, boxB.minY), std::min(boxA.maxX, boxB.maxX),
@@ -568,7 +587,7 @@ bool Contacts::find(const std::vector<Member>& members)
         m_endXY.push_back(points[points.size() - 1].getY());
     }
     m_vertexBase[members.size()] = vertices;
-    m_sharedVertex.assign(vertices, 0);
+    m_vertexFlags.assign(vertices, 0);
     if (members.empty())
         return true;
     // Far wider than the slack of the intersection steps: a pair this close
@@ -728,8 +747,8 @@ bool Contacts::find(const std::vector<Member>& members)
     }
     for (const SharedEnd& ends : m_sharedEnds)
         if (plain(ends.memberA) && plain(ends.memberB)) {
-            m_sharedVertex[ends.vertexA] = 1;
-            m_sharedVertex[ends.vertexB] = 1;
+            m_vertexFlags[ends.vertexA] |= kShared;
+            m_vertexFlags[ends.vertexB] |= kShared;
         }
     return true;
 }
@@ -921,19 +940,30 @@ private:
 
 typedef std::vector<std::pair<const Point*, std::uint32_t> > Pieces;
 
-// The pieces of the line after the given topology steps, in order along
+// A run of an arc's vertices, from its vertex from on, given to a small
+// topology as a line of its own.
+struct Part {
+    int arc;
+    std::uint32_t from;
+    std::uint32_t count;
+};
+
+// The pieces of each part after the given topology step, in order along
 // it; false when they do not run from its start to its end one after the
-// other, or when a piece is one the topology would still change.
-bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std::vector<Pieces>& cut)
+// other.
+bool cutParts(Linking& linking, const std::vector<Part>& parts, bool selfStep, std::vector<Pieces>& cut)
 {
     CuttingTopology cutting;
-    std::vector<Geometries::LineString*> lines;
-    for (std::size_t k = 0; k < arcs.size(); ++k) {
-        const Arc& arc = linking.arcs[arcs[k]];
+    // The arc-arc step packs the arc and node indexes from the lists: the
+    // arcs and nodes entering need not be inserted one by one.
+    if (!selfStep)
+        cutting.topology().beginBuildInput();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const Point* vertices = linking.arcs[parts[k].arc].points + parts[k].from;
         Geometries::GeoVectorT<Point> points;
-        points.reserve(arc.count);
-        for (std::uint32_t i = 0; i < arc.count; ++i)
-            points.push_back(arc.points[i]);
+        points.reserve(parts[k].count);
+        for (std::uint32_t i = 0; i < parts[k].count; ++i)
+            points.push_back(vertices[i]);
         // The arc takes the line over instead of a copy of it.
         LineString* line = GeometryFactory::createLineString(std::move(points));
         Algorithm::TopoArc* topoArc = Algorithm::TopoArc::createArc(line, true);
@@ -945,27 +975,29 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
         topoArc->setLayerID(0);
         cutting.topology().addTopoArc(topoArc, true, -1, -1);
     }
-    if (selfStep)
+    if (selfStep) {
         cutting.topology().dealArcSelfIntersection();
-    else
+    } else {
+        cutting.topology().endBuildInput();
         cutting.topology().dealArcsIntersection();
+    }
 
-    std::vector<std::vector<const Algorithm::TopoArc*> > byArc(arcs.size());
+    std::vector<std::vector<const Algorithm::TopoArc*> > byPart(parts.size());
     for (const Algorithm::TopoArc* piece : cutting.topology().getTopoArcs()) {
         if (piece == nullptr || piece->getLineString() == nullptr)
             continue;
         const int k = piece->getID();
-        if (k < 0 || static_cast<std::size_t>(k) >= arcs.size())
+        if (k < 0 || static_cast<std::size_t>(k) >= parts.size())
             return false;
-        byArc[k].push_back(piece);
+        byPart[k].push_back(piece);
     }
-    cut.assign(arcs.size(), Pieces());
-    for (std::size_t k = 0; k < arcs.size(); ++k) {
-        const Arc& arc = linking.arcs[arcs[k]];
-        if (byArc[k].empty())
+    cut.assign(parts.size(), Pieces());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const Point* vertices = linking.arcs[parts[k].arc].points + parts[k].from;
+        if (byPart[k].empty())
             return false;
-        Point at = arc.points[0];
-        for (const Algorithm::TopoArc* piece : byArc[k]) {
+        Point at = vertices[0];
+        for (const Algorithm::TopoArc* piece : byPart[k]) {
             const auto& points = piece->getLineString()->getPoints();
             // Consecutive repeats go as the redundant-vertex step removes
             // them: the first and the last of a run stay.
@@ -978,14 +1010,115 @@ bool cutApart(Linking& linking, const std::vector<int>& arcs, bool selfStep, std
                 kept.back() = points[points.size() - 1];
             if (kept.size() < 2 || !(kept.front() == at))
                 return false;
-            // A piece the build would still normalize or drop.
-            if (kept.front() == kept.back() && kept.size() <= 3)
-                return false;
             at = kept.back();
             cut[k].emplace_back(kept.data(), static_cast<std::uint32_t>(kept.size()));
         }
-        if (!(at == arc.points[arc.count - 1]))
+        if (!(at == vertices[parts[k].count - 1]))
             return false;
+    }
+    return true;
+}
+
+// Whether the build would still normalize or drop the piece.
+bool changedByBuild(const std::pair<const Point*, std::uint32_t>& piece)
+{
+    return piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3;
+}
+
+// The pieces of the arcs after the self-intersection step (selfStep) or
+// the arc-arc step. The first cuts an arc only where two of its segments
+// touch, the second only where a segment touches one of another arc or
+// shares an end point with it. Where the contact check knows which
+// segments of an arc touch (known(arc); touching(arc, k) for its segment k),
+// only the stretch around them is given to the step: for the arc-arc step
+// each run of touching segments with the segment before and after it, for
+// the self-intersection step, whose segments may meet anywhere along the
+// arc, one stretch from the segment before the first to the one after the
+// last. The arc-arc step's cuts elsewhere are at vertices shared with
+// another arc, where every arc is split later anyway; an end of a stretch
+// lies on no touching segment, so no cut falls there. The pieces of the
+// stretches are joined again with the vertices between them.
+template <class Known, class Touching>
+bool cutAtContacts(Linking& linking, const std::vector<int>& arcs, bool selfStep, Known known, Touching touching,
+                   std::vector<Pieces>& cut)
+{
+    std::vector<Part> parts;
+    // The first part of each arc, and one past its last.
+    std::vector<std::size_t> firstPart(arcs.size() + 1, 0);
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        firstPart[k] = parts.size();
+        const int arc = arcs[k];
+        const std::uint32_t segments = linking.arcs[arc].count - 1;
+        if (!known(arc)) {
+            parts.push_back(Part{arc, 0, segments + 1});
+            continue;
+        }
+        const std::size_t before = parts.size();
+        for (std::uint32_t i = 0; i < segments; ++i) {
+            if (!touching(arc, i))
+                continue;
+            const std::uint32_t from = i > 0 ? i - 1 : 0;
+            const std::uint32_t last = std::min(segments - 1, i + 1);
+            // Runs meeting or sharing a vertex are one run.
+            if (parts.size() > before && (selfStep || parts.back().from + parts.back().count - 1 >= from))
+                parts.back().count = last + 2 - parts.back().from;
+            else
+                parts.push_back(Part{arc, from, last + 2 - from});
+        }
+        if (parts.size() == before)
+            parts.push_back(Part{arc, 0, segments + 1});
+    }
+    firstPart[arcs.size()] = parts.size();
+    std::vector<Pieces> partCut;
+    if (!cutParts(linking, parts, selfStep, partCut))
+        return false;
+
+    cut.assign(arcs.size(), Pieces());
+    std::vector<Point> joined;
+    const auto keep = [&linking](std::vector<Point>& points) {
+        std::vector<Point>& kept = linking.store();
+        kept.swap(points);
+        return std::pair<const Point*, std::uint32_t>(kept.data(), static_cast<std::uint32_t>(kept.size()));
+    };
+    for (std::size_t k = 0; k < arcs.size(); ++k) {
+        const Arc& arc = linking.arcs[arcs[k]];
+        const std::size_t first = firstPart[k];
+        const std::size_t end = firstPart[k + 1];
+        if (end == first + 1 && parts[first].from == 0 && parts[first].count == arc.count) {
+            // The whole arc went as one part.
+            cut[k] = partCut[first];
+        } else {
+            bool split = false;
+            for (std::size_t p = first; p < end; ++p)
+                split |= partCut[p].size() > 1;
+            if (!split) {
+                // Every run came back whole: so does the arc, as it is.
+                cut[k].emplace_back(arc.points, arc.count);
+            } else {
+                // The vertices before the first run, then each run's pieces,
+                // the first and last of them joined with the vertices up to
+                // the run before and from the run after.
+                joined.assign(arc.points, arc.points + parts[first].from);
+                for (std::size_t p = first; p < end; ++p) {
+                    const Pieces& pieces = partCut[p];
+                    for (std::size_t j = 0; j < pieces.size(); ++j) {
+                        if (j > 0) {
+                            cut[k].push_back(keep(joined));
+                            joined.clear();
+                        }
+                        joined.insert(joined.end(), pieces[j].first, pieces[j].first + pieces[j].second);
+                    }
+                    const std::uint32_t after = parts[p].from + parts[p].count;
+                    const std::uint32_t upTo = p + 1 < end ? parts[p + 1].from : arc.count;
+                    joined.insert(joined.end(), arc.points + after, arc.points + upTo);
+                }
+                cut[k].push_back(keep(joined));
+                joined.clear();
+            }
+        }
+        for (const auto& piece : cut[k])
+            if (changedByBuild(piece))
+                return false;
     }
     return true;
 }
@@ -1054,7 +1187,7 @@ public:
         // Without a join, a pass over the same arcs takes over nothing more:
         // every duplicate still alive was alive when its arc took over.
         while (takeOverDuplicates(sorted, candidate)) {
-            if (!joinAtSharedFeatureNodes() || !markCandidates(candidate))
+            if (!joinAtSharedFeatureNodes() || !markCandidatesNearJoins(candidate))
                 break;
         }
     }
@@ -1077,22 +1210,43 @@ private:
     {
         candidate.assign(m_arcs.size(), 0);
         bool any = false;
-        for (std::size_t n = 0; n < m_spokes.size(); ++n) {
-            const SpokeList& spokes = m_spokes[n];
-            if (spokes.size() < 2)
-                continue;
-            for (int a : spokes) {
-                if (m_ends[a].first != static_cast<int>(n))
-                    continue;
-                for (int other : spokes)
-                    if (other != a && endsWithin(other, a)) {
-                        candidate[a] = 1;
-                        if (!any && envelopeOf(m_arcs[a]) == envelopeOf(m_arcs[other]))
-                            any = true;
-                    }
-            }
-        }
+        for (std::size_t n = 0; n < m_spokes.size(); ++n)
+            markCandidatesAt(static_cast<int>(n), candidate, any);
         return any;
+    }
+
+    // markCandidates after a join pass, at the end nodes of the arcs it
+    // extended only. Elsewhere no arc and no spoke has changed since the
+    // last take-over pass, which left no live arc with a duplicate among
+    // its spokes: another pass would take over nothing there.
+    bool markCandidatesNearJoins(std::vector<char>& candidate)
+    {
+        candidate.assign(m_arcs.size(), 0);
+        bool any = false;
+        for (int arc : m_extended)
+            if (m_alive[arc]) {
+                markCandidatesAt(m_ends[arc].first, candidate, any);
+                markCandidatesAt(m_ends[arc].second, candidate, any);
+            }
+        m_extended.clear();
+        return any;
+    }
+
+    void markCandidatesAt(int n, std::vector<char>& candidate, bool& any) const
+    {
+        const SpokeList& spokes = m_spokes[n];
+        if (spokes.size() < 2)
+            return;
+        for (int a : spokes) {
+            if (m_ends[a].first != n)
+                continue;
+            for (int other : spokes)
+                if (other != a && endsWithin(other, a)) {
+                    candidate[a] = 1;
+                    if (!any && envelopeOf(m_arcs[a]) == envelopeOf(m_arcs[other]))
+                        any = true;
+                }
+        }
     }
 
     LineString* lineOf(const Arc& arc) const
@@ -1182,6 +1336,7 @@ private:
             if (idOf(absorbed) < idOf(kept))
                 std::swap(kept, absorbed);
             extend(kept, absorbed, static_cast<int>(n));
+            m_extended.push_back(kept);
             const Arc& gone = m_arcs[absorbed];
             const int far = gone.start == static_cast<int>(n) ? gone.end : gone.start;
             removeFirst(m_spokes[far], absorbed);
@@ -1248,6 +1403,8 @@ private:
     std::vector<std::pair<int, int> > m_ends;
     std::vector<char> m_alive;
     std::vector<char> m_hasCommon;
+    // The arcs the last join pass extended.
+    std::vector<int> m_extended;
 };
 
 } // namespace
@@ -1287,7 +1444,11 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             selfArcs.push_back(static_cast<int>(m));
     if (!selfArcs.empty()) {
         std::vector<Pieces> cut;
-        if (!cutApart(linking, selfArcs, true, cut))
+        const auto known = [](int) { return true; };
+        const auto touching = [&contacts](int arc, std::uint32_t segment) {
+            return contacts.touchesItsLine(arc, segment);
+        };
+        if (!cutAtContacts(linking, selfArcs, true, known, touching, cut))
             return Route::Topology;
         for (std::size_t k = 0; k < selfArcs.size(); ++k)
             if (cut[k].size() > 1)
@@ -1307,8 +1468,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
             crossSlot[a] = static_cast<int>(crossArcs.size());
             crossArcs.push_back(a);
         }
+    // The arc made for a line that does not touch itself is the line: the
+    // contact check knows which of its segments touch another line.
+    const auto known = [&](int arc) { return static_cast<std::size_t>(arc) < members.size() && !self[arc]; };
+    const auto touching = [&contacts](int arc, std::uint32_t segment) { return contacts.touchesOther(arc, segment); };
     std::vector<Pieces> crossCut;
-    if (!crossArcs.empty() && !cutApart(linking, crossArcs, false, crossCut))
+    if (!crossArcs.empty() && !cutAtContacts(linking, crossArcs, false, known, touching, crossCut))
         return Route::Topology;
 
     // Every arc is then split at the interior vertices it shares with
@@ -1387,7 +1552,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         const bool plain = contacts.plain(arcs[a].member);
         if (!plain)
             for (const auto& piece : pieces)
-                if (piece.second < 2 || (piece.first[0] == piece.first[piece.second - 1] && piece.second <= 3))
+                if (piece.second < 2 || changedByBuild(piece))
                     return Route::Topology;
         linking.replace(a, pieces);
     }
@@ -1490,8 +1655,14 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         }
         // One arc keeps its own direction; several follow the majority of
         // the length walked.
+        // Arcs all walked one way leave the other sum at 0 (every arc has a
+        // length above 0): the line keeps that way, and nothing need be
+        // measured.
         bool reversed = startReversed;
-        if (chain.size() > 1) {
+        bool mixed = false;
+        for (std::size_t k = 1; k < chain.size() && !mixed; ++k)
+            mixed = chain[k].second != chain[0].second;
+        if (mixed) {
             double along = 0.0;
             double against = 0.0;
             for (const auto& link : chain)
