@@ -180,6 +180,9 @@ double nodeHash(Topology& topology)
 long buildTopology(const Input& input)
 {
     Topology topology;
+    // The build's first step intersects the arcs, which rebuilds the
+    // indexes the input would otherwise fill one entry at a time.
+    topology.beginBuildInput();
     for (std::size_t r = 0; r < input.rings.size(); ++r) {
         const Ring& ring = input.rings[r];
         GeoVectorT<Point> points;
@@ -188,6 +191,7 @@ long buildTopology(const Input& input)
             points.push_back(Point(ring[i], ring[i + 1]));
         topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, input.ids[r], 1, 0, -1);
     }
+    topology.endBuildInput();
     topology.dealNodeArcTopology(0x3FF);
     lastNodeHash = nodeHash(topology);
     lastArcFaceHash = BenchRoads::topologyHash(topology);

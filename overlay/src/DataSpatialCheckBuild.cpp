@@ -435,6 +435,10 @@ bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip)
         m_topology.reset(Topology::createTopology());
     setTopoParameters();
 
+    // When the build intersects the arcs, that step rebuilds the indexes the
+    // input would otherwise fill one entry at a time.
+    if (m_topoProcessType & Algorithm::kStepArcIntersections)
+        m_topology->beginBuildInput();
     bool complete = true;
     if (m_tesselationMode && !creatTopoFromPolygonFeatures(geometry, clip))
         complete = false;
@@ -444,6 +448,7 @@ bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip)
     }
     if (m_boundingBox)
         addBoundingBox();
+    m_topology->endBuildInput();
     buildUserTopo();
     if (m_valueNameIds)
         relateOriginalNameValue(true);

@@ -40,6 +40,16 @@ void resetPreparedEnvelope(LineString* line)
         line->getPreparedEnvelope()->reset();
 }
 
+// Frees an arc's vertex storage, leaving it an empty line.
+void releaseVertices(TopoArc* arc)
+{
+    LineString* line = arc->getLineString();
+    if (line == nullptr)
+        return;
+    line->getPoints() = GeoVectorT<Point>();
+    resetPreparedEnvelope(line);
+}
+
 // (layer id, id) ascending, the list order among equal keys; null last.
 // The keys are read once, not at every comparison, and runs of neighbours
 // with one key (the pieces of one split arc lie side by side) are sorted as
@@ -633,6 +643,12 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         removeFromArcTree(absorbed);
         removeArcFromNodeSpoke(absorbed);
         arcsToDelete.insert(absorbed);
+        // An arc deleted at the end of the pass is never read again: its
+        // vertices (a copy of which the kept arc now holds) go back to the
+        // heap at once, so that the joins that follow reuse that memory
+        // instead of piling up every intermediate line of a long chain.
+        if (deleteArcs)
+            releaseVertices(absorbed);
         // A whole pass checks every arc afterwards and needs no list.
         if (!whole)
             touched.insert(kept);

@@ -242,8 +242,11 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
     }
     if (m_parameters.splitArcCheckDuplicate)
         splitArcsOfRunCheckDuplicate(run, removedArcs, deleteArcs, indexPieces);
-    else
+    else {
+        run.setSplitArcsDeleted(deleteArcs);
         splitArcsOfRun(run, removedArcs, indexPieces);
+        run.setSplitArcsDeleted(false);
+    }
 
     if (run.isPartial() && !deleteArcs) {
         // The arcs made by the run are the tail of the list; inside a
@@ -522,6 +525,15 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     // Arcs are split from the last to the first: the hint makes each
     // insertion constant time.
     replaced.insert(replaced.begin(), arc);
+    // A split arc that is deleted when the run ends frees its vertices now:
+    // otherwise every input line would stay beside all of its pieces until
+    // the last arc is split.
+    if (run.splitArcsDeleted() && arc->getLineString() != nullptr) {
+        LineString* line = arc->getLineString();
+        line->getPoints() = GeoVectorT<Point>();
+        if (static_cast<const LineString*>(line)->getPreparedEnvelope() != nullptr)
+            line->getPreparedEnvelope()->reset();
+    }
     return pieces;
 }
 

@@ -70,6 +70,10 @@ public:
     const SplitPointTable& points() const { return m_points; }
     // Whether the run covers only part of the topology.
     bool isPartial() const { return m_partial; }
+    // Whether the arcs this run splits are deleted when it ends: nothing
+    // reads their vertices once their pieces are made.
+    void setSplitArcsDeleted(bool deleted) { m_splitArcsDeleted = deleted; }
+    bool splitArcsDeleted() const { return m_splitArcsDeleted; }
 
     // Buffers reused from arc to arc while the split points become pieces.
     SplitPointSequence& sequenceBuffer() const { return m_sequence; }
@@ -125,6 +129,7 @@ private:
     double m_squaredTolerance;
     unsigned char m_mode;
     bool m_partial;
+    bool m_splitArcsDeleted = false;
 
     std::vector<TopoArc*> m_arcs;
     // The first vertex of each slot's line: one step to a segment's points.

@@ -6,6 +6,8 @@
 
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
@@ -208,7 +210,65 @@ std::vector<Face> geosFaces(GEOSContextHandle_t geos, std::vector<GEOSGeometry*>
     return faces;
 }
 
+// What a build leaves, in list order: each node's point and spoke count,
+// each arc's vertices, id and features, each face's arc count and area.
+std::vector<double> builtState(Topology& topology)
+{
+    std::vector<double> state;
+    for (const TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr)
+            state.insert(state.end(), {node->getPoint().getX(), node->getPoint().getY(),
+                                       static_cast<double>(node->getArcSpokeSize())});
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        for (const Point& p : arc->getLineString()->getPoints())
+            state.insert(state.end(), {p.getX(), p.getY()});
+        state.push_back(arc->getID());
+        for (int fid : arc->getCommonFIDs())
+            state.push_back(fid);
+    }
+    for (NetPolygon* net : topology.getNetPolygons())
+        state.insert(state.end(), {static_cast<double>(net->getArcsSize()),
+                                   ringArea(net->getPolygon()->getExteriorRing())});
+    return state;
+}
+
+// The mosaic built at the given tolerance, its input entered one feature at
+// a time into the indexes or in bulk (indexes filled by the first step).
+std::vector<double> mosaicBuild(double tolerance, bool bulkInput)
+{
+    GEOSContextHandle_t geos = GEOS_init_r();
+    std::vector<GEOSGeometry*> boundaries;
+    Topology topology;
+    topology.setFuzzyTolerance(tolerance);
+    topology.setIntersectionEpsilon(0.0);
+    topology.setLinkArcStyle(7);
+    if (bulkInput)
+        topology.beginBuildInput();
+    polygonizeInto(classifiedRaster(20261217u), topology, geos, boundaries);
+    topology.endBuildInput();
+    for (GEOSGeometry* boundary : boundaries)
+        GEOSGeom_destroy_r(geos, boundary);
+    GEOS_finish_r(geos);
+    topology.dealNodeArcTopology(kStepsArcCleanup | kStepFaces);
+    return builtState(topology);
+}
+
 } // namespace
+
+// Bulk input (the topology mission's way in) builds the very topology that
+// input one feature at a time builds, node for node and arc for arc, with
+// exact node matching and with a snapping tolerance.
+TEST(TopologyBuild, BulkInputBuildsWhatPlainInputBuilds)
+{
+    for (double tolerance : {0.0, 0.01}) {
+        SCOPED_TRACE(tolerance);
+        const std::vector<double> plain = mosaicBuild(tolerance, false);
+        ASSERT_GT(plain.size(), static_cast<std::size_t>(kColumns * kRows / 10));
+        EXPECT_TRUE(mosaicBuild(tolerance, true) == plain);
+    }
+}
 
 // With the mission's default settings (no snapping, no intersection
 // epsilon), as GDAL's polygons tile the strip without gaps: one face per
