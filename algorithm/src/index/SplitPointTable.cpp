@@ -19,10 +19,9 @@ bool SplitPointTable::add(std::uint64_t key, double x, double y)
             return false;
         link = &entry.next;
     }
-    if (m_size == blockStart(blockOf(m_size))) {
-        // The first entry of a new block: block b > 0 doubles the pool.
+    if ((m_size & kBlockMask) == 0) {
         m_blocks.emplace_back();
-        m_blocks.back().reserve(m_size == 0 ? std::size_t(1) << kFirstBits : m_size);
+        m_blocks.back().reserve(kBlockMask + 1);
     }
     // Entries never move, so the link stays valid while the pool grows.
     m_blocks.back().push_back(Entry{x, y, kNone});

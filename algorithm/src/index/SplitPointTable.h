@@ -40,32 +40,13 @@ private:
         double y;
         std::uint64_t next;
     };
-    // The pool grows block by block, each block twice the size of all
-    // before it: entries never move, a large run never copies what it has
-    // already found, and a small run (most runs find a handful of points)
-    // takes one small block instead of a large fixed one. Block 0 holds
-    // entries [0, 2^kFirstBits); block b > 0 holds [2^(kFirstBits+b-1),
-    // 2^(kFirstBits+b)).
-    static constexpr unsigned kFirstBits = 8;
+    // The pool grows block by block: entries never move, and a large run
+    // never copies what it has already found.
+    static constexpr unsigned kBlockBits = 16;
+    static constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kBlockBits) - 1;
 
-    static unsigned blockOf(std::uint64_t entry)
-    {
-        return entry >> kFirstBits == 0 ? 0u : 64u - static_cast<unsigned>(__builtin_clzll(entry)) - kFirstBits;
-    }
-    static std::uint64_t blockStart(unsigned block)
-    {
-        return block == 0 ? 0 : std::uint64_t(1) << (kFirstBits + block - 1);
-    }
-    const Entry& at(std::uint64_t entry) const
-    {
-        const unsigned block = blockOf(entry);
-        return m_blocks[block][entry - blockStart(block)];
-    }
-    Entry& at(std::uint64_t entry)
-    {
-        const unsigned block = blockOf(entry);
-        return m_blocks[block][entry - blockStart(block)];
-    }
+    const Entry& at(std::uint64_t entry) const { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
+    Entry& at(std::uint64_t entry) { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
 
     std::vector<std::uint64_t> m_head;
     std::vector<std::vector<Entry> > m_blocks;
