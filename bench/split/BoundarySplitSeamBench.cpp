@@ -48,8 +48,10 @@ void BM_BoundarySplitSeam(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Algorithm::Topology* topology = Algorithm::Topology::createTopology();
+        topology->beginBuildInput();
         for (const SplitTest::GridPiece& piece : data.pieces)
             SplitTest::addPolygons(*topology, piece.geometry.get(), piece.id, piece.layer);
+        topology->endBuildInput();
         topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
         buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         CartoKernel::BoundarySplitSeam seam;
