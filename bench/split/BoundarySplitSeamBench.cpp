@@ -16,6 +16,7 @@
 #include "split/GriddedParcels.h"
 
 #include "../common/GeosWkb.h"
+#include "../common/TopologyHash.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -43,11 +44,14 @@ void BM_BoundarySplitSeam(benchmark::State& state)
     std::size_t polygons = 0;
     double area = 0;
     double buildSeconds = 0;
+    double hash = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Algorithm::Topology* topology = Algorithm::Topology::createTopology();
+        topology->beginBuildInput();
         for (const SplitTest::GridPiece& piece : data.pieces)
             SplitTest::addPolygons(*topology, piece.geometry.get(), piece.id, piece.layer);
+        topology->endBuildInput();
         topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
         buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         CartoKernel::BoundarySplitSeam seam;
@@ -65,8 +69,12 @@ void BM_BoundarySplitSeam(benchmark::State& state)
                 area += faceArea;
             }
         }
+        state.PauseTiming();
+        hash = BenchRoads::topologyHash(*topology);
+        state.ResumeTiming();
         Algorithm::Topology::destroyTopology(topology);
     }
+    state.counters["hash"] = hash;
     state.counters["polygons"] = static_cast<double>(polygons);
     state.counters["m2"] = area;
     state.counters["build_ms"] = buildSeconds * 1e3;

@@ -12,11 +12,13 @@
 #include "support/ShapeLayerReader.h"
 
 #include "../common/GeosWkb.h"
+#include "../common/PolygonHash.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -53,6 +55,7 @@ void BM_PolylineSplitPolygon(benchmark::State& state)
     std::size_t faces = 0;
     double area = 0;
     double buildSeconds = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state) {
         CartoKernel::PolylineSplitPolygon split;
         for (std::size_t i = 0; i < data.landUse.size(); ++i)
@@ -67,7 +70,13 @@ void BM_PolylineSplitPolygon(benchmark::State& state)
         area = 0;
         for (const Geometries::Geometry* piece : split.getResultGeos())
             area += static_cast<const Geometries::Polygon*>(piece)->getAera();
+        state.PauseTiming();
+        hash = 14695981039346656037ULL;
+        for (const Geometries::Geometry* piece : split.getResultGeos())
+            BenchRoads::hashPolygonal(hash, piece);
+        state.ResumeTiming();
     }
+    state.counters["hash"] = static_cast<double>(hash % 1000000007ULL);
     state.counters["faces"] = static_cast<double>(faces);
     state.counters["km2"] = area / 1e6;
     state.counters["build_ms"] = buildSeconds * 1e3;

@@ -82,10 +82,14 @@ bool PolylineSplitPolygon::buildTopology()
 {
     if (!m_topology->getNetPolygons().empty())
         return true;
+    // The build intersects the arcs, and that step rebuilds the indexes the
+    // input would otherwise fill one entry at a time.
+    m_topology->beginBuildInput();
     for (std::uint64_t i = 0; i < m_sources.size(); ++i)
         m_topology->addGeometry(m_sources[i], -1, -1, 0, -1);
     for (std::uint64_t i = 0; i < m_splitLines.size(); ++i)
         m_topology->addGeometry(m_splitLines[i], -1, -1, 0, -1);
+    m_topology->endBuildInput();
     m_topology->dealNodeArcTopology(kBuildSteps);
     return !m_topology->getNetPolygons().empty();
 }
@@ -135,8 +139,10 @@ Geometry* PolylineSplitPolygon::geometrySplitPolygon(const Geometry* polygon, co
     topology->setFuzzyTolerance(fuzzyTolerance);
     topology->setIntersectionEpsilon(intersectionEpsilon);
     topology->setRedundancyVertexTolerance(redundancyVertexTolerance);
+    topology->beginBuildInput();
     topology->addGeometry(polygon, -1, -1, 0, -1);
     topology->addGeometry(cutter, -1, -1, 0, -1);
+    topology->endBuildInput();
     topology->dealNodeArcTopology(kBuildSteps);
 
     Geometries::GeoVectorT<Polygon*> kept;
