@@ -149,10 +149,7 @@ public:
     bool prepare(std::string& error)
     {
         return m_node.prepare(m_db, "INSERT INTO " + q(m_index + "_node") + " (nodeno, data) VALUES (?1, ?2)", &error)
-            && m_rowid.prepare(
-                m_db, "INSERT INTO " + q(m_index + "_rowid") + " (rowid, nodeno) VALUES (?1, ?2)", &error)
-            && m_parent.prepare(
-                m_db, "INSERT INTO " + q(m_index + "_parent") + " (nodeno, parentnode) VALUES (?1, ?2)", &error);
+            && m_rowid.prepare(m_db, insertSql(true, 1), &error) && m_parent.prepare(m_db, insertSql(false, 1), &error);
     }
 
     // One node; its cells are remembered for the rowid table (leaf) or the
@@ -182,14 +179,32 @@ public:
     }
 
     // The rowid and parent tables in key order: appends rather than
-    // inserts all over their trees.
+    // inserts all over their trees. Rows go in by runs of kRunRows through
+    // one statement of that many rows: a statement run costs far more than
+    // a row it inserts (millions of rowid rows for a large layer).
     bool finish(std::string& error)
     {
         for (auto* owners : {&m_rowids, &m_parents}) {
             orderByKey(*owners);
-            PreparedSql& stmt = owners == &m_rowids ? m_rowid : m_parent;
-            for (const auto& owner : *owners) {
-                if (!step(stmt, owner.first, owner.second, error))
+            const bool rowids = owners == &m_rowids;
+            PreparedSql& stmt = rowids ? m_rowid : m_parent;
+            PreparedSql run;
+            size_t at = 0;
+            if (owners->size() >= kRunRows) {
+                if (!run.prepare(m_db, insertSql(rowids, kRunRows), &error))
+                    return false;
+                for (; at + kRunRows <= owners->size(); at += kRunRows) {
+                    run.reset();
+                    for (size_t i = 0; i < kRunRows; ++i) {
+                        sqlite3_bind_int64(run.get(), static_cast<int>(2 * i + 1), (*owners)[at + i].first);
+                        sqlite3_bind_int64(run.get(), static_cast<int>(2 * i + 2), (*owners)[at + i].second);
+                    }
+                    if (!done(run, error))
+                        return false;
+                }
+            }
+            for (; at < owners->size(); ++at) {
+                if (!step(stmt, (*owners)[at].first, (*owners)[at].second, error))
                     return false;
             }
         }
@@ -197,6 +212,18 @@ public:
     }
 
 private:
+    // 256 parameters, within the least limit SQLite may be built with.
+    static const size_t kRunRows = 128;
+
+    std::string insertSql(bool rowids, size_t rows) const
+    {
+        std::string sql = rowids ? "INSERT INTO " + q(m_index + "_rowid") + " (rowid, nodeno) VALUES "
+                                 : "INSERT INTO " + q(m_index + "_parent") + " (nodeno, parentnode) VALUES ";
+        for (size_t i = 0; i < rows; ++i)
+            sql += (i == 0 ? "(?" : ", (?") + std::to_string(2 * i + 1) + ", ?" + std::to_string(2 * i + 2) + ")";
+        return sql;
+    }
+
     bool step(PreparedSql& stmt, int64_t a, int64_t b, std::string& error)
     {
         stmt.rewind();
