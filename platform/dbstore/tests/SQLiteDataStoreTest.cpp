@@ -469,6 +469,63 @@ TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
     EXPECT_EQ(reader.GetFeatureCount(true), 0);
 }
 
+// Large batches go in by runs of rows through one statement: a feature of a
+// run that cannot be kept is refused alone, features without the run's
+// columns keep their own values, and every stored row carries the id its
+// feature was given.
+TEST(SQLiteDataStoreTest, BatchesKeepEveryFeatureTheyCanAndRefuseTheRest)
+{
+    auto connection = openConnection(":memory:", true);
+    std::unique_ptr<FeatureSchema> schema(layerSchema({{"CODE", StoreCore::DataType_Int32}}));
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        nullptr, "l", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "l"));
+    Feature first(7, "", schema.get());
+    ASSERT_EQ(store.InsertFeature(&first), 7);
+
+    // 100 features: 0 .. 31 a full run, a geometry without blob form at 40,
+    // no code at 70, the last four fewer than a run.
+    const int count = 100;
+    std::vector<std::unique_ptr<Feature>> features;
+    StoreCore::StoreCoreVectorT<Feature*> batch;
+    for (int i = 0; i < count; ++i) {
+        features.emplace_back(new Feature(-1, "", schema.get()));
+        if (i != 70)
+            features.back()->AddAttribute(1, Variant(1000 + i));
+        Geometries::Geometry* geometry = Geometries::GeometryFactory::createPoint(i, -i);
+        if (i == 40) {
+            for (int depth = 0; depth < 40; ++depth) {
+                Geometries::GeometryCollection* outer = Geometries::GeometryFactory::createGeometryCollection();
+                outer->addGeometry(geometry, true);
+                geometry = outer;
+            }
+        }
+        features.back()->SetGeometry(geometry, true);
+        batch.push_back(features.back().get());
+    }
+    EXPECT_FALSE(store.InsertFeature(batch));
+    EXPECT_NE(store.GetLastError(), nullptr);
+    EXPECT_EQ(store.GetFeatureCount(true), count);
+    int expected = 8;
+    for (int i = 0; i < count; ++i) {
+        if (i == 40) {
+            EXPECT_EQ(features[i]->FID(), -1);
+            continue;
+        }
+        ASSERT_EQ(features[i]->FID(), expected++) << i;
+        Feature* stored = store.GetFeature(features[i]->FID());
+        ASSERT_NE(stored, nullptr) << i;
+        // A NULL cell reads as no value.
+        EXPECT_EQ(stored->Attributemap().find(1) ? stored->Attributemap().at(1).toInt32() : -1,
+            i == 70 ? -1 : 1000 + i)
+            << i;
+        ASSERT_NE(stored->GetGeometry(), nullptr) << i;
+        EXPECT_EQ(stored->GetGeometry()->getEnvelope().getMinX(), i) << i;
+        Feature::DestroyFeature(stored);
+    }
+}
+
 // The geometry type comes from the metadata row: a code that names no type
 // reads as unknown, a known one as itself.
 TEST(SQLiteDataStoreTest, StoredGeometryTypeCodesOutOfRangeReadAsUnknown)
