@@ -990,25 +990,29 @@ std::string LayerTable::writeSql(bool insert, bool withFid,
     return "UPDATE " + q(m_name) + " SET " + sets + " WHERE " + fidName + " = ?" + std::to_string(index + 1);
 }
 
-bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping)
+void LayerTable::rowColumns(const Feature* feature, KeyMapping& mapping)
 {
-    sqlite3* db = m_connection->Handle();
     const FeatureSchema* featureSchema = feature->GetFeatureSchema();
     if (!mapping.valid || mapping.schema != featureSchema) {
         mapping.columns = FeatureRow::mapping(featureSchema, m_schema.get(), m_columns);
         mapping.schema = featureSchema;
         mapping.valid = true;
     }
-    const std::map<int64_t, size_t>& keys = mapping.columns;
-    const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
-
-    std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
-    values.clear();
+    m_rowValues.clear();
     for (const auto& entry : feature->Attributemap()) {
-        auto found = keys.find(entry.first);
-        if (found != keys.end())
-            values.emplace_back(found->second, &entry.second);
+        auto found = mapping.columns.find(entry.first);
+        if (found != mapping.columns.end())
+            m_rowValues.emplace_back(found->second, &entry.second);
     }
+}
+
+bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping)
+{
+    sqlite3* db = m_connection->Handle();
+    const FeatureSchema* featureSchema = feature->GetFeatureSchema();
+    const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
+    rowColumns(feature, mapping);
+    const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
     const Geometries::Geometry* geometry = feature->GetGeometry();
     const bool writeGeometry = m_geometryColumn != kNone && (geometry != nullptr || (!insert && feature->IsDirty()));
 
@@ -1195,27 +1199,13 @@ bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& m
         if (features[i] == nullptr || features[i]->FID() >= 0 || features[i]->GetFeatureSchema() != featureSchema)
             return false;
     }
-    if (!mapping.valid || mapping.schema != featureSchema) {
-        mapping.columns = FeatureRow::mapping(featureSchema, m_schema.get(), m_columns);
-        mapping.schema = featureSchema;
-        mapping.valid = true;
-    }
-    const std::map<int64_t, size_t>& keys = mapping.columns;
     const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
 
     // Every row writes the same columns: those of the first.
-    std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
-    auto columnsOf = [&](const Feature* feature) {
-        values.clear();
-        for (const auto& entry : feature->Attributemap()) {
-            auto found = keys.find(entry.first);
-            if (found != keys.end())
-                values.emplace_back(found->second, &entry.second);
-        }
-    };
+    const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
     const bool writeGeometry = m_geometryColumn != kNone && features[0]->GetGeometry() != nullptr;
+    rowColumns(features[0], mapping);
     std::vector<int64_t>& signature = m_rowSignature;
-    columnsOf(features[0]);
     signature.assign({static_cast<int64_t>(count), writeGeometry ? 1 : 0});
     for (const auto& value : values)
         signature.push_back(static_cast<int64_t>(value.first));
@@ -1242,7 +1232,7 @@ bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& m
     sqlite3_stmt* stmt = m_runWrite.get();
     int position = 0;
     for (size_t i = 0; i < count; ++i) {
-        columnsOf(features[i]);
+        rowColumns(features[i], mapping);
         if (values.size() + (writeGeometry ? 1 : 0) != columns)
             return false;
         for (size_t c = 0; c < values.size(); ++c) {

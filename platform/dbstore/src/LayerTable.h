@@ -150,6 +150,9 @@ private:
     void dropAheadOf(int fid);
     bool writeOne(StoreCore::Feature* feature, bool insert, int& fid, KeyMapping& mapping);
     bool writeRow(StoreCore::Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping);
+    // The feature's values that have a column of the table, with their
+    // column positions, into m_rowValues.
+    void rowColumns(const StoreCore::Feature* feature, KeyMapping& mapping);
     std::string writeSql(bool insert, bool withFid,
         const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values, bool withGeometry) const;
     int insertOne(StoreCore::Feature* feature, KeyMapping& mapping);
