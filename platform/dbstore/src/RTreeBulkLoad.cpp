@@ -66,18 +66,55 @@ double centre(const RTreeBulkLoad::Entry& entry, int axis)
     return 0.5 * (static_cast<double>(entry.box[2 * axis]) + static_cast<double>(entry.box[2 * axis + 1]));
 }
 
-// Sorts items[begin, end) by centre on the axis, ties by id. The centres
-// are worked out once into keys sorted with the items' positions, rather
-// than twice per comparison.
-void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t end, int axis,
-    std::vector<std::pair<double, uint32_t>>& keys, std::vector<RTreeBulkLoad::Entry>& scratch)
+// The centre as an unsigned key whose order is the centre's: negative
+// numbers with every bit flipped, others with the sign bit set. Both zeros
+// give one key, as they compare equal.
+uint64_t centreKey(double centre)
 {
-    keys.clear();
-    for (size_t i = begin; i < end; ++i)
-        keys.emplace_back(centre(items[i], axis), static_cast<uint32_t>(i - begin));
-    std::sort(keys.begin(), keys.end(), [&](const std::pair<double, uint32_t>& a, const std::pair<double, uint32_t>& b) {
-        return a.first < b.first || (a.first == b.first && items[begin + a.second].id < items[begin + b.second].id);
-    });
+    if (centre == 0.0)
+        centre = 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &centre, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// Sorts items[begin, end) by centre on the axis, ties by id. The centres
+// are worked out once into keys put in order by a radix sort, a byte a
+// pass (bytes all keys share are skipped); runs of equal centres, rare,
+// are then sorted by id.
+void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t end, int axis,
+    std::vector<std::pair<uint64_t, uint32_t>>& keys, std::vector<RTreeBulkLoad::Entry>& scratch)
+{
+    const size_t count = end - begin;
+    if (count == 0)
+        return;
+    keys.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = std::make_pair(centreKey(centre(items[begin + i], axis)), static_cast<uint32_t>(i));
+    std::vector<std::pair<uint64_t, uint32_t>> other(count);
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const auto& key : keys)
+            ++counts[((key.first >> shift) & 0xff) + 1];
+        if (counts[((keys[0].first >> shift) & 0xff) + 1] == count)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            counts[b + 1] += counts[b];
+        for (const auto& key : keys)
+            other[counts[(key.first >> shift) & 0xff]++] = key;
+        keys.swap(other);
+    }
+    for (size_t run = 0; run < count;) {
+        size_t next = run + 1;
+        while (next < count && keys[next].first == keys[run].first)
+            ++next;
+        if (next - run > 1)
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run), keys.begin() + static_cast<std::ptrdiff_t>(next),
+                [&](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) {
+                    return items[begin + a.second].id < items[begin + b.second].id;
+                });
+        run = next;
+    }
     scratch.clear();
     for (const auto& key : keys)
         scratch.push_back(items[begin + key.second]);
@@ -91,7 +128,7 @@ void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
     const size_t nodes = (items.size() + capacity - 1) / capacity;
     const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
     const size_t sliceSize = slices * capacity;
-    std::vector<std::pair<double, uint32_t>> keys;
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
     std::vector<RTreeBulkLoad::Entry> scratch;
     keys.reserve(items.size());
     scratch.reserve(items.size());
