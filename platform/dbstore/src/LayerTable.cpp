@@ -1209,8 +1209,9 @@ bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& m
     signature.assign({static_cast<int64_t>(count), writeGeometry ? 1 : 0});
     for (const auto& value : values)
         signature.push_back(static_cast<int64_t>(value.first));
+    // A statement holds no more parameters than the library was built for.
     const size_t columns = values.size() + (writeGeometry ? 1 : 0);
-    if (columns == 0)
+    if (columns == 0 || columns * count > static_cast<size_t>(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1)))
         return false;
     m_connection->BeginWrite();
     std::string error;
