@@ -188,6 +188,8 @@ void LayerTable::dropStatements()
     m_blob.finalize();
     m_write.finalize();
     m_writeSignature.clear();
+    m_runWrite.finalize();
+    m_runSignature.clear();
     m_delete.finalize();
     m_ringInsert.finalize();
     m_index.release();
@@ -988,25 +990,29 @@ std::string LayerTable::writeSql(bool insert, bool withFid,
     return "UPDATE " + q(m_name) + " SET " + sets + " WHERE " + fidName + " = ?" + std::to_string(index + 1);
 }
 
-bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping)
+void LayerTable::rowColumns(const Feature* feature, KeyMapping& mapping)
 {
-    sqlite3* db = m_connection->Handle();
     const FeatureSchema* featureSchema = feature->GetFeatureSchema();
     if (!mapping.valid || mapping.schema != featureSchema) {
         mapping.columns = FeatureRow::mapping(featureSchema, m_schema.get(), m_columns);
         mapping.schema = featureSchema;
         mapping.valid = true;
     }
-    const std::map<int64_t, size_t>& keys = mapping.columns;
-    const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
-
-    std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
-    values.clear();
+    m_rowValues.clear();
     for (const auto& entry : feature->Attributemap()) {
-        auto found = keys.find(entry.first);
-        if (found != keys.end())
-            values.emplace_back(found->second, &entry.second);
+        auto found = mapping.columns.find(entry.first);
+        if (found != mapping.columns.end())
+            m_rowValues.emplace_back(found->second, &entry.second);
     }
+}
+
+bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping)
+{
+    sqlite3* db = m_connection->Handle();
+    const FeatureSchema* featureSchema = feature->GetFeatureSchema();
+    const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
+    rowColumns(feature, mapping);
+    const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
     const Geometries::Geometry* geometry = feature->GetGeometry();
     const bool writeGeometry = m_geometryColumn != kNone && (geometry != nullptr || (!insert && feature->IsDirty()));
 
@@ -1179,15 +1185,129 @@ bool LayerTable::update(Feature* feature)
     return updateOne(feature, mapping);
 }
 
+bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& mapping, bool& ok)
+{
+    ok = true;
+    succeed();
+    if (!ready() || m_earlierLayout || m_fidColumn == kNone)
+        return false;
+    sqlite3* db = m_connection->Handle();
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return false;
+    const FeatureSchema* featureSchema = features[0]->GetFeatureSchema();
+    for (size_t i = 0; i < count; ++i) {
+        if (features[i] == nullptr || features[i]->FID() >= 0 || features[i]->GetFeatureSchema() != featureSchema)
+            return false;
+    }
+    const TextCodec codec(featureSchema != nullptr ? featureSchema->GetStringEncoding() : m_codec.encoding());
+
+    // Every row writes the same columns: those of the first.
+    const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values = m_rowValues;
+    const bool writeGeometry = m_geometryColumn != kNone && features[0]->GetGeometry() != nullptr;
+    rowColumns(features[0], mapping);
+    std::vector<int64_t>& signature = m_rowSignature;
+    signature.assign({static_cast<int64_t>(count), writeGeometry ? 1 : 0});
+    for (const auto& value : values)
+        signature.push_back(static_cast<int64_t>(value.first));
+    // A statement holds no more parameters than the library was built for.
+    const size_t columns = values.size() + (writeGeometry ? 1 : 0);
+    if (columns == 0 || columns * count > static_cast<size_t>(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1)))
+        return false;
+    m_connection->BeginWrite();
+    std::string error;
+    if (!m_index.beforeWrite(error))
+        return false;
+    if (!m_runWrite.ready() || signature != m_runSignature) {
+        m_runSignature.clear();
+        std::string sql = writeSql(true, false, values, writeGeometry);
+        for (size_t row = 1; row < count; ++row) {
+            for (size_t c = 0; c < columns; ++c)
+                sql += (c == 0 ? ", (?" : ", ?") + std::to_string(row * columns + c + 1);
+            sql += ")";
+        }
+        if (!m_runWrite.prepare(db, sql))
+            return false;
+        m_runSignature = signature;
+    }
+    m_runWrite.reset();
+    sqlite3_stmt* stmt = m_runWrite.get();
+    int position = 0;
+    for (size_t i = 0; i < count; ++i) {
+        rowColumns(features[i], mapping);
+        if (values.size() + (writeGeometry ? 1 : 0) != columns)
+            return false;
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (static_cast<int64_t>(values[c].first) != signature[c + 2]
+                || !ValueCodec::bind(stmt, ++position, *values[c].second, codec, error))
+                return false;
+        }
+        const Geometries::Geometry* geometry = features[i]->GetGeometry();
+        if ((geometry != nullptr) != writeGeometry
+            || (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId)))
+            return false;
+    }
+    // A failed statement leaves nothing of its rows behind.
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        return false;
+    // New rows without ids of their own take consecutive ids after the
+    // greatest one, the last of them the last inserted.
+    const int64_t last = sqlite3_last_insert_rowid(db);
+    const int64_t first = last - static_cast<int64_t>(count) + 1;
+    std::string runError;
+    for (size_t i = 0; i < count; ++i) {
+        Feature* feature = features[i];
+        const int written = static_cast<int>(first + static_cast<int64_t>(i));
+        // The rows are in: a ring mark or an index entry that cannot be
+        // kept fails the call, as it fails a feature written alone.
+        std::string reason;
+        if (writeGeometry && !markRing(written, feature->GetGeometry())) {
+            reason = m_lastError;
+        } else {
+            if (writeGeometry)
+                afterGeometryWrite(written, feature->GetGeometry(), true);
+            if (m_failed)
+                reason = m_lastError;
+            feature->SetFID(written);
+            if (m_count >= 0)
+                ++m_count;
+        }
+        if (!reason.empty() && ok) {
+            ok = false;
+            StoreCore::LastError::set(subject(), "a feature was refused: " + reason);
+            runError = reason;
+        }
+        succeed();
+    }
+    if (!ok)
+        fail(runError);
+    return true;
+}
+
 bool LayerTable::insert(StoreCoreVectorT<Feature*>& features)
 {
     KeyMapping mapping;
     std::string firstError;
     // The index entries of the whole call go in together at its end.
     m_index.beginBatch();
-    for (Feature* feature : features) {
-        if (insertOne(feature, mapping) < 0 && firstError.empty())
-            firstError = m_lastError;
+    // Runs of kRunRows features go in through one statement each, the rest
+    // (and a run that does not go in whole) one by one.
+    const size_t kRunRows = 32;
+    size_t at = 0;
+    while (at < features.size()) {
+        bool ok = true;
+        if (features.size() - at >= kRunRows && insertRun(&features[at], kRunRows, mapping, ok)) {
+            if (!ok && firstError.empty())
+                firstError = m_lastError;
+            at += kRunRows;
+            continue;
+        }
+        const size_t end = std::min(features.size(), at + kRunRows);
+        for (; at < end; ++at) {
+            if (insertOne(features[at], mapping) < 0 && firstError.empty())
+                firstError = m_lastError;
+        }
     }
     std::string error;
     const bool open = m_connection != nullptr && m_connection->Handle() != nullptr

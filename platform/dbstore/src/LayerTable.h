@@ -150,9 +150,18 @@ private:
     void dropAheadOf(int fid);
     bool writeOne(StoreCore::Feature* feature, bool insert, int& fid, KeyMapping& mapping);
     bool writeRow(StoreCore::Feature* feature, bool insert, int fid, int& written, KeyMapping& mapping);
+    // The feature's values that have a column of the table, with their
+    // column positions, into m_rowValues.
+    void rowColumns(const StoreCore::Feature* feature, KeyMapping& mapping);
     std::string writeSql(bool insert, bool withFid,
         const std::vector<std::pair<size_t, const StoreCore::Variant*>>& values, bool withGeometry) const;
     int insertOne(StoreCore::Feature* feature, KeyMapping& mapping);
+    // Inserts count new features (no ids of their own, one schema, the same
+    // columns written) through one statement; false, with nothing written,
+    // when they do not qualify or the statement fails: they then go in one
+    // by one. ok is false when the rows went in but a ring mark or an index
+    // entry of theirs could not be kept (the reason in m_lastError).
+    bool insertRun(StoreCore::Feature* const* features, size_t count, KeyMapping& mapping, bool& ok);
     bool updateOne(StoreCore::Feature* feature, KeyMapping& mapping);
     void afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh);
     bool ringLayer() const;
@@ -235,6 +244,9 @@ private:
     // to row so that a block of rows allocates them once.
     std::vector<std::pair<size_t, const StoreCore::Variant*>> m_rowValues;
     std::vector<int64_t> m_rowSignature;
+    // The statement of a run of rows, and the signature it was made for.
+    PreparedSql m_runWrite;
+    std::vector<int64_t> m_runSignature;
     PreparedSql m_delete;
     PreparedSql m_ringInsert;
 

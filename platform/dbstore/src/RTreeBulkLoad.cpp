@@ -66,18 +66,55 @@ double centre(const RTreeBulkLoad::Entry& entry, int axis)
     return 0.5 * (static_cast<double>(entry.box[2 * axis]) + static_cast<double>(entry.box[2 * axis + 1]));
 }
 
-// Sorts items[begin, end) by centre on the axis, ties by id. The centres
-// are worked out once into keys sorted with the items' positions, rather
-// than twice per comparison.
-void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t end, int axis,
-    std::vector<std::pair<double, uint32_t>>& keys, std::vector<RTreeBulkLoad::Entry>& scratch)
+// The centre as an unsigned key whose order is the centre's: negative
+// numbers with every bit flipped, others with the sign bit set. Both zeros
+// give one key, as they compare equal.
+uint64_t centreKey(double centre)
 {
-    keys.clear();
-    for (size_t i = begin; i < end; ++i)
-        keys.emplace_back(centre(items[i], axis), static_cast<uint32_t>(i - begin));
-    std::sort(keys.begin(), keys.end(), [&](const std::pair<double, uint32_t>& a, const std::pair<double, uint32_t>& b) {
-        return a.first < b.first || (a.first == b.first && items[begin + a.second].id < items[begin + b.second].id);
-    });
+    if (centre == 0.0)
+        centre = 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &centre, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// Sorts items[begin, end) by centre on the axis, ties by id. The centres
+// are worked out once into keys put in order by a radix sort, a byte a
+// pass (bytes all keys share are skipped); runs of equal centres, rare,
+// are then sorted by id.
+void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t end, int axis,
+    std::vector<std::pair<uint64_t, uint32_t>>& keys, std::vector<RTreeBulkLoad::Entry>& scratch)
+{
+    const size_t count = end - begin;
+    if (count == 0)
+        return;
+    keys.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = std::make_pair(centreKey(centre(items[begin + i], axis)), static_cast<uint32_t>(i));
+    std::vector<std::pair<uint64_t, uint32_t>> other(count);
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const auto& key : keys)
+            ++counts[((key.first >> shift) & 0xff) + 1];
+        if (counts[((keys[0].first >> shift) & 0xff) + 1] == count)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            counts[b + 1] += counts[b];
+        for (const auto& key : keys)
+            other[counts[(key.first >> shift) & 0xff]++] = key;
+        keys.swap(other);
+    }
+    for (size_t run = 0; run < count;) {
+        size_t next = run + 1;
+        while (next < count && keys[next].first == keys[run].first)
+            ++next;
+        if (next - run > 1)
+            std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run), keys.begin() + static_cast<std::ptrdiff_t>(next),
+                [&](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) {
+                    return items[begin + a.second].id < items[begin + b.second].id;
+                });
+        run = next;
+    }
     scratch.clear();
     for (const auto& key : keys)
         scratch.push_back(items[begin + key.second]);
@@ -91,7 +128,7 @@ void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
     const size_t nodes = (items.size() + capacity - 1) / capacity;
     const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
     const size_t sliceSize = slices * capacity;
-    std::vector<std::pair<double, uint32_t>> keys;
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
     std::vector<RTreeBulkLoad::Entry> scratch;
     keys.reserve(items.size());
     scratch.reserve(items.size());
@@ -149,10 +186,7 @@ public:
     bool prepare(std::string& error)
     {
         return m_node.prepare(m_db, "INSERT INTO " + q(m_index + "_node") + " (nodeno, data) VALUES (?1, ?2)", &error)
-            && m_rowid.prepare(
-                m_db, "INSERT INTO " + q(m_index + "_rowid") + " (rowid, nodeno) VALUES (?1, ?2)", &error)
-            && m_parent.prepare(
-                m_db, "INSERT INTO " + q(m_index + "_parent") + " (nodeno, parentnode) VALUES (?1, ?2)", &error);
+            && m_rowid.prepare(m_db, insertSql(true, 1), &error) && m_parent.prepare(m_db, insertSql(false, 1), &error);
     }
 
     // One node; its cells are remembered for the rowid table (leaf) or the
@@ -182,14 +216,32 @@ public:
     }
 
     // The rowid and parent tables in key order: appends rather than
-    // inserts all over their trees.
+    // inserts all over their trees. Rows go in by runs of kRunRows through
+    // one statement of that many rows: a statement run costs far more than
+    // a row it inserts (millions of rowid rows for a large layer).
     bool finish(std::string& error)
     {
         for (auto* owners : {&m_rowids, &m_parents}) {
             orderByKey(*owners);
-            PreparedSql& stmt = owners == &m_rowids ? m_rowid : m_parent;
-            for (const auto& owner : *owners) {
-                if (!step(stmt, owner.first, owner.second, error))
+            const bool rowids = owners == &m_rowids;
+            PreparedSql& stmt = rowids ? m_rowid : m_parent;
+            PreparedSql run;
+            size_t at = 0;
+            if (owners->size() >= kRunRows) {
+                if (!run.prepare(m_db, insertSql(rowids, kRunRows), &error))
+                    return false;
+                for (; at + kRunRows <= owners->size(); at += kRunRows) {
+                    run.reset();
+                    for (size_t i = 0; i < kRunRows; ++i) {
+                        sqlite3_bind_int64(run.get(), static_cast<int>(2 * i + 1), (*owners)[at + i].first);
+                        sqlite3_bind_int64(run.get(), static_cast<int>(2 * i + 2), (*owners)[at + i].second);
+                    }
+                    if (!done(run, error))
+                        return false;
+                }
+            }
+            for (; at < owners->size(); ++at) {
+                if (!step(stmt, (*owners)[at].first, (*owners)[at].second, error))
                     return false;
             }
         }
@@ -197,6 +249,18 @@ public:
     }
 
 private:
+    // 256 parameters, within the least limit SQLite may be built with.
+    static const size_t kRunRows = 128;
+
+    std::string insertSql(bool rowids, size_t rows) const
+    {
+        std::string sql = rowids ? "INSERT INTO " + q(m_index + "_rowid") + " (rowid, nodeno) VALUES "
+                                 : "INSERT INTO " + q(m_index + "_parent") + " (nodeno, parentnode) VALUES ";
+        for (size_t i = 0; i < rows; ++i)
+            sql += (i == 0 ? "(?" : ", (?") + std::to_string(2 * i + 1) + ", ?" + std::to_string(2 * i + 2) + ")";
+        return sql;
+    }
+
     bool step(PreparedSql& stmt, int64_t a, int64_t b, std::string& error)
     {
         stmt.rewind();

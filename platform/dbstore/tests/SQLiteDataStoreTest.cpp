@@ -417,6 +417,22 @@ TEST(SQLiteDataStoreTest, IndexFollowsWritesEvenWhenUpdatesAreDeferred)
     EXPECT_EQ(extent.getMaxX(), 50);
 }
 
+namespace {
+
+// Collections nested past what the blob reader follows have no blob form;
+// the result owns inner.
+Geometries::Geometry* nestedPastTheBlobReader(Geometries::Geometry* inner)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        Geometries::GeometryCollection* outer = Geometries::GeometryFactory::createGeometryCollection();
+        outer->addGeometry(inner, true);
+        inner = outer;
+    }
+    return inner;
+}
+
+} // namespace
+
 TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
 {
     auto connection = openConnection(":memory:", true);
@@ -437,14 +453,8 @@ TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
 
     // Collections nested past what the blob reader follows have no blob:
     // refused rather than stored without their geometry.
-    Geometries::Geometry* nested = Geometries::GeometryFactory::createPoint(1, 2);
-    for (int depth = 0; depth < 40; ++depth) {
-        Geometries::GeometryCollection* outer = Geometries::GeometryFactory::createGeometryCollection();
-        outer->addGeometry(nested, true);
-        nested = outer;
-    }
     Feature tooDeep(-1, "", schema.get());
-    tooDeep.SetGeometry(nested, true);
+    tooDeep.SetGeometry(nestedPastTheBlobReader(Geometries::GeometryFactory::createPoint(1, 2)), true);
     EXPECT_EQ(store.InsertFeature(&tooDeep), -1);
     EXPECT_EQ(store.GetFeatureCount(true), 1);
 
@@ -455,6 +465,44 @@ TEST(SQLiteDataStoreTest, WritesThatCannotBeKeptAreRefused)
     EXPECT_FALSE(store.InsertFeature(batch));
     EXPECT_EQ(store.GetFeatureCount(true), 2);
     EXPECT_EQ(fresh.FID(), 5);
+
+    // Large batches go in by runs of rows through one statement: a feature
+    // of a run that cannot be kept is refused alone, features without the
+    // run's columns keep their own values, and every stored row carries the
+    // id its feature was given. 100 features: 0 .. 31 a full run, a
+    // geometry without blob form at 40, no code at 70, the last four fewer
+    // than a run.
+    const int count = 100;
+    std::vector<std::unique_ptr<Feature>> features;
+    StoreCore::StoreCoreVectorT<Feature*> large;
+    for (int i = 0; i < count; ++i) {
+        features.emplace_back(new Feature(-1, "", schema.get()));
+        if (i != 70)
+            features.back()->AddAttribute(1, Variant(1000 + i));
+        Geometries::Geometry* point = Geometries::GeometryFactory::createPoint(i, -i);
+        features.back()->SetGeometry(i == 40 ? nestedPastTheBlobReader(point) : point, true);
+        large.push_back(features.back().get());
+    }
+    EXPECT_FALSE(store.InsertFeature(large));
+    EXPECT_NE(store.GetLastError(), nullptr);
+    EXPECT_EQ(store.GetFeatureCount(true), 1 + count);
+    int expected = 6;
+    for (int i = 0; i < count; ++i) {
+        if (i == 40) {
+            EXPECT_EQ(features[i]->FID(), -1);
+            continue;
+        }
+        ASSERT_EQ(features[i]->FID(), expected++) << i;
+        Feature* stored = store.GetFeature(features[i]->FID());
+        ASSERT_NE(stored, nullptr) << i;
+        // A NULL cell reads as no value.
+        EXPECT_EQ(stored->Attributemap().find(1) ? stored->Attributemap().at(1).toInt32() : -1,
+            i == 70 ? -1 : 1000 + i)
+            << i;
+        ASSERT_NE(stored->GetGeometry(), nullptr) << i;
+        EXPECT_EQ(stored->GetGeometry()->getEnvelope().getMinX(), i) << i;
+        Feature::DestroyFeature(stored);
+    }
 
     // A read-only connection takes no writes.
     TempFolder folder;
