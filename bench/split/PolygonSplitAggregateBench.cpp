@@ -95,71 +95,6 @@ void applyRepair(Topology& topology, PolygonSplitAggregate& split)
     split.clearArcs();
 }
 
-void deferredSplit(benchmark::State& state, const std::string& name)
-{
-    Topology* source = sourceTopology(name);
-    if (source == nullptr || source->getNetPolygonsSize() == 0) {
-        state.SkipWithError("no data");
-        return;
-    }
-    std::size_t inserted = 0;
-    std::size_t faces = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        SplitTest::OwnedTopology topology(source->clone());
-        state.ResumeTiming();
-        PolygonSplitAggregate split;
-        split.setTopology(topology.get());
-        split.setInsertArcAttribute(kStamp);
-        split.setDistinguishTrueSplitArc(true);
-        split.addSplitLayerID(0);
-        const std::vector<NetPolygon*> polygons(topology->getNetPolygons().begin(),
-                                                topology->getNetPolygons().end());
-        for (NetPolygon* polygon : polygons) {
-            int feature = -1;
-            int layer = -1;
-            Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, feature, layer);
-            split.reset();
-            split.setSourcePolygon(polygon);
-            split.setSplitEntityInfo(layer, feature);
-            split.preSplitAggregate(false);
-        }
-        inserted = split.getInsertArcs().size();
-        split.postSplitAggregate();
-        if (split.repairBoundarySplitLine())
-            applyRepair(*topology, split);
-        if (split.repairShortEdgeSplitLine(1.0))
-            applyRepair(*topology, split);
-        faces = topology->getNetPolygonsSize();
-        state.PauseTiming();
-        topology.reset();
-        state.ResumeTiming();
-    }
-    state.counters["polygons"] = static_cast<double>(source->getNetPolygonsSize());
-    state.counters["inserted"] = static_cast<double>(inserted);
-    state.counters["faces"] = static_cast<double>(faces);
-}
-
-void cgalStraightSkeleton(benchmark::State& state, const std::string& name)
-{
-    if (name == kParcels && std::getenv("VEL_BENCH_CGAL_PARCELS") == nullptr) {
-        state.SkipWithError("set VEL_BENCH_CGAL_PARCELS=1 to run (may not finish)");
-        return;
-    }
-    Topology* source = sourceTopology(name);
-    if (source == nullptr || source->getNetPolygonsSize() == 0) {
-        state.SkipWithError("no data");
-        return;
-    }
-    std::vector<std::vector<std::vector<double> > > rings;
-    for (NetPolygon* polygon : source->getNetPolygons()) {
-        const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
-        if (shape != nullptr)
-            rings.push_back(StraightSkeletonCgal::ringsOf(shape));
-    }
-    StraightSkeletonCgal::runInteriorSkeletons(state, rings);
-}
-
 // A digest of the faces, islands and arc sides of a topology, in list order
 // and by list position, so that two runs that build the same topology give
 // the same value.
@@ -211,6 +146,76 @@ std::uint64_t topologyDigest(Topology& topology)
         mix(at(island->getOuterPolygon()));
     }
     return hash;
+}
+
+void deferredSplit(benchmark::State& state, const std::string& name)
+{
+    Topology* source = sourceTopology(name);
+    if (source == nullptr || source->getNetPolygonsSize() == 0) {
+        state.SkipWithError("no data");
+        return;
+    }
+    std::size_t inserted = 0;
+    std::size_t faces = 0;
+    std::uint64_t digest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SplitTest::OwnedTopology topology(source->clone());
+        state.ResumeTiming();
+        PolygonSplitAggregate split;
+        split.setTopology(topology.get());
+        split.setInsertArcAttribute(kStamp);
+        split.setDistinguishTrueSplitArc(true);
+        split.addSplitLayerID(0);
+        const std::vector<NetPolygon*> polygons(topology->getNetPolygons().begin(),
+                                                topology->getNetPolygons().end());
+        for (NetPolygon* polygon : polygons) {
+            int feature = -1;
+            int layer = -1;
+            Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, feature, layer);
+            split.reset();
+            split.setSourcePolygon(polygon);
+            split.setSplitEntityInfo(layer, feature);
+            split.preSplitAggregate(false);
+        }
+        inserted = split.getInsertArcs().size();
+        split.postSplitAggregate();
+        if (split.repairBoundarySplitLine())
+            applyRepair(*topology, split);
+        if (split.repairShortEdgeSplitLine(1.0))
+            applyRepair(*topology, split);
+        faces = topology->getNetPolygonsSize();
+        state.PauseTiming();
+        digest = topologyDigest(*topology);
+        topology.reset();
+        state.ResumeTiming();
+    }
+    char label[32];
+    std::snprintf(label, sizeof label, "digest=%016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
+    state.counters["polygons"] = static_cast<double>(source->getNetPolygonsSize());
+    state.counters["inserted"] = static_cast<double>(inserted);
+    state.counters["faces"] = static_cast<double>(faces);
+}
+
+void cgalStraightSkeleton(benchmark::State& state, const std::string& name)
+{
+    if (name == kParcels && std::getenv("VEL_BENCH_CGAL_PARCELS") == nullptr) {
+        state.SkipWithError("set VEL_BENCH_CGAL_PARCELS=1 to run (may not finish)");
+        return;
+    }
+    Topology* source = sourceTopology(name);
+    if (source == nullptr || source->getNetPolygonsSize() == 0) {
+        state.SkipWithError("no data");
+        return;
+    }
+    std::vector<std::vector<std::vector<double> > > rings;
+    for (NetPolygon* polygon : source->getNetPolygons()) {
+        const Geometries::Polygon* shape = polygon->getPolygonWithIsland();
+        if (shape != nullptr)
+            rings.push_back(StraightSkeletonCgal::ringsOf(shape));
+    }
+    StraightSkeletonCgal::runInteriorSkeletons(state, rings);
 }
 
 // n small rings inserted into one square in one postSplitAggregate.
