@@ -252,6 +252,14 @@ void Topology::updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info)
 // boundary: the ring is then made by closeRingOfArc.
 bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info)
 {
+    // A closed arc traces a ring of itself alone whatever the flags: unless
+    // it is an arc of the face it cuts nothing, and its ring is made by
+    // closeRingOfArc, so no flags need saving for the walk.
+    if (arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode()) {
+        const std::vector<TopoArc*> self(1, arc);
+        if (!TopologyUtil::hasCommonArc(face, self))
+            return false;
+    }
     SavedFlags saved;
     saved.saveAll(face->getTopoArcs());
     saved.saveAll(connectedArcs(arc, false));
