@@ -176,6 +176,15 @@ void eraseLast(AlgorithmVectorT<T*>& list, const T* item)
     }
 }
 
+// Whether the walk from the arc finds the arc alone whatever the flags of
+// the arcs round it: a closed arc on a node, not waiting to be placed. Its
+// ring is then made without reading any other arc's flag.
+bool tracesItself(const TopoArc* arc)
+{
+    return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode() &&
+           arc->getSearchFlag() != SearchFlag_Pending;
+}
+
 } // namespace
 
 // The sides an arc had before a face was made over it.
@@ -252,10 +261,9 @@ void Topology::updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info)
 // boundary: the ring is then made by closeRingOfArc.
 bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info)
 {
-    // A closed arc traces a ring of itself alone whatever the flags: unless
-    // it is an arc of the face it cuts nothing, and its ring is made by
-    // closeRingOfArc, so no flags need saving for the walk.
-    if (arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode()) {
+    // A closed arc that is no arc of the face cuts nothing: its ring is made
+    // by closeRingOfArc, so no flags need saving for the walk.
+    if (tracesItself(arc)) {
         const std::vector<TopoArc*> self(1, arc);
         if (!TopologyUtil::hasCommonArc(face, self))
             return false;
@@ -392,7 +400,8 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
     const std::vector<TopoArc*> connected = connectedArcs(arc, false);
     saved.saveAll(connected);
     if (face != nullptr) {
-        saveIslandFlags(saved, face, arc);
+        if (!tracesItself(arc))
+            saveIslandFlags(saved, face, arc);
     } else {
         for (TopoArc* near : connected)
             saved.saveAll(connectedArcs(near, true));
