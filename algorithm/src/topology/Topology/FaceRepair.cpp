@@ -84,14 +84,12 @@ std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
     return connected;
 }
 
-// Search flags saved before a local retrace and put back afterwards. Every
-// save comes before the clear, so an arc saved twice holds the same flag in
-// both entries and needs no set to keep it once.
+// Search flags saved before a local retrace and put back afterwards.
 class SavedFlags {
 public:
     void save(TopoArc* arc)
     {
-        if (arc != nullptr)
+        if (arc != nullptr && m_seen.insert(arc).second)
             m_saved.emplace_back(arc, arc->getSearchFlag());
     }
     template <class List>
@@ -113,6 +111,7 @@ public:
 
 private:
     std::vector<std::pair<TopoArc*, SearchFlag> > m_saved;
+    std::unordered_set<const TopoArc*> m_seen;
 };
 
 // Whether a small island is a piece of its own: every spoke at its nodes is
