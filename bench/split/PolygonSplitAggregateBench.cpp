@@ -11,6 +11,7 @@
 
 #include <CartoKernel/split/PolygonSplitAggregate.h>
 
+#include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
@@ -27,6 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -92,6 +95,59 @@ void applyRepair(Topology& topology, PolygonSplitAggregate& split)
     split.clearArcs();
 }
 
+// A digest of the faces, islands and arc sides of a topology, in list order
+// and by list position, so that two runs that build the same topology give
+// the same value.
+std::uint64_t topologyDigest(Topology& topology)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    auto mix = [&](std::uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ULL;
+    };
+    std::map<const void*, std::uint64_t> position;
+    std::uint64_t next = 1;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            position[arc] = next++;
+    for (NetPolygon* polygon : topology.getNetPolygons())
+        if (polygon != nullptr)
+            position[polygon] = next++;
+    for (Algorithm::IslandPolygon* island : topology.getIslandPolygons())
+        if (island != nullptr)
+            position[island] = next++;
+    auto at = [&](const void* item) {
+        const auto found = position.find(item);
+        return found == position.end() ? 0 : found->second;
+    };
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        mix(at(arc->getLeftPolygon()));
+        mix(at(arc->getRightPolygon()));
+        const Geometries::LineString* line = arc->getLineString();
+        mix(line == nullptr ? 0 : line->getPointsCount());
+    }
+    for (NetPolygon* polygon : topology.getNetPolygons()) {
+        if (polygon == nullptr)
+            continue;
+        for (TopoArc* arc : polygon->getTopoArcs())
+            mix(at(arc));
+        mix(0xFACE);
+        for (Algorithm::IslandPolygon* island : polygon->getIslandPolygons())
+            mix(at(island));
+        mix(0x15);
+    }
+    for (Algorithm::IslandPolygon* island : topology.getIslandPolygons()) {
+        if (island == nullptr)
+            continue;
+        for (TopoArc* arc : island->getTopoArcs())
+            mix(at(arc));
+        mix(at(island->getOuterPolygon()));
+    }
+    return hash;
+}
+
 void deferredSplit(benchmark::State& state, const std::string& name)
 {
     Topology* source = sourceTopology(name);
@@ -101,6 +157,7 @@ void deferredSplit(benchmark::State& state, const std::string& name)
     }
     std::size_t inserted = 0;
     std::size_t faces = 0;
+    std::uint64_t digest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SplitTest::OwnedTopology topology(source->clone());
@@ -129,9 +186,13 @@ void deferredSplit(benchmark::State& state, const std::string& name)
             applyRepair(*topology, split);
         faces = topology->getNetPolygonsSize();
         state.PauseTiming();
+        digest = topologyDigest(*topology);
         topology.reset();
         state.ResumeTiming();
     }
+    char label[32];
+    std::snprintf(label, sizeof label, "digest=%016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
     state.counters["polygons"] = static_cast<double>(source->getNetPolygonsSize());
     state.counters["inserted"] = static_cast<double>(inserted);
     state.counters["faces"] = static_cast<double>(faces);
@@ -162,6 +223,7 @@ void insertSplitArcs(benchmark::State& state)
 {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const std::size_t side = 128;
+    std::uint64_t digest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SplitTest::OwnedTopology topology(Topology::createTopology());
@@ -193,9 +255,13 @@ void insertSplitArcs(benchmark::State& state)
         split.postSplitAggregate();
         benchmark::DoNotOptimize(topology->getNetPolygonsSize());
         state.PauseTiming();
+        digest = topologyDigest(*topology);
         topology.reset();
         state.ResumeTiming();
     }
+    char label[32];
+    std::snprintf(label, sizeof label, "digest=%016llx", static_cast<unsigned long long>(digest));
+    state.SetLabel(label);
     state.counters["arcs"] = static_cast<double>(n);
     state.counters["per_arc"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |

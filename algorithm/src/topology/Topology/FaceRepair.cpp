@@ -114,6 +114,47 @@ private:
     std::unordered_set<const TopoArc*> m_seen;
 };
 
+// Whether a small island is a piece of its own: every spoke at its nodes is
+// one of its arcs and the inserted arc is none of them. No walk from the
+// inserted arc reaches such an island and nothing in the retrace reads or
+// sets its arcs' flags, so saving and clearing them would change nothing.
+// Larger islands are not looked at and are saved as before.
+bool isSeparateIsland(const IslandPolygon* island, const TopoArc* inserted)
+{
+    const std::size_t kSmallIsland = 8;
+    const AlgorithmVectorT<TopoArc*>& arcs = island->getTopoArcs();
+    if (arcs.size() > kSmallIsland)
+        return false;
+    auto own = [&](const TopoArc* arc) { return std::find(arcs.begin(), arcs.end(), arc) != arcs.end(); };
+    if (own(inserted))
+        return false;
+    for (const TopoArc* side : arcs) {
+        if (side == nullptr)
+            return false;
+        for (const TopoNode* node : {side->getStartNode(), side->getEndNode()}) {
+            if (node == nullptr)
+                return false;
+            for (const TopoArc* spoke : node->getArcSpokes())
+                if (!own(spoke))
+                    return false;
+        }
+    }
+    return true;
+}
+
+// Saves the flags of the arcs of a face's islands and of the arcs joined to
+// them, but for the islands the inserted arc cannot reach.
+void saveIslandFlags(SavedFlags& saved, const NetPolygon* face, const TopoArc* inserted)
+{
+    for (IslandPolygon* island : face->getIslandPolygons()) {
+        if (island == nullptr || isSeparateIsland(island, inserted))
+            continue;
+        saved.saveAll(island->getTopoArcs());
+        for (TopoArc* side : island->getTopoArcs())
+            saved.saveAll(connectedArcs(side, false));
+    }
+}
+
 void setFlags(const TopoPolygon* polygon, SearchFlag flag)
 {
     if (polygon == nullptr)
@@ -132,6 +173,15 @@ void eraseLast(AlgorithmVectorT<T*>& list, const T* item)
             return;
         }
     }
+}
+
+// Whether the walk from the arc finds the arc alone whatever the flags of
+// the arcs round it: a closed arc on a node, not waiting to be placed. Its
+// ring is then made without reading any other arc's flag.
+bool tracesItself(const TopoArc* arc)
+{
+    return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode() &&
+           arc->getSearchFlag() != SearchFlag_Pending;
 }
 
 } // namespace
@@ -210,16 +260,17 @@ void Topology::updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info)
 // boundary: the ring is then made by closeRingOfArc.
 bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info)
 {
+    // A closed arc that is no arc of the face cuts nothing: its ring is made
+    // by closeRingOfArc, so no flags need saving for the walk.
+    if (tracesItself(arc)) {
+        const std::vector<TopoArc*> self(1, arc);
+        if (!TopologyUtil::hasCommonArc(face, self))
+            return false;
+    }
     SavedFlags saved;
     saved.saveAll(face->getTopoArcs());
     saved.saveAll(connectedArcs(arc, false));
-    for (IslandPolygon* island : face->getIslandPolygons()) {
-        if (island == nullptr)
-            continue;
-        saved.saveAll(island->getTopoArcs());
-        for (TopoArc* side : island->getTopoArcs())
-            saved.saveAll(connectedArcs(side, false));
-    }
+    saveIslandFlags(saved, face, arc);
     saved.clear();
 
     TopoNode* node = nullptr;
@@ -348,13 +399,8 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
     const std::vector<TopoArc*> connected = connectedArcs(arc, false);
     saved.saveAll(connected);
     if (face != nullptr) {
-        for (IslandPolygon* island : face->getIslandPolygons()) {
-            if (island == nullptr)
-                continue;
-            saved.saveAll(island->getTopoArcs());
-            for (TopoArc* side : island->getTopoArcs())
-                saved.saveAll(connectedArcs(side, false));
-        }
+        if (!tracesItself(arc))
+            saveIslandFlags(saved, face, arc);
     } else {
         for (TopoArc* near : connected)
             saved.saveAll(connectedArcs(near, true));
@@ -521,7 +567,13 @@ void Topology::maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPoly
     if (newPolygon == nullptr)
         return;
     if (oldPolygon != nullptr) {
-        AlgorithmVectorT<TopoArc*> inside = getTopoArcsInNetPolygon(oldPolygon, false);
+        // An arc that the new face holds lies within the new face's
+        // envelope: only the old face's loose arcs there are looked at, not
+        // every loose arc of the old face.
+        AlgorithmVectorT<TopoArc*> inside;
+        for (TopoArc* arc : searchTopoArcs(newPolygon->getEnvelope()))
+            if (arc != nullptr && arc->getLeftPolygon() == oldPolygon && arc->getRightPolygon() == oldPolygon)
+                inside.push_back(arc);
         maintainArcTopologyAfterInsertArc(inside, newPolygon);
         return;
     }
