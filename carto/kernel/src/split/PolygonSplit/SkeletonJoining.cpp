@@ -52,11 +52,14 @@ namespace {
 // The nearest point of the skeleton to a point, as GEOS gives it for the
 // whole skeleton, without handing GEOS the whole skeleton for every point:
 // the segments are indexed by envelope, a first window gives a bound on the
-// distance, and GEOS answers for the segments whose envelopes come within
-// that bound, in their order in the skeleton (line by line, vertex by
-// vertex). Every segment at the least distance is among them and keeps its
-// place, and GEOS measures a segment alike alone or within its line, so
-// ties go where GEOS sends them.
+// distance (the least distance to a segment it holds), and GEOS answers for
+// the segments whose envelopes come within that bound, in their order in
+// the skeleton (line by line, vertex by vertex). Every segment at the least
+// distance is among them and keeps its place, and GEOS measures a segment
+// alike alone or within its line, so ties go where GEOS sends them. The
+// bound is the distance to the segment, not to its nearer end: a long
+// segment near the point would otherwise let in every segment within the
+// reach of its ends.
 class SkeletonNearest {
 public:
     explicit SkeletonNearest(const MultiLineString* skeleton)
@@ -90,10 +93,15 @@ public:
         }
         double bound = HUGE_VAL;
         for (std::size_t index : found)
-            for (const Point* end : {&m_segments[index].a, &m_segments[index].b})
-                bound = std::min(bound, std::hypot(end->getX() - p.getX(), end->getY() - p.getY()));
+            bound = std::min(bound, distanceTo(m_segments[index], p));
         if (bound < HUGE_VAL) {
-            search(p, bound * (1 + 1e-9) + 1e-9, found);
+            // The window is a square; of the segments it holds only those
+            // within the bound (with room for rounding) can be the nearest.
+            const double limit = bound * (1 + 1e-9) + 1e-9;
+            search(p, limit, found);
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [&](std::size_t index) { return distanceTo(m_segments[index], p) > limit; }),
+                        found.end());
         } else {
             found.resize(m_segments.size());
             for (std::size_t i = 0; i < found.size(); ++i)
@@ -117,6 +125,21 @@ private:
     struct Segment {
         Point a, b;
     };
+
+    // The distance from p to the nearest point of the segment (its foot on
+    // the segment's line, clamped to the ends), as GEOS measures it up to
+    // rounding.
+    static double distanceTo(const Segment& s, const Point& p)
+    {
+        const double dx = s.b.getX() - s.a.getX();
+        const double dy = s.b.getY() - s.a.getY();
+        const double px = p.getX() - s.a.getX();
+        const double py = p.getY() - s.a.getY();
+        const double squared = dx * dx + dy * dy;
+        double t = squared > 0 ? (px * dx + py * dy) / squared : 0;
+        t = std::min(1.0, std::max(0.0, t));
+        return std::hypot(px - t * dx, py - t * dy);
+    }
 
     void add(const Point& a, const Point& b)
     {
