@@ -93,14 +93,17 @@ public:
         }
         double bound = HUGE_VAL;
         for (std::size_t index : found)
-            bound = std::min(bound, distanceTo(m_segments[index], p));
+            bound = std::min(bound, squaredDistanceTo(m_segments[index], p));
         if (bound < HUGE_VAL) {
             // The window is a square; of the segments it holds only those
             // within the bound (with room for rounding) can be the nearest.
-            const double limit = bound * (1 + 1e-9) + 1e-9;
+            const double limit = std::sqrt(bound) * (1 + 1e-9) + 1e-9;
+            const double squaredLimit = limit * limit;
             search(p, limit, found);
             found.erase(std::remove_if(found.begin(), found.end(),
-                                       [&](std::size_t index) { return distanceTo(m_segments[index], p) > limit; }),
+                                       [&](std::size_t index) {
+                                           return squaredDistanceTo(m_segments[index], p) > squaredLimit;
+                                       }),
                         found.end());
         } else {
             found.resize(m_segments.size());
@@ -126,10 +129,10 @@ private:
         Point a, b;
     };
 
-    // The distance from p to the nearest point of the segment (its foot on
-    // the segment's line, clamped to the ends), as GEOS measures it up to
-    // rounding.
-    static double distanceTo(const Segment& s, const Point& p)
+    // The squared distance from p to the nearest point of the segment (its
+    // foot on the segment's line, clamped to the ends): what GEOS measures,
+    // squared, up to rounding.
+    static double squaredDistanceTo(const Segment& s, const Point& p)
     {
         const double dx = s.b.getX() - s.a.getX();
         const double dy = s.b.getY() - s.a.getY();
@@ -138,7 +141,9 @@ private:
         const double squared = dx * dx + dy * dy;
         double t = squared > 0 ? (px * dx + py * dy) / squared : 0;
         t = std::min(1.0, std::max(0.0, t));
-        return std::hypot(px - t * dx, py - t * dy);
+        const double ex = px - t * dx;
+        const double ey = py - t * dy;
+        return ex * ex + ey * ey;
     }
 
     void add(const Point& a, const Point& b)
