@@ -53,13 +53,13 @@ namespace {
 // whole skeleton, without handing GEOS the whole skeleton for every point:
 // the segments are indexed by envelope, a first window gives a bound on the
 // distance (the least distance to a segment it holds), and GEOS answers for
-// the segments whose envelopes come within that bound, in their order in
-// the skeleton (line by line, vertex by vertex). Every segment at the least
-// distance is among them and keeps its place, and GEOS measures a segment
-// alike alone or within its line, so ties go where GEOS sends them. The
-// bound is the distance to the segment, not to its nearer end: a long
-// segment near the point would otherwise let in every segment within the
-// reach of its ends.
+// the segments within that bound (with room for rounding), in their order
+// in the skeleton (line by line, vertex by vertex). Every segment at the
+// least distance is among them and keeps its place, and GEOS measures a
+// segment alike alone or within its line, so ties go where GEOS sends them.
+// Both the bound and the choice measure the distance to the segment itself:
+// a square window around a point far from a finely divided skeleton holds
+// many segments, and GEOS would otherwise be handed all of them per point.
 class SkeletonNearest {
 public:
     explicit SkeletonNearest(const MultiLineString* skeleton)
