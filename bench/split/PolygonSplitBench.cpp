@@ -10,16 +10,20 @@
 // whether the joining and the entity lists grow faster than the arcs.
 // CGAL on the parcels runs only with VEL_BENCH_CGAL_PARCELS=1: it has been
 // seen not to finish within 10 minutes there. Counters give the polygons
-// and the skeleton lines or edges.
+// and the skeleton lines or edges; the whole-split benches also give a
+// digest of the lines, the pieces and their entity lists, from one untimed
+// run after the timed ones.
 
 #include <CartoKernel/split/PolygonSplit.h>
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
+#include "../triangle/TopologyDigest.h"
 #include "CgalSkeletonRun.h"
 #include "split/LayerTopology.h"
 
@@ -50,6 +54,69 @@ Algorithm::Topology* topologyOf(const char* relative)
             topology = SplitTest::layerTopology(path);
     }
     return topology.get();
+}
+
+void addGeometry(TopologyDigest::Fnv& hash, const Geometries::Geometry* geometry)
+{
+    if (geometry == nullptr) {
+        hash.add(~0ULL);
+        return;
+    }
+    hash.add(static_cast<unsigned long long>(geometry->getGeometryType()));
+    if (const Geometries::Polygon* polygon = dynamic_cast<const Geometries::Polygon*>(geometry)) {
+        addGeometry(hash, polygon->getExteriorRing());
+        hash.add(static_cast<unsigned long long>(polygon->getInteriorRingsCount()));
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            addGeometry(hash, polygon->getInteriorRing(i));
+    } else if (const Geometries::LineString* line = dynamic_cast<const Geometries::LineString*>(geometry)) {
+        hash.add(static_cast<unsigned long long>(line->getPoints().size()));
+        for (const Geometries::Point& point : line->getPoints()) {
+            hash.add(point.getX());
+            hash.add(point.getY());
+        }
+    } else if (const Geometries::GeometryCollection* many =
+                   dynamic_cast<const Geometries::GeometryCollection*>(geometry)) {
+        hash.add(static_cast<unsigned long long>(many->getCount()));
+        for (std::uint64_t i = 0; i < many->getCount(); ++i)
+            addGeometry(hash, many->getGeometry(i));
+    }
+}
+
+void addSplit(TopologyDigest::Fnv& hash, const PolygonSplit::GeometryList& geometries,
+              const PolygonSplit::EntityLists& ids)
+{
+    hash.add(static_cast<unsigned long long>(geometries.size()));
+    for (const Geometries::Geometry* geometry : geometries)
+        addGeometry(hash, geometry);
+    hash.add(static_cast<unsigned long long>(ids.size()));
+    for (const auto& list : ids) {
+        hash.add(static_cast<unsigned long long>(list.size()));
+        for (int id : list)
+            hash.add(static_cast<unsigned long long>(static_cast<long long>(id)));
+    }
+}
+
+// Splits the polygon whole and folds its pieces, lines and their entity
+// lists into the hash.
+void digestSplit(TopologyDigest::Fnv& hash, PolygonSplit& split, Algorithm::NetPolygon* polygon, int layer,
+                 int feature)
+{
+    split.reset();
+    split.setSplitEntityInfo(layer, feature);
+    split.setSourcePolygon(polygon);
+    split.calcSplitedPolygons();
+    PolygonSplit::EntityLists pieceIds;
+    const PolygonSplit::GeometryList& pieces = split.getSplitedPolygons(pieceIds);
+    addSplit(hash, pieces, pieceIds);
+    PolygonSplit::EntityLists lineIds;
+    const PolygonSplit::GeometryList& lines = split.getSkeletonLines(lineIds);
+    addSplit(hash, lines, lineIds);
+}
+
+// The hash folded to 48 bits, which a counter (a double) holds exactly.
+double folded(const TopologyDigest::Fnv& hash)
+{
+    return static_cast<double>((hash.value() ^ (hash.value() >> 48)) & 0xFFFFFFFFFFFFULL);
 }
 
 void splitSkeletons(benchmark::State& state, const char* relative)
@@ -112,6 +179,17 @@ void wholeSplit(benchmark::State& state, const char* relative)
         totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(lines);
     }
+    TopologyDigest::Fnv hash;
+    {
+        PolygonSplit split;
+        for (Algorithm::NetPolygon* polygon : topology->getNetPolygons()) {
+            int feature = -1;
+            int layer = -1;
+            Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, feature, layer);
+            digestSplit(hash, split, polygon, layer, feature);
+        }
+    }
+    state.counters["digest"] = folded(hash);
     state.counters["polygons"] = static_cast<double>(topology->getNetPolygonsSize());
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["pieces"] = static_cast<double>(pieces);
@@ -201,6 +279,12 @@ void BM_WholeSplitGrowth(benchmark::State& state)
         entitySeconds += std::chrono::duration<double>(end - entityStart).count();
         totalSeconds += std::chrono::duration<double>(end - start).count();
     }
+    TopologyDigest::Fnv hash;
+    {
+        PolygonSplit split;
+        digestSplit(hash, split, corridor, 0, 0);
+    }
+    state.counters["digest"] = folded(hash);
     const double arcs = static_cast<double>(corridor->getArcsSize());
     state.counters["arcs"] = arcs;
     state.counters["lines"] = static_cast<double>(lines);

@@ -52,11 +52,14 @@ namespace {
 // The nearest point of the skeleton to a point, as GEOS gives it for the
 // whole skeleton, without handing GEOS the whole skeleton for every point:
 // the segments are indexed by envelope, a first window gives a bound on the
-// distance, and GEOS answers for the segments whose envelopes come within
-// that bound, in their order in the skeleton (line by line, vertex by
-// vertex). Every segment at the least distance is among them and keeps its
-// place, and GEOS measures a segment alike alone or within its line, so
-// ties go where GEOS sends them.
+// distance (the least distance to a segment it holds), and GEOS answers for
+// the segments within that bound (with room for rounding), in their order
+// in the skeleton (line by line, vertex by vertex). Every segment at the
+// least distance is among them and keeps its place, and GEOS measures a
+// segment alike alone or within its line, so ties go where GEOS sends them.
+// Both the bound and the choice measure the distance to the segment itself:
+// a square window around a point far from a finely divided skeleton holds
+// many segments, and GEOS would otherwise be handed all of them per point.
 class SkeletonNearest {
 public:
     explicit SkeletonNearest(const MultiLineString* skeleton)
@@ -90,10 +93,18 @@ public:
         }
         double bound = HUGE_VAL;
         for (std::size_t index : found)
-            for (const Point* end : {&m_segments[index].a, &m_segments[index].b})
-                bound = std::min(bound, std::hypot(end->getX() - p.getX(), end->getY() - p.getY()));
+            bound = std::min(bound, squaredDistanceTo(m_segments[index], p));
         if (bound < HUGE_VAL) {
-            search(p, bound * (1 + 1e-9) + 1e-9, found);
+            // The window is a square; of the segments it holds only those
+            // within the bound (with room for rounding) can be the nearest.
+            const double limit = std::sqrt(bound) * (1 + 1e-9) + 1e-9;
+            const double squaredLimit = limit * limit;
+            search(p, limit, found);
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [&](std::size_t index) {
+                                           return squaredDistanceTo(m_segments[index], p) > squaredLimit;
+                                       }),
+                        found.end());
         } else {
             found.resize(m_segments.size());
             for (std::size_t i = 0; i < found.size(); ++i)
@@ -117,6 +128,23 @@ private:
     struct Segment {
         Point a, b;
     };
+
+    // The squared distance from p to the nearest point of the segment (its
+    // foot on the segment's line, clamped to the ends): what GEOS measures,
+    // squared, up to rounding.
+    static double squaredDistanceTo(const Segment& s, const Point& p)
+    {
+        const double dx = s.b.getX() - s.a.getX();
+        const double dy = s.b.getY() - s.a.getY();
+        const double px = p.getX() - s.a.getX();
+        const double py = p.getY() - s.a.getY();
+        const double squared = dx * dx + dy * dy;
+        double t = squared > 0 ? (px * dx + py * dy) / squared : 0;
+        t = std::min(1.0, std::max(0.0, t));
+        const double ex = px - t * dx;
+        const double ey = py - t * dy;
+        return ex * ex + ey * ey;
+    }
 
     void add(const Point& a, const Point& b)
     {
