@@ -514,17 +514,18 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     std::error_code missing;
     bool whole = !folder && !std::filesystem::exists(storeConnection, missing) && !missing;
     if (whole) {
-        writeConnection = staging.stageSqliteDatabase(storeConnection);
         // Staging waits for another export of other layers that writes the
         // database whole; once it is in place, these layers go into it one
         // by one instead.
-        whole = !writeConnection.empty() || !std::filesystem::exists(storeConnection, missing) || missing;
-        if (whole && writeConnection.empty()) {
+        const std::string staged = staging.stageSqliteDatabase(storeConnection);
+        if (!staged.empty()) {
+            writeConnection = staged;
+        } else if (std::filesystem::exists(storeConnection, missing) && !missing) {
+            whole = false;
+        } else {
             setFailure(staging.lastError());
             return false;
         }
-        if (!whole)
-            writeConnection = storeConnection;
     }
     if (whole) {
         writeName = layerName;
