@@ -14,14 +14,19 @@
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -50,6 +55,24 @@ std::vector<Point> pointsOf(const LineString* line)
     if (line == nullptr)
         return {};
     return std::vector<Point>(line->getPoints().begin(), line->getPoints().end());
+}
+
+struct GeometryRelease {
+    void operator()(Vel::Geometries::Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
+};
+typedef std::unique_ptr<Vel::Geometries::Geometry, GeometryRelease> GeometryPtr;
+
+// The coordinates of a point or of the points of a multi-point.
+std::vector<std::pair<double, double> > pointsOfGeometry(const Vel::Geometries::Geometry* geometry)
+{
+    std::vector<std::pair<double, double> > out;
+    if (const Point* point = dynamic_cast<const Point*>(geometry))
+        out.push_back(std::make_pair(point->getX(), point->getY()));
+    else if (const auto* many = dynamic_cast<const Vel::Geometries::GeometryCollection*>(geometry))
+        for (std::uint64_t i = 0; i < many->getCount(); ++i)
+            for (const auto& xy : pointsOfGeometry(many->getGeometry(i)))
+                out.push_back(xy);
+    return out;
 }
 
 // The flagged triangulation of a polygon, as the skeleton step makes it.
@@ -173,6 +196,69 @@ TEST(PolygonSplitJoiningTest, SegmentsTooCloseTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Join::segmentsTooClose(c.location, c.s, c.g, kTolerance, kT), c.close) << c.name;
+}
+
+// The nearest skeleton point to a grid of points (and points far off) is
+// what GEOS gives for the whole skeleton, over layouts full of ties: teeth
+// at equal distance, a segment listed twice, a line and its reverse, a ring
+// with a repeated vertex. GEOS keeps the first segment at the least
+// distance, so a candidate search that drops a tied segment, or misses a
+// nearer one, moves the answer.
+TEST(PolygonSplitJoiningTest, NearestSkeletonPointMatchesGeosOverTheWholeSkeleton)
+{
+    typedef std::vector<std::vector<XY> > Lines;
+    auto divided = [](XY a, XY b, int parts) {
+        std::vector<XY> points;
+        for (int i = 0; i <= parts; ++i)
+            points.push_back({a.x + (b.x - a.x) * i / parts, a.y + (b.y - a.y) * i / parts});
+        return points;
+    };
+    Lines comb = {divided({0, 0}, {40, 0}, 40)};
+    for (int x = 0; x <= 40; x += 2)
+        comb.push_back(divided({double(x), 0}, {double(x), 4}, 4));
+    comb.push_back({{10, 0}, {11, 0}});
+    const std::vector<XY> diagonal = divided({0, 0}, {30, 7}, 90);
+    const std::vector<XY> reversed(diagonal.rbegin(), diagonal.rend());
+    std::vector<XY> square = divided({0, 0}, {10, 0}, 10);
+    for (const std::vector<XY>& side :
+         {divided({10, 0}, {10, 10}, 10), divided({10, 10}, {0, 10}, 10), divided({0, 10}, {0, 0}, 10)})
+        square.insert(square.end(), side.begin() + 1, side.end());
+    square.insert(square.begin() + 5, square[5]);
+    const struct {
+        const char* name;
+        Lines lines;
+    } layouts[] = {
+        {"comb with a doubled segment", comb},
+        {"a line and its reverse", {reversed, diagonal, divided({0, 3}, {30, 3}, 60)}},
+        {"ring with a repeated vertex", {square, divided({5, 0}, {5, 10}, 20)}},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Vel::Geometries::MultiLineString* skeleton = GeometryFactory::createMultiLineString();
+        Vel::Geometries::Envelope extent;
+        for (const std::vector<XY>& line : layout.lines) {
+            Vel::Geometries::GeoVectorT<Point> points;
+            for (XY xy : line) {
+                points.push_back(Point(xy.x, xy.y));
+                extent.expandToInclude(points.back());
+            }
+            skeleton->addLineString(GeometryFactory::createLineString(points), true);
+        }
+        std::vector<Point> probes = {Point(1e4, -3e4), Point(-5e5, 2), Point(extent.getMaxX() + 1e3, 1e3)};
+        for (double x = extent.getMinX() - 3; x <= extent.getMaxX() + 3; x += 0.5)
+            for (double y = extent.getMinY() - 3; y <= extent.getMaxY() + 3; y += 0.5)
+                probes.push_back(Point(x, y));
+        const Join::SkeletonNearest nearest(skeleton);
+        for (const Point& p : probes) {
+            GeometryPtr mine(nearest.nearestPoints(p));
+            Point origin(p.getX(), p.getY());
+            GeometryPtr whole(Vel::GeosBridge::GeometryAlgo::nearestPoints(&origin, skeleton));
+            ASSERT_NE(mine, nullptr);
+            ASSERT_NE(whole, nullptr);
+            EXPECT_EQ(pointsOfGeometry(mine.get()), pointsOfGeometry(whole.get())) << p.getX() << " " << p.getY();
+        }
+        GeometryFactory::destoryGeometry(skeleton);
+    }
 }
 
 // A U: a bar along the bottom with two arms; the notch between the arms is

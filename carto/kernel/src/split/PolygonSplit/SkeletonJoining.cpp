@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <queue>
 
 namespace Vel {
 namespace CartoKernel {
@@ -49,126 +50,30 @@ using Geometries::Point;
 
 namespace {
 
-// The nearest point of the skeleton to a point, as GEOS gives it for the
-// whole skeleton, without handing GEOS the whole skeleton for every point:
-// the segments are indexed by envelope, a first window gives a bound on the
-// distance (the least distance to a segment it holds), and GEOS answers for
-// the segments within that bound (with room for rounding), in their order
-// in the skeleton (line by line, vertex by vertex). Every segment at the
-// least distance is among them and keeps its place, and GEOS measures a
-// segment alike alone or within its line, so ties go where GEOS sends them.
-// Both the bound and the choice measure the distance to the segment itself:
-// a square window around a point far from a finely divided skeleton holds
-// many segments, and GEOS would otherwise be handed all of them per point.
-class SkeletonNearest {
-public:
-    explicit SkeletonNearest(const MultiLineString* skeleton)
-    {
-        for (std::uint64_t i = 0; skeleton != nullptr && i < skeleton->getCount(); ++i) {
-            const LineString* line = static_cast<const LineString*>(skeleton->getGeometry(i));
-            if (line == nullptr)
-                continue;
-            const auto& points = line->getPoints();
-            for (std::size_t k = 0; k + 1 < points.size(); ++k)
-                add(points[k], points[k + 1]);
-        }
-    }
+// The squared distance from p to the nearest point of the segment from a to
+// b (its foot on the segment's line, clamped to the ends): what GEOS
+// measures, squared, up to rounding.
+double squaredDistanceToSegment(const Point& a, const Point& b, const Point& p)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double px = p.getX() - a.getX();
+    const double py = p.getY() - a.getY();
+    const double squared = dx * dx + dy * dy;
+    double t = squared > 0 ? (px * dx + py * dy) / squared : 0;
+    t = std::min(1.0, std::max(0.0, t));
+    const double ex = px - t * dx;
+    const double ey = py - t * dy;
+    return ex * ex + ey * ey;
+}
 
-    // What GeometryAlgo::nearestPoints(point, skeleton) gives; null for an
-    // empty skeleton.
-    Geometry* nearestPoints(const Point& p) const
-    {
-        if (m_segments.empty())
-            return nullptr;
-        // A window that holds a segment gives a bound: the distance to the
-        // nearest end of the segments it holds.
-        double radius = std::max(m_extent.getWidth(), m_extent.getHeight()) / 256 + 1e-9;
-        const double reach = 4 * (m_extent.getWidth() + m_extent.getHeight()) + 1;
-        std::vector<std::size_t> found;
-        for (;;) {
-            search(p, radius, found);
-            if (!found.empty() || radius > reach)
-                break;
-            radius *= 4;
-        }
-        double bound = HUGE_VAL;
-        for (std::size_t index : found)
-            bound = std::min(bound, squaredDistanceTo(m_segments[index], p));
-        if (bound < HUGE_VAL) {
-            // The window is a square; of the segments it holds only those
-            // within the bound (with room for rounding) can be the nearest.
-            const double limit = std::sqrt(bound) * (1 + 1e-9) + 1e-9;
-            const double squaredLimit = limit * limit;
-            search(p, limit, found);
-            found.erase(std::remove_if(found.begin(), found.end(),
-                                       [&](std::size_t index) {
-                                           return squaredDistanceTo(m_segments[index], p) > squaredLimit;
-                                       }),
-                        found.end());
-        } else {
-            found.resize(m_segments.size());
-            for (std::size_t i = 0; i < found.size(); ++i)
-                found[i] = i;
-        }
-        std::sort(found.begin(), found.end());
-        MultiLineString* near = GeometryFactory::createMultiLineString();
-        for (std::size_t index : found) {
-            Geometries::GeoVectorT<Point> points;
-            points.push_back(m_segments[index].a);
-            points.push_back(m_segments[index].b);
-            near->addLineString(GeometryFactory::createLineString(std::move(points)), true);
-        }
-        Point origin(p.getX(), p.getY());
-        Geometry* answer = GeosBridge::GeometryAlgo::nearestPoints(&origin, near);
-        GeometryFactory::destoryGeometry(near);
-        return answer;
-    }
-
-private:
-    struct Segment {
-        Point a, b;
-    };
-
-    // The squared distance from p to the nearest point of the segment (its
-    // foot on the segment's line, clamped to the ends): what GEOS measures,
-    // squared, up to rounding.
-    static double squaredDistanceTo(const Segment& s, const Point& p)
-    {
-        const double dx = s.b.getX() - s.a.getX();
-        const double dy = s.b.getY() - s.a.getY();
-        const double px = p.getX() - s.a.getX();
-        const double py = p.getY() - s.a.getY();
-        const double squared = dx * dx + dy * dy;
-        double t = squared > 0 ? (px * dx + py * dy) / squared : 0;
-        t = std::min(1.0, std::max(0.0, t));
-        const double ex = px - t * dx;
-        const double ey = py - t * dy;
-        return ex * ex + ey * ey;
-    }
-
-    void add(const Point& a, const Point& b)
-    {
-        const double lo[2] = {std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())};
-        const double hi[2] = {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
-        // Ids follow the skeleton's order: line by line, segment by segment.
-        m_tree.insertRect(lo, hi, m_segments.size());
-        m_segments.push_back({a, b});
-        m_extent.expandToInclude(a);
-        m_extent.expandToInclude(b);
-    }
-
-    void search(const Point& p, double radius, std::vector<std::size_t>& found) const
-    {
-        found.clear();
-        const double lo[2] = {p.getX() - radius, p.getY() - radius};
-        const double hi[2] = {p.getX() + radius, p.getY() + radius};
-        m_tree.searchRect(lo, hi, found);
-    }
-
-    std::vector<Segment> m_segments;
-    Algorithm::RTree<std::size_t, double, 2, double, 8, 4> m_tree;
-    Envelope m_extent;
-};
+// The squared distance from p to the rectangle (0 inside it).
+double squaredDistanceToRect(const Algorithm::RTreeRect& rect, const Point& p)
+{
+    const double dx = std::max(0.0, std::max(rect.m_min[0] - p.getX(), p.getX() - rect.m_max[0]));
+    const double dy = std::max(0.0, std::max(rect.m_min[1] - p.getY(), p.getY() - rect.m_max[1]));
+    return dx * dx + dy * dy;
+}
 
 const double kPi = 3.14159265358979323846;
 // Bit of a triangle removed by the same-arc trimming.
@@ -240,6 +145,114 @@ const TopoArc* stepArc(const std::vector<const TopoArc*>& arcs, const TopoArc* a
 } // namespace
 
 namespace SplitJoin {
+
+template <class Box, class Entry, class Limit>
+void SkeletonNearest::Tree::nearest(Box box, Entry entry, Limit limit, std::vector<std::size_t>& out) const
+{
+    // A node (entry null) or an entry (node null) with its squared distance.
+    struct Item {
+        double key;
+        const Node* node;
+        std::size_t id;
+    };
+    struct Farther {
+        bool operator()(const Item& x, const Item& y) const { return x.key > y.key; }
+    };
+    std::priority_queue<Item, std::vector<Item>, Farther> queue;
+    queue.push(Item{0.0, m_rootNode, 0});
+    bool reached = false;
+    double bound = HUGE_VAL;
+    while (!queue.empty() && queue.top().key <= bound) {
+        const Item item = queue.top();
+        queue.pop();
+        if (item.node == nullptr) {
+            if (!reached) {
+                reached = true;
+                bound = limit(item.key);
+            }
+            if (item.key <= bound)
+                out.push_back(item.id);
+            continue;
+        }
+        const Node* node = item.node;
+        for (int i = 0; i < node->m_count; ++i) {
+            const Branch& branch = node->m_branch[i];
+            const double key = node->isInternal() ? box(branch.m_rect) : entry(branch.m_data);
+            if (key <= bound)
+                queue.push(Item{key, node->isInternal() ? branch.m_child : nullptr,
+                                node->isInternal() ? 0 : branch.m_data});
+        }
+    }
+}
+
+SkeletonNearest::SkeletonNearest(const MultiLineString* skeleton)
+{
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::size_t> ids;
+    for (std::uint64_t i = 0; skeleton != nullptr && i < skeleton->getCount(); ++i) {
+        const LineString* line = static_cast<const LineString*>(skeleton->getGeometry(i));
+        if (line == nullptr)
+            continue;
+        const auto& points = line->getPoints();
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            const Point& a = points[k];
+            const Point& b = points[k + 1];
+            // Ids follow the skeleton's order: line by line, segment by
+            // segment.
+            ids.push_back(m_segments.size());
+            rects.push_back(Algorithm::RTreeRect{{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+                                                 {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}});
+            m_segments.push_back({a, b});
+        }
+    }
+    if (!rects.empty())
+        m_tree.bulkLoad(rects, ids);
+}
+
+void SkeletonNearest::candidates(const Point& p, std::vector<std::size_t>& found) const
+{
+    found.clear();
+    if (std::isfinite(p.getX()) && std::isfinite(p.getY())) {
+        // Every segment within the least distance, with room for rounding,
+        // can be the one GEOS takes.
+        m_tree.nearest([&](const Algorithm::RTreeRect& rect) { return squaredDistanceToRect(rect, p); },
+                       [&](std::size_t index) {
+                           return squaredDistanceToSegment(m_segments[index].a, m_segments[index].b, p);
+                       },
+                       [](double least) {
+                           const double limit = std::sqrt(least) * (1 + 1e-9) + 1e-9;
+                           return limit * limit;
+                       },
+                       found);
+    }
+    if (found.empty()) {
+        // No distance to measure (a point off the plane): GEOS sees every
+        // segment.
+        found.resize(m_segments.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            found[i] = i;
+    }
+    std::sort(found.begin(), found.end());
+}
+
+Geometry* SkeletonNearest::nearestPoints(const Point& p) const
+{
+    if (m_segments.empty())
+        return nullptr;
+    std::vector<std::size_t> found;
+    candidates(p, found);
+    MultiLineString* near = GeometryFactory::createMultiLineString();
+    for (std::size_t index : found) {
+        Geometries::GeoVectorT<Point> points;
+        points.push_back(m_segments[index].a);
+        points.push_back(m_segments[index].b);
+        near->addLineString(GeometryFactory::createLineString(std::move(points)), true);
+    }
+    Point origin(p.getX(), p.getY());
+    Geometry* answer = GeosBridge::GeometryAlgo::nearestPoints(&origin, near);
+    GeometryFactory::destoryGeometry(near);
+    return answer;
+}
 
 BoundarySegments::BoundarySegments(const Geometry* polygon)
 {
@@ -642,7 +655,7 @@ void PolygonSplit::calcNewSkeleton(DelaunayTopology* triangulation, const NodeLi
         const SplitJoin::BoundarySegments boundary(m_sourcePolygon->getPolygonWithIsland());
         const double t = m_fuzzyTolerance * m_fuzzyTolerance;
         JunctionList junctions;
-        const SkeletonNearest nearestOnSkeleton(skeleton);
+        const SplitJoin::SkeletonNearest nearestOnSkeleton(skeleton);
         for (const TopoNode* d : unreached) {
             const Point& p = d->getPoint();
             std::vector<Point> candidates;

@@ -53,6 +53,52 @@ private:
     mutable SegmentTree m_tree;
 };
 
+// The nearest point of a skeleton to a point, as
+// GeosBridge::GeometryAlgo::nearestPoints(point, skeleton) gives it for the
+// whole skeleton, without handing GEOS the whole skeleton for every point.
+// The segments are indexed by envelope, and a best-first walk of the index
+// (nodes and segments taken by their least distance to the point) finds the
+// least distance to a segment and every segment within it (with room for
+// rounding). GEOS answers for those segments alone, in their order in the
+// skeleton (line by line, vertex by vertex): every segment at the least
+// distance keeps its place, and GEOS measures a segment alike alone or
+// within its line, so ties go where GEOS sends them. The walk touches the
+// segments near the point only, however finely the skeleton is divided.
+class SkeletonNearest {
+public:
+    // The skeleton's lines are read here only; null is an empty skeleton.
+    explicit SkeletonNearest(const Geometries::MultiLineString* skeleton);
+    SkeletonNearest(const SkeletonNearest&) = delete;
+    SkeletonNearest& operator=(const SkeletonNearest&) = delete;
+
+    // What GeometryAlgo::nearestPoints(point, skeleton) gives (owned by the
+    // caller); null for an empty skeleton.
+    Geometries::Geometry* nearestPoints(const Geometries::Point& p) const;
+
+private:
+    struct Segment {
+        Geometries::Point a, b;
+    };
+
+    // The tree with the best-first walk over its nodes.
+    class Tree : public Algorithm::RTree<std::size_t, double, 2, double, 8, 4> {
+    public:
+        // Appends to out the ids of the entries whose squared distance
+        // (entry(id)) is at most limit(least), least being the squared
+        // distance of the first entry the walk reaches; box(rect) is the
+        // squared distance to a rectangle, never more than that of an
+        // entry inside it.
+        template <class Box, class Entry, class Limit>
+        void nearest(Box box, Entry entry, Limit limit, std::vector<std::size_t>& out) const;
+    };
+
+    // Positions in m_segments of the segments GEOS is handed for p.
+    void candidates(const Geometries::Point& p, std::vector<std::size_t>& found) const;
+
+    std::vector<Segment> m_segments;
+    Tree m_tree;
+};
+
 // Sentinel of an angle window that admits every direction.
 constexpr double kNoWindow = -1;
 
