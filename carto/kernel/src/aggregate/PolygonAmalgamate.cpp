@@ -13,6 +13,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -234,6 +235,138 @@ NetPolygon* findGap(Topology& topology,
         if (face != nullptr && !boundedByOneSource(*face) && !insideSource(*face, sources))
             return face;
     return nullptr;
+}
+
+// The segments of a source's rings with their bounding box, for the test
+// of whether two sources come near each other.
+struct SourceOutline {
+    std::vector<std::pair<Point, Point>> segments;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// Appends the polygon's ring segments; false when a ring is missing or a
+// coordinate is not finite.
+bool addPolygonSegments(const Polygon& polygon, SourceOutline& outline)
+{
+    const std::uint64_t holes = polygon.getInteriorRingsCount();
+    for (std::uint64_t r = 0; r <= holes; ++r) {
+        const Geometries::LinearRing* ring = r == 0 ? polygon.getExteriorRing() : polygon.getInteriorRing(r - 1);
+        if (ring == nullptr)
+            return false;
+        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& p = points[i];
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                return false;
+            if (outline.segments.empty() && i == 0) {
+                outline.minX = outline.maxX = p.getX();
+                outline.minY = outline.maxY = p.getY();
+            }
+            outline.minX = std::min(outline.minX, p.getX());
+            outline.maxX = std::max(outline.maxX, p.getX());
+            outline.minY = std::min(outline.minY, p.getY());
+            outline.maxY = std::max(outline.maxY, p.getY());
+            if (i > 0)
+                outline.segments.emplace_back(points[i - 1], p);
+        }
+    }
+    return true;
+}
+
+// The rings of a polygon or multipolygon source; false for other shapes
+// and for rings the test cannot read.
+bool sourceOutline(const Geometry* source, SourceOutline& outline)
+{
+    if (source == nullptr)
+        return false;
+    if (source->getGeometryType() == Geometries::GeometryType_Polygon)
+        return addPolygonSegments(*static_cast<const Polygon*>(source), outline);
+    if (source->getGeometryType() != Geometries::GeometryType_MultiPolygon)
+        return false;
+    const auto* multi = static_cast<const Geometries::MultiPolygon*>(source);
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
+        const Polygon* part = multi->getPolygon(i);
+        if (part == nullptr || !addPolygonSegments(*part, outline))
+            return false;
+    }
+    return !outline.segments.empty();
+}
+
+double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    double t = 0;
+    if (length2 > 0)
+        t = std::max(0.0, std::min(1.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2));
+    return std::hypot(p.getX() - (a.getX() + t * dx), p.getY() - (a.getY() + t * dy));
+}
+
+double crossOf(const Point& a, const Point& b, const Point& c)
+{
+    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+}
+
+// Whether the segments come within the margin of each other. Segments
+// that cross have their ends on strictly opposite sides of each other;
+// otherwise the nearest points include an end point.
+bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point>& t, double margin)
+{
+    const double d1 = crossOf(s.first, s.second, t.first);
+    const double d2 = crossOf(s.first, s.second, t.second);
+    const double d3 = crossOf(t.first, t.second, s.first);
+    const double d4 = crossOf(t.first, t.second, s.second);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return pointSegmentDistance(t.first, s.first, s.second) <= margin ||
+           pointSegmentDistance(t.second, s.first, s.second) <= margin ||
+           pointSegmentDistance(s.first, t.first, t.second) <= margin ||
+           pointSegmentDistance(s.second, t.first, t.second) <= margin;
+}
+
+// Whether the boundaries of every two sources stay apart by a margin far
+// above what the topology joins or rounds. Then every face is bounded by
+// the rings of one source (the rings of others are at most its islands)
+// and there is no space between sources. False whenever unsure: a source
+// that is no polygon or multipolygon, or a coordinate that is not finite.
+bool sourcesApart(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+{
+    std::vector<SourceOutline> outlines(sources.size());
+    double magnitude = 1;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sourceOutline(sources[i].get(), outlines[i]))
+            return false;
+        const SourceOutline& o = outlines[i];
+        magnitude = std::max({magnitude, std::abs(o.minX), std::abs(o.maxX), std::abs(o.minY), std::abs(o.maxY)});
+    }
+    const double margin = 1e-7 + magnitude * 1e-12;
+    for (std::size_t i = 0; i < outlines.size(); ++i)
+        for (std::size_t j = i + 1; j < outlines.size(); ++j) {
+            const SourceOutline& a = outlines[i];
+            const SourceOutline& b = outlines[j];
+            if (a.minX > b.maxX + margin || b.minX > a.maxX + margin || a.minY > b.maxY + margin ||
+                b.minY > a.maxY + margin)
+                continue;
+            for (const auto& s : a.segments) {
+                const double sMinX = std::min(s.first.getX(), s.second.getX()) - margin;
+                const double sMaxX = std::max(s.first.getX(), s.second.getX()) + margin;
+                const double sMinY = std::min(s.first.getY(), s.second.getY()) - margin;
+                const double sMaxY = std::max(s.first.getY(), s.second.getY()) + margin;
+                if (sMinX > b.maxX || sMaxX < b.minX || sMinY > b.maxY || sMaxY < b.minY)
+                    continue;
+                for (const auto& t : b.segments) {
+                    if (std::max(t.first.getX(), t.second.getX()) < sMinX ||
+                        std::min(t.first.getX(), t.second.getX()) > sMaxX ||
+                        std::max(t.first.getY(), t.second.getY()) < sMinY ||
+                        std::min(t.first.getY(), t.second.getY()) > sMaxY)
+                        continue;
+                    if (segmentsNear(s, t, margin))
+                        return false;
+                }
+            }
+        }
+    return true;
 }
 
 // The first arc of the gap whose id is the given one.
@@ -629,6 +762,10 @@ void PolygonAmalgamate::dealAmalgamate()
 void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labels,
                                        Algorithm::AlgorithmVectorT<double>& weights)
 {
+    // Sources whose boundaries never meet leave no space between them: the
+    // topology would find none.
+    if (sourcesApart(m_sources))
+        return;
     TopologyPtr sources(Topology::createTopology());
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         sources->addGeometry(m_sources[i].get(), static_cast<int>(i), kNoLayer, kNoAttribute, kNoName);
