@@ -419,11 +419,11 @@ void dropOneSourceTriangles(DelaunayTopology& triangulation, const NetPolygon& g
 
 // Links a junction that no skeleton line reaches: a line from the middle
 // of the shortest inner edge of the skeleton triangles that ends there.
-void linkJunction(Topology& pieces, const DelaunayTopology& skeletonTriangles, const Point& junction)
+Owned linkLine(const DelaunayTopology& skeletonTriangles, const Point& junction)
 {
     const TriTopoNode* node = skeletonTriangles.getTriTopoNode(junction);
     if (node == nullptr)
-        return;
+        return Owned();
     const TriTopoArc* shortest = nullptr;
     for (const TriTopoArc* edge : node->getArcSpokes()) {
         if (edge == nullptr || edge->getLeftPolygon() == nullptr || edge->getRightPolygon() == nullptr)
@@ -432,14 +432,13 @@ void linkJunction(Topology& pieces, const DelaunayTopology& skeletonTriangles, c
             shortest = edge;
     }
     if (shortest == nullptr)
-        return;
+        return Owned();
     const Point& s = shortest->getStartNode()->getPoint();
     const Point& e = shortest->getEndNode()->getPoint();
     Geometries::GeoVectorT<Point> points;
     points.push_back(Point((s.getX() + e.getX()) / 2, (s.getY() + e.getY()) / 2));
     points.push_back(junction);
-    Owned line(GeometryFactory::createLineString(points));
-    pieces.addGeometry(line.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
+    return Owned(GeometryFactory::createLineString(points));
 }
 
 std::size_t danglingArcCount(Topology& topology)
@@ -454,6 +453,311 @@ std::size_t danglingArcCount(Topology& topology)
             ++count;
     }
     return count;
+}
+
+// ---- The pieces of a gap read off its arcs and skeleton lines -------------
+//
+// The pieces topology of a simple gap is a plain planar subdivision: the
+// gap's boundary and skeleton lines that meet it, and each other, only at
+// shared vertices. Then its faces are traced here directly, each piece
+// going to the one source whose arcs bound it. Whenever the lines come
+// near each other anywhere but at a shared vertex, a line dangles off the
+// boundary, a piece touches itself or is bounded by two sources' arcs, the
+// caller builds the pieces topology instead.
+
+struct PieceGraph {
+    std::vector<Point> points;
+    // Both ends (indices into points) and the source id, -1 for a line.
+    struct Edge {
+        std::size_t a;
+        std::size_t b;
+        int id;
+        bool alive;
+    };
+    std::vector<Edge> edges;
+
+    std::size_t pointIndex(const Point& p)
+    {
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (points[i] == p)
+                return i;
+        points.push_back(p);
+        return points.size() - 1;
+    }
+    // False for a repeated vertex, a vertex that is not finite, or an edge
+    // given twice.
+    bool addLine(const LineString& line, int id)
+    {
+        const Geometries::GeoVectorT<Point>& vertices = line.getPoints();
+        if (vertices.size() < 2)
+            return false;
+        std::size_t previous = 0;
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            const Point& p = vertices[i];
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                return false;
+            const std::size_t at = pointIndex(p);
+            if (i > 0) {
+                if (at == previous)
+                    return false;
+                for (const Edge& e : edges)
+                    if ((e.a == previous && e.b == at) || (e.a == at && e.b == previous))
+                        return false;
+                edges.push_back(Edge{previous, at, id, true});
+            }
+            previous = at;
+        }
+        return true;
+    }
+};
+
+// Whether every two edges stay apart by the margin except at a shared
+// end, where neither runs back along the other.
+bool edgesApart(const PieceGraph& graph, double margin)
+{
+    typedef std::pair<Point, Point> Segment;
+    for (std::size_t i = 0; i < graph.edges.size(); ++i) {
+        const PieceGraph::Edge& e = graph.edges[i];
+        const Segment s(graph.points[e.a], graph.points[e.b]);
+        for (std::size_t j = i + 1; j < graph.edges.size(); ++j) {
+            const PieceGraph::Edge& f = graph.edges[j];
+            const Segment t(graph.points[f.a], graph.points[f.b]);
+            std::size_t sOther = graph.points.size();
+            std::size_t tOther = graph.points.size();
+            if (e.a == f.a || e.a == f.b)
+                sOther = e.b;
+            else if (e.b == f.a || e.b == f.b)
+                sOther = e.a;
+            if (sOther == graph.points.size()) {
+                if (segmentsNear(s, t, margin))
+                    return false;
+                continue;
+            }
+            const std::size_t shared = sOther == e.b ? e.a : e.b;
+            tOther = f.a == shared ? f.b : f.a;
+            if (pointSegmentDistance(graph.points[sOther], t.first, t.second) <= margin ||
+                pointSegmentDistance(graph.points[tOther], s.first, s.second) <= margin)
+                return false;
+        }
+    }
+    return true;
+}
+
+double ringArea(const std::vector<Point>& ring)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point& a = ring[i];
+        const Point& b = ring[(i + 1) % ring.size()];
+        sum += a.getX() * b.getY() - b.getX() * a.getY();
+    }
+    return sum / 2;
+}
+
+// The skeleton's lines and the lines that link junctions no skeleton line
+// ends at, chosen as the pieces topology chooses them (where nodes are the
+// lines' end points); false when the skeleton is not a set of open lines.
+bool cutLines(const Geometry* skeleton, const DelaunayTopology& skeletonTriangles,
+              const std::vector<Point>& junctions, std::size_t junctionCount, std::vector<const LineString*>& lines,
+              std::vector<Owned>& links)
+{
+    if (skeleton == nullptr)
+        return true;
+    if (skeleton->getGeometryType() == Geometries::GeometryType_LineString) {
+        lines.push_back(static_cast<const LineString*>(skeleton));
+    } else if (skeleton->getGeometryType() == Geometries::GeometryType_MultiLineString) {
+        const auto* multi = static_cast<const Geometries::MultiLineString*>(skeleton);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            lines.push_back(multi->getLineString(i));
+    } else {
+        return false;
+    }
+    std::vector<Point> ends;
+    for (const LineString* line : lines) {
+        if (line == nullptr || line->getPointsCount() < 2)
+            return false;
+        const Point& first = line->getPoint(0);
+        const Point& last = line->getPoint(line->getPointsCount() - 1);
+        if (first == last)
+            return false;
+        ends.push_back(first);
+        ends.push_back(last);
+    }
+    auto endCount = [&](const Point& p) { return std::count(ends.begin(), ends.end(), p); };
+    std::size_t dangling = 0;
+    for (const LineString* line : lines)
+        if (endCount(line->getPoint(0)) == 1 || endCount(line->getPoint(line->getPointsCount() - 1)) == 1)
+            ++dangling;
+    if (dangling == junctionCount)
+        return true;
+    for (const Point& junction : junctions) {
+        if (endCount(junction) != 0)
+            continue;
+        Owned link = linkLine(skeletonTriangles, junction);
+        if (!link)
+            continue;
+        const LineString* line = static_cast<const LineString*>(link.get());
+        ends.push_back(line->getPoint(0));
+        ends.push_back(line->getPoint(line->getPointsCount() - 1));
+        lines.push_back(line);
+        links.push_back(std::move(link));
+    }
+    return true;
+}
+
+// The pieces of the gap bounded by the arcs (closed, ids of their
+// sources) and cut by the lines, each as a polygon in the shares of its
+// source; false when the gap is not the plain subdivision described above.
+bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::vector<const LineString*>& lines,
+                 std::vector<std::vector<Owned>>& shares)
+{
+    PieceGraph graph;
+    for (const auto& arc : gapArcs)
+        if (arc.second < 0 || arc.first->getGeometryType() != Geometries::GeometryType_LineString ||
+            !graph.addLine(*static_cast<const LineString*>(arc.first.get()), arc.second))
+            return false;
+    for (const LineString* line : lines)
+        if (!graph.addLine(*line, kLineId))
+            return false;
+    double magnitude = 1;
+    for (const Point& p : graph.points)
+        magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+    if (!edgesApart(graph, 1e-7 + magnitude * 1e-12))
+        return false;
+
+    // Lines that end nowhere bound no piece; the gap's boundary never
+    // dangles.
+    const std::size_t n = graph.points.size();
+    std::vector<std::size_t> degree(n, 0);
+    for (const PieceGraph::Edge& e : graph.edges) {
+        ++degree[e.a];
+        ++degree[e.b];
+    }
+    for (bool pruned = true; pruned;) {
+        pruned = false;
+        for (PieceGraph::Edge& e : graph.edges) {
+            if (!e.alive || (degree[e.a] != 1 && degree[e.b] != 1))
+                continue;
+            if (e.id != kLineId)
+                return false;
+            e.alive = false;
+            --degree[e.a];
+            --degree[e.b];
+            pruned = true;
+        }
+    }
+
+    // Half edge 2k runs from a to b of edge k, 2k + 1 back; each vertex
+    // lists the half edges leaving it counter-clockwise.
+    std::vector<std::vector<std::pair<double, std::size_t>>> around(n);
+    std::size_t alive = 0;
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const PieceGraph::Edge& e = graph.edges[k];
+        if (!e.alive)
+            continue;
+        ++alive;
+        const Point& a = graph.points[e.a];
+        const Point& b = graph.points[e.b];
+        around[e.a].emplace_back(std::atan2(b.getY() - a.getY(), b.getX() - a.getX()), 2 * k);
+        around[e.b].emplace_back(std::atan2(a.getY() - b.getY(), a.getX() - b.getX()), 2 * k + 1);
+    }
+    if (alive == 0)
+        return false;
+    for (auto& list : around)
+        std::sort(list.begin(), list.end());
+    auto from = [&](std::size_t half) {
+        const PieceGraph::Edge& e = graph.edges[half / 2];
+        return half % 2 == 0 ? e.a : e.b;
+    };
+    auto to = [&](std::size_t half) { return from(half ^ 1); };
+
+    // One connected subdivision: every live edge reached from the first.
+    {
+        std::vector<char> reached(n, 0);
+        std::vector<std::size_t> stack;
+        for (std::size_t k = 0; k < graph.edges.size(); ++k)
+            if (graph.edges[k].alive) {
+                stack.push_back(graph.edges[k].a);
+                break;
+            }
+        reached[stack.front()] = 1;
+        while (!stack.empty()) {
+            const std::size_t v = stack.back();
+            stack.pop_back();
+            for (const auto& out : around[v])
+                if (!reached[to(out.second)]) {
+                    reached[to(out.second)] = 1;
+                    stack.push_back(to(out.second));
+                }
+        }
+        for (std::size_t v = 0; v < n; ++v)
+            if (degree[v] != 0 && !reached[v])
+                return false;
+    }
+
+    // Faces with the face on the left: after arriving at a vertex, leave
+    // by the half edge next clockwise from the one back.
+    std::vector<char> used(2 * graph.edges.size(), 0);
+    std::size_t outer = 0;
+    std::vector<std::vector<Point>> pieces;
+    std::vector<int> owners;
+    for (std::size_t start = 0; start < used.size(); ++start) {
+        if (used[start] || !graph.edges[start / 2].alive)
+            continue;
+        std::vector<Point> ring;
+        std::vector<char> visited(n, 0);
+        int owner = kLineId;
+        bool simple = true;
+        bool twoSources = false;
+        bool alongLine = false;
+        std::size_t half = start;
+        do {
+            used[half] = 1;
+            const std::size_t v = from(half);
+            if (visited[v])
+                simple = false;
+            visited[v] = 1;
+            ring.push_back(graph.points[v]);
+            const int id = graph.edges[half / 2].id;
+            if (id != kLineId) {
+                if (owner != kLineId && owner != id)
+                    twoSources = true;
+                owner = id;
+            } else {
+                alongLine = true;
+            }
+            const std::size_t w = to(half);
+            const auto& list = around[w];
+            std::size_t back = 0;
+            while (list[back].second != (half ^ 1))
+                ++back;
+            half = list[(back + list.size() - 1) % list.size()].second;
+        } while (half != start);
+        const double area = ringArea(ring);
+        if (area < 0) {
+            // The outside, along the gap's boundary alone.
+            if (alongLine)
+                return false;
+            ++outer;
+            continue;
+        }
+        if (!simple || twoSources || !(area > 0) || ring.size() < 3)
+            return false;
+        pieces.push_back(std::move(ring));
+        owners.push_back(owner);
+    }
+    if (outer != 1)
+        return false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (owners[i] == kLineId || static_cast<std::size_t>(owners[i]) >= shares.size())
+            continue;
+        Geometries::GeoVectorT<Point> closed;
+        for (const Point& p : pieces[i])
+            closed.push_back(p);
+        closed.push_back(pieces[i].front());
+        shares[owners[i]].emplace_back(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(closed), true));
+    }
+    return true;
 }
 
 
@@ -795,36 +1099,75 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     dropOneSourceTriangles(*m_gapTriangulation, *gap, junctions);
     m_skeletonTriangulation.reset(m_gapTriangulation->clone(true));
 
-    // The skeleton lines cut the gap into pieces; junctions that no
-    // skeleton line reaches are linked to it.
-    TopologyPtr pieces(Topology::createTopology());
+    // The gap's arcs and junctions outlive the topology of the sources,
+    // which is emptied to take the pieces.
+    std::vector<std::pair<Owned, int>> gapArcs;
+    for (const TopoArc* arc : gap->getTopoArcs())
+        if (arc != nullptr && arc->getLineString() != nullptr)
+            gapArcs.emplace_back(Owned(arc->getLineString()->clone()), arc->getID());
+    std::vector<Point> junctionPoints;
+    for (const TopoNode* junction : junctions)
+        junctionPoints.push_back(junction->getPoint());
+    const std::size_t junctionCount = junctions.size();
+    const bool plainGap = gap->getIslandPolygonSize() == 0;
+    junctions.clear();
+    gap = nullptr;
+    sources->clear(true);
+    TopologyPtr pieces(std::move(sources));
+
     Owned skeleton;
     if (m_skeletonTriangulation && m_skeletonTriangulation->getTriTopoPolygonSize() > 0)
         skeleton.reset(PolygonSkeletonExtractor::extractSkeletonLines(m_skeletonTriangulation.get(), labels, weights,
                                                                       false, false));
-    if (skeleton) {
-        pieces->addGeometry(skeleton.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
-        if (danglingArcCount(*pieces) != junctions.size())
-            for (const TopoNode* junction : junctions)
-                if (pieces->isTopoNodesContainPoint(junction->getPoint()) == nullptr)
-                    linkJunction(*pieces, *m_skeletonTriangulation, junction->getPoint());
-    }
-    for (const TopoArc* arc : gap->getTopoArcs())
-        if (arc != nullptr && arc->getLineString() != nullptr)
-            pieces->addGeometry(arc->getLineString(), arc->getID(), kNoLayer, kNoAttribute, kNoName);
-    cleanAndBuild(*pieces);
 
-    // Each piece goes to the source of its first arc that is no line.
+    // The skeleton lines cut the gap into pieces; each piece goes to the
+    // source of its first arc that is no line. The pieces of a gap without
+    // islands are first traced directly, and kept when every source takes
+    // its shares along one stretch.
     std::vector<std::vector<Owned>> shares(m_sources.size());
-    for (const NetPolygon* piece : pieces->getNetPolygons()) {
-        if (piece == nullptr || piece->getPolygon() == nullptr)
-            continue;
-        for (const TopoArc* arc : piece->getTopoArcs()) {
-            if (arc == nullptr || arc->getID() < 0)
+    std::vector<Owned> traced(m_sources.size());
+    bool direct = false;
+    if (plainGap) {
+        std::vector<const LineString*> lines;
+        std::vector<Owned> links;
+        if (cutLines(skeleton.get(), *m_skeletonTriangulation, junctionPoints, junctionCount, lines, links) &&
+            tracePieces(gapArcs, lines, shares)) {
+            direct = true;
+            for (std::size_t i = 0; direct && i < m_sources.size(); ++i)
+                if (!shares[i].empty()) {
+                    traced[i].reset(traceUnion(m_sources[i].get(), shares[i]));
+                    direct = traced[i] != nullptr;
+                }
+        }
+        if (!direct)
+            for (std::size_t i = 0; i < m_sources.size(); ++i) {
+                shares[i].clear();
+                traced[i].reset();
+            }
+    }
+    if (!direct) {
+        // Junctions that no skeleton line reaches are linked to it.
+        if (skeleton) {
+            pieces->addGeometry(skeleton.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
+            if (danglingArcCount(*pieces) != junctionCount)
+                for (const Point& junction : junctionPoints)
+                    if (pieces->isTopoNodesContainPoint(junction) == nullptr)
+                        if (Owned link = linkLine(*m_skeletonTriangulation, junction))
+                            pieces->addGeometry(link.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
+        }
+        for (const auto& arc : gapArcs)
+            pieces->addGeometry(arc.first.get(), arc.second, kNoLayer, kNoAttribute, kNoName);
+        cleanAndBuild(*pieces);
+        for (const NetPolygon* piece : pieces->getNetPolygons()) {
+            if (piece == nullptr || piece->getPolygon() == nullptr)
                 continue;
-            if (static_cast<std::size_t>(arc->getID()) < shares.size())
-                shares[arc->getID()].emplace_back(piece->getPolygon()->clone());
-            break;
+            for (const TopoArc* arc : piece->getTopoArcs()) {
+                if (arc == nullptr || arc->getID() < 0)
+                    continue;
+                if (static_cast<std::size_t>(arc->getID()) < shares.size())
+                    shares[arc->getID()].emplace_back(piece->getPolygon()->clone());
+                break;
+            }
         }
     }
 
@@ -832,7 +1175,9 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     // traced onto it is united with them one by one through GEOS.
     m_results.clear();
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        Owned result(shares[i].empty() ? nullptr : traceUnion(m_sources[i].get(), shares[i]));
+        Owned result(std::move(traced[i]));
+        if (!result && !shares[i].empty())
+            result.reset(traceUnion(m_sources[i].get(), shares[i]));
         if (!result && m_sources[i]) {
             result.reset(m_sources[i]->clone());
             for (const Owned& share : shares[i]) {
