@@ -60,10 +60,12 @@ typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> Owned;
 typedef Algorithm::TopoSerialSet<TopoNode> NodeSet;
 
-// The cleaning passes of both planar topologies, then their faces.
-void cleanAndBuild(Topology& topology)
+// The cleaning passes of both planar topologies, then their faces. The
+// self-intersection pass finds nothing to split on arcs known to be simple.
+void cleanAndBuild(Topology& topology, bool simpleArcs = false)
 {
-    topology.dealArcSelfIntersection();
+    if (!simpleArcs)
+        topology.dealArcSelfIntersection();
     topology.dealArcsIntersection();
     topology.dealRedundancyVertex();
     topology.dealNodeFitting();
@@ -85,6 +87,18 @@ std::vector<int> ownersOf(const TopoArc* arc)
     return owners;
 }
 
+// Whether the source is one of the arc's owners.
+bool ownedBy(const TopoArc& arc, int source)
+{
+    if (arc.getID() == source)
+        return true;
+    const Algorithm::AlgorithmVectorT<int>& shared = arc.getCommonFIDs();
+    for (std::size_t i = 1; i < shared.size(); i += 2)
+        if (shared[i] == source)
+            return true;
+    return false;
+}
+
 // Whether one source bounds the whole face: an owner of its first arc
 // that owns every arc.
 bool boundedByOneSource(const NetPolygon& face)
@@ -92,13 +106,10 @@ bool boundedByOneSource(const NetPolygon& face)
     const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = face.getTopoArcs();
     if (arcs.empty() || arcs[0] == nullptr)
         return true;
-    std::vector<std::vector<int>> owners;
-    for (const TopoArc* arc : arcs)
-        owners.push_back(arc == nullptr ? std::vector<int>() : ownersOf(arc));
-    for (int candidate : owners.front()) {
+    for (int candidate : ownersOf(arcs[0])) {
         bool all = true;
-        for (const std::vector<int>& list : owners)
-            all = all && std::find(list.begin(), list.end(), candidate) != list.end();
+        for (std::size_t k = 1; all && k < arcs.size(); ++k)
+            all = arcs[k] != nullptr && ownedBy(*arcs[k], candidate);
         if (all)
             return true;
     }
@@ -212,7 +223,8 @@ bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
 // overlap, not a space between them.
 bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
 {
-    const Polygon* area = face.getPolygonWithIsland();
+    // Without islands the polygon with islands is a copy of the face's own.
+    const Polygon* area = face.getIslandPolygonSize() == 0 ? face.getPolygon() : face.getPolygonWithIsland();
     if (area == nullptr)
         area = face.getPolygon();
     if (area == nullptr)
@@ -323,6 +335,92 @@ bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point
            pointSegmentDistance(t.second, s.first, s.second) <= margin ||
            pointSegmentDistance(s.first, t.first, t.second) <= margin ||
            pointSegmentDistance(s.second, t.first, t.second) <= margin;
+}
+
+// Whether a closed ring's segments stay apart by the margin except where
+// they follow each other, and no segment runs back along the one before.
+bool ringSimple(const Geometries::GeoVectorT<Point>& points, double margin)
+{
+    const std::size_t n = points.size();
+    if (n < 4 || !(points[0] == points[n - 1]))
+        return false;
+    const std::size_t segments = n - 1;
+    for (std::size_t i = 0; i < segments; ++i)
+        if (points[i] == points[i + 1])
+            return false;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const std::pair<Point, Point> s(points[i], points[i + 1]);
+        const double sMinX = std::min(s.first.getX(), s.second.getX()) - margin;
+        const double sMaxX = std::max(s.first.getX(), s.second.getX()) + margin;
+        const double sMinY = std::min(s.first.getY(), s.second.getY()) - margin;
+        const double sMaxY = std::max(s.first.getY(), s.second.getY()) + margin;
+        for (std::size_t j = i + 1; j < segments; ++j) {
+            const std::pair<Point, Point> t(points[j], points[j + 1]);
+            if (std::max(t.first.getX(), t.second.getX()) < sMinX || std::min(t.first.getX(), t.second.getX()) > sMaxX ||
+                std::max(t.first.getY(), t.second.getY()) < sMinY || std::min(t.first.getY(), t.second.getY()) > sMaxY)
+                continue;
+            const bool follows = j == i + 1;
+            const bool closes = i == 0 && j == segments - 1;
+            if (follows) {
+                // s ends where t starts.
+                if (pointSegmentDistance(s.first, t.first, t.second) <= margin ||
+                    pointSegmentDistance(t.second, s.first, s.second) <= margin)
+                    return false;
+            } else if (closes) {
+                // t ends where s starts.
+                if (pointSegmentDistance(s.second, t.first, t.second) <= margin ||
+                    pointSegmentDistance(t.first, s.first, s.second) <= margin)
+                    return false;
+            } else if (segmentsNear(s, t, margin)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether every ring of every source is simple by that margin, so that the
+// topology's self-intersection pass would leave the sources' arcs as they
+// are; false for sources that are no polygon or multipolygon.
+bool sourceRingsSimple(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+{
+    std::vector<const Polygon*> polygons;
+    for (const auto& source : sources) {
+        if (!source)
+            return false;
+        if (source->getGeometryType() == Geometries::GeometryType_Polygon) {
+            polygons.push_back(static_cast<const Polygon*>(source.get()));
+        } else if (source->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+            const auto* multi = static_cast<const Geometries::MultiPolygon*>(source.get());
+            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                polygons.push_back(multi->getPolygon(i));
+        } else {
+            return false;
+        }
+    }
+    double magnitude = 1;
+    for (const Polygon* polygon : polygons) {
+        if (polygon == nullptr)
+            return false;
+        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
+            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
+            if (ring == nullptr)
+                return false;
+            for (const Point& p : ring->getPoints()) {
+                if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                    return false;
+                magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+            }
+        }
+    }
+    const double margin = 1e-7 + magnitude * 1e-12;
+    for (const Polygon* polygon : polygons)
+        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
+            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
+            if (!ringSimple(ring->getPoints(), margin))
+                return false;
+        }
+    return true;
 }
 
 // Whether the boundaries of every two sources stay apart by a margin far
@@ -1073,7 +1171,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     TopologyPtr sources(Topology::createTopology());
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         sources->addGeometry(m_sources[i].get(), static_cast<int>(i), kNoLayer, kNoAttribute, kNoName);
-    cleanAndBuild(*sources);
+    cleanAndBuild(*sources, sourceRingsSimple(m_sources));
     const NetPolygon* gap = findGap(*sources, m_sources);
     if (gap == nullptr)
         return;
