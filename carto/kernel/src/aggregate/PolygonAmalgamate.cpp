@@ -24,7 +24,6 @@
 #include <cmath>
 #include <limits>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -850,10 +849,12 @@ bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::v
         if (owners[i] == kLineId || static_cast<std::size_t>(owners[i]) >= shares.size())
             continue;
         Geometries::GeoVectorT<Point> closed;
+        closed.reserve(pieces[i].size() + 1);
         for (const Point& p : pieces[i])
             closed.push_back(p);
         closed.push_back(pieces[i].front());
-        shares[owners[i]].emplace_back(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(closed), true));
+        shares[owners[i]].emplace_back(
+            GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(closed)), true));
     }
     return true;
 }
@@ -891,6 +892,7 @@ PointRing openCounterclockwise(const Geometries::LinearRing* ring)
     PointRing points;
     if (ring == nullptr)
         return points;
+    points.reserve(ring->getPointsCount());
     for (const Point& p : ring->getPoints())
         if (points.empty() || !(points.back() == p))
             points.push_back(p);
@@ -906,6 +908,7 @@ PointRing openCounterclockwise(const Geometries::LinearRing* ring)
 Geometries::LinearRing* closedRing(const PointRing& points, bool clockwise)
 {
     Geometries::GeoVectorT<Point> closed;
+    closed.reserve(points.size() + 1);
     if (clockwise)
         for (auto it = points.rbegin(); it != points.rend(); ++it)
             closed.push_back(*it);
@@ -913,7 +916,7 @@ Geometries::LinearRing* closedRing(const PointRing& points, bool clockwise)
         for (const Point& p : points)
             closed.push_back(p);
     closed.push_back(closed.front());
-    return GeometryFactory::createLinearRing(closed);
+    return GeometryFactory::createLinearRing(std::move(closed));
 }
 
 // The outline of the shares' union as one counter-clockwise ring: the
@@ -924,7 +927,15 @@ PointRing sharesOutline(const std::vector<Owned>& shares)
 {
     typedef std::pair<double, double> Key;
     auto key = [](const Point& p) { return Key(p.getX(), p.getY()); };
-    std::multimap<std::pair<Key, Key>, Point> edges; // (from, to) -> from
+    struct Edge {
+        Key from;
+        Key to;
+        Point at; // the vertex at from
+        bool alive;
+    };
+    // The shares hold a few dozen edges: a list searched from the front
+    // cancels the first edge run back along, as an ordered multimap would.
+    std::vector<Edge> edges;
     for (const Owned& share : shares) {
         if (!share || share->getGeometryType() != Geometries::GeometryType_Polygon)
             return PointRing();
@@ -935,32 +946,42 @@ PointRing sharesOutline(const std::vector<Owned>& shares)
         if (ring.empty())
             return PointRing();
         for (std::size_t i = 0; i < ring.size(); ++i) {
-            const Point& a = ring[i];
-            const Point& b = ring[(i + 1) % ring.size()];
-            const auto back = edges.find(std::make_pair(key(b), key(a)));
-            if (back != edges.end())
-                edges.erase(back);
-            else
-                edges.emplace(std::make_pair(key(a), key(b)), a);
+            const Key a = key(ring[i]);
+            const Key b = key(ring[(i + 1) % ring.size()]);
+            bool cancelled = false;
+            for (Edge& edge : edges)
+                if (edge.alive && edge.from == b && edge.to == a) {
+                    edge.alive = false;
+                    cancelled = true;
+                    break;
+                }
+            if (!cancelled)
+                edges.push_back(Edge{a, b, ring[i], true});
         }
     }
-    if (edges.empty())
-        return PointRing();
     // Each outline vertex starts one edge; a vertex starting two is a
     // pinch, and edges left over form a second ring.
-    std::map<Key, std::pair<Key, Point>> next;
-    for (const auto& edge : edges)
-        if (!next.emplace(edge.first.first, std::make_pair(edge.first.second, edge.second)).second)
+    std::vector<const Edge*> next;
+    for (const Edge& edge : edges)
+        if (edge.alive)
+            next.push_back(&edge);
+    if (next.empty())
+        return PointRing();
+    std::sort(next.begin(), next.end(), [](const Edge* x, const Edge* y) { return x->from < y->from; });
+    for (std::size_t k = 1; k < next.size(); ++k)
+        if (!(next[k - 1]->from < next[k]->from))
             return PointRing();
     PointRing outline;
-    const Key first = next.begin()->first;
+    outline.reserve(next.size());
+    const Key first = next.front()->from;
     Key at = first;
     do {
-        const auto found = next.find(at);
-        if (found == next.end() || outline.size() == next.size())
+        const auto found = std::lower_bound(next.begin(), next.end(), at,
+                                            [](const Edge* edge, const Key& k) { return edge->from < k; });
+        if (found == next.end() || (*found)->from != at || outline.size() == next.size())
             return PointRing();
-        outline.push_back(found->second.second);
-        at = found->second.first;
+        outline.push_back((*found)->at);
+        at = (*found)->to;
     } while (at != first);
     return outline.size() == next.size() ? outline : PointRing();
 }
