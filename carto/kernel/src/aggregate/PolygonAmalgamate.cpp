@@ -640,15 +640,18 @@ bool edgesApart(const PieceGraph& graph, double margin)
     return true;
 }
 
-double ringArea(const std::vector<Point>& ring)
+typedef std::vector<Point> PointRing;
+
+// Twice the signed area: positive for a counter-clockwise ring.
+double twiceSignedArea(const PointRing& ring)
 {
     double sum = 0;
     for (std::size_t i = 0; i < ring.size(); ++i) {
         const Point& a = ring[i];
         const Point& b = ring[(i + 1) % ring.size()];
-        sum += a.getX() * b.getY() - b.getX() * a.getY();
+        sum += (b.getX() - a.getX()) * (b.getY() + a.getY());
     }
-    return sum / 2;
+    return -sum;
 }
 
 // The skeleton's lines and the lines that link junctions no skeleton line
@@ -830,7 +833,7 @@ bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::v
                 ++back;
             half = list[(back + list.size() - 1) % list.size()].second;
         } while (half != start);
-        const double area = ringArea(ring);
+        const double area = twiceSignedArea(ring);
         if (area < 0) {
             // The outside, along the gap's boundary alone.
             if (alongLine)
@@ -871,19 +874,6 @@ bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::v
 // source's exterior ring along one stretch, the union is traced instead:
 // the source's ring with the stretch replaced by the rest of the outline.
 
-typedef std::vector<Point> PointRing;
-
-// Twice the signed area: positive for a counter-clockwise ring.
-double twiceSignedArea(const PointRing& ring)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const Point& a = ring[i];
-        const Point& b = ring[(i + 1) % ring.size()];
-        sum += (b.getX() - a.getX()) * (b.getY() + a.getY());
-    }
-    return -sum;
-}
 
 // The ring's vertices without the closing repeat and repeated vertices,
 // counter-clockwise; empty when fewer than three remain.
