@@ -657,12 +657,14 @@ double twiceSignedArea(const PointRing& ring)
 // The skeleton's lines and the lines that link junctions no skeleton line
 // ends at, chosen as the pieces topology chooses them (where nodes are the
 // lines' end points); false when the skeleton is not a set of open lines.
-bool cutLines(const Geometry* skeleton, const DelaunayTopology& skeletonTriangles,
+bool cutLines(const Geometry* skeleton, const DelaunayTopology* skeletonTriangles,
               const std::vector<Point>& junctions, std::size_t junctionCount, std::vector<const LineString*>& lines,
               std::vector<Owned>& links)
 {
     if (skeleton == nullptr)
         return true;
+    if (skeletonTriangles == nullptr)
+        return false;
     if (skeleton->getGeometryType() == Geometries::GeometryType_LineString) {
         lines.push_back(static_cast<const LineString*>(skeleton));
     } else if (skeleton->getGeometryType() == Geometries::GeometryType_MultiLineString) {
@@ -693,7 +695,7 @@ bool cutLines(const Geometry* skeleton, const DelaunayTopology& skeletonTriangle
     for (const Point& junction : junctions) {
         if (endCount(junction) != 0)
             continue;
-        Owned link = linkLine(skeletonTriangles, junction);
+        Owned link = linkLine(*skeletonTriangles, junction);
         if (!link)
             continue;
         const LineString* line = static_cast<const LineString*>(link.get());
@@ -1239,7 +1241,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     if (plainGap) {
         std::vector<const LineString*> lines;
         std::vector<Owned> links;
-        if (cutLines(skeleton.get(), *m_skeletonTriangulation, junctionPoints, junctionCount, lines, links) &&
+        if (cutLines(skeleton.get(), m_skeletonTriangulation.get(), junctionPoints, junctionCount, lines, links) &&
             tracePieces(gapArcs, lines, shares)) {
             direct = true;
             for (std::size_t i = 0; direct && i < m_sources.size(); ++i)
