@@ -13,6 +13,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <limits>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -59,10 +59,12 @@ typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> Owned;
 typedef Algorithm::TopoSerialSet<TopoNode> NodeSet;
 
-// The cleaning passes of both planar topologies, then their faces.
-void cleanAndBuild(Topology& topology)
+// The cleaning passes of both planar topologies, then their faces. The
+// self-intersection pass finds nothing to split on arcs known to be simple.
+void cleanAndBuild(Topology& topology, bool simpleArcs = false)
 {
-    topology.dealArcSelfIntersection();
+    if (!simpleArcs)
+        topology.dealArcSelfIntersection();
     topology.dealArcsIntersection();
     topology.dealRedundancyVertex();
     topology.dealNodeFitting();
@@ -84,6 +86,18 @@ std::vector<int> ownersOf(const TopoArc* arc)
     return owners;
 }
 
+// Whether the source is one of the arc's owners.
+bool ownedBy(const TopoArc& arc, int source)
+{
+    if (arc.getID() == source)
+        return true;
+    const Algorithm::AlgorithmVectorT<int>& shared = arc.getCommonFIDs();
+    for (std::size_t i = 1; i < shared.size(); i += 2)
+        if (shared[i] == source)
+            return true;
+    return false;
+}
+
 // Whether one source bounds the whole face: an owner of its first arc
 // that owns every arc.
 bool boundedByOneSource(const NetPolygon& face)
@@ -91,13 +105,10 @@ bool boundedByOneSource(const NetPolygon& face)
     const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = face.getTopoArcs();
     if (arcs.empty() || arcs[0] == nullptr)
         return true;
-    std::vector<std::vector<int>> owners;
-    for (const TopoArc* arc : arcs)
-        owners.push_back(arc == nullptr ? std::vector<int>() : ownersOf(arc));
-    for (int candidate : owners.front()) {
+    for (int candidate : ownersOf(arcs[0])) {
         bool all = true;
-        for (const std::vector<int>& list : owners)
-            all = all && std::find(list.begin(), list.end(), candidate) != list.end();
+        for (std::size_t k = 1; all && k < arcs.size(); ++k)
+            all = arcs[k] != nullptr && ownedBy(*arcs[k], candidate);
         if (all)
             return true;
     }
@@ -211,7 +222,8 @@ bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
 // overlap, not a space between them.
 bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
 {
-    const Polygon* area = face.getPolygonWithIsland();
+    // Without islands the polygon with islands is a copy of the face's own.
+    const Polygon* area = face.getIslandPolygonSize() == 0 ? face.getPolygon() : face.getPolygonWithIsland();
     if (area == nullptr)
         area = face.getPolygon();
     if (area == nullptr)
@@ -234,6 +246,224 @@ NetPolygon* findGap(Topology& topology,
         if (face != nullptr && !boundedByOneSource(*face) && !insideSource(*face, sources))
             return face;
     return nullptr;
+}
+
+// The segments of a source's rings with their bounding box, for the test
+// of whether two sources come near each other.
+struct SourceOutline {
+    std::vector<std::pair<Point, Point>> segments;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// Appends the polygon's ring segments; false when a ring is missing or a
+// coordinate is not finite.
+bool addPolygonSegments(const Polygon& polygon, SourceOutline& outline)
+{
+    const std::uint64_t holes = polygon.getInteriorRingsCount();
+    for (std::uint64_t r = 0; r <= holes; ++r) {
+        const Geometries::LinearRing* ring = r == 0 ? polygon.getExteriorRing() : polygon.getInteriorRing(r - 1);
+        if (ring == nullptr)
+            return false;
+        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& p = points[i];
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                return false;
+            if (outline.segments.empty() && i == 0) {
+                outline.minX = outline.maxX = p.getX();
+                outline.minY = outline.maxY = p.getY();
+            }
+            outline.minX = std::min(outline.minX, p.getX());
+            outline.maxX = std::max(outline.maxX, p.getX());
+            outline.minY = std::min(outline.minY, p.getY());
+            outline.maxY = std::max(outline.maxY, p.getY());
+            if (i > 0)
+                outline.segments.emplace_back(points[i - 1], p);
+        }
+    }
+    return true;
+}
+
+// The rings of a polygon or multipolygon source; false for other shapes
+// and for rings the test cannot read.
+bool sourceOutline(const Geometry* source, SourceOutline& outline)
+{
+    if (source == nullptr)
+        return false;
+    if (source->getGeometryType() == Geometries::GeometryType_Polygon)
+        return addPolygonSegments(*static_cast<const Polygon*>(source), outline);
+    if (source->getGeometryType() != Geometries::GeometryType_MultiPolygon)
+        return false;
+    const auto* multi = static_cast<const Geometries::MultiPolygon*>(source);
+    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
+        const Polygon* part = multi->getPolygon(i);
+        if (part == nullptr || !addPolygonSegments(*part, outline))
+            return false;
+    }
+    return !outline.segments.empty();
+}
+
+double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    double t = 0;
+    if (length2 > 0)
+        t = std::max(0.0, std::min(1.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2));
+    return std::hypot(p.getX() - (a.getX() + t * dx), p.getY() - (a.getY() + t * dy));
+}
+
+double crossOf(const Point& a, const Point& b, const Point& c)
+{
+    return (b.getX() - a.getX()) * (c.getY() - a.getY()) - (b.getY() - a.getY()) * (c.getX() - a.getX());
+}
+
+// Whether the segments come within the margin of each other. Segments
+// that cross have their ends on strictly opposite sides of each other;
+// otherwise the nearest points include an end point.
+bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point>& t, double margin)
+{
+    const double d1 = crossOf(s.first, s.second, t.first);
+    const double d2 = crossOf(s.first, s.second, t.second);
+    const double d3 = crossOf(t.first, t.second, s.first);
+    const double d4 = crossOf(t.first, t.second, s.second);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return pointSegmentDistance(t.first, s.first, s.second) <= margin ||
+           pointSegmentDistance(t.second, s.first, s.second) <= margin ||
+           pointSegmentDistance(s.first, t.first, t.second) <= margin ||
+           pointSegmentDistance(s.second, t.first, t.second) <= margin;
+}
+
+// Whether a closed ring's segments stay apart by the margin except where
+// they follow each other, and no segment runs back along the one before.
+bool ringSimple(const Geometries::GeoVectorT<Point>& points, double margin)
+{
+    const std::size_t n = points.size();
+    if (n < 4 || !(points[0] == points[n - 1]))
+        return false;
+    const std::size_t segments = n - 1;
+    for (std::size_t i = 0; i < segments; ++i)
+        if (points[i] == points[i + 1])
+            return false;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const std::pair<Point, Point> s(points[i], points[i + 1]);
+        const double sMinX = std::min(s.first.getX(), s.second.getX()) - margin;
+        const double sMaxX = std::max(s.first.getX(), s.second.getX()) + margin;
+        const double sMinY = std::min(s.first.getY(), s.second.getY()) - margin;
+        const double sMaxY = std::max(s.first.getY(), s.second.getY()) + margin;
+        for (std::size_t j = i + 1; j < segments; ++j) {
+            const std::pair<Point, Point> t(points[j], points[j + 1]);
+            if (std::max(t.first.getX(), t.second.getX()) < sMinX || std::min(t.first.getX(), t.second.getX()) > sMaxX ||
+                std::max(t.first.getY(), t.second.getY()) < sMinY || std::min(t.first.getY(), t.second.getY()) > sMaxY)
+                continue;
+            const bool follows = j == i + 1;
+            const bool closes = i == 0 && j == segments - 1;
+            if (follows) {
+                // s ends where t starts.
+                if (pointSegmentDistance(s.first, t.first, t.second) <= margin ||
+                    pointSegmentDistance(t.second, s.first, s.second) <= margin)
+                    return false;
+            } else if (closes) {
+                // t ends where s starts.
+                if (pointSegmentDistance(s.second, t.first, t.second) <= margin ||
+                    pointSegmentDistance(t.first, s.first, s.second) <= margin)
+                    return false;
+            } else if (segmentsNear(s, t, margin)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether every ring of every source is simple by that margin, so that the
+// topology's self-intersection pass would leave the sources' arcs as they
+// are; false for sources that are no polygon or multipolygon.
+bool sourceRingsSimple(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+{
+    std::vector<const Polygon*> polygons;
+    for (const auto& source : sources) {
+        if (!source)
+            return false;
+        if (source->getGeometryType() == Geometries::GeometryType_Polygon) {
+            polygons.push_back(static_cast<const Polygon*>(source.get()));
+        } else if (source->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+            const auto* multi = static_cast<const Geometries::MultiPolygon*>(source.get());
+            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+                polygons.push_back(multi->getPolygon(i));
+        } else {
+            return false;
+        }
+    }
+    double magnitude = 1;
+    for (const Polygon* polygon : polygons) {
+        if (polygon == nullptr)
+            return false;
+        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
+            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
+            if (ring == nullptr)
+                return false;
+            for (const Point& p : ring->getPoints()) {
+                if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                    return false;
+                magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+            }
+        }
+    }
+    const double margin = 1e-7 + magnitude * 1e-12;
+    for (const Polygon* polygon : polygons)
+        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
+            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
+            if (!ringSimple(ring->getPoints(), margin))
+                return false;
+        }
+    return true;
+}
+
+// Whether the boundaries of every two sources stay apart by a margin far
+// above what the topology joins or rounds. Then every face is bounded by
+// the rings of one source (the rings of others are at most its islands)
+// and there is no space between sources. False whenever unsure: a source
+// that is no polygon or multipolygon, or a coordinate that is not finite.
+bool sourcesApart(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+{
+    std::vector<SourceOutline> outlines(sources.size());
+    double magnitude = 1;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sourceOutline(sources[i].get(), outlines[i]))
+            return false;
+        const SourceOutline& o = outlines[i];
+        magnitude = std::max({magnitude, std::abs(o.minX), std::abs(o.maxX), std::abs(o.minY), std::abs(o.maxY)});
+    }
+    const double margin = 1e-7 + magnitude * 1e-12;
+    for (std::size_t i = 0; i < outlines.size(); ++i)
+        for (std::size_t j = i + 1; j < outlines.size(); ++j) {
+            const SourceOutline& a = outlines[i];
+            const SourceOutline& b = outlines[j];
+            if (a.minX > b.maxX + margin || b.minX > a.maxX + margin || a.minY > b.maxY + margin ||
+                b.minY > a.maxY + margin)
+                continue;
+            for (const auto& s : a.segments) {
+                const double sMinX = std::min(s.first.getX(), s.second.getX()) - margin;
+                const double sMaxX = std::max(s.first.getX(), s.second.getX()) + margin;
+                const double sMinY = std::min(s.first.getY(), s.second.getY()) - margin;
+                const double sMaxY = std::max(s.first.getY(), s.second.getY()) + margin;
+                if (sMinX > b.maxX || sMaxX < b.minX || sMinY > b.maxY || sMaxY < b.minY)
+                    continue;
+                for (const auto& t : b.segments) {
+                    if (std::max(t.first.getX(), t.second.getX()) < sMinX ||
+                        std::min(t.first.getX(), t.second.getX()) > sMaxX ||
+                        std::max(t.first.getY(), t.second.getY()) < sMinY ||
+                        std::min(t.first.getY(), t.second.getY()) > sMaxY)
+                        continue;
+                    if (segmentsNear(s, t, margin))
+                        return false;
+                }
+            }
+        }
+    return true;
 }
 
 // The first arc of the gap whose id is the given one.
@@ -286,11 +516,11 @@ void dropOneSourceTriangles(DelaunayTopology& triangulation, const NetPolygon& g
 
 // Links a junction that no skeleton line reaches: a line from the middle
 // of the shortest inner edge of the skeleton triangles that ends there.
-void linkJunction(Topology& pieces, const DelaunayTopology& skeletonTriangles, const Point& junction)
+Owned linkLine(const DelaunayTopology& skeletonTriangles, const Point& junction)
 {
     const TriTopoNode* node = skeletonTriangles.getTriTopoNode(junction);
     if (node == nullptr)
-        return;
+        return Owned();
     const TriTopoArc* shortest = nullptr;
     for (const TriTopoArc* edge : node->getArcSpokes()) {
         if (edge == nullptr || edge->getLeftPolygon() == nullptr || edge->getRightPolygon() == nullptr)
@@ -299,14 +529,13 @@ void linkJunction(Topology& pieces, const DelaunayTopology& skeletonTriangles, c
             shortest = edge;
     }
     if (shortest == nullptr)
-        return;
+        return Owned();
     const Point& s = shortest->getStartNode()->getPoint();
     const Point& e = shortest->getEndNode()->getPoint();
     Geometries::GeoVectorT<Point> points;
     points.push_back(Point((s.getX() + e.getX()) / 2, (s.getY() + e.getY()) / 2));
     points.push_back(junction);
-    Owned line(GeometryFactory::createLineString(points));
-    pieces.addGeometry(line.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
+    return Owned(GeometryFactory::createLineString(points));
 }
 
 std::size_t danglingArcCount(Topology& topology)
@@ -323,17 +552,93 @@ std::size_t danglingArcCount(Topology& topology)
     return count;
 }
 
-
-// ---- A source united with its shares along their common stretch ---------
+// ---- The pieces of a gap read off its arcs and skeleton lines -------------
 //
-// A share's outline runs along its source between points where the source
-// topology cut the sources' rings: computed crossing points, a rounding
-// error off the source's own segments. A GEOS overlay of the two takes
-// them as they are, and so leaves the share as a separate part across a
-// gap of 1e-10, or keeps a swallowed source vertex as a needle of zero
-// width back along the source's edge. Where the shares' outline meets the
-// source's exterior ring along one stretch, the union is traced instead:
-// the source's ring with the stretch replaced by the rest of the outline.
+// The pieces topology of a simple gap is a plain planar subdivision: the
+// gap's boundary and skeleton lines that meet it, and each other, only at
+// shared vertices. Then its faces are traced here directly, each piece
+// going to the one source whose arcs bound it. Whenever the lines come
+// near each other anywhere but at a shared vertex, a line dangles off the
+// boundary, a piece touches itself or is bounded by two sources' arcs, the
+// caller builds the pieces topology instead.
+
+struct PieceGraph {
+    std::vector<Point> points;
+    // Both ends (indices into points) and the source id, -1 for a line.
+    struct Edge {
+        std::size_t a;
+        std::size_t b;
+        int id;
+        bool alive;
+    };
+    std::vector<Edge> edges;
+
+    std::size_t pointIndex(const Point& p)
+    {
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (points[i] == p)
+                return i;
+        points.push_back(p);
+        return points.size() - 1;
+    }
+    // False for a repeated vertex, a vertex that is not finite, or an edge
+    // given twice.
+    bool addLine(const LineString& line, int id)
+    {
+        const Geometries::GeoVectorT<Point>& vertices = line.getPoints();
+        if (vertices.size() < 2)
+            return false;
+        std::size_t previous = 0;
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            const Point& p = vertices[i];
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
+                return false;
+            const std::size_t at = pointIndex(p);
+            if (i > 0) {
+                if (at == previous)
+                    return false;
+                for (const Edge& e : edges)
+                    if ((e.a == previous && e.b == at) || (e.a == at && e.b == previous))
+                        return false;
+                edges.push_back(Edge{previous, at, id, true});
+            }
+            previous = at;
+        }
+        return true;
+    }
+};
+
+// Whether every two edges stay apart by the margin except at a shared
+// end, where neither runs back along the other.
+bool edgesApart(const PieceGraph& graph, double margin)
+{
+    typedef std::pair<Point, Point> Segment;
+    for (std::size_t i = 0; i < graph.edges.size(); ++i) {
+        const PieceGraph::Edge& e = graph.edges[i];
+        const Segment s(graph.points[e.a], graph.points[e.b]);
+        for (std::size_t j = i + 1; j < graph.edges.size(); ++j) {
+            const PieceGraph::Edge& f = graph.edges[j];
+            const Segment t(graph.points[f.a], graph.points[f.b]);
+            std::size_t sOther = graph.points.size();
+            std::size_t tOther = graph.points.size();
+            if (e.a == f.a || e.a == f.b)
+                sOther = e.b;
+            else if (e.b == f.a || e.b == f.b)
+                sOther = e.a;
+            if (sOther == graph.points.size()) {
+                if (segmentsNear(s, t, margin))
+                    return false;
+                continue;
+            }
+            const std::size_t shared = sOther == e.b ? e.a : e.b;
+            tOther = f.a == shared ? f.b : f.a;
+            if (pointSegmentDistance(graph.points[sOther], t.first, t.second) <= margin ||
+                pointSegmentDistance(graph.points[tOther], s.first, s.second) <= margin)
+                return false;
+        }
+    }
+    return true;
+}
 
 typedef std::vector<Point> PointRing;
 
@@ -349,6 +654,229 @@ double twiceSignedArea(const PointRing& ring)
     return -sum;
 }
 
+// The skeleton's lines and the lines that link junctions no skeleton line
+// ends at, chosen as the pieces topology chooses them (where nodes are the
+// lines' end points); false when the skeleton is not a set of open lines.
+bool cutLines(const Geometry* skeleton, const DelaunayTopology* skeletonTriangles,
+              const std::vector<Point>& junctions, std::size_t junctionCount, std::vector<const LineString*>& lines,
+              std::vector<Owned>& links)
+{
+    if (skeleton == nullptr)
+        return true;
+    if (skeletonTriangles == nullptr)
+        return false;
+    if (skeleton->getGeometryType() == Geometries::GeometryType_LineString) {
+        lines.push_back(static_cast<const LineString*>(skeleton));
+    } else if (skeleton->getGeometryType() == Geometries::GeometryType_MultiLineString) {
+        const auto* multi = static_cast<const Geometries::MultiLineString*>(skeleton);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            lines.push_back(multi->getLineString(i));
+    } else {
+        return false;
+    }
+    std::vector<Point> ends;
+    for (const LineString* line : lines) {
+        if (line == nullptr || line->getPointsCount() < 2)
+            return false;
+        const Point& first = line->getPoint(0);
+        const Point& last = line->getPoint(line->getPointsCount() - 1);
+        if (first == last)
+            return false;
+        ends.push_back(first);
+        ends.push_back(last);
+    }
+    auto endCount = [&](const Point& p) { return std::count(ends.begin(), ends.end(), p); };
+    std::size_t dangling = 0;
+    for (const LineString* line : lines)
+        if (endCount(line->getPoint(0)) == 1 || endCount(line->getPoint(line->getPointsCount() - 1)) == 1)
+            ++dangling;
+    if (dangling == junctionCount)
+        return true;
+    for (const Point& junction : junctions) {
+        if (endCount(junction) != 0)
+            continue;
+        Owned link = linkLine(*skeletonTriangles, junction);
+        if (!link)
+            continue;
+        const LineString* line = static_cast<const LineString*>(link.get());
+        ends.push_back(line->getPoint(0));
+        ends.push_back(line->getPoint(line->getPointsCount() - 1));
+        lines.push_back(line);
+        links.push_back(std::move(link));
+    }
+    return true;
+}
+
+// The pieces of the gap bounded by the arcs (closed, ids of their
+// sources) and cut by the lines, each as a polygon in the shares of its
+// source; false when the gap is not the plain subdivision described above.
+bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::vector<const LineString*>& lines,
+                 std::vector<std::vector<Owned>>& shares)
+{
+    PieceGraph graph;
+    for (const auto& arc : gapArcs)
+        if (arc.second < 0 || arc.first->getGeometryType() != Geometries::GeometryType_LineString ||
+            !graph.addLine(*static_cast<const LineString*>(arc.first.get()), arc.second))
+            return false;
+    for (const LineString* line : lines)
+        if (!graph.addLine(*line, kLineId))
+            return false;
+    double magnitude = 1;
+    for (const Point& p : graph.points)
+        magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+    if (!edgesApart(graph, 1e-7 + magnitude * 1e-12))
+        return false;
+
+    // Lines that end nowhere bound no piece; the gap's boundary never
+    // dangles.
+    const std::size_t n = graph.points.size();
+    std::vector<std::size_t> degree(n, 0);
+    for (const PieceGraph::Edge& e : graph.edges) {
+        ++degree[e.a];
+        ++degree[e.b];
+    }
+    for (bool pruned = true; pruned;) {
+        pruned = false;
+        for (PieceGraph::Edge& e : graph.edges) {
+            if (!e.alive || (degree[e.a] != 1 && degree[e.b] != 1))
+                continue;
+            if (e.id != kLineId)
+                return false;
+            e.alive = false;
+            --degree[e.a];
+            --degree[e.b];
+            pruned = true;
+        }
+    }
+
+    // Half edge 2k runs from a to b of edge k, 2k + 1 back; each vertex
+    // lists the half edges leaving it counter-clockwise.
+    std::vector<std::vector<std::pair<double, std::size_t>>> around(n);
+    std::size_t alive = 0;
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const PieceGraph::Edge& e = graph.edges[k];
+        if (!e.alive)
+            continue;
+        ++alive;
+        const Point& a = graph.points[e.a];
+        const Point& b = graph.points[e.b];
+        around[e.a].emplace_back(std::atan2(b.getY() - a.getY(), b.getX() - a.getX()), 2 * k);
+        around[e.b].emplace_back(std::atan2(a.getY() - b.getY(), a.getX() - b.getX()), 2 * k + 1);
+    }
+    if (alive == 0)
+        return false;
+    for (auto& list : around)
+        std::sort(list.begin(), list.end());
+    auto from = [&](std::size_t half) {
+        const PieceGraph::Edge& e = graph.edges[half / 2];
+        return half % 2 == 0 ? e.a : e.b;
+    };
+    auto to = [&](std::size_t half) { return from(half ^ 1); };
+
+    // One connected subdivision: every live edge reached from the first.
+    {
+        std::vector<char> reached(n, 0);
+        std::vector<std::size_t> stack;
+        for (std::size_t k = 0; k < graph.edges.size(); ++k)
+            if (graph.edges[k].alive) {
+                stack.push_back(graph.edges[k].a);
+                break;
+            }
+        reached[stack.front()] = 1;
+        while (!stack.empty()) {
+            const std::size_t v = stack.back();
+            stack.pop_back();
+            for (const auto& out : around[v])
+                if (!reached[to(out.second)]) {
+                    reached[to(out.second)] = 1;
+                    stack.push_back(to(out.second));
+                }
+        }
+        for (std::size_t v = 0; v < n; ++v)
+            if (degree[v] != 0 && !reached[v])
+                return false;
+    }
+
+    // Faces with the face on the left: after arriving at a vertex, leave
+    // by the half edge next clockwise from the one back.
+    std::vector<char> used(2 * graph.edges.size(), 0);
+    std::size_t outer = 0;
+    std::vector<std::vector<Point>> pieces;
+    std::vector<int> owners;
+    for (std::size_t start = 0; start < used.size(); ++start) {
+        if (used[start] || !graph.edges[start / 2].alive)
+            continue;
+        std::vector<Point> ring;
+        std::vector<char> visited(n, 0);
+        int owner = kLineId;
+        bool simple = true;
+        bool twoSources = false;
+        bool alongLine = false;
+        std::size_t half = start;
+        do {
+            used[half] = 1;
+            const std::size_t v = from(half);
+            if (visited[v])
+                simple = false;
+            visited[v] = 1;
+            ring.push_back(graph.points[v]);
+            const int id = graph.edges[half / 2].id;
+            if (id != kLineId) {
+                if (owner != kLineId && owner != id)
+                    twoSources = true;
+                owner = id;
+            } else {
+                alongLine = true;
+            }
+            const std::size_t w = to(half);
+            const auto& list = around[w];
+            std::size_t back = 0;
+            while (list[back].second != (half ^ 1))
+                ++back;
+            half = list[(back + list.size() - 1) % list.size()].second;
+        } while (half != start);
+        const double area = twiceSignedArea(ring);
+        if (area < 0) {
+            // The outside, along the gap's boundary alone.
+            if (alongLine)
+                return false;
+            ++outer;
+            continue;
+        }
+        if (!simple || twoSources || !(area > 0) || ring.size() < 3)
+            return false;
+        pieces.push_back(std::move(ring));
+        owners.push_back(owner);
+    }
+    if (outer != 1)
+        return false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (owners[i] == kLineId || static_cast<std::size_t>(owners[i]) >= shares.size())
+            continue;
+        Geometries::GeoVectorT<Point> closed;
+        closed.reserve(pieces[i].size() + 1);
+        for (const Point& p : pieces[i])
+            closed.push_back(p);
+        closed.push_back(pieces[i].front());
+        shares[owners[i]].emplace_back(
+            GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(closed)), true));
+    }
+    return true;
+}
+
+
+// ---- A source united with its shares along their common stretch ---------
+//
+// A share's outline runs along its source between points where the source
+// topology cut the sources' rings: computed crossing points, a rounding
+// error off the source's own segments. A GEOS overlay of the two takes
+// them as they are, and so leaves the share as a separate part across a
+// gap of 1e-10, or keeps a swallowed source vertex as a needle of zero
+// width back along the source's edge. Where the shares' outline meets the
+// source's exterior ring along one stretch, the union is traced instead:
+// the source's ring with the stretch replaced by the rest of the outline.
+
+
 // The ring's vertices without the closing repeat and repeated vertices,
 // counter-clockwise; empty when fewer than three remain.
 PointRing openCounterclockwise(const Geometries::LinearRing* ring)
@@ -356,6 +884,7 @@ PointRing openCounterclockwise(const Geometries::LinearRing* ring)
     PointRing points;
     if (ring == nullptr)
         return points;
+    points.reserve(ring->getPointsCount());
     for (const Point& p : ring->getPoints())
         if (points.empty() || !(points.back() == p))
             points.push_back(p);
@@ -371,6 +900,7 @@ PointRing openCounterclockwise(const Geometries::LinearRing* ring)
 Geometries::LinearRing* closedRing(const PointRing& points, bool clockwise)
 {
     Geometries::GeoVectorT<Point> closed;
+    closed.reserve(points.size() + 1);
     if (clockwise)
         for (auto it = points.rbegin(); it != points.rend(); ++it)
             closed.push_back(*it);
@@ -378,7 +908,7 @@ Geometries::LinearRing* closedRing(const PointRing& points, bool clockwise)
         for (const Point& p : points)
             closed.push_back(p);
     closed.push_back(closed.front());
-    return GeometryFactory::createLinearRing(closed);
+    return GeometryFactory::createLinearRing(std::move(closed));
 }
 
 // The outline of the shares' union as one counter-clockwise ring: the
@@ -389,7 +919,15 @@ PointRing sharesOutline(const std::vector<Owned>& shares)
 {
     typedef std::pair<double, double> Key;
     auto key = [](const Point& p) { return Key(p.getX(), p.getY()); };
-    std::multimap<std::pair<Key, Key>, Point> edges; // (from, to) -> from
+    struct Edge {
+        Key from;
+        Key to;
+        Point at; // the vertex at from
+        bool alive;
+    };
+    // The shares hold a few dozen edges: a list searched from the front
+    // cancels the first edge run back along, as an ordered multimap would.
+    std::vector<Edge> edges;
     for (const Owned& share : shares) {
         if (!share || share->getGeometryType() != Geometries::GeometryType_Polygon)
             return PointRing();
@@ -400,32 +938,42 @@ PointRing sharesOutline(const std::vector<Owned>& shares)
         if (ring.empty())
             return PointRing();
         for (std::size_t i = 0; i < ring.size(); ++i) {
-            const Point& a = ring[i];
-            const Point& b = ring[(i + 1) % ring.size()];
-            const auto back = edges.find(std::make_pair(key(b), key(a)));
-            if (back != edges.end())
-                edges.erase(back);
-            else
-                edges.emplace(std::make_pair(key(a), key(b)), a);
+            const Key a = key(ring[i]);
+            const Key b = key(ring[(i + 1) % ring.size()]);
+            bool cancelled = false;
+            for (Edge& edge : edges)
+                if (edge.alive && edge.from == b && edge.to == a) {
+                    edge.alive = false;
+                    cancelled = true;
+                    break;
+                }
+            if (!cancelled)
+                edges.push_back(Edge{a, b, ring[i], true});
         }
     }
-    if (edges.empty())
-        return PointRing();
     // Each outline vertex starts one edge; a vertex starting two is a
     // pinch, and edges left over form a second ring.
-    std::map<Key, std::pair<Key, Point>> next;
-    for (const auto& edge : edges)
-        if (!next.emplace(edge.first.first, std::make_pair(edge.first.second, edge.second)).second)
+    std::vector<const Edge*> next;
+    for (const Edge& edge : edges)
+        if (edge.alive)
+            next.push_back(&edge);
+    if (next.empty())
+        return PointRing();
+    std::sort(next.begin(), next.end(), [](const Edge* x, const Edge* y) { return x->from < y->from; });
+    for (std::size_t k = 1; k < next.size(); ++k)
+        if (!(next[k - 1]->from < next[k]->from))
             return PointRing();
     PointRing outline;
-    const Key first = next.begin()->first;
+    outline.reserve(next.size());
+    const Key first = next.front()->from;
     Key at = first;
     do {
-        const auto found = next.find(at);
-        if (found == next.end() || outline.size() == next.size())
+        const auto found = std::lower_bound(next.begin(), next.end(), at,
+                                            [](const Edge* edge, const Key& k) { return edge->from < k; });
+        if (found == next.end() || (*found)->from != at || outline.size() == next.size())
             return PointRing();
-        outline.push_back(found->second.second);
-        at = found->second.first;
+        outline.push_back((*found)->at);
+        at = (*found)->to;
     } while (at != first);
     return outline.size() == next.size() ? outline : PointRing();
 }
@@ -629,10 +1177,14 @@ void PolygonAmalgamate::dealAmalgamate()
 void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labels,
                                        Algorithm::AlgorithmVectorT<double>& weights)
 {
+    // Sources whose boundaries never meet leave no space between them: the
+    // topology would find none.
+    if (sourcesApart(m_sources))
+        return;
     TopologyPtr sources(Topology::createTopology());
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         sources->addGeometry(m_sources[i].get(), static_cast<int>(i), kNoLayer, kNoAttribute, kNoName);
-    cleanAndBuild(*sources);
+    cleanAndBuild(*sources, sourceRingsSimple(m_sources));
     const NetPolygon* gap = findGap(*sources, m_sources);
     if (gap == nullptr)
         return;
@@ -658,36 +1210,75 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     dropOneSourceTriangles(*m_gapTriangulation, *gap, junctions);
     m_skeletonTriangulation.reset(m_gapTriangulation->clone(true));
 
-    // The skeleton lines cut the gap into pieces; junctions that no
-    // skeleton line reaches are linked to it.
-    TopologyPtr pieces(Topology::createTopology());
+    // The gap's arcs and junctions outlive the topology of the sources,
+    // which is emptied to take the pieces.
+    std::vector<std::pair<Owned, int>> gapArcs;
+    for (const TopoArc* arc : gap->getTopoArcs())
+        if (arc != nullptr && arc->getLineString() != nullptr)
+            gapArcs.emplace_back(Owned(arc->getLineString()->clone()), arc->getID());
+    std::vector<Point> junctionPoints;
+    for (const TopoNode* junction : junctions)
+        junctionPoints.push_back(junction->getPoint());
+    const std::size_t junctionCount = junctions.size();
+    const bool plainGap = gap->getIslandPolygonSize() == 0;
+    junctions.clear();
+    gap = nullptr;
+    sources->clear(true);
+    TopologyPtr pieces(std::move(sources));
+
     Owned skeleton;
     if (m_skeletonTriangulation && m_skeletonTriangulation->getTriTopoPolygonSize() > 0)
         skeleton.reset(PolygonSkeletonExtractor::extractSkeletonLines(m_skeletonTriangulation.get(), labels, weights,
                                                                       false, false));
-    if (skeleton) {
-        pieces->addGeometry(skeleton.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
-        if (danglingArcCount(*pieces) != junctions.size())
-            for (const TopoNode* junction : junctions)
-                if (pieces->isTopoNodesContainPoint(junction->getPoint()) == nullptr)
-                    linkJunction(*pieces, *m_skeletonTriangulation, junction->getPoint());
-    }
-    for (const TopoArc* arc : gap->getTopoArcs())
-        if (arc != nullptr && arc->getLineString() != nullptr)
-            pieces->addGeometry(arc->getLineString(), arc->getID(), kNoLayer, kNoAttribute, kNoName);
-    cleanAndBuild(*pieces);
 
-    // Each piece goes to the source of its first arc that is no line.
+    // The skeleton lines cut the gap into pieces; each piece goes to the
+    // source of its first arc that is no line. The pieces of a gap without
+    // islands are first traced directly, and kept when every source takes
+    // its shares along one stretch.
     std::vector<std::vector<Owned>> shares(m_sources.size());
-    for (const NetPolygon* piece : pieces->getNetPolygons()) {
-        if (piece == nullptr || piece->getPolygon() == nullptr)
-            continue;
-        for (const TopoArc* arc : piece->getTopoArcs()) {
-            if (arc == nullptr || arc->getID() < 0)
+    std::vector<Owned> traced(m_sources.size());
+    bool direct = false;
+    if (plainGap) {
+        std::vector<const LineString*> lines;
+        std::vector<Owned> links;
+        if (cutLines(skeleton.get(), m_skeletonTriangulation.get(), junctionPoints, junctionCount, lines, links) &&
+            tracePieces(gapArcs, lines, shares)) {
+            direct = true;
+            for (std::size_t i = 0; direct && i < m_sources.size(); ++i)
+                if (!shares[i].empty()) {
+                    traced[i].reset(traceUnion(m_sources[i].get(), shares[i]));
+                    direct = traced[i] != nullptr;
+                }
+        }
+        if (!direct)
+            for (std::size_t i = 0; i < m_sources.size(); ++i) {
+                shares[i].clear();
+                traced[i].reset();
+            }
+    }
+    if (!direct) {
+        // Junctions that no skeleton line reaches are linked to it.
+        if (skeleton) {
+            pieces->addGeometry(skeleton.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
+            if (danglingArcCount(*pieces) != junctionCount)
+                for (const Point& junction : junctionPoints)
+                    if (pieces->isTopoNodesContainPoint(junction) == nullptr)
+                        if (Owned link = linkLine(*m_skeletonTriangulation, junction))
+                            pieces->addGeometry(link.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
+        }
+        for (const auto& arc : gapArcs)
+            pieces->addGeometry(arc.first.get(), arc.second, kNoLayer, kNoAttribute, kNoName);
+        cleanAndBuild(*pieces);
+        for (const NetPolygon* piece : pieces->getNetPolygons()) {
+            if (piece == nullptr || piece->getPolygon() == nullptr)
                 continue;
-            if (static_cast<std::size_t>(arc->getID()) < shares.size())
-                shares[arc->getID()].emplace_back(piece->getPolygon()->clone());
-            break;
+            for (const TopoArc* arc : piece->getTopoArcs()) {
+                if (arc == nullptr || arc->getID() < 0)
+                    continue;
+                if (static_cast<std::size_t>(arc->getID()) < shares.size())
+                    shares[arc->getID()].emplace_back(piece->getPolygon()->clone());
+                break;
+            }
         }
     }
 
@@ -695,7 +1286,9 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     // traced onto it is united with them one by one through GEOS.
     m_results.clear();
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        Owned result(shares[i].empty() ? nullptr : traceUnion(m_sources[i].get(), shares[i]));
+        Owned result(std::move(traced[i]));
+        if (!result && !shares[i].empty())
+            result.reset(traceUnion(m_sources[i].get(), shares[i]));
         if (!result && m_sources[i]) {
             result.reset(m_sources[i]->clone());
             for (const Owned& share : shares[i]) {

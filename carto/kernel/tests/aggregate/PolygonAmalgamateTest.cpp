@@ -188,6 +188,50 @@ TEST(PolygonAmalgamateTest, SpaceWithAnIsland)
     EXPECT_TRUE(RepairTest::sameShape(unionOf(parts).get(), block.get()));
 }
 
+TEST(PolygonAmalgamateTest, SharesGoToTheSourcesAlongThem)
+{
+    // The square courtyard of the block: each building bounds one side of
+    // it and takes roughly a quarter (the skeleton of the densely drawn
+    // square is not quite symmetric); a share handed to a neighbour leaves
+    // one building with nothing and another with half.
+    {
+        PolygonAmalgamate amalgamate;
+        const std::vector<GeometryPtr> sources = addSources(amalgamate, courtyardBlock());
+        amalgamate.dealAmalgamate();
+        const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
+        ASSERT_EQ(results.size(), 4u);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            const double share = RepairTest::area(results[i]) - RepairTest::area(sources[i].get());
+            EXPECT_GT(share, 15);
+            EXPECT_LT(share, 35);
+        }
+    }
+    // Four bars laid as a # enclose the square (2 2, 8 8): their rings
+    // only cross, at points in the middle of segments, far from every
+    // vertex of the other ring, and the space is still found.
+    {
+        const std::vector<std::string> bars = {"POLYGON ((-2 0, 12 0, 12 2, -2 2, -2 0))",
+                                               "POLYGON ((8 -2, 10 -2, 10 12, 8 12, 8 -2))",
+                                               "POLYGON ((-2 8, 12 8, 12 10, -2 10, -2 8))",
+                                               "POLYGON ((0 -2, 2 -2, 2 12, 0 12, 0 -2))"};
+        PolygonAmalgamate amalgamate;
+        const std::vector<GeometryPtr> sources = addSources(amalgamate, bars);
+        amalgamate.dealAmalgamate();
+        const PolygonAmalgamate::GeometryList results = amalgamate.getAmalgamateResult();
+        ASSERT_EQ(results.size(), 4u);
+        // Each bar takes the quarter of the square along its side.
+        std::vector<const Geometry*> parts(results.begin(), results.end());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(results[i], nullptr);
+            EXPECT_NEAR(RepairTest::area(results[i]) - RepairTest::area(sources[i].get()), 9, 1e-9);
+        }
+        GeometryPtr space = wkt("POLYGON ((2 2, 8 2, 8 8, 2 8, 2 2))");
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(unionOf(parts).get(), space.get()));
+    }
+}
+
 // The polygon's ring vertices where the ring turns straight back: a
 // needle of no width.
 std::size_t needleCount(const Geometry* geometry)
