@@ -520,11 +520,42 @@ void Topology::discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolyg
     NetPolygon::destroyNetPolygon(polygon);
 }
 
+// Each old island is either replaced by the new one (they share an arc) or,
+// lying inside the new face, moved into it. Both need the old island's
+// envelope to meet the new island's or the new face's, so in a face with
+// many islands only the islands of that face that the island index finds
+// there are visited (an island in a face's list names that face as its
+// outer face), in the same order, last in the list first, as a pass over
+// the whole list. Without such an island the list is not walked at all.
 void Topology::removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* outer,
                                          NetPolygon*& polygon, IslandPolygon*& island)
 {
     const bool ownList = outer != nullptr && &islands == &outer->getIslandPolygons();
-    for (std::size_t i = islands.size(); i-- > 0;) {
+    const std::size_t kIndexedLookup = 32;
+    std::vector<std::size_t> visit;
+    if (ownList && island != nullptr && islands.size() > kIndexedLookup) {
+        Geometries::Envelope reach = island->getEnvelope();
+        if (polygon != nullptr)
+            reach.expandToInclude(polygon->getEnvelope());
+        AlgorithmVectorT<IslandPolygon*> near = searchIslandPolygons(reach);
+        near.erase(std::remove_if(near.begin(), near.end(),
+                                  [&](const IslandPolygon* found) {
+                                      return found == island || found->getOuterPolygon() != outer;
+                                  }),
+                   near.end());
+        if (near.empty())
+            return;
+        std::sort(near.begin(), near.end());
+        for (std::size_t i = 0; i < islands.size(); ++i)
+            if (std::binary_search(near.begin(), near.end(), islands[i]))
+                visit.push_back(i);
+    } else {
+        visit.resize(islands.size());
+        for (std::size_t i = 0; i < visit.size(); ++i)
+            visit[i] = i;
+    }
+    for (std::size_t k = visit.size(); k-- > 0;) {
+        const std::size_t i = visit[k];
         if (i >= islands.size())
             continue;
         IslandPolygon* old = islands[i];
