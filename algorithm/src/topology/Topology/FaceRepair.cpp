@@ -531,36 +531,12 @@ void Topology::removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islan
                                          NetPolygon*& polygon, IslandPolygon*& island)
 {
     const bool ownList = outer != nullptr && &islands == &outer->getIslandPolygons();
-    const std::size_t kIndexedLookup = 32;
-    std::vector<std::size_t> visit;
-    if (ownList && island != nullptr && islands.size() > kIndexedLookup) {
-        Geometries::Envelope reach = island->getEnvelope();
-        if (polygon != nullptr)
-            reach.expandToInclude(polygon->getEnvelope());
-        AlgorithmVectorT<IslandPolygon*> near = searchIslandPolygons(reach);
-        near.erase(std::remove_if(near.begin(), near.end(),
-                                  [&](const IslandPolygon* found) {
-                                      return found == island || found->getOuterPolygon() != outer;
-                                  }),
-                   near.end());
-        if (near.empty())
-            return;
-        std::sort(near.begin(), near.end());
-        for (std::size_t i = 0; i < islands.size(); ++i)
-            if (std::binary_search(near.begin(), near.end(), islands[i]))
-                visit.push_back(i);
-    } else {
-        visit.resize(islands.size());
-        for (std::size_t i = 0; i < visit.size(); ++i)
-            visit[i] = i;
-    }
-    for (std::size_t k = visit.size(); k-- > 0;) {
-        const std::size_t i = visit[k];
+    auto relate = [&](std::size_t i) {
         if (i >= islands.size())
-            continue;
+            return;
         IslandPolygon* old = islands[i];
         if (old == nullptr || old == island || (outer == nullptr && old->getOuterPolygon() != nullptr))
-            continue;
+            return;
         if (TopologyUtil::hasCommonArc(old, island)) {
             // The new outline takes the old one's place.
             if (outer != nullptr) {
@@ -579,7 +555,33 @@ void Topology::removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islan
             }
             maintainIslandTopology(old, polygon, outer);
         }
+    };
+    const std::size_t kIndexedLookup = 32;
+    if (ownList && island != nullptr && islands.size() > kIndexedLookup) {
+        Geometries::Envelope reach = island->getEnvelope();
+        if (polygon != nullptr)
+            reach.expandToInclude(polygon->getEnvelope());
+        AlgorithmVectorT<IslandPolygon*> near = searchIslandPolygons(reach);
+        near.erase(std::remove_if(near.begin(), near.end(),
+                                  [&](const IslandPolygon* found) {
+                                      return found == island || found->getOuterPolygon() != outer;
+                                  }),
+                   near.end());
+        if (near.empty())
+            return;
+        std::sort(near.begin(), near.end());
+        std::vector<std::size_t> visit;
+        for (std::size_t i = 0; i < islands.size(); ++i)
+            if (std::binary_search(near.begin(), near.end(), islands[i]))
+                visit.push_back(i);
+        // Only the island being looked at leaves the list, so the places
+        // of the islands before it stay valid.
+        for (std::size_t k = visit.size(); k-- > 0;)
+            relate(visit[k]);
+        return;
     }
+    for (std::size_t i = islands.size(); i-- > 0;)
+        relate(i);
 }
 
 // ---- Loose arcs moving into a new face ---------------------------------------------------------
