@@ -520,16 +520,23 @@ void Topology::discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolyg
     NetPolygon::destroyNetPolygon(polygon);
 }
 
+// Each old island is either replaced by the new one (they share an arc) or,
+// lying inside the new face, moved into it. Both need the old island's
+// envelope to meet the new island's or the new face's, so in a face with
+// many islands only the islands of that face that the island index finds
+// there are visited (an island in a face's list names that face as its
+// outer face), in the same order, last in the list first, as a pass over
+// the whole list. Without such an island the list is not walked at all.
 void Topology::removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* outer,
                                          NetPolygon*& polygon, IslandPolygon*& island)
 {
     const bool ownList = outer != nullptr && &islands == &outer->getIslandPolygons();
-    for (std::size_t i = islands.size(); i-- > 0;) {
+    auto relate = [&](std::size_t i) {
         if (i >= islands.size())
-            continue;
+            return;
         IslandPolygon* old = islands[i];
         if (old == nullptr || old == island || (outer == nullptr && old->getOuterPolygon() != nullptr))
-            continue;
+            return;
         if (TopologyUtil::hasCommonArc(old, island)) {
             // The new outline takes the old one's place.
             if (outer != nullptr) {
@@ -548,7 +555,33 @@ void Topology::removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islan
             }
             maintainIslandTopology(old, polygon, outer);
         }
+    };
+    const std::size_t kIndexedLookup = 32;
+    if (ownList && island != nullptr && islands.size() > kIndexedLookup) {
+        Geometries::Envelope reach = island->getEnvelope();
+        if (polygon != nullptr)
+            reach.expandToInclude(polygon->getEnvelope());
+        AlgorithmVectorT<IslandPolygon*> near = searchIslandPolygons(reach);
+        near.erase(std::remove_if(near.begin(), near.end(),
+                                  [&](const IslandPolygon* found) {
+                                      return found == island || found->getOuterPolygon() != outer;
+                                  }),
+                   near.end());
+        if (near.empty())
+            return;
+        std::sort(near.begin(), near.end());
+        std::vector<std::size_t> visit;
+        for (std::size_t i = 0; i < islands.size(); ++i)
+            if (std::binary_search(near.begin(), near.end(), islands[i]))
+                visit.push_back(i);
+        // Only the island being looked at leaves the list, so the places
+        // of the islands before it stay valid.
+        for (std::size_t k = visit.size(); k-- > 0;)
+            relate(visit[k]);
+        return;
     }
+    for (std::size_t i = islands.size(); i-- > 0;)
+        relate(i);
 }
 
 // ---- Loose arcs moving into a new face ---------------------------------------------------------

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 using namespace Vel::Algorithm;
 using namespace Vel::Algorithm::TestSupport;
@@ -126,6 +128,88 @@ TEST(TopologyFaceRepair, ClosedArcInsideAFaceTakesTheIslandsItEncloses)
     EXPECT_EQ(topology.getNetPolygonsSize(), 3u);
     EXPECT_EQ(topology.getIslandPolygonsSize(), 3u);
     topology.updateArcPostProcess(info);
+}
+
+// A diamond ring closed inside a square face that holds a grid of small
+// square islands: the islands inside the diamond move into the new face,
+// those only inside its envelope (the diamond's corners) stay. The same
+// outcome, island order included, whether the face has few islands or many
+// (then the candidates are looked up through the island index).
+TEST(TopologyFaceRepair, ClosedArcTakesTheEnclosedIslandsOfAFaceWithFewOrManyIslands)
+{
+    struct Case {
+        const char* name;
+        double step; // spacing of the island grid
+        int perSide;
+    };
+    const Case cases[] = {{"few islands", 23, 4}, {"many islands", 9, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        addSquare(topology, 0, 0, 100);
+        // Squares of side 2; none straddles the diamond |x-50| + |y-50| = 30.
+        auto l1 = [](double x, double y) { return std::fabs(x - 50) + std::fabs(y - 50); };
+        std::vector<std::pair<double, double> > corners;
+        for (int i = 0; i < c.perSide; ++i) {
+            for (int j = 0; j < c.perSide; ++j) {
+                const double x = 7 + c.step * i;
+                const double y = 7 + c.step * j;
+                const double near = std::min({l1(x, y), l1(x + 2, y), l1(x, y + 2), l1(x + 2, y + 2)});
+                const double far = std::max({l1(x, y), l1(x + 2, y), l1(x, y + 2), l1(x + 2, y + 2)});
+                if ((near > 30.5 || far < 29.5) && !(x <= 50 && 50 <= x + 2) && !(y <= 50 && 50 <= y + 2)) {
+                    addSquare(topology, x, y, 2);
+                    corners.push_back({x, y});
+                }
+            }
+        }
+        topology.buildTopoPolygon();
+        NetPolygon* big = faceAt(topology, 1, 1);
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(big->getIslandPolygonSize(), corners.size());
+        const std::vector<IslandPolygon*> before(big->getIslandPolygons().begin(), big->getIslandPolygons().end());
+        auto enclosed = [&](const IslandPolygon* island) {
+            const Vel::Geometries::Envelope& e = island->getEnvelope();
+            return l1(e.getMinX(), e.getMinY()) < 30 && l1(e.getMaxX(), e.getMaxY()) < 30 &&
+                   l1(e.getMinX(), e.getMaxY()) < 30 && l1(e.getMaxX(), e.getMinY()) < 30;
+        };
+        std::vector<IslandPolygon*> moved;
+        std::vector<IslandPolygon*> kept;
+        std::size_t inEnvelopeOnly = 0;
+        for (IslandPolygon* island : before) {
+            (enclosed(island) ? moved : kept).push_back(island);
+            if (!enclosed(island) && island->getEnvelope().intersect(Vel::Geometries::Envelope(20, 20, 80, 80)))
+                ++inEnvelopeOnly;
+        }
+        ASSERT_GE(moved.size(), 2u);
+        ASSERT_GE(inEnvelopeOnly, 1u);
+        ASSERT_EQ(before.size() > 32, std::string(c.name) == "many islands");
+
+        TopoArc* ring = addLine(topology, {{50, 20}, {80, 50}, {50, 80}, {20, 50}, {50, 20}});
+        TopoUpdateInfo info = insertPrepared(topology, ring);
+
+        ASSERT_EQ(info.addedNetPolygons->size(), 1u);
+        ASSERT_EQ(info.addedIslandPolygons->size(), 1u);
+        NetPolygon* inside = (*info.addedNetPolygons)[0];
+        IslandPolygon* outline = (*info.addedIslandPolygons)[0];
+        // The new face lists the islands it took from the last of the old
+        // list back to the first; the square keeps the rest in order, then
+        // the diamond's outline.
+        const std::vector<IslandPolygon*> taken(inside->getIslandPolygons().begin(),
+                                                inside->getIslandPolygons().end());
+        EXPECT_EQ(taken, std::vector<IslandPolygon*>(moved.rbegin(), moved.rend()));
+        kept.push_back(outline);
+        const std::vector<IslandPolygon*> left(big->getIslandPolygons().begin(), big->getIslandPolygons().end());
+        EXPECT_EQ(left, kept);
+        for (IslandPolygon* island : moved) {
+            EXPECT_EQ(island->getOuterPolygon(), inside);
+            for (TopoArc* arc : island->getTopoArcs())
+                EXPECT_TRUE(arc->getLeftPolygon() == inside || arc->getRightPolygon() == inside);
+        }
+        for (IslandPolygon* island : kept)
+            EXPECT_EQ(island->getOuterPolygon(), big);
+        EXPECT_EQ(topology.getIslandPolygonsSize(), before.size() + 2);
+        topology.updateArcPostProcess(info);
+    }
 }
 
 // A face whose arc list lacks two of its sides cannot be split in two by
