@@ -149,11 +149,13 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
 {
     std::size_t pooled = 0;
     std::size_t listed = 0;
+    // Told by address: the entities are not visited for it.
+    std::size_t block = 0;
     if (pool && pool->live() > 0) {
         for (const EntityRun<T>& run : runs) {
             for (std::size_t i = 0; i < run.count; ++i) {
                 listed += run.first[i] != nullptr;
-                pooled += run.first[i] && TriTopoSlotPool::poolOf(run.first[i]) == pool;
+                pooled += run.first[i] && pool->holds(run.first[i], block);
             }
         }
     }
@@ -167,7 +169,7 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
     for (const EntityRun<T>& run : runs) {
         for (std::size_t i = 0; i < run.count; ++i) {
             T* item = run.first[i];
-            if (inPlace && item && TriTopoSlotPool::poolOf(item) == pool)
+            if (inPlace && item && pool->holds(item, block))
                 item->~T();
             else
                 delete item;
