@@ -563,9 +563,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
 
     // The node points side by side, read in node order: the triangles
     // visit their corners in no useful order, and a small array of points
-    // stays in the cache where the nodes do not.
-    // They stay for the arc index, which puts the arcs made here under the
-    // boxes of their ends' points.
+    // stays in the cache where the nodes do not. They stay for the arc
+    // index, which puts the arcs made here under the boxes of their ends.
     const std::size_t pointBase = m_pendingPoints.size() / 2;
     m_pendingPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
     double* const xy = m_pendingPoints.data() + 2 * pointBase;
@@ -626,99 +625,99 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         spokesNoted = false;
     };
     try {
-    for (unsigned long long t = 0; t < count; ++t) {
-        if (t + kAhead < count)
-            prefetch(t + kAhead);
-        if (t + kArcsAhead < count)
-            prefetchArcs(t + kArcsAhead);
-        const unsigned long long* corners = input.corners(t);
-        if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
-            continue;
-        TriTopoPolygon* triangle = newTriangle();
-        TriTopoArc* arcs[3];
-        for (int e = 0; e < 3; ++e) {
-            const unsigned long long a = corners[e];
-            const unsigned long long b = corners[(e + 1) % 3];
-            TriTopoNode* nodeA = m_nodes[nodeBase + a];
-            TriTopoNode* nodeB = m_nodes[nodeBase + b];
-            // An edge whose neighbour is not built yet (or that has none)
-            // has no arc yet; where the lists cannot tell, the spokes are
-            // searched.
-            bool searchSpokes = false;
-            TriTopoArc* arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
-                                              searchSpokes);
-            if (searchSpokes) {
-                if (spokesNoted)
-                    handOverInArcOrder();
-                arc = findArc(nodeA, nodeB);
-            }
-            if (arc) {
-                arc->m_rightPolygon = triangle;
-            } else {
-                arc = newArc();
-                arc->m_leftPolygon = triangle;
-                arc->m_startNode = nodeA;
-                arc->m_endNode = nodeB;
-                // As TriTopoArc::setEndNode computes it.
-                const double dx = xy[2 * a] - xy[2 * b];
-                const double dy = xy[2 * a + 1] - xy[2 * b + 1];
-                arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
-                if (constrained.contains(a, b))
-                    arc->m_type = 1;
-                if (lengths.arcEnd == m_arcs.size())
-                    m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
-                m_arcs[lengths.arcEnd++] = arc;
-                if (spokesNoted) {
-                    spokeEnds.push_back(static_cast<std::uint32_t>(a));
-                    spokeEnds.push_back(static_cast<std::uint32_t>(b));
-                } else {
-                    nodeA->addArcSpoke(arc);
-                    nodeB->addArcSpoke(arc);
+        for (unsigned long long t = 0; t < count; ++t) {
+            if (t + kAhead < count)
+                prefetch(t + kAhead);
+            if (t + kArcsAhead < count)
+                prefetchArcs(t + kArcsAhead);
+            const unsigned long long* corners = input.corners(t);
+            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+                continue;
+            TriTopoPolygon* triangle = newTriangle();
+            TriTopoArc* arcs[3];
+            for (int e = 0; e < 3; ++e) {
+                const unsigned long long a = corners[e];
+                const unsigned long long b = corners[(e + 1) % 3];
+                TriTopoNode* nodeA = m_nodes[nodeBase + a];
+                TriTopoNode* nodeB = m_nodes[nodeBase + b];
+                // An edge whose neighbour is not built yet (or that has none)
+                // has no arc yet; where the lists cannot tell, the spokes are
+                // searched.
+                bool searchSpokes = false;
+                TriTopoArc* arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
+                                                  searchSpokes);
+                if (searchSpokes) {
+                    if (spokesNoted)
+                        handOverInArcOrder();
+                    arc = findArc(nodeA, nodeB);
                 }
-                m_pendingArcs.push_back({arc, static_cast<std::uint32_t>(pointBase + a),
-                                         static_cast<std::uint32_t>(pointBase + b)});
+                if (arc) {
+                    arc->m_rightPolygon = triangle;
+                } else {
+                    arc = newArc();
+                    arc->m_leftPolygon = triangle;
+                    arc->m_startNode = nodeA;
+                    arc->m_endNode = nodeB;
+                    // As TriTopoArc::setEndNode computes it.
+                    const double dx = xy[2 * a] - xy[2 * b];
+                    const double dy = xy[2 * a + 1] - xy[2 * b + 1];
+                    arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
+                    if (constrained.contains(a, b))
+                        arc->m_type = 1;
+                    if (lengths.arcEnd == m_arcs.size())
+                        m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
+                    m_arcs[lengths.arcEnd++] = arc;
+                    if (spokesNoted) {
+                        spokeEnds.push_back(static_cast<std::uint32_t>(a));
+                        spokeEnds.push_back(static_cast<std::uint32_t>(b));
+                    } else {
+                        nodeA->addArcSpoke(arc);
+                        nodeB->addArcSpoke(arc);
+                    }
+                    m_pendingArcs.push_back({arc, static_cast<std::uint32_t>(pointBase + a),
+                                             static_cast<std::uint32_t>(pointBase + b)});
+                }
+                edgeArcs[3 * t + e] = arc;
+                arcs[e] = arc;
             }
-            edgeArcs[3 * t + e] = arc;
-            arcs[e] = arc;
-        }
-        if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
-            // What adding the three arcs in turn gives: the first arc's
-            // ends, then the corner the second arc adds, and the area.
-            for (int e = 0; e < 3; ++e)
-                triangle->m_arcs[e] = arcs[e];
-            triangle->m_arcCount = 3;
-            const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
-            const unsigned long long order[3] = {forward ? corners[0] : corners[1],
-                                                 forward ? corners[1] : corners[0], corners[2]};
-            for (int k = 0; k < 3; ++k)
-                triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
-            triangle->m_nodeCount = 3;
-            const double* p0 = &xy[2 * order[0]];
-            const double* p1 = &xy[2 * order[1]];
-            const double* p2 = &xy[2 * order[2]];
-            // As TriTopoPolygon::getTriArea and indexTriangle compute them.
-            const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
-            triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
-            TriangleEntry entry;
-            for (int axis = 0; axis < 2; ++axis) {
-                const double u = p0[axis];
-                const double v = p1[axis];
-                const double w = p2[axis];
-                entry.min[axis] = std::min(u, std::min(v, w));
-                entry.max[axis] = std::max(u, std::max(v, w));
-                entry.centre[axis] = (w + (v + u)) / 3.0;
+            if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
+                // What adding the three arcs in turn gives: the first arc's
+                // ends, then the corner the second arc adds, and the area.
+                for (int e = 0; e < 3; ++e)
+                    triangle->m_arcs[e] = arcs[e];
+                triangle->m_arcCount = 3;
+                const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
+                const unsigned long long order[3] = {forward ? corners[0] : corners[1],
+                                                     forward ? corners[1] : corners[0], corners[2]};
+                for (int k = 0; k < 3; ++k)
+                    triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
+                triangle->m_nodeCount = 3;
+                const double* p0 = &xy[2 * order[0]];
+                const double* p1 = &xy[2 * order[1]];
+                const double* p2 = &xy[2 * order[2]];
+                // As TriTopoPolygon::getTriArea and indexTriangle compute them.
+                const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
+                triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
+                TriangleEntry entry;
+                for (int axis = 0; axis < 2; ++axis) {
+                    const double u = p0[axis];
+                    const double v = p1[axis];
+                    const double w = p2[axis];
+                    entry.min[axis] = std::min(u, std::min(v, w));
+                    entry.max[axis] = std::max(u, std::max(v, w));
+                    entry.centre[axis] = (w + (v + u)) / 3.0;
+                }
+                entry.item = triangle;
+                m_triangleEntries.push_back(entry);
+            } else {
+                for (int e = 0; e < 3; ++e)
+                    triangle->addArc(arcs[e]);
+                indexTriangle(triangle);
             }
-            entry.item = triangle;
-            m_triangleEntries.push_back(entry);
-        } else {
-            for (int e = 0; e < 3; ++e)
-                triangle->addArc(arcs[e]);
-            indexTriangle(triangle);
+            triangle->m_flag = flag;
+            made[t] = triangle;
+            m_triangles[lengths.triangleEnd++] = triangle;
         }
-        triangle->m_flag = flag;
-        made[t] = triangle;
-        m_triangles[lengths.triangleEnd++] = triangle;
-    }
     } catch (...) {
         // The arcs made so far stay listed: their nodes get their spokes.
         if (spokesNoted)

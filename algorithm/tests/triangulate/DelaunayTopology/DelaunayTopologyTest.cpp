@@ -214,9 +214,9 @@ TEST(DelaunayTopologyTest, ArcIndexHoldsTheArcsOfEveryBuildAndAddition)
     topology.addTriTopoArcDirectly(direct);
     topology.buildDelaunayTopology(second, false);
     ASSERT_EQ(topology.getTriTopoArcSize(), 11u);
-    for (const Geometries::Envelope& window :
-         {Geometries::Envelope(4, -1, 6, 1), Geometries::Envelope(12.5, 1, 13, 2), Geometries::Envelope(21, 4, 23, 6),
-          Geometries::Envelope(23, 6, 25, 8), Geometries::Envelope(0, 0, 30, 30), Geometries::Envelope(15, 15, 16, 16)}) {
+    using Geometries::Envelope;
+    for (const Envelope& window : {Envelope(4, -1, 6, 1), Envelope(12.5, 1, 13, 2), Envelope(21, 4, 23, 6),
+                                   Envelope(23, 6, 25, 8), Envelope(0, 0, 30, 30), Envelope(15, 15, 16, 16)}) {
         SCOPED_TRACE(testing::Message() << window.getMin().getX() << " " << window.getMin().getY());
         std::set<const TriTopoArc*> expected;
         for (const TriTopoArc* arc : topology.getTriTopoArcs()) {
