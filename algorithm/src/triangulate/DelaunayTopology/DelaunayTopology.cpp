@@ -884,6 +884,8 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
                   entry.max[1] >= min[1]))
                 return;
         }
+        // The test that follows may set the triangle's flag.
+        __builtin_prefetch(&c.item->m_flag, 1);
         found.push_back(CentredTriangle{c.item, c.x, c.y});
     });
 }
