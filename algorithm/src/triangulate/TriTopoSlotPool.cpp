@@ -1,6 +1,7 @@
 #include "TriTopoSlotPool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -123,6 +124,24 @@ void TriTopoSlotPool::detach(TriTopoSlotPool*& pool)
     else
         pool->m_detached = true;
     pool = nullptr;
+}
+
+bool TriTopoSlotPool::holds(const void* object, std::size_t& hint) const
+{
+    const std::uintptr_t header = reinterpret_cast<std::uintptr_t>(static_cast<void* const*>(object) - 1);
+    const auto inBlock = [header](const Block& block) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block.start);
+        return header >= start && header - start < block.words * kWord;
+    };
+    if (hint < m_blocks.size() && inBlock(m_blocks[hint]))
+        return true;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        if (inBlock(m_blocks[i])) {
+            hint = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 void* TriTopoSlotPool::allocateHeap(std::size_t size)

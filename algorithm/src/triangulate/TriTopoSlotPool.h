@@ -45,6 +45,12 @@ public:
     static void* allocateHeap(std::size_t size);
     // Gives the storage of a destroyed object back to where it came from.
     static void release(void* object) noexcept;
+    // Whether the object's storage lies in one of this pool's blocks, told
+    // from its address alone (the object is not read): for a live object
+    // the same as poolOf(object) == this. hint is the block to try first
+    // and is left at the block found; objects listed in the order they
+    // were made find theirs at once.
+    bool holds(const void* object, std::size_t& hint) const;
     // The pool holding the object's slot; null for an object from the heap.
     static const TriTopoSlotPool* poolOf(const void* object) noexcept
     {

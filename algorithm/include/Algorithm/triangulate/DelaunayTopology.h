@@ -18,6 +18,7 @@
 #include <Geometries/Point.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -258,12 +259,6 @@ private:
     // those before m_indexedTriangles being in the inserted index; the
     // centre index holds the centres of the first m_centredTriangles of
     // them, as positions in the list.
-    template <class T>
-    struct PendingEntry {
-        double min[2];
-        double max[2];
-        T item;
-    };
     // A triangle's entry also keeps its centre, computed once from the
     // corners read for the box.
     struct TriangleEntry {
@@ -278,7 +273,16 @@ private:
     mutable std::size_t m_centredTriangles = 0;
     // The triangles one centroid test found, kept for the next test.
     std::vector<CentredTriangle> m_centreHits;
-    mutable std::vector<PendingEntry<TriTopoArc*> > m_pendingArcs;
+    // An arc waiting for the arc index names its ends' points as they were
+    // when it was noted by their positions in m_pendingPoints (x, y after
+    // x, y): a build notes its node points once, not a box for every arc.
+    struct PendingArc {
+        TriTopoArc* arc;
+        std::uint32_t start;
+        std::uint32_t end;
+    };
+    mutable std::vector<PendingArc> m_pendingArcs;
+    mutable std::vector<double> m_pendingPoints;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;
     unsigned char m_triangleSkeletonMode;

@@ -149,11 +149,13 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
 {
     std::size_t pooled = 0;
     std::size_t listed = 0;
+    // Told by address: the entities are not visited for it.
+    std::size_t block = 0;
     if (pool && pool->live() > 0) {
         for (const EntityRun<T>& run : runs) {
             for (std::size_t i = 0; i < run.count; ++i) {
                 listed += run.first[i] != nullptr;
-                pooled += run.first[i] && TriTopoSlotPool::poolOf(run.first[i]) == pool;
+                pooled += run.first[i] && pool->holds(run.first[i], block);
             }
         }
     }
@@ -167,7 +169,7 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
     for (const EntityRun<T>& run : runs) {
         for (std::size_t i = 0; i < run.count; ++i) {
             T* item = run.first[i];
-            if (inPlace && item && TriTopoSlotPool::poolOf(item) == pool)
+            if (inPlace && item && pool->holds(item, block))
                 item->~T();
             else
                 delete item;
@@ -175,14 +177,6 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
     }
     if (inPlace)
         pool->discardAll();
-}
-
-// Notes the arc for the arc index under the box of points p and q.
-template <class Pending>
-void pendArc(Pending& pending, const double* p, const double* q, TriTopoArc* arc)
-{
-    pending.push_back(
-        {{std::min(p[0], q[0]), std::min(p[1], q[1])}, {std::max(p[0], q[0]), std::max(p[1], q[1])}, arc});
 }
 
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
@@ -534,9 +528,15 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
-    std::vector<unsigned long long> built(count, ~0ULL);
-    // The triangle made for each listed one, for the neighbour pass.
+    // The triangle made for each listed one, for the neighbour pass; a
+    // listed triangle not made yet (or never) has none, which is all the
+    // edge look-up asks of a triangle's place.
     std::vector<TriTopoPolygon*> made(count, nullptr);
+    struct MadePlaces {
+        typedef unsigned long long value_type;
+        const std::vector<TriTopoPolygon*>& made;
+        value_type operator[](unsigned long long t) const { return made[t] ? t : ~0ULL; }
+    } built{made};
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
     // arc there instead of searching the spokes of the edge's nodes.
@@ -563,96 +563,192 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
 
     // The node points side by side, read in node order: the triangles
     // visit their corners in no useful order, and a small array of points
-    // stays in the cache where the nodes do not.
-    std::vector<double> xy(2 * static_cast<std::size_t>(nodeCount));
+    // stays in the cache where the nodes do not. They stay for the arc
+    // index, which puts the arcs made here under the boxes of their ends.
+    const std::size_t pointBase = m_pendingPoints.size() / 2;
+    m_pendingPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
+    double* const xy = m_pendingPoints.data() + 2 * pointBase;
     for (std::size_t i = 0; i < nodeCount; ++i) {
         const Point& p = m_nodes[nodeBase + i]->getPoint();
         xy[2 * i] = p.getX();
         xy[2 * i + 1] = p.getY();
     }
 
-    for (unsigned long long t = 0; t < count; ++t) {
-        const unsigned long long* corners = input.corners(t);
-        if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
-            continue;
-        TriTopoPolygon* triangle = newTriangle();
-        TriTopoArc* arcs[3];
-        for (int e = 0; e < 3; ++e) {
-            const unsigned long long a = corners[e];
-            const unsigned long long b = corners[(e + 1) % 3];
-            TriTopoNode* nodeA = m_nodes[nodeBase + a];
-            TriTopoNode* nodeB = m_nodes[nodeBase + b];
-            // An edge whose neighbour is not built yet (or that has none)
-            // has no arc yet; where the lists cannot tell, the spokes are
-            // searched.
-            bool searchSpokes = false;
-            TriTopoArc* arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
-                                              searchSpokes);
-            if (searchSpokes)
-                arc = findArc(nodeA, nodeB);
-            if (arc) {
-                arc->m_rightPolygon = triangle;
+    // The triangles of a run come in no spatial order: the entries of their
+    // neighbours are scattered, so they are fetched a few triangles ahead.
+    const auto prefetch = [&](unsigned long long t) {
+        if (t < withNeighbours) {
+            for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
+                const unsigned long long n = input.neighbour(t, i);
+                if (n < t) {
+                    __builtin_prefetch(input.corners(n));
+                    __builtin_prefetch(&made[n]);
+                    __builtin_prefetch(&edgeArcs[3 * n]);
+                }
+            }
+        }
+    };
+    // Nearer, the arcs of those neighbours, which take this triangle as
+    // their right polygon.
+    const auto prefetchArcs = [&](unsigned long long t) {
+        if (t >= withNeighbours)
+            return;
+        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
+            const unsigned long long n = input.neighbour(t, i);
+            if (n < t && built[n] != ~0ULL) {
+                for (int f = 0; f < 3; ++f) {
+                    if (edgeArcs[3 * n + f])
+                        __builtin_prefetch(edgeArcs[3 * n + f], 1);
+                }
+            }
+        }
+    };
+    constexpr unsigned long long kAhead = 8;
+    constexpr unsigned long long kArcsAhead = 3;
+
+    // The nodes, too, are met in no order: the spokes of the new arcs are
+    // noted as node positions and handed to the nodes after the run, node
+    // after node, each node's in the order of its arcs, as adding them arc
+    // by arc would. The spokes are searched only where the lists cannot
+    // name an arc; the first such search hands over those noted so far and
+    // the rest go straight to their nodes.
+    std::vector<std::uint32_t> spokeEnds;
+    spokeEnds.reserve(2 * static_cast<std::size_t>(arcCount));
+    bool spokesNoted = true;
+    const auto handOverInArcOrder = [&]() {
+        for (std::size_t k = 0; 2 * k < spokeEnds.size(); ++k) {
+            TriTopoArc* arc = m_arcs[arcBase + k];
+            m_nodes[nodeBase + spokeEnds[2 * k]]->addArcSpoke(arc);
+            m_nodes[nodeBase + spokeEnds[2 * k + 1]]->addArcSpoke(arc);
+        }
+        spokeEnds.clear();
+        spokesNoted = false;
+    };
+    try {
+        for (unsigned long long t = 0; t < count; ++t) {
+            if (t + kAhead < count)
+                prefetch(t + kAhead);
+            if (t + kArcsAhead < count)
+                prefetchArcs(t + kArcsAhead);
+            const unsigned long long* corners = input.corners(t);
+            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+                continue;
+            TriTopoPolygon* triangle = newTriangle();
+            TriTopoArc* arcs[3];
+            for (int e = 0; e < 3; ++e) {
+                const unsigned long long a = corners[e];
+                const unsigned long long b = corners[(e + 1) % 3];
+                TriTopoNode* nodeA = m_nodes[nodeBase + a];
+                TriTopoNode* nodeB = m_nodes[nodeBase + b];
+                // An edge whose neighbour is not built yet (or that has none)
+                // has no arc yet; where the lists cannot tell, the spokes are
+                // searched.
+                bool searchSpokes = false;
+                TriTopoArc* arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
+                                                  searchSpokes);
+                if (searchSpokes) {
+                    if (spokesNoted)
+                        handOverInArcOrder();
+                    arc = findArc(nodeA, nodeB);
+                }
+                if (arc) {
+                    arc->m_rightPolygon = triangle;
+                } else {
+                    arc = newArc();
+                    arc->m_leftPolygon = triangle;
+                    arc->m_startNode = nodeA;
+                    arc->m_endNode = nodeB;
+                    // As TriTopoArc::setEndNode computes it.
+                    const double dx = xy[2 * a] - xy[2 * b];
+                    const double dy = xy[2 * a + 1] - xy[2 * b + 1];
+                    arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
+                    if (constrained.contains(a, b))
+                        arc->m_type = 1;
+                    if (lengths.arcEnd == m_arcs.size())
+                        m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
+                    m_arcs[lengths.arcEnd++] = arc;
+                    if (spokesNoted) {
+                        spokeEnds.push_back(static_cast<std::uint32_t>(a));
+                        spokeEnds.push_back(static_cast<std::uint32_t>(b));
+                    } else {
+                        nodeA->addArcSpoke(arc);
+                        nodeB->addArcSpoke(arc);
+                    }
+                    m_pendingArcs.push_back({arc, static_cast<std::uint32_t>(pointBase + a),
+                                             static_cast<std::uint32_t>(pointBase + b)});
+                }
+                edgeArcs[3 * t + e] = arc;
+                arcs[e] = arc;
+            }
+            if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
+                // What adding the three arcs in turn gives: the first arc's
+                // ends, then the corner the second arc adds, and the area.
+                for (int e = 0; e < 3; ++e)
+                    triangle->m_arcs[e] = arcs[e];
+                triangle->m_arcCount = 3;
+                const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
+                const unsigned long long order[3] = {forward ? corners[0] : corners[1],
+                                                     forward ? corners[1] : corners[0], corners[2]};
+                for (int k = 0; k < 3; ++k)
+                    triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
+                triangle->m_nodeCount = 3;
+                const double* p0 = &xy[2 * order[0]];
+                const double* p1 = &xy[2 * order[1]];
+                const double* p2 = &xy[2 * order[2]];
+                // As TriTopoPolygon::getTriArea and indexTriangle compute them.
+                const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
+                triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
+                TriangleEntry entry;
+                for (int axis = 0; axis < 2; ++axis) {
+                    const double u = p0[axis];
+                    const double v = p1[axis];
+                    const double w = p2[axis];
+                    entry.min[axis] = std::min(u, std::min(v, w));
+                    entry.max[axis] = std::max(u, std::max(v, w));
+                    entry.centre[axis] = (w + (v + u)) / 3.0;
+                }
+                entry.item = triangle;
+                m_triangleEntries.push_back(entry);
             } else {
-                arc = newArc();
-                arc->m_leftPolygon = triangle;
-                arc->m_startNode = nodeA;
-                arc->m_endNode = nodeB;
-                // As TriTopoArc::setEndNode computes it.
-                const double dx = xy[2 * a] - xy[2 * b];
-                const double dy = xy[2 * a + 1] - xy[2 * b + 1];
-                arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
-                if (constrained.contains(a, b))
-                    arc->m_type = 1;
-                if (lengths.arcEnd == m_arcs.size())
-                    m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
-                m_arcs[lengths.arcEnd++] = arc;
-                // Kept in the nodes themselves up to the usual count.
-                nodeA->addArcSpoke(arc);
-                nodeB->addArcSpoke(arc);
-                // As indexArc notes it, from the points at hand.
-                pendArc(m_pendingArcs, &xy[2 * a], &xy[2 * b], arc);
+                for (int e = 0; e < 3; ++e)
+                    triangle->addArc(arcs[e]);
+                indexTriangle(triangle);
             }
-            edgeArcs[3 * t + e] = arc;
-            arcs[e] = arc;
+            triangle->m_flag = flag;
+            made[t] = triangle;
+            m_triangles[lengths.triangleEnd++] = triangle;
         }
-        if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
-            // What adding the three arcs in turn gives: the first arc's
-            // ends, then the corner the second arc adds, and the area.
-            for (int e = 0; e < 3; ++e)
-                triangle->m_arcs[e] = arcs[e];
-            triangle->m_arcCount = 3;
-            const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
-            const unsigned long long order[3] = {forward ? corners[0] : corners[1],
-                                                 forward ? corners[1] : corners[0], corners[2]};
-            for (int k = 0; k < 3; ++k)
-                triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
-            triangle->m_nodeCount = 3;
-            const double* p0 = &xy[2 * order[0]];
-            const double* p1 = &xy[2 * order[1]];
-            const double* p2 = &xy[2 * order[2]];
-            // As TriTopoPolygon::getTriArea and indexTriangle compute them.
-            const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
-            triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
-            TriangleEntry entry;
-            for (int axis = 0; axis < 2; ++axis) {
-                const double u = p0[axis];
-                const double v = p1[axis];
-                const double w = p2[axis];
-                entry.min[axis] = std::min(u, std::min(v, w));
-                entry.max[axis] = std::max(u, std::max(v, w));
-                entry.centre[axis] = (w + (v + u)) / 3.0;
-            }
-            entry.item = triangle;
-            m_triangleEntries.push_back(entry);
-        } else {
-            for (int e = 0; e < 3; ++e)
-                triangle->addArc(arcs[e]);
-            indexTriangle(triangle);
+    } catch (...) {
+        // The arcs made so far stay listed: their nodes get their spokes.
+        if (spokesNoted)
+            handOverInArcOrder();
+        throw;
+    }
+    if (spokesNoted) {
+        // Sorted by node, stably, by counting: start[i] up to start[i + 1]
+        // are node i's.
+        std::vector<std::uint32_t> start(static_cast<std::size_t>(nodeCount) + 1, 0);
+        for (const std::uint32_t end : spokeEnds)
+            ++start[end + 1];
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<TriTopoArc*> spokes(spokeEnds.size());
+        for (std::size_t k = 0; 2 * k < spokeEnds.size(); ++k) {
+            TriTopoArc* arc = m_arcs[arcBase + k];
+            spokes[start[spokeEnds[2 * k]]++] = arc;
+            spokes[start[spokeEnds[2 * k + 1]]++] = arc;
         }
-        triangle->m_flag = flag;
-        built[t] = lengths.triangleEnd;
-        made[t] = triangle;
-        m_triangles[lengths.triangleEnd++] = triangle;
+        // Each start[i] has moved on to where node i + 1's spokes begin.
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < nodeCount; ++i) {
+            const std::size_t last = start[i];
+            if (first == last)
+                continue;
+            TriTopoNode* node = m_nodes[nodeBase + i];
+            for (std::size_t j = first; j < last; ++j)
+                node->addArcSpoke(spokes[j]);
+            first = last;
+        }
     }
 
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
@@ -699,7 +795,9 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
         return;
     const double* p = (start ? start : end)->getPoint().getArray();
     const double* q = (end ? end : start)->getPoint().getArray();
-    pendArc(m_pendingArcs, p, q, arc);
+    const std::uint32_t first = static_cast<std::uint32_t>(m_pendingPoints.size() / 2);
+    m_pendingPoints.insert(m_pendingPoints.end(), {p[0], p[1], q[0], q[1]});
+    m_pendingArcs.push_back({arc, first, first + 1});
 }
 
 void DelaunayTopology::flushTriangleIndex() const
@@ -712,10 +810,17 @@ void DelaunayTopology::flushTriangleIndex() const
 
 void DelaunayTopology::flushArcIndex() const
 {
-    for (const PendingEntry<TriTopoArc*>& entry : m_pendingArcs)
-        m_arcIndex.insertRect(entry.min, entry.max, entry.item);
+    for (const PendingArc& entry : m_pendingArcs) {
+        const double* p = &m_pendingPoints[2 * static_cast<std::size_t>(entry.start)];
+        const double* q = &m_pendingPoints[2 * static_cast<std::size_t>(entry.end)];
+        const double min[2] = {std::min(p[0], q[0]), std::min(p[1], q[1])};
+        const double max[2] = {std::max(p[0], q[0]), std::max(p[1], q[1])};
+        m_arcIndex.insertRect(min, max, entry.arc);
+    }
     m_pendingArcs.clear();
     m_pendingArcs.shrink_to_fit();
+    m_pendingPoints.clear();
+    m_pendingPoints.shrink_to_fit();
 }
 
 void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<CentredTriangle>& found) const
@@ -779,6 +884,8 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
                   entry.max[1] >= min[1]))
                 return;
         }
+        // The test that follows may set the triangle's flag.
+        __builtin_prefetch(&c.item->m_flag, 1);
         found.push_back(CentredTriangle{c.item, c.x, c.y});
     });
 }
@@ -927,6 +1034,7 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_centreIndex.reset();
     m_centredTriangles = 0;
     m_pendingArcs.clear();
+    m_pendingPoints.clear();
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {
         m_nodeAttributeIndex.removeAll();

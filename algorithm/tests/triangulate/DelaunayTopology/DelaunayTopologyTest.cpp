@@ -193,6 +193,42 @@ TEST(DelaunayTopologyTest, BuildFromAnOuterTriangulationAppends)
     EXPECT_EQ(delaunay.getDelaunayTriangulation()->triangleCount, 2);
 }
 
+// Arcs of two appended builds and one added directly between them, none
+// searched before: every window finds exactly the arcs whose end points'
+// box meets it, each build's under its own points.
+TEST(DelaunayTopologyTest, ArcIndexHoldsTheArcsOfEveryBuildAndAddition)
+{
+    Delaunay first(ring(square(0, 0, 10)).get());
+    first.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    Delaunay second(ring(square(20, 5, 4)).get());
+    second.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    DelaunayTopology topology;
+    topology.buildDelaunayTopology(first, true);
+    TriTopoNode* a = new TriTopoNode(Point(12, 0));
+    TriTopoNode* b = new TriTopoNode(Point(14, 3));
+    topology.addTriTopoNodeDirectly(a);
+    topology.addTriTopoNodeDirectly(b);
+    TriTopoArc* direct = new TriTopoArc();
+    direct->setStartNode(a);
+    direct->setEndNode(b);
+    topology.addTriTopoArcDirectly(direct);
+    topology.buildDelaunayTopology(second, false);
+    ASSERT_EQ(topology.getTriTopoArcSize(), 11u);
+    using Geometries::Envelope;
+    for (const Envelope& window : {Envelope(4, -1, 6, 1), Envelope(12.5, 1, 13, 2), Envelope(21, 4, 23, 6),
+                                   Envelope(23, 6, 25, 8), Envelope(0, 0, 30, 30), Envelope(15, 15, 16, 16)}) {
+        SCOPED_TRACE(testing::Message() << window.getMin().getX() << " " << window.getMin().getY());
+        std::set<const TriTopoArc*> expected;
+        for (const TriTopoArc* arc : topology.getTriTopoArcs()) {
+            if (arc->getEnvelope().intersect(window))
+                expected.insert(arc);
+        }
+        const DelaunayTopology::TriTopoArcList found = topology.searchTriTopoArcs(window);
+        EXPECT_EQ(std::set<const TriTopoArc*>(found.begin(), found.end()), expected);
+        EXPECT_EQ(found.size(), expected.size());
+    }
+}
+
 // Two topologies agree entity by entity: arcs by their node positions,
 // sides, type and length, triangles by their arcs, nodes and area (and the
 // first listedNeighbours of them by their neighbours), spokes by their
