@@ -75,8 +75,9 @@ bool Topology::isArcInTopology(const TopoArc* arc)
     if (arc == nullptr || !arc->m_indexRect.indexed)
         return false;
     ensureArcIndex();
-    const std::vector<TopoArc*> hits = m_arcTree.searchRect(arc->m_indexRect.min, arc->m_indexRect.max);
-    return std::find(hits.begin(), hits.end(), arc) != hits.end();
+    // Entered under its index rectangle: only the branches that hold it are
+    // looked in, and no list of the neighbours it touches is made.
+    return m_arcTree.holdsEntered(arc->m_indexRect.min, arc->m_indexRect.max, const_cast<TopoArc*>(arc));
 }
 
 void Topology::takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred)

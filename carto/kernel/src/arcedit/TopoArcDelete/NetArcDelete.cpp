@@ -40,10 +40,11 @@ namespace ArcDeleteDetail {
 
 namespace {
 
+// The area of the face's polygon, read without building it: the run reads
+// the area of every face and the polygon of none.
 double faceArea(const NetPolygon* face)
 {
-    const Geometries::Polygon* polygon = face->getPolygon();
-    return polygon == nullptr ? 0.0 : polygon->getAera();
+    return face->getAeraUnbuilt();
 }
 
 // Faces by ascending (area, creation serial); the smallest is taken first.
