@@ -89,6 +89,15 @@ private:
 
     std::vector<Run> m_front, m_back;
     std::size_t m_size = 0;
+
+public:
+    // Empty again, keeping the room of the run lists.
+    void reset()
+    {
+        m_front.clear();
+        m_back.clear();
+        m_size = 0;
+    }
 };
 
 } // namespace
@@ -311,7 +320,9 @@ bool chainRing(const List& arcs, PointChain& chain)
 template <class List>
 bool assembleRingOf(const List& arcs, GeoVectorT<Point>& points)
 {
-    PointChain chain;
+    // One chain per thread, so that assembling many rings allocates nothing.
+    thread_local PointChain chain;
+    chain.reset();
     if (!chainRing(arcs, chain)) {
         points.clear();
         return false;

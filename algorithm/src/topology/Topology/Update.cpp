@@ -291,6 +291,9 @@ void Topology::breakIslandAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon
         collected.insert(collected.end(), inside.begin(), inside.end());
     }
 
+    // At once: the outline of a whole network is long, and growing the list
+    // step by step asked the heap for a block ever larger.
+    broken.reserve(broken.size() + island->getArcsSize());
     for (TopoArc* remaining : island->getTopoArcs())
         if (remaining != nullptr && remaining != arc)
             broken.push_back(remaining);

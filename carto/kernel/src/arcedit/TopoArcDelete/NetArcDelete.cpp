@@ -47,27 +47,30 @@ double faceArea(const NetPolygon* face)
     return face->getAeraUnbuilt();
 }
 
-// The ticket of each queued face, by creation serial: a list indexed from
-// the smallest serial of the first faces, so that telling a live queue entry
-// from a stale one reads one slot instead of a hash node. Serials far from
-// that range (other topologies creating entities meanwhile) go to a map.
-class TicketTable {
+// A number for each face, by creation serial (0 for none): a list indexed
+// from the smallest serial of the first faces, so that a look-up reads one
+// slot instead of a hash node. Serials far from that range (other
+// topologies creating entities meanwhile) go to a map.
+class SerialTable {
 public:
+    // Serials from lowest on, about count of them; the list grows as serials
+    // are set.
     void reserveFrom(std::uint64_t lowest, std::size_t count)
     {
         m_base = lowest;
-        m_dense.assign(count, 0);
-        m_limit = 64 * (count + 1024);
+        m_limit = 64 * (static_cast<std::uint64_t>(count) + 1024);
     }
-    void set(std::uint64_t serial, std::uint64_t ticket)
+    void set(std::uint64_t serial, std::uint64_t value)
     {
         if (serial >= m_base && serial - m_base < m_limit) {
             const std::size_t at = static_cast<std::size_t>(serial - m_base);
             if (at >= m_dense.size())
-                m_dense.resize(std::max(at + 1, 2 * m_dense.size()), 0);
-            m_dense[at] = ticket;
+                m_dense.resize(static_cast<std::size_t>(
+                                   std::min<std::uint64_t>(m_limit, std::max<std::uint64_t>(at + 1, 2 * m_dense.size()))),
+                               0);
+            m_dense[at] = value;
         } else {
-            m_sparse[serial] = ticket;
+            m_sparse[serial] = value;
         }
     }
     void clear(std::uint64_t serial)
@@ -77,7 +80,6 @@ public:
         else if (!m_sparse.empty())
             m_sparse.erase(serial);
     }
-    // 0 when the face holds no ticket.
     std::uint64_t get(std::uint64_t serial) const
     {
         if (serial >= m_base && serial - m_base < m_dense.size())
@@ -95,6 +97,20 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> m_sparse;
 };
 
+// A table sized for the serials of the faces given.
+void reserveBySerial(SerialTable& table, const std::vector<std::pair<NetPolygon*, double> >& faces)
+{
+    if (faces.empty())
+        return;
+    std::uint64_t lowest = faces.front().first->getSerial();
+    std::uint64_t highest = lowest;
+    for (const auto& entry : faces) {
+        lowest = std::min(lowest, entry.first->getSerial());
+        highest = std::max(highest, entry.first->getSerial());
+    }
+    table.reserveFrom(lowest, static_cast<std::size_t>(highest - lowest + 1));
+}
+
 // Faces by ascending (area, creation serial); the smallest is taken first.
 // The faces given at the start are sorted once and read front to back; the
 // faces put later (merged faces, faces retried) wait in a binary heap, and
@@ -109,13 +125,7 @@ class FaceQueue {
 public:
     void fill(const std::vector<std::pair<NetPolygon*, double> >& faces)
     {
-        std::uint64_t lowest = faces.empty() ? 0 : faces.front().first->getSerial();
-        std::uint64_t highest = lowest;
-        for (const auto& entry : faces) {
-            lowest = std::min(lowest, entry.first->getSerial());
-            highest = std::max(highest, entry.first->getSerial());
-        }
-        m_tickets.reserveFrom(lowest, faces.empty() ? 0 : static_cast<std::size_t>(highest - lowest + 1));
+        reserveBySerial(m_tickets, faces);
         m_sorted.reserve(faces.size());
         for (const auto& entry : faces)
             m_sorted.push_back(Entry{entry.second, entry.first->getSerial(), stamp(entry.first), entry.first});
@@ -193,35 +203,70 @@ private:
     std::vector<Entry> m_sorted;
     std::size_t m_next = 0;
     std::vector<Entry> m_heap;
-    TicketTable m_tickets;
+    SerialTable m_tickets;
     std::uint64_t m_lastTicket = 0;
 };
 
 // Faces for which no side could be chosen, with their areas; a retry pass
-// puts them back in creation order.
+// puts them back in creation order. Listed as they come, each found again
+// through its serial.
 class SkippedFaces {
 public:
-    void add(NetPolygon* face, double area) { m_faces[face] = std::make_pair(face->getSerial(), area); }
+    void reserveFor(const std::vector<std::pair<NetPolygon*, double> >& faces) { reserveBySerial(m_slots, faces); }
+    void add(NetPolygon* face, double area)
+    {
+        const std::uint64_t serial = face->getSerial();
+        const std::uint64_t slot = m_slots.get(serial);
+        if (slot != 0) {
+            m_faces[slot - 1].area = area;
+            return;
+        }
+        m_faces.push_back(Skipped{serial, face, area});
+        m_slots.set(serial, m_faces.size());
+        ++m_live;
+    }
     void erase(NetPolygon* face)
     {
-        if (!m_faces.empty())
-            m_faces.erase(face);
+        if (m_live == 0)
+            return;
+        const std::uint64_t serial = face->getSerial();
+        const std::uint64_t slot = m_slots.get(serial);
+        if (slot == 0)
+            return;
+        m_faces[slot - 1].face = nullptr;
+        m_slots.clear(serial);
+        --m_live;
     }
-    std::size_t size() const { return m_faces.size(); }
-    void clear() { m_faces.clear(); }
+    std::size_t size() const { return m_live; }
+    void clear()
+    {
+        for (const Skipped& entry : m_faces)
+            if (entry.face != nullptr)
+                m_slots.clear(entry.serial);
+        m_faces.clear();
+        m_live = 0;
+    }
     // (serial, face, area) by creation serial.
     std::vector<std::tuple<std::uint64_t, NetPolygon*, double> > inCreationOrder() const
     {
         std::vector<std::tuple<std::uint64_t, NetPolygon*, double> > out;
-        out.reserve(m_faces.size());
-        for (const auto& entry : m_faces)
-            out.emplace_back(entry.second.first, entry.first, entry.second.second);
+        out.reserve(m_live);
+        for (const Skipped& entry : m_faces)
+            if (entry.face != nullptr)
+                out.emplace_back(entry.serial, entry.face, entry.area);
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
         return out;
     }
 
 private:
-    std::unordered_map<NetPolygon*, std::pair<std::uint64_t, double> > m_faces;
+    struct Skipped {
+        std::uint64_t serial;
+        NetPolygon* face; // null once erased
+        double area;
+    };
+    std::vector<Skipped> m_faces;
+    SerialTable m_slots;
+    std::size_t m_live = 0;
 };
 
 // The distinct branch nodes on the face's boundary, counted up to four (the
@@ -433,6 +478,7 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         topology->buildTopoPolygon();
 
     FaceQueue queue;
+    SkippedFaces skipped;
     {
         std::vector<std::pair<NetPolygon*, double> > initial;
         initial.reserve(topology->getNetPolygonsSize());
@@ -440,8 +486,8 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
             if (face != nullptr)
                 initial.emplace_back(face, faceArea(face));
         queue.fill(initial);
+        skipped.reserveFor(initial);
     }
-    SkippedFaces skipped;
     std::size_t retryMark = 0;
     // Every round either sets a face aside or deletes arcs, and a retry pass
     // follows only a change; the cap guards against a topology update that
