@@ -206,7 +206,7 @@ void BM_NetArcDeleteGrid(benchmark::State& state)
     state.counters["facesAfter"] = static_cast<double>(after);
     state.counters["hash"] = hash;
 }
-BENCHMARK(BM_NetArcDeleteGrid)->Arg(50)->Arg(100)->Arg(200)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NetArcDeleteGrid)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PointGroups(benchmark::State& state)
 {

@@ -174,7 +174,10 @@ Polygon* NetPolygon::takePolygonWithIsland()
         if (ring != nullptr && ring->getExteriorRing() != nullptr)
             return buildPolygonWithIsland();
     }
-    // No island adds a hole: the plain polygon is the one with islands.
+    // No island adds a hole: the plain polygon is the one with islands. The
+    // area read without it goes too, as it would be read from a polygon
+    // built again.
+    m_area = std::numeric_limits<double>::quiet_NaN();
     return m_polygon.release();
 }
 

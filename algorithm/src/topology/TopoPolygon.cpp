@@ -57,12 +57,19 @@ public:
     GeoVectorT<Point> points() const
     {
         GeoVectorT<Point> points;
+        pointsInto(points);
+        return points;
+    }
+
+    // The same into a list that is emptied first and keeps its capacity.
+    void pointsInto(GeoVectorT<Point>& points) const
+    {
+        points.clear();
         points.reserve(m_size);
         for (auto run = m_front.rbegin(); run != m_front.rend(); ++run)
             copy(*run, points);
         for (const Run& run : m_back)
             copy(run, points);
-        return points;
     }
 
 private:
@@ -82,6 +89,15 @@ private:
 
     std::vector<Run> m_front, m_back;
     std::size_t m_size = 0;
+
+public:
+    // Empty again, keeping the room of the run lists.
+    void reset()
+    {
+        m_front.clear();
+        m_back.clear();
+        m_size = 0;
+    }
 };
 
 } // namespace
@@ -127,13 +143,11 @@ void TopoPolygon::addArc(TopoArc* arc)
 
 void TopoPolygon::removeArc(TopoArc* arc)
 {
-    AlgorithmVectorT<TopoArc*> kept;
-    kept.reserve(m_arcs.size());
-    for (TopoArc* a : m_arcs)
-        if (a != arc)
-            kept.push_back(a);
-    if (kept.size() != m_arcs.size())
-        m_arcs = std::move(kept);
+    // In place: joining arcs at pseudo nodes takes one arc out of each of
+    // its two faces, and a new list for each cost two allocations.
+    const auto end = std::remove(m_arcs.begin(), m_arcs.end(), arc);
+    if (end != m_arcs.end())
+        m_arcs.erase(end, m_arcs.end());
 }
 
 void TopoPolygon::clearArcs()
@@ -146,6 +160,7 @@ void TopoPolygon::clearPolygon()
 {
     clearPolygonWithIsland();
     m_polygon.reset();
+    m_area = std::numeric_limits<double>::quiet_NaN();
 }
 
 void TopoPolygon::clearPolygonWithIsland()
@@ -253,21 +268,22 @@ bool TopoPolygon::arcsIdentity(const TopoPolygon* other) const
     return mine == theirs;
 }
 
-Polygon* TopoPolygon::getPolygon() const
-{
-    if (m_arcs.empty() || m_arcs[0] == nullptr || m_arcs[0]->getLineString() == nullptr)
-        return nullptr;
-    if (m_polygon != nullptr)
-        return m_polygon.get();
+namespace {
 
-    const LineString& firstLine = *m_arcs[0]->getLineString();
-    PointChain chain;
+// The runs of the ring of a face listing the arcs in this order; false when
+// the face has no ring (no arcs, or a first arc without a line).
+template <class List>
+bool chainRing(const List& arcs, PointChain& chain)
+{
+    if (arcs.empty() || arcs[0] == nullptr || arcs[0]->getLineString() == nullptr)
+        return false;
+    const LineString& firstLine = *arcs[0]->getLineString();
     chain.start(firstLine);
 
-    if (m_arcs.size() == 2) {
-        const TopoArc* second = m_arcs[1];
+    if (arcs.size() == 2) {
+        const TopoArc* second = arcs[1];
         if (second != nullptr && second->getLineString() != nullptr) {
-            const bool continues = second->getStartNode() == m_arcs[0]->getEndNode();
+            const bool continues = second->getStartNode() == arcs[0]->getEndNode();
             // Continuing: the second arc without its first vertex; otherwise
             // it runs the same way as the first and is walked backwards.
             chain.place(*second->getLineString(), continues, !continues, false);
@@ -276,8 +292,8 @@ Polygon* TopoPolygon::getPolygon() const
         Point prevStart = firstLine.getPoint(0);
         Point prevEnd = firstLine.getPoint(firstLine.getPointsCount() - 1);
         bool forward = true;
-        for (std::size_t k = 1; k < m_arcs.size(); ++k) {
-            const TopoArc* arc = m_arcs[k];
+        for (std::size_t k = 1; k < arcs.size(); ++k) {
+            const TopoArc* arc = arcs[k];
             if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() == 0)
                 continue;
             const LineString& line = *arc->getLineString();
@@ -298,7 +314,43 @@ Polygon* TopoPolygon::getPolygon() const
             prevEnd = last;
         }
     }
+    return true;
+}
 
+template <class List>
+bool assembleRingOf(const List& arcs, GeoVectorT<Point>& points)
+{
+    // One chain per thread, so that assembling many rings allocates nothing.
+    thread_local PointChain chain;
+    chain.reset();
+    if (!chainRing(arcs, chain)) {
+        points.clear();
+        return false;
+    }
+    chain.pointsInto(points);
+    return true;
+}
+
+} // namespace
+
+bool TopoPolygon::assembleRing(const AlgorithmVectorT<TopoArc*>& arcs, GeoVectorT<Point>& points)
+{
+    return assembleRingOf(arcs, points);
+}
+
+bool TopoPolygon::assembleRing(const std::vector<TopoArc*>& arcs, GeoVectorT<Point>& points)
+{
+    return assembleRingOf(arcs, points);
+}
+
+Polygon* TopoPolygon::getPolygon() const
+{
+    if (m_arcs.empty() || m_arcs[0] == nullptr || m_arcs[0]->getLineString() == nullptr)
+        return nullptr;
+    if (m_polygon != nullptr)
+        return m_polygon.get();
+    PointChain chain;
+    chainRing(m_arcs, chain);
     LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
     m_polygon.reset(GeometryFactory::createPolygon(ring, true));
     return m_polygon.get();
@@ -314,6 +366,23 @@ double TopoPolygon::getAera() const
     }
     const Polygon* polygon = getPolygon();
     return polygon == nullptr ? 0.0 : polygon->getAera();
+}
+
+double TopoPolygon::getAeraUnbuilt() const
+{
+    if (m_polygon != nullptr)
+        return m_polygon->getAera();
+    if (!std::isnan(m_area))
+        return m_area;
+    if (m_arcs.size() == 1)
+        return getAera();
+    // One scratch list per thread: reading many faces allocates nothing.
+    thread_local GeoVectorT<Point> scratch;
+    if (!assembleRingOf(m_arcs, scratch))
+        return 0.0;
+    // The polygon's area: its ring's, without holes.
+    m_area = std::fabs(LinearRing::signedArea(scratch));
+    return m_area;
 }
 
 Polygon* TopoPolygon::getPolygonWithIsland() const

@@ -198,15 +198,15 @@ bool isClockwiseSearchImpl(const List& arcs, const TopoArc* startArc, const Topo
 {
     if (startArc == nullptr)
         return false;
-    NetPolygon ring;
-    for (TopoArc* arc : arcs)
-        ring.addArc(arc);
-    const Polygon* polygon = ring.getPolygon();
-    if (polygon == nullptr)
+    // The orientation of the polygon a face of these arcs would build, read
+    // from its ring's vertices in a list kept from walk to walk rather than
+    // from a face and a polygon made for every walk.
+    thread_local GeoVectorT<Point> ring;
+    if (!TopoPolygon::assembleRing(arcs, ring))
         return false;
     const bool atStart = startNode == startArc->getStartNode();
     const bool atEnd = startNode == startArc->getEndNode();
-    if (polygon->isClockwise())
+    if (!LinearRing::isCounterclockwise(ring))
         return atEnd || !atStart;
     return atStart || !atEnd;
 }

@@ -420,6 +420,72 @@ TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
     EXPECT_EQ(tree.m_rootNode->m_count, 0);
 }
 
+// Removal and look-up under the rectangle an entry was entered with follow
+// only the branches that hold it: over touching squares of a grid, points
+// on their corners and random boxes, removeEntered leaves the tree node for
+// node as removeRect does (the search order shows it), and holdsEntered
+// answers as finding the id among the search results does, for entries
+// present and removed.
+TEST(RTree, EnteredRectangleRemovalAndLookUpMatchTheTouchingSearch)
+{
+    std::vector<Box> boxes;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) {
+            boxes.push_back({10.0 * i, 10.0 * j, 10.0 * i + 10.0, 10.0 * j + 10.0});
+            boxes.push_back({10.0 * i, 10.0 * j, 10.0 * i, 10.0 * j});
+        }
+    for (const Box& b : randomBoxes(800, 41))
+        boxes.push_back(b);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "inserted");
+        Probe<int> plain;
+        Probe<int> entered;
+        if (packed) {
+            std::vector<RTreeRect> rects;
+            std::vector<int> ids;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                rects.push_back(RTreeRect{{boxes[i].minX, boxes[i].minY}, {boxes[i].maxX, boxes[i].maxY}});
+                ids.push_back(static_cast<int>(i));
+            }
+            plain.bulkLoad(rects, ids);
+            entered.bulkLoad(rects, ids);
+        } else {
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                plain.insert(boxes[i], static_cast<int>(i));
+                entered.insert(boxes[i], static_cast<int>(i));
+            }
+        }
+        std::vector<int> order(boxes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        std::vector<bool> present(boxes.size(), true);
+        const Box all{-1e9, -1e9, 1e9, 1e9};
+        const double allLo[2] = {all.minX, all.minY};
+        const double allHi[2] = {all.maxX, all.maxY};
+        for (size_t k = 0; k < order.size(); ++k) {
+            const Box& b = boxes[order[k]];
+            const double lo[2] = {b.minX, b.minY};
+            const double hi[2] = {b.maxX, b.maxY};
+            plain.removeRect(lo, hi, order[k]);
+            entered.removeEntered(lo, hi, order[k]);
+            present[order[k]] = false;
+            if (k % 300 != 0 && k + 1 != order.size())
+                continue;
+            ASSERT_EQ(entered.searchRect(allLo, allHi), plain.searchRect(allLo, allHi)) << k;
+            EXPECT_EQ(entered.checkInvariants(), boxes.size() - k - 1);
+            for (size_t i = 0; i < boxes.size(); i += 7) {
+                const double qlo[2] = {boxes[i].minX, boxes[i].minY};
+                const double qhi[2] = {boxes[i].maxX, boxes[i].maxY};
+                const std::vector<int> hits = plain.searchRect(qlo, qhi);
+                const bool listed = std::find(hits.begin(), hits.end(), static_cast<int>(i)) != hits.end();
+                ASSERT_EQ(listed, static_cast<bool>(present[i])) << i;
+                ASSERT_EQ(entered.holdsEntered(qlo, qhi, static_cast<int>(i)), listed) << i;
+            }
+        }
+    }
+}
+
 // A packed tree (sort-tile-recursive, and in the given order) holds every
 // entry in sound nodes of four to eight branches, answers as brute force
 // does, and stays editable; sizes round the node capacity included.

@@ -282,3 +282,60 @@ TEST(TopoPolygon, AreaIsThePolygonsAreaBeforeAndAfterItIsBuilt)
     NetPolygon empty;
     EXPECT_EQ(empty.getAera(), 0.0);
 }
+
+// Read without building the polygon, the area is the polygon's to the last
+// bit and the assembled ring is its ring vertex for vertex, over the ways
+// arcs join the chain (both ends, either direction, two arcs, one closed
+// arc). The value lives as the cached polygon would: a removed arc keeps
+// it, an added arc drops it.
+TEST(TopoPolygon, AreaAndRingWithoutThePolygonAreThePolygons)
+{
+    Pieces p;
+    TopoNode* a = p.node(0.1, 0.3);
+    TopoNode* b = p.node(10.7, 0.2);
+    TopoNode* c = p.node(10.3, 9.9);
+    TopoNode* d = p.node(0.2, 10.1);
+    const std::vector<std::vector<TopoArc*> > lists = {
+        {p.arc(a, a, {{4.3, 0.1}, {4.9, 3.7}, {1.3, 5.1}})},
+        {p.arc(a, b, {{5.3, 2.9}}), p.arc(a, b, {{5.1, -4.7}})},
+        {p.arc(a, b, {{5.3, -2.9}}), p.arc(b, a, {{5.1, 4.7}})},
+        {p.arc(a, b), p.arc(c, b, {{11.9, 5.3}}), p.arc(c, d), p.arc(a, d, {{-1.3, 4.9}})},
+        {p.arc(a, b, {{5.1, -1.1}}), p.arc(a, d, {{-1.1, 5.3}}), p.arc(b, d, {{12.3, 12.7}})},
+    };
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        SCOPED_TRACE(k);
+        NetPolygon unbuilt;
+        NetPolygon built;
+        for (TopoArc* arc : lists[k]) {
+            unbuilt.addArc(arc);
+            built.addArc(arc);
+        }
+        const double area = unbuilt.getAeraUnbuilt();
+        ASSERT_NE(built.getPolygon(), nullptr);
+        EXPECT_GT(area, 0.0);
+        EXPECT_EQ(area, built.getPolygon()->getAera());
+        Vel::Geometries::GeoVectorT<Point> ring;
+        ASSERT_TRUE(TopoPolygon::assembleRing(unbuilt.getTopoArcs(), ring));
+        std::vector<std::pair<double, double> > xy;
+        for (const Point& q : ring)
+            xy.push_back({q.getX(), q.getY()});
+        EXPECT_EQ(xy, ringOf(built.getPolygon()));
+        if (lists[k].size() < 2)
+            continue;
+        unbuilt.removeArc(lists[k].back());
+        EXPECT_EQ(unbuilt.getAeraUnbuilt(), area);
+        unbuilt.addArc(lists[k % 4 + 1][0]);
+        NetPolygon again;
+        for (TopoArc* arc : unbuilt.getTopoArcs())
+            again.addArc(arc);
+        EXPECT_NE(again.getPolygon()->getAera(), area);
+        EXPECT_EQ(unbuilt.getAeraUnbuilt(), again.getPolygon()->getAera());
+    }
+    Vel::Geometries::GeoVectorT<Point> ring;
+    ring.push_back(Point(1, 1));
+    const std::vector<TopoArc*> none = {nullptr, lists[1][0]};
+    EXPECT_FALSE(TopoPolygon::assembleRing(none, ring));
+    EXPECT_TRUE(ring.empty());
+    NetPolygon empty;
+    EXPECT_EQ(empty.getAeraUnbuilt(), 0.0);
+}

@@ -222,9 +222,32 @@ public:
 
     void removeRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId)
     {
-        const RTreeRect rect = makeRect(a_min, a_max);
+        removeUnder(makeRect(a_min, a_max), a_dataId, false);
+    }
+
+    // removeRect for an entry entered under exactly this rectangle, looked
+    // for only below the branches whose rectangles hold it (every branch
+    // covers the entries below it) instead of every branch it touches. Of
+    // an id entered once, the same entry goes and the tree is left as
+    // removeRect leaves it.
+    void removeEntered(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId)
+    {
+        removeUnder(makeRect(a_min, a_max), a_dataId, true);
+    }
+
+    // Whether an entry of the id, entered under exactly this rectangle, is
+    // in the tree: the answer of looking for the id among the entries
+    // searchRect finds for the rectangle, looked for like removeEntered.
+    bool holdsEntered(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId) const
+    {
+        return holdsInNode(m_rootNode, makeRect(a_min, a_max), a_dataId);
+    }
+
+private:
+    void removeUnder(const RTreeRect& rect, const DATATYPE& a_dataId, bool entered)
+    {
         std::vector<Node*> reInsertList;
-        if (!removeFromNode(rect, a_dataId, m_rootNode, reInsertList))
+        if (!removeFromNode(rect, a_dataId, m_rootNode, reInsertList, entered))
             return;
 
         // The list's head is its back: the node cut last is inserted first.
@@ -241,6 +264,8 @@ public:
             m_rootNode = child;
         }
     }
+
+public:
 
     // The ids of the entries whose rectangles overlap the window (touching
     // counts). They are gathered in a buffer the tree keeps, so a search
@@ -509,7 +534,9 @@ protected:
 
     // True when an entry was removed below node; nodes left with fewer than
     // MINNODES branches are cut and listed for re-insertion.
-    bool removeFromNode(const RTreeRect& rect, const DATATYPE& id, Node* node, std::vector<Node*>& reInsertList)
+    // With entered, only the branches that hold the rectangle are followed.
+    bool removeFromNode(const RTreeRect& rect, const DATATYPE& id, Node* node, std::vector<Node*>& reInsertList,
+                        bool entered)
     {
         assert(node && node->m_level >= 0);
         if (node->isLeaf()) {
@@ -524,8 +551,10 @@ protected:
         for (int i = 0; i < node->m_count; ++i) {
             if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                 continue;
+            if (entered && !holds(node->m_branch[i].m_rect, rect))
+                continue;
             Node* child = node->m_branch[i].m_child;
-            if (!removeFromNode(rect, id, child, reInsertList))
+            if (!removeFromNode(rect, id, child, reInsertList, entered))
                 continue;
             if (child->m_count >= MINNODES) {
                 node->m_branch[i].m_rect = nodeCover(child);
@@ -534,6 +563,32 @@ protected:
                 disconnectBranch(node, i);
             }
             return true;
+        }
+        return false;
+    }
+
+    // Whether the outer rectangle holds the inner one (borders included).
+    static bool holds(const RTreeRect& outer, const RTreeRect& inner)
+    {
+        for (int axis = 0; axis < 2; ++axis) {
+            if (!(outer.m_min[axis] <= inner.m_min[axis] && inner.m_max[axis] <= outer.m_max[axis]))
+                return false;
+        }
+        return true;
+    }
+
+    static bool holdsInNode(const Node* node, const RTreeRect& rect, const DATATYPE& id)
+    {
+        for (int i = 0; i < node->m_count; ++i) {
+            const RTreeRect& branch = node->m_branch[i].m_rect;
+            if (!RTreeMeasure::overlap(rect, branch))
+                continue;
+            if (node->isInternal()) {
+                if (holds(branch, rect) && holdsInNode(node->m_branch[i].m_child, rect, id))
+                    return true;
+            } else if (node->m_branch[i].m_data == id) {
+                return true;
+            }
         }
         return false;
     }

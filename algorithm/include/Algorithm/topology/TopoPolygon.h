@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Vel {
@@ -75,6 +76,19 @@ public:
     // polygon is not built yet reads it from the arc's line, which is its
     // ring vertex for vertex, and builds nothing.
     double getAera() const;
+    // The same area without building the polygon: read from the polygon
+    // when it is cached, else from the ring's vertices assembled in a
+    // scratch list. The value is kept until the arcs change the way the
+    // cached polygon is, so a face read again answers as getAera would; for
+    // passes that read the areas of many faces and never their polygons.
+    double getAeraUnbuilt() const;
+
+    // The vertices getPolygon would give the ring of a face listing these
+    // arcs in this order, into points (emptied first); false, with no
+    // points, when that face has no polygon.
+    static bool assembleRing(const AlgorithmVectorT<TopoArc*>& arcs,
+                             Geometries::GeoVectorT<Geometries::Point>& points);
+    static bool assembleRing(const std::vector<TopoArc*>& arcs, Geometries::GeoVectorT<Geometries::Point>& points);
 
     // Replaces the arc by the given arcs, which run in its direction.
     bool replaceArcByOhterArcs(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& arcs, bool keepIfPresent);
@@ -94,6 +108,8 @@ protected:
     AlgorithmVectorT<TopoArc*> m_arcs;
     mutable OwnedGeometry<Geometries::Polygon> m_polygon;
     mutable OwnedGeometry<Geometries::Polygon> m_polygonWithIsland;
+    // getAeraUnbuilt's value; NaN when not read since the arcs last changed.
+    mutable double m_area = std::numeric_limits<double>::quiet_NaN();
     Geometries::Envelope m_envelope;
     unsigned char m_flag;
 

@@ -441,8 +441,16 @@ bool Topology::maintainArcTopologyAfterRemoveArc(TopoArc* arc)
         arc->getLeftPolygon()->removeArc(arc);
     if (arc->getRightPolygon() != nullptr)
         arc->getRightPolygon()->removeArc(arc);
+    // An island in no face has nothing on the outer side of its ring, so an
+    // arc with faces on both sides is not on that ring. Such an island (the
+    // outline of a whole network) meets the search for every arc, and
+    // looking through its ring each time cost a pass over the outline per
+    // joined arc.
+    const bool faceOnBothSides = arc->getLeftPolygon() != nullptr && arc->getRightPolygon() != nullptr;
     for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope())) {
-        if (island != nullptr && island->containArc(arc)) {
+        if (island == nullptr || (faceOnBothSides && island->getOuterPolygon() == nullptr))
+            continue;
+        if (island->containArc(arc)) {
             island->removeArc(arc);
             break;
         }

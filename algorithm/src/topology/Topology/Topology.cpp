@@ -51,8 +51,12 @@ void removeIndexed(Tree& tree, T* entity, TopoIndexRect& rect, const TopoIndexRe
 {
     // Leave under the rectangle the entity was entered with, so that an
     // entity whose geometry moved meanwhile is still found.
-    const TopoIndexRect& key = rect.indexed ? rect : current;
-    tree.removeRect(key.min, key.max, entity);
+    // Under that rectangle the search follows only the branches that hold
+    // it, not every one that touches it.
+    if (rect.indexed)
+        tree.removeEntered(rect.min, rect.max, entity);
+    else
+        tree.removeRect(current.min, current.max, entity);
     rect.indexed = false;
 }
 

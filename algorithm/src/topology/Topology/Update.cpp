@@ -50,6 +50,61 @@ double envelopeArea(const Envelope& e)
     return (e.getMaxX() - e.getMinX()) * (e.getMaxY() - e.getMinY());
 }
 
+// A set of arcs kept in a short list on the stack while it is small (the
+// arcs of one face or two, mostly) and hashed once it grows: merging two
+// faces asked the heap for three hash sets every time.
+class ArcMembership {
+public:
+    ArcMembership() = default;
+    template <class List>
+    explicit ArcMembership(const List& arcs)
+    {
+        for (const TopoArc* arc : arcs)
+            insert(arc);
+    }
+    ArcMembership(const ArcMembership&) = delete;
+    ArcMembership& operator=(const ArcMembership&) = delete;
+
+    // Whether the arc was not in the set yet.
+    bool insert(const TopoArc* arc)
+    {
+        if (m_hashed)
+            return m_set.insert(arc).second;
+        if (contains(arc))
+            return false;
+        if (m_count == kFew) {
+            m_set.insert(m_few, m_few + m_count);
+            m_hashed = true;
+            return m_set.insert(arc).second;
+        }
+        m_few[m_count++] = arc;
+        return true;
+    }
+    bool contains(const TopoArc* arc) const
+    {
+        if (m_hashed)
+            return m_set.count(arc) != 0;
+        return std::find(m_few, m_few + m_count, arc) != m_few + m_count;
+    }
+    void erase(const TopoArc* arc)
+    {
+        if (m_hashed) {
+            m_set.erase(arc);
+            return;
+        }
+        const TopoArc** found = std::find(m_few, m_few + m_count, arc);
+        if (found != m_few + m_count)
+            *found = m_few[--m_count];
+    }
+
+private:
+    static constexpr std::size_t kFew = 24;
+    const TopoArc* m_few[kFew];
+    std::size_t m_count = 0;
+    bool m_hashed = false;
+    std::unordered_set<const TopoArc*> m_set;
+};
+
 } // namespace
 
 // ---- Removal of one arc ----------------------------------------------------------------
@@ -75,8 +130,9 @@ bool Topology::isArcInTopology(const TopoArc* arc)
     if (arc == nullptr || !arc->m_indexRect.indexed)
         return false;
     ensureArcIndex();
-    const std::vector<TopoArc*> hits = m_arcTree.searchRect(arc->m_indexRect.min, arc->m_indexRect.max);
-    return std::find(hits.begin(), hits.end(), arc) != hits.end();
+    // Entered under its index rectangle: only the branches that hold it are
+    // looked in, and no list of the neighbours it touches is made.
+    return m_arcTree.holdsEntered(arc->m_indexRect.min, arc->m_indexRect.max, const_cast<TopoArc*>(arc));
 }
 
 void Topology::takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred)
@@ -153,12 +209,12 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
 {
     // The boundary of the merged face: the arcs of either face that the
     // other does not share.
-    const std::unordered_set<const TopoArc*> inLeft(left->getTopoArcs().begin(), left->getTopoArcs().end());
-    const std::unordered_set<const TopoArc*> inRight(right->getTopoArcs().begin(), right->getTopoArcs().end());
+    const ArcMembership inLeft(left->getTopoArcs());
+    const ArcMembership inRight(right->getTopoArcs());
     std::vector<TopoArc*> candidates;
-    std::unordered_set<const TopoArc*> pending;
-    auto consider = [&](TopoArc* candidate, const std::unordered_set<const TopoArc*>& other) {
-        if (candidate != nullptr && candidate != arc && other.count(candidate) == 0 && pending.insert(candidate).second)
+    ArcMembership pending;
+    auto consider = [&](TopoArc* candidate, const ArcMembership& other) {
+        if (candidate != nullptr && candidate != arc && !other.contains(candidate) && pending.insert(candidate))
             candidates.push_back(candidate);
     };
     for (TopoArc* candidate : left->getTopoArcs())
@@ -170,7 +226,7 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
 
     std::vector<TracedRing> rings;
     for (TopoArc* start : candidates) {
-        if (pending.count(start) == 0)
+        if (!pending.contains(start))
             continue;
         TopoNode* node = nullptr;
         TracedRing ring = searchPolygonPNFromStartSearchArc(start, node);
@@ -290,6 +346,9 @@ void Topology::breakIslandAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon
         collected.insert(collected.end(), inside.begin(), inside.end());
     }
 
+    // At once: the outline of a whole network is long, and growing the list
+    // step by step asked the heap for a block ever larger.
+    broken.reserve(broken.size() + island->getArcsSize());
     for (TopoArc* remaining : island->getTopoArcs())
         if (remaining != nullptr && remaining != arc)
             broken.push_back(remaining);

@@ -40,55 +40,123 @@ namespace ArcDeleteDetail {
 
 namespace {
 
+// The area of the face's polygon, read without building it: the run reads
+// the area of every face and the polygon of none.
 double faceArea(const NetPolygon* face)
 {
-    const Geometries::Polygon* polygon = face->getPolygon();
-    return polygon == nullptr ? 0.0 : polygon->getAera();
+    return face->getAeraUnbuilt();
+}
+
+// A number for each face, by creation serial (0 for none): a list indexed
+// from the smallest serial of the first faces, so that a look-up reads one
+// slot instead of a hash node. Serials far from that range (other
+// topologies creating entities meanwhile) go to a map.
+class SerialTable {
+public:
+    // Serials from lowest on, about count of them; the list grows as serials
+    // are set.
+    void reserveFrom(std::uint64_t lowest, std::size_t count)
+    {
+        m_base = lowest;
+        m_limit = 64 * (static_cast<std::uint64_t>(count) + 1024);
+    }
+    void set(std::uint64_t serial, std::uint64_t value)
+    {
+        if (serial >= m_base && serial - m_base < m_limit) {
+            const std::size_t at = static_cast<std::size_t>(serial - m_base);
+            if (at >= m_dense.size())
+                m_dense.resize(static_cast<std::size_t>(
+                                   std::min<std::uint64_t>(m_limit, std::max<std::uint64_t>(at + 1, 2 * m_dense.size()))),
+                               0);
+            m_dense[at] = value;
+        } else {
+            m_sparse[serial] = value;
+        }
+    }
+    void clear(std::uint64_t serial)
+    {
+        if (serial >= m_base && serial - m_base < m_dense.size())
+            m_dense[static_cast<std::size_t>(serial - m_base)] = 0;
+        else if (!m_sparse.empty())
+            m_sparse.erase(serial);
+    }
+    std::uint64_t get(std::uint64_t serial) const
+    {
+        if (serial >= m_base && serial - m_base < m_dense.size())
+            return m_dense[static_cast<std::size_t>(serial - m_base)];
+        if (m_sparse.empty())
+            return 0;
+        const auto found = m_sparse.find(serial);
+        return found == m_sparse.end() ? 0 : found->second;
+    }
+
+private:
+    std::uint64_t m_base = 0;
+    std::uint64_t m_limit = 0;
+    std::vector<std::uint64_t> m_dense;
+    std::unordered_map<std::uint64_t, std::uint64_t> m_sparse;
+};
+
+// A table sized for the serials of the faces given.
+void reserveBySerial(SerialTable& table, const std::vector<std::pair<NetPolygon*, double> >& faces)
+{
+    if (faces.empty())
+        return;
+    std::uint64_t lowest = faces.front().first->getSerial();
+    std::uint64_t highest = lowest;
+    for (const auto& entry : faces) {
+        lowest = std::min(lowest, entry.first->getSerial());
+        highest = std::max(highest, entry.first->getSerial());
+    }
+    table.reserveFrom(lowest, static_cast<std::size_t>(highest - lowest + 1));
 }
 
 // Faces by ascending (area, creation serial); the smallest is taken first.
-// A binary heap with lazy removal: every put stamps the face with a new
-// ticket, erasing a face drops its ticket, and entries whose ticket is no
-// longer the face's are discarded when they reach the top. The heap lies in
-// one block and takes no allocation per face, where an ordered tree took
-// one and a cache miss per level. Tickets are never reused, so an entry of
-// a destroyed face never matches a new face at the same address.
+// The faces given at the start are sorted once and read front to back; the
+// faces put later (merged faces, faces retried) wait in a binary heap, and
+// the smaller of the two fronts is taken. Removal is lazy: every put stamps
+// the face with a new ticket, erasing a face drops its ticket, and entries
+// whose ticket is no longer the face's are discarded when they reach a
+// front. Tickets are never reused, so an entry of a destroyed face never
+// matches a new face at the same address. Reading the sorted faces in order
+// touches memory in order, where popping them from one heap of every face
+// missed the cache at each level.
 class FaceQueue {
 public:
-    // The initial faces at once: one heap construction instead of a push
-    // per face.
     void fill(const std::vector<std::pair<NetPolygon*, double> >& faces)
     {
-        m_heap.reserve(faces.size());
-        m_tickets.reserve(faces.size());
-        for (const auto& entry : faces) {
-            const std::uint64_t ticket = ++m_lastTicket;
-            m_tickets[entry.first] = ticket;
-            m_heap.push_back(Entry{entry.second, entry.first->getSerial(), ticket, entry.first});
-        }
-        std::make_heap(m_heap.begin(), m_heap.end(), Later());
+        reserveBySerial(m_tickets, faces);
+        m_sorted.reserve(faces.size());
+        for (const auto& entry : faces)
+            m_sorted.push_back(Entry{entry.second, entry.first->getSerial(), stamp(entry.first), entry.first});
+        std::sort(m_sorted.begin(), m_sorted.end(), Earlier());
     }
     void put(NetPolygon* face, double area)
     {
-        const std::uint64_t ticket = ++m_lastTicket;
-        m_tickets[face] = ticket;
-        m_heap.push_back(Entry{area, face->getSerial(), ticket, face});
+        m_heap.push_back(Entry{area, face->getSerial(), stamp(face), face});
         std::push_heap(m_heap.begin(), m_heap.end(), Later());
     }
-    void erase(NetPolygon* face) { m_tickets.erase(face); }
+    void erase(NetPolygon* face) { m_tickets.clear(face->getSerial()); }
     bool empty()
     {
+        while (m_next < m_sorted.size() && !isLive(m_sorted[m_next]))
+            ++m_next;
         while (!m_heap.empty() && !isLive(m_heap.front()))
-            popTop();
-        return m_heap.empty();
+            popHeap();
+        return m_next == m_sorted.size() && m_heap.empty();
     }
     // Only right after empty() returned false.
-    double smallestArea() const { return m_heap.front().area; }
+    double smallestArea() const { return front().area; }
     NetPolygon* take()
     {
-        NetPolygon* face = m_heap.front().face;
-        popTop();
-        m_tickets.erase(face);
+        NetPolygon* face = nullptr;
+        if (sortedFirst()) {
+            face = m_sorted[m_next++].face;
+        } else {
+            face = m_heap.front().face;
+            popHeap();
+        }
+        m_tickets.clear(face->getSerial());
         return face;
     }
 
@@ -99,55 +167,106 @@ private:
         std::uint64_t ticket;
         NetPolygon* face;
     };
+    static bool before(const Entry& a, const Entry& b)
+    {
+        if (a.area != b.area)
+            return a.area < b.area;
+        return a.serial < b.serial;
+    }
+    struct Earlier {
+        bool operator()(const Entry& a, const Entry& b) const { return before(a, b); }
+    };
     // Heap order: the entry that comes later sinks.
     struct Later {
-        bool operator()(const Entry& a, const Entry& b) const
-        {
-            if (a.area != b.area)
-                return a.area > b.area;
-            return a.serial > b.serial;
-        }
+        bool operator()(const Entry& a, const Entry& b) const { return before(b, a); }
     };
-    bool isLive(const Entry& e) const
+    std::uint64_t stamp(NetPolygon* face)
     {
-        const auto found = m_tickets.find(e.face);
-        return found != m_tickets.end() && found->second == e.ticket;
+        const std::uint64_t ticket = ++m_lastTicket;
+        m_tickets.set(face->getSerial(), ticket);
+        return ticket;
     }
-    void popTop()
+    bool isLive(const Entry& e) const { return m_tickets.get(e.serial) == e.ticket; }
+    // Both fronts live (right after empty()).
+    bool sortedFirst() const
+    {
+        if (m_next == m_sorted.size())
+            return false;
+        return m_heap.empty() || before(m_sorted[m_next], m_heap.front());
+    }
+    const Entry& front() const { return sortedFirst() ? m_sorted[m_next] : m_heap.front(); }
+    void popHeap()
     {
         std::pop_heap(m_heap.begin(), m_heap.end(), Later());
         m_heap.pop_back();
     }
+    std::vector<Entry> m_sorted;
+    std::size_t m_next = 0;
     std::vector<Entry> m_heap;
-    std::unordered_map<NetPolygon*, std::uint64_t> m_tickets;
+    SerialTable m_tickets;
     std::uint64_t m_lastTicket = 0;
 };
 
 // Faces for which no side could be chosen, with their areas; a retry pass
-// puts them back in creation order.
+// puts them back in creation order. Listed as they come, each found again
+// through its serial.
 class SkippedFaces {
 public:
-    void add(NetPolygon* face, double area) { m_faces[face] = std::make_pair(face->getSerial(), area); }
+    void reserveFor(const std::vector<std::pair<NetPolygon*, double> >& faces) { reserveBySerial(m_slots, faces); }
+    void add(NetPolygon* face, double area)
+    {
+        const std::uint64_t serial = face->getSerial();
+        const std::uint64_t slot = m_slots.get(serial);
+        if (slot != 0) {
+            m_faces[slot - 1].area = area;
+            return;
+        }
+        m_faces.push_back(Skipped{serial, face, area});
+        m_slots.set(serial, m_faces.size());
+        ++m_live;
+    }
     void erase(NetPolygon* face)
     {
-        if (!m_faces.empty())
-            m_faces.erase(face);
+        if (m_live == 0)
+            return;
+        const std::uint64_t serial = face->getSerial();
+        const std::uint64_t slot = m_slots.get(serial);
+        if (slot == 0)
+            return;
+        m_faces[slot - 1].face = nullptr;
+        m_slots.clear(serial);
+        --m_live;
     }
-    std::size_t size() const { return m_faces.size(); }
-    void clear() { m_faces.clear(); }
+    std::size_t size() const { return m_live; }
+    void clear()
+    {
+        for (const Skipped& entry : m_faces)
+            if (entry.face != nullptr)
+                m_slots.clear(entry.serial);
+        m_faces.clear();
+        m_live = 0;
+    }
     // (serial, face, area) by creation serial.
     std::vector<std::tuple<std::uint64_t, NetPolygon*, double> > inCreationOrder() const
     {
         std::vector<std::tuple<std::uint64_t, NetPolygon*, double> > out;
-        out.reserve(m_faces.size());
-        for (const auto& entry : m_faces)
-            out.emplace_back(entry.second.first, entry.first, entry.second.second);
+        out.reserve(m_live);
+        for (const Skipped& entry : m_faces)
+            if (entry.face != nullptr)
+                out.emplace_back(entry.serial, entry.face, entry.area);
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
         return out;
     }
 
 private:
-    std::unordered_map<NetPolygon*, std::pair<std::uint64_t, double> > m_faces;
+    struct Skipped {
+        std::uint64_t serial;
+        NetPolygon* face; // null once erased
+        double area;
+    };
+    std::vector<Skipped> m_faces;
+    SerialTable m_slots;
+    std::size_t m_live = 0;
 };
 
 // The distinct branch nodes on the face's boundary, counted up to four (the
@@ -359,6 +478,7 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         topology->buildTopoPolygon();
 
     FaceQueue queue;
+    SkippedFaces skipped;
     {
         std::vector<std::pair<NetPolygon*, double> > initial;
         initial.reserve(topology->getNetPolygonsSize());
@@ -366,8 +486,8 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
             if (face != nullptr)
                 initial.emplace_back(face, faceArea(face));
         queue.fill(initial);
+        skipped.reserveFor(initial);
     }
-    SkippedFaces skipped;
     std::size_t retryMark = 0;
     // Every round either sets a face aside or deletes arcs, and a retry pass
     // follows only a change; the cap guards against a topology update that
