@@ -134,13 +134,14 @@ void BM_BridgesOfGroups(benchmark::State& state)
             faces.clear();
         }
         state.ResumeTiming();
+        PolygonBufferBridge bridge;
+        bridge.setBufferWidth(kHalfGap);
+        // The projected tolerance set.
+        bridge.setFuzzyTolerance(1e-6);
+        bridge.setIntersectionEpsilon(1e-9);
+        bridge.setRedundancyVertexTolerance(1e-6);
         for (std::size_t g = 0; g < input.size(); ++g) {
-            PolygonBufferBridge bridge;
-            bridge.setBufferWidth(kHalfGap);
-            // The projected tolerance set.
-            bridge.setFuzzyTolerance(1e-6);
-            bridge.setIntersectionEpsilon(1e-9);
-            bridge.setRedundancyVertexTolerance(1e-6);
+            bridge.reset();
             for (std::uint64_t index : input[g])
                 bridge.addSourcePolygon(buildings()[index].get(), false);
             bridge.cacOutLinePolygon();

@@ -54,6 +54,11 @@ constexpr int kClosedPolygonEnd = 0;
 constexpr int kNonZeroFill = 1;
 constexpr unsigned char kClipperAggregate = 1;
 
+struct ConverterEmptying {
+    Algorithm::PolygonCovertTopoArc* converter;
+    ~ConverterEmptying() { converter->reset(); }
+};
+
 struct PreparedRelease {
     void operator()(GeosBridge::PreparedGeometry* prepared) const { GeosBridge::GeometryPreparedAlgo::destroy(prepared); }
 };
@@ -161,6 +166,11 @@ void PolygonBufferBridge::IndexDeleter::operator()(GeometryRTree* index) const
 void PolygonBufferBridge::TransformDeleter::operator()(Algorithm::CoorTransform* transform) const
 {
     Algorithm::CoorTransform::destroy(transform);
+}
+
+void PolygonBufferBridge::ConverterDeleter::operator()(Algorithm::PolygonCovertTopoArc* converter) const
+{
+    Algorithm::PolygonCovertTopoArc::destroy(converter);
 }
 
 PolygonBufferBridge::PolygonBufferBridge() = default;
@@ -330,7 +340,11 @@ bool PolygonBufferBridge::buildSourceGapTopo(const GeometryList& sources, const 
     // index marks instead of being inserted one by one.
     m_topology->beginBuildInput();
     if (m_tesselationMode) {
-        std::unique_ptr<Algorithm::PolygonCovertTopoArc> converter(new Algorithm::PolygonCovertTopoArc());
+        if (!m_converter)
+            m_converter.reset(Algorithm::PolygonCovertTopoArc::create());
+        Algorithm::PolygonCovertTopoArc* converter = m_converter.get();
+        // Emptied when the build leaves, however it leaves.
+        const ConverterEmptying emptying{converter};
         converter->setFuzzyTolerance(m_fuzzyTolerance);
         for (int i = 0; i < n; ++i)
             if (sources[static_cast<std::size_t>(i)] != nullptr)

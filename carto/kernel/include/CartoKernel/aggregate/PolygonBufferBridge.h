@@ -24,6 +24,7 @@ class Geometry;
 } // namespace Geometries
 namespace Algorithm {
 class CoorTransform;
+class PolygonCovertTopoArc;
 class Topology;
 } // namespace Algorithm
 
@@ -116,6 +117,9 @@ private:
     struct TransformDeleter {
         void operator()(Algorithm::CoorTransform* transform) const;
     };
+    struct ConverterDeleter {
+        void operator()(Algorithm::PolygonCovertTopoArc* converter) const;
+    };
 
     void releaseResults();
     // The transformed geometry, repaired when it crosses itself; null when
@@ -137,6 +141,9 @@ private:
     std::unique_ptr<PolygonSelftwineProcessor, ProcessorDeleter> m_processor;
     std::unique_ptr<GeometryRTree, IndexDeleter> m_sourceIndex;
     std::unique_ptr<Algorithm::CoorTransform, TransformDeleter> m_transform;
+    // The cutting of sources and gaps into shared arcs, kept between builds
+    // so that its working lists keep their room; empty between builds.
+    std::unique_ptr<Algorithm::PolygonCovertTopoArc, ConverterDeleter> m_converter;
     std::uint64_t m_resolution = kDefaultResolution;
     // The transform's map extent (it only points at it).
     Geometries::Envelope m_mapExtent;
