@@ -134,6 +134,9 @@ void BM_BridgesOfGroups(benchmark::State& state)
             faces.clear();
         }
         state.ResumeTiming();
+        // One object for all groups, as a caller working through a layer
+        // would hold it: reset between groups, it keeps its topology and
+        // working lists instead of building them anew for every group.
         PolygonBufferBridge bridge;
         bridge.setBufferWidth(kHalfGap);
         // The projected tolerance set.
