@@ -483,11 +483,15 @@ void Topology::IntersectionRun::intersectArcs()
         m_index.queryPositions(cover, found);
         // The boxes found, with their keys and slots side by side.
         all.clear();
+        all.reserve(found.size());
         for (std::uint64_t at : found) {
             const Key other = m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
             all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
+        // Room for every box found, once: the lists keep it from group to
+        // group instead of growing in steps within each.
+        near.reserve(all.size());
         for (std::size_t r = 0; r < runCount; ++r) {
             near.clear();
             for (const NearSegment& other : all)
