@@ -185,6 +185,48 @@ TEST(PolygonBufferBridgeTest, GapsLeaveOutEverySourceHowEverTheyMeet)
     }
 }
 
+// One object run over group after group, reset in between, gives each group
+// what a fresh object gives it: nothing of an earlier group's sources, gaps
+// or arcs reaches the next topology.
+TEST(PolygonBufferBridgeTest, OneObjectServesGroupAfterGroup)
+{
+    struct Group {
+        std::vector<const char*> sources;
+        const char* outline;
+    };
+    const Group groups[] = {
+        {{kLeft, kRight}, kClosing},
+        {{"POLYGON ((0 0, 10 0, 10 30, 0 30, 0 0))", "POLYGON ((20 0, 30 0, 30 30, 20 30, 20 0))"},
+         "POLYGON ((0 0, 30 0, 30 30, 0 30, 0 0), (10 10, 20 10, 20 20, 10 20, 10 10))"},
+        {{kLeft, "POLYGON ((10 0, 20 0, 20 10, 10 10, 10 0))"}, "POLYGON ((0 0, 20 0, 20 12, 0 12, 0 0))"},
+        {{kLeft, kRight}, nullptr},
+    };
+    const auto run = [](PolygonBufferBridge& bridge, const Group& group, std::size_t& faces) {
+        for (const char* source : group.sources)
+            bridge.addSourcePolygon(wkt(source).release(), true);
+        if (group.outline != nullptr)
+            bridge.setOutLinePolygon(wkt(group.outline).get(), false);
+        bridge.setBufferWidth(1.5);
+        EXPECT_TRUE(bridge.cacOutLinePolygon());
+        EXPECT_TRUE(bridge.cacGapPolygon());
+        EXPECT_TRUE(bridge.buildSourceGapTopo());
+        EXPECT_TRUE(bridge.cacBridgePolygon());
+        faces = bridge.getTopology()->getNetPolygonsSize();
+        return areas(bridge.getResPolygons());
+    };
+    PolygonBufferBridge reused;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Group& group : groups) {
+            SCOPED_TRACE(group.outline != nullptr ? group.outline : "closing");
+            reused.reset();
+            std::size_t reusedFaces = 0;
+            std::size_t freshFaces = 0;
+            PolygonBufferBridge fresh;
+            EXPECT_EQ(run(reused, group, reusedFaces), run(fresh, group, freshFaces));
+            EXPECT_EQ(reusedFaces, freshFaces);
+        }
+}
+
 TEST(PolygonBufferBridgeTest, GapsAppendWhileTopologyGapsReplace)
 {
     BridgePtr bridge = makeBridge({kLeft, kRight}, kClosing);
