@@ -472,6 +472,10 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             unindexed.push_back(duplicate);
             removeArcFromNodeSpoke(duplicate);
             arcsToDelete.insert(duplicate);
+            // As for the arcs the pseudo-node pass absorbs: a duplicate
+            // deleted at the end of the pass is never read again, and its
+            // vertices go back to the heap now rather than beside every
+            // join that pass makes.
             if (!deleteArcs)
                 removedArcs.push_back(duplicate);
             found = true;
@@ -485,6 +489,12 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             duplicate->m_indexRect.indexed = false;
         else
             removeFromArcTree(duplicate);
+        // As for the arcs the pseudo-node pass absorbs: a duplicate deleted
+        // at the end of that pass is never read again (it has left its nodes
+        // and the index), and its vertices go back to the heap now rather
+        // than stay beside every join the pass makes.
+        if (deleteArcs)
+            releaseVertices(duplicate);
     }
     if (aggregate)
         dropFromList(arcs, addressesOf(arcsToDelete));
@@ -659,7 +669,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     }
 
     if (!arcsToDelete.empty()) {
-        const std::vector<TopoArc*> absorbed(arcsToDelete.ordered());
+        // Read in place: the batch changes no more, and the list is left
+        // before any of its arcs is deleted.
+        const std::vector<TopoArc*>& absorbed = arcsToDelete.ordered();
         // Chosen while every arc is alive: the arcs to delete may go below.
         if (!whole)
             for (TopoArc* arc : absorbed)
