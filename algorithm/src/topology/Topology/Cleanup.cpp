@@ -415,6 +415,11 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     while (true) {
         TopoSerialBatch<TopoNode> nodesToDelete;
         TopoSerialBatch<TopoArc> arcsToDelete;
+        if (whole) {
+            // A mosaic's pieces are nearly all duplicates or joined away.
+            arcsToDelete.reserve(arcs.size());
+            nodesToDelete.reserve(getTopoNodesSize());
+        }
         if (!dealDuplicateArcs(arcs, removedArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs, aggregate))
             break;
         if (aggregate)
@@ -451,6 +456,8 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // stay out of the index), by rebuilding it when they are many (every
     // shared boundary of a polygon layer, say).
     std::vector<TopoArc*> unindexed;
+    if (whole)
+        unindexed.reserve(arcs.size() / 2);
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         TopoArc* arc = arcs[i];
         if (arc == nullptr)
