@@ -503,6 +503,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         if (deleteArcs)
             releaseVertices(duplicate);
     }
+    std::vector<TopoArc*>().swap(unindexed);
     if (aggregate)
         dropFromList(arcs, addressesOf(arcsToDelete));
 
