@@ -479,10 +479,6 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             unindexed.push_back(duplicate);
             removeArcFromNodeSpoke(duplicate);
             arcsToDelete.insert(duplicate);
-            // As for the arcs the pseudo-node pass absorbs: a duplicate
-            // deleted at the end of the pass is never read again, and its
-            // vertices go back to the heap now rather than beside every
-            // join that pass makes.
             if (!deleteArcs)
                 removedArcs.push_back(duplicate);
             found = true;
