@@ -36,8 +36,7 @@ std::uint64_t ExactPointTable::hash(double x, double y)
 
 void ExactPointTable::clear()
 {
-    std::vector<std::uint64_t>().swap(m_slots);
-    std::vector<std::vector<Entry> >().swap(m_blocks);
+    std::vector<Slot>().swap(m_slots);
     m_count = 0;
 }
 
@@ -48,11 +47,13 @@ void ExactPointTable::reserve(std::size_t count)
         capacity *= 2;
     if (capacity <= m_slots.size())
         return;
-    // The old slots go first: the entries alone say where each one lies.
-    std::vector<std::uint64_t>().swap(m_slots);
-    m_slots.assign(capacity, 0);
-    for (std::size_t i = 0; i < m_count; ++i)
-        place(i, hash(entry(i).x, entry(i).y));
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(capacity, Slot{0.0, 0.0, nullptr});
+    m_count = 0;
+    for (const Slot& slot : old)
+        if (slot.value != nullptr)
+            insert(slot.x, slot.y, slot.value);
 }
 
 void ExactPointTable::grow()
@@ -60,31 +61,17 @@ void ExactPointTable::grow()
     reserve(m_slots.empty() ? 8 : m_slots.size());
 }
 
-void ExactPointTable::place(std::size_t index, std::uint64_t h)
-{
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = h & mask;
-    while (m_slots[i] != 0)
-        i = (i + 1) & mask;
-    m_slots[i] = (h >> 32 << 32) | (index + 1);
-}
-
 void* ExactPointTable::find(double x, double y) const
 {
     if (m_slots.empty())
         return nullptr;
-    const std::uint64_t h = hash(x, y);
-    const std::uint64_t check = h >> 32;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = m_slots[i];
-        if (slot == 0)
+    for (std::size_t i = hash(x, y) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.value == nullptr)
             return nullptr;
-        if (slot >> 32 == check) {
-            const Entry& e = entry((slot & 0xFFFFFFFFu) - 1);
-            if (e.x == x && e.y == y)
-                return e.value;
-        }
+        if (slot.x == x && slot.y == y)
+            return slot.value;
     }
 }
 
@@ -95,32 +82,16 @@ bool ExactPointTable::insert(double x, double y, void* value)
     // At most half full, so probes stay short and always end.
     if (2 * (m_count + 1) > m_slots.size())
         grow();
-    const std::uint64_t h = hash(x, y);
-    const std::uint64_t check = h >> 32;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = m_slots[i];
-        if (slot == 0) {
-            // Entry numbers fit the slot's lower 32 bits.
-            if (m_count >= 0xFFFFFFFFu)
-                return false;
-            if ((m_count & kBlockMask) == 0) {
-                // The first block grows as a small table needs it; later
-                // ones take their full size at once.
-                m_blocks.emplace_back();
-                if (m_blocks.size() > 1)
-                    m_blocks.back().reserve(kBlockMask + 1);
-            }
-            m_blocks.back().push_back(Entry{x, y, value});
-            m_slots[i] = (check << 32) | (m_count + 1);
+    for (std::size_t i = hash(x, y) & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.value == nullptr) {
+            slot = Slot{x, y, value};
             ++m_count;
             return true;
         }
-        if (slot >> 32 == check) {
-            const Entry& e = entry((slot & 0xFFFFFFFFu) - 1);
-            if (e.x == x && e.y == y)
-                return false;
-        }
+        if (slot.x == x && slot.y == y)
+            return false;
     }
 }
 

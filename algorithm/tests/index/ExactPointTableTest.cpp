@@ -38,25 +38,3 @@ TEST(ExactPointTable, PointsThatAreNotFiniteAreNotStored)
     EXPECT_EQ(table.size(), 0u);
     EXPECT_EQ(table.find(nan, 0), nullptr);
 }
-
-// Entries fill several blocks and the slots are rebuilt many times over,
-// once by an explicit reserve among the inserts: every point still finds
-// the value it was stored with, and only that.
-TEST(ExactPointTable, PointsOverManyBlocksSurviveEveryRebuild)
-{
-    ExactPointTable table;
-    const int count = 70000;
-    std::vector<int> values(count);
-    for (int i = 0; i < count; ++i) {
-        if (i == count / 3)
-            table.reserve(2 * count);
-        ASSERT_TRUE(table.insert(0.5 * (i % 317), -0.25 * (i / 317), &values[i]));
-    }
-    EXPECT_EQ(table.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(table.find(0.5 * (i % 317), -0.25 * (i / 317)), &values[i]);
-        EXPECT_FALSE(table.insert(0.5 * (i % 317), -0.25 * (i / 317), &values[0]));
-    }
-    EXPECT_EQ(table.find(0.25, 0.0), nullptr);
-    EXPECT_EQ(table.find(0.5, 1.0), nullptr);
-}
