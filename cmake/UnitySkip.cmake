@@ -15,6 +15,7 @@ set(VEL_UNITY_SKIP
   algorithm/tests/geom/GeometryAlgorithm/SimplifyTest.cpp
   algorithm/tests/geom/MinBoxTest.cpp
   algorithm/tests/index/RTreeTest.cpp
+  algorithm/tests/index/SplitPointTableTest.cpp
   algorithm/tests/interiorpoint/GeometryInteriorPointExtractor/GeometryInteriorPointExtractorTest.cpp
   algorithm/tests/interiorpoint/GeometryInteriorPointExtractor/LabelTest.cpp
   algorithm/tests/interiorpoint/GeometryInteriorPointExtractor/QuickTest.cpp

@@ -5,9 +5,14 @@ namespace Algorithm {
 
 void SplitPointTable::reset(std::size_t keyCount)
 {
+    // Room for the count settle() appends, so that it never copies the heads.
+    m_head.reserve(keyCount + 1);
     m_head.assign(keyCount, kNone);
     m_blocks.clear();
+    m_settledBlocks.clear();
+    m_lastOfKey.clear();
     m_size = 0;
+    m_settled = false;
 }
 
 bool SplitPointTable::add(std::uint64_t key, double x, double y)
@@ -31,10 +36,46 @@ bool SplitPointTable::add(std::uint64_t key, double x, double y)
 
 bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const
 {
+    if (m_settled)
+        return m_head[first] != m_head[last];
     for (std::uint64_t key = first; key < last; ++key)
         if (m_head[key] != kNone)
             return true;
     return false;
+}
+
+void SplitPointTable::settle()
+{
+    if (m_settled)
+        return;
+    const std::size_t blocks = (m_size + kBlockMask) >> kBlockBits;
+    m_settledBlocks.resize(blocks);
+    for (std::size_t b = 0; b < blocks; ++b)
+        m_settledBlocks[b].reserve(b + 1 < blocks ? kBlockMask + 1 : m_size - (b << kBlockBits));
+    m_lastOfKey.assign((m_size + 63) >> 6, 0);
+    std::uint64_t laid = 0;
+    for (std::uint64_t& head : m_head) {
+        const std::uint64_t entry = head;
+        head = laid;
+        for (std::uint64_t e = entry; e != kNone; e = at(e).next) {
+            m_settledBlocks[laid >> kBlockBits].push_back(SettledEntry{at(e).x, at(e).y});
+            ++laid;
+        }
+        if (laid != head)
+            m_lastOfKey[(laid - 1) >> 6] |= std::uint64_t(1) << ((laid - 1) & 63);
+    }
+    m_head.push_back(laid);
+    std::vector<std::vector<Entry> >().swap(m_blocks);
+    m_settled = true;
+}
+
+void SplitPointTable::releaseFrom(std::uint64_t key)
+{
+    if (!m_settled)
+        return;
+    const std::uint64_t from = m_head[key];
+    while (!m_settledBlocks.empty() && ((m_settledBlocks.size() - 1) << kBlockBits) >= from)
+        m_settledBlocks.pop_back();
 }
 
 } // namespace Algorithm

@@ -4,6 +4,11 @@
 // be split, kept per segment key in order of arrival, each point once (exact
 // equality of both coordinates). All lists share one pool, so a run over
 // millions of segments makes no allocation per segment.
+//
+// Once every point is found, settle() lays the lists out key after key
+// (points only, in the same order), which takes two thirds of the memory and
+// is read in order; a reader that consumes the keys from the last to the
+// first hands back each block of points behind it with releaseFrom().
 
 #include <cstddef>
 #include <cstdint>
@@ -16,29 +21,49 @@ class SplitPointTable {
 public:
     static constexpr std::uint64_t kNone = ~static_cast<std::uint64_t>(0);
 
-    // keyCount empty lists; earlier contents are dropped, memory is kept.
+    // keyCount empty lists; earlier contents are dropped.
     void reset(std::size_t keyCount);
     // Appends the point to the key's list unless an equal point is there;
-    // true when it was appended.
+    // true when it was appended. Not after settle().
     bool add(std::uint64_t key, double x, double y);
-    bool empty(std::uint64_t key) const { return m_head[key] == kNone; }
-    // The number of points held, over all keys.
+    // The number of points held, over all keys (released ones included).
     std::size_t size() const { return m_size; }
     // Whether any key in [first, last) has points.
     bool anyIn(std::uint64_t first, std::uint64_t last) const;
 
+    // Lays the lists out key after key; the lists read as before.
+    void settle();
+    bool settled() const { return m_settled; }
+    // After settle(): frees the blocks that hold only points of keys from
+    // `key` on. Those keys must not be read again; lower keys still can.
+    void releaseFrom(std::uint64_t key);
+
     // Walking one key's list: entry = first(key); while (entry != kNone) {
     // ... x(entry), y(entry) ...; entry = next(entry); }
-    std::uint64_t first(std::uint64_t key) const { return m_head[key]; }
-    std::uint64_t next(std::uint64_t entry) const { return at(entry).next; }
-    double x(std::uint64_t entry) const { return at(entry).x; }
-    double y(std::uint64_t entry) const { return at(entry).y; }
+    std::uint64_t first(std::uint64_t key) const
+    {
+        if (!m_settled)
+            return m_head[key];
+        return m_head[key] != m_head[key + 1] ? m_head[key] : kNone;
+    }
+    std::uint64_t next(std::uint64_t entry) const
+    {
+        if (!m_settled)
+            return at(entry).next;
+        return (m_lastOfKey[entry >> 6] >> (entry & 63)) & 1 ? kNone : entry + 1;
+    }
+    double x(std::uint64_t entry) const { return m_settled ? settledAt(entry).x : at(entry).x; }
+    double y(std::uint64_t entry) const { return m_settled ? settledAt(entry).y : at(entry).y; }
 
 private:
     struct Entry {
         double x;
         double y;
         std::uint64_t next;
+    };
+    struct SettledEntry {
+        double x;
+        double y;
     };
     // The pool grows block by block: entries never move, and a large run
     // never copies what it has already found.
@@ -47,10 +72,20 @@ private:
 
     const Entry& at(std::uint64_t entry) const { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
     Entry& at(std::uint64_t entry) { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
+    const SettledEntry& settledAt(std::uint64_t entry) const
+    {
+        return m_settledBlocks[entry >> kBlockBits][entry & kBlockMask];
+    }
 
+    // Before settle(): each key's first entry. After: each key's first
+    // entry in the laid-out order, and one more element holding the count.
     std::vector<std::uint64_t> m_head;
     std::vector<std::vector<Entry> > m_blocks;
+    std::vector<std::vector<SettledEntry> > m_settledBlocks;
+    // One bit per laid-out entry: the last of its key.
+    std::vector<std::uint64_t> m_lastOfKey;
     std::size_t m_size = 0;
+    bool m_settled = false;
 };
 
 } // namespace Algorithm

@@ -41,6 +41,14 @@ public:
         m_serials.push_back(serial);
         return true;
     }
+    // Room for count items at once: a batch that may take most of a large
+    // topology then never copies itself while it grows, and the pages of
+    // room it never fills are never touched.
+    void reserve(std::size_t count)
+    {
+        m_items.reserve(count);
+        m_serials.reserve(count);
+    }
     // The entity must be alive.
     bool contains(const T* item) const { return item != nullptr && item->m_batch == m_number; }
     std::size_t count(const T* item) const { return contains(item) ? 1 : 0; }

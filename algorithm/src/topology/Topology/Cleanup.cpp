@@ -415,6 +415,11 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     while (true) {
         TopoSerialBatch<TopoNode> nodesToDelete;
         TopoSerialBatch<TopoArc> arcsToDelete;
+        if (whole) {
+            // A mosaic's pieces are nearly all duplicates or joined away.
+            arcsToDelete.reserve(arcs.size());
+            nodesToDelete.reserve(getTopoNodesSize());
+        }
         if (!dealDuplicateArcs(arcs, removedArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs, aggregate))
             break;
         if (aggregate)
@@ -451,6 +456,8 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     // stay out of the index), by rebuilding it when they are many (every
     // shared boundary of a polygon layer, say).
     std::vector<TopoArc*> unindexed;
+    if (whole)
+        unindexed.reserve(arcs.size() / 2);
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         TopoArc* arc = arcs[i];
         if (arc == nullptr)
@@ -485,7 +492,14 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             duplicate->m_indexRect.indexed = false;
         else
             removeFromArcTree(duplicate);
+        // As for the arcs the pseudo-node pass absorbs: a duplicate deleted
+        // at the end of that pass is never read again (it has left its nodes
+        // and the index), and its vertices go back to the heap now rather
+        // than stay beside every join the pass makes.
+        if (deleteArcs)
+            releaseVertices(duplicate);
     }
+    std::vector<TopoArc*>().swap(unindexed);
     if (aggregate)
         dropFromList(arcs, addressesOf(arcsToDelete));
 
@@ -659,7 +673,9 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     }
 
     if (!arcsToDelete.empty()) {
-        const std::vector<TopoArc*> absorbed(arcsToDelete.ordered());
+        // Read in place: the batch changes no more, and the list is left
+        // before any of its arcs is deleted.
+        const std::vector<TopoArc*>& absorbed = arcsToDelete.ordered();
         // Chosen while every arc is alive: the arcs to delete may go below.
         if (!whole)
             for (TopoArc* arc : absorbed)

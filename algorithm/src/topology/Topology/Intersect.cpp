@@ -285,9 +285,13 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     const std::uint64_t needed = m_arcs.size() + run.points().size() + run.slotCount();
     if (needed > m_arcs.capacity())
         m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
-    for (std::size_t slot = run.slotCount(); slot-- > 0;)
+    // The split points of each arc are freed once its pieces are made, so
+    // that they do not stay beside all of the pieces.
+    for (std::size_t slot = run.slotCount(); slot-- > 0;) {
         if (run.hasSplitPoints(slot))
             addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
+        run.releasePointsFrom(slot);
+    }
 }
 
 void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs,
@@ -612,6 +616,28 @@ void Topology::eraseArcFromListTail(const TopoArc* arc)
     }
 }
 
+namespace {
+
+// Keeps the arcs of the list that pass, in their order, moving them up in
+// place: a copy of the list beside it would cost as much memory again. A
+// list left at less than half its room moves to an exact copy.
+template <class Keep>
+void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
+{
+    TopoArc** data = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (keep(data[i]))
+            data[kept++] = data[i];
+    list.resize(kept);
+    if (kept < list.capacity() / 2) {
+        AlgorithmVectorT<TopoArc*> exact(list);
+        list = std::move(exact);
+    }
+}
+
+} // namespace
+
 void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
 {
     if (arcs.empty())
@@ -624,12 +650,7 @@ void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
     if (arcs.size() > kFewArcs) {
         const TopologyPointerSet<TopoArc> leaving(arcs.begin(), arcs.end(), arcs.size());
         const bool nullLeaves = std::find(arcs.begin(), arcs.end(), nullptr) != arcs.end();
-        AlgorithmVectorT<TopoArc*> kept;
-        kept.reserve(m_arcs.size());
-        for (TopoArc* arc : m_arcs)
-            if (arc == nullptr ? !nullLeaves : !leaving.contains(arc))
-                kept.push_back(arc);
-        m_arcs = std::move(kept);
+        keepInList(m_arcs, [&](const TopoArc* arc) { return arc == nullptr ? !nullLeaves : !leaving.contains(arc); });
         return;
     }
     // A few arcs: each is looked for from the back, where the arcs of a
@@ -645,12 +666,7 @@ void Topology::eraseArcsFromList(const TopoSerialBatch<TopoArc>& arcs)
         return;
     }
     // One filtering pass; the members are known by their batch number.
-    AlgorithmVectorT<TopoArc*> kept;
-    kept.reserve(m_arcs.size());
-    for (TopoArc* arc : m_arcs)
-        if (arc == nullptr || !arcs.contains(arc))
-            kept.push_back(arc);
-    m_arcs = std::move(kept);
+    keepInList(m_arcs, [&](const TopoArc* arc) { return arc == nullptr || !arcs.contains(arc); });
 }
 
 void Topology::rebuildArcIndex()

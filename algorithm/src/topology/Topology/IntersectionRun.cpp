@@ -347,6 +347,7 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<std::uint64_t>().swap(m_groupCandidates);
     std::vector<NearSegment>().swap(m_nearSegments);
     std::vector<NearSegment>().swap(m_groupSegments);
+    m_points.settle();
 }
 
 // ---- Access -------------------------------------------------------------------------------

@@ -51,7 +51,8 @@ public:
     void intersectArcs();
     // Tests the segments of the single loaded arc against one another.
     void arcSelfIntersection();
-    // Frees the index once the passes are over.
+    // Frees the index once the passes are over, and lays the split points
+    // out for reading.
     void releaseIndex();
 
     // ---- Results --------------------------------------------------------
@@ -68,6 +69,9 @@ public:
         return m_points.first(m_firstKey[slot] + segment);
     }
     const SplitPointTable& points() const { return m_points; }
+    // Frees the split points of the slots from `slot` on, once read (the
+    // slots are read from the last to the first).
+    void releasePointsFrom(std::size_t slot) { m_points.releaseFrom(m_firstKey[slot]); }
     // Whether the run covers only part of the topology.
     bool isPartial() const { return m_partial; }
     // Whether the arcs this run splits are deleted when it ends: nothing

@@ -1,0 +1,92 @@
+#include "index/SplitPointTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+using Vel::Algorithm::SplitPointTable;
+
+namespace {
+
+typedef std::vector<std::pair<double, double> > SplitPointList;
+
+SplitPointList splitListOf(const SplitPointTable& table, std::uint64_t key)
+{
+    SplitPointList points;
+    for (std::uint64_t e = table.first(key); e != SplitPointTable::kNone; e = table.next(e))
+        points.emplace_back(table.x(e), table.y(e));
+    return points;
+}
+
+// Keys with lists of every length from none to a few dozen points, some
+// offered twice, over enough points to fill several blocks of the pool.
+void fillSplitTable(SplitPointTable& table, std::vector<SplitPointList>& model, std::size_t keys)
+{
+    std::mt19937 random(7u);
+    table.reset(keys);
+    model.assign(keys, SplitPointList());
+    std::uniform_int_distribution<std::size_t> anyKey(0, keys - 1);
+    std::uniform_int_distribution<int> coordinate(0, 40);
+    for (std::size_t n = 0; n < 6 * keys; ++n) {
+        // A few keys take many points, most take a handful or none.
+        const std::size_t key = n % 97 == 0 ? n % 13 : anyKey(random) % (keys / 2 + 1);
+        const double x = coordinate(random);
+        const double y = coordinate(random);
+        bool known = false;
+        for (const auto& p : model[key])
+            known = known || (p.first == x && p.second == y);
+        EXPECT_EQ(table.add(key, x, y), !known);
+        if (!known)
+            model[key].emplace_back(x, y);
+    }
+}
+
+} // namespace
+
+TEST(SplitPointTable, SettledListsReadAsTheyWereFilledAndFreeFromTheBack)
+{
+    const std::size_t keys = 40000;
+    SplitPointTable table;
+    std::vector<SplitPointList> model;
+    fillSplitTable(table, model, keys);
+    std::size_t total = 0;
+    for (const SplitPointList& points : model)
+        total += points.size();
+    ASSERT_GT(total, std::size_t(3) << 16);
+    EXPECT_EQ(table.size(), total);
+    for (std::size_t key = 0; key < keys; key += 7)
+        EXPECT_EQ(splitListOf(table, key), model[key]) << key;
+
+    table.settle();
+    EXPECT_TRUE(table.settled());
+    EXPECT_EQ(table.size(), total);
+    for (std::size_t key = 0; key < keys; ++key)
+        ASSERT_EQ(splitListOf(table, key), model[key]) << key;
+    for (std::size_t first = 0; first < keys; first += 501) {
+        bool any = false;
+        for (std::size_t key = first; key < std::min(keys, first + 3); ++key)
+            any = any || !model[key].empty();
+        EXPECT_EQ(table.anyIn(first, std::min(keys, first + 3)), any) << first;
+    }
+
+    // Read from the last key to the first, releasing behind: every key read
+    // still holds its points (the sanitizer build catches a freed block).
+    for (std::size_t key = keys; key-- > 0;) {
+        ASSERT_EQ(splitListOf(table, key), model[key]) << key;
+        table.releaseFrom(key);
+    }
+
+    // The table fills again after a reset.
+    table.reset(3);
+    EXPECT_TRUE(table.add(2, 1.0, 2.0));
+    EXPECT_FALSE(table.add(2, 1.0, 2.0));
+    EXPECT_FALSE(table.settled());
+    table.settle();
+    EXPECT_EQ(splitListOf(table, 2), (SplitPointList{{1.0, 2.0}}));
+    EXPECT_TRUE(splitListOf(table, 0).empty());
+    EXPECT_FALSE(table.anyIn(0, 2));
+}
