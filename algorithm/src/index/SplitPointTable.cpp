@@ -11,27 +11,55 @@ void SplitPointTable::reset(std::size_t keyCount)
     m_blocks.clear();
     m_settledBlocks.clear();
     m_lastOfKey.clear();
+    m_longLists.clear();
     m_size = 0;
     m_settled = false;
 }
 
 bool SplitPointTable::add(std::uint64_t key, double x, double y)
 {
+    if (!m_longLists.empty()) {
+        const auto found = m_longLists.find(key);
+        if (found != m_longLists.end()) {
+            LongList& list = found->second;
+            if (!list.points.insert(PointKey{x, y}).second)
+                return false;
+            const std::uint64_t entry = append(x, y);
+            at(list.last).next = entry;
+            list.last = entry;
+            return true;
+        }
+    }
     std::uint64_t* link = &m_head[key];
+    std::size_t length = 0;
     while (*link != kNone) {
         Entry& entry = at(*link);
         if (entry.x == x && entry.y == y)
             return false;
         link = &entry.next;
+        ++length;
     }
+    // Entries never move, so the link stays valid while the pool grows.
+    const std::uint64_t entry = append(x, y);
+    *link = entry;
+    if (length + 1 >= kLongList) {
+        LongList& list = m_longLists[key];
+        list.last = entry;
+        list.points.reserve(2 * kLongList);
+        for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next)
+            list.points.insert(PointKey{at(e).x, at(e).y});
+    }
+    return true;
+}
+
+std::uint64_t SplitPointTable::append(double x, double y)
+{
     if ((m_size & kBlockMask) == 0) {
         m_blocks.emplace_back();
         m_blocks.back().reserve(kBlockMask + 1);
     }
-    // Entries never move, so the link stays valid while the pool grows.
     m_blocks.back().push_back(Entry{x, y, kNone});
-    *link = m_size++;
-    return true;
+    return m_size++;
 }
 
 bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const
@@ -66,6 +94,7 @@ void SplitPointTable::settle()
     }
     m_head.push_back(laid);
     std::vector<std::vector<Entry> >().swap(m_blocks);
+    std::unordered_map<std::uint64_t, LongList>().swap(m_longLists);
     m_settled = true;
 }
 

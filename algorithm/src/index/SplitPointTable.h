@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -65,11 +67,33 @@ private:
         double x;
         double y;
     };
+    // A key whose list has grown long (a segment crossed by many lines)
+    // finds an equal point through a set of its points and appends at its
+    // last entry, instead of walking the whole list for every point.
+    struct PointKey {
+        double x;
+        double y;
+        bool operator==(const PointKey& other) const { return x == other.x && y == other.y; }
+    };
+    struct PointKeyHash {
+        // std::hash<double> gives 0.0 and -0.0, which compare equal, one value.
+        std::size_t operator()(const PointKey& p) const
+        {
+            return std::hash<double>()(p.x) * 31 + std::hash<double>()(p.y);
+        }
+    };
+    struct LongList {
+        std::uint64_t last;
+        std::unordered_set<PointKey, PointKeyHash> points;
+    };
+    static constexpr std::size_t kLongList = 32;
     // The pool grows block by block: entries never move, and a large run
     // never copies what it has already found.
     static constexpr unsigned kBlockBits = 16;
     static constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kBlockBits) - 1;
 
+    // A new entry at the end of the pool; its number.
+    std::uint64_t append(double x, double y);
     const Entry& at(std::uint64_t entry) const { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
     Entry& at(std::uint64_t entry) { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
     const SettledEntry& settledAt(std::uint64_t entry) const
@@ -84,6 +108,7 @@ private:
     std::vector<std::vector<SettledEntry> > m_settledBlocks;
     // One bit per laid-out entry: the last of its key.
     std::vector<std::uint64_t> m_lastOfKey;
+    std::unordered_map<std::uint64_t, LongList> m_longLists;
     std::size_t m_size = 0;
     bool m_settled = false;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -89,4 +91,54 @@ TEST(SplitPointTable, SettledListsReadAsTheyWereFilledAndFreeFromTheBack)
     EXPECT_EQ(splitListOf(table, 2), (SplitPointList{{1.0, 2.0}}));
     EXPECT_TRUE(splitListOf(table, 0).empty());
     EXPECT_FALSE(table.anyIn(0, 2));
+}
+
+// A list past the length where a key looks points up through a set instead
+// of walking its list (a segment crossed by many lines) keeps the order of
+// arrival and the same notion of an equal point: both coordinates equal, so
+// 0.0 and -0.0 are one point and NaN equals nothing.
+TEST(SplitPointTable, LongListsKeepOrderAndEquality)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SplitPointTable table;
+    table.reset(3);
+    SplitPointList model;
+    std::vector<std::pair<double, double> > offered;
+    for (int i = 0; i < 5000; ++i) {
+        offered.emplace_back(i % 700, 0.5 * (i % 3));
+        if (i % 1000 == 10) {
+            offered.emplace_back(0.0, -0.0);
+            offered.emplace_back(-0.0, 0.0);
+            offered.emplace_back(nan, 1.0);
+        }
+    }
+    for (const auto& p : offered) {
+        bool known = false;
+        for (const auto& q : model)
+            known = known || (q.first == p.first && q.second == p.second);
+        ASSERT_EQ(table.add(1, p.first, p.second), !known) << p.first << " " << p.second;
+        if (!known)
+            model.push_back(p);
+        // Another key filling beside it keeps its own short list.
+        table.add(0, 1.0, 1.0);
+    }
+    const SplitPointList read = splitListOf(table, 1);
+    ASSERT_EQ(read.size(), model.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (std::isnan(model[i].first)) {
+            EXPECT_TRUE(std::isnan(read[i].first)) << i;
+            continue;
+        }
+        EXPECT_EQ(read[i], model[i]) << i;
+    }
+    EXPECT_EQ(splitListOf(table, 0), (SplitPointList{{1.0, 1.0}}));
+    EXPECT_TRUE(splitListOf(table, 2).empty());
+    table.settle();
+    EXPECT_EQ(splitListOf(table, 1).size(), model.size());
+
+    // After a reset the key starts short again.
+    table.reset(2);
+    EXPECT_TRUE(table.add(1, 3.0, 4.0));
+    EXPECT_FALSE(table.add(1, 3.0, 4.0));
+    EXPECT_EQ(splitListOf(table, 1), (SplitPointList{{3.0, 4.0}}));
 }
