@@ -1,5 +1,7 @@
 #include <CartoKernel/aggregate/PolygonAmalgamate.h>
 
+#include "../line/SegmentDistance.h"
+
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -305,13 +307,7 @@ bool sourceOutline(const Geometry* source, SourceOutline& outline)
 
 double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
 {
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double length2 = dx * dx + dy * dy;
-    double t = 0;
-    if (length2 > 0)
-        t = std::max(0.0, std::min(1.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2));
-    return std::hypot(p.getX() - (a.getX() + t * dx), p.getY() - (a.getY() + t * dy));
+    return std::sqrt(squaredSegmentDistance(p, a, b));
 }
 
 double crossOf(const Point& a, const Point& b, const Point& c)

@@ -1,5 +1,7 @@
 #include "NearestLineSearch.h"
 
+#include "../../line/SegmentDistance.h"
+
 #include <CartoKernel/line/LineStringDistance.h>
 
 #include <Geometries/LineString.h>
@@ -18,19 +20,6 @@ using Geometries::Point;
 namespace {
 
 constexpr int kMaxRounds = 64;
-
-double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
-{
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double length2 = dx * dx + dy * dy;
-    double t = 0;
-    if (length2 > 0)
-        t = std::max(0.0, std::min(1.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2));
-    const double ex = a.getX() + t * dx - p.getX();
-    const double ey = a.getY() + t * dy - p.getY();
-    return ex * ex + ey * ey;
-}
 
 Envelope boxAround(const Point& p, double radius)
 {

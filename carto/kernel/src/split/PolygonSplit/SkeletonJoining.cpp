@@ -4,6 +4,8 @@
 
 #include "SkeletonJoining.h"
 
+#include "../../line/SegmentDistance.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -49,23 +51,6 @@ using Geometries::MultiLineString;
 using Geometries::Point;
 
 namespace {
-
-// The squared distance from p to the nearest point of the segment from a to
-// b (its foot on the segment's line, clamped to the ends): what GEOS
-// measures, squared, up to rounding.
-double squaredDistanceToSegment(const Point& a, const Point& b, const Point& p)
-{
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double px = p.getX() - a.getX();
-    const double py = p.getY() - a.getY();
-    const double squared = dx * dx + dy * dy;
-    double t = squared > 0 ? (px * dx + py * dy) / squared : 0;
-    t = std::min(1.0, std::max(0.0, t));
-    const double ex = px - t * dx;
-    const double ey = py - t * dy;
-    return ex * ex + ey * ey;
-}
 
 // The squared distance from p to the rectangle (0 inside it).
 double squaredDistanceToRect(const Algorithm::RTreeRect& rect, const Point& p)
@@ -217,7 +202,7 @@ void SkeletonNearest::candidates(const Point& p, std::vector<std::size_t>& found
         // can be the one GEOS takes.
         m_tree.nearest([&](const Algorithm::RTreeRect& rect) { return squaredDistanceToRect(rect, p); },
                        [&](std::size_t index) {
-                           return squaredDistanceToSegment(m_segments[index].a, m_segments[index].b, p);
+                           return squaredSegmentDistance(p, m_segments[index].a, m_segments[index].b);
                        },
                        [](double least) {
                            const double limit = std::sqrt(least) * (1 + 1e-9) + 1e-9;
