@@ -250,6 +250,73 @@ NetPolygon* findGap(Topology& topology,
     return nullptr;
 }
 
+// The margin by which lines are taken to stay apart: far above what the
+// topology joins or rounds at coordinates of this size.
+double nearMargin(double magnitude)
+{
+    return 1e-7 + magnitude * 1e-12;
+}
+
+// The polygons of polygon and multipolygon sources, read once for the tests
+// below, with the margin for their coordinates. Not readable (every test
+// answers unsure) when a source is missing or of another shape, or a ring
+// is missing or holds a coordinate that is not finite.
+struct SourcePolygons {
+    // Per source, its polygons.
+    std::vector<std::vector<const Polygon*>> parts;
+    double margin = 0;
+    bool readable = false;
+};
+
+// The rings of a polygon: its exterior, then its holes.
+template <class Visit>
+void forEachRing(const Polygon& polygon, Visit visit)
+{
+    for (std::uint64_t r = 0; r <= polygon.getInteriorRingsCount(); ++r)
+        visit(r == 0 ? polygon.getExteriorRing() : polygon.getInteriorRing(r - 1));
+}
+
+SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+{
+    SourcePolygons read;
+    read.parts.resize(sources.size());
+    double magnitude = 1;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const Geometry* source = sources[i].get();
+        if (source == nullptr)
+            return read;
+        if (source->getGeometryType() == Geometries::GeometryType_Polygon) {
+            read.parts[i].push_back(static_cast<const Polygon*>(source));
+        } else if (source->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+            const auto* multi = static_cast<const Geometries::MultiPolygon*>(source);
+            for (std::uint64_t k = 0; k < multi->getCount(); ++k)
+                read.parts[i].push_back(multi->getPolygon(k));
+        } else {
+            return read;
+        }
+        for (const Polygon* polygon : read.parts[i]) {
+            if (polygon == nullptr)
+                return read;
+            bool finite = true;
+            forEachRing(*polygon, [&](const Geometries::LinearRing* ring) {
+                if (ring == nullptr) {
+                    finite = false;
+                    return;
+                }
+                for (const Point& p : ring->getPoints()) {
+                    finite = finite && std::isfinite(p.getX()) && std::isfinite(p.getY());
+                    magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+                }
+            });
+            if (!finite)
+                return read;
+        }
+    }
+    read.margin = nearMargin(magnitude);
+    read.readable = true;
+    return read;
+}
+
 // The segments of a source's rings with their bounding box, for the test
 // of whether two sources come near each other.
 struct SourceOutline {
@@ -257,52 +324,27 @@ struct SourceOutline {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-// Appends the polygon's ring segments; false when a ring is missing or a
-// coordinate is not finite.
-bool addPolygonSegments(const Polygon& polygon, SourceOutline& outline)
+SourceOutline outlineOf(const std::vector<const Polygon*>& polygons)
 {
-    const std::uint64_t holes = polygon.getInteriorRingsCount();
-    for (std::uint64_t r = 0; r <= holes; ++r) {
-        const Geometries::LinearRing* ring = r == 0 ? polygon.getExteriorRing() : polygon.getInteriorRing(r - 1);
-        if (ring == nullptr)
-            return false;
-        const Geometries::GeoVectorT<Point>& points = ring->getPoints();
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Point& p = points[i];
-            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
-                return false;
-            if (outline.segments.empty() && i == 0) {
-                outline.minX = outline.maxX = p.getX();
-                outline.minY = outline.maxY = p.getY();
+    SourceOutline outline;
+    for (const Polygon* polygon : polygons)
+        forEachRing(*polygon, [&](const Geometries::LinearRing* ring) {
+            const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const Point& p = points[i];
+                if (outline.segments.empty() && i == 0) {
+                    outline.minX = outline.maxX = p.getX();
+                    outline.minY = outline.maxY = p.getY();
+                }
+                outline.minX = std::min(outline.minX, p.getX());
+                outline.maxX = std::max(outline.maxX, p.getX());
+                outline.minY = std::min(outline.minY, p.getY());
+                outline.maxY = std::max(outline.maxY, p.getY());
+                if (i > 0)
+                    outline.segments.emplace_back(points[i - 1], p);
             }
-            outline.minX = std::min(outline.minX, p.getX());
-            outline.maxX = std::max(outline.maxX, p.getX());
-            outline.minY = std::min(outline.minY, p.getY());
-            outline.maxY = std::max(outline.maxY, p.getY());
-            if (i > 0)
-                outline.segments.emplace_back(points[i - 1], p);
-        }
-    }
-    return true;
-}
-
-// The rings of a polygon or multipolygon source; false for other shapes
-// and for rings the test cannot read.
-bool sourceOutline(const Geometry* source, SourceOutline& outline)
-{
-    if (source == nullptr)
-        return false;
-    if (source->getGeometryType() == Geometries::GeometryType_Polygon)
-        return addPolygonSegments(*static_cast<const Polygon*>(source), outline);
-    if (source->getGeometryType() != Geometries::GeometryType_MultiPolygon)
-        return false;
-    const auto* multi = static_cast<const Geometries::MultiPolygon*>(source);
-    for (std::uint64_t i = 0; i < multi->getCount(); ++i) {
-        const Polygon* part = multi->getPolygon(i);
-        if (part == nullptr || !addPolygonSegments(*part, outline))
-            return false;
-    }
-    return !outline.segments.empty();
+        });
+    return outline;
 }
 
 double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
@@ -374,48 +416,20 @@ bool ringSimple(const Geometries::GeoVectorT<Point>& points, double margin)
     return true;
 }
 
-// Whether every ring of every source is simple by that margin, so that the
+// Whether every ring of every source is simple by the margin, so that the
 // topology's self-intersection pass would leave the sources' arcs as they
-// are; false for sources that are no polygon or multipolygon.
-bool sourceRingsSimple(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+// are; false when the sources are not readable.
+bool sourceRingsSimple(const SourcePolygons& sources)
 {
-    std::vector<const Polygon*> polygons;
-    for (const auto& source : sources) {
-        if (!source)
-            return false;
-        if (source->getGeometryType() == Geometries::GeometryType_Polygon) {
-            polygons.push_back(static_cast<const Polygon*>(source.get()));
-        } else if (source->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-            const auto* multi = static_cast<const Geometries::MultiPolygon*>(source.get());
-            for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-                polygons.push_back(multi->getPolygon(i));
-        } else {
-            return false;
-        }
-    }
-    double magnitude = 1;
-    for (const Polygon* polygon : polygons) {
-        if (polygon == nullptr)
-            return false;
-        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
-            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
-            if (ring == nullptr)
-                return false;
-            for (const Point& p : ring->getPoints()) {
-                if (!std::isfinite(p.getX()) || !std::isfinite(p.getY()))
-                    return false;
-                magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
-            }
-        }
-    }
-    const double margin = 1e-7 + magnitude * 1e-12;
-    for (const Polygon* polygon : polygons)
-        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
-            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
-            if (!ringSimple(ring->getPoints(), margin))
-                return false;
-        }
-    return true;
+    if (!sources.readable)
+        return false;
+    bool simple = true;
+    for (const std::vector<const Polygon*>& polygons : sources.parts)
+        for (const Polygon* polygon : polygons)
+            forEachRing(*polygon, [&](const Geometries::LinearRing* ring) {
+                simple = simple && ringSimple(ring->getPoints(), sources.margin);
+            });
+    return simple;
 }
 
 // Whether the boundaries of every two sources stay apart by a margin far
@@ -423,17 +437,17 @@ bool sourceRingsSimple(const std::vector<std::unique_ptr<Geometry, Geometries::G
 // the rings of one source (the rings of others are at most its islands)
 // and there is no space between sources. False whenever unsure: a source
 // that is no polygon or multipolygon, or a coordinate that is not finite.
-bool sourcesApart(const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
+bool sourcesApart(const SourcePolygons& sources)
 {
-    std::vector<SourceOutline> outlines(sources.size());
-    double magnitude = 1;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (!sourceOutline(sources[i].get(), outlines[i]))
+    if (!sources.readable)
+        return false;
+    std::vector<SourceOutline> outlines;
+    for (const std::vector<const Polygon*>& polygons : sources.parts) {
+        outlines.push_back(outlineOf(polygons));
+        if (outlines.back().segments.empty())
             return false;
-        const SourceOutline& o = outlines[i];
-        magnitude = std::max({magnitude, std::abs(o.minX), std::abs(o.maxX), std::abs(o.minY), std::abs(o.maxY)});
     }
-    const double margin = 1e-7 + magnitude * 1e-12;
+    const double margin = sources.margin;
     for (std::size_t i = 0; i < outlines.size(); ++i)
         for (std::size_t j = i + 1; j < outlines.size(); ++j) {
             const SourceOutline& a = outlines[i];
@@ -720,7 +734,7 @@ bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::v
     double magnitude = 1;
     for (const Point& p : graph.points)
         magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
-    if (!edgesApart(graph, 1e-7 + magnitude * 1e-12))
+    if (!edgesApart(graph, nearMargin(magnitude)))
         return false;
 
     // Lines that end nowhere bound no piece; the gap's boundary never
@@ -1175,12 +1189,13 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
 {
     // Sources whose boundaries never meet leave no space between them: the
     // topology would find none.
-    if (sourcesApart(m_sources))
+    const SourcePolygons polygons = readSourcePolygons(m_sources);
+    if (sourcesApart(polygons))
         return;
     TopologyPtr sources(Topology::createTopology());
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         sources->addGeometry(m_sources[i].get(), static_cast<int>(i), kNoLayer, kNoAttribute, kNoName);
-    cleanAndBuild(*sources, sourceRingsSimple(m_sources));
+    cleanAndBuild(*sources, sourceRingsSimple(polygons));
     const NetPolygon* gap = findGap(*sources, m_sources);
     if (gap == nullptr)
         return;
