@@ -111,6 +111,23 @@ const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA,
     return nullptr;
 }
 
+// Whether b runs between a's two vertices, in either direction, as where
+// two polygons share a boundary. The segment intersection finds such a pair
+// collinear and overlapping whatever the tolerance: in its frame at a's start
+// b's coordinates are a's own or 0, so its determinants come out exactly 0
+// while the scaled differences stay far from overflowing (a not-a-number
+// fails the bound too).
+bool twinSegments(const LineSegment& a, const LineSegment& b)
+{
+    const Point& as = a.getStart();
+    const Point& ae = a.getEnd();
+    if (!((as == b.getEnd() && ae == b.getStart()) || (as == b.getStart() && ae == b.getEnd())))
+        return false;
+    const double bound = 1e150;
+    return std::fabs((ae.getX() - as.getX()) * kFrameScale) < bound &&
+           std::fabs((ae.getY() - as.getY()) * kFrameScale) < bound;
+}
+
 LineSegment::IntersectionLocation locationOf(const LineSegment& s, const Point& p)
 {
     return p == s.getStart() || p == s.getEnd() ? LineSegment::AtEndPoint : LineSegment::InsideSegment;
@@ -593,6 +610,15 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
 {
     const LineSegment sa = segment(a);
     const LineSegment sb = segment(b);
+    if (twinSegments(sa, sb)) {
+        // Both split at a's two ends, as the collinear overlap below splits
+        // a pair whose boxes are equal.
+        for (const Point* q : {&sa.getStart(), &sa.getEnd()}) {
+            maintainIntersectionList(a, *q);
+            maintainIntersectionList(b, *q);
+        }
+        return static_cast<unsigned char>(LineSegment::CollinearOverlap);
+    }
     const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
         sa, sb, m_tolerance, m_topology.m_parameters.intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
     LineSegment::IntersectionLocation onA = info.first.first;
