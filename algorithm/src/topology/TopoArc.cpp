@@ -44,6 +44,10 @@ void writePairs(const std::vector<IdPair>& pairs, AlgorithmVectorT<int>& list)
 
 void appendPair(AlgorithmVectorT<int>& list, int first, int second)
 {
+    // Room for both at once (still growing geometrically): most lists are
+    // empty here, and the second push would move the first.
+    if (list.capacity() < list.size() + 2)
+        list.reserve(std::max<std::size_t>(list.size() + 2, 2 * list.size()));
     list.push_back(first);
     list.push_back(second);
 }
