@@ -111,17 +111,15 @@ const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA,
     return nullptr;
 }
 
-// Whether b runs between a's two vertices, in either direction, as where
-// two polygons share a boundary. The segment intersection finds such a pair
-// collinear and overlapping whatever the tolerance: in its frame at a's start
-// b's coordinates are a's own or 0, so its determinants come out exactly 0
-// while the scaled differences stay far from overflowing (a not-a-number
-// fails the bound too).
-bool twinSegments(const LineSegment& a, const LineSegment& b)
+// Whether segment b (bs, be) runs between a's two vertices (as, ae), in
+// either direction, as where two polygons share a boundary. The segment
+// intersection finds such a pair collinear and overlapping whatever the
+// tolerance: in its frame at a's start b's coordinates are a's own or 0, so
+// its determinants come out exactly 0 while the scaled differences stay far
+// from overflowing (a not-a-number fails the bound too).
+bool twinSegments(const Point& as, const Point& ae, const Point& bs, const Point& be)
 {
-    const Point& as = a.getStart();
-    const Point& ae = a.getEnd();
-    if (!((as == b.getEnd() && ae == b.getStart()) || (as == b.getStart() && ae == b.getEnd())))
+    if (!((as == be && ae == bs) || (as == bs && ae == be)))
         return false;
     const double bound = 1e150;
     return std::fabs((ae.getX() - as.getX()) * kFrameScale) < bound &&
@@ -583,17 +581,21 @@ void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 
 unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
 {
+    {
+        const Point& as = startOf(a);
+        const Point& ae = endOf(a);
+        if (twinSegments(as, ae, startOf(b), endOf(b))) {
+            // Both split at a's two ends, as the collinear overlap below
+            // splits a pair whose boxes are equal.
+            for (const Point* q : {&as, &ae}) {
+                maintainIntersectionList(a, *q);
+                maintainIntersectionList(b, *q);
+            }
+            return static_cast<unsigned char>(LineSegment::CollinearOverlap);
+        }
+    }
     const LineSegment sa = segment(a);
     const LineSegment sb = segment(b);
-    if (twinSegments(sa, sb)) {
-        // Both split at a's two ends, as the collinear overlap below splits
-        // a pair whose boxes are equal.
-        for (const Point* q : {&sa.getStart(), &sa.getEnd()}) {
-            maintainIntersectionList(a, *q);
-            maintainIntersectionList(b, *q);
-        }
-        return static_cast<unsigned char>(LineSegment::CollinearOverlap);
-    }
     const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
         sa, sb, m_tolerance, m_topology.m_parameters.intersectionEpsilon, m_mode, kFrameScale, kFrameBackScale);
     LineSegment::IntersectionLocation onA = info.first.first;
