@@ -2,6 +2,7 @@
 // overlaps and near misses, recorded as split points of the segments.
 
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/Topology/PairShortcuts.h"
 
 #include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -109,21 +110,6 @@ const Point* touchingEnd(const LineSegment& a, const SegmentBoxIndex::Box& boxA,
     if (liesInside(b, boxB, a.getEnd(), reach) && !onLine(b, a.getStart(), reach))
         return &a.getEnd();
     return nullptr;
-}
-
-// Whether segment b (bs, be) runs between a's two vertices (as, ae), in
-// either direction, as where two polygons share a boundary. The segment
-// intersection finds such a pair collinear and overlapping whatever the
-// tolerance: in its frame at a's start b's coordinates are a's own or 0, so
-// its determinants come out exactly 0 while the scaled differences stay far
-// from overflowing (a not-a-number fails the bound too).
-bool twinSegments(const Point& as, const Point& ae, const Point& bs, const Point& be)
-{
-    if (!((as == be && ae == bs) || (as == bs && ae == be)))
-        return false;
-    const double bound = 1e150;
-    return std::fabs((ae.getX() - as.getX()) * kFrameScale) < bound &&
-           std::fabs((ae.getY() - as.getY()) * kFrameScale) < bound;
 }
 
 LineSegment::IntersectionLocation locationOf(const LineSegment& s, const Point& p)
@@ -584,7 +570,9 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     {
         const Point& as = startOf(a);
         const Point& ae = endOf(a);
-        if (twinSegments(as, ae, startOf(b), endOf(b))) {
+        const Point& bs = startOf(b);
+        const Point& be = endOf(b);
+        if (PairShortcuts::twins(as, ae, bs, be, kFrameScale)) {
             // Both split at a's two ends, as the collinear overlap below
             // splits a pair whose boxes are equal.
             for (const Point* q : {&as, &ae}) {
@@ -592,6 +580,15 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
                 maintainIntersectionList(b, *q);
             }
             return static_cast<unsigned char>(LineSegment::CollinearOverlap);
+        }
+        Point meeting;
+        if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meeting)) {
+            // A hit at an end point of both, taken as below.
+            const Point p = nearerEnd(LineSegment(bs, be), meeting);
+            maintainIntersectionList(a, p);
+            maintainIntersectionList(b, p);
+            addFoundPoint(p);
+            return static_cast<unsigned char>(LineSegment::AtEndPoint);
         }
     }
     const LineSegment sa = segment(a);
