@@ -583,8 +583,9 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         }
         Point meeting;
         if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meeting)) {
-            // A hit at an end point of both, taken as below.
-            const Point p = nearerEnd(LineSegment(bs, be), meeting);
+            // A hit at an end point of both, taken as below: b's end nearer
+            // to it (the end on a tie).
+            const Point& p = Point::Distance(bs, meeting, false) < Point::Distance(be, meeting, false) ? bs : be;
             maintainIntersectionList(a, p);
             maintainIntersectionList(b, p);
             addFoundPoint(p);
