@@ -417,7 +417,9 @@ void TopoArc::unionNameIDs(const TopoArc* other, bool normalize)
         if (other->m_layerId != m_layerId || other->m_nameId != m_nameId)
             appendPair(m_sharedNameIDs, other->m_layerId, other->m_nameId);
         appendAll(m_sharedNameIDs, other->m_sharedNameIDs);
-        writePairs(distinctSorted(readPairs(m_sharedNameIDs)), m_sharedNameIDs);
+        // No pair or a single one is sorted and distinct already.
+        if (!m_sharedNameIDs.empty() && m_sharedNameIDs.size() != 2)
+            writePairs(distinctSorted(readPairs(m_sharedNameIDs)), m_sharedNameIDs);
     }
     if (normalize && !m_sharedNameIDs.empty())
         removeOwnPair(m_sharedNameIDs, IdPair(m_layerId, m_nameId), other == nullptr);
