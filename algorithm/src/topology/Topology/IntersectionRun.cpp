@@ -581,8 +581,10 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
             }
             return static_cast<unsigned char>(LineSegment::CollinearOverlap);
         }
-        Point meeting;
-        if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meeting)) {
+        double meetingX = 0.0;
+        double meetingY = 0.0;
+        if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meetingX, meetingY)) {
+            const Point meeting(meetingX, meetingY);
             // A hit at an end point of both, taken as below: b's end nearer
             // to it (the end on a tie).
             const Point& p = Point::Distance(bs, meeting, false) < Point::Distance(be, meeting, false) ? bs : be;

@@ -31,13 +31,14 @@ inline bool twins(const Geometries::Point& as, const Geometries::Point& ae, cons
 
 // For a pair sharing an end point that the segment intersection in its
 // frame at a's start (scaled by scale, mapped back by backScale) finds not
-// parallel: true, with the point it gives, at an end point of both. The
+// parallel: true, with the point it gives (meetingX, meetingY), at an end
+// point of both. The
 // arithmetic is the intersection's own: the same translation and scale, the
 // same determinant, the same end point comparisons in the frame and the
 // same mapping back. False for every other pair, which needs the general
 // test.
 inline bool sharedEnd(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
-                      const Geometries::Point& be, double scale, double backScale, Geometries::Point& meeting)
+                      const Geometries::Point& be, double scale, double backScale, double& meetingX, double& meetingY)
 {
     if (!(as == bs || as == be || ae == bs || ae == be))
         return false;
@@ -58,11 +59,13 @@ inline bool sharedEnd(const Geometries::Point& as, const Geometries::Point& ae, 
     if (denom == 0.0)
         return false;
     if ((0.0 == bsx && 0.0 == bsy) || (0.0 == bex && 0.0 == bey)) {
-        meeting = Geometries::Point(0.0 * backScale + ox, 0.0 * backScale + oy);
+        meetingX = 0.0 * backScale + ox;
+        meetingY = 0.0 * backScale + oy;
         return true;
     }
     if ((aex == bsx && aey == bsy) || (aex == bex && aey == bey)) {
-        meeting = Geometries::Point(aex * backScale + ox, aey * backScale + oy);
+        meetingX = aex * backScale + ox;
+        meetingY = aey * backScale + oy;
         return true;
     }
     return false;

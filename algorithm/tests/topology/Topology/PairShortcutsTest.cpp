@@ -93,9 +93,10 @@ TEST(PairShortcutsTest, AnswerAsTheGeneralIntersectionDoes)
             const LineSegment a = order == 0 ? LineSegment(c.as, c.ae) : LineSegment(c.bs, c.be);
             const LineSegment b = order == 0 ? LineSegment(c.bs, c.be) : LineSegment(c.as, c.ae);
             const bool twins = Shortcuts::twins(a.getStart(), a.getEnd(), b.getStart(), b.getEnd(), kShortcutScale);
-            Point meeting;
+            double meetingX = 0.0;
+            double meetingY = 0.0;
             const bool shared = !twins && Shortcuts::sharedEnd(a.getStart(), a.getEnd(), b.getStart(), b.getEnd(),
-                                                               kShortcutScale, kShortcutBackScale, meeting);
+                                                               kShortcutScale, kShortcutBackScale, meetingX, meetingY);
             EXPECT_EQ(twins, c.expected == Expected::Twins);
             EXPECT_EQ(shared, c.expected == Expected::SharedEnd);
             for (double td : tolerances) {
@@ -114,8 +115,8 @@ TEST(PairShortcutsTest, AnswerAsTheGeneralIntersectionDoes)
                 if (shared) {
                     EXPECT_EQ(general.first.first, LineSegment::AtEndPoint);
                     EXPECT_EQ(general.first.second, LineSegment::AtEndPoint);
-                    EXPECT_TRUE(sameBits(general.second.getX(), meeting.getX()));
-                    EXPECT_TRUE(sameBits(general.second.getY(), meeting.getY()));
+                    EXPECT_TRUE(sameBits(general.second.getX(), meetingX));
+                    EXPECT_TRUE(sameBits(general.second.getY(), meetingY));
                 }
             }
         }
