@@ -324,9 +324,10 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
     // visited: a triangle's flag changes only on its own visit, so this is
     // the selection taken up front.
     bool changed = false;
-    // The triangles lie in the list's order in memory, their arcs do not:
-    // the arcs whose lengths are read are fetched a few triangles ahead.
-    constexpr std::size_t kAhead = 6;
+    // The triangles lie in the list's order in memory, their arcs and
+    // nodes do not: the arcs whose lengths are read, and the nodes whose
+    // points the bend test reads, are fetched a few triangles ahead.
+    constexpr std::size_t kAhead = 8;
     const std::size_t count = m_triangles.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (flatRatio != 0.0 && i + kAhead < count) {
@@ -334,6 +335,8 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
             if (ahead && ahead->m_flag == select) {
                 for (unsigned char e = 0; e < ahead->m_arcCount; ++e)
                     __builtin_prefetch(&ahead->m_arcs[e]->m_arcLength);
+                for (unsigned char k = 0; k < ahead->m_nodeCount; ++k)
+                    __builtin_prefetch(ahead->m_nodes[k]);
             }
         }
         TriTopoPolygon* triangle = m_triangles[i];
