@@ -29,6 +29,7 @@
 #include <StoreCore/WriteFailures.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -119,10 +120,58 @@ bool hasArea(const Algorithm::TopoPolygon* polygon)
     return shape != nullptr && shape->getAera() != 0.0;
 }
 
+// Runs work(i) for every i below count, on this thread and up to three
+// more, each taking the next block of positions as it finishes one; all on
+// this thread where the work is small or no thread can be had. Each work(i)
+// must touch only what belongs to position i.
+template <class Work>
+void forEachPosition(std::size_t count, const Work& work)
+{
+    constexpr std::size_t kBlock = 64;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t helpers = std::min<std::size_t>({3, cores > 1 ? cores - 1 : 0, count / (4 * kBlock)});
+    std::atomic<std::size_t> next{0};
+    auto run = [&]() {
+        for (std::size_t from = next.fetch_add(kBlock); from < count; from = next.fetch_add(kBlock)) {
+            const std::size_t to = std::min(count, from + kBlock);
+            for (std::size_t i = from; i < to; ++i)
+                work(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t k = 0; k < helpers; ++k) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Builds the polygon of every face and island from its arcs at once, on
+// several threads: each polygon reads only its own arcs' lines and keeps
+// what it builds. The records then find them built.
+void buildPolygons(Topology& topology)
+{
+    const Algorithm::AlgorithmVectorT<NetPolygon*>& faces = topology.getNetPolygons();
+    const Algorithm::AlgorithmVectorT<IslandPolygon*>& islands = topology.getIslandPolygons();
+    forEachPosition(faces.size() + islands.size(), [&](std::size_t i) {
+        if (i < faces.size())
+            faces[i]->getPolygon();
+        else
+            islands[i - faces.size()]->getPolygon();
+    });
+}
+
 // ---- Building the records of a topology ------------------------------------------------------
 
 TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
 {
+    buildPolygons(topology);
     TopologyRecords records;
     PositionMap<TopoNode> nodePositions(topology.getTopoNodesSize());
     PositionMap<TopoArc> arcPositions(topology.getTopoArcsSize());
@@ -730,6 +779,15 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
     for (const NetPolygonRecord& r : records.netPolygons) {
         for (IslandPolygon* island : r.polygon->getIslandPolygons())
             island->getPolygon();
+    }
+    // The faces with their islands as holes, on several threads: each reads
+    // its own islands' polygons, built above.
+    if (netPolygon != nullptr && exportNetPolygonWithIsland) {
+        forEachPosition(records.netPolygons.size(), [&](std::size_t i) {
+            const NetPolygon* polygon = records.netPolygons[i].polygon;
+            if (polygon->getIslandPolygonSize() != 0)
+                polygon->getPolygonWithIsland();
+        });
     }
     std::vector<LayerWrite> writes;
     auto add = [&writes](DataStore* store, bool anyRecord, std::function<bool()> write) {
