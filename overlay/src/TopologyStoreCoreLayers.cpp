@@ -153,25 +153,28 @@ void forEachPosition(std::size_t count, const Work& work)
 }
 
 // Builds the polygon of every face and island from its arcs at once, on
-// several threads: each polygon reads only its own arcs' lines and keeps
-// what it builds. The records then find them built.
-void buildPolygons(Topology& topology)
+// several threads (each polygon reads only its own arcs' lines and keeps
+// what it builds), and tells which have an area: faces first, then islands,
+// in the topology's order.
+std::vector<char> buildPolygons(Topology& topology)
 {
     const Algorithm::AlgorithmVectorT<NetPolygon*>& faces = topology.getNetPolygons();
     const Algorithm::AlgorithmVectorT<IslandPolygon*>& islands = topology.getIslandPolygons();
-    forEachPosition(faces.size() + islands.size(), [&](std::size_t i) {
-        if (i < faces.size())
-            faces[i]->getPolygon();
-        else
-            islands[i - faces.size()]->getPolygon();
+    std::vector<char> withArea(faces.size() + islands.size(), 0);
+    forEachPosition(withArea.size(), [&](std::size_t i) {
+        const Algorithm::TopoPolygon* polygon =
+            i < faces.size() ? static_cast<const Algorithm::TopoPolygon*>(faces[i]) : islands[i - faces.size()];
+        withArea[i] = hasArea(polygon) ? 1 : 0;
     });
+    return withArea;
 }
 
 // ---- Building the records of a topology ------------------------------------------------------
 
 TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
 {
-    buildPolygons(topology);
+    const std::vector<char> withArea = buildPolygons(topology);
+    const std::size_t faceCount = topology.getNetPolygons().size();
     TopologyRecords records;
     PositionMap<TopoNode> nodePositions(topology.getTopoNodesSize());
     PositionMap<TopoArc> arcPositions(topology.getTopoArcsSize());
@@ -195,8 +198,11 @@ TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
         arcPositions.insert(arc, arcCount++);
 
     std::vector<const NetPolygon*> netPolygons;
+    std::size_t face = 0;
     for (NetPolygon* polygon : topology.getNetPolygons()) {
-        if (exportZeroPolygon || hasArea(polygon)) {
+        const bool kept = exportZeroPolygon || withArea[face] != 0;
+        ++face;
+        if (kept) {
             netPositions.insert(polygon, static_cast<int>(netPolygons.size()));
             netPolygons.push_back(polygon);
         }
@@ -246,8 +252,11 @@ TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
         }
         return list;
     };
+    std::size_t islandSlot = faceCount;
     for (IslandPolygon* island : topology.getIslandPolygons()) {
-        if (!exportZeroPolygon && !hasArea(island))
+        const bool kept = exportZeroPolygon || withArea[islandSlot] != 0;
+        ++islandSlot;
+        if (!kept)
             continue;
         islandPositions.insert(island, static_cast<int>(records.islands.size()));
         IslandRecord record;
