@@ -895,12 +895,45 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
 {
     if (topology == nullptr)
         return false;
-    // One set of records serves both the column counts and the writing.
-    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    const TopologyStoreFormat::OverflowColumns columns =
-        TopologyStoreFormat::isFolderStore(type) ? overflowColumnsOf(records) : TopologyStoreFormat::OverflowColumns{};
-    if (!createLayers(columns, stores))
+    if (TopologyStoreFormat::isFolderStore(type)) {
+        // One set of records serves both the column counts and the writing.
+        const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+        if (!createLayers(overflowColumnsOf(records), stores))
+            return false;
+        return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4],
+                            exportNetPolygonWithIsland);
+    }
+    // A database's lists take no overflow columns: its layers are made here
+    // while a second thread builds the records (reading the topology only).
+    TopologyRecords records;
+    std::exception_ptr thrown;
+    auto build = [&]() {
+        try {
+            records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    std::thread builder;
+    try {
+        builder = std::thread(build);
+    } catch (const std::system_error&) {
+        build();
+    }
+    bool made = false;
+    try {
+        made = createLayers(TopologyStoreFormat::OverflowColumns{}, stores);
+    } catch (...) {
+        if (builder.joinable())
+            builder.join();
+        throw;
+    }
+    if (builder.joinable())
+        builder.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (!made)
         return false;
     return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland);
 }
