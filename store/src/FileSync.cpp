@@ -41,7 +41,7 @@ bool syncPath(const std::string& kind, const std::string& path, int flags)
     return true;
 }
 
-// The one spelling of a path that the files synced at commit are kept under.
+// The one spelling of a path that the kept paths and prefixes use.
 std::string resolved(const std::string& path)
 {
     std::error_code error;
@@ -49,14 +49,44 @@ std::string resolved(const std::string& path)
     return error ? std::filesystem::absolute(path, error).lexically_normal().string() : full.string();
 }
 
-struct SyncedAtCommit {
-    std::mutex mutex;
-    std::set<std::string> paths;
+// Paths kept under their resolved spelling.
+class PathSet {
+public:
+    void add(const std::string& path)
+    {
+        const std::string key = resolved(path);
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        m_paths.insert(key);
+    }
+    void remove(const std::string& path)
+    {
+        const std::string key = resolved(path);
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        m_paths.erase(key);
+    }
+    // Whether test(resolved path, kept paths) holds; false at once, without
+    // resolving the path, while none is kept.
+    template <class Test>
+    bool holds(const std::string& path, const Test& test)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            if (m_paths.empty())
+                return false;
+        }
+        const std::string key = resolved(path);
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        return test(key, m_paths);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::string> m_paths;
 };
 
-SyncedAtCommit& syncedAtCommit()
+PathSet& syncedAtCommit()
 {
-    static SyncedAtCommit files;
+    static PathSet files;
     return files;
 }
 
@@ -64,8 +94,8 @@ SyncedAtCommit& syncedAtCommit()
 // early flush failed. Never destroyed: a flush thread may still end while
 // the process exits.
 struct FlushedAhead {
+    PathSet prefixes;
     std::mutex mutex;
-    std::set<std::string> prefixes;
     std::set<std::pair<dev_t, ino_t>> failed;
 };
 
@@ -79,64 +109,39 @@ FlushedAhead& flushedAhead()
 
 void FileSync::syncAtCommit(const std::string& path)
 {
-    const std::string key = resolved(path);
-    SyncedAtCommit& files = syncedAtCommit();
-    const std::lock_guard<std::mutex> hold(files.mutex);
-    files.paths.insert(key);
+    syncedAtCommit().add(path);
 }
 
 void FileSync::endSyncAtCommit(const std::string& path)
 {
-    const std::string key = resolved(path);
-    SyncedAtCommit& files = syncedAtCommit();
-    const std::lock_guard<std::mutex> hold(files.mutex);
-    files.paths.erase(key);
+    syncedAtCommit().remove(path);
 }
 
 bool FileSync::isSyncedAtCommit(const std::string& path)
 {
-    SyncedAtCommit& files = syncedAtCommit();
-    {
-        const std::lock_guard<std::mutex> hold(files.mutex);
-        if (files.paths.empty())
-            return false;
-    }
-    const std::string key = resolved(path);
-    const std::lock_guard<std::mutex> hold(files.mutex);
-    return files.paths.count(key) != 0;
+    return syncedAtCommit().holds(
+        path, [](const std::string& key, const std::set<std::string>& paths) { return paths.count(key) != 0; });
 }
 
 void FileSync::flushAhead(const std::string& pathPrefix)
 {
-    const std::string key = resolved(pathPrefix);
-    FlushedAhead& files = flushedAhead();
-    const std::lock_guard<std::mutex> hold(files.mutex);
-    files.prefixes.insert(key);
+    flushedAhead().prefixes.add(pathPrefix);
 }
 
 void FileSync::endFlushAhead(const std::string& pathPrefix)
 {
-    const std::string key = resolved(pathPrefix);
-    FlushedAhead& files = flushedAhead();
-    const std::lock_guard<std::mutex> hold(files.mutex);
-    files.prefixes.erase(key);
+    flushedAhead().prefixes.remove(pathPrefix);
 }
 
 bool FileSync::isFlushedAhead(const std::string& path)
 {
-    FlushedAhead& files = flushedAhead();
-    {
-        const std::lock_guard<std::mutex> hold(files.mutex);
-        if (files.prefixes.empty())
-            return false;
-    }
-    const std::string key = resolved(path);
-    const std::lock_guard<std::mutex> hold(files.mutex);
-    for (const std::string& prefix : files.prefixes) {
-        if (key.compare(0, prefix.size(), prefix) == 0)
-            return true;
-    }
-    return false;
+    return flushedAhead().prefixes.holds(path, [](const std::string& key, const std::set<std::string>& prefixes) {
+        for (const std::string& prefix : prefixes) {
+            if (key.compare(0, prefix.size(), prefix) == 0)
+                return true;
+        }
+        return false;
+    });
 }
 
 void FileSync::startFlush(int descriptor)
