@@ -97,6 +97,9 @@ struct FlushedAhead {
     PathSet prefixes;
     std::mutex mutex;
     std::set<std::pair<dev_t, ino_t>> failed;
+    // The files a flush runs for: one at a time per file, as a second one
+    // would only wait for the same pages and walk the file's cache again.
+    std::set<std::pair<dev_t, ino_t>> flushing;
 };
 
 FlushedAhead& flushedAhead()
@@ -146,25 +149,41 @@ bool FileSync::isFlushedAhead(const std::string& path)
 
 void FileSync::startFlush(int descriptor)
 {
-    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
         return;
+    const std::pair<dev_t, ino_t> file{info.st_dev, info.st_ino};
+    FlushedAhead& files = flushedAhead();
+    {
+        // A flush under way for the file takes what is written meanwhile
+        // only in part; the file's own sync takes the rest.
+        const std::lock_guard<std::mutex> hold(files.mutex);
+        if (!files.flushing.insert(file).second)
+            return;
+    }
+    auto done = [&files, file](bool failed) {
+        const std::lock_guard<std::mutex> hold(files.mutex);
+        files.flushing.erase(file);
+        if (failed)
+            files.failed.insert(file);
+    };
+    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        done(false);
+        return;
+    }
     try {
-        std::thread([copy]() {
+        std::thread([copy, done]() {
             int result = 0;
             do {
                 result = ::fdatasync(copy);
             } while (result != 0 && errno == EINTR);
-            struct stat info;
-            if (result != 0 && ::fstat(copy, &info) == 0) {
-                FlushedAhead& files = flushedAhead();
-                const std::lock_guard<std::mutex> hold(files.mutex);
-                files.failed.insert({info.st_dev, info.st_ino});
-            }
+            done(result != 0);
             ::close(copy);
         }).detach();
     } catch (const std::system_error&) {
         ::close(copy);
+        done(false);
     }
 }
 
