@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -130,12 +133,66 @@ bool loadKey(Bytes& key, std::string* error)
     return true;
 }
 
+// The cipher library's functions, looked up when a mission file is first
+// enciphered or deciphered: most runs read plain mission files, and loading
+// the library with every process would add its relocations to the start-up
+// of every mission.
+struct Crypto {
+    bool loaded = false;
+    decltype(&::EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&::EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&::EVP_CIPHER_CTX_ctrl) ctxCtrl = nullptr;
+    decltype(&::EVP_aes_256_gcm) aes256Gcm = nullptr;
+    decltype(&::EVP_EncryptInit_ex) encryptInit = nullptr;
+    decltype(&::EVP_EncryptUpdate) encryptUpdate = nullptr;
+    decltype(&::EVP_EncryptFinal_ex) encryptFinal = nullptr;
+    decltype(&::EVP_DecryptInit_ex) decryptInit = nullptr;
+    decltype(&::EVP_DecryptUpdate) decryptUpdate = nullptr;
+    decltype(&::EVP_DecryptFinal_ex) decryptFinal = nullptr;
+    decltype(&::RAND_bytes) randBytes = nullptr;
+};
+
+template <class Function>
+bool lookUp(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The loaded functions, or null (with the reason) when the library or one
+// of them cannot be had. The library stays loaded for the process.
+const Crypto* crypto(std::string* error)
+{
+    static Crypto functions;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = ::dlopen(VEL_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        Crypto& f = functions;
+        f.loaded = lookUp(library, "EVP_CIPHER_CTX_new", f.ctxNew) && lookUp(library, "EVP_CIPHER_CTX_free", f.ctxFree)
+            && lookUp(library, "EVP_CIPHER_CTX_ctrl", f.ctxCtrl) && lookUp(library, "EVP_aes_256_gcm", f.aes256Gcm)
+            && lookUp(library, "EVP_EncryptInit_ex", f.encryptInit)
+            && lookUp(library, "EVP_EncryptUpdate", f.encryptUpdate)
+            && lookUp(library, "EVP_EncryptFinal_ex", f.encryptFinal)
+            && lookUp(library, "EVP_DecryptInit_ex", f.decryptInit)
+            && lookUp(library, "EVP_DecryptUpdate", f.decryptUpdate)
+            && lookUp(library, "EVP_DecryptFinal_ex", f.decryptFinal) && lookUp(library, "RAND_bytes", f.randBytes);
+    });
+    if (!functions.loaded) {
+        fail(error, std::string("the cipher library ") + VEL_CRYPTO_LIBRARY + " cannot be loaded");
+        return nullptr;
+    }
+    return &functions;
+}
+
 struct CipherContext {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
-    CipherContext() = default;
+    explicit CipherContext(const Crypto& functions) : f(functions), ctx(f.ctxNew()) {}
+    ~CipherContext() { f.ctxFree(ctx); }
     CipherContext(const CipherContext&) = delete;
     CipherContext& operator=(const CipherContext&) = delete;
+    const Crypto& f;
+    EVP_CIPHER_CTX* ctx;
 };
 
 } // namespace
@@ -157,20 +214,23 @@ bool encipherMissionFile(const std::string& plainPath, const std::string& target
         if (!parseMissionText(document, text, &reason))
             return fail(error, plainPath + " is not well-formed XML (" + reason + ")");
     }
+    const Crypto* f = crypto(error);
+    if (f == nullptr)
+        return false;
     Bytes out(kMagicSize + kNonceSize + plain.size() + kTagSize);
     std::memcpy(out.data(), kMagic, kMagicSize);
     unsigned char* nonce = out.data() + kMagicSize;
-    if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
+    if (f->randBytes(nonce, static_cast<int>(kNonceSize)) != 1)
         return fail(error, "no random nonce");
-    CipherContext c;
+    CipherContext c(*f);
     int length = 0;
     unsigned char* body = nonce + kNonceSize;
-    bool ok = c.ctx != nullptr && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
-        && EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1
-        && EVP_EncryptUpdate(c.ctx, body, &length, plain.data(), static_cast<int>(plain.size())) == 1
-        && EVP_EncryptFinal_ex(c.ctx, body + length, &length) == 1
-        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), body + plain.size()) == 1;
+    bool ok = c.ctx != nullptr && f->encryptInit(c.ctx, f->aes256Gcm(), nullptr, nullptr, nullptr) == 1
+        && f->ctxCtrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && f->encryptInit(c.ctx, nullptr, nullptr, key.data(), nonce) == 1
+        && f->encryptUpdate(c.ctx, body, &length, plain.data(), static_cast<int>(plain.size())) == 1
+        && f->encryptFinal(c.ctx, body + length, &length) == 1
+        && f->ctxCtrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), body + plain.size()) == 1;
     if (!ok)
         return fail(error, "enciphering failed");
     // Beside the target under a temporary name, then renamed over it, so an
@@ -202,15 +262,18 @@ bool decipherMissionFile(const std::string& sourcePath, const std::string& targe
     size_t bodySize = in.size() - kMagicSize - kNonceSize - kTagSize;
     Bytes tag(body + bodySize, body + bodySize + kTagSize);
     Bytes plain(bodySize + 1);
-    CipherContext c;
+    const Crypto* f = crypto(error);
+    if (f == nullptr)
+        return false;
+    CipherContext c(*f);
     int length = 0;
     int finalLength = 0;
-    bool ok = c.ctx != nullptr && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
-        && EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1
-        && EVP_DecryptUpdate(c.ctx, plain.data(), &length, body, static_cast<int>(bodySize)) == 1
-        && EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1
-        && EVP_DecryptFinal_ex(c.ctx, plain.data() + length, &finalLength) == 1;
+    bool ok = c.ctx != nullptr && f->decryptInit(c.ctx, f->aes256Gcm(), nullptr, nullptr, nullptr) == 1
+        && f->ctxCtrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
+        && f->decryptInit(c.ctx, nullptr, nullptr, key.data(), nonce) == 1
+        && f->decryptUpdate(c.ctx, plain.data(), &length, body, static_cast<int>(bodySize)) == 1
+        && f->ctxCtrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1
+        && f->decryptFinal(c.ctx, plain.data() + length, &finalLength) == 1;
     // A failed tag check means a wrong key or a changed file: nothing of the
     // unauthenticated text may be used.
     if (!ok)

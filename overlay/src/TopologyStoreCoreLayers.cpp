@@ -29,6 +29,7 @@
 #include <StoreCore/WriteFailures.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -119,10 +120,61 @@ bool hasArea(const Algorithm::TopoPolygon* polygon)
     return shape != nullptr && shape->getAera() != 0.0;
 }
 
+// Runs work(i) for every i below count, on this thread and up to three
+// more, each taking the next block of positions as it finishes one; all on
+// this thread where the work is small or no thread can be had. Each work(i)
+// must touch only what belongs to position i.
+template <class Work>
+void forEachPosition(std::size_t count, const Work& work)
+{
+    constexpr std::size_t kBlock = 64;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t helpers = std::min<std::size_t>({3, cores > 1 ? cores - 1 : 0, count / (4 * kBlock)});
+    std::atomic<std::size_t> next{0};
+    auto run = [&]() {
+        for (std::size_t from = next.fetch_add(kBlock); from < count; from = next.fetch_add(kBlock)) {
+            const std::size_t to = std::min(count, from + kBlock);
+            for (std::size_t i = from; i < to; ++i)
+                work(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t k = 0; k < helpers; ++k) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Builds the polygon of every face and island from its arcs at once, on
+// several threads (each polygon reads only its own arcs' lines and keeps
+// what it builds), and tells which have an area: faces first, then islands,
+// in the topology's order.
+std::vector<char> buildPolygons(Topology& topology)
+{
+    const Algorithm::AlgorithmVectorT<NetPolygon*>& faces = topology.getNetPolygons();
+    const Algorithm::AlgorithmVectorT<IslandPolygon*>& islands = topology.getIslandPolygons();
+    std::vector<char> withArea(faces.size() + islands.size(), 0);
+    forEachPosition(withArea.size(), [&](std::size_t i) {
+        const Algorithm::TopoPolygon* polygon =
+            i < faces.size() ? static_cast<const Algorithm::TopoPolygon*>(faces[i]) : islands[i - faces.size()];
+        withArea[i] = hasArea(polygon) ? 1 : 0;
+    });
+    return withArea;
+}
+
 // ---- Building the records of a topology ------------------------------------------------------
 
 TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
 {
+    const std::vector<char> withArea = buildPolygons(topology);
+    const std::size_t faceCount = topology.getNetPolygons().size();
     TopologyRecords records;
     PositionMap<TopoNode> nodePositions(topology.getTopoNodesSize());
     PositionMap<TopoArc> arcPositions(topology.getTopoArcsSize());
@@ -146,8 +198,11 @@ TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
         arcPositions.insert(arc, arcCount++);
 
     std::vector<const NetPolygon*> netPolygons;
+    std::size_t face = 0;
     for (NetPolygon* polygon : topology.getNetPolygons()) {
-        if (exportZeroPolygon || hasArea(polygon)) {
+        const bool kept = exportZeroPolygon || withArea[face] != 0;
+        ++face;
+        if (kept) {
             netPositions.insert(polygon, static_cast<int>(netPolygons.size()));
             netPolygons.push_back(polygon);
         }
@@ -197,8 +252,11 @@ TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
         }
         return list;
     };
+    std::size_t islandSlot = faceCount;
     for (IslandPolygon* island : topology.getIslandPolygons()) {
-        if (!exportZeroPolygon && !hasArea(island))
+        const bool kept = exportZeroPolygon || withArea[islandSlot] != 0;
+        ++islandSlot;
+        if (!kept)
             continue;
         islandPositions.insert(island, static_cast<int>(records.islands.size()));
         IslandRecord record;
@@ -731,6 +789,15 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
         for (IslandPolygon* island : r.polygon->getIslandPolygons())
             island->getPolygon();
     }
+    // The faces with their islands as holes, on several threads: each reads
+    // its own islands' polygons, built above.
+    if (netPolygon != nullptr && exportNetPolygonWithIsland) {
+        forEachPosition(records.netPolygons.size(), [&](std::size_t i) {
+            const NetPolygon* polygon = records.netPolygons[i].polygon;
+            if (polygon->getIslandPolygonSize() != 0)
+                polygon->getPolygonWithIsland();
+        });
+    }
     std::vector<LayerWrite> writes;
     auto add = [&writes](DataStore* store, bool anyRecord, std::function<bool()> write) {
         if (store != nullptr && anyRecord)
@@ -828,12 +895,45 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
 {
     if (topology == nullptr)
         return false;
-    // One set of records serves both the column counts and the writing.
-    const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    const TopologyStoreFormat::OverflowColumns columns =
-        TopologyStoreFormat::isFolderStore(type) ? overflowColumnsOf(records) : TopologyStoreFormat::OverflowColumns{};
-    if (!createLayers(columns, stores))
+    if (TopologyStoreFormat::isFolderStore(type)) {
+        // One set of records serves both the column counts and the writing.
+        const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+        if (!createLayers(overflowColumnsOf(records), stores))
+            return false;
+        return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4],
+                            exportNetPolygonWithIsland);
+    }
+    // A database's lists take no overflow columns: its layers are made here
+    // while a second thread builds the records (reading the topology only).
+    TopologyRecords records;
+    std::exception_ptr thrown;
+    auto build = [&]() {
+        try {
+            records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    std::thread builder;
+    try {
+        builder = std::thread(build);
+    } catch (const std::system_error&) {
+        build();
+    }
+    bool made = false;
+    try {
+        made = createLayers(TopologyStoreFormat::OverflowColumns{}, stores);
+    } catch (...) {
+        if (builder.joinable())
+            builder.join();
+        throw;
+    }
+    if (builder.joinable())
+        builder.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (!made)
         return false;
     return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland);
 }

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,68 @@ TEST(FileSyncTest, SyncsFilesAndFoldersAndTellsWhatCannotBeSynced)
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// The members of a staged set are named by the set's temporary path without
+// its extension: the set's own files and its writer's temporary names are
+// flushed ahead, a neighbour whose name merely shares the start is not, and
+// a prefix ended no longer names anything.
+TEST(FileSyncTest, FlushesAheadTheFilesThatStartWithAStagedPrefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "filesync-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string folder = pattern;
+    const std::string prefix = folder + "/velstage_1_0_roads";
+    FileSync::flushAhead(prefix);
+    FileSync::flushAhead(folder + "/velstage_1_0_roads_old");
+    struct Case {
+        std::string path;
+        bool flushed;
+    };
+    const Case cases[] = {
+        {prefix + ".shp", true},
+        {prefix + ".new1_0.dbf", true},
+        {folder + "/./velstage_1_0_roads.shx", true},
+        {folder + "/velstage_1_0_road.shp", false},
+        {folder + "/roads.shp", false},
+        {folder + "/velstage_1_0_roads_old.dbf", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileSync::isFlushedAhead(c.path), c.flushed) << c.path;
+    FileSync::endFlushAhead(prefix);
+    EXPECT_FALSE(FileSync::isFlushedAhead(prefix + ".shp"));
+    EXPECT_TRUE(FileSync::isFlushedAhead(folder + "/velstage_1_0_roads_old.dbf"));
+    FileSync::endFlushAhead(folder + "/velstage_1_0_roads_old");
+    EXPECT_FALSE(FileSync::isFlushedAhead(folder + "/velstage_1_0_roads_old.dbf"));
+    std::filesystem::remove_all(folder);
+}
+
+// A flush started ahead that fails is kept for the file, so that its sync
+// still fails when the failure was told to the early flush only; one that
+// succeeds leaves nothing behind. A pipe cannot be synced (EINVAL).
+TEST(FileSyncTest, AFailedFlushAheadIsToldToTheFilesLaterSync)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "filesync-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string file = pattern + "/written";
+    std::ofstream(file) << "bytes";
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    FileSync::startFlush(descriptor);
+    FileSync::startFlush(pipe[0]);
+    // The flushes run on threads of their own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!FileSync::flushFailed(pipe[0]) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(FileSync::flushFailed(pipe[0]));
+    EXPECT_FALSE(FileSync::flushFailed(descriptor));
+    EXPECT_TRUE(FileSync::syncFile(file));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ::close(descriptor);
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/FileSync.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/WriteFailures.h>
 
@@ -25,6 +26,9 @@
 #include <algorithm>
 #include <limits>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Vel {
 namespace DbStore {
@@ -1491,14 +1495,35 @@ void LayerTable::setUpdatingIndex(bool update)
         m_index.setUpdating(true, error);
         return;
     }
-    if (update && m_index.hasPending())
+    const bool pending = update && m_index.hasPending();
+    if (pending)
         m_connection->BeginWrite();
     // SetUpdateSpatialIndex returns nothing: a failed save of the pending
     // index entries is recorded in WriteFailures as well.
     if (!m_index.setUpdating(update, error)) {
         fail("the spatial index cannot be saved: " + error);
         StoreCore::WriteFailures::count();
+        return;
     }
+    if (pending)
+        flushAhead();
+}
+
+// A layer written in bulk ends by switching index updates back on. In a new
+// database that the commit syncs before it moves it in, the pages SQLite
+// has written so far then start for the disk on a thread of their own, so
+// that the commit's sync finds fewer left to wait for.
+void LayerTable::flushAhead()
+{
+    sqlite3* db = m_connection != nullptr ? m_connection->Handle() : nullptr;
+    const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    if (file == nullptr || *file == '\0' || !StoreCore::FileSync::isSyncedAtCommit(file))
+        return;
+    const int descriptor = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    StoreCore::FileSync::startFlush(descriptor);
+    ::close(descriptor);
 }
 
 // ---------------------------------------------------------------- extras

@@ -94,6 +94,9 @@ public:
     bool createSpatialIndex(bool build);
     bool updatingIndex() const { return m_index.updating(); }
     void setUpdatingIndex(bool update);
+    // Starts a flush of the database file when it is one a commit syncs
+    // before it moves it into place (StoreCore::FileSync::isSyncedAtCommit).
+    void flushAhead();
 
     // Provider extras.
     bool createColumnIndex(const char* column);

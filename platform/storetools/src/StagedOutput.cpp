@@ -276,7 +276,12 @@ bool syncPath(const std::string& path, bool folder)
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    bool synced = ::fsync(fd) == 0;
+    // A flush started earlier may have been the one told of a failed write.
+    if (synced && StoreCore::FileSync::flushFailed(fd)) {
+        synced = false;
+        errno = EIO;
+    }
     ::close(fd);
     return synced;
 }
@@ -682,6 +687,8 @@ struct StagedOutput::Impl {
         for (const ShapefileSet& set : sets) {
             if (set.wholeFile)
                 StoreCore::FileSync::endSyncAtCommit(stagedPath(set, std::string()));
+            else if (!set.removeOnly)
+                StoreCore::FileSync::endFlushAhead(stagedPath(set, std::string()));
         }
         sets.clear();
     }
@@ -955,7 +962,12 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
     if (!enterFileSet(set, shpPath, fileLockPath(path)))
         return std::string();
     sets.push_back(set);
-    return removal ? path : stagedPath(set, set.shpExtension);
+    if (removal)
+        return path;
+    // The commit syncs every file of the set before it moves them in: their
+    // writer may start their flush while it writes.
+    StoreCore::FileSync::flushAhead(stagedPath(set, std::string()));
+    return stagedPath(set, set.shpExtension);
 }
 
 std::string StagedOutput::Impl::addLayer(const std::string& databasePath, const std::string& layerName, bool removal)

@@ -1,5 +1,6 @@
 #include "ShapeFileHooks.h"
 
+#include <StoreCore/FileSync.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/WriteFailures.h>
 
@@ -27,6 +28,8 @@ constexpr rlim_t OPEN_FILE_LIMIT = 2048;
 // Bytes read ahead and bytes gathered before a write.
 constexpr size_t READ_CACHE = 32 * 1024;
 constexpr size_t WRITE_BUFFER = 64 * 1024;
+// Bytes a file flushed ahead takes between the starts of its flushes.
+constexpr uint64_t FLUSH_AHEAD_BYTES = 4 * 1024 * 1024;
 
 void raiseOpenFileLimit()
 {
@@ -64,7 +67,8 @@ ssize_t writeCall(int descriptor, const void* data, size_t bytes, off_t at)
 // write and the provider asks the file whether all of its writes went in.
 class HookFile {
 public:
-    HookFile(int descriptor, uint64_t size, const char* path) : m_descriptor(descriptor), m_size(size), m_path(path)
+    HookFile(int descriptor, uint64_t size, const char* path, bool flushAhead)
+        : m_descriptor(descriptor), m_size(size), m_path(path), m_flushAhead(flushAhead)
     {
     }
     HookFile(const HookFile&) = delete;
@@ -75,7 +79,7 @@ public:
     bool close()
     {
         flush();
-        startWriteback();
+        startWriteback(true);
         if (::close(m_descriptor) != 0 && !m_failed)
             noteFailure("close", errno);
         return !m_failed;
@@ -155,10 +159,20 @@ public:
     // on (shapelib flushes a file once its headers are written, and closes
     // it): an output is flushed to disk before it replaces an earlier one,
     // and that flush then finds them written or on their way.
-    void startWriteback()
+    //
+    // A file that a commit syncs before it moves it in (FileSync::
+    // isFlushedAhead) is flushed instead, on a thread of its own, when it
+    // closes and every FLUSH_AHEAD_BYTES written before: the disk then
+    // takes its bytes while the caller computes, and the commit's sync finds
+    // little left to wait for.
+    void startWriteback(bool closing = false)
     {
-        if (m_wrote && !m_failed)
-            ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (m_wrote && !m_failed) {
+            if (m_flushAhead && closing)
+                StoreCore::FileSync::startFlush(m_descriptor);
+            else
+                ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
         m_wrote = false;
     }
 
@@ -233,6 +247,11 @@ private:
             data += put;
             bytes -= static_cast<size_t>(put);
             at += static_cast<uint64_t>(put);
+            m_unflushed += static_cast<uint64_t>(put);
+        }
+        if (m_flushAhead && m_unflushed >= FLUSH_AHEAD_BYTES) {
+            StoreCore::FileSync::startFlush(m_descriptor);
+            m_unflushed = 0;
         }
         return true;
     }
@@ -258,6 +277,8 @@ private:
     uint64_t m_pendingStart = 0;
     size_t m_pendingLength = 0;
     std::string m_path;
+    bool m_flushAhead;
+    uint64_t m_unflushed = 0;
     bool m_failed = false;
     bool m_wrote = false;
     bool m_reported = false;
@@ -289,7 +310,9 @@ SAFile openFile(const char* filename, const char* access)
         ::close(descriptor);
         return nullptr;
     }
-    HookFile* file = new (std::nothrow) HookFile(descriptor, static_cast<uint64_t>(info.st_size), filename);
+    const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+    HookFile* file = new (std::nothrow) HookFile(descriptor, static_cast<uint64_t>(info.st_size), filename,
+                                                 writing && FileSync::isFlushedAhead(filename));
     if (!file) {
         ::close(descriptor);
         return nullptr;

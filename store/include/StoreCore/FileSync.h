@@ -33,6 +33,27 @@ public:
     static void endSyncAtCommit(const std::string& path);
     static bool isSyncedAtCommit(const std::string& path);
 
+    // Files that a commit syncs before it moves them into place may be
+    // flushed ahead: the members of a staged shapefile set, named by the
+    // set's temporary path without its extension (every path that starts
+    // with it, its writer's own temporary names included). Their writer
+    // starts a flush of each such file while it goes on (startFlush), as its
+    // bytes pile up and when it closes the file, so that the commit's sync,
+    // which still runs, finds the bytes on the disk already instead of
+    // waiting for all of them at once.
+    static void flushAhead(const std::string& pathPrefix);
+    static void endFlushAhead(const std::string& pathPrefix);
+    static bool isFlushedAhead(const std::string& path);
+    // Flushes the descriptor's file to disk (fdatasync of a duplicate of the
+    // descriptor) on a thread of its own and returns at once; nothing when
+    // no thread can be had. A flush that fails is kept: the file's own sync
+    // may no longer be told of a failed write that such a flush was told of
+    // first, so whoever syncs the file asks flushFailed as well.
+    static void startFlush(int descriptor);
+    // Whether a flush started by startFlush failed for the file the
+    // descriptor names.
+    static bool flushFailed(int descriptor);
+
     FileSync() = delete;
 };
 
