@@ -19,6 +19,7 @@
 #include "index/RTreePacking.h"
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/SmallStableSort.h"
 #include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include "topology/TopologyListSlots.h"
@@ -442,10 +443,10 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
                 // Nearest first; equal distances keep their order of arrival.
                 for (auto& t : taken)
                     t.first = Point::Distance(from, t.second, false);
-                std::stable_sort(taken.begin(), taken.end(),
-                                 [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
-                                     return a.first < b.first;
-                                 });
+                TopologySort::stableSort(taken.begin(), taken.end(),
+                                         [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
+                                             return a.first < b.first;
+                                         });
             }
             for (const auto& t : taken)
                 sequence.emplace_back(t.second, true);
