@@ -246,21 +246,6 @@ void TopoArc::setEndPoint(const Point& point)
     last.setY(point.getY());
 }
 
-Point& TopoArc::getPoint(std::size_t index)
-{
-    return m_line->getPoint(index);
-}
-
-const Point& TopoArc::getPoint(std::size_t index) const
-{
-    return m_line->getPoint(index);
-}
-
-std::size_t TopoArc::getPointsCount() const
-{
-    return m_line != nullptr ? m_line->getPointsCount() : 0;
-}
-
 Envelope TopoArc::getEnvelope() const
 {
     return m_line != nullptr ? m_line->getEnvelope() : Envelope();

@@ -352,31 +352,6 @@ void Topology::IntersectionRun::releaseIndex()
 
 // ---- Access -------------------------------------------------------------------------------
 
-const Point& Topology::IntersectionRun::startOf(Key key) const
-{
-    const std::size_t slot = slotOf(key);
-    return m_vertices[slot][key - m_firstKey[slot]];
-}
-
-const Point& Topology::IntersectionRun::endOf(Key key) const
-{
-    const std::size_t slot = slotOf(key);
-    return m_vertices[slot][key - m_firstKey[slot] + 1];
-}
-
-SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
-{
-    const Point& a = startOf(key);
-    const Point& b = endOf(key);
-    return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
-                                std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
-}
-
-LineSegment Topology::IntersectionRun::segment(Key key) const
-{
-    return LineSegment(startOf(key), endOf(key));
-}
-
 const std::set<Topology::IdLayerPair>* Topology::IntersectionRun::restrictionOf(const TopoArc* arc) const
 {
     const IntersectArcInfoMap& infos = m_topology.m_intersectArcInfos;

@@ -17,6 +17,7 @@
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -105,10 +106,25 @@ private:
 
     std::size_t slotOf(Key key) const { return m_slotOfKey[key]; }
     std::uint64_t vertexOf(Key key) const { return key - m_firstKey[m_slotOfKey[key]]; }
-    const Geometries::Point& startOf(Key key) const;
-    const Geometries::Point& endOf(Key key) const;
-    Geometries::LineSegment segment(Key key) const;
-    SegmentBoxIndex::Box box(Key key) const;
+    // Read in the inner loops of every pair test: kept inline.
+    const Geometries::Point& startOf(Key key) const
+    {
+        const std::size_t slot = slotOf(key);
+        return m_vertices[slot][key - m_firstKey[slot]];
+    }
+    const Geometries::Point& endOf(Key key) const
+    {
+        const std::size_t slot = slotOf(key);
+        return m_vertices[slot][key - m_firstKey[slot] + 1];
+    }
+    Geometries::LineSegment segment(Key key) const { return Geometries::LineSegment(startOf(key), endOf(key)); }
+    SegmentBoxIndex::Box box(Key key) const
+    {
+        const Geometries::Point& a = startOf(key);
+        const Geometries::Point& b = endOf(key);
+        return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+                                    std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
+    }
     const std::set<IdLayerPair>* restrictionOf(const TopoArc* arc) const;
 
     // Pair test of two segments of different arcs (or of non-adjacent
