@@ -813,6 +813,7 @@ Geometry* PolygonSetOperator::normalizePolygon(const Geometry* geometry, int fil
 Geometry* PolygonSetOperator::geometryPointerVector2Geometry(const GeometryVector& geometries, char kind)
 {
     std::vector<Geometry*> elements;
+    elements.reserve(geometries.size());
     for (Geometry* geometry : geometries) {
         if (geometry)
             elements.push_back(geometry);

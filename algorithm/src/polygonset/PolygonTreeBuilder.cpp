@@ -86,10 +86,16 @@ bool snapNearVertices(Polygon* polygon, double tolerance)
         std::uint64_t ring, index;
     };
     std::vector<LineString*> rings;
+    rings.reserve(1 + polygon->getInteriorRingsCount());
     rings.push_back(polygon->getExteriorRing());
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
         rings.push_back(polygon->getInteriorRing(i));
+    // Sized once: the list is filled with every vertex of every ring.
+    std::size_t total = 0;
+    for (const LineString* ring : rings)
+        total += ring == nullptr ? 0 : ring->getPointsCount();
     std::vector<Vertex> vertices;
+    vertices.reserve(total);
     for (std::uint64_t r = 0; r < rings.size(); ++r) {
         const LineString* ring = rings[r];
         if (ring == nullptr)

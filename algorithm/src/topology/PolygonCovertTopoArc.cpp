@@ -59,6 +59,19 @@ struct PolygonCovertTopoArc::SplitState {
     std::vector<std::uint64_t> higher;
     std::vector<std::uint64_t> splits;
     std::vector<std::uint64_t> sharing;
+
+    // Empties what one split leaves behind, keeping the lists' room; the
+    // per-vertex match lists are emptied by each ring as it starts.
+    void begin(std::size_t rings)
+    {
+        ringIndex.removeAll();
+        envelopes.clear();
+        envelopes.reserve(rings);
+        for (auto& recorded : runs)
+            recorded.clear();
+        runs.resize(rings);
+        identical.clear();
+    }
 };
 
 // A ring of up to eight vertices fills one leaf of an R-tree, whose hits
@@ -539,8 +552,10 @@ void PolygonCovertTopoArc::split()
 {
     if (m_rings.empty())
         return;
-    SplitState state;
-    state.envelopes.reserve(m_rings.size());
+    if (!m_splitState)
+        m_splitState = std::make_unique<SplitState>();
+    SplitState& state = *m_splitState;
+    state.begin(m_rings.size());
     for (std::uint64_t i = 0; i < m_rings.size(); ++i) {
         const Envelope e = *m_rings[i]->getPreparedEnvelope();
         state.envelopes.push_back(e);
@@ -548,7 +563,6 @@ void PolygonCovertTopoArc::split()
         const double max[2] = {e.getMaxX(), e.getMaxY()};
         state.ringIndex.insertRect(min, max, i);
     }
-    state.runs.resize(m_rings.size());
     for (std::uint64_t ring = 0; ring < m_rings.size(); ++ring)
         convertRing(ring, state);
 }

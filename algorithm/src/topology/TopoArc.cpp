@@ -5,6 +5,8 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeometryFactory.h>
 
+#include "topology/SmallStableSort.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -248,21 +250,6 @@ void TopoArc::setEndPoint(const Point& point)
     last.setY(point.getY());
 }
 
-Point& TopoArc::getPoint(std::size_t index)
-{
-    return m_line->getPoint(index);
-}
-
-const Point& TopoArc::getPoint(std::size_t index) const
-{
-    return m_line->getPoint(index);
-}
-
-std::size_t TopoArc::getPointsCount() const
-{
-    return m_line != nullptr ? m_line->getPointsCount() : 0;
-}
-
 Envelope TopoArc::getEnvelope() const
 {
     return m_line != nullptr ? m_line->getEnvelope() : Envelope();
@@ -379,12 +366,12 @@ void TopoArc::unionCommonFIDs(const TopoArc* other, bool normalize)
         else
             groups.push_back(std::make_pair(p, std::size_t(1)));
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const std::pair<IdPair, std::size_t>& a, const std::pair<IdPair, std::size_t>& b) {
-                         if (a.second != b.second)
-                             return a.second > b.second;
-                         return a.first < b.first;
-                     });
+    TopologySort::stableSort(groups.begin(), groups.end(),
+                             [](const std::pair<IdPair, std::size_t>& a, const std::pair<IdPair, std::size_t>& b) {
+                                 if (a.second != b.second)
+                                     return a.second > b.second;
+                                 return a.first < b.first;
+                             });
     if (groups.front().second <= 1)
         return;
 

@@ -11,6 +11,8 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/Polygon.h>
 
+#include "topology/SmallStableSort.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -96,15 +98,15 @@ void halfPlaneOrder(std::vector<SpokeEntry>::iterator first, std::vector<SpokeEn
             it->key = it->x * ((referenceY * 1e10) / it->y);
     }
     if (fromFirst)
-        std::stable_sort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key > b.key; });
+        TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key > b.key; });
     else
-        std::stable_sort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key < b.key; });
+        TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key < b.key; });
 }
 
 void orderSpokeEntries(std::vector<SpokeEntry>& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SpokeEntry& a, const SpokeEntry& b) { return a.y > b.y; });
+    TopologySort::stableSort(entries.begin(), entries.end(),
+                             [](const SpokeEntry& a, const SpokeEntry& b) { return a.y > b.y; });
     if (!(entries.back().y * entries.front().y < 0.0)) {
         halfPlaneOrder(entries.begin(), entries.end());
     } else if (entries.size() > 2) {
@@ -227,7 +229,7 @@ void sortByEnvelopeImpl(List& arcs)
         Envelope e = arc != nullptr ? arc->getEnvelope() : Envelope();
         keyed.push_back(Keyed{e.getMaxY(), e.getMaxX(), arc});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    TopologySort::stableSort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.maxY != b.maxY)
             return a.maxY > b.maxY;
         return a.maxX > b.maxX;
@@ -259,8 +261,8 @@ template <class List>
 bool aggregateImpl(List& a, List& b, List& result, int operation)
 {
     const TopoSerialLess less;
-    std::stable_sort(a.begin(), a.end(), less);
-    std::stable_sort(b.begin(), b.end(), less);
+    TopologySort::stableSort(a.begin(), a.end(), less);
+    TopologySort::stableSort(b.begin(), b.end(), less);
     std::vector<TopoArc*> out;
     bool answer = true;
     switch (operation) {
@@ -462,10 +464,10 @@ void TopologyUtil::sortArcSpokesByAngle2(TopoNode* node)
     keyed.reserve(spokes.size());
     for (TopoArc* arc : spokes)
         keyed.push_back(std::make_pair(getArcNodeAngle(arc, node), arc));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const std::pair<double, TopoArc*>& a, const std::pair<double, TopoArc*>& b) {
-                         return a.first < b.first;
-                     });
+    TopologySort::stableSort(keyed.begin(), keyed.end(),
+                             [](const std::pair<double, TopoArc*>& a, const std::pair<double, TopoArc*>& b) {
+                                 return a.first < b.first;
+                             });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         spokes[i] = keyed[i].second;
 }

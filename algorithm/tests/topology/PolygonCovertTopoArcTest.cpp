@@ -221,3 +221,34 @@ TEST(PolygonCovertTopoArcTest, ArcsOfAGridLinkIntoFaces)
     for (std::size_t i = 0; i < topology->getNetPolygonsSize(); ++i)
         EXPECT_DOUBLE_EQ(topology->getNetPolygon(i)->getPolygon()->getAera(), 1.0);
 }
+
+TEST(PolygonCovertTopoArcTest, ReusedConverterGivesWhatAFreshOneGives)
+{
+    // The first input leaves a pair of identical rings (0, 1) and shared
+    // runs behind; in the second, ring 1 meets ring 0 along one edge only,
+    // where a stale identical pair would make ring 1 give no arc at all.
+    GeometryPtr a = own(polygon(square(0, 0, 1)));
+    GeometryPtr twin = own(polygon(square(0, 0, 1)));
+    GeometryPtr c = own(polygon(square(5, 0, 2)));
+    GeometryPtr d = own(polygon(square(7, 0, 2)));
+    GeometryPtr e = own(polygon(square(7, 2, 2)));
+    const std::vector<std::vector<ShapeFeature> > inputs = {
+        {{a.get(), 1, 0, -1}, {twin.get(), 2, 0, -1}, {c.get(), 3, 0, -1}, {d.get(), 4, 0, -1}},
+        {{c.get(), 5, 0, -1}, {d.get(), 6, 1, -1}},
+        {{c.get(), 5, 0, -1}, {d.get(), 6, 1, -1}, {e.get(), 7, 1, -1}},
+    };
+    PolygonCovertTopoArc reused;
+    for (const std::vector<ShapeFeature>& input : inputs) {
+        reused.reset();
+        const AlgorithmVectorT<TopoArc*>& got = convert(reused, input);
+        PolygonCovertTopoArc fresh;
+        const AlgorithmVectorT<TopoArc*>& want = convert(fresh, input);
+        ASSERT_FALSE(want.empty());
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(coordsOf(got[i]), coordsOf(want[i]));
+            EXPECT_EQ(got[i]->getID(), want[i]->getID());
+            EXPECT_EQ(ints(got[i]->getCommonFIDs()), ints(want[i]->getCommonFIDs()));
+        }
+    }
+}

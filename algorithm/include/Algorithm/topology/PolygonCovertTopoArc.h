@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -107,6 +108,9 @@ private:
     RunList computeRuns(std::uint64_t ring, std::uint64_t neighbour, VertexBoxes& boxes) const;
     // Working state of one split: the ring index, the runs that lower
     // rings recorded for higher ones, and the pairs of identical rings.
+    // Kept between splits (emptied at the start of each), so that a
+    // converter reused for many small inputs does not grow its working
+    // lists anew every time.
     struct SplitState;
     void convertRing(std::uint64_t ring, SplitState& state);
     void makeArc(Geometries::LineString* line, const Feature& owner, const std::vector<const Feature*>& common);
@@ -127,6 +131,7 @@ private:
     double m_precisionScale;
     bool m_removeRedundancyVertex;
     IndexRTree m_snapIndex;
+    std::unique_ptr<SplitState> m_splitState;
 };
 
 } // namespace Algorithm

@@ -99,9 +99,10 @@ public:
     const Geometries::Point& getEndPoint() const;
     void setStartPoint(const Geometries::Point& point);
     void setEndPoint(const Geometries::Point& point);
-    Geometries::Point& getPoint(std::size_t index);
-    const Geometries::Point& getPoint(std::size_t index) const;
-    std::size_t getPointsCount() const;
+    // Read in the inner loops of the topology steps: kept inline.
+    Geometries::Point& getPoint(std::size_t index) { return m_line->getPoint(index); }
+    const Geometries::Point& getPoint(std::size_t index) const { return m_line->getPoint(index); }
+    std::size_t getPointsCount() const { return m_line != nullptr ? m_line->getPointsCount() : 0; }
     Geometries::Envelope getEnvelope() const;
     const Geometries::Envelope* getPreparedEnvelope() const;
     Geometries::Envelope* getPreparedEnvelope();

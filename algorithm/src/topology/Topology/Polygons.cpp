@@ -13,6 +13,7 @@
 #include <Geometries/Polygon.h>
 
 #include "locate/PreparedRing.h"
+#include "topology/SmallStableSort.h"
 #include "topology/Topology/RingCache.h"
 #include "topology/TopologyListSlots.h"
 
@@ -792,7 +793,7 @@ NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc)
     if (candidates.empty())
         return nullptr;
     // Nested faces first.
-    std::stable_sort(candidates.begin(), candidates.end(), [](const NetPolygon* a, const NetPolygon* b) {
+    TopologySort::stableSort(candidates.begin(), candidates.end(), [](const NetPolygon* a, const NetPolygon* b) {
         if (a->getEnvelope().getMaxY() != b->getEnvelope().getMaxY())
             return a->getEnvelope().getMaxY() < b->getEnvelope().getMaxY();
         return a->getEnvelope().getMinY() > b->getEnvelope().getMinY();
