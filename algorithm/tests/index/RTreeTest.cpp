@@ -423,9 +423,9 @@ TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
 // Removal and look-up under the rectangle an entry was entered with follow
 // only the branches that hold it: over touching squares of a grid, points
 // on their corners and random boxes, removeEntered leaves the tree node for
-// node as removeRect does (the search order shows it), and holdsEntered
-// answers as finding the id among the search results does, for entries
-// present and removed.
+// node as removeRect does (the search order shows it) and reports whether
+// it removed anything, and holdsEntered answers as finding the id among the
+// search results does, for entries present and removed.
 TEST(RTree, EnteredRectangleRemovalAndLookUpMatchTheTouchingSearch)
 {
     std::vector<Box> boxes;
@@ -468,7 +468,12 @@ TEST(RTree, EnteredRectangleRemovalAndLookUpMatchTheTouchingSearch)
             const double lo[2] = {b.minX, b.minY};
             const double hi[2] = {b.maxX, b.maxY};
             plain.removeRect(lo, hi, order[k]);
-            entered.removeEntered(lo, hi, order[k]);
+            // An entry present is reported gone; once gone, or for an id
+            // never entered, the removal reports nothing and leaves the
+            // tree as it was (the search below shows it).
+            ASSERT_TRUE(entered.removeEntered(lo, hi, order[k])) << k;
+            ASSERT_FALSE(entered.removeEntered(lo, hi, order[k])) << k;
+            ASSERT_FALSE(entered.removeEntered(lo, hi, -1 - order[k])) << k;
             present[order[k]] = false;
             if (k % 300 != 0 && k + 1 != order.size())
                 continue;

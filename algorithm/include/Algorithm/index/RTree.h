@@ -229,10 +229,12 @@ public:
     // for only below the branches whose rectangles hold it (every branch
     // covers the entries below it) instead of every branch it touches. Of
     // an id entered once, the same entry goes and the tree is left as
-    // removeRect leaves it.
-    void removeEntered(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId)
+    // removeRect leaves it. Returns whether an entry went, which is what
+    // holdsEntered would have answered before: a caller that asks and then
+    // removes walks the tree once.
+    bool removeEntered(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], const DATATYPE& a_dataId)
     {
-        removeUnder(makeRect(a_min, a_max), a_dataId, true);
+        return removeUnder(makeRect(a_min, a_max), a_dataId, true);
     }
 
     // Whether an entry of the id, entered under exactly this rectangle, is
@@ -244,11 +246,11 @@ public:
     }
 
 private:
-    void removeUnder(const RTreeRect& rect, const DATATYPE& a_dataId, bool entered)
+    bool removeUnder(const RTreeRect& rect, const DATATYPE& a_dataId, bool entered)
     {
         std::vector<Node*> reInsertList;
         if (!removeFromNode(rect, a_dataId, m_rootNode, reInsertList, entered))
-            return;
+            return false;
 
         // The list's head is its back: the node cut last is inserted first.
         for (auto it = reInsertList.rbegin(); it != reInsertList.rend(); ++it) {
@@ -263,6 +265,7 @@ private:
             delete m_rootNode;
             m_rootNode = child;
         }
+        return true;
     }
 
 public:

@@ -545,6 +545,9 @@ private:
     TopoNode* splitArcAtPoint(TopoArc* arc, unsigned long long vertex, const Geometries::Point& point,
                               std::vector<TopoArc*>& replaced);
     bool isArcInTopology(const TopoArc* arc);
+    // removeFromArcTree for an arc isArcInTopology holds, in one walk of
+    // the index; false (nothing changed) for any other arc.
+    bool takeArcOutOfTopologyIndex(TopoArc* arc);
     void takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred);
     void eraseFromNetPolygonList(const NetPolygon* polygon);
     // ends, when given, gains the arc's end nodes that stay in the topology

@@ -535,8 +535,11 @@ void Topology::removeFromArcTree(TopoArc* arc)
         return;
     }
     ensureArcIndex();
+    // The current envelope is read only when the entered rectangle is not
+    // known; an arc's envelope is worked out from its vertices.
     TopoIndexRect current;
-    rectOfEnvelope(arc->getEnvelope(), current);
+    if (!arc->m_indexRect.indexed)
+        rectOfEnvelope(arc->getEnvelope(), current);
     removeIndexed(m_arcTree, arc, arc->m_indexRect, current);
 }
 

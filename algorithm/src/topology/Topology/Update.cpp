@@ -135,6 +135,25 @@ bool Topology::isArcInTopology(const TopoArc* arc)
     return m_arcTree.holdsEntered(arc->m_indexRect.min, arc->m_indexRect.max, const_cast<TopoArc*>(arc));
 }
 
+bool Topology::takeArcOutOfTopologyIndex(TopoArc* arc)
+{
+    if (arc == nullptr || !arc->m_indexRect.indexed)
+        return false;
+    ensureArcIndex();
+    if (m_arcIndexSuspended) {
+        if (!m_arcTree.holdsEntered(arc->m_indexRect.min, arc->m_indexRect.max, arc))
+            return false;
+        removeFromArcTree(arc);
+        return true;
+    }
+    // The removal finds the entry exactly where the membership test would,
+    // so asking first walked the same branches twice.
+    if (!m_arcTree.removeEntered(arc->m_indexRect.min, arc->m_indexRect.max, arc))
+        return false;
+    arc->m_indexRect.indexed = false;
+    return true;
+}
+
 void Topology::takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred)
 {
     if (polygon == nullptr)
@@ -149,9 +168,8 @@ void Topology::takeNetPolygonOut(NetPolygon* polygon, DeferredErase* deferred)
 bool Topology::removeArcAndRepair(TopoArc* arc, bool psudoNode, TopoUpdateInfo& info, DeferredErase* deferred,
                                   TopoSerialSet<TopoNode>* ends)
 {
-    if (!isArcInTopology(arc))
+    if (!takeArcOutOfTopologyIndex(arc))
         return false;
-    removeFromArcTree(arc);
     if (deferred != nullptr)
         deferred->arcs.insert(arc);
     else
@@ -634,10 +652,8 @@ void Topology::deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs)
                     islands.insert(island);
             maintainArcTopologyAfterRemoveArc(arc);
         }
-        if (isArcInTopology(arc)) {
-            removeFromArcTree(arc);
+        if (takeArcOutOfTopologyIndex(arc))
             listed.insert(arc);
-        }
         removeArcFromNodeSpoke(arc);
     }
     takeMembersOutOfList(m_arcs, m_arcHoles, listed);

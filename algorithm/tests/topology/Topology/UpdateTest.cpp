@@ -184,3 +184,43 @@ TEST(TopologyUpdate, RemovingSeveralArcsReportsTheBatch)
     EXPECT_EQ(point->getRelateArc(), nullptr);
     EXPECT_EQ(point->getRelatePolygon(), merged);
 }
+
+// An arc belongs to the topology whose index holds it. An arc of a second
+// topology over the same lines (entered under the same rectangle) handed to
+// a batch removal is passed over, and the batch's own arc still goes; a
+// removal that went by rectangle alone, or that reported an entry it did
+// not find, would take the wrong arc or tear the second topology.
+TEST(TopologyUpdate, AnArcOfAnotherTopologyIsPassedOver)
+{
+    Topology topology;
+    addGrid(topology, 3, 1, 10);
+    topology.buildTopoPolygon();
+    Topology other;
+    addGrid(other, 3, 1, 10);
+    other.buildTopoPolygon();
+    TopoArc* foreign = arcBetween(other, {10, 0}, {10, 10});
+    TopoArc* own = arcBetween(topology, {20, 0}, {20, 10});
+    TopoArc* twin = arcBetween(topology, {10, 0}, {10, 10});
+    ASSERT_NE(foreign, twin);
+
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(foreign);
+    arcs.push_back(own);
+    TopoUpdateInfo info = topology.updateRemoveArc(arcs, false);
+    ASSERT_EQ(info.removedArcs->size(), 1u);
+    EXPECT_EQ((*info.removedArcs)[0], own);
+    topology.updateArcPostProcess(info);
+    EXPECT_EQ(topology.getNetPolygonsSize(), 2u);
+    EXPECT_TRUE(contains(topology.getTopoArcs(), twin));
+    EXPECT_EQ(arcBetween(topology, {10, 0}, {10, 10}), twin);
+
+    EXPECT_EQ(other.getNetPolygonsSize(), 3u);
+    EXPECT_TRUE(contains(other.getTopoArcs(), foreign));
+    EXPECT_NE(foreign->getLeftPolygon(), nullptr);
+    EXPECT_NE(foreign->getRightPolygon(), nullptr);
+    // The second topology's index still holds its arc: removing it there
+    // merges its two faces.
+    TopoUpdateInfo there = other.updateDeleteArc(foreign, false);
+    EXPECT_EQ(there.removedNetPolygons->size(), 2u);
+    EXPECT_EQ(other.getNetPolygonsSize(), 2u);
+}

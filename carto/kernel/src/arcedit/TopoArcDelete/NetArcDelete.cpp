@@ -112,9 +112,9 @@ void reserveBySerial(SerialTable& table, const std::vector<std::pair<NetPolygon*
 }
 
 // Faces by ascending (area, creation serial); the smallest is taken first.
-// The faces given at the start are sorted once and read front to back; the
-// faces put later (merged faces, faces retried) wait in a binary heap, and
-// the smaller of the two fronts is taken. Removal is lazy: every put stamps
+// The faces given at the start, and those of each retry pass, are sorted
+// once and read front to back; the faces put meanwhile (merged faces) wait
+// in a binary heap, and the smaller of the two fronts is taken. Removal is lazy: every put stamps
 // the face with a new ticket, erasing a face drops its ticket, and entries
 // whose ticket is no longer the face's are discarded when they reach a
 // front. Tickets are never reused, so an entry of a destroyed face never
@@ -129,6 +129,20 @@ public:
         m_sorted.reserve(faces.size());
         for (const auto& entry : faces)
             m_sorted.push_back(Entry{entry.second, entry.first->getSerial(), stamp(entry.first), entry.first});
+        std::sort(m_sorted.begin(), m_sorted.end(), Earlier());
+    }
+    // Once empty(): the faces of a retry pass, given in creation order
+    // (tickets are handed out in that order), are sorted and read like the
+    // first faces. Popping them from the heap gave the same order (no two
+    // live entries share area and serial) at a cache miss per level.
+    void refill(const std::vector<std::tuple<std::uint64_t, NetPolygon*, double> >& faces)
+    {
+        m_sorted.clear();
+        m_next = 0;
+        m_sorted.reserve(faces.size());
+        for (const auto& entry : faces)
+            m_sorted.push_back(Entry{std::get<2>(entry), std::get<0>(entry), stamp(std::get<1>(entry)),
+                                     std::get<1>(entry)});
         std::sort(m_sorted.begin(), m_sorted.end(), Earlier());
     }
     void put(NetPolygon* face, double area)
@@ -425,6 +439,18 @@ void selectTriangleSide(NetPolygon* face, const RestrictionContext& context, dou
         }
 }
 
+// The spoke entries of the node that are none of the arcs (zero for no
+// node).
+std::size_t spokesLeftAfter(const TopoNode* node, const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    if (node == nullptr)
+        return 0;
+    std::size_t left = 0;
+    for (const TopoArc* spoke : node->getArcSpokes())
+        left += std::find(arcs.begin(), arcs.end(), spoke) == arcs.end();
+    return left;
+}
+
 // Joins the arcs at the nodes that the removal of the arcs ending at these
 // points left with two spokes. The topology's own join after a list
 // removal walks every arc of the topology, which made each face opened here
@@ -523,17 +549,33 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
                     Algorithm::TopologyUtil::setTopoNull(copy);
                     removedArcs.push_back(copy);
                 }
+            // The end points of the doomed arcs, and those of them whose
+            // nodes keep exactly two spokes once the arcs go: the removal
+            // changes the spokes of no other node, so only there can it
+            // leave a pseudo node, and a node index search at every end
+            // (two for each face opened) found nothing elsewhere.
             std::vector<Geometries::Point> ends;
+            std::vector<Geometries::Point> pseudoEnds;
+            bool closedArc = false;
             for (const TopoArc* arc : doomed) {
+                closedArc = closedArc || arc->getStartNode() == arc->getEndNode();
                 ends.push_back(arc->getStartPoint());
                 ends.push_back(arc->getEndPoint());
+                if (spokesLeftAfter(arc->getStartNode(), doomed) == 2)
+                    pseudoEnds.push_back(ends[ends.size() - 2]);
+                if (spokesLeftAfter(arc->getEndNode(), doomed) == 2)
+                    pseudoEnds.push_back(ends.back());
             }
             // Simple nodes need the topology's own join, which rebuilds them.
             const bool localJoin = removePseudoNode && topology->getSimpleTopoNodesSize() == 0;
             TopoUpdateInfo info = topology->updateRemoveArc(doomed, removePseudoNode && !localJoin);
             AlgorithmVectorT<TopoArc*> invalid;
+            // A closed arc leaves its node one spoke entry of its two, and
+            // an arc the removal passed over keeps both: there every end is
+            // looked at.
             if (localJoin)
-                joinPseudoNodesAt(topology, ends, info, invalid);
+                joinPseudoNodesAt(topology, closedArc || info.removedArcs->size() != doomed.size() ? ends : pseudoEnds,
+                                  info, invalid);
             for (NetPolygon* gone : *info.removedNetPolygons)
                 if (gone != nullptr) {
                     queue.erase(gone);
@@ -550,8 +592,7 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         if (queue.empty()) {
             if (skipped.size() == retryMark)
                 break;
-            for (const auto& entry : skipped.inCreationOrder())
-                queue.put(std::get<1>(entry), std::get<2>(entry));
+            queue.refill(skipped.inCreationOrder());
             retryMark = skipped.size();
             skipped.clear();
         }
