@@ -352,29 +352,29 @@ void Topology::IntersectionRun::releaseIndex()
 
 // ---- Access -------------------------------------------------------------------------------
 
-const Point& Topology::IntersectionRun::startOf(Key key) const
+inline const Point& Topology::IntersectionRun::startOf(Key key) const
 {
     const std::size_t slot = slotOf(key);
     return m_vertices[slot][key - m_firstKey[slot]];
 }
 
-const Point& Topology::IntersectionRun::endOf(Key key) const
+inline const Point& Topology::IntersectionRun::endOf(Key key) const
 {
-    const std::size_t slot = slotOf(key);
-    return m_vertices[slot][key - m_firstKey[slot] + 1];
+    return (&startOf(key))[1];
 }
 
-SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
+inline SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
 {
     const Point& a = startOf(key);
-    const Point& b = endOf(key);
+    const Point& b = (&a)[1];
     return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
                                 std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
 }
 
-LineSegment Topology::IntersectionRun::segment(Key key) const
+inline LineSegment Topology::IntersectionRun::segment(Key key) const
 {
-    return LineSegment(startOf(key), endOf(key));
+    const Point& a = startOf(key);
+    return LineSegment(a, (&a)[1]);
 }
 
 const std::set<Topology::IdLayerPair>* Topology::IntersectionRun::restrictionOf(const TopoArc* arc) const
@@ -621,7 +621,8 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     if (onA == LineSegment::NoIntersection || onA == LineSegment::CollinearNear)
         return static_cast<unsigned char>(onA);
     if (onA == LineSegment::CollinearOverlap) {
-        GeoVectorT<Point> overlap;
+        GeoVectorT<Point>& overlap = m_overlap;
+        overlap.clear();
         LineSegment::CollinearIntersectPoints(sa, sb, envelopeOf(box(a)), envelopeOf(box(b)), overlap);
         for (const Point& q : overlap) {
             maintainIntersectionList(a, q);
