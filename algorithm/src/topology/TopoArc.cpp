@@ -44,6 +44,9 @@ void writePairs(const std::vector<IdPair>& pairs, AlgorithmVectorT<int>& list)
 
 void appendPair(AlgorithmVectorT<int>& list, int first, int second)
 {
+    // Most lists hold this one pair: room for both at once, not one by one.
+    if (list.capacity() == 0)
+        list.reserve(2);
     list.push_back(first);
     list.push_back(second);
 }

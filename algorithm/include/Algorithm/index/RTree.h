@@ -835,7 +835,7 @@ protected:
     struct FreeNode {
         FreeNode* next;
     };
-    static constexpr std::size_t kLargestBlock = 128;
+    static constexpr std::size_t kLargestBlock = 32;
 
     // The node storage (see allocNode), declared before the root it makes.
     std::vector<Node*> m_blocks;
