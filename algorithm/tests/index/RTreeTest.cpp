@@ -612,69 +612,6 @@ TEST(RTree, NaNRectanglesDoNotStallSplits)
     tree.search({10, 0, 10, 1});
 }
 
-// The tree makes its nodes from blocks of its own and reuses the nodes that
-// removals, reinsertions, a packing or removeAll free: one tree taken through
-// all of these in turn stays sound and finds what a list of its entries
-// holds, phase after phase (a reused node that kept its old count, level or
-// branches, or a block freed while in use, shows here).
-TEST(RTree, NodesFreedByEveryEditServeTheNextOnes)
-{
-    const std::vector<Box> boxes = randomBoxes(4000, 41);
-    std::vector<bool> present(boxes.size(), false);
-    Probe<int> tree;
-    auto agrees = [&](const char* phase) {
-        SCOPED_TRACE(phase);
-        EXPECT_EQ(tree.checkInvariants(), static_cast<size_t>(std::count(present.begin(), present.end(), true)));
-        for (const Box& query : randomBoxes(20, 43)) {
-            const Box wide{query.minX, query.minY, query.maxX + 80, query.maxY + 80};
-            EXPECT_EQ(tree.search(wide), bruteForce(boxes, present, wide));
-        }
-    };
-    auto insertRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            if (!present[i]) {
-                tree.insert(boxes[i], static_cast<int>(i));
-                present[i] = true;
-            }
-    };
-    auto removeEvery = [&](size_t step, size_t offset) {
-        for (size_t i = offset; i < boxes.size(); i += step)
-            if (present[i]) {
-                tree.remove(boxes[i], static_cast<int>(i));
-                present[i] = false;
-            }
-    };
-    insertRange(0, 2000);
-    agrees("inserted");
-    removeEvery(4, 1);
-    removeEvery(4, 2);
-    removeEvery(4, 3);
-    agrees("three quarters removed");
-    insertRange(2000, 4000);
-    agrees("refilled");
-
-    std::vector<RTreeRect> rects;
-    std::vector<int> ids;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (i % 3 != 0) {
-            rects.push_back(RTreeRect{{boxes[i].minX, boxes[i].minY}, {boxes[i].maxX, boxes[i].maxY}});
-            ids.push_back(static_cast<int>(i));
-        }
-    tree.bulkLoad(rects, ids);
-    for (size_t i = 0; i < boxes.size(); ++i)
-        present[i] = i % 3 != 0;
-    agrees("packed");
-    removeEvery(2, 0);
-    insertRange(0, 300);
-    agrees("packed, then edited");
-
-    tree.removeAll();
-    std::fill(present.begin(), present.end(), false);
-    agrees("emptied");
-    insertRange(1000, 3000);
-    agrees("filled again");
-}
-
 TEST(RTree, ResultsOutliveRemoveAll)
 {
     Probe<int> tree;

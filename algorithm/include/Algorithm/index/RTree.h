@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -208,7 +207,7 @@ public:
         m_rootNode->m_level = 0;
     }
 
-    virtual ~RTree() { releaseNodes(); }
+    virtual ~RTree() { freeTree(m_rootNode); }
 
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
@@ -256,12 +255,12 @@ private:
             Node* node = *it;
             for (int i = 0; i < node->m_count; ++i)
                 insertAtLevel(node->m_branch[i], node->m_level);
-            freeNode(node);
+            delete node;
         }
 
         if (m_rootNode->m_count == 1 && m_rootNode->isInternal()) {
             Node* child = m_rootNode->m_branch[0].m_child;
-            freeNode(m_rootNode);
+            delete m_rootNode;
             m_rootNode = child;
         }
     }
@@ -320,9 +319,10 @@ public:
 
     void removeAll()
     {
-        releaseNodes();
-        m_rootNode = allocNode();
-        m_rootNode->m_level = 0;
+        Node* fresh = allocNode();
+        fresh->m_level = 0;
+        freeTree(m_rootNode);
+        m_rootNode = fresh;
     }
 
     // Writes beside the path and replaces the file only when every write
@@ -402,59 +402,15 @@ protected:
         return rect;
     }
 
-    // Nodes are cut from blocks the tree owns, each block twice the size of
-    // the one before up to kLargestBlock nodes, and freed nodes wait on a
-    // list for the next node made. The blocks go with the tree, or with
-    // removeAll, at once: a tree of a million entries is dropped in a few
-    // hundred frees instead of one per node.
-    Node* allocNode()
-    {
-        if (m_freeNodes != nullptr) {
-            FreeNode* slot = m_freeNodes;
-            m_freeNodes = slot->next;
-            slot->~FreeNode();
-            return new (slot) Node();
-        }
-        if (m_blockNext == m_blockEnd) {
-            // Room for the list entry first, so that a failed allocation
-            // leaves nothing unowned.
-            m_blocks.reserve(m_blocks.size() + 1);
-            Node* block = static_cast<Node*>(::operator new(m_nextBlockNodes * sizeof(Node)));
-            m_blocks.push_back(block);
-            m_blockNext = block;
-            m_blockEnd = block + m_nextBlockNodes;
-            m_nextBlockNodes = std::min<std::size_t>(2 * m_nextBlockNodes, kLargestBlock);
-        }
-        return new (m_blockNext++) Node();
-    }
+    static Node* allocNode() { return new Node(); }
 
-    void freeNode(Node* node)
-    {
-        node->~Node();
-        m_freeNodes = new (static_cast<void*>(node)) FreeNode{m_freeNodes};
-    }
-
-    // Frees a node and every node below it, for reuse by the tree.
-    void freeTree(Node* node)
+    static void freeTree(Node* node)
     {
         if (node->isInternal()) {
             for (int i = 0; i < node->m_count; ++i)
                 freeTree(node->m_branch[i].m_child);
         }
-        freeNode(node);
-    }
-
-    // Frees every node at once; the root must be made anew.
-    void releaseNodes()
-    {
-        for (Node* block : m_blocks)
-            ::operator delete(block);
-        m_blocks.clear();
-        m_freeNodes = nullptr;
-        m_blockNext = nullptr;
-        m_blockEnd = nullptr;
-        m_nextBlockNodes = 1;
-        m_rootNode = nullptr;
+        delete node;
     }
 
     static RTreeRect nodeCover(const Node* node)
@@ -701,9 +657,6 @@ protected:
 
     void packBranches(std::vector<Branch>& level, bool sortTiles)
     {
-        // The entries are all in the list: the old tree goes first, so that
-        // its memory serves the new one.
-        releaseNodes();
         int32_t height = 0;
         std::vector<Node*> nodes = packLevel(level, height, sortTiles);
         while (nodes.size() > 1) {
@@ -715,6 +668,7 @@ protected:
             nodes = packLevel(level, ++height, sortTiles);
         }
         std::vector<Branch>().swap(level);
+        freeTree(m_rootNode);
         m_rootNode = nodes.front();
     }
 
@@ -727,7 +681,7 @@ protected:
     // a centre that is NaN is put in that order by stable sorts on the
     // centres, as no key orders NaN. The list is left in an unspecified
     // order.
-    std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
+    static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
     {
         const std::size_t count = branches.size();
         const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
@@ -800,7 +754,7 @@ protected:
     // Refuses what no tree of this kind can hold: a count outside the node
     // size, a node below the minimum fill, a level that does not fall by one
     // from parent to child, and a record cut short.
-    bool readNode(FILE* file, Node* node, int32_t expectedLevel)
+    static bool readNode(FILE* file, Node* node, int32_t expectedLevel)
     {
         int32_t level = 0;
         int32_t count = 0;
@@ -831,18 +785,6 @@ protected:
         }
         return true;
     }
-
-    struct FreeNode {
-        FreeNode* next;
-    };
-    static constexpr std::size_t kLargestBlock = 32;
-
-    // The node storage (see allocNode), declared before the root it makes.
-    std::vector<Node*> m_blocks;
-    FreeNode* m_freeNodes = nullptr;
-    Node* m_blockNext = nullptr;
-    Node* m_blockEnd = nullptr;
-    std::size_t m_nextBlockNodes = 1;
 
     Node* m_rootNode;
     double m_unitVolume;
