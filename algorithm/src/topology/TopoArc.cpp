@@ -44,9 +44,10 @@ void writePairs(const std::vector<IdPair>& pairs, AlgorithmVectorT<int>& list)
 
 void appendPair(AlgorithmVectorT<int>& list, int first, int second)
 {
-    // Most lists hold this one pair: room for both at once, not one by one.
-    if (list.capacity() == 0)
-        list.reserve(2);
+    // Room for both at once (still growing geometrically): most lists are
+    // empty here, and the second push would move the first.
+    if (list.capacity() < list.size() + 2)
+        list.reserve(std::max<std::size_t>(list.size() + 2, 2 * list.size()));
     list.push_back(first);
     list.push_back(second);
 }
@@ -416,7 +417,9 @@ void TopoArc::unionNameIDs(const TopoArc* other, bool normalize)
         if (other->m_layerId != m_layerId || other->m_nameId != m_nameId)
             appendPair(m_sharedNameIDs, other->m_layerId, other->m_nameId);
         appendAll(m_sharedNameIDs, other->m_sharedNameIDs);
-        writePairs(distinctSorted(readPairs(m_sharedNameIDs)), m_sharedNameIDs);
+        // No pair or a single one is sorted and distinct already.
+        if (!m_sharedNameIDs.empty() && m_sharedNameIDs.size() != 2)
+            writePairs(distinctSorted(readPairs(m_sharedNameIDs)), m_sharedNameIDs);
     }
     if (normalize && !m_sharedNameIDs.empty())
         removeOwnPair(m_sharedNameIDs, IdPair(m_layerId, m_nameId), other == nullptr);

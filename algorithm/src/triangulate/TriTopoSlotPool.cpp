@@ -126,17 +126,10 @@ void TriTopoSlotPool::detach(TriTopoSlotPool*& pool)
     pool = nullptr;
 }
 
-bool TriTopoSlotPool::holds(const void* object, std::size_t& hint) const
+bool TriTopoSlotPool::holdsSearched(const void* object, std::size_t& hint) const
 {
-    const std::uintptr_t header = reinterpret_cast<std::uintptr_t>(static_cast<void* const*>(object) - 1);
-    const auto inBlock = [header](const Block& block) {
-        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block.start);
-        return header >= start && header - start < block.words * kWord;
-    };
-    if (hint < m_blocks.size() && inBlock(m_blocks[hint]))
-        return true;
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        if (inBlock(m_blocks[i])) {
+        if (m_blocks[i].holds(object)) {
             hint = i;
             return true;
         }

@@ -13,6 +13,7 @@
 // entities is deleted.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Vel {
@@ -50,7 +51,14 @@ public:
     // the same as poolOf(object) == this. hint is the block to try first
     // and is left at the block found; objects listed in the order they
     // were made find theirs at once.
-    bool holds(const void* object, std::size_t& hint) const;
+    bool holds(const void* object, std::size_t& hint) const
+    {
+        // Inline for the hinted block, which teardown finds for nearly every
+        // entity.
+        if (hint < m_blocks.size() && m_blocks[hint].holds(object))
+            return true;
+        return holdsSearched(object, hint);
+    }
     // The pool holding the object's slot; null for an object from the heap.
     static const TriTopoSlotPool* poolOf(const void* object) noexcept
     {
@@ -65,7 +73,14 @@ private:
     struct Block {
         void** start;
         std::size_t words;
+        bool holds(const void* object) const
+        {
+            const std::uintptr_t header = reinterpret_cast<std::uintptr_t>(static_cast<void* const*>(object) - 1);
+            const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(start);
+            return header >= first && header - first < words * sizeof(void*);
+        }
     };
+    bool holdsSearched(const void* object, std::size_t& hint) const;
 
     std::size_t m_slotWords;
     std::vector<Block> m_blocks;

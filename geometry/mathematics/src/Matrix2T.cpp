@@ -80,10 +80,11 @@ int compareMagnitudes(const Product& p, const Product& q)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Sign of a*d - b*c, exact for every finite entry: the two products are
-// formed exactly from the integer mantissas (at most 106 bits each) and
-// compared after aligning their exponents, so no rounding, overflow or
-// underflow takes part.
+// Sign of a*d - b*c, exact for every finite entry. The rounded products
+// decide when they differ; when they tie, the two products are formed
+// exactly from the integer mantissas (at most 106 bits each) and compared
+// after aligning their exponents, so no rounding, overflow or underflow
+// takes part.
 //
 // Reducing the rows against each other in floating point (Euclid's scheme)
 // would be exact only while every intermediate value is an integer below
@@ -93,6 +94,17 @@ Sign exactDeterminantSign(double a, double b, double c, double d)
 {
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d))
         return MathT<double>::Sgn(a * d - b * c);
+    // Rounding is monotone (in the subnormal and overflow ranges too): a
+    // rounded product above the other means the exact one is above as well.
+    // Only rounded products that come out equal need the exact ones.
+    {
+        const double ad = a * d;
+        const double bc = b * c;
+        if (ad > bc)
+            return Positive;
+        if (ad < bc)
+            return Negative;
+    }
     const Product p = exactProduct(a, d);
     const Product q = exactProduct(b, c);
     int sign;

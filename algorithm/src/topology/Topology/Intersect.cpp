@@ -24,6 +24,7 @@
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -406,6 +407,37 @@ void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<
 
 // ---- Split points and pieces ----------------------------------------------------------------
 
+namespace {
+
+// Sorts split points by their distance, equal distances in their order of
+// arrival. A segment holds a few points: they are sorted in place, by
+// insertion, rather than through the temporary buffer of a stable sort; any
+// stable sort gives the same order while no distance is not-a-number.
+void sortByDistanceKeepingArrival(std::vector<std::pair<double, Point> >& points)
+{
+    const std::size_t kInPlace = 16;
+    bool comparable = points.size() <= kInPlace;
+    for (std::size_t i = 0; comparable && i < points.size(); ++i)
+        comparable = !std::isnan(points[i].first);
+    if (!comparable) {
+        std::stable_sort(points.begin(), points.end(),
+                         [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
+                             return a.first < b.first;
+                         });
+        return;
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        std::size_t j = i;
+        while (j > 0 && points[i].first < points[j - 1].first)
+            --j;
+        if (j != i)
+            std::rotate(points.begin() + static_cast<std::ptrdiff_t>(j), points.begin() + static_cast<std::ptrdiff_t>(i),
+                        points.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    }
+}
+
+} // namespace
+
 bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std::size_t vertexOffset,
                                SplitPointSequence& sequence) const
 {
@@ -442,10 +474,7 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
                 // Nearest first; equal distances keep their order of arrival.
                 for (auto& t : taken)
                     t.first = Point::Distance(from, t.second, false);
-                std::stable_sort(taken.begin(), taken.end(),
-                                 [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
-                                     return a.first < b.first;
-                                 });
+                sortByDistanceKeepingArrival(taken);
             }
             for (const auto& t : taken)
                 sequence.emplace_back(t.second, true);

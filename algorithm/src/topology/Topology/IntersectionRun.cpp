@@ -2,6 +2,7 @@
 // overlaps and near misses, recorded as split points of the segments.
 
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/Topology/PairShortcuts.h"
 
 #include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -352,31 +353,6 @@ void Topology::IntersectionRun::releaseIndex()
 
 // ---- Access -------------------------------------------------------------------------------
 
-inline const Point& Topology::IntersectionRun::startOf(Key key) const
-{
-    const std::size_t slot = slotOf(key);
-    return m_vertices[slot][key - m_firstKey[slot]];
-}
-
-inline const Point& Topology::IntersectionRun::endOf(Key key) const
-{
-    return (&startOf(key))[1];
-}
-
-inline SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
-{
-    const Point& a = startOf(key);
-    const Point& b = (&a)[1];
-    return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
-                                std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
-}
-
-inline LineSegment Topology::IntersectionRun::segment(Key key) const
-{
-    const Point& a = startOf(key);
-    return LineSegment(a, (&a)[1]);
-}
-
 const std::set<Topology::IdLayerPair>* Topology::IntersectionRun::restrictionOf(const TopoArc* arc) const
 {
     const IntersectArcInfoMap& infos = m_topology.m_intersectArcInfos;
@@ -591,6 +567,33 @@ void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 
 unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
 {
+    {
+        const Point& as = startOf(a);
+        const Point& ae = endOf(a);
+        const Point& bs = startOf(b);
+        const Point& be = endOf(b);
+        if (PairShortcuts::twins(as, ae, bs, be, kFrameScale)) {
+            // Both split at a's two ends, as the collinear overlap below
+            // splits a pair whose boxes are equal.
+            for (const Point* q : {&as, &ae}) {
+                maintainIntersectionList(a, *q);
+                maintainIntersectionList(b, *q);
+            }
+            return static_cast<unsigned char>(LineSegment::CollinearOverlap);
+        }
+        double meetingX = 0.0;
+        double meetingY = 0.0;
+        if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meetingX, meetingY)) {
+            const Point meeting(meetingX, meetingY);
+            // A hit at an end point of both, taken as below: b's end nearer
+            // to it (the end on a tie).
+            const Point& p = Point::Distance(bs, meeting, false) < Point::Distance(be, meeting, false) ? bs : be;
+            maintainIntersectionList(a, p);
+            maintainIntersectionList(b, p);
+            addFoundPoint(p);
+            return static_cast<unsigned char>(LineSegment::AtEndPoint);
+        }
+    }
     const LineSegment sa = segment(a);
     const LineSegment sb = segment(b);
     const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(

@@ -18,6 +18,7 @@
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -180,6 +181,33 @@ private:
     mutable SplitPointSequence m_sequence;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
 };
+
+// The segment accessors run in every pair test: defined here so that they
+// are inlined.
+inline const Geometries::Point& Topology::IntersectionRun::startOf(Key key) const
+{
+    const std::size_t slot = slotOf(key);
+    return m_vertices[slot][key - m_firstKey[slot]];
+}
+
+inline const Geometries::Point& Topology::IntersectionRun::endOf(Key key) const
+{
+    const std::size_t slot = slotOf(key);
+    return m_vertices[slot][key - m_firstKey[slot] + 1];
+}
+
+inline SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
+{
+    const Geometries::Point& a = startOf(key);
+    const Geometries::Point& b = endOf(key);
+    return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+                                std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
+}
+
+inline Geometries::LineSegment Topology::IntersectionRun::segment(Key key) const
+{
+    return Geometries::LineSegment(startOf(key), endOf(key));
+}
 
 } // namespace Algorithm
 } // namespace Vel

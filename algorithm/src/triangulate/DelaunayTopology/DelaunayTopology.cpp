@@ -205,28 +205,36 @@ public:
         bool inBox;
     };
 
-    explicit TriangleCentreGrid(const std::vector<Centre>& centres)
+    // The centres of the index entries (min, max and centre of each
+    // triangle's corners, and the triangle), read straight from them: the
+    // bounds, the cells and the placing are three passes over the entries,
+    // with no list of centres in between.
+    template <class Entries>
+    explicit TriangleCentreGrid(const Entries& entries)
     {
+        const std::size_t count = entries.size();
         double minX = HUGE_VAL;
         double minY = HUGE_VAL;
         double maxX = -HUGE_VAL;
         double maxY = -HUGE_VAL;
-        for (const Centre& c : centres) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = entries[i].centre[0];
+            const double y = entries[i].centre[1];
             // Written so that a NaN coordinate changes no bound.
-            if (c.x < minX)
-                minX = c.x;
-            if (c.x > maxX)
-                maxX = c.x;
-            if (c.y < minY)
-                minY = c.y;
-            if (c.y > maxY)
-                maxY = c.y;
+            if (x < minX)
+                minX = x;
+            if (x > maxX)
+                maxX = x;
+            if (y < minY)
+                minY = y;
+            if (y > maxY)
+                maxY = y;
         }
         m_minX = minX;
         m_minY = minY;
         const double width = maxX - minX;
         const double height = maxY - minY;
-        const double cells = std::max(1.0, static_cast<double>(centres.size()) * 4.0);
+        const double cells = std::max(1.0, static_cast<double>(count) * 4.0);
         // At most 4096 cells a side, and one column (row) across an extent
         // of zero or one that is not finite.
         const auto cellsAlong = [](double extent, double side) -> std::size_t {
@@ -245,19 +253,32 @@ public:
         m_scaleX = m_columns > 1 ? static_cast<double>(m_columns) / width : 0.0;
         m_scaleY = m_rows > 1 ? static_cast<double>(m_rows) / height : 0.0;
 
-        std::vector<std::uint32_t> cellOf(centres.size());
+        // Counted into the slot after each cell, summed up to the starts,
+        // and placed moving each cell's start up to the next cell's; the
+        // starts are then moved back by one cell. The centres are written
+        // once, in their places.
+        std::unique_ptr<std::uint32_t[]> cellOf(new std::uint32_t[count]);
         m_start.assign(m_columns * m_rows + 1, 0);
-        for (std::size_t i = 0; i < centres.size(); ++i) {
-            const std::size_t cell = row(centres[i].y) * m_columns + column(centres[i].x);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t cell = row(entries[i].centre[1]) * m_columns + column(entries[i].centre[0]);
             cellOf[i] = static_cast<std::uint32_t>(cell);
             ++m_start[cell + 1];
         }
         for (std::size_t i = 1; i < m_start.size(); ++i)
             m_start[i] += m_start[i - 1];
-        m_centres.resize(centres.size());
-        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
-        for (std::size_t i = 0; i < centres.size(); ++i)
-            m_centres[next[cellOf[i]]++] = centres[i];
+        m_centres.reset(new Centre[count]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& entry = entries[i];
+            Centre& c = m_centres[m_start[cellOf[i]]++];
+            c.x = entry.centre[0];
+            c.y = entry.centre[1];
+            c.item = entry.item;
+            c.entry = static_cast<std::uint32_t>(i);
+            c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
+        }
+        for (std::size_t i = m_start.size() - 1; i > 0; --i)
+            m_start[i] = m_start[i - 1];
+        m_start[0] = 0;
     }
 
     // The centres in the closed window.
@@ -303,7 +324,7 @@ private:
     // Positions in 32 bits: a topology of four billion triangles would not
     // fit in memory.
     std::vector<std::uint32_t> m_start;
-    std::vector<Centre> m_centres;
+    std::unique_ptr<Centre[]> m_centres;
 };
 
 // ---- Construction and release ----------------------------------------------
@@ -862,17 +883,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // A centre is a point, so a window holds only the triangles that
         // can pass a centroid test, where a triangle's box meets many
         // windows.
-        std::vector<TriangleCentreGrid::Centre> centres(m_triangleEntries.size());
-        for (std::size_t i = 0; i < m_triangleEntries.size(); ++i) {
-            const TriangleEntry& entry = m_triangleEntries[i];
-            TriangleCentreGrid::Centre& c = centres[i];
-            c.x = entry.centre[0];
-            c.y = entry.centre[1];
-            c.item = entry.item;
-            c.entry = static_cast<std::uint32_t>(i);
-            c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
-        }
-        m_centreIndex = std::make_unique<TriangleCentreGrid>(centres);
+        m_centreIndex = std::make_unique<TriangleCentreGrid>(m_triangleEntries);
         m_centredTriangles = m_triangleEntries.size();
     }
     m_centreIndex->query(min, max, [&](const TriangleCentreGrid::Centre& c) {

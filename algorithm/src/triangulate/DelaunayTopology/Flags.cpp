@@ -324,7 +324,22 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
     // visited: a triangle's flag changes only on its own visit, so this is
     // the selection taken up front.
     bool changed = false;
-    for (TriTopoPolygon* triangle : m_triangles) {
+    // The triangles lie in the list's order in memory, their arcs and
+    // nodes do not: the arcs whose lengths are read, and the nodes whose
+    // points the bend test reads, are fetched a few triangles ahead.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = m_triangles.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (flatRatio != 0.0 && i + kAhead < count) {
+            const TriTopoPolygon* ahead = m_triangles[i + kAhead];
+            if (ahead && ahead->m_flag == select) {
+                for (unsigned char e = 0; e < ahead->m_arcCount; ++e)
+                    __builtin_prefetch(&ahead->m_arcs[e]->m_arcLength);
+                for (unsigned char k = 0; k < ahead->m_nodeCount; ++k)
+                    __builtin_prefetch(ahead->m_nodes[k]);
+            }
+        }
+        TriTopoPolygon* triangle = m_triangles[i];
         if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
             continue;
         bool sliver = false;

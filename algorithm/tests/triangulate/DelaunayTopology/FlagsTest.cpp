@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace Vel {
@@ -239,6 +240,53 @@ TEST(DelaunayTopologyFlagsTest, FlagsInGeometryMatchThePlainPointInPolygonTest)
         EXPECT_GT(flagged, 0) << form;
         EXPECT_LT(flagged, static_cast<int>(topology.getTriTopoPolygonSize())) << form;
         EXPECT_GT(onBoundary, 100) << form;
+    }
+}
+
+TEST(DelaunayTopologyFlagsTest, SmallWindowsOverCrowdedAndSparseTrianglesMatchThePlainTest)
+{
+    // Points crowded into a few small patches and spread thinly elsewhere,
+    // so that the centre grid holds many centres in some cells and none in
+    // most; squares from far below a cell to many cells wide, some centred
+    // on a triangle centre, must flag exactly the triangles whose centres
+    // Polygon::containPoint puts inside, each square on its own.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Coords coords;
+    for (int i = 0; i < 600; ++i)
+        coords.push_back({1000.0 * unit(random), 1000.0 * unit(random)});
+    const XY patches[] = {{120.0, 830.0}, {500.0, 500.0}, {910.0, 60.0}};
+    for (const XY& patch : patches) {
+        for (int i = 0; i < 900; ++i)
+            coords.push_back({patch.first + 20.0 * unit(random), patch.second + 20.0 * unit(random)});
+    }
+    DelaunayTopology topology;
+    Delaunay delaunay(points(coords));
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    topology.buildDelaunayTopology(delaunay, false);
+    const std::vector<TriTopoPolygon*> triangles(topology.getTriTopoPolygons().begin(),
+                                                 topology.getTriTopoPolygons().end());
+    ASSERT_GT(triangles.size(), 6000u);
+
+    for (int k = 0; k < 240; ++k) {
+        const double side = std::pow(10.0, -1.5 + 3.5 * unit(random));
+        XY corner{1000.0 * unit(random), 1000.0 * unit(random)};
+        if (k % 3 == 0) {
+            corner = patches[k % 2 == 0 ? 0 : 1];
+            corner.first += 20.0 * unit(random);
+            corner.second += 20.0 * unit(random);
+        } else if (k % 3 == 1) {
+            const Point c = triangles[static_cast<std::size_t>(unit(random) * triangles.size())]->getCenter();
+            corner = {c.getX() - side / 2, c.getY() - side / 2};
+        }
+        Owned<Geometries::Polygon> window = polygon(square(corner.first, corner.second, side));
+        for (TriTopoPolygon* t : triangles)
+            t->setFlag(false);
+        topology.setTriangleFlagInGeometry(window.get(), true, false);
+        int mismatches = 0;
+        for (const TriTopoPolygon* t : triangles)
+            mismatches += t->getFlag() != window->containPoint(t->getCenter());
+        EXPECT_EQ(mismatches, 0) << "square " << k << " at " << corner.first << " " << corner.second << " side " << side;
     }
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// Two segment pairs that a polygon mosaic gives at nearly every vertex,
+// answered without the general segment intersection
+// (LineSegment::IntersectionWithInformation2) and with its very answer:
+// twins (one segment between the other's two vertices, as on a boundary two
+// faces share) and pairs that meet at a shared end point.
+
+#include <Geometries/Point.h>
+
+#include <cmath>
+
+namespace Vel {
+namespace Algorithm {
+namespace PairShortcuts {
+
+// Whether segment b (bs, be) runs between a's two vertices (as, ae), in
+// either direction. The segment intersection in its frame at a's start
+// (scaled by scale) then finds the pair collinear and overlapping whatever
+// the tolerance: b's coordinates there are a's own or 0, so its determinants
+// come out exactly 0 while the scaled differences stay far from overflowing
+// (a not-a-number fails the bound too).
+inline bool twins(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+                  const Geometries::Point& be, double scale)
+{
+    if (!((as == be && ae == bs) || (as == bs && ae == be)))
+        return false;
+    const double bound = 1e150;
+    return std::fabs((ae.getX() - as.getX()) * scale) < bound && std::fabs((ae.getY() - as.getY()) * scale) < bound;
+}
+
+// For a pair sharing an end point that the segment intersection in its
+// frame at a's start (scaled by scale, mapped back by backScale) finds not
+// parallel: true, with the point it gives (meetingX, meetingY), at an end
+// point of both. The
+// arithmetic is the intersection's own: the same translation and scale, the
+// same determinant, the same end point comparisons in the frame and the
+// same mapping back. False for every other pair, which needs the general
+// test.
+inline bool sharedEnd(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+                      const Geometries::Point& be, double scale, double backScale, double& meetingX, double& meetingY)
+{
+    if (!(as == bs || as == be || ae == bs || ae == be))
+        return false;
+    const double ox = as.getX();
+    const double oy = as.getY();
+    const double aex = (ae.getX() - ox) * scale;
+    const double aey = (ae.getY() - oy) * scale;
+    const double bsx = (bs.getX() - ox) * scale;
+    const double bsy = (bs.getY() - oy) * scale;
+    const double bex = (be.getX() - ox) * scale;
+    const double bey = (be.getY() - oy) * scale;
+    // a runs from the frame's origin.
+    const double dxa = aex - 0.0;
+    const double dya = aey - 0.0;
+    const double dxb = bex - bsx;
+    const double dyb = bey - bsy;
+    const double denom = dyb * dxa - dxb * dya;
+    if (denom == 0.0)
+        return false;
+    if ((0.0 == bsx && 0.0 == bsy) || (0.0 == bex && 0.0 == bey)) {
+        meetingX = 0.0 * backScale + ox;
+        meetingY = 0.0 * backScale + oy;
+        return true;
+    }
+    if ((aex == bsx && aey == bsy) || (aex == bex && aey == bey)) {
+        meetingX = aex * backScale + ox;
+        meetingY = aey * backScale + oy;
+        return true;
+    }
+    return false;
+}
+
+} // namespace PairShortcuts
+} // namespace Algorithm
+} // namespace Vel

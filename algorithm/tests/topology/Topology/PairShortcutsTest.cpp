@@ -1,0 +1,126 @@
+// The pair tests' shortcuts against the general segment intersection they
+// stand in for: wherever a shortcut answers, the general test must give the
+// same locations and the very same point, bit for bit, in either order of
+// the pair and whatever the tolerance.
+
+#include "topology/Topology/PairShortcuts.h"
+
+#include <Geometries/Envelope.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/Point.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using Vel::Geometries::Envelope;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::LineSegment;
+using Vel::Geometries::Point;
+namespace Shortcuts = Vel::Algorithm::PairShortcuts;
+
+namespace {
+
+// The frame of the topology's pair tests.
+const double kShortcutScale = 1000000.0;
+const double kShortcutBackScale = 0.000001;
+
+enum class Expected { Twins, SharedEnd, Neither };
+
+struct ShortcutCase {
+    std::string name;
+    Point as, ae, bs, be;
+    Expected expected;
+};
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::vector<ShortcutCase> shortcutCases()
+{
+    const double x = -688857.28;
+    const double y = -1083195.74;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {
+        {"TwinsReversed", Point(0, 0), Point(3, 4), Point(3, 4), Point(0, 0), Expected::Twins},
+        {"TwinsSameWay", Point(0, 0), Point(3, 4), Point(0, 0), Point(3, 4), Expected::Twins},
+        {"TwinsAtMapCoordinates", Point(x, y), Point(x + 0.37, y - 12.91), Point(x + 0.37, y - 12.91), Point(x, y),
+         Expected::Twins},
+        {"TwinsOfAPoint", Point(x, y), Point(x, y), Point(x, y), Point(x, y), Expected::Twins},
+        {"SharedStartStart", Point(0, 0), Point(3, 4), Point(0, 0), Point(-2, 5), Expected::SharedEnd},
+        {"SharedStartEnd", Point(0, 0), Point(3, 4), Point(-2, 5), Point(0, 0), Expected::SharedEnd},
+        {"SharedEndStart", Point(0, 0), Point(3, 4), Point(3, 4), Point(7, 1), Expected::SharedEnd},
+        {"SharedEndEnd", Point(0, 0), Point(3, 4), Point(7, 1), Point(3, 4), Expected::SharedEnd},
+        // Mapped back from the frame, a's end comes out beside the vertex.
+        {"SharedEndAtMapCoordinates", Point(x, y), Point(x + 0.37, y - 12.91), Point(x + 5.03, y + 0.1),
+         Point(x + 0.37, y - 12.91), Expected::SharedEnd},
+        {"SharedEndOfTinySegments", Point(x, y), Point(x + 1e-9, y + 3e-9), Point(x + 1e-9, y + 3e-9),
+         Point(x - 2e-9, y + 1e-9), Expected::SharedEnd},
+        {"SharedEndNearlyParallel", Point(x, y), Point(x + 100, y + 100), Point(x + 100, y + 100),
+         Point(x + 200, y + 200.000001), Expected::SharedEnd},
+        // Parallel in the frame: the general test decides.
+        {"SharedEndCollinearOnward", Point(0, 0), Point(3, 4), Point(3, 4), Point(6, 8), Expected::Neither},
+        {"SharedEndCollinearBack", Point(0, 0), Point(3, 4), Point(0, 0), Point(1.5, 2), Expected::Neither},
+        {"CrossingWithoutSharedEnd", Point(0, 0), Point(4, 4), Point(0, 4), Point(4, 0), Expected::Neither},
+        {"TouchingWithoutSharedEnd", Point(0, 0), Point(4, 0), Point(2, 0), Point(2, 3), Expected::Neither},
+        {"OverlapWithOneSharedEnd", Point(0, 0), Point(4, 0), Point(0, 0), Point(2, 0), Expected::Neither},
+        // Twins the frame cannot hold are left to the general test, which
+        // then meets them at a shared end, as the shortcut does; so it does
+        // beside a coordinate that is not a number.
+        {"TwinsTooLargeForTheFrame", Point(-1e300, 0), Point(1e300, 1), Point(1e300, 1), Point(-1e300, 0),
+         Expected::SharedEnd},
+        {"TwinsThroughInfinity", Point(0, 0), Point(inf, 1), Point(inf, 1), Point(0, 0), Expected::SharedEnd},
+        {"SharedEndTooLargeForTheFrame", Point(0, 0), Point(1e300, 1e300), Point(1e300, 1e300), Point(0, 1e300),
+         Expected::SharedEnd},
+        {"SharedEndBesideNotANumber", Point(0, 0), Point(3, 4), Point(3, 4), Point(nan, 1), Expected::SharedEnd},
+    };
+}
+
+TEST(PairShortcutsTest, AnswerAsTheGeneralIntersectionDoes)
+{
+    const double tolerances[] = {0.0, 0.001};
+    for (const ShortcutCase& c : shortcutCases()) {
+        for (int order = 0; order < 2; ++order) {
+            SCOPED_TRACE(c.name + (order == 0 ? " a, b" : " b, a"));
+            const LineSegment a = order == 0 ? LineSegment(c.as, c.ae) : LineSegment(c.bs, c.be);
+            const LineSegment b = order == 0 ? LineSegment(c.bs, c.be) : LineSegment(c.as, c.ae);
+            const bool twins = Shortcuts::twins(a.getStart(), a.getEnd(), b.getStart(), b.getEnd(), kShortcutScale);
+            double meetingX = 0.0;
+            double meetingY = 0.0;
+            const bool shared = !twins && Shortcuts::sharedEnd(a.getStart(), a.getEnd(), b.getStart(), b.getEnd(),
+                                                               kShortcutScale, kShortcutBackScale, meetingX, meetingY);
+            EXPECT_EQ(twins, c.expected == Expected::Twins);
+            EXPECT_EQ(shared, c.expected == Expected::SharedEnd);
+            for (double td : tolerances) {
+                const LineSegment::IntersectionInfo general = LineSegment::IntersectionWithInformation2(
+                    a, b, td, 1e-10, 3, kShortcutScale, kShortcutBackScale);
+                if (twins) {
+                    EXPECT_EQ(general.first.first, LineSegment::CollinearOverlap);
+                    EXPECT_EQ(general.first.second, LineSegment::CollinearOverlap);
+                    // The overlap's points, which the run records on both.
+                    GeoVectorT<Point> overlap;
+                    LineSegment::CollinearIntersectPoints(a, b, a.getEnvelope(), b.getEnvelope(), overlap);
+                    ASSERT_EQ(overlap.size(), 2u);
+                    EXPECT_TRUE(overlap[0] == a.getStart());
+                    EXPECT_TRUE(overlap[1] == a.getEnd());
+                }
+                if (shared) {
+                    EXPECT_EQ(general.first.first, LineSegment::AtEndPoint);
+                    EXPECT_EQ(general.first.second, LineSegment::AtEndPoint);
+                    EXPECT_TRUE(sameBits(general.second.getX(), meetingX));
+                    EXPECT_TRUE(sameBits(general.second.getY(), meetingY));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
