@@ -624,7 +624,8 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     if (onA == LineSegment::NoIntersection || onA == LineSegment::CollinearNear)
         return static_cast<unsigned char>(onA);
     if (onA == LineSegment::CollinearOverlap) {
-        GeoVectorT<Point> overlap;
+        GeoVectorT<Point>& overlap = m_overlap;
+        overlap.clear();
         LineSegment::CollinearIntersectPoints(sa, sb, envelopeOf(box(a)), envelopeOf(box(b)), overlap);
         for (const Point& q : overlap) {
             maintainIntersectionList(a, q);

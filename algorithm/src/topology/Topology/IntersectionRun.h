@@ -10,6 +10,7 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/GeoVectorT.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 
@@ -166,6 +167,10 @@ private:
     // Tests the tested segments at leaf positions [begin, end) against the
     // segments near them.
     void testNearSegments(std::size_t begin, std::size_t end, const std::vector<NearSegment>& near);
+
+    // The ends of a collinear overlap, reused from pair to pair (most
+    // shared edges meet their twin in one).
+    Geometries::GeoVectorT<Geometries::Point> m_overlap;
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;
