@@ -220,36 +220,6 @@ bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
     return true;
 }
 
-// Whether the face's interior lies in a source: then it is where sources
-// overlap, not a space between them.
-bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
-{
-    // Without islands the polygon with islands is a copy of the face's own.
-    const Polygon* area = face.getIslandPolygonSize() == 0 ? face.getPolygon() : face.getPolygonWithIsland();
-    if (area == nullptr)
-        area = face.getPolygon();
-    if (area == nullptr)
-        return true;
-    Point scanned;
-    Owned inner(scanLineInteriorPoint(*area, scanned) ? scanned.clone()
-                                                      : GeosBridge::GeometryAlgo::getInteriorPoint(area));
-    if (!inner)
-        return true;
-    for (const auto& source : sources)
-        if (source && pointTouchesSource(source.get(), *inner))
-            return true;
-    return false;
-}
-
-NetPolygon* findGap(Topology& topology,
-                    const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
-{
-    for (NetPolygon* face : topology.getNetPolygons())
-        if (face != nullptr && !boundedByOneSource(*face) && !insideSource(*face, sources))
-            return face;
-    return nullptr;
-}
-
 // The margin by which lines are taken to stay apart: far above what the
 // topology joins or rounds at coordinates of this size.
 double nearMargin(double magnitude)
@@ -264,6 +234,31 @@ double nearMargin(double magnitude)
 struct SourcePolygons {
     // Per source, its polygons.
     std::vector<std::vector<const Polygon*>> parts;
+    // Per source, the bounding box of its vertices (empty without any) and
+    // its number of segments.
+    struct Box {
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool empty = true;
+        void add(const Point& p)
+        {
+            if (empty) {
+                minX = maxX = p.getX();
+                minY = maxY = p.getY();
+                empty = false;
+                return;
+            }
+            minX = std::min(minX, p.getX());
+            maxX = std::max(maxX, p.getX());
+            minY = std::min(minY, p.getY());
+            maxY = std::max(maxY, p.getY());
+        }
+        bool holds(const Point& p) const
+        {
+            return !empty && p.getX() >= minX && p.getX() <= maxX && p.getY() >= minY && p.getY() <= maxY;
+        }
+    };
+    std::vector<Box> boxes;
+    std::vector<std::size_t> segmentCounts;
     double margin = 0;
     bool readable = false;
 };
@@ -280,6 +275,8 @@ SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Ge
 {
     SourcePolygons read;
     read.parts.resize(sources.size());
+    read.boxes.resize(sources.size());
+    read.segmentCounts.assign(sources.size(), 0);
     double magnitude = 1;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const Geometry* source = sources[i].get();
@@ -303,10 +300,14 @@ SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Ge
                     finite = false;
                     return;
                 }
-                for (const Point& p : ring->getPoints()) {
+                const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+                for (const Point& p : points) {
                     finite = finite && std::isfinite(p.getX()) && std::isfinite(p.getY());
                     magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+                    read.boxes[i].add(p);
                 }
+                if (!points.empty())
+                    read.segmentCounts[i] += points.size() - 1;
             });
             if (!finite)
                 return read;
@@ -317,34 +318,60 @@ SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Ge
     return read;
 }
 
-// The segments of a source's rings with their bounding box, for the test
-// of whether two sources come near each other.
-struct SourceOutline {
-    std::vector<std::pair<Point, Point>> segments;
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
-
-SourceOutline outlineOf(const std::vector<const Polygon*>& polygons)
+// Whether the face's interior lies in a source: then it is where sources
+// overlap, not a space between them.
+bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources,
+                  const SourcePolygons& polygons)
 {
-    SourceOutline outline;
+    // Without islands the polygon with islands is a copy of the face's own.
+    const Polygon* area = face.getIslandPolygonSize() == 0 ? face.getPolygon() : face.getPolygonWithIsland();
+    if (area == nullptr)
+        area = face.getPolygon();
+    if (area == nullptr)
+        return true;
+    Point scanned;
+    Owned inner(scanLineInteriorPoint(*area, scanned) ? scanned.clone()
+                                                      : GeosBridge::GeometryAlgo::getInteriorPoint(area));
+    if (!inner)
+        return true;
+    // A point outside a source's box is neither in it nor on its boundary.
+    const Point* at = inner->getGeometryType() == Geometries::GeometryType_Point ? static_cast<const Point*>(inner.get())
+                                                                                   : nullptr;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i])
+            continue;
+        if (at != nullptr && polygons.readable && !polygons.boxes[i].holds(*at))
+            continue;
+        if (pointTouchesSource(sources[i].get(), *inner))
+            return true;
+    }
+    return false;
+}
+
+NetPolygon* findGap(Topology& topology,
+                    const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources,
+                    const SourcePolygons& polygons)
+{
+    for (NetPolygon* face : topology.getNetPolygons())
+        if (face != nullptr && !boundedByOneSource(*face) && !insideSource(*face, sources, polygons))
+            return face;
+    return nullptr;
+}
+
+// Calls visit(a, b) for every segment of the polygons' rings in order
+// until it answers false; false then.
+template <class Visit>
+bool forEachSegment(const std::vector<const Polygon*>& polygons, Visit visit)
+{
     for (const Polygon* polygon : polygons)
-        forEachRing(*polygon, [&](const Geometries::LinearRing* ring) {
+        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
+            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
             const Geometries::GeoVectorT<Point>& points = ring->getPoints();
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const Point& p = points[i];
-                if (outline.segments.empty() && i == 0) {
-                    outline.minX = outline.maxX = p.getX();
-                    outline.minY = outline.maxY = p.getY();
-                }
-                outline.minX = std::min(outline.minX, p.getX());
-                outline.maxX = std::max(outline.maxX, p.getX());
-                outline.minY = std::min(outline.minY, p.getY());
-                outline.maxY = std::max(outline.maxY, p.getY());
-                if (i > 0)
-                    outline.segments.emplace_back(points[i - 1], p);
-            }
-        });
-    return outline;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                if (!visit(points[i - 1], points[i]))
+                    return false;
+        }
+    return true;
 }
 
 double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
@@ -360,18 +387,21 @@ double crossOf(const Point& a, const Point& b, const Point& c)
 // Whether the segments come within the margin of each other. Segments
 // that cross have their ends on strictly opposite sides of each other;
 // otherwise the nearest points include an end point.
-bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point>& t, double margin)
+bool segmentsNear(const Point& s0, const Point& s1, const Point& t0, const Point& t1, double margin)
 {
-    const double d1 = crossOf(s.first, s.second, t.first);
-    const double d2 = crossOf(s.first, s.second, t.second);
-    const double d3 = crossOf(t.first, t.second, s.first);
-    const double d4 = crossOf(t.first, t.second, s.second);
+    const double d1 = crossOf(s0, s1, t0);
+    const double d2 = crossOf(s0, s1, t1);
+    const double d3 = crossOf(t0, t1, s0);
+    const double d4 = crossOf(t0, t1, s1);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
         return true;
-    return pointSegmentDistance(t.first, s.first, s.second) <= margin ||
-           pointSegmentDistance(t.second, s.first, s.second) <= margin ||
-           pointSegmentDistance(s.first, t.first, t.second) <= margin ||
-           pointSegmentDistance(s.second, t.first, t.second) <= margin;
+    return pointSegmentDistance(t0, s0, s1) <= margin || pointSegmentDistance(t1, s0, s1) <= margin ||
+           pointSegmentDistance(s0, t0, t1) <= margin || pointSegmentDistance(s1, t0, t1) <= margin;
+}
+
+bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point>& t, double margin)
+{
+    return segmentsNear(s.first, s.second, t.first, t.second, margin);
 }
 
 // Whether a closed ring's segments stay apart by the margin except where
@@ -441,37 +471,33 @@ bool sourcesApart(const SourcePolygons& sources)
 {
     if (!sources.readable)
         return false;
-    std::vector<SourceOutline> outlines;
-    for (const std::vector<const Polygon*>& polygons : sources.parts) {
-        outlines.push_back(outlineOf(polygons));
-        if (outlines.back().segments.empty())
+    for (std::size_t count : sources.segmentCounts)
+        if (count == 0)
             return false;
-    }
     const double margin = sources.margin;
-    for (std::size_t i = 0; i < outlines.size(); ++i)
-        for (std::size_t j = i + 1; j < outlines.size(); ++j) {
-            const SourceOutline& a = outlines[i];
-            const SourceOutline& b = outlines[j];
+    for (std::size_t i = 0; i < sources.parts.size(); ++i)
+        for (std::size_t j = i + 1; j < sources.parts.size(); ++j) {
+            const SourcePolygons::Box& a = sources.boxes[i];
+            const SourcePolygons::Box& b = sources.boxes[j];
             if (a.minX > b.maxX + margin || b.minX > a.maxX + margin || a.minY > b.maxY + margin ||
                 b.minY > a.maxY + margin)
                 continue;
-            for (const auto& s : a.segments) {
-                const double sMinX = std::min(s.first.getX(), s.second.getX()) - margin;
-                const double sMaxX = std::max(s.first.getX(), s.second.getX()) + margin;
-                const double sMinY = std::min(s.first.getY(), s.second.getY()) - margin;
-                const double sMaxY = std::max(s.first.getY(), s.second.getY()) + margin;
+            const bool apart = forEachSegment(sources.parts[i], [&](const Point& s0, const Point& s1) {
+                const double sMinX = std::min(s0.getX(), s1.getX()) - margin;
+                const double sMaxX = std::max(s0.getX(), s1.getX()) + margin;
+                const double sMinY = std::min(s0.getY(), s1.getY()) - margin;
+                const double sMaxY = std::max(s0.getY(), s1.getY()) + margin;
                 if (sMinX > b.maxX || sMaxX < b.minX || sMinY > b.maxY || sMaxY < b.minY)
-                    continue;
-                for (const auto& t : b.segments) {
-                    if (std::max(t.first.getX(), t.second.getX()) < sMinX ||
-                        std::min(t.first.getX(), t.second.getX()) > sMaxX ||
-                        std::max(t.first.getY(), t.second.getY()) < sMinY ||
-                        std::min(t.first.getY(), t.second.getY()) > sMaxY)
-                        continue;
-                    if (segmentsNear(s, t, margin))
-                        return false;
-                }
-            }
+                    return true;
+                return forEachSegment(sources.parts[j], [&](const Point& t0, const Point& t1) {
+                    if (std::max(t0.getX(), t1.getX()) < sMinX || std::min(t0.getX(), t1.getX()) > sMaxX ||
+                        std::max(t0.getY(), t1.getY()) < sMinY || std::min(t0.getY(), t1.getY()) > sMaxY)
+                        return true;
+                    return !segmentsNear(s0, s1, t0, t1, margin);
+                });
+            });
+            if (!apart)
+                return false;
         }
     return true;
 }
@@ -1196,7 +1222,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         sources->addGeometry(m_sources[i].get(), static_cast<int>(i), kNoLayer, kNoAttribute, kNoName);
     cleanAndBuild(*sources, sourceRingsSimple(polygons));
-    const NetPolygon* gap = findGap(*sources, m_sources);
+    const NetPolygon* gap = findGap(*sources, m_sources, polygons);
     if (gap == nullptr)
         return;
     NodeSet junctions;
