@@ -180,7 +180,11 @@ bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
         }
     const double scanY = (high + low) / 2.0;
 
+    std::size_t segments = 0;
+    for (const Geometries::LinearRing* ring : rings)
+        segments += ring->getPointsCount() - 1;
     std::vector<double> crossings;
+    crossings.reserve(segments);
     for (const Geometries::LinearRing* ring : rings) {
         const Geometries::GeoVectorT<Point>& points = ring->getPoints();
         for (std::size_t i = 1; i < points.size(); ++i) {
@@ -746,13 +750,12 @@ bool cutLines(const Geometry* skeleton, const DelaunayTopology* skeletonTriangle
 // The pieces of the gap bounded by the arcs (closed, ids of their
 // sources) and cut by the lines, each as a polygon in the shares of its
 // source; false when the gap is not the plain subdivision described above.
-bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::vector<const LineString*>& lines,
+bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, const std::vector<const LineString*>& lines,
                  std::vector<std::vector<Owned>>& shares)
 {
     PieceGraph graph;
     for (const auto& arc : gapArcs)
-        if (arc.second < 0 || arc.first->getGeometryType() != Geometries::GeometryType_LineString ||
-            !graph.addLine(*static_cast<const LineString*>(arc.first.get()), arc.second))
+        if (arc.second < 0 || !graph.addLine(*arc.first, arc.second))
             return false;
     for (const LineString* line : lines)
         if (!graph.addLine(*line, kLineId))
@@ -964,6 +967,12 @@ PointRing sharesOutline(const std::vector<Owned>& shares)
     // The shares hold a few dozen edges: a list searched from the front
     // cancels the first edge run back along, as an ordered multimap would.
     std::vector<Edge> edges;
+    std::size_t vertices = 0;
+    for (const Owned& share : shares)
+        if (share && share->getGeometryType() == Geometries::GeometryType_Polygon &&
+            static_cast<const Polygon*>(share.get())->getExteriorRing() != nullptr)
+            vertices += static_cast<const Polygon*>(share.get())->getExteriorRing()->getPointsCount();
+    edges.reserve(vertices);
     for (const Owned& share : shares) {
         if (!share || share->getGeometryType() != Geometries::GeometryType_Polygon)
             return PointRing();
@@ -1142,6 +1151,7 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
     // From the stretch's end round the source to its start, then along
     // the rest of the outline.
     PointRing united;
+    united.reserve(ring.size() + n + 1);
     united.push_back(outline[leave]);
     std::size_t i = (end.segment + 1) % ring.size();
     for (std::size_t guard = 0; guard <= ring.size(); ++guard) {
@@ -1247,12 +1257,12 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     dropOneSourceTriangles(*m_gapTriangulation, *gap, junctions);
     m_skeletonTriangulation.reset(m_gapTriangulation->clone(true));
 
-    // The gap's arcs and junctions outlive the topology of the sources,
-    // which is emptied to take the pieces.
-    std::vector<std::pair<Owned, int>> gapArcs;
+    // The gap's arcs, read in place while the topology of the sources
+    // stands (until it is emptied to take the pieces), and its junctions.
+    std::vector<std::pair<const LineString*, int>> gapArcs;
     for (const TopoArc* arc : gap->getTopoArcs())
         if (arc != nullptr && arc->getLineString() != nullptr)
-            gapArcs.emplace_back(Owned(arc->getLineString()->clone()), arc->getID());
+            gapArcs.emplace_back(arc->getLineString(), arc->getID());
     std::vector<Point> junctionPoints;
     for (const TopoNode* junction : junctions)
         junctionPoints.push_back(junction->getPoint());
@@ -1260,8 +1270,6 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     const bool plainGap = gap->getIslandPolygonSize() == 0;
     junctions.clear();
     gap = nullptr;
-    sources->clear(true);
-    TopologyPtr pieces(std::move(sources));
 
     Owned skeleton;
     if (m_skeletonTriangulation && m_skeletonTriangulation->getTriTopoPolygonSize() > 0)
@@ -1294,6 +1302,15 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
             }
     }
     if (!direct) {
+        // The gap's arcs outlive the topology of the sources, which is
+        // emptied to take the pieces.
+        std::vector<std::pair<Owned, int>> ownArcs;
+        ownArcs.reserve(gapArcs.size());
+        for (const auto& arc : gapArcs)
+            ownArcs.emplace_back(Owned(arc.first->clone()), arc.second);
+        gapArcs.clear();
+        sources->clear(true);
+        TopologyPtr pieces(std::move(sources));
         // Junctions that no skeleton line reaches are linked to it.
         if (skeleton) {
             pieces->addGeometry(skeleton.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
@@ -1303,7 +1320,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
                         if (Owned link = linkLine(*m_skeletonTriangulation, junction))
                             pieces->addGeometry(link.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
         }
-        for (const auto& arc : gapArcs)
+        for (const auto& arc : ownArcs)
             pieces->addGeometry(arc.first.get(), arc.second, kNoLayer, kNoAttribute, kNoName);
         cleanAndBuild(*pieces);
         for (const NetPolygon* piece : pieces->getNetPolygons()) {
