@@ -791,6 +791,8 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
     // Half edge 2k runs from a to b of edge k, 2k + 1 back; each vertex
     // lists the half edges leaving it counter-clockwise.
     std::vector<std::vector<std::pair<double, std::size_t>>> around(n);
+    for (std::size_t v = 0; v < n; ++v)
+        around[v].reserve(degree[v]);
     std::size_t alive = 0;
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const PieceGraph::Edge& e = graph.edges[k];
@@ -842,11 +844,13 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
     std::size_t outer = 0;
     std::vector<std::vector<Point>> pieces;
     std::vector<int> owners;
+    std::vector<char> visited(n, 0);
     for (std::size_t start = 0; start < used.size(); ++start) {
         if (used[start] || !graph.edges[start / 2].alive)
             continue;
         std::vector<Point> ring;
-        std::vector<char> visited(n, 0);
+        ring.reserve(n);
+        std::fill(visited.begin(), visited.end(), 0);
         int owner = kLineId;
         bool simple = true;
         bool twoSources = false;
@@ -1264,6 +1268,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
         if (arc != nullptr && arc->getLineString() != nullptr)
             gapArcs.emplace_back(arc->getLineString(), arc->getID());
     std::vector<Point> junctionPoints;
+    junctionPoints.reserve(junctions.size());
     for (const TopoNode* junction : junctions)
         junctionPoints.push_back(junction->getPoint());
     const std::size_t junctionCount = junctions.size();
