@@ -333,14 +333,19 @@ bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geom
         area = face.getPolygon();
     if (area == nullptr)
         return true;
+    // The scan line's point where it answers, GEOS's otherwise.
     Point scanned;
-    Owned inner(scanLineInteriorPoint(*area, scanned) ? scanned.clone()
-                                                      : GeosBridge::GeometryAlgo::getInteriorPoint(area));
-    if (!inner)
+    Owned fromGeos;
+    const Geometry* inner = &scanned;
+    if (!scanLineInteriorPoint(*area, scanned)) {
+        fromGeos.reset(GeosBridge::GeometryAlgo::getInteriorPoint(area));
+        inner = fromGeos.get();
+    }
+    if (inner == nullptr)
         return true;
     // A point outside a source's box is neither in it nor on its boundary.
-    const Point* at = inner->getGeometryType() == Geometries::GeometryType_Point ? static_cast<const Point*>(inner.get())
-                                                                                   : nullptr;
+    const Point* at =
+        inner->getGeometryType() == Geometries::GeometryType_Point ? static_cast<const Point*>(inner) : nullptr;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!sources[i])
             continue;
@@ -1131,6 +1136,7 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
         return nullptr;
     // The source vertices strictly inside the stretch ...
     std::vector<std::size_t> inside;
+    inside.reserve(ring.size());
     if (!(start.segment == end.segment && start.t < end.t)) {
         std::size_t i = (start.segment + 1) % ring.size();
         for (std::size_t guard = 0; guard < ring.size(); ++guard) {
@@ -1144,6 +1150,7 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
     }
     // ... are the source vertices of the outline's run, read backwards.
     std::vector<std::size_t> runVertices;
+    runVertices.reserve(alongCount);
     for (std::size_t step = 1; step < alongCount; ++step) {
         const RingPosition& position = positions[(reach + n - step) % n];
         if (position.vertex)
