@@ -180,7 +180,11 @@ bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
         }
     const double scanY = (high + low) / 2.0;
 
+    std::size_t segments = 0;
+    for (const Geometries::LinearRing* ring : rings)
+        segments += ring->getPointsCount() - 1;
     std::vector<double> crossings;
+    crossings.reserve(segments);
     for (const Geometries::LinearRing* ring : rings) {
         const Geometries::GeoVectorT<Point>& points = ring->getPoints();
         for (std::size_t i = 1; i < points.size(); ++i) {
@@ -220,36 +224,6 @@ bool scanLineInteriorPoint(const Polygon& polygon, Point& point)
     return true;
 }
 
-// Whether the face's interior lies in a source: then it is where sources
-// overlap, not a space between them.
-bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
-{
-    // Without islands the polygon with islands is a copy of the face's own.
-    const Polygon* area = face.getIslandPolygonSize() == 0 ? face.getPolygon() : face.getPolygonWithIsland();
-    if (area == nullptr)
-        area = face.getPolygon();
-    if (area == nullptr)
-        return true;
-    Point scanned;
-    Owned inner(scanLineInteriorPoint(*area, scanned) ? scanned.clone()
-                                                      : GeosBridge::GeometryAlgo::getInteriorPoint(area));
-    if (!inner)
-        return true;
-    for (const auto& source : sources)
-        if (source && pointTouchesSource(source.get(), *inner))
-            return true;
-    return false;
-}
-
-NetPolygon* findGap(Topology& topology,
-                    const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources)
-{
-    for (NetPolygon* face : topology.getNetPolygons())
-        if (face != nullptr && !boundedByOneSource(*face) && !insideSource(*face, sources))
-            return face;
-    return nullptr;
-}
-
 // The margin by which lines are taken to stay apart: far above what the
 // topology joins or rounds at coordinates of this size.
 double nearMargin(double magnitude)
@@ -264,6 +238,31 @@ double nearMargin(double magnitude)
 struct SourcePolygons {
     // Per source, its polygons.
     std::vector<std::vector<const Polygon*>> parts;
+    // Per source, the bounding box of its vertices (empty without any) and
+    // its number of segments.
+    struct Box {
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool empty = true;
+        void add(const Point& p)
+        {
+            if (empty) {
+                minX = maxX = p.getX();
+                minY = maxY = p.getY();
+                empty = false;
+                return;
+            }
+            minX = std::min(minX, p.getX());
+            maxX = std::max(maxX, p.getX());
+            minY = std::min(minY, p.getY());
+            maxY = std::max(maxY, p.getY());
+        }
+        bool holds(const Point& p) const
+        {
+            return !empty && p.getX() >= minX && p.getX() <= maxX && p.getY() >= minY && p.getY() <= maxY;
+        }
+    };
+    std::vector<Box> boxes;
+    std::vector<std::size_t> segmentCounts;
     double margin = 0;
     bool readable = false;
 };
@@ -280,6 +279,8 @@ SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Ge
 {
     SourcePolygons read;
     read.parts.resize(sources.size());
+    read.boxes.resize(sources.size());
+    read.segmentCounts.assign(sources.size(), 0);
     double magnitude = 1;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const Geometry* source = sources[i].get();
@@ -303,10 +304,14 @@ SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Ge
                     finite = false;
                     return;
                 }
-                for (const Point& p : ring->getPoints()) {
+                const Geometries::GeoVectorT<Point>& points = ring->getPoints();
+                for (const Point& p : points) {
                     finite = finite && std::isfinite(p.getX()) && std::isfinite(p.getY());
                     magnitude = std::max({magnitude, std::abs(p.getX()), std::abs(p.getY())});
+                    read.boxes[i].add(p);
                 }
+                if (!points.empty())
+                    read.segmentCounts[i] += points.size() - 1;
             });
             if (!finite)
                 return read;
@@ -317,34 +322,65 @@ SourcePolygons readSourcePolygons(const std::vector<std::unique_ptr<Geometry, Ge
     return read;
 }
 
-// The segments of a source's rings with their bounding box, for the test
-// of whether two sources come near each other.
-struct SourceOutline {
-    std::vector<std::pair<Point, Point>> segments;
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
-
-SourceOutline outlineOf(const std::vector<const Polygon*>& polygons)
+// Whether the face's interior lies in a source: then it is where sources
+// overlap, not a space between them.
+bool insideSource(const NetPolygon& face, const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources,
+                  const SourcePolygons& polygons)
 {
-    SourceOutline outline;
+    // Without islands the polygon with islands is a copy of the face's own.
+    const Polygon* area = face.getIslandPolygonSize() == 0 ? face.getPolygon() : face.getPolygonWithIsland();
+    if (area == nullptr)
+        area = face.getPolygon();
+    if (area == nullptr)
+        return true;
+    // The scan line's point where it answers, GEOS's otherwise.
+    Point scanned;
+    Owned fromGeos;
+    const Geometry* inner = &scanned;
+    if (!scanLineInteriorPoint(*area, scanned)) {
+        fromGeos.reset(GeosBridge::GeometryAlgo::getInteriorPoint(area));
+        inner = fromGeos.get();
+    }
+    if (inner == nullptr)
+        return true;
+    // A point outside a source's box is neither in it nor on its boundary.
+    const Point* at =
+        inner->getGeometryType() == Geometries::GeometryType_Point ? static_cast<const Point*>(inner) : nullptr;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i])
+            continue;
+        if (at != nullptr && polygons.readable && !polygons.boxes[i].holds(*at))
+            continue;
+        if (pointTouchesSource(sources[i].get(), *inner))
+            return true;
+    }
+    return false;
+}
+
+NetPolygon* findGap(Topology& topology,
+                    const std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>>& sources,
+                    const SourcePolygons& polygons)
+{
+    for (NetPolygon* face : topology.getNetPolygons())
+        if (face != nullptr && !boundedByOneSource(*face) && !insideSource(*face, sources, polygons))
+            return face;
+    return nullptr;
+}
+
+// Calls visit(a, b) for every segment of the polygons' rings in order
+// until it answers false; false then.
+template <class Visit>
+bool forEachSegment(const std::vector<const Polygon*>& polygons, Visit visit)
+{
     for (const Polygon* polygon : polygons)
-        forEachRing(*polygon, [&](const Geometries::LinearRing* ring) {
+        for (std::uint64_t r = 0; r <= polygon->getInteriorRingsCount(); ++r) {
+            const Geometries::LinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
             const Geometries::GeoVectorT<Point>& points = ring->getPoints();
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                const Point& p = points[i];
-                if (outline.segments.empty() && i == 0) {
-                    outline.minX = outline.maxX = p.getX();
-                    outline.minY = outline.maxY = p.getY();
-                }
-                outline.minX = std::min(outline.minX, p.getX());
-                outline.maxX = std::max(outline.maxX, p.getX());
-                outline.minY = std::min(outline.minY, p.getY());
-                outline.maxY = std::max(outline.maxY, p.getY());
-                if (i > 0)
-                    outline.segments.emplace_back(points[i - 1], p);
-            }
-        });
-    return outline;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                if (!visit(points[i - 1], points[i]))
+                    return false;
+        }
+    return true;
 }
 
 double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
@@ -360,18 +396,21 @@ double crossOf(const Point& a, const Point& b, const Point& c)
 // Whether the segments come within the margin of each other. Segments
 // that cross have their ends on strictly opposite sides of each other;
 // otherwise the nearest points include an end point.
-bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point>& t, double margin)
+bool segmentsNear(const Point& s0, const Point& s1, const Point& t0, const Point& t1, double margin)
 {
-    const double d1 = crossOf(s.first, s.second, t.first);
-    const double d2 = crossOf(s.first, s.second, t.second);
-    const double d3 = crossOf(t.first, t.second, s.first);
-    const double d4 = crossOf(t.first, t.second, s.second);
+    const double d1 = crossOf(s0, s1, t0);
+    const double d2 = crossOf(s0, s1, t1);
+    const double d3 = crossOf(t0, t1, s0);
+    const double d4 = crossOf(t0, t1, s1);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
         return true;
-    return pointSegmentDistance(t.first, s.first, s.second) <= margin ||
-           pointSegmentDistance(t.second, s.first, s.second) <= margin ||
-           pointSegmentDistance(s.first, t.first, t.second) <= margin ||
-           pointSegmentDistance(s.second, t.first, t.second) <= margin;
+    return pointSegmentDistance(t0, s0, s1) <= margin || pointSegmentDistance(t1, s0, s1) <= margin ||
+           pointSegmentDistance(s0, t0, t1) <= margin || pointSegmentDistance(s1, t0, t1) <= margin;
+}
+
+bool segmentsNear(const std::pair<Point, Point>& s, const std::pair<Point, Point>& t, double margin)
+{
+    return segmentsNear(s.first, s.second, t.first, t.second, margin);
 }
 
 // Whether a closed ring's segments stay apart by the margin except where
@@ -441,37 +480,33 @@ bool sourcesApart(const SourcePolygons& sources)
 {
     if (!sources.readable)
         return false;
-    std::vector<SourceOutline> outlines;
-    for (const std::vector<const Polygon*>& polygons : sources.parts) {
-        outlines.push_back(outlineOf(polygons));
-        if (outlines.back().segments.empty())
+    for (std::size_t count : sources.segmentCounts)
+        if (count == 0)
             return false;
-    }
     const double margin = sources.margin;
-    for (std::size_t i = 0; i < outlines.size(); ++i)
-        for (std::size_t j = i + 1; j < outlines.size(); ++j) {
-            const SourceOutline& a = outlines[i];
-            const SourceOutline& b = outlines[j];
+    for (std::size_t i = 0; i < sources.parts.size(); ++i)
+        for (std::size_t j = i + 1; j < sources.parts.size(); ++j) {
+            const SourcePolygons::Box& a = sources.boxes[i];
+            const SourcePolygons::Box& b = sources.boxes[j];
             if (a.minX > b.maxX + margin || b.minX > a.maxX + margin || a.minY > b.maxY + margin ||
                 b.minY > a.maxY + margin)
                 continue;
-            for (const auto& s : a.segments) {
-                const double sMinX = std::min(s.first.getX(), s.second.getX()) - margin;
-                const double sMaxX = std::max(s.first.getX(), s.second.getX()) + margin;
-                const double sMinY = std::min(s.first.getY(), s.second.getY()) - margin;
-                const double sMaxY = std::max(s.first.getY(), s.second.getY()) + margin;
+            const bool apart = forEachSegment(sources.parts[i], [&](const Point& s0, const Point& s1) {
+                const double sMinX = std::min(s0.getX(), s1.getX()) - margin;
+                const double sMaxX = std::max(s0.getX(), s1.getX()) + margin;
+                const double sMinY = std::min(s0.getY(), s1.getY()) - margin;
+                const double sMaxY = std::max(s0.getY(), s1.getY()) + margin;
                 if (sMinX > b.maxX || sMaxX < b.minX || sMinY > b.maxY || sMaxY < b.minY)
-                    continue;
-                for (const auto& t : b.segments) {
-                    if (std::max(t.first.getX(), t.second.getX()) < sMinX ||
-                        std::min(t.first.getX(), t.second.getX()) > sMaxX ||
-                        std::max(t.first.getY(), t.second.getY()) < sMinY ||
-                        std::min(t.first.getY(), t.second.getY()) > sMaxY)
-                        continue;
-                    if (segmentsNear(s, t, margin))
-                        return false;
-                }
-            }
+                    return true;
+                return forEachSegment(sources.parts[j], [&](const Point& t0, const Point& t1) {
+                    if (std::max(t0.getX(), t1.getX()) < sMinX || std::min(t0.getX(), t1.getX()) > sMaxX ||
+                        std::max(t0.getY(), t1.getY()) < sMinY || std::min(t0.getY(), t1.getY()) > sMaxY)
+                        return true;
+                    return !segmentsNear(s0, s1, t0, t1, margin);
+                });
+            });
+            if (!apart)
+                return false;
         }
     return true;
 }
@@ -720,13 +755,12 @@ bool cutLines(const Geometry* skeleton, const DelaunayTopology* skeletonTriangle
 // The pieces of the gap bounded by the arcs (closed, ids of their
 // sources) and cut by the lines, each as a polygon in the shares of its
 // source; false when the gap is not the plain subdivision described above.
-bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::vector<const LineString*>& lines,
+bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, const std::vector<const LineString*>& lines,
                  std::vector<std::vector<Owned>>& shares)
 {
     PieceGraph graph;
     for (const auto& arc : gapArcs)
-        if (arc.second < 0 || arc.first->getGeometryType() != Geometries::GeometryType_LineString ||
-            !graph.addLine(*static_cast<const LineString*>(arc.first.get()), arc.second))
+        if (arc.second < 0 || !graph.addLine(*arc.first, arc.second))
             return false;
     for (const LineString* line : lines)
         if (!graph.addLine(*line, kLineId))
@@ -762,6 +796,8 @@ bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::v
     // Half edge 2k runs from a to b of edge k, 2k + 1 back; each vertex
     // lists the half edges leaving it counter-clockwise.
     std::vector<std::vector<std::pair<double, std::size_t>>> around(n);
+    for (std::size_t v = 0; v < n; ++v)
+        around[v].reserve(degree[v]);
     std::size_t alive = 0;
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const PieceGraph::Edge& e = graph.edges[k];
@@ -813,11 +849,13 @@ bool tracePieces(const std::vector<std::pair<Owned, int>>& gapArcs, const std::v
     std::size_t outer = 0;
     std::vector<std::vector<Point>> pieces;
     std::vector<int> owners;
+    std::vector<char> visited(n, 0);
     for (std::size_t start = 0; start < used.size(); ++start) {
         if (used[start] || !graph.edges[start / 2].alive)
             continue;
         std::vector<Point> ring;
-        std::vector<char> visited(n, 0);
+        ring.reserve(n);
+        std::fill(visited.begin(), visited.end(), 0);
         int owner = kLineId;
         bool simple = true;
         bool twoSources = false;
@@ -938,6 +976,12 @@ PointRing sharesOutline(const std::vector<Owned>& shares)
     // The shares hold a few dozen edges: a list searched from the front
     // cancels the first edge run back along, as an ordered multimap would.
     std::vector<Edge> edges;
+    std::size_t vertices = 0;
+    for (const Owned& share : shares)
+        if (share && share->getGeometryType() == Geometries::GeometryType_Polygon &&
+            static_cast<const Polygon*>(share.get())->getExteriorRing() != nullptr)
+            vertices += static_cast<const Polygon*>(share.get())->getExteriorRing()->getPointsCount();
+    edges.reserve(vertices);
     for (const Owned& share : shares) {
         if (!share || share->getGeometryType() != Geometries::GeometryType_Polygon)
             return PointRing();
@@ -1092,6 +1136,7 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
         return nullptr;
     // The source vertices strictly inside the stretch ...
     std::vector<std::size_t> inside;
+    inside.reserve(ring.size());
     if (!(start.segment == end.segment && start.t < end.t)) {
         std::size_t i = (start.segment + 1) % ring.size();
         for (std::size_t guard = 0; guard < ring.size(); ++guard) {
@@ -1105,6 +1150,7 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
     }
     // ... are the source vertices of the outline's run, read backwards.
     std::vector<std::size_t> runVertices;
+    runVertices.reserve(alongCount);
     for (std::size_t step = 1; step < alongCount; ++step) {
         const RingPosition& position = positions[(reach + n - step) % n];
         if (position.vertex)
@@ -1116,6 +1162,7 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
     // From the stretch's end round the source to its start, then along
     // the rest of the outline.
     PointRing united;
+    united.reserve(ring.size() + n + 1);
     united.push_back(outline[leave]);
     std::size_t i = (end.segment + 1) % ring.size();
     for (std::size_t guard = 0; guard <= ring.size(); ++guard) {
@@ -1196,7 +1243,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         sources->addGeometry(m_sources[i].get(), static_cast<int>(i), kNoLayer, kNoAttribute, kNoName);
     cleanAndBuild(*sources, sourceRingsSimple(polygons));
-    const NetPolygon* gap = findGap(*sources, m_sources);
+    const NetPolygon* gap = findGap(*sources, m_sources, polygons);
     if (gap == nullptr)
         return;
     NodeSet junctions;
@@ -1221,21 +1268,20 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     dropOneSourceTriangles(*m_gapTriangulation, *gap, junctions);
     m_skeletonTriangulation.reset(m_gapTriangulation->clone(true));
 
-    // The gap's arcs and junctions outlive the topology of the sources,
-    // which is emptied to take the pieces.
-    std::vector<std::pair<Owned, int>> gapArcs;
+    // The gap's arcs, read in place while the topology of the sources
+    // stands (until it is emptied to take the pieces), and its junctions.
+    std::vector<std::pair<const LineString*, int>> gapArcs;
     for (const TopoArc* arc : gap->getTopoArcs())
         if (arc != nullptr && arc->getLineString() != nullptr)
-            gapArcs.emplace_back(Owned(arc->getLineString()->clone()), arc->getID());
+            gapArcs.emplace_back(arc->getLineString(), arc->getID());
     std::vector<Point> junctionPoints;
+    junctionPoints.reserve(junctions.size());
     for (const TopoNode* junction : junctions)
         junctionPoints.push_back(junction->getPoint());
     const std::size_t junctionCount = junctions.size();
     const bool plainGap = gap->getIslandPolygonSize() == 0;
     junctions.clear();
     gap = nullptr;
-    sources->clear(true);
-    TopologyPtr pieces(std::move(sources));
 
     Owned skeleton;
     if (m_skeletonTriangulation && m_skeletonTriangulation->getTriTopoPolygonSize() > 0)
@@ -1268,6 +1314,15 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
             }
     }
     if (!direct) {
+        // The gap's arcs outlive the topology of the sources, which is
+        // emptied to take the pieces.
+        std::vector<std::pair<Owned, int>> ownArcs;
+        ownArcs.reserve(gapArcs.size());
+        for (const auto& arc : gapArcs)
+            ownArcs.emplace_back(Owned(arc.first->clone()), arc.second);
+        gapArcs.clear();
+        sources->clear(true);
+        TopologyPtr pieces(std::move(sources));
         // Junctions that no skeleton line reaches are linked to it.
         if (skeleton) {
             pieces->addGeometry(skeleton.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
@@ -1277,7 +1332,7 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
                         if (Owned link = linkLine(*m_skeletonTriangulation, junction))
                             pieces->addGeometry(link.get(), kLineId, kNoLayer, kNoAttribute, kNoName);
         }
-        for (const auto& arc : gapArcs)
+        for (const auto& arc : ownArcs)
             pieces->addGeometry(arc.first.get(), arc.second, kNoLayer, kNoAttribute, kNoName);
         cleanAndBuild(*pieces);
         for (const NetPolygon* piece : pieces->getNetPolygons()) {
