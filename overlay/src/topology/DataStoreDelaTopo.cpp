@@ -21,9 +21,12 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Vel {
@@ -191,9 +194,11 @@ struct ReadEntities {
     std::vector<NodeRecord> nodeRecords;
     std::vector<ArcRecord> arcRecords;
     std::vector<TriangleRecord> triangleRecords;
-    ListPool lists;
-    // The list read last, before it joins the pool.
-    std::vector<int> scratch;
+    // The nodes' and the triangles' lists, each layer's its own: the layers
+    // may be read side by side.
+    ListPool nodeLists, triangleLists;
+    // The list read last, before it joins its pool.
+    std::vector<int> nodeScratch, triangleScratch;
 
     ReadEntities() = default;
     ReadEntities(const ReadEntities&) = delete;
@@ -261,9 +266,9 @@ bool readNodes(DataStore* store, ReadEntities& read)
         node->setPoint(*point);
         int id = -1;
         NodeRecord record;
-        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, read.scratch))
+        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, read.nodeScratch))
             return false;
-        record.arcs = read.lists.append(read.scratch);
+        record.arcs = read.nodeLists.append(read.nodeScratch);
         node->setID(id);
         node->setAttribute(realOf(reader, N_Attribute));
         read.nodeRecords.push_back(record);
@@ -335,7 +340,7 @@ bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
     if (!rows.open())
         return false;
     ok = false;
-    std::vector<int>& pool = read.lists.values;
+    std::vector<int>& pool = read.triangleLists.values;
     while (rows.next()) {
         TriTopoPolygon* triangle = TriTopoPolygon::create();
         read.triangles.push_back(triangle);
@@ -372,9 +377,9 @@ bool readTriangles(DataStore* store, ReadEntities& read)
         const std::pair<std::size_t, ListRange*> lists[] = {
             {T_ArcList, &record.arcs}, {T_NodeList, &record.nodes}, {T_Neighbours, &record.neighbours}};
         for (const auto& list : lists) {
-            if (!reader.list(list.first, read.scratch))
+            if (!reader.list(list.first, read.triangleScratch))
                 return false;
-            *list.second = read.lists.append(read.scratch);
+            *list.second = read.triangleLists.append(read.triangleScratch);
         }
         if (!reader.id(T_Type, type))
             return false;
@@ -385,6 +390,56 @@ bool readTriangles(DataStore* store, ReadEntities& read)
         read.triangleRecords.push_back(record);
     }
     return true;
+}
+
+// Whether the layers can be read side by side: each on a database
+// connection of its own (a connection serves one thread at a time).
+bool readableSideBySide(std::initializer_list<DataStore*> stores)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        return false;
+    std::vector<StoreCore::Connection*> connections;
+    for (DataStore* store : stores) {
+        if (store == nullptr)
+            continue;
+        StoreCore::Connection* connection = store->GetConnection();
+        if (connection == nullptr || !connection->IsDB()
+            || std::find(connections.begin(), connections.end(), connection) != connections.end())
+            return false;
+        connections.push_back(connection);
+    }
+    return connections.size() > 1;
+}
+
+// Reads the layers given into their parts of read: nodes, then edges, then
+// triangles, stopping at the first that fails with its reason in
+// failureText(). Layers on connections of their own are read side by side
+// (each layer fills only its own part), with the same outcome.
+bool readLayers(DataStore* node, DataStore* arc, DataStore* triangle, ReadEntities& read)
+{
+    if (!readableSideBySide({node, arc, triangle}))
+        return (node == nullptr || readNodes(node, read)) && (arc == nullptr || readArcs(arc, read))
+            && (triangle == nullptr || readTriangles(triangle, read));
+    // The reason a layer read on another thread leaves there.
+    std::string arcFailure, triangleFailure;
+    auto keepFailure = [](bool ok, std::string& failure) {
+        if (!ok)
+            failure = StoreLayers::failureText();
+        return ok;
+    };
+    bool nodesRead = true, arcsRead = true;
+    std::vector<std::function<bool()> > tasks;
+    tasks.push_back([&]() { return nodesRead = node == nullptr || readNodes(node, read); });
+    if (arc != nullptr)
+        tasks.push_back([&]() { return arcsRead = keepFailure(readArcs(arc, read), arcFailure); });
+    if (triangle != nullptr)
+        tasks.push_back([&]() { return keepFailure(readTriangles(triangle, read), triangleFailure); });
+    if (StoreLayers::runSideBySide(tasks, true))
+        return true;
+    // The reason of the first layer that failed.
+    if (nodesRead)
+        StoreLayers::failureText() = arcsRead ? triangleFailure : arcFailure;
+    return false;
 }
 
 // A stored position resolved against what was read; -1 names nothing where
@@ -416,7 +471,7 @@ bool allResolve(IdSpan positions, const std::vector<T*>& entities)
 bool linkEntities(ReadEntities& read, std::string& failure)
 {
     for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
-        if (!allResolve(read.lists.span(read.nodeRecords[i].arcs), read.arcs)) {
+        if (!allResolve(read.nodeLists.span(read.nodeRecords[i].arcs), read.arcs)) {
             failure = "node " + std::to_string(i) + ": an edge position names no edge read";
             return false;
         }
@@ -432,15 +487,15 @@ bool linkEntities(ReadEntities& read, std::string& failure)
     }
     for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
         const TriangleRecord& r = read.triangleRecords[i];
-        if (r.arcs.size > 3 || r.neighbours.size > 3 || !allResolve(read.lists.span(r.arcs), read.arcs)
-            || !allResolve(read.lists.span(r.nodes), read.nodes)
-            || !allResolve(read.lists.span(r.neighbours), read.triangles)) {
+        if (r.arcs.size > 3 || r.neighbours.size > 3 || !allResolve(read.triangleLists.span(r.arcs), read.arcs)
+            || !allResolve(read.triangleLists.span(r.nodes), read.nodes)
+            || !allResolve(read.triangleLists.span(r.neighbours), read.triangles)) {
             failure = "triangle " + std::to_string(i) + ": a position names no entity read";
             return false;
         }
     }
     for (std::size_t i = 0; i < read.nodeRecords.size(); ++i) {
-        const IdSpan spokes = read.lists.span(read.nodeRecords[i].arcs);
+        const IdSpan spokes = read.nodeLists.span(read.nodeRecords[i].arcs);
         for (std::size_t k = 0; k < spokes.size; ++k)
             read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(spokes.data[k])]);
     }
@@ -457,10 +512,10 @@ bool linkEntities(ReadEntities& read, std::string& failure)
     }
     for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
         const TriangleRecord& r = read.triangleRecords[i];
-        const IdSpan arcs = read.lists.span(r.arcs);
+        const IdSpan arcs = read.triangleLists.span(r.arcs);
         for (std::size_t k = 0; k < arcs.size; ++k)
             read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
-        const IdSpan neighbours = read.lists.span(r.neighbours);
+        const IdSpan neighbours = read.triangleLists.span(r.neighbours);
         for (std::size_t k = 0; k < neighbours.size; ++k)
             read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
     }
@@ -640,15 +695,17 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  nodeWriter.setListText(f, N_ArcList, nodeLists.span(r.arcs));
                  nodeWriter.setReal(f, N_Attribute, each->getAttribute());
                  ++i;
-             }) && ok;
+             }, true) && ok;
     }
     if (arc != nullptr && arcWriter.writable()) {
         // The features borrow their lines until their block is inserted;
-        // the lines are reused from block to block.
+        // a line per writer slot, reused from block to block (the layers
+        // are filled a block ahead of the inserts, the fills touching only
+        // their writer, the records and the triangulation read).
         std::vector<std::unique_ptr<Geometries::LineString, void (*)(const Geometries::Geometry*)> > lines;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(arcWriter, arcRecords, [&](const ArcRecord& r) {
-                 const std::size_t slot = arcWriter.pending();
+                 const std::size_t slot = arcWriter.slot();
                  if (slot == lines.size())
                      lines.emplace_back(Geometries::GeometryFactory::createLineString(),
                                         &Geometries::GeometryFactory::destoryGeometry);
@@ -669,16 +726,16 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  arcWriter.setReal(f, A_Attribute, each->getAttribute());
                  arcWriter.setId(f, A_Type, static_cast<int>(each->getType()));
                  ++i;
-             }) && ok;
+             }, true) && ok;
     }
     if (triangle != nullptr && triangleWriter.writable()) {
-        // As the edges' lines: one polygon per slot of a block, its ring
+        // As the edges' lines: one polygon per writer slot, its ring
         // refilled with the triangle's corners closed at the first (what
         // toPolygon gives, without a polygon and ring made per triangle).
         std::vector<std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> > polygons;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(triangleWriter, triangleRecords, [&](const TriangleRecord& r) {
-                 const std::size_t slot = triangleWriter.pending();
+                 const std::size_t slot = triangleWriter.slot();
                  if (slot == polygons.size())
                      polygons.emplace_back(
                          Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(), true),
@@ -702,7 +759,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  triangleWriter.setText(f, T_Flag, each->getFlag() ? "true" : "false");
                  triangleWriter.setId(f, T_Type, static_cast<int>(each->getType()));
                  ++i;
-             }) && ok;
+             }, true) && ok;
     }
     if (!ok)
         setFailure("a layer store refused features");
@@ -718,8 +775,7 @@ bool DataStoreDelaTopo::triTopologyImport(DelaunayTopology* topology, DataStore*
         return false;
     }
     ReadEntities read;
-    if ((node != nullptr && !readNodes(node, read)) || (arc != nullptr && !readArcs(arc, read))
-        || (triangle != nullptr && !readTriangles(triangle, read))) {
+    if (!readLayers(node, arc, triangle, read)) {
         setFailure(StoreLayers::failureText().empty() ? std::string("a feature does not read")
                                                       : StoreLayers::failureText());
         return false;
