@@ -54,6 +54,8 @@ namespace {
 const int kFileTextWidth = 254;
 // Decimals of the attributes in a file store's number column.
 const int kAttributeDecimals = 12;
+// Edges from which the import links its entities on several threads.
+const std::size_t kLinkRangeSize = 1 << 16;
 
 enum NodeField { N_TopoId, N_Id, N_ArcList, N_Attribute };
 enum ArcField { A_TopoId, A_Id, A_Start, A_End, A_Left, A_Right, A_Attribute, A_Type };
@@ -466,9 +468,9 @@ bool allResolve(IdSpan positions, const std::vector<T*>& entities)
     return true;
 }
 
-// Checks every stored position first, then links: a failure leaves nothing
-// half linked.
-bool linkEntities(ReadEntities& read, std::string& failure)
+// Checks every stored position first, then links and hands the entities to
+// the triangulation: a failure leaves nothing half linked and nothing added.
+bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& failure)
 {
     for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
         if (!allResolve(read.nodeLists.span(read.nodeRecords[i].arcs), read.arcs)) {
@@ -494,30 +496,83 @@ bool linkEntities(ReadEntities& read, std::string& failure)
             return false;
         }
     }
-    for (std::size_t i = 0; i < read.nodeRecords.size(); ++i) {
-        const IdSpan spokes = read.nodeLists.span(read.nodeRecords[i].arcs);
-        for (std::size_t k = 0; k < spokes.size; ++k)
-            read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(spokes.data[k])]);
-    }
-    for (std::size_t i = 0; i < read.arcRecords.size(); ++i) {
-        const ArcRecord& r = read.arcRecords[i];
-        TriTopoArc* arc = read.arcs[i];
-        TriTopoPolygon* triangle = nullptr;
-        arc->setStartNode(read.nodes[static_cast<std::size_t>(r.start)]);
-        arc->setEndNode(read.nodes[static_cast<std::size_t>(r.end)]);
-        resolve(r.left, read.triangles, true, triangle);
-        arc->setLeftPolygon(triangle);
-        resolve(r.right, read.triangles, true, triangle);
-        arc->setRightPolygon(triangle);
-    }
-    for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
-        const TriangleRecord& r = read.triangleRecords[i];
-        const IdSpan arcs = read.triangleLists.span(r.arcs);
-        for (std::size_t k = 0; k < arcs.size; ++k)
-            read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
-        const IdSpan neighbours = read.triangleLists.span(r.neighbours);
-        for (std::size_t k = 0; k < neighbours.size; ++k)
-            read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
+    // Each pass below writes only its own entities and reads what earlier
+    // passes have set, so that a pass may be cut into ranges run side by
+    // side: the edges' ends and sides with the nodes' spokes, then the
+    // triangles' edges and neighbours with the entities joining the
+    // triangulation, then the triangles joining it. The result is the same
+    // whatever runs where.
+    auto spokes = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const IdSpan list = read.nodeLists.span(read.nodeRecords[i].arcs);
+            for (std::size_t k = 0; k < list.size; ++k)
+                read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(list.data[k])]);
+        }
+        return true;
+    };
+    auto arcLinks = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const ArcRecord& r = read.arcRecords[i];
+            TriTopoArc* arc = read.arcs[i];
+            TriTopoPolygon* triangle = nullptr;
+            arc->setStartNode(read.nodes[static_cast<std::size_t>(r.start)]);
+            arc->setEndNode(read.nodes[static_cast<std::size_t>(r.end)]);
+            resolve(r.left, read.triangles, true, triangle);
+            arc->setLeftPolygon(triangle);
+            resolve(r.right, read.triangles, true, triangle);
+            arc->setRightPolygon(triangle);
+        }
+        return true;
+    };
+    auto triangleLinks = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const TriangleRecord& r = read.triangleRecords[i];
+            const IdSpan arcs = read.triangleLists.span(r.arcs);
+            for (std::size_t k = 0; k < arcs.size; ++k)
+                read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
+            const IdSpan neighbours = read.triangleLists.span(r.neighbours);
+            for (std::size_t k = 0; k < neighbours.size; ++k)
+                read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
+        }
+        return true;
+    };
+    auto joinNodesAndArcs = [&]() {
+        for (TriTopoNode*& each : read.nodes) {
+            topology->addTriTopoNodeDirectly(each);
+            each = nullptr;
+        }
+        for (TriTopoArc*& each : read.arcs) {
+            topology->addTriTopoArcDirectly(each);
+            each = nullptr;
+        }
+        return true;
+    };
+    // Small triangulations are not worth the threads.
+    const bool sideBySide = read.arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
+    auto halves = [&](std::size_t size, const auto& pass, std::vector<std::function<bool()> >& tasks) {
+        const std::size_t half = sideBySide ? size / 2 : size;
+        tasks.push_back([&pass, half]() { return pass(0, half); });
+        if (half < size)
+            tasks.push_back([&pass, half, size]() { return pass(half, size); });
+    };
+    auto run = [&](const std::vector<std::function<bool()> >& tasks) {
+        if (sideBySide)
+            StoreLayers::runSideBySide(tasks, false);
+        else
+            for (const auto& task : tasks)
+                task();
+    };
+    std::vector<std::function<bool()> > tasks;
+    halves(read.arcRecords.size(), arcLinks, tasks);
+    tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
+    run(tasks);
+    tasks.clear();
+    halves(read.triangleRecords.size(), triangleLinks, tasks);
+    tasks.push_back(joinNodesAndArcs);
+    run(tasks);
+    for (TriTopoPolygon*& each : read.triangles) {
+        topology->addTriTopoPolygonDirectly(each);
+        each = nullptr;
     }
     return true;
 }
@@ -781,21 +836,9 @@ bool DataStoreDelaTopo::triTopologyImport(DelaunayTopology* topology, DataStore*
         return false;
     }
     std::string failure;
-    if (!linkEntities(read, failure)) {
+    if (!linkEntities(read, topology, failure)) {
         setFailure(failure);
         return false;
-    }
-    for (TriTopoNode*& each : read.nodes) {
-        topology->addTriTopoNodeDirectly(each);
-        each = nullptr;
-    }
-    for (TriTopoArc*& each : read.arcs) {
-        topology->addTriTopoArcDirectly(each);
-        each = nullptr;
-    }
-    for (TriTopoPolygon*& each : read.triangles) {
-        topology->addTriTopoPolygonDirectly(each);
-        each = nullptr;
     }
     return true;
 }
