@@ -54,7 +54,8 @@ namespace {
 const int kFileTextWidth = 254;
 // Decimals of the attributes in a file store's number column.
 const int kAttributeDecimals = 12;
-// Edges from which the import links its entities on several threads.
+// Edges from which the export makes its records and the import links its
+// entities on several threads.
 const std::size_t kLinkRangeSize = 1 << 16;
 
 enum NodeField { N_TopoId, N_Id, N_ArcList, N_Attribute };
@@ -658,72 +659,101 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
     const auto& nodes = topology->getTriTopoNodes();
     const auto& arcs = topology->getTriTopoArcs();
     const auto& triangles = topology->getTriTopoPolygons();
-    const auto nodePositions = positionsOf(nodes);
-    const auto arcPositions = positionsOf(arcs);
-    const auto trianglePositions = positionsOf(triangles);
+    // The positions and the records are made in passes that share nothing
+    // but what they read, side by side for a large triangulation.
+    const bool sideBySide = arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
+    auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) {
+        if (sideBySide)
+            StoreLayers::runSideBySide(tasks, false);
+        else
+            for (const auto& task : tasks)
+                task();
+    };
+    StoreLayers::PositionMap<TriTopoNode> nodePositions(0);
+    StoreLayers::PositionMap<TriTopoArc> arcPositions(0);
+    StoreLayers::PositionMap<TriTopoPolygon> trianglePositions(0);
+    run({[&]() {
+             nodePositions = positionsOf(nodes);
+             return true;
+         },
+         [&]() {
+             arcPositions = positionsOf(arcs);
+             return true;
+         },
+         [&]() {
+             trianglePositions = positionsOf(triangles);
+             return true;
+         }});
 
     std::vector<NodeRecord> nodeRecords(nodes.size());
     std::vector<ArcRecord> arcRecords(arcs.size());
     std::vector<TriangleRecord> triangleRecords(triangles.size());
-    // An edge is listed once at each of its ends: an edge that starts and
-    // ends at one node only once there. The lists are counted first, so that
-    // each node's list is one range of the pool, filled in edge order.
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        const TriTopoArc* each = arcs[i];
-        ArcRecord& r = arcRecords[i];
-        r.start = positionOf(nodePositions, each->getStartNode());
-        r.end = positionOf(nodePositions, each->getEndNode());
-        r.left = positionOf(trianglePositions, each->getLeftPolygon());
-        r.right = positionOf(trianglePositions, each->getRightPolygon());
-        if (r.start >= 0)
-            ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
-        if (r.end >= 0 && r.end != r.start)
-            ++nodeRecords[static_cast<std::size_t>(r.end)].arcs.size;
-    }
     ListPool nodeLists;
-    std::size_t listed = 0;
-    for (NodeRecord& r : nodeRecords) {
-        r.arcs.begin = listed;
-        listed += r.arcs.size;
-        r.arcs.size = 0;
-    }
-    nodeLists.values.resize(listed);
-    auto listAt = [&](int nodePosition, int arcPosition) {
-        ListRange& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
-        nodeLists.values[list.begin + list.size++] = arcPosition;
-    };
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        const ArcRecord& r = arcRecords[i];
-        if (r.start >= 0)
-            listAt(r.start, static_cast<int>(i));
-        if (r.end >= 0 && r.end != r.start)
-            listAt(r.end, static_cast<int>(i));
-    }
-    // A triangle holds at most three of each.
-    ListPool triangleLists;
-    triangleLists.values.reserve(9 * triangles.size());
-    auto listOf = [&](ListRange& range, unsigned long long count, auto positionAt) {
-        range.begin = triangleLists.values.size();
-        for (unsigned long long k = 0; k < count; ++k) {
-            const int position = positionAt(k);
-            if (position >= 0)
-                triangleLists.values.push_back(position);
+    auto arcAndNodeRecords = [&]() {
+        // An edge is listed once at each of its ends: an edge that starts and
+        // ends at one node only once there. The lists are counted first, so
+        // that each node's list is one range of the pool, filled in edge order.
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const TriTopoArc* each = arcs[i];
+            ArcRecord& r = arcRecords[i];
+            r.start = positionOf(nodePositions, each->getStartNode());
+            r.end = positionOf(nodePositions, each->getEndNode());
+            r.left = positionOf(trianglePositions, each->getLeftPolygon());
+            r.right = positionOf(trianglePositions, each->getRightPolygon());
+            if (r.start >= 0)
+                ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
+            if (r.end >= 0 && r.end != r.start)
+                ++nodeRecords[static_cast<std::size_t>(r.end)].arcs.size;
         }
-        range.size = triangleLists.values.size() - range.begin;
+        std::size_t listed = 0;
+        for (NodeRecord& r : nodeRecords) {
+            r.arcs.begin = listed;
+            listed += r.arcs.size;
+            r.arcs.size = 0;
+        }
+        nodeLists.values.resize(listed);
+        auto listAt = [&](int nodePosition, int arcPosition) {
+            ListRange& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
+            nodeLists.values[list.begin + list.size++] = arcPosition;
+        };
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const ArcRecord& r = arcRecords[i];
+            if (r.start >= 0)
+                listAt(r.start, static_cast<int>(i));
+            if (r.end >= 0 && r.end != r.start)
+                listAt(r.end, static_cast<int>(i));
+        }
+        return true;
     };
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const TriTopoPolygon* each = triangles[i];
-        TriangleRecord& r = triangleRecords[i];
-        listOf(r.arcs, each->getArcsSize(), [&](unsigned long long k) {
-            return positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
-        });
-        listOf(r.nodes, each->getNodesSize(), [&](unsigned long long k) {
-            return positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
-        });
-        listOf(r.neighbours, each->getNeighborPolygonSize(), [&](unsigned long long k) {
-            return positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
-        });
-    }
+    ListPool triangleLists;
+    auto triangleRecordsOf = [&]() {
+        // A triangle holds at most three of each.
+        triangleLists.values.reserve(9 * triangles.size());
+        auto listOf = [&](ListRange& range, unsigned long long count, auto positionAt) {
+            range.begin = triangleLists.values.size();
+            for (unsigned long long k = 0; k < count; ++k) {
+                const int position = positionAt(k);
+                if (position >= 0)
+                    triangleLists.values.push_back(position);
+            }
+            range.size = triangleLists.values.size() - range.begin;
+        };
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const TriTopoPolygon* each = triangles[i];
+            TriangleRecord& r = triangleRecords[i];
+            listOf(r.arcs, each->getArcsSize(), [&](unsigned long long k) {
+                return positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
+            });
+            listOf(r.nodes, each->getNodesSize(), [&](unsigned long long k) {
+                return positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
+            });
+            listOf(r.neighbours, each->getNeighborPolygonSize(), [&](unsigned long long k) {
+                return positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
+            });
+        }
+        return true;
+    };
+    run({arcAndNodeRecords, triangleRecordsOf});
 
     LayerWriter nodeWriter(node, kNodeFields);
     LayerWriter arcWriter(arc, kArcFields);
