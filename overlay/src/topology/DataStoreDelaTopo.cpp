@@ -537,16 +537,20 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
         }
         return true;
     };
+    // The nodes and edges join the triangulation while the triangles still
+    // read them from read: read gives up the ones handed over once the pass
+    // has ended.
+    std::size_t handedNodes = 0, handedArcs = 0;
     auto joinNodesAndArcs = [&]() {
-        for (TriTopoNode*& each : read.nodes) {
-            topology->addTriTopoNodeDirectly(each);
-            each = nullptr;
-        }
-        for (TriTopoArc*& each : read.arcs) {
-            topology->addTriTopoArcDirectly(each);
-            each = nullptr;
-        }
+        for (; handedNodes < read.nodes.size(); ++handedNodes)
+            topology->addTriTopoNodeDirectly(read.nodes[handedNodes]);
+        for (; handedArcs < read.arcs.size(); ++handedArcs)
+            topology->addTriTopoArcDirectly(read.arcs[handedArcs]);
         return true;
+    };
+    auto giveUpHanded = [&]() {
+        std::fill_n(read.nodes.begin(), handedNodes, nullptr);
+        std::fill_n(read.arcs.begin(), handedArcs, nullptr);
     };
     // Small triangulations are not worth the threads.
     const bool sideBySide = read.arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
@@ -570,7 +574,13 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     tasks.clear();
     halves(read.triangleRecords.size(), triangleLinks, tasks);
     tasks.push_back(joinNodesAndArcs);
-    run(tasks);
+    try {
+        run(tasks);
+    } catch (...) {
+        giveUpHanded();
+        throw;
+    }
+    giveUpHanded();
     for (TriTopoPolygon*& each : read.triangles) {
         topology->addTriTopoPolygonDirectly(each);
         each = nullptr;
