@@ -571,20 +571,26 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     halves(read.arcRecords.size(), arcLinks, tasks);
     tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
     run(tasks);
-    tasks.clear();
-    halves(read.triangleRecords.size(), triangleLinks, tasks);
-    tasks.push_back(joinNodesAndArcs);
+    // The triangles join the triangulation once all are linked, while the
+    // nodes and edges may still be joining it: the two fill separate lists
+    // of the triangulation.
+    std::vector<std::function<bool()> > linkTriangles;
+    halves(read.triangleRecords.size(), triangleLinks, linkTriangles);
+    auto linkAndJoinTriangles = [&]() {
+        run(linkTriangles);
+        for (TriTopoPolygon*& each : read.triangles) {
+            topology->addTriTopoPolygonDirectly(each);
+            each = nullptr;
+        }
+        return true;
+    };
     try {
-        run(tasks);
+        run({linkAndJoinTriangles, joinNodesAndArcs});
     } catch (...) {
         giveUpHanded();
         throw;
     }
     giveUpHanded();
-    for (TriTopoPolygon*& each : read.triangles) {
-        topology->addTriTopoPolygonDirectly(each);
-        each = nullptr;
-    }
     return true;
 }
 
