@@ -807,7 +807,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(arcWriter, arcRecords, [&](const ArcRecord& r) {
                  const std::size_t slot = arcWriter.slot();
-                 if (slot == lines.size())
+                 while (lines.size() <= slot)
                      lines.emplace_back(Geometries::GeometryFactory::createLineString(),
                                         &Geometries::GeometryFactory::destoryGeometry);
                  Geometries::LineString* line = lines[slot].get();
@@ -837,7 +837,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(triangleWriter, triangleRecords, [&](const TriangleRecord& r) {
                  const std::size_t slot = triangleWriter.slot();
-                 if (slot == polygons.size())
+                 while (polygons.size() <= slot)
                      polygons.emplace_back(
                          Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(), true),
                          &Geometries::GeometryFactory::destoryGeometry);
