@@ -35,7 +35,10 @@
 #include "../common/ScratchFolder.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -114,6 +117,61 @@ void BM_TriTopologyExportSqlite(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(topology.getTriTopoPolygonSize());
 }
 
+// An order-sensitive hash of a triangulation read back: the nodes' ids,
+// points, attributes and spokes, the edges' ids, ends, sides, attributes and
+// types, the triangles' edges, nodes, neighbours, flags, types and areas (by
+// position in their lists), to tell whether two builds read the same.
+std::string digestOf(const DelaunayTopology& topology)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](std::uint64_t bits) { hash = (hash ^ bits) * 1099511628211ull; };
+    auto mixReal = [&mix](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        mix(bits);
+    };
+    std::unordered_map<const void*, std::uint64_t> at;
+    at.emplace(nullptr, ~0ull);
+    auto positions = [&at](const auto& list) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            at.emplace(list[i], i);
+    };
+    positions(topology.getTriTopoNodes());
+    positions(topology.getTriTopoArcs());
+    positions(topology.getTriTopoPolygons());
+    for (const Vel::Algorithm::TriTopoNode* node : topology.getTriTopoNodes()) {
+        mix(static_cast<std::uint64_t>(node->getID()));
+        mixReal(node->getPoint().getX());
+        mixReal(node->getPoint().getY());
+        mixReal(node->getAttribute());
+        for (unsigned long long k = 0; k < node->getArcSpokeSize(); ++k)
+            mix(at.at(node->getSpoke(k)));
+    }
+    for (const Vel::Algorithm::TriTopoArc* arc : topology.getTriTopoArcs()) {
+        mix(static_cast<std::uint64_t>(arc->getID()));
+        mix(at.at(arc->getStartNode()));
+        mix(at.at(arc->getEndNode()));
+        mix(at.at(arc->getLeftPolygon()));
+        mix(at.at(arc->getRightPolygon()));
+        mixReal(arc->getAttribute());
+        mix(arc->getType());
+    }
+    for (const Vel::Algorithm::TriTopoPolygon* triangle : topology.getTriTopoPolygons()) {
+        for (unsigned long long k = 0; k < triangle->getArcsSize(); ++k)
+            mix(at.at(triangle->getArc(k)));
+        for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k)
+            mix(at.at(triangle->getNode(k)));
+        for (unsigned long long k = 0; k < triangle->getNeighborPolygonSize(); ++k)
+            mix(at.at(triangle->getNeighborPolygon(k)));
+        mix(triangle->getFlag() ? 1 : 0);
+        mix(triangle->getType());
+        mixReal(triangle->getArea());
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "digest %016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 void BM_TriTopologyImportSqlite(benchmark::State& state)
 {
     const std::string database = scratchFolder() + "/ours-read.sqlite";
@@ -122,11 +180,15 @@ void BM_TriTopologyImportSqlite(benchmark::State& state)
         return;
     }
     std::size_t triangles = 0;
+    // The last triangulation read is kept for its digest, taken after the
+    // timed loop.
+    std::unique_ptr<DelaunayTopology> last;
     for (auto _ : state) {
         DataStore* node = nullptr;
         DataStore* arc = nullptr;
         DataStore* triangle = nullptr;
-        DelaunayTopology read;
+        last.reset(new DelaunayTopology());
+        DelaunayTopology& read = *last;
         if (!DataStoreDelaTopo::importTriTopologyDataStore(database.c_str(), "tri",
                                                            Vel::StoreCore::DatastoreType_Sqlite,
                                                            Vel::StoreCore::Encoding_UTF8, false, false, node, arc,
@@ -137,6 +199,8 @@ void BM_TriTopologyImportSqlite(benchmark::State& state)
         releaseAll(node, arc, triangle);
     }
     state.counters["triangles"] = static_cast<double>(triangles);
+    if (last)
+        state.SetLabel(digestOf(*last));
 }
 
 std::string joined(const std::vector<int>& values)

@@ -671,49 +671,8 @@ bool runLayerWrites(const std::vector<LayerWrite>& writes, std::size_t split)
     };
     if (split == 0 || split >= writes.size() || !independentFileStores(writes))
         return runRange(0, writes.size());
-    struct Outcome {
-        bool ok = false;
-        bool hasReason = false;
-        std::string reason;
-        std::vector<std::string> notes;
-        unsigned long long failures = 0;
-        std::exception_ptr thrown;
-    } later;
-    std::thread second;
-    try {
-        second = std::thread([&]() {
-            const unsigned long long before = StoreCore::WriteFailures::total();
-            try {
-                later.ok = runRange(split, writes.size());
-            } catch (...) {
-                later.thrown = std::current_exception();
-            }
-            later.hasReason = StoreCore::LastError::has();
-            later.reason = StoreCore::LastError::text();
-            later.notes = StoreCore::Notes::lines();
-            later.failures = StoreCore::WriteFailures::total() - before;
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: all are written here.
-        return runRange(0, writes.size());
-    }
-    bool ok = false;
-    try {
-        ok = runRange(0, split);
-    } catch (...) {
-        second.join();
-        throw;
-    }
-    second.join();
-    if (later.thrown)
-        std::rethrow_exception(later.thrown);
-    if (later.hasReason)
-        StoreCore::LastError::set(later.reason);
-    for (const std::string& line : later.notes)
-        StoreCore::Notes::add(line);
-    for (unsigned long long k = 0; k < later.failures; ++k)
-        StoreCore::WriteFailures::count();
-    return later.ok && ok;
+    return StoreLayers::runSideBySide(
+        {[&]() { return runRange(0, split); }, [&]() { return runRange(split, writes.size()); }}, false);
 }
 
 // Writes the records into the stores given (any may be null).

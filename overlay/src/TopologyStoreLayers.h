@@ -26,15 +26,22 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/Variant.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/WriteFailures.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 #include "SqlQuoting.h"
@@ -57,6 +64,86 @@ inline std::string& failureText()
 {
     thread_local std::string text;
     return text;
+}
+
+// Runs tasks that share nothing: the first on this thread, each other on a
+// thread of its own. The reason, notes and write-failure counts a task
+// leaves on its thread are handed to this thread after those of the tasks
+// before it, as one thread running them in order would leave them; with
+// stopAtFailure the handing over ends after the first task that fails (one
+// thread would have stopped there) and the result is that of the tasks up
+// to it. An exception a task throws is thrown here once all have ended.
+// Tasks that get no thread run here in their turn.
+inline bool runSideBySide(const std::vector<std::function<bool()> >& tasks, bool stopAtFailure)
+{
+    auto inOrder = [&]() {
+        bool ok = true;
+        for (const auto& task : tasks) {
+            ok = task() && ok;
+            if (!ok && stopAtFailure)
+                break;
+        }
+        return ok;
+    };
+    if (tasks.size() < 2)
+        return inOrder();
+    struct Outcome {
+        bool ok = false;
+        bool hasReason = false;
+        std::string reason;
+        std::vector<std::string> notes;
+        unsigned long long failures = 0;
+        std::exception_ptr thrown;
+    };
+    std::vector<Outcome> outcomes(tasks.size());
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < tasks.size(); ++i)
+            threads.emplace_back([&tasks, &outcomes, i]() {
+                Outcome& outcome = outcomes[i];
+                const unsigned long long before = StoreCore::WriteFailures::total();
+                try {
+                    outcome.ok = tasks[i]();
+                } catch (...) {
+                    outcome.thrown = std::current_exception();
+                }
+                outcome.hasReason = StoreCore::LastError::has();
+                outcome.reason = StoreCore::LastError::text();
+                outcome.notes = StoreCore::Notes::lines();
+                outcome.failures = StoreCore::WriteFailures::total() - before;
+            });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the tasks without one run here in turn.
+        if (threads.empty())
+            return inOrder();
+    }
+    bool ok = false;
+    try {
+        ok = tasks[0]();
+    } catch (...) {
+        for (std::thread& thread : threads)
+            thread.join();
+        throw;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 1; i < tasks.size() && (ok || !stopAtFailure); ++i) {
+        if (i > threads.size()) {
+            ok = tasks[i]() && ok;
+            continue;
+        }
+        const Outcome& outcome = outcomes[i];
+        if (outcome.thrown)
+            std::rethrow_exception(outcome.thrown);
+        if (outcome.hasReason)
+            StoreCore::LastError::set(outcome.reason);
+        for (const std::string& line : outcome.notes)
+            StoreCore::Notes::add(line);
+        for (unsigned long long k = 0; k < outcome.failures; ++k)
+            StoreCore::WriteFailures::count();
+        ok = outcome.ok && ok;
+    }
+    return ok;
 }
 
 // Entity -> position, by open addressing: one allocation for a whole
@@ -166,7 +253,6 @@ public:
     LayerWriter(DataStore* store, std::initializer_list<const char*> fieldNames)
         : m_store(store)
     {
-        m_pool.reserve(kInsertBlock);
         m_schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
         StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
         m_database = connection != nullptr && connection->IsDB();
@@ -236,23 +322,25 @@ public:
     // Features and points are reused from block to block.
     Feature* newFeature(const Geometry* geometry)
     {
-        if (m_used == m_pool.size()) {
+        Bank& bank = m_banks[m_bank];
+        if (bank.used == bank.pool.size()) {
             Feature* feature = Feature::CreateFeature(-1, "");
             feature->SetFeatureSchema(m_schema);
-            m_pool.push_back(feature);
+            bank.pool.push_back(feature);
         }
-        Feature* feature = m_pool[m_used++];
+        Feature* feature = bank.pool[bank.used++];
         feature->SetFID(-1);
         feature->SetGeometryRef(const_cast<Geometry*>(geometry));
-        m_features.push_back(feature);
+        bank.features.push_back(feature);
         return feature;
     }
 
     Feature* newFeature(const Geometries::Point& point)
     {
-        if (m_points.size() < m_used + 1)
-            m_points.push_back(Geometries::GeometryFactory::createPoint());
-        Geometries::Point* own = m_points[m_used];
+        Bank& bank = m_banks[m_bank];
+        if (bank.points.size() < bank.used + 1)
+            bank.points.push_back(Geometries::GeometryFactory::createPoint());
+        Geometries::Point* own = bank.points[bank.used];
         own->setX(point.getX());
         own->setY(point.getY());
         return newFeature(static_cast<const Geometry*>(own));
@@ -316,7 +404,14 @@ public:
     bool database() const { return m_database; }
     int length(std::size_t field) const { return m_lengths[field]; }
     // Features of the current block not yet handed to the store.
-    std::size_t pending() const { return m_features.size(); }
+    std::size_t pending() const { return m_banks[m_bank].features.size(); }
+    // The place of the next feature among those of both banks (below
+    // 2 * kInsertBlock): what a caller lends a feature (a line, a polygon)
+    // can be kept per place until the feature's block is in.
+    std::size_t slot() const { return m_bank * kInsertBlock + pending(); }
+    // The bank the next features go into: a block is filled in one bank
+    // while the other's goes in (see writeLayer).
+    void selectBank(std::size_t bank) { m_bank = bank; }
 
     // All 64 bits: as decimal text in a text column (shapefile number
     // columns hold no 64-bit integer exactly), else as a 64-bit integer.
@@ -334,13 +429,21 @@ public:
     // force); false when the store refused them.
     bool flush(bool force)
     {
-        if (!force && m_features.size() < kInsertBlock)
+        if (!force && pending() < kInsertBlock)
             return true;
+        return insertBank(m_bank);
+    }
+
+    // Inserts the features of the bank's block; false when the store
+    // refused them.
+    bool insertBank(std::size_t which)
+    {
+        Bank& bank = m_banks[which];
         bool ok = true;
-        if (!m_features.empty())
-            ok = m_store->InsertFeature(m_features);
-        m_features.clear();
-        m_used = 0;
+        if (!bank.features.empty())
+            ok = m_store->InsertFeature(bank.features);
+        bank.features.clear();
+        bank.used = 0;
         return ok;
     }
 
@@ -362,10 +465,12 @@ public:
 
     ~LayerWriter()
     {
-        for (Feature* feature : m_pool)
-            Feature::DestroyFeature(feature);
-        for (Geometries::Point* point : m_points)
-            Geometries::GeometryFactory::destoryGeometry(point);
+        for (Bank& bank : m_banks) {
+            for (Feature* feature : bank.pool)
+                Feature::DestroyFeature(feature);
+            for (Geometries::Point* point : bank.points)
+                Geometries::GeometryFactory::destoryGeometry(point);
+        }
     }
     LayerWriter(const LayerWriter&) = delete;
     LayerWriter& operator=(const LayerWriter&) = delete;
@@ -431,16 +536,101 @@ private:
     // most 11 characters and a comma.
     static constexpr std::size_t kShortList = 16;
     char m_text[kShortList * 12 + 1];
-    std::vector<Feature*> m_pool;
-    std::vector<Geometries::Point*> m_points;
-    std::size_t m_used = 0;
-    // The features of the current block, in pool order.
-    StoreCore::StoreCoreVectorT<Feature*> m_features;
+    // Features and points are reused from block to block of a bank.
+    struct Bank {
+        std::vector<Feature*> pool;
+        std::vector<Geometries::Point*> points;
+        std::size_t used = 0;
+        // The features of the bank's block, in pool order.
+        StoreCore::StoreCoreVectorT<Feature*> features;
+    };
+    Bank m_banks[2];
+    std::size_t m_bank = 0;
 };
 
-// Writes the records of one layer; fill makes the feature of each record.
+// Fills the blocks of records on a second thread, a block ahead of this
+// thread inserting them: block b in bank b % 2, filled once this thread has
+// inserted block b - 2. The features are the same and go in the same order
+// as when one thread does both; every failure and exception stays on this
+// thread (a fill that throws is thrown here). False with nothing written
+// when no thread is to be had.
 template <class Record, class Fill>
-bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fill)
+bool writeBlocksAhead(LayerWriter& writer, const std::vector<Record>& records, Fill& fill, bool& ok)
+{
+    const std::size_t blocks = (records.size() + kInsertBlock - 1) / kInsertBlock;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t filled = 0, inserted = 0;
+    bool stop = false;
+    std::exception_ptr thrown;
+    std::thread filler;
+    try {
+        filler = std::thread([&]() {
+            for (std::size_t b = 0; b < blocks; ++b) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&]() { return stop || b < inserted + 2; });
+                    if (stop)
+                        return;
+                }
+                try {
+                    writer.selectBank(b % 2);
+                    const std::size_t end = std::min(records.size(), (b + 1) * kInsertBlock);
+                    for (std::size_t i = b * kInsertBlock; i < end; ++i)
+                        fill(records[i]);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    thrown = std::current_exception();
+                    stop = true;
+                    changed.notify_all();
+                    return;
+                }
+                const std::lock_guard<std::mutex> lock(mutex);
+                filled = b + 1;
+                changed.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    auto finish = [&]() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        filler.join();
+    };
+    try {
+        for (std::size_t b = 0; b < blocks; ++b) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&]() { return stop || filled > b; });
+                if (filled <= b)
+                    break;
+            }
+            ok = writer.insertBank(b % 2) && ok;
+            const std::lock_guard<std::mutex> lock(mutex);
+            inserted = b + 1;
+            changed.notify_all();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    writer.selectBank(0);
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return true;
+}
+
+// Writes the records of one layer; fill makes the feature of each record.
+// With ahead, a layer of more than one block is filled on a second thread
+// while this one inserts (see writeBlocksAhead): fill may then touch nothing
+// but the writer and what it alone reads or writes.
+template <class Record, class Fill>
+bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fill, bool ahead = false)
 {
     if (records.empty())
         return true;
@@ -453,11 +643,15 @@ bool writeLayer(LayerWriter& writer, const std::vector<Record>& records, Fill fi
     // switching index updates back on) shows in the count of write failures.
     const unsigned long long failures = StoreCore::WriteFailures::total();
     bool ok = true;
-    for (const Record& record : records) {
-        fill(record);
-        ok = writer.flush(false) && ok;
+    const bool inBlocksAhead = ahead && records.size() > kInsertBlock && std::thread::hardware_concurrency() > 1
+        && writeBlocksAhead(writer, records, fill, ok);
+    if (!inBlocksAhead) {
+        for (const Record& record : records) {
+            fill(record);
+            ok = writer.flush(false) && ok;
+        }
+        ok = writer.flush(true) && ok;
     }
-    ok = writer.flush(true) && ok;
     store->SetUpdateSpatialIndex(updateIndex);
     store->ResetReading();
     return ok && StoreCore::WriteFailures::total() == failures;

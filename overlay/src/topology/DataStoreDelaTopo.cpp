@@ -21,9 +21,12 @@
 #include <StoreCore/DataDriverManager.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Vel {
@@ -51,6 +54,9 @@ namespace {
 const int kFileTextWidth = 254;
 // Decimals of the attributes in a file store's number column.
 const int kAttributeDecimals = 12;
+// Edges from which the export makes its records and the import links its
+// entities on several threads.
+const std::size_t kLinkRangeSize = 1 << 16;
 
 enum NodeField { N_TopoId, N_Id, N_ArcList, N_Attribute };
 enum ArcField { A_TopoId, A_Id, A_Start, A_End, A_Left, A_Right, A_Attribute, A_Type };
@@ -191,9 +197,11 @@ struct ReadEntities {
     std::vector<NodeRecord> nodeRecords;
     std::vector<ArcRecord> arcRecords;
     std::vector<TriangleRecord> triangleRecords;
-    ListPool lists;
-    // The list read last, before it joins the pool.
-    std::vector<int> scratch;
+    // The nodes' and the triangles' lists, each layer's its own: the layers
+    // may be read side by side.
+    ListPool nodeLists, triangleLists;
+    // The list read last, before it joins its pool.
+    std::vector<int> nodeScratch, triangleScratch;
 
     ReadEntities() = default;
     ReadEntities(const ReadEntities&) = delete;
@@ -261,9 +269,9 @@ bool readNodes(DataStore* store, ReadEntities& read)
         node->setPoint(*point);
         int id = -1;
         NodeRecord record;
-        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, read.scratch))
+        if (!reader.id(N_Id, id) || !reader.list(N_ArcList, read.nodeScratch))
             return false;
-        record.arcs = read.lists.append(read.scratch);
+        record.arcs = read.nodeLists.append(read.nodeScratch);
         node->setID(id);
         node->setAttribute(realOf(reader, N_Attribute));
         read.nodeRecords.push_back(record);
@@ -335,7 +343,7 @@ bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
     if (!rows.open())
         return false;
     ok = false;
-    std::vector<int>& pool = read.lists.values;
+    std::vector<int>& pool = read.triangleLists.values;
     while (rows.next()) {
         TriTopoPolygon* triangle = TriTopoPolygon::create();
         read.triangles.push_back(triangle);
@@ -372,9 +380,9 @@ bool readTriangles(DataStore* store, ReadEntities& read)
         const std::pair<std::size_t, ListRange*> lists[] = {
             {T_ArcList, &record.arcs}, {T_NodeList, &record.nodes}, {T_Neighbours, &record.neighbours}};
         for (const auto& list : lists) {
-            if (!reader.list(list.first, read.scratch))
+            if (!reader.list(list.first, read.triangleScratch))
                 return false;
-            *list.second = read.lists.append(read.scratch);
+            *list.second = read.triangleLists.append(read.triangleScratch);
         }
         if (!reader.id(T_Type, type))
             return false;
@@ -385,6 +393,56 @@ bool readTriangles(DataStore* store, ReadEntities& read)
         read.triangleRecords.push_back(record);
     }
     return true;
+}
+
+// Whether the layers can be read side by side: each on a database
+// connection of its own (a connection serves one thread at a time).
+bool readableSideBySide(std::initializer_list<DataStore*> stores)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        return false;
+    std::vector<StoreCore::Connection*> connections;
+    for (DataStore* store : stores) {
+        if (store == nullptr)
+            continue;
+        StoreCore::Connection* connection = store->GetConnection();
+        if (connection == nullptr || !connection->IsDB()
+            || std::find(connections.begin(), connections.end(), connection) != connections.end())
+            return false;
+        connections.push_back(connection);
+    }
+    return connections.size() > 1;
+}
+
+// Reads the layers given into their parts of read: nodes, then edges, then
+// triangles, stopping at the first that fails with its reason in
+// failureText(). Layers on connections of their own are read side by side
+// (each layer fills only its own part), with the same outcome.
+bool readLayers(DataStore* node, DataStore* arc, DataStore* triangle, ReadEntities& read)
+{
+    if (!readableSideBySide({node, arc, triangle}))
+        return (node == nullptr || readNodes(node, read)) && (arc == nullptr || readArcs(arc, read))
+            && (triangle == nullptr || readTriangles(triangle, read));
+    // The reason a layer read on another thread leaves there.
+    std::string arcFailure, triangleFailure;
+    auto keepFailure = [](bool ok, std::string& failure) {
+        if (!ok)
+            failure = StoreLayers::failureText();
+        return ok;
+    };
+    bool nodesRead = true, arcsRead = true;
+    std::vector<std::function<bool()> > tasks;
+    tasks.push_back([&]() { return nodesRead = node == nullptr || readNodes(node, read); });
+    if (arc != nullptr)
+        tasks.push_back([&]() { return arcsRead = keepFailure(readArcs(arc, read), arcFailure); });
+    if (triangle != nullptr)
+        tasks.push_back([&]() { return keepFailure(readTriangles(triangle, read), triangleFailure); });
+    if (StoreLayers::runSideBySide(tasks, true))
+        return true;
+    // The reason of the first layer that failed.
+    if (nodesRead)
+        StoreLayers::failureText() = arcsRead ? triangleFailure : arcFailure;
+    return false;
 }
 
 // A stored position resolved against what was read; -1 names nothing where
@@ -411,12 +469,12 @@ bool allResolve(IdSpan positions, const std::vector<T*>& entities)
     return true;
 }
 
-// Checks every stored position first, then links: a failure leaves nothing
-// half linked.
-bool linkEntities(ReadEntities& read, std::string& failure)
+// Checks every stored position first, then links and hands the entities to
+// the triangulation: a failure leaves nothing half linked and nothing added.
+bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& failure)
 {
     for (std::size_t i = 0; i < read.nodeRecords.size(); ++i)
-        if (!allResolve(read.lists.span(read.nodeRecords[i].arcs), read.arcs)) {
+        if (!allResolve(read.nodeLists.span(read.nodeRecords[i].arcs), read.arcs)) {
             failure = "node " + std::to_string(i) + ": an edge position names no edge read";
             return false;
         }
@@ -432,38 +490,107 @@ bool linkEntities(ReadEntities& read, std::string& failure)
     }
     for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
         const TriangleRecord& r = read.triangleRecords[i];
-        if (r.arcs.size > 3 || r.neighbours.size > 3 || !allResolve(read.lists.span(r.arcs), read.arcs)
-            || !allResolve(read.lists.span(r.nodes), read.nodes)
-            || !allResolve(read.lists.span(r.neighbours), read.triangles)) {
+        if (r.arcs.size > 3 || r.neighbours.size > 3 || !allResolve(read.triangleLists.span(r.arcs), read.arcs)
+            || !allResolve(read.triangleLists.span(r.nodes), read.nodes)
+            || !allResolve(read.triangleLists.span(r.neighbours), read.triangles)) {
             failure = "triangle " + std::to_string(i) + ": a position names no entity read";
             return false;
         }
     }
-    for (std::size_t i = 0; i < read.nodeRecords.size(); ++i) {
-        const IdSpan spokes = read.lists.span(read.nodeRecords[i].arcs);
-        for (std::size_t k = 0; k < spokes.size; ++k)
-            read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(spokes.data[k])]);
+    // Each pass below writes only its own entities and reads what earlier
+    // passes have set, so that a pass may be cut into ranges run side by
+    // side: the edges' ends and sides with the nodes' spokes, then the
+    // triangles' edges and neighbours with the entities joining the
+    // triangulation, then the triangles joining it. The result is the same
+    // whatever runs where.
+    auto spokes = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const IdSpan list = read.nodeLists.span(read.nodeRecords[i].arcs);
+            for (std::size_t k = 0; k < list.size; ++k)
+                read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(list.data[k])]);
+        }
+        return true;
+    };
+    auto arcLinks = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const ArcRecord& r = read.arcRecords[i];
+            TriTopoArc* arc = read.arcs[i];
+            TriTopoPolygon* triangle = nullptr;
+            arc->setStartNode(read.nodes[static_cast<std::size_t>(r.start)]);
+            arc->setEndNode(read.nodes[static_cast<std::size_t>(r.end)]);
+            resolve(r.left, read.triangles, true, triangle);
+            arc->setLeftPolygon(triangle);
+            resolve(r.right, read.triangles, true, triangle);
+            arc->setRightPolygon(triangle);
+        }
+        return true;
+    };
+    auto triangleLinks = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const TriangleRecord& r = read.triangleRecords[i];
+            const IdSpan arcs = read.triangleLists.span(r.arcs);
+            for (std::size_t k = 0; k < arcs.size; ++k)
+                read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
+            const IdSpan neighbours = read.triangleLists.span(r.neighbours);
+            for (std::size_t k = 0; k < neighbours.size; ++k)
+                read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
+        }
+        return true;
+    };
+    // The nodes and edges join the triangulation while the triangles still
+    // read them from read: read gives up the ones handed over once the pass
+    // has ended.
+    std::size_t handedNodes = 0, handedArcs = 0;
+    auto joinNodesAndArcs = [&]() {
+        for (; handedNodes < read.nodes.size(); ++handedNodes)
+            topology->addTriTopoNodeDirectly(read.nodes[handedNodes]);
+        for (; handedArcs < read.arcs.size(); ++handedArcs)
+            topology->addTriTopoArcDirectly(read.arcs[handedArcs]);
+        return true;
+    };
+    auto giveUpHanded = [&]() {
+        std::fill_n(read.nodes.begin(), handedNodes, nullptr);
+        std::fill_n(read.arcs.begin(), handedArcs, nullptr);
+    };
+    // Small triangulations are not worth the threads.
+    const bool sideBySide = read.arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
+    auto halves = [&](std::size_t size, const auto& pass, std::vector<std::function<bool()> >& tasks) {
+        const std::size_t half = sideBySide ? size / 2 : size;
+        tasks.push_back([&pass, half]() { return pass(0, half); });
+        if (half < size)
+            tasks.push_back([&pass, half, size]() { return pass(half, size); });
+    };
+    auto run = [&](const std::vector<std::function<bool()> >& tasks) {
+        if (sideBySide)
+            StoreLayers::runSideBySide(tasks, false);
+        else
+            for (const auto& task : tasks)
+                task();
+    };
+    std::vector<std::function<bool()> > tasks;
+    halves(read.arcRecords.size(), arcLinks, tasks);
+    tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
+    run(tasks);
+    // The triangles join the triangulation once all are linked, while the
+    // nodes and edges may still be joining it: the two fill separate lists
+    // of the triangulation.
+    std::vector<std::function<bool()> > linkTriangles;
+    halves(read.triangleRecords.size(), triangleLinks, linkTriangles);
+    auto linkAndJoinTriangles = [&]() {
+        run(linkTriangles);
+        for (TriTopoPolygon*& each : read.triangles) {
+            topology->addTriTopoPolygonDirectly(each);
+            each = nullptr;
+        }
+        return true;
+    };
+    try {
+        run({linkAndJoinTriangles, joinNodesAndArcs});
+    } catch (...) {
+        giveUpHanded();
+        throw;
     }
-    for (std::size_t i = 0; i < read.arcRecords.size(); ++i) {
-        const ArcRecord& r = read.arcRecords[i];
-        TriTopoArc* arc = read.arcs[i];
-        TriTopoPolygon* triangle = nullptr;
-        arc->setStartNode(read.nodes[static_cast<std::size_t>(r.start)]);
-        arc->setEndNode(read.nodes[static_cast<std::size_t>(r.end)]);
-        resolve(r.left, read.triangles, true, triangle);
-        arc->setLeftPolygon(triangle);
-        resolve(r.right, read.triangles, true, triangle);
-        arc->setRightPolygon(triangle);
-    }
-    for (std::size_t i = 0; i < read.triangleRecords.size(); ++i) {
-        const TriangleRecord& r = read.triangleRecords[i];
-        const IdSpan arcs = read.lists.span(r.arcs);
-        for (std::size_t k = 0; k < arcs.size; ++k)
-            read.triangles[i]->addArc(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
-        const IdSpan neighbours = read.lists.span(r.neighbours);
-        for (std::size_t k = 0; k < neighbours.size; ++k)
-            read.triangles[i]->addNeighborPolygon(read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
-    }
+    giveUpHanded();
     return true;
 }
 
@@ -548,72 +675,101 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
     const auto& nodes = topology->getTriTopoNodes();
     const auto& arcs = topology->getTriTopoArcs();
     const auto& triangles = topology->getTriTopoPolygons();
-    const auto nodePositions = positionsOf(nodes);
-    const auto arcPositions = positionsOf(arcs);
-    const auto trianglePositions = positionsOf(triangles);
+    // The positions and the records are made in passes that share nothing
+    // but what they read, side by side for a large triangulation.
+    const bool sideBySide = arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
+    auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) {
+        if (sideBySide)
+            StoreLayers::runSideBySide(tasks, false);
+        else
+            for (const auto& task : tasks)
+                task();
+    };
+    StoreLayers::PositionMap<TriTopoNode> nodePositions(0);
+    StoreLayers::PositionMap<TriTopoArc> arcPositions(0);
+    StoreLayers::PositionMap<TriTopoPolygon> trianglePositions(0);
+    run({[&]() {
+             nodePositions = positionsOf(nodes);
+             return true;
+         },
+         [&]() {
+             arcPositions = positionsOf(arcs);
+             return true;
+         },
+         [&]() {
+             trianglePositions = positionsOf(triangles);
+             return true;
+         }});
 
     std::vector<NodeRecord> nodeRecords(nodes.size());
     std::vector<ArcRecord> arcRecords(arcs.size());
     std::vector<TriangleRecord> triangleRecords(triangles.size());
-    // An edge is listed once at each of its ends: an edge that starts and
-    // ends at one node only once there. The lists are counted first, so that
-    // each node's list is one range of the pool, filled in edge order.
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        const TriTopoArc* each = arcs[i];
-        ArcRecord& r = arcRecords[i];
-        r.start = positionOf(nodePositions, each->getStartNode());
-        r.end = positionOf(nodePositions, each->getEndNode());
-        r.left = positionOf(trianglePositions, each->getLeftPolygon());
-        r.right = positionOf(trianglePositions, each->getRightPolygon());
-        if (r.start >= 0)
-            ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
-        if (r.end >= 0 && r.end != r.start)
-            ++nodeRecords[static_cast<std::size_t>(r.end)].arcs.size;
-    }
     ListPool nodeLists;
-    std::size_t listed = 0;
-    for (NodeRecord& r : nodeRecords) {
-        r.arcs.begin = listed;
-        listed += r.arcs.size;
-        r.arcs.size = 0;
-    }
-    nodeLists.values.resize(listed);
-    auto listAt = [&](int nodePosition, int arcPosition) {
-        ListRange& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
-        nodeLists.values[list.begin + list.size++] = arcPosition;
-    };
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        const ArcRecord& r = arcRecords[i];
-        if (r.start >= 0)
-            listAt(r.start, static_cast<int>(i));
-        if (r.end >= 0 && r.end != r.start)
-            listAt(r.end, static_cast<int>(i));
-    }
-    // A triangle holds at most three of each.
-    ListPool triangleLists;
-    triangleLists.values.reserve(9 * triangles.size());
-    auto listOf = [&](ListRange& range, unsigned long long count, auto positionAt) {
-        range.begin = triangleLists.values.size();
-        for (unsigned long long k = 0; k < count; ++k) {
-            const int position = positionAt(k);
-            if (position >= 0)
-                triangleLists.values.push_back(position);
+    auto arcAndNodeRecords = [&]() {
+        // An edge is listed once at each of its ends: an edge that starts and
+        // ends at one node only once there. The lists are counted first, so
+        // that each node's list is one range of the pool, filled in edge order.
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const TriTopoArc* each = arcs[i];
+            ArcRecord& r = arcRecords[i];
+            r.start = positionOf(nodePositions, each->getStartNode());
+            r.end = positionOf(nodePositions, each->getEndNode());
+            r.left = positionOf(trianglePositions, each->getLeftPolygon());
+            r.right = positionOf(trianglePositions, each->getRightPolygon());
+            if (r.start >= 0)
+                ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
+            if (r.end >= 0 && r.end != r.start)
+                ++nodeRecords[static_cast<std::size_t>(r.end)].arcs.size;
         }
-        range.size = triangleLists.values.size() - range.begin;
+        std::size_t listed = 0;
+        for (NodeRecord& r : nodeRecords) {
+            r.arcs.begin = listed;
+            listed += r.arcs.size;
+            r.arcs.size = 0;
+        }
+        nodeLists.values.resize(listed);
+        auto listAt = [&](int nodePosition, int arcPosition) {
+            ListRange& list = nodeRecords[static_cast<std::size_t>(nodePosition)].arcs;
+            nodeLists.values[list.begin + list.size++] = arcPosition;
+        };
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const ArcRecord& r = arcRecords[i];
+            if (r.start >= 0)
+                listAt(r.start, static_cast<int>(i));
+            if (r.end >= 0 && r.end != r.start)
+                listAt(r.end, static_cast<int>(i));
+        }
+        return true;
     };
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const TriTopoPolygon* each = triangles[i];
-        TriangleRecord& r = triangleRecords[i];
-        listOf(r.arcs, each->getArcsSize(), [&](unsigned long long k) {
-            return positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
-        });
-        listOf(r.nodes, each->getNodesSize(), [&](unsigned long long k) {
-            return positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
-        });
-        listOf(r.neighbours, each->getNeighborPolygonSize(), [&](unsigned long long k) {
-            return positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
-        });
-    }
+    ListPool triangleLists;
+    auto triangleRecordsOf = [&]() {
+        // A triangle holds at most three of each.
+        triangleLists.values.reserve(9 * triangles.size());
+        auto listOf = [&](ListRange& range, unsigned long long count, auto positionAt) {
+            range.begin = triangleLists.values.size();
+            for (unsigned long long k = 0; k < count; ++k) {
+                const int position = positionAt(k);
+                if (position >= 0)
+                    triangleLists.values.push_back(position);
+            }
+            range.size = triangleLists.values.size() - range.begin;
+        };
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            const TriTopoPolygon* each = triangles[i];
+            TriangleRecord& r = triangleRecords[i];
+            listOf(r.arcs, each->getArcsSize(), [&](unsigned long long k) {
+                return positionOf(arcPositions, static_cast<const TriTopoArc*>(each->getArc(k)));
+            });
+            listOf(r.nodes, each->getNodesSize(), [&](unsigned long long k) {
+                return positionOf(nodePositions, static_cast<const TriTopoNode*>(each->getNode(k)));
+            });
+            listOf(r.neighbours, each->getNeighborPolygonSize(), [&](unsigned long long k) {
+                return positionOf(trianglePositions, static_cast<const TriTopoPolygon*>(each->getNeighborPolygon(k)));
+            });
+        }
+        return true;
+    };
+    run({arcAndNodeRecords, triangleRecordsOf});
 
     LayerWriter nodeWriter(node, kNodeFields);
     LayerWriter arcWriter(arc, kArcFields);
@@ -640,16 +796,18 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  nodeWriter.setListText(f, N_ArcList, nodeLists.span(r.arcs));
                  nodeWriter.setReal(f, N_Attribute, each->getAttribute());
                  ++i;
-             }) && ok;
+             }, true) && ok;
     }
     if (arc != nullptr && arcWriter.writable()) {
         // The features borrow their lines until their block is inserted;
-        // the lines are reused from block to block.
+        // a line per writer slot, reused from block to block (the layers
+        // are filled a block ahead of the inserts, the fills touching only
+        // their writer, the records and the triangulation read).
         std::vector<std::unique_ptr<Geometries::LineString, void (*)(const Geometries::Geometry*)> > lines;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(arcWriter, arcRecords, [&](const ArcRecord& r) {
-                 const std::size_t slot = arcWriter.pending();
-                 if (slot == lines.size())
+                 const std::size_t slot = arcWriter.slot();
+                 while (lines.size() <= slot)
                      lines.emplace_back(Geometries::GeometryFactory::createLineString(),
                                         &Geometries::GeometryFactory::destoryGeometry);
                  Geometries::LineString* line = lines[slot].get();
@@ -669,17 +827,17 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  arcWriter.setReal(f, A_Attribute, each->getAttribute());
                  arcWriter.setId(f, A_Type, static_cast<int>(each->getType()));
                  ++i;
-             }) && ok;
+             }, true) && ok;
     }
     if (triangle != nullptr && triangleWriter.writable()) {
-        // As the edges' lines: one polygon per slot of a block, its ring
+        // As the edges' lines: one polygon per writer slot, its ring
         // refilled with the triangle's corners closed at the first (what
         // toPolygon gives, without a polygon and ring made per triangle).
         std::vector<std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> > polygons;
         std::size_t i = 0;
         ok = StoreLayers::writeLayer(triangleWriter, triangleRecords, [&](const TriangleRecord& r) {
-                 const std::size_t slot = triangleWriter.pending();
-                 if (slot == polygons.size())
+                 const std::size_t slot = triangleWriter.slot();
+                 while (polygons.size() <= slot)
                      polygons.emplace_back(
                          Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(), true),
                          &Geometries::GeometryFactory::destoryGeometry);
@@ -702,7 +860,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  triangleWriter.setText(f, T_Flag, each->getFlag() ? "true" : "false");
                  triangleWriter.setId(f, T_Type, static_cast<int>(each->getType()));
                  ++i;
-             }) && ok;
+             }, true) && ok;
     }
     if (!ok)
         setFailure("a layer store refused features");
@@ -718,28 +876,15 @@ bool DataStoreDelaTopo::triTopologyImport(DelaunayTopology* topology, DataStore*
         return false;
     }
     ReadEntities read;
-    if ((node != nullptr && !readNodes(node, read)) || (arc != nullptr && !readArcs(arc, read))
-        || (triangle != nullptr && !readTriangles(triangle, read))) {
+    if (!readLayers(node, arc, triangle, read)) {
         setFailure(StoreLayers::failureText().empty() ? std::string("a feature does not read")
                                                       : StoreLayers::failureText());
         return false;
     }
     std::string failure;
-    if (!linkEntities(read, failure)) {
+    if (!linkEntities(read, topology, failure)) {
         setFailure(failure);
         return false;
-    }
-    for (TriTopoNode*& each : read.nodes) {
-        topology->addTriTopoNodeDirectly(each);
-        each = nullptr;
-    }
-    for (TriTopoArc*& each : read.arcs) {
-        topology->addTriTopoArcDirectly(each);
-        each = nullptr;
-    }
-    for (TriTopoPolygon*& each : read.triangles) {
-        topology->addTriTopoPolygonDirectly(each);
-        each = nullptr;
     }
     return true;
 }

@@ -430,6 +430,64 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
     }
 }
 
+// Layers on connections of their own are read side by side and a large
+// triangulation is linked in ranges on several threads; one shared
+// connection reads the layers in order. Both must give the triangulation
+// written, and a failing read the reason of the first layer that fails.
+TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
+{
+    const std::unique_ptr<DelaunayTopology> original = scattered(23000);
+    ASSERT_GT(original->getTriTopoArcSize(), 65536u);
+    {
+        Stores stores;
+        ASSERT_TRUE(createSqlite(stores));
+        ASSERT_TRUE(DataStoreDelaTopo::triTopologyExport(original.get(), stores.node, stores.arc, stores.triangle))
+            << DataStoreDelaTopo::lastError();
+    }
+    auto import = [&](bool shared, DelaunayTopology& read, std::string& failure) {
+        Stores stores;
+        EXPECT_TRUE(DataStoreDelaTopo::importTriTopologyDataStore(database().c_str(), "t", DatastoreType_Sqlite,
+                                                                  Encoding_UTF8, false, shared, stores.node,
+                                                                  stores.arc, stores.triangle));
+        const bool ok = DataStoreDelaTopo::triTopologyImport(&read, stores.node, stores.arc, stores.triangle);
+        failure = DataStoreDelaTopo::lastError();
+        return ok;
+    };
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "one connection" : "a connection per layer");
+        DelaunayTopology read;
+        std::string failure;
+        ASSERT_TRUE(import(shared, read, failure)) << failure;
+        expectSameTriangulation(*original, read);
+    }
+
+    // Bad lists in the triangle layer alone, then in the node layer too.
+    const char* const damage[] = {"UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
+                                  "UPDATE t_triNode_vel SET VL_ARCLIST = '0,x' WHERE VL_TOPOID = 7"};
+    const char* const layer[] = {"t_triNetPolygon_vel", "t_triNode_vel"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(damage[k]);
+        {
+            Stores stores;
+            ASSERT_TRUE(DataStoreDelaTopo::importTriTopologyDataStore(database().c_str(), "t", DatastoreType_Sqlite,
+                                                                      Encoding_UTF8, true, false, stores.node,
+                                                                      stores.arc, stores.triangle));
+            auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.arc->GetConnection());
+            ASSERT_NE(connection, nullptr);
+            ASSERT_EQ(connection->Execute(damage[k]), 1);
+        }
+        std::string failure[2];
+        for (const bool shared : {false, true}) {
+            DelaunayTopology read;
+            EXPECT_FALSE(import(shared, read, failure[shared ? 1 : 0]));
+            EXPECT_EQ(read.getTriTopoNodeSize(), 0u);
+            EXPECT_EQ(read.getTriTopoPolygonSize(), 0u);
+        }
+        EXPECT_EQ(failure[0], failure[1]);
+        EXPECT_NE(failure[0].find(layer[k]), std::string::npos) << failure[0];
+    }
+}
+
 TEST_F(DataStoreDelaTopoTest, PositionNamingNoEntityFailsAndLeavesTheTriangulationAsItWas)
 {
     const std::vector<std::pair<const char*, Variant> > bad[] = {

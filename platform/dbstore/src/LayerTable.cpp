@@ -1033,17 +1033,21 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
             return fail(error);
         m_writeSignature = signature;
     }
-    // Every parameter of the statement is bound below, row after row.
+    // Every parameter of the statement is bound below, row after row. The
+    // texts and the blob are lent to the statement: the feature and the
+    // blob buffer stay unchanged until it has run.
     m_write.reset();
     sqlite3_stmt* stmt = m_write.get();
     int position = 0;
     if (insert && fid >= 0)
         sqlite3_bind_int64(stmt, ++position, fid);
     for (const auto& value : values) {
-        if (!ValueCodec::bind(stmt, ++position, *value.second, codec, error))
+        if (!ValueCodec::bind(stmt, ++position, *value.second, codec, error, true))
             return fail(error);
     }
-    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId))
+    if (m_blobs.empty())
+        m_blobs.resize(1);
+    if (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId, &m_blobs[0]))
         return fail(error);
     if (!insert)
         sqlite3_bind_int64(stmt, ++position, fid);
@@ -1235,6 +1239,10 @@ bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& m
     }
     m_runWrite.reset();
     sqlite3_stmt* stmt = m_runWrite.get();
+    // The features' texts and the rows' blobs are lent to the statement
+    // until it has run.
+    if (m_blobs.size() < count)
+        m_blobs.resize(count);
     int position = 0;
     for (size_t i = 0; i < count; ++i) {
         rowColumns(features[i], mapping);
@@ -1242,12 +1250,12 @@ bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& m
             return false;
         for (size_t c = 0; c < values.size(); ++c) {
             if (static_cast<int64_t>(values[c].first) != signature[c + 2]
-                || !ValueCodec::bind(stmt, ++position, *values[c].second, codec, error))
+                || !ValueCodec::bind(stmt, ++position, *values[c].second, codec, error, true))
                 return false;
         }
         const Geometries::Geometry* geometry = features[i]->GetGeometry();
         if ((geometry != nullptr) != writeGeometry
-            || (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId)))
+            || (writeGeometry && !ValueCodec::bindGeometry(stmt, ++position, geometry, error, m_srsId, &m_blobs[i])))
             return false;
     }
     // A failed statement leaves nothing of its rows behind.

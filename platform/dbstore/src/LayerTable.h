@@ -250,6 +250,9 @@ private:
     // The statement of a run of rows, and the signature it was made for.
     PreparedSql m_runWrite;
     std::vector<int64_t> m_runSignature;
+    // The geometry blobs of the row or run being written, one per row: the
+    // statement borrows them (and the features' texts) until it has run.
+    std::vector<std::vector<unsigned char>> m_blobs;
     PreparedSql m_delete;
     PreparedSql m_ringInsert;
 

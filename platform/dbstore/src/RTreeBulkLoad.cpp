@@ -216,33 +216,45 @@ public:
     }
 
     // The rowid and parent tables in key order: appends rather than
-    // inserts all over their trees. Rows go in by runs of kRunRows through
-    // one statement of that many rows: a statement run costs far more than
-    // a row it inserts (millions of rowid rows for a large layer).
+    // inserts all over their trees. A row whose key follows the one before
+    // goes in without its key, which the table gives it (one more than its
+    // greatest), so that SQLite appends it where a given key costs a search
+    // down the tree for every row (millions of rowid rows for a large
+    // layer); the first row of every run of consecutive keys goes in with
+    // its key. Rows go in by runs of kRunRows through one statement of that
+    // many rows: a statement run costs far more than a row it inserts.
     bool finish(std::string& error)
     {
         for (auto* owners : {&m_rowids, &m_parents}) {
             orderByKey(*owners);
             const bool rowids = owners == &m_rowids;
-            PreparedSql& stmt = rowids ? m_rowid : m_parent;
-            PreparedSql run;
+            PreparedSql& keyed = rowids ? m_rowid : m_parent;
+            PreparedSql next, run;
+            if (!next.prepare(m_db, appendSql(rowids, 1), &error))
+                return false;
+            const std::vector<std::pair<int64_t, int64_t>>& rows = *owners;
             size_t at = 0;
-            if (owners->size() >= kRunRows) {
-                if (!run.prepare(m_db, insertSql(rowids, kRunRows), &error))
+            while (at < rows.size()) {
+                if (!step(keyed, rows[at].first, rows[at].second, error))
                     return false;
-                for (; at + kRunRows <= owners->size(); at += kRunRows) {
+                size_t end = at + 1;
+                while (end < rows.size() && rows[end].first == rows[end - 1].first + 1)
+                    ++end;
+                for (++at; end - at >= kRunRows; at += kRunRows) {
+                    if (!run.ready() && !run.prepare(m_db, appendSql(rowids, kRunRows), &error))
+                        return false;
                     run.reset();
-                    for (size_t i = 0; i < kRunRows; ++i) {
-                        sqlite3_bind_int64(run.get(), static_cast<int>(2 * i + 1), (*owners)[at + i].first);
-                        sqlite3_bind_int64(run.get(), static_cast<int>(2 * i + 2), (*owners)[at + i].second);
-                    }
+                    for (size_t i = 0; i < kRunRows; ++i)
+                        sqlite3_bind_int64(run.get(), static_cast<int>(i + 1), rows[at + i].second);
                     if (!done(run, error))
                         return false;
                 }
-            }
-            for (; at < owners->size(); ++at) {
-                if (!step(stmt, (*owners)[at].first, (*owners)[at].second, error))
-                    return false;
+                for (; at < end; ++at) {
+                    next.reset();
+                    sqlite3_bind_int64(next.get(), 1, rows[at].second);
+                    if (!done(next, error))
+                        return false;
+                }
             }
         }
         return true;
@@ -250,7 +262,7 @@ public:
 
 private:
     // 256 parameters, within the least limit SQLite may be built with.
-    static const size_t kRunRows = 128;
+    static const size_t kRunRows = 256;
 
     std::string insertSql(bool rowids, size_t rows) const
     {
@@ -258,6 +270,16 @@ private:
                                  : "INSERT INTO " + q(m_index + "_parent") + " (nodeno, parentnode) VALUES ";
         for (size_t i = 0; i < rows; ++i)
             sql += (i == 0 ? "(?" : ", (?") + std::to_string(2 * i + 1) + ", ?" + std::to_string(2 * i + 2) + ")";
+        return sql;
+    }
+
+    // Rows whose keys the table gives.
+    std::string appendSql(bool rowids, size_t rows) const
+    {
+        std::string sql = rowids ? "INSERT INTO " + q(m_index + "_rowid") + " (nodeno) VALUES "
+                                 : "INSERT INTO " + q(m_index + "_parent") + " (parentnode) VALUES ";
+        for (size_t i = 0; i < rows; ++i)
+            sql += (i == 0 ? "(?" : ", (?") + std::to_string(i + 1) + ")";
         return sql;
     }
 

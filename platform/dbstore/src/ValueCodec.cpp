@@ -24,11 +24,12 @@ using StoreCore::Variant;
 
 namespace {
 
-bool bindText(sqlite3_stmt* stmt, int index, const char* text, const TextCodec& codec)
+bool bindText(sqlite3_stmt* stmt, int index, const char* text, const TextCodec& codec, bool borrow)
 {
-    // A UTF-8 text goes in as it is, SQLite taking its one copy.
+    // A UTF-8 text goes in as it is, SQLite taking its one copy unless the
+    // caller lends it.
     if (codec.isUtf8())
-        return sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+        return sqlite3_bind_text(stmt, index, text, -1, borrow ? SQLITE_STATIC : SQLITE_TRANSIENT) == SQLITE_OK;
     std::string utf8;
     if (codec.toUtf8(text, utf8))
         return sqlite3_bind_text(stmt, index, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
@@ -53,7 +54,8 @@ std::string cellText(sqlite3_stmt* stmt, int column, const TextCodec& codec)
 
 } // namespace
 
-bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const TextCodec& codec, std::string& error)
+bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const TextCodec& codec, std::string& error,
+    bool borrow)
 {
     int rc = SQLITE_OK;
     switch (value.type()) {
@@ -102,7 +104,7 @@ bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const
     case StoreCore::DataType_String:
         if (value.toString() == nullptr)
             rc = sqlite3_bind_null(stmt, index);
-        else if (!bindText(stmt, index, value.toString(), codec))
+        else if (!bindText(stmt, index, value.toString(), codec, borrow))
             rc = SQLITE_ERROR;
         break;
     case StoreCore::DataType_WString:
@@ -117,7 +119,7 @@ bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const
         uint64_t length = 0;
         const unsigned char* bytes = value.toByteBuffer(length);
         rc = bytes == nullptr ? sqlite3_bind_null(stmt, index)
-                              : sqlite3_bind_blob64(stmt, index, bytes, length, SQLITE_TRANSIENT);
+                              : sqlite3_bind_blob64(stmt, index, bytes, length, borrow ? SQLITE_STATIC : SQLITE_TRANSIENT);
         break;
     }
     case StoreCore::DataType_Geometry:
@@ -134,15 +136,18 @@ bool ValueCodec::bind(sqlite3_stmt* stmt, int index, const Variant& value, const
 }
 
 bool ValueCodec::bindGeometry(sqlite3_stmt* stmt, int index, const Geometries::Geometry* geometry, std::string& error,
-    int srsId)
+    int srsId, std::vector<unsigned char>* buffer)
 {
     if (geometry == nullptr)
         return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-    // One buffer per thread, reused from row to row.
-    thread_local std::vector<unsigned char> blob;
+    // Without the caller's buffer, one buffer per thread reused from row to
+    // row, SQLite taking a copy.
+    thread_local std::vector<unsigned char> own;
+    std::vector<unsigned char>& blob = buffer != nullptr ? *buffer : own;
     if (!GeoPackageBlob::write(*geometry, srsId, blob, error))
         return false;
-    return sqlite3_bind_blob64(stmt, index, blob.data(), blob.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+    return sqlite3_bind_blob64(stmt, index, blob.data(), blob.size(), buffer != nullptr ? SQLITE_STATIC : SQLITE_TRANSIENT)
+        == SQLITE_OK;
 }
 
 bool ValueCodec::read(sqlite3_stmt* stmt, int column, DataType type, const TextCodec& codec, Variant& value)

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -31,13 +32,18 @@ class TextCodec;
 // unchanged.
 class ValueCodec {
 public:
-    // False, with the reason, for a value that cannot be written.
+    // False, with the reason, for a value that cannot be written. With
+    // borrow, a UTF-8 text or a blob is bound without a copy of SQLite's
+    // own: the caller keeps the value unchanged until the statement has
+    // been stepped and reset.
     static bool bind(sqlite3_stmt* stmt, int index, const StoreCore::Variant& value, const TextCodec& codec,
-        std::string& error);
+        std::string& error, bool borrow = false);
     // A null geometry binds NULL; false for one without blob form. srsId
-    // goes into the blob's header.
+    // goes into the blob's header. With a buffer the blob is written into it
+    // and bound without a copy: the caller keeps the buffer unchanged until
+    // the statement has been stepped and reset.
     static bool bindGeometry(sqlite3_stmt* stmt, int index, const Geometries::Geometry* geometry, std::string& error,
-        int srsId = 0);
+        int srsId = 0, std::vector<unsigned char>* buffer = nullptr);
 
     // The cell read as a value of the field's type; false for NULL.
     static bool read(sqlite3_stmt* stmt, int column, StoreCore::DataType type, const TextCodec& codec,
