@@ -153,18 +153,34 @@ struct Bounds {
         if (std::isnan(x) && std::isnan(y))
             return;
         any = true;
-        minX = std::fmin(minX, x);
-        maxX = std::fmax(maxX, x);
-        minY = std::fmin(minY, y);
-        maxY = std::fmax(maxY, y);
+        lower(minX, x);
+        raise(maxX, x);
+        lower(minY, y);
+        raise(maxY, y);
     }
     void addZ(double z)
     {
         if (std::isnan(z))
             return;
         anyZ = true;
-        minZ = std::fmin(minZ, z);
-        maxZ = std::fmax(maxZ, z);
+        lower(minZ, z);
+        raise(maxZ, z);
+    }
+
+private:
+    // std::fmin and std::fmax of the bound (never a NaN) and a value, as the
+    // C library answers them: a NaN leaves the bound, and of two that compare
+    // equal (0 and -0) the bound is kept. Written out so that they inline:
+    // as library calls they were four calls for every point written.
+    static void lower(double& bound, double value)
+    {
+        if (value < bound)
+            bound = value;
+    }
+    static void raise(double& bound, double value)
+    {
+        if (value > bound)
+            bound = value;
     }
 };
 

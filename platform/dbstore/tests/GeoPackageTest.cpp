@@ -32,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 namespace VelDbStoreTests {
@@ -421,6 +422,55 @@ TEST(GeoPackageTest, CopiesMadeByOgr2ogrReadBackEqual)
     }
     EXPECT_VALID_GEOPACKAGE(landuse);
 #endif
+}
+
+// The header's envelope is what std::fmin and std::fmax make of the
+// coordinates: a NaN coordinate leaves its bound alone (a point of two NaNs
+// leaves both), and of 0 and -0 the earlier one is kept, bit for bit.
+TEST(GeoPackageTest, EnvelopeBoundsSkipNaNsAndKeepTheEarlierOfEqualValues)
+{
+    const double nan = std::nan("");
+    const std::vector<std::vector<std::array<double, 3>>> cases = {
+        {{nan, 5, 1}, {3, nan, nan}, {-1, 2, -0.0}, {4, -2, 0.0}},
+        {{0.0, -0.0, 0.0}, {-0.0, 0.0, -0.0}, {nan, nan, nan}},
+        {{-0.0, 0.0, nan}, {0.0, -0.0, 2}, {1, 1, 0.0}, {-0.0, -0.0, -0.0}},
+    };
+    for (const auto& coordinates : cases) {
+        double expected[6] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (const auto& c : coordinates) {
+            if (!(std::isnan(c[0]) && std::isnan(c[1]))) {
+                expected[0] = std::fmin(expected[0], c[0]);
+                expected[1] = std::fmax(expected[1], c[0]);
+                expected[2] = std::fmin(expected[2], c[1]);
+                expected[3] = std::fmax(expected[3], c[1]);
+            }
+            expected[4] = std::fmin(expected[4], c[2]);
+            expected[5] = std::fmax(expected[5], c[2]);
+        }
+        GeoVectorT<Point> points;
+        for (const auto& c : coordinates)
+            points.push_back(Point(c[0], c[1]));
+        GeometryPtr flat(GeometryFactory::createLineString(points));
+        GeometryPtr withZ(GeometryFactory::createLineStringZ(pointsZ({coordinates[0], coordinates[1], coordinates[2]})));
+        if (coordinates.size() > 3)
+            withZ.reset(GeometryFactory::createLineStringZ(
+                pointsZ({coordinates[0], coordinates[1], coordinates[2], coordinates[3]})));
+        for (const Geometry* line : {flat.get(), withZ.get()}) {
+            std::vector<unsigned char> blob;
+            std::string error;
+            ASSERT_TRUE(DbStore::GeoPackageBlob::write(*line, 0, blob, error)) << error;
+            const int bounds = line == flat.get() ? 4 : 6;
+            ASSERT_GE(blob.size(), 8u + 8u * bounds);
+            for (int i = 0; i < bounds; ++i) {
+                double written;
+                std::memcpy(&written, blob.data() + 8 + 8 * i, 8);
+                EXPECT_EQ(std::memcmp(&written, &expected[i], 8), 0)
+                    << "bound " << i << ": " << written << " against " << expected[i];
+            }
+        }
+    }
 }
 
 TEST(GeoPackageTest, BadBlobsAreRefusedWithAReason)
