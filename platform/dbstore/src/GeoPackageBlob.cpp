@@ -202,6 +202,10 @@ public:
     }
     static void put64(unsigned char* out, double d)
     {
+        if (kLittleEndianHost) {
+            std::memcpy(out, &d, 8);
+            return;
+        }
         uint64_t bits;
         std::memcpy(&bits, &d, 8);
         for (int i = 0; i < 8; ++i)
@@ -239,12 +243,16 @@ public:
         const std::size_t at = m_out.size();
         m_out.resize(at + 16 * points.size());
         unsigned char* out = m_out.data() + at;
+        // The bounds stay in registers through the loop: the bytes written
+        // could otherwise alias them, and be stored and read back per point.
+        Bounds bounds = m_bounds;
         for (const Point& p : points) {
             put64(out, p.getX());
             put64(out + 8, p.getY());
             out += 16;
-            m_bounds.add(p.getX(), p.getY());
+            bounds.add(p.getX(), p.getY());
         }
+        m_bounds = bounds;
     }
     void points(const GeoVectorT<PointZ>& points)
     {
