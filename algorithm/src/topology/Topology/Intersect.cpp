@@ -21,6 +21,7 @@
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
+#include "topology/SmallStableSort.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -410,30 +411,21 @@ void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<
 namespace {
 
 // Sorts split points by their distance, equal distances in their order of
-// arrival. A segment holds a few points: they are sorted in place, by
-// insertion, rather than through the temporary buffer of a stable sort; any
-// stable sort gives the same order while no distance is not-a-number.
+// arrival. A segment holds a few points, sorted in place by the topology's
+// short-list sort; a not-a-number distance orders nothing, so such a list
+// keeps the library's stable sort and the order it gives.
 void sortByDistanceKeepingArrival(std::vector<std::pair<double, Point> >& points)
 {
-    const std::size_t kInPlace = 16;
-    bool comparable = points.size() <= kInPlace;
-    for (std::size_t i = 0; comparable && i < points.size(); ++i)
-        comparable = !std::isnan(points[i].first);
-    if (!comparable) {
-        std::stable_sort(points.begin(), points.end(),
-                         [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
-                             return a.first < b.first;
-                         });
-        return;
+    const auto nearer = [](const std::pair<double, Point>& a, const std::pair<double, Point>& b) {
+        return a.first < b.first;
+    };
+    for (const auto& point : points) {
+        if (std::isnan(point.first)) {
+            std::stable_sort(points.begin(), points.end(), nearer);
+            return;
+        }
     }
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        std::size_t j = i;
-        while (j > 0 && points[i].first < points[j - 1].first)
-            --j;
-        if (j != i)
-            std::rotate(points.begin() + static_cast<std::ptrdiff_t>(j), points.begin() + static_cast<std::ptrdiff_t>(i),
-                        points.begin() + static_cast<std::ptrdiff_t>(i + 1));
-    }
+    TopologySort::stableSort(points.begin(), points.end(), nearer);
 }
 
 } // namespace
