@@ -58,6 +58,24 @@ const int kAttributeDecimals = 12;
 // entities on several threads.
 const std::size_t kLinkRangeSize = 1 << 16;
 
+// Whether passes over a triangulation of so many edges run side by side.
+bool passesSideBySide(std::size_t edges)
+{
+    return edges >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
+}
+
+// Runs passes that share nothing but what they read: side by side, or one
+// after the other.
+void runPasses(const std::vector<std::function<bool()> >& passes, bool sideBySide)
+{
+    if (sideBySide) {
+        StoreLayers::runSideBySide(passes, false);
+        return;
+    }
+    for (const auto& pass : passes)
+        pass();
+}
+
 enum NodeField { N_TopoId, N_Id, N_ArcList, N_Attribute };
 enum ArcField { A_TopoId, A_Id, A_Start, A_End, A_Left, A_Right, A_Attribute, A_Type };
 enum TriangleField { T_TopoId, T_ArcList, T_NodeList, T_Neighbours, T_Flag, T_Type };
@@ -553,20 +571,14 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
         std::fill_n(read.arcs.begin(), handedArcs, nullptr);
     };
     // Small triangulations are not worth the threads.
-    const bool sideBySide = read.arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
+    const bool sideBySide = passesSideBySide(read.arcs.size());
     auto halves = [&](std::size_t size, const auto& pass, std::vector<std::function<bool()> >& tasks) {
         const std::size_t half = sideBySide ? size / 2 : size;
         tasks.push_back([&pass, half]() { return pass(0, half); });
         if (half < size)
             tasks.push_back([&pass, half, size]() { return pass(half, size); });
     };
-    auto run = [&](const std::vector<std::function<bool()> >& tasks) {
-        if (sideBySide)
-            StoreLayers::runSideBySide(tasks, false);
-        else
-            for (const auto& task : tasks)
-                task();
-    };
+    auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
     std::vector<std::function<bool()> > tasks;
     halves(read.arcRecords.size(), arcLinks, tasks);
     tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
@@ -677,14 +689,8 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
     const auto& triangles = topology->getTriTopoPolygons();
     // The positions and the records are made in passes that share nothing
     // but what they read, side by side for a large triangulation.
-    const bool sideBySide = arcs.size() >= kLinkRangeSize && std::thread::hardware_concurrency() > 1;
-    auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) {
-        if (sideBySide)
-            StoreLayers::runSideBySide(tasks, false);
-        else
-            for (const auto& task : tasks)
-                task();
-    };
+    const bool sideBySide = passesSideBySide(arcs.size());
+    auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
     StoreLayers::PositionMap<TriTopoNode> nodePositions(0);
     StoreLayers::PositionMap<TriTopoArc> arcPositions(0);
     StoreLayers::PositionMap<TriTopoPolygon> trianglePositions(0);
