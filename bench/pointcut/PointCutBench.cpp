@@ -16,7 +16,9 @@
 
 #include <RefineKernel/PointCut/PointCutTopoArc.h>
 
+#include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
@@ -29,9 +31,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -138,7 +143,87 @@ const Data& grid()
     return data;
 }
 
-void runCutter(benchmark::State& state, const Data& data)
+// FNV-1a over the topology after the cut and the record: every arc in list
+// order (vertices, end nodes, faces by list position, identifiers), every
+// node (point, spokes by list position), every face (its ring by list
+// position), and the record's arcs by vertices. Equal digests mean the same
+// arcs, nodes and faces in the same order.
+struct Digest {
+    std::uint64_t value = 1469598103934665603ULL;
+    void add(std::uint64_t word)
+    {
+        for (int i = 0; i < 8; ++i) {
+            value ^= (word >> (8 * i)) & 0xff;
+            value *= 1099511628211ULL;
+        }
+    }
+    void add(double number)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &number, sizeof word);
+        add(word);
+    }
+    void add(const Point& p)
+    {
+        add(p.getX());
+        add(p.getY());
+    }
+};
+
+std::uint64_t digestOf(Topology& topology, const Vel::Algorithm::TopoUpdateInfo& info)
+{
+    std::unordered_map<const void*, std::uint64_t> position;
+    std::uint64_t n = 0;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            position[arc] = ++n;
+    n = 0;
+    for (Vel::Algorithm::TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr)
+            position[node] = ++n;
+    n = 0;
+    for (Vel::Algorithm::NetPolygon* polygon : topology.getNetPolygons())
+        if (polygon != nullptr)
+            position[polygon] = ++n;
+    auto at = [&position](const void* entity) {
+        const auto found = position.find(entity);
+        return found == position.end() ? std::uint64_t(0) : found->second;
+    };
+    Digest digest;
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+            digest.add(arc->getPoint(i));
+        digest.add(at(arc->getStartNode()));
+        digest.add(at(arc->getEndNode()));
+        digest.add(at(arc->getLeftPolygon()));
+        digest.add(at(arc->getRightPolygon()));
+        digest.add(static_cast<std::uint64_t>(arc->getID()));
+        digest.add(static_cast<std::uint64_t>(arc->getLayerID()));
+    }
+    for (Vel::Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr)
+            continue;
+        digest.add(node->getPoint());
+        for (TopoArc* spoke : node->getArcSpokes())
+            digest.add(at(spoke));
+    }
+    for (Vel::Algorithm::NetPolygon* polygon : topology.getNetPolygons()) {
+        if (polygon == nullptr)
+            continue;
+        for (TopoArc* arc : polygon->getTopoArcs())
+            digest.add(at(arc));
+        digest.add(std::uint64_t(0));
+    }
+    digest.add(static_cast<std::uint64_t>(info.addedArcs->size()));
+    for (TopoArc* arc : *info.addedArcs)
+        digest.add(at(arc));
+    digest.add(static_cast<std::uint64_t>(info.removedArcs->size()));
+    return digest.value;
+}
+
+void runCutter(benchmark::State& state, const Data& data, const char* name)
 {
     if (data.points.empty()) {
         state.SkipWithError("no data");
@@ -146,6 +231,7 @@ void runCutter(benchmark::State& state, const Data& data)
     }
     std::size_t cut = 0;
     std::size_t inPlace = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Topology> topology = data.build();
@@ -162,12 +248,14 @@ void runCutter(benchmark::State& state, const Data& data)
         inPlace = cutter.getCutsInPlace();
         topology->updateArcPostProcess(info);
         state.PauseTiming();
+        hash = digestOf(*topology, info);
         topology.reset();
         state.ResumeTiming();
     }
     state.counters["points"] = static_cast<double>(data.points.size());
     state.counters["cut_arcs"] = static_cast<double>(cut);
     state.counters["in_place"] = static_cast<double>(inPlace);
+    std::fprintf(stderr, "%s digest %016llx\n", name, static_cast<unsigned long long>(hash));
 }
 
 void runGeos(benchmark::State& state, const Data& data)
@@ -235,9 +323,9 @@ void runGeos(benchmark::State& state, const Data& data)
     state.counters["cut_arcs"] = static_cast<double>(cut);
 }
 
-void BM_PointCut_Roads(benchmark::State& state) { runCutter(state, roads()); }
+void BM_PointCut_Roads(benchmark::State& state) { runCutter(state, roads(), "roads"); }
 void BM_Geos_Roads(benchmark::State& state) { runGeos(state, roads()); }
-void BM_PointCut_Grid(benchmark::State& state) { runCutter(state, grid()); }
+void BM_PointCut_Grid(benchmark::State& state) { runCutter(state, grid(), "grid"); }
 void BM_Geos_Grid(benchmark::State& state) { runGeos(state, grid()); }
 
 BENCHMARK(BM_PointCut_Roads)->Iterations(1)->Unit(benchmark::kMillisecond);
