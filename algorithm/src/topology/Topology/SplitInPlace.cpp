@@ -9,17 +9,21 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include <Algorithm/topology/TopologyPointerSet.h>
+
 #include "index/RTreePacking.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace Vel {
 namespace Algorithm {
+
+using Geometries::Envelope;
 
 namespace {
 
@@ -49,23 +53,119 @@ bool runsForward(const TopoArc* arc, const TopoArc* prev, const TopoArc* next)
     return true;
 }
 
+// The arcs replaced during a scope, each with its pieces in line order and
+// the envelope the pieces cover, found by address through one table with
+// open addressing (a batch replaces up to every arc of the topology: no
+// allocation per arc).
+class ReplacedArcs {
+public:
+    struct Entry {
+        const TopoArc* arc;
+        std::size_t first;
+        std::size_t count;
+        Envelope covered;
+    };
+
+    bool empty() const { return m_entries.empty(); }
+
+    void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
+    {
+        Entry entry{arc, m_pieces.size(), pieces.size(), Envelope()};
+        for (TopoArc* piece : pieces) {
+            m_pieces.push_back(piece);
+            entry.covered.expandToInclude(piece->getEnvelope());
+        }
+        const std::size_t at = slotOf(arc);
+        if (at != kNone && m_slots[at] != 0) {
+            // Replaced again (an arc handed back and cut a second time):
+            // the last pieces stand.
+            m_entries[m_slots[at] - 1] = entry;
+            return;
+        }
+        m_entries.push_back(entry);
+        if (2 * m_entries.size() > m_slots.size())
+            grow();
+        else
+            m_slots[at] = m_entries.size();
+    }
+
+    const Entry* find(const TopoArc* arc) const
+    {
+        if (m_entries.empty())
+            return nullptr;
+        const std::size_t at = slotOf(arc);
+        return m_slots[at] == 0 ? nullptr : &m_entries[m_slots[at] - 1];
+    }
+
+    TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
+
+    void clear()
+    {
+        m_entries.clear();
+        m_pieces.clear();
+        if (m_slots.size() > kSmall)
+            m_slots.assign(kSmall, 0);
+        else
+            std::fill(m_slots.begin(), m_slots.end(), 0);
+    }
+
+private:
+    static constexpr std::size_t kSmall = 16;
+    static constexpr std::size_t kNone = ~std::size_t(0);
+
+    // The slot holding the arc, or the empty slot where it would go.
+    std::size_t slotOf(const TopoArc* arc) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(arc)) >> 4;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask;;
+             slot = (slot + 1) & mask)
+            if (m_slots[slot] == 0 || m_entries[m_slots[slot] - 1].arc == arc)
+                return slot;
+    }
+
+    void grow()
+    {
+        // A power of two, at most a quarter full.
+        std::size_t size = kSmall;
+        while (size < 4 * m_entries.size())
+            size *= 2;
+        m_slots.assign(size, 0);
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_slots[slotOf(m_entries[i].arc)] = i + 1;
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<TopoArc*> m_pieces;
+    // Entry index + 1; 0 for an empty slot.
+    std::vector<std::size_t> m_slots;
+};
+
 } // namespace
 
 struct Topology::SplitRings {
     int depth = 0;
-    // Each arc replaced during the scope, with its pieces in line order.
-    std::unordered_map<const TopoArc*, AlgorithmVectorT<TopoArc*> > pieces;
-    // The faces and islands that may list a replaced arc, each once.
+    ReplacedArcs pieces;
+    // The faces and islands that may list a replaced arc, each once, in
+    // the order first noted.
     std::vector<TopoPolygon*> rings;
-    std::unordered_set<const TopoPolygon*> noted;
+    TopologyPointerSet<TopoPolygon> noted;
     // A SplitIndexScope is open: the indexes are rebuilt when it ends.
     bool deferIndex = false;
     bool indexStale = false;
 
     void note(TopoPolygon* ring)
     {
-        if (ring != nullptr && noted.insert(ring).second)
+        if (ring != nullptr && noted.insert(ring))
             rings.push_back(ring);
+    }
+    void clearRings()
+    {
+        rings.clear();
+        if (!noted.empty())
+            noted = TopologyPointerSet<TopoPolygon>();
     }
 };
 
@@ -132,26 +232,33 @@ void Topology::flushSplitRings()
     if (noted == nullptr)
         return;
     if (noted->pieces.empty()) {
-        noted->rings.clear();
-        noted->noted.clear();
+        noted->clearRings();
         return;
     }
-    const auto& replaced = noted->pieces;
+    const ReplacedArcs& replaced = noted->pieces;
     AlgorithmVectorT<TopoArc*> rewritten;
     AlgorithmVectorT<TopoArc*> fresh;
     // Arcs still to be put out, with the direction the ring runs them.
     std::vector<std::pair<TopoArc*, bool> > stack;
     std::vector<char> forward;
+    std::vector<const ReplacedArcs::Entry*> found;
     for (TopoPolygon* polygon : noted->rings) {
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
+        found.assign(n, nullptr);
         bool touched = false;
-        for (std::size_t i = 0; i < n && !touched; ++i)
-            touched = replaced.count(ring[i]) != 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            found[i] = replaced.find(ring[i]);
+            touched = touched || found[i] != nullptr;
+        }
         if (!touched)
             continue;
         rewritten.clear();
         fresh.clear();
+        // What the pieces put into the ring cover: the pieces of every
+        // replacement met (a piece replaced again is covered by its own
+        // pieces, so this is the envelope of the pieces put in).
+        Envelope covered;
         // The direction of every entry, walking the ring from the node the
         // first entry leaves by (the replaced arcs keep their end nodes):
         // two entries that meet at both ends (a ring of two arcs between
@@ -172,7 +279,7 @@ void Topology::flushSplitRings()
         }
         for (std::size_t i = 0; i < n; ++i) {
             TopoArc* arc = ring[i];
-            if (replaced.count(arc) == 0) {
+            if (found[i] == nullptr) {
                 rewritten.push_back(arc);
                 continue;
             }
@@ -180,24 +287,28 @@ void Topology::flushSplitRings()
             while (!stack.empty()) {
                 const std::pair<TopoArc*, bool> top = stack.back();
                 stack.pop_back();
-                const auto found = replaced.find(top.first);
-                if (found == replaced.end()) {
+                const ReplacedArcs::Entry* entry = top.first == arc ? found[i] : replaced.find(top.first);
+                if (entry == nullptr) {
                     rewritten.push_back(top.first);
                     fresh.push_back(top.first);
                     continue;
                 }
+                covered.expandToInclude(entry->covered);
                 // Pushed in reverse of the order they are to come out.
                 if (top.second)
-                    for (auto piece = found->second.crbegin(); piece != found->second.crend(); ++piece)
-                        stack.push_back(std::make_pair(*piece, true));
+                    for (std::size_t k = entry->count; k-- > 0;)
+                        stack.push_back(std::make_pair(replaced.piece(*entry, k), true));
                 else
-                    for (TopoArc* piece : found->second)
-                        stack.push_back(std::make_pair(piece, false));
+                    for (std::size_t k = 0; k < entry->count; ++k)
+                        stack.push_back(std::make_pair(replaced.piece(*entry, k), false));
             }
         }
         std::swap(ring, rewritten);
         polygon->clearPolygon();
-        coverArcsInEnvelope(polygon, fresh);
+        // The envelope grows only where a cut point rounded out of it: the
+        // pieces are measured again only then.
+        if (!polygon->getEnvelope().contain(covered))
+            coverArcsInEnvelope(polygon, fresh);
         if (polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_IslandPolygon) {
             NetPolygon* outer = static_cast<IslandPolygon*>(polygon)->getOuterPolygon();
             if (outer != nullptr)
@@ -205,8 +316,7 @@ void Topology::flushSplitRings()
         }
     }
     noted->pieces.clear();
-    noted->rings.clear();
-    noted->noted.clear();
+    noted->clearRings();
 }
 
 bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info)
@@ -286,7 +396,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // rewritten when the outermost scope ends: here, unless a caller
         // keeps one open over a run of cuts.
         const SplitRingScope rings(this);
-        m_splitRings->pieces[arc] = pieces;
+        m_splitRings->pieces.add(arc, pieces);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
         if (!m_islandPolygons.empty())
