@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -36,6 +38,11 @@ namespace {
 // Entering one entry into an index costs about this many times its share
 // of a packed rebuild.
 constexpr std::size_t kIndexEntryCost = 3;
+
+// Queued cuts in a row before the next points are probed as a block, and
+// the longest block.
+constexpr std::size_t kProbeBlockMin = 256;
+constexpr std::size_t kProbeBlockMax = 65536;
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -173,12 +180,31 @@ void PointCutTopoArc::dealPtCut()
         // The plain cuts of an arc are queued and the arc split once into
         // all its pieces; any other point first has the queued cuts made,
         // and so sees the pieces that cutting point after point gives.
+        // Between two points that change the topology, what the topology
+        // says about each point's box does not change: after a long enough
+        // run of queued cuts the next points are probed as a block, in an
+        // order that keeps the searches local, the block as long as the run
+        // before it.
+        std::size_t run = 0;
+        m_probeFirst = m_probeLast = 0;
         for (std::size_t i = 0; i < m_points.size(); ++i) {
-            if (m_cutInPlace && queueCut(i))
-                continue;
+            if (m_cutInPlace) {
+                if (i >= m_probeLast && run >= kProbeBlockMin)
+                    probeBlock(i, std::min(m_points.size(), i + std::min(run, kProbeBlockMax)));
+                const bool queued = i < m_probeLast ? queueProbed(i, m_probes[i - m_probeFirst], m_probeSegments)
+                                                    : queueCut(i);
+                if (queued) {
+                    ++run;
+                    continue;
+                }
+            }
+            // The topology changes here: the probes made are void.
+            run = 0;
+            m_probeFirst = m_probeLast = 0;
             flushQueuedCuts();
             cutAtPoint(i);
         }
+        m_probeFirst = m_probeLast = 0;
         flushQueuedCuts();
     }
     completePendingSplits();
@@ -326,6 +352,59 @@ bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
 
 bool PointCutTopoArc::queueCut(std::size_t index)
 {
+    Probe found;
+    m_liveSegments.clear();
+    probe(index, found, m_liveSegments);
+    return queueProbed(index, found, m_liveSegments);
+}
+
+void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
+{
+    // The points in the order of a Z curve over their bounding box: points
+    // probed one after the other lie near each other, and so do the index
+    // entries and the lines their probes read.
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (std::size_t i = first; i < last; ++i) {
+        const Point& p = *m_points[i];
+        minX = std::min(minX, p.getX());
+        minY = std::min(minY, p.getY());
+        maxX = std::max(maxX, p.getX());
+        maxY = std::max(maxY, p.getY());
+    }
+    const double scaleX = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
+    const double scaleY = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
+    auto cell = [](double value) {
+        // Not-a-number and overflow land on the edges.
+        return static_cast<std::uint32_t>(value >= 0.0 ? std::min(value, 65535.0) : 0.0);
+    };
+    auto spread = [](std::uint32_t v) {
+        v = (v | (v << 8)) & 0x00FF00FFu;
+        v = (v | (v << 4)) & 0x0F0F0F0Fu;
+        v = (v | (v << 2)) & 0x33333333u;
+        return (v | (v << 1)) & 0x55555555u;
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t> > order;
+    order.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        const Point& p = *m_points[i];
+        const std::uint32_t key =
+            spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
+        order.push_back(std::make_pair(key, static_cast<std::uint32_t>(i - first)));
+    }
+    std::sort(order.begin(), order.end());
+    m_probes.assign(last - first, Probe());
+    m_probeSegments.clear();
+    for (const auto& entry : order)
+        probe(first + entry.second, m_probes[entry.second], m_probeSegments);
+    m_probeFirst = first;
+    m_probeLast = last;
+}
+
+void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<std::size_t>& segments)
+{
     const Point& p = *m_points[index];
     const double x = p.getX();
     const double y = p.getY();
@@ -336,14 +415,14 @@ bool PointCutTopoArc::queueCut(std::size_t index)
     // square) is within the box and well within the near distance.
     const double reach = std::max(m_topology->getFuzzyTolerance(), 0.0) + m_topology->getIntersectionEpsilon();
     const double r = t + reach;
-    const Envelope square(x - t, y - t, x + t, y + t);
     const Envelope box(x - r, y - r, x + r, y + r);
     const double nearLimit = 4.0 * r * r;
     auto isNear = [&](const Point& a, const Point& b) {
         return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
     };
+    found = Probe();
     if (!m_topology->searchTopoNodes(box).empty())
-        return false;
+        return;
     TopoArc* arc = nullptr;
     for (TopoArc* candidate : m_topology->searchTopoArcs(box)) {
         if (candidate == nullptr || candidate->getLineString() == nullptr)
@@ -356,12 +435,35 @@ bool PointCutTopoArc::queueCut(std::size_t index)
         if (!near)
             continue;
         if (arc != nullptr)
-            return false;
+            return;
         arc = candidate;
     }
+    if (arc == nullptr)
+        return;
+    found.arc = arc;
+    found.first = segments.size();
+    const LineString* line = arc->getLineString();
+    const std::size_t count = line->getPointsCount();
+    for (std::size_t s = 0; s + 1 < count; ++s)
+        if (isNear(line->getPoint(s), line->getPoint(s + 1)))
+            segments.push_back(s);
+    found.count = segments.size() - found.first;
+}
+
+bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<std::size_t>& segments)
+{
+    TopoArc* arc = found.arc;
     if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
         arc->getStartNode() == arc->getEndNode())
         return false;
+    const Point& p = *m_points[index];
+    const double x = p.getX();
+    const double y = p.getY();
+    const double t = m_splitTolerance;
+    const double reach = std::max(m_topology->getFuzzyTolerance(), 0.0) + m_topology->getIntersectionEpsilon();
+    const double r = t + reach;
+    const Envelope square(x - t, y - t, x + t, y + t);
+    const Envelope box(x - r, y - r, x + r, y + r);
 
     // The cuts queued on the arc so far stand for the nodes that cutting
     // point after point would have made: each segment is searched in the
@@ -372,13 +474,12 @@ bool PointCutTopoArc::queueCut(std::size_t index)
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
     bool atQueuedNode = false;
+    // Only the segments passing near can be cut or stop the cut.
     const LineString* line = arc->getLineString();
-    const std::size_t count = line->getPointsCount();
-    for (std::size_t s = 0; s + 1 < count; ++s) {
+    for (std::size_t n = 0; n < found.count; ++n) {
+        const std::size_t s = segments[found.first + n];
         const Point& a = line->getPoint(s);
         const Point& b = line->getPoint(s + 1);
-        if (!isNear(a, b))
-            continue;
         std::size_t first = 0;
         std::size_t last = 0;
         if (queued != nullptr) {

@@ -284,6 +284,79 @@ TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
     }
 }
 
+// A long run of points on a grid of 16 x 16 cells, several on most edges,
+// broken at points 400 and 900 by a point at a node and at 1,000 by one far
+// from every arc (a free node): the long stretches of plain cuts are looked
+// up ahead in blocks, the breaks change the topology in the middle of a
+// block, and the result is still what the general updates give.
+TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
+{
+    auto grid = [] {
+        std::unique_ptr<Topology> topology(new Topology());
+        for (int j = 0; j <= 16; ++j)
+            for (int i = 0; i < 16; ++i) {
+                topology->addGeometry(TestSupport::Owned(line({{i * 10.0, j * 10.0}, {i * 10.0 + 10, j * 10.0}})).get(),
+                                      7, 3, 0x55, 11);
+                topology->addGeometry(TestSupport::Owned(line({{j * 10.0, i * 10.0}, {j * 10.0, i * 10.0 + 10}})).get(),
+                                      7, 3, 0x55, 11);
+            }
+        topology->dealNodeArcTopology(Algorithm::kStepsAll);
+        return topology;
+    };
+    std::vector<Point> points;
+    std::uint64_t seed = 20261220;
+    auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % n;
+    };
+    for (std::size_t i = 0; i < 1200; ++i) {
+        if (i == 400 || i == 900) {
+            points.push_back(Point(50, 70));
+            continue;
+        }
+        if (i == 1000) {
+            points.push_back(Point(5, 5));
+            continue;
+        }
+        const double along = 10.0 * static_cast<double>(next(16)) + 1.0 + 0.5 * static_cast<double>(next(17));
+        const double across = 10.0 * static_cast<double>(next(17)) + (i % 2 ? 1e-9 : 0.0);
+        points.push_back(next(2) == 0 ? Point(along, across) : Point(across, along));
+    }
+    TestSupport::TopologyShape shapes[2];
+    std::vector<TestSupport::TopologyShape::Line> pieces[2];
+    std::vector<TestSupport::TopologyShape::Line> cutArcs[2];
+    std::size_t cut[2] = {};
+    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+        SCOPED_TRACE(inPlace ? "in place" : "general updates");
+        std::unique_ptr<Topology> topology = grid();
+        const std::size_t nodesBefore = topology->getTopoNodesSize();
+        const Algorithm::AlgorithmVectorT<TopoArc*> before = topology->getTopoArcs();
+        PointCutTopoArc cutter;
+        cutter.setTopology(topology.get());
+        cutter.setCutInPlace(inPlace == 1);
+        for (const Point& p : points)
+            cutter.addPoint(const_cast<Point*>(&p), false);
+        cutter.dealPtCut();
+        TopoUpdateInfo info;
+        cutter.getTopoUpdateInfo(info);
+        cut[inPlace] = cutter.getCutCount();
+        if (inPlace) {
+            EXPECT_EQ(cut[inPlace], cutter.getCutsInPlace());
+        }
+        pieces[inPlace] = TestSupport::linesOf(*info.addedArcs);
+        cutArcs[inPlace] = TestSupport::linesAmong(*info.removedArcs, before);
+        EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
+        // One node per cut, and the free node.
+        EXPECT_EQ(nodesBefore + cut[inPlace] + 1, topology->getTopoNodesSize());
+        shapes[inPlace] = TestSupport::shapeOf(*topology);
+    }
+    EXPECT_GT(cut[0], 600u);
+    EXPECT_EQ(cut[0], cut[1]);
+    EXPECT_TRUE(pieces[0] == pieces[1]);
+    EXPECT_TRUE(cutArcs[0] == cutArcs[1]);
+    EXPECT_TRUE(shapes[0] == shapes[1]);
+}
+
 // The general insertion into an emptied topology joined the two pieces of
 // its only arc again; cut in place they stay apart.
 TEST(PointCutTopoArcTest, TheOnlyArcIsCut)

@@ -150,6 +150,21 @@ private:
     // split (flushQueuedCuts). False, nothing noted, when the point needs
     // cutAtPoint: the cut then sees the queued cuts made.
     bool queueCut(std::size_t index);
+    // What the topology says about a point's box, before any queued cut is
+    // looked at: the one arc passing near it (null when a node lies in the
+    // box, or no arc or more than one passes near) and, from first on in
+    // the segment list, the count segments of that arc passing near.
+    struct Probe {
+        Algorithm::TopoArc* arc = nullptr;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    void probe(std::size_t index, Probe& found, std::vector<std::size_t>& segments);
+    // Probes the points first..last - 1 into m_probes, in an order that
+    // keeps the searches local.
+    void probeBlock(std::size_t first, std::size_t last);
+    // queueCut on a probe of the topology as it stands.
+    bool queueProbed(std::size_t index, const Probe& found, const std::vector<std::size_t>& segments);
     // Splits every arc with queued cuts once into all its pieces.
     void flushQueuedCuts();
     // True when the arc was replaced by its pieces.
@@ -223,6 +238,13 @@ private:
     std::unordered_map<const Algorithm::TopoArc*, std::size_t> m_queuedIndex;
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
+    std::vector<std::size_t> m_liveSegments;
+    // The probes of the points m_probeFirst..m_probeLast - 1, made since
+    // the topology last changed.
+    std::vector<Probe> m_probes;
+    std::vector<std::size_t> m_probeSegments;
+    std::size_t m_probeFirst = 0;
+    std::size_t m_probeLast = 0;
 };
 
 } // namespace RefineKernel
