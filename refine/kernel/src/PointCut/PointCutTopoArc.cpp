@@ -44,6 +44,9 @@ constexpr std::size_t kIndexEntryCost = 3;
 constexpr std::size_t kProbeBlockMin = 256;
 constexpr std::size_t kProbeBlockMax = 65536;
 
+// The smallest table of queued arcs (a power of two, at most a quarter full).
+constexpr std::size_t kQueuedSlotsMin = 64;
+
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
 // one pass per arc found at the first look; the rest is headroom.
@@ -100,6 +103,33 @@ Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
     const double toA = std::hypot(a.getX() - p.getX(), a.getY() - p.getY());
     const double toB = std::hypot(b.getX() - p.getX(), b.getY() - p.getY());
     return toA < toB ? a : b;
+}
+
+// Orders the arcs by creation serial (null first) and drops repeats, as a
+// sort with TopoSerialLess and std::unique do, reading each serial once
+// instead of at every comparison.
+void sortBySerial(std::vector<TopoArc*>& arcs)
+{
+    struct Keyed {
+        bool present;
+        std::uint64_t serial;
+        TopoArc* arc;
+        bool operator<(const Keyed& other) const
+        {
+            if (present != other.present)
+                return !present;
+            return serial != other.serial ? serial < other.serial : arc < other.arc;
+        }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(arcs.size());
+    for (TopoArc* arc : arcs)
+        keyed.push_back(Keyed{arc != nullptr, arc != nullptr ? arc->getSerial() : 0, arc});
+    std::sort(keyed.begin(), keyed.end());
+    arcs.clear();
+    for (const Keyed& entry : keyed)
+        if (arcs.empty() || arcs.back() != entry.arc)
+            arcs.push_back(entry.arc);
 }
 
 Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -403,7 +433,7 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     m_probeLast = last;
 }
 
-void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<std::size_t>& segments)
+void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments)
 {
     const Point& p = *m_points[index];
     const double x = p.getX();
@@ -438,23 +468,27 @@ void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<std::si
             return;
         arc = candidate;
     }
-    if (arc == nullptr)
+    // Closed arcs and arcs without both nodes take cutAtPoint.
+    if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
+        arc->getStartNode() == arc->getEndNode())
         return;
     found.arc = arc;
     found.first = segments.size();
     const LineString* line = arc->getLineString();
     const std::size_t count = line->getPointsCount();
-    for (std::size_t s = 0; s + 1 < count; ++s)
-        if (isNear(line->getPoint(s), line->getPoint(s + 1)))
-            segments.push_back(s);
+    for (std::size_t s = 0; s + 1 < count; ++s) {
+        const Point& a = line->getPoint(s);
+        const Point& b = line->getPoint(s + 1);
+        if (isNear(a, b))
+            segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
+    }
     found.count = segments.size() - found.first;
 }
 
-bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<std::size_t>& segments)
+bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments)
 {
     TopoArc* arc = found.arc;
-    if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
-        arc->getStartNode() == arc->getEndNode())
+    if (arc == nullptr)
         return false;
     const Point& p = *m_points[index];
     const double x = p.getX();
@@ -468,18 +502,19 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     // The cuts queued on the arc so far stand for the nodes that cutting
     // point after point would have made: each segment is searched in the
     // parts they leave of it, as the pieces would be.
-    const auto queuedAt = m_queuedIndex.find(arc);
-    std::vector<CutPoint>* queued = queuedAt == m_queuedIndex.end() ? nullptr : &m_queued[queuedAt->second].cuts;
+    const std::size_t slot = queuedSlot(arc);
+    std::vector<CutPoint>* queued =
+        m_queuedSlots[slot].first == nullptr ? nullptr : &m_queued[m_queuedSlots[slot].second].cuts;
     m_candidates.clear();
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
     bool atQueuedNode = false;
     // Only the segments passing near can be cut or stop the cut.
-    const LineString* line = arc->getLineString();
     for (std::size_t n = 0; n < found.count; ++n) {
-        const std::size_t s = segments[found.first + n];
-        const Point& a = line->getPoint(s);
-        const Point& b = line->getPoint(s + 1);
+        const ProbeSegment& near = segments[found.first + n];
+        const std::size_t s = near.segment;
+        const Point a(near.ax, near.ay);
+        const Point b(near.bx, near.by);
         std::size_t first = 0;
         std::size_t last = 0;
         if (queued != nullptr) {
@@ -530,16 +565,38 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         if (candidate.second != at)
             return false;
     if (queued == nullptr) {
-        m_queuedIndex.emplace(arc, m_queued.size());
+        m_queuedSlots[slot] = std::make_pair(arc, m_queued.size());
         m_queued.push_back(QueuedArc{arc, std::vector<CutPoint>()});
         queued = &m_queued.back().cuts;
+        if (4 * m_queued.size() > m_queuedSlots.size())
+            growQueuedSlots();
     }
-    std::vector<CutPoint> cuts;
-    cuts.reserve(m_candidates.size());
-    for (const auto& candidate : m_candidates)
-        cuts.push_back(candidate.first);
-    queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at), cuts.begin(), cuts.end());
+    for (std::size_t k = 0; k < m_candidates.size(); ++k)
+        queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at + k), m_candidates[k].first);
     return true;
+}
+
+std::size_t PointCutTopoArc::queuedSlot(const TopoArc* arc)
+{
+    if (m_queuedSlots.empty())
+        m_queuedSlots.assign(kQueuedSlotsMin, std::make_pair(nullptr, 0));
+    const std::size_t mask = m_queuedSlots.size() - 1;
+    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(arc)) >> 4;
+    std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (m_queuedSlots[slot].first != nullptr && m_queuedSlots[slot].first != arc)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void PointCutTopoArc::growQueuedSlots()
+{
+    std::size_t size = m_queuedSlots.size();
+    while (4 * m_queued.size() > size)
+        size *= 2;
+    size *= 2;
+    m_queuedSlots.assign(size, std::make_pair(nullptr, 0));
+    for (std::size_t i = 0; i < m_queued.size(); ++i)
+        m_queuedSlots[queuedSlot(m_queued[i].arc)] = std::make_pair(m_queued[i].arc, i);
 }
 
 void PointCutTopoArc::flushQueuedCuts()
@@ -548,7 +605,7 @@ void PointCutTopoArc::flushQueuedCuts()
         return;
     std::vector<QueuedArc> queued;
     queued.swap(m_queued);
-    m_queuedIndex.clear();
+    m_queuedSlots.clear();
     // Splits the topology refuses take the general updates afterwards.
     std::vector<std::pair<TopoArc*, TopoArcVector> > refused;
     {
@@ -732,10 +789,8 @@ void PointCutTopoArc::keepLiveAddedArcs()
     for (const auto& entry : m_splitPieces)
         if (!isRemoved(entry.first) && m_addedArcEnvelopes.count(entry.first) == 0)
             keepLive(entry.first, entry.second);
-    std::sort(added.begin(), added.end(), Algorithm::TopoSerialLess());
-    added.erase(std::unique(added.begin(), added.end()), added.end());
-    std::sort(m_removed.begin(), m_removed.end(), Algorithm::TopoSerialLess());
-    m_removed.erase(std::unique(m_removed.begin(), m_removed.end()), m_removed.end());
+    sortBySerial(added);
+    sortBySerial(m_removed);
     Algorithm::TopoSerialSet<NetPolygon> addedPolygons;
     for (const auto& entry : m_addedPolygonEnvelopes) {
         const Algorithm::AlgorithmVectorT<NetPolygon*> near = m_topology->searchNetPolygons(entry.second);

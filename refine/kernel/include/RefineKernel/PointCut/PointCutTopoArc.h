@@ -51,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -159,12 +160,21 @@ private:
         std::size_t first = 0;
         std::size_t count = 0;
     };
-    void probe(std::size_t index, Probe& found, std::vector<std::size_t>& segments);
+    // A segment passing near a point, by index along the arc, and its ends.
+    struct ProbeSegment {
+        std::size_t segment;
+        double ax, ay, bx, by;
+    };
+    void probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
     // queueCut on a probe of the topology as it stands.
-    bool queueProbed(std::size_t index, const Probe& found, const std::vector<std::size_t>& segments);
+    bool queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments);
+    // The slot of m_queuedSlots holding the arc, or the free slot where it
+    // goes.
+    std::size_t queuedSlot(const Algorithm::TopoArc* arc);
+    void growQueuedSlots();
     // Splits every arc with queued cuts once into all its pieces.
     void flushQueuedCuts();
     // True when the arc was replaced by its pieces.
@@ -235,14 +245,17 @@ private:
         std::vector<CutPoint> cuts;
     };
     std::vector<QueuedArc> m_queued;
-    std::unordered_map<const Algorithm::TopoArc*, std::size_t> m_queuedIndex;
+    // The queued arcs by address, with their place in m_queued: open
+    // addressing in one table (null for a free slot), no allocation per arc.
+    std::vector<std::pair<const Algorithm::TopoArc*, std::size_t> > m_queuedSlots;
+
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
-    std::vector<std::size_t> m_liveSegments;
+    std::vector<ProbeSegment> m_liveSegments;
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
-    std::vector<std::size_t> m_probeSegments;
+    std::vector<ProbeSegment> m_probeSegments;
     std::size_t m_probeFirst = 0;
     std::size_t m_probeLast = 0;
 };
