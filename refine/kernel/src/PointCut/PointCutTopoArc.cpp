@@ -721,6 +721,7 @@ void PointCutTopoArc::completePendingSplits()
 void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 {
     m_generalUpdates = true;
+    m_piecesBeforeGeneral = m_splitPieces.size();
     // The general updates read the faces.
     m_topology->flushSplitRings();
     completePendingSplits();
@@ -786,9 +787,17 @@ void PointCutTopoArc::keepLiveAddedArcs()
     };
     for (const auto& entry : m_addedArcEnvelopes)
         keepLive(entry.first, entry.second);
-    for (const auto& entry : m_splitPieces)
-        if (!isRemoved(entry.first) && m_addedArcEnvelopes.count(entry.first) == 0)
-            keepLive(entry.first, entry.second);
+    // Pieces made after the last general update: only cuts in place came
+    // after them, and those list everything they take out.
+    for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
+        TopoArc* piece = m_splitPieces[i].first;
+        if (isRemoved(piece) || m_addedArcEnvelopes.count(piece) != 0)
+            continue;
+        if (i >= m_piecesBeforeGeneral)
+            added.push_back(piece);
+        else
+            keepLive(piece, m_splitPieces[i].second);
+    }
     sortBySerial(added);
     sortBySerial(m_removed);
     Algorithm::TopoSerialSet<NetPolygon> addedPolygons;

@@ -235,6 +235,9 @@ private:
     // A cut went through the general removal and insertion, which may
     // delete new arcs without listing them.
     bool m_generalUpdates = false;
+    // The pieces of m_splitPieces made before the last general update: only
+    // those may have been deleted without being listed.
+    std::size_t m_piecesBeforeGeneral = 0;
     std::size_t m_passLimitHits = 0;
     std::size_t m_cutsInPlace = 0;
     std::size_t m_cutCount = 0;
