@@ -362,7 +362,13 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
 
 bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
 {
-    TopoUpdateInfo split;
+    // One record for every split, its lists emptied before each.
+    TopoUpdateInfo& split = m_splitRecord;
+    for (Algorithm::AlgorithmVectorT<TopoArc*>* list : {split.removedArcs, split.addedArcs, split.changedArcs})
+        list->clear();
+    split.removedNetPolygons->clear();
+    split.addedNetPolygons->clear();
+    split.addedIslandPolygons->clear();
     if (!m_topology->splitArcInPlace(arc, pieces, split))
         return false;
     if (!m_doUpdateInfo) {
@@ -670,31 +676,23 @@ PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* lin
                                                            const TopoArc* arc) const
 {
     const std::uint64_t count = line->getPointsCount();
-    std::vector<Geometries::GeoVectorT<Point> > sequences(cuts.size() + 1);
-    sequences.front().reserve(cuts.front().segment + 2);
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
-        sequences[i + 1].reserve(cuts[i + 1].segment - cuts[i].segment + 2);
-    sequences.back().reserve(count - cuts.back().segment + 1);
-    // Forward piece: the line up to the first cut.
-    for (std::uint64_t v = 0; v <= cuts.front().segment; ++v)
-        appendDistinct(sequences.front(), line->getPoint(v));
-    appendDistinct(sequences.front(), cuts.front().point);
-    // Middle pieces: from one cut to the next.
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        Geometries::GeoVectorT<Point>& piece = sequences[i + 1];
-        appendDistinct(piece, cuts[i].point);
-        for (std::uint64_t v = cuts[i].segment + 1; v <= cuts[i + 1].segment; ++v)
-            appendDistinct(piece, line->getPoint(v));
-        appendDistinct(piece, cuts[i + 1].point);
-    }
-    // Backward piece: from the last cut to the line's end.
-    Geometries::GeoVectorT<Point>& back = sequences.back();
-    appendDistinct(back, cuts.back().point);
-    for (std::uint64_t v = cuts.back().segment + 1; v < count; ++v)
-        appendDistinct(back, line->getPoint(v));
-
     TopoArcVector pieces;
-    for (Geometries::GeoVectorT<Point>& sequence : sequences) {
+    pieces.reserve(cuts.size() + 1);
+    // Piece k runs from cut k - 1 (the line's start for the first piece)
+    // over the vertices between to cut k (the line's end for the last).
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const bool fromCut = k > 0;
+        const bool toCut = k < cuts.size();
+        const std::uint64_t firstVertex = fromCut ? cuts[k - 1].segment + 1 : 0;
+        const std::uint64_t endVertex = toCut ? cuts[k].segment + 1 : count;
+        Geometries::GeoVectorT<Point> sequence;
+        sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
+        if (fromCut)
+            appendDistinct(sequence, cuts[k - 1].point);
+        for (std::uint64_t v = firstVertex; v < endVertex; ++v)
+            appendDistinct(sequence, line->getPoint(v));
+        if (toCut)
+            appendDistinct(sequence, cuts[k].point);
         if (sequence.size() < 2)
             continue;
         TopoArc* piece = TopoArc::createArc(GeometryFactory::createLineString(std::move(sequence)), true);
