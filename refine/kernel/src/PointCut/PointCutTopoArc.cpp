@@ -439,18 +439,22 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     m_probeLast = last;
 }
 
-void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments)
+double PointCutTopoArc::queueReach() const
 {
-    const Point& p = *m_points[index];
-    const double x = p.getX();
-    const double y = p.getY();
-    const double t = m_splitTolerance;
     // A node within the box, or an arc passing near, may stop the cut,
     // take it to the general insertion or be cut too: cutAtPoint judges.
     // Every point within the fitting reach of a cut (which lies in the
     // square) is within the box and well within the near distance.
     const double reach = std::max(m_topology->getFuzzyTolerance(), 0.0) + m_topology->getIntersectionEpsilon();
-    const double r = t + reach;
+    return m_splitTolerance + reach;
+}
+
+void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments)
+{
+    const Point& p = *m_points[index];
+    const double x = p.getX();
+    const double y = p.getY();
+    const double r = queueReach();
     const Envelope box(x - r, y - r, x + r, y + r);
     const double nearLimit = 4.0 * r * r;
     auto isNear = [&](const Point& a, const Point& b) {
@@ -500,8 +504,7 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     const double x = p.getX();
     const double y = p.getY();
     const double t = m_splitTolerance;
-    const double reach = std::max(m_topology->getFuzzyTolerance(), 0.0) + m_topology->getIntersectionEpsilon();
-    const double r = t + reach;
+    const double r = queueReach();
     const Envelope square(x - t, y - t, x + t, y + t);
     const Envelope box(x - r, y - r, x + r, y + r);
 

@@ -171,6 +171,41 @@ std::unique_ptr<Topology> facesTopology()
     return topology;
 }
 
+// One cutting run over the points, in place or through the general
+// updates, completed by the topology's post-processing: what the record
+// names and the topology left.
+struct CutRun {
+    std::size_t cuts = 0;
+    std::size_t cutsInPlace = 0;
+    std::size_t nodesAdded = 0;
+    std::vector<TestSupport::TopologyShape::Line> pieces;
+    std::vector<TestSupport::TopologyShape::Line> cutArcs; // the arcs cut, among those before the run
+    TestSupport::TopologyShape shape;
+};
+
+CutRun cutOnce(Topology& topology, const std::vector<Point>& points, bool inPlace)
+{
+    CutRun run;
+    const std::size_t nodesBefore = topology.getTopoNodesSize();
+    const Algorithm::AlgorithmVectorT<TopoArc*> before = topology.getTopoArcs();
+    PointCutTopoArc cutter;
+    cutter.setTopology(&topology);
+    cutter.setCutInPlace(inPlace);
+    for (const Point& p : points)
+        cutter.addPoint(const_cast<Point*>(&p), false);
+    cutter.dealPtCut();
+    TopoUpdateInfo info;
+    cutter.getTopoUpdateInfo(info);
+    run.cuts = cutter.getCutCount();
+    run.cutsInPlace = cutter.getCutsInPlace();
+    run.pieces = TestSupport::linesOf(*info.addedArcs);
+    run.cutArcs = TestSupport::linesAmong(*info.removedArcs, before);
+    EXPECT_TRUE(TestSupport::completeEdit(topology, info));
+    run.nodesAdded = topology.getTopoNodesSize() - nodesBefore;
+    run.shape = TestSupport::shapeOf(topology);
+    return run;
+}
+
 // Cutting in place gives what the general removal and insertion give: the
 // same arcs (lines, features, the faces on either side), nodes, faces and
 // islands, and a record naming the same pieces and the same arcs cut. The
@@ -188,45 +223,29 @@ TEST(PointCutTopoArcTest, CutsInPlaceMatchTheGeneralUpdates)
         Point(35, 0),        Point(37, 5),                         // an interior vertex, the last segment
         Point(20, 5),        Point(12, 10),      Point(50, 50),    // more sides, a point off every arc
     };
-    TestSupport::TopologyShape shapes[2];
-    std::vector<TestSupport::TopologyShape::Line> pieces[2];
-    std::vector<TestSupport::TopologyShape::Line> cutArcs[2];
-    std::size_t cut[2] = {};
-    std::size_t inPlaceCuts[2] = {};
+    CutRun runs[2];
     for (int inPlace = 0; inPlace < 2; ++inPlace) {
         SCOPED_TRACE(inPlace ? "in place" : "general updates");
         std::unique_ptr<Topology> topology = facesTopology();
         ASSERT_EQ(3u, topology->getNetPolygonsSize());
-        const Algorithm::AlgorithmVectorT<TopoArc*> before = topology->getTopoArcs();
-        PointCutTopoArc cutter;
-        cutter.setTopology(topology.get());
-        cutter.setCutInPlace(inPlace == 1);
-        for (const Point& p : points)
-            cutter.addPoint(const_cast<Point*>(&p), false);
-        cutter.dealPtCut();
-        TopoUpdateInfo info;
-        cutter.getTopoUpdateInfo(info);
-        cut[inPlace] = cutter.getCutCount();
-        inPlaceCuts[inPlace] = cutter.getCutsInPlace();
-        pieces[inPlace] = TestSupport::linesOf(*info.addedArcs);
-        cutArcs[inPlace] = TestSupport::linesAmong(*info.removedArcs, before);
-        EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
-        shapes[inPlace] = TestSupport::shapeOf(*topology);
+        runs[inPlace] = cutOnce(*topology, points, inPlace == 1);
     }
-    EXPECT_EQ(14u, cut[0]);
-    EXPECT_EQ(cut[0], cut[1]);
-    EXPECT_EQ(0u, inPlaceCuts[0]);
+    EXPECT_EQ(14u, runs[0].cuts);
+    EXPECT_EQ(runs[0].cuts, runs[1].cuts);
+    EXPECT_EQ(0u, runs[0].cutsInPlace);
     // The island's closed arc takes the general updates.
-    EXPECT_EQ(cut[1] - 1, inPlaceCuts[1]);
-    EXPECT_EQ(pieces[0], pieces[1]);
-    EXPECT_EQ(7u, cutArcs[0].size());
-    EXPECT_EQ(cutArcs[0], cutArcs[1]);
-    EXPECT_EQ(shapes[0].nodes, shapes[1].nodes);
-    EXPECT_EQ(shapes[0].faces, shapes[1].faces);
-    EXPECT_EQ(shapes[0].islands, shapes[1].islands);
-    ASSERT_EQ(shapes[0].arcs.size(), shapes[1].arcs.size());
-    for (std::size_t i = 0; i < shapes[0].arcs.size(); ++i)
-        EXPECT_TRUE(shapes[0].arcs[i] == shapes[1].arcs[i]) << "arc " << i;
+    EXPECT_EQ(runs[1].cuts - 1, runs[1].cutsInPlace);
+    EXPECT_EQ(runs[0].pieces, runs[1].pieces);
+    EXPECT_EQ(7u, runs[0].cutArcs.size());
+    EXPECT_EQ(runs[0].cutArcs, runs[1].cutArcs);
+    const TestSupport::TopologyShape& general = runs[0].shape;
+    const TestSupport::TopologyShape& inPlace = runs[1].shape;
+    EXPECT_EQ(general.nodes, inPlace.nodes);
+    EXPECT_EQ(general.faces, inPlace.faces);
+    EXPECT_EQ(general.islands, inPlace.islands);
+    ASSERT_EQ(general.arcs.size(), inPlace.arcs.size());
+    for (std::size_t i = 0; i < general.arcs.size(); ++i)
+        EXPECT_TRUE(general.arcs[i] == inPlace.arcs[i]) << "arc " << i;
 }
 
 // Several points on one arc (0,0)-(10,0)-(10,10)-(20,10), in any order
@@ -322,39 +341,19 @@ TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
         const double across = 10.0 * static_cast<double>(next(17)) + (i % 2 ? 1e-9 : 0.0);
         points.push_back(next(2) == 0 ? Point(along, across) : Point(across, along));
     }
-    TestSupport::TopologyShape shapes[2];
-    std::vector<TestSupport::TopologyShape::Line> pieces[2];
-    std::vector<TestSupport::TopologyShape::Line> cutArcs[2];
-    std::size_t cut[2] = {};
+    CutRun runs[2];
     for (int inPlace = 0; inPlace < 2; ++inPlace) {
         SCOPED_TRACE(inPlace ? "in place" : "general updates");
-        std::unique_ptr<Topology> topology = grid();
-        const std::size_t nodesBefore = topology->getTopoNodesSize();
-        const Algorithm::AlgorithmVectorT<TopoArc*> before = topology->getTopoArcs();
-        PointCutTopoArc cutter;
-        cutter.setTopology(topology.get());
-        cutter.setCutInPlace(inPlace == 1);
-        for (const Point& p : points)
-            cutter.addPoint(const_cast<Point*>(&p), false);
-        cutter.dealPtCut();
-        TopoUpdateInfo info;
-        cutter.getTopoUpdateInfo(info);
-        cut[inPlace] = cutter.getCutCount();
-        if (inPlace) {
-            EXPECT_EQ(cut[inPlace], cutter.getCutsInPlace());
-        }
-        pieces[inPlace] = TestSupport::linesOf(*info.addedArcs);
-        cutArcs[inPlace] = TestSupport::linesAmong(*info.removedArcs, before);
-        EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
+        runs[inPlace] = cutOnce(*grid(), points, inPlace == 1);
         // One node per cut, and the free node.
-        EXPECT_EQ(nodesBefore + cut[inPlace] + 1, topology->getTopoNodesSize());
-        shapes[inPlace] = TestSupport::shapeOf(*topology);
+        EXPECT_EQ(runs[inPlace].cuts + 1, runs[inPlace].nodesAdded);
     }
-    EXPECT_GT(cut[0], 600u);
-    EXPECT_EQ(cut[0], cut[1]);
-    EXPECT_TRUE(pieces[0] == pieces[1]);
-    EXPECT_TRUE(cutArcs[0] == cutArcs[1]);
-    EXPECT_TRUE(shapes[0] == shapes[1]);
+    EXPECT_GT(runs[0].cuts, 600u);
+    EXPECT_EQ(runs[0].cuts, runs[1].cuts);
+    EXPECT_EQ(runs[1].cuts, runs[1].cutsInPlace);
+    EXPECT_TRUE(runs[0].pieces == runs[1].pieces);
+    EXPECT_TRUE(runs[0].cutArcs == runs[1].cutArcs);
+    EXPECT_TRUE(runs[0].shape == runs[1].shape);
 }
 
 // The general insertion into an emptied topology joined the two pieces of

@@ -165,6 +165,8 @@ private:
         std::size_t segment;
         double ax, ay, bx, by;
     };
+    // Half side of the box a probe searches round a point.
+    double queueReach() const;
     void probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
