@@ -47,8 +47,21 @@ void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>&
 void Topology::dealNodeArcTopology(std::uint16_t flags)
 {
     const ListEditPause pause(*this);
-    if (flags & kStepSelfIntersections)
+    if (flags & kStepSelfIntersections) {
+        // An arc index still waiting to be packed (the arcs of a build
+        // input) is packed from the list when first needed, and the
+        // arc-arc step empties the index and leaves it waiting again: the
+        // self-intersection step between them reads no index, so its
+        // pieces and split arcs only change their marks instead of packing
+        // the tree at the first split and entering them one by one.
+        const bool deferIndex = (flags & kStepArcIntersections) && m_arcIndexPending && m_pendingArcOrder == nullptr &&
+                                !m_arcIndexSuspended;
+        if (deferIndex)
+            m_arcIndexSuspended = true;
         dealArcSelfIntersection();
+        if (deferIndex)
+            m_arcIndexSuspended = false;
+    }
     if (flags & kStepArcIntersections)
         dealArcsIntersection();
     if (flags & kStepRedundantVertices)

@@ -208,6 +208,69 @@ TEST(TopologyBuild, DeferredArcIndexAnswersAsOnePackedAfterTheIntersections)
     }
 }
 
+// Arcs entered in bulk leave the arc index to be packed later; a full
+// build then leaves the self-intersection pieces out of the tree until the
+// arc-arc step packs it anew. The index must answer as the one that a build
+// step by step packs after each step and edits arc by arc: the same arcs in
+// the same order for every window (the later steps read it in that order),
+// each arc under its envelope once a redundant vertex has left it.
+TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
+{
+    typedef std::vector<std::vector<double> > Answers;
+    auto answers = [](bool stepByStep, bool sorted) {
+        Topology topology;
+        topology.setFuzzyTolerance(1e-6);
+        topology.setRedundancyVertexTolerance(0.01);
+        topology.beginBuildInput();
+        int id = 1;
+        for (int i = 0; i < 8; ++i) {
+            const double x = i * 20.0;
+            // A bow tie crossing itself at its middle.
+            addLine(topology, {{x, 0}, {x + 10, 10}, {x + 10, 0}, {x, 10}}, id++, 1);
+            // A line with a slight peak, crossed just beside the peak: the
+            // piece up to the crossing loses the peak as a redundant vertex,
+            // and its envelope ends below it.
+            addLine(topology, {{x, 20}, {x + 5, 20.004}, {x + 10, 20}}, id++, 1);
+            addLine(topology, {{x + 5.003, 15}, {x + 5.003, 25}}, id++, 1);
+            // Crossing the bow tie, so that the arc-arc step splits it too.
+            addLine(topology, {{x + 2, -5}, {x + 3, 12}}, id++, 1);
+        }
+        topology.endBuildInput();
+        if (stepByStep) {
+            for (std::uint16_t step = 1; step <= kStepSimpleNodes; step = static_cast<std::uint16_t>(step << 1))
+                topology.dealNodeArcTopology(step);
+        } else {
+            topology.dealNodeArcTopology(kStepsAll);
+        }
+        expectConsistent(topology);
+        Answers found;
+        std::vector<Vel::Geometries::Envelope> windows;
+        for (int w = 0; w < 60; ++w)
+            windows.emplace_back(w * 2.7, w * 0.4, w * 2.7 + 6, w * 0.4 + 4);
+        // Over the peaks: nothing once they are gone.
+        for (int i = 0; i < 8; ++i)
+            windows.emplace_back(i * 20.0 + 4.9, 20.003999, i * 20.0 + 5.0, 20.0041);
+        for (const Vel::Geometries::Envelope& window : windows) {
+            std::vector<std::vector<double> > arcs;
+            for (const TopoArc* arc : topology.searchTopoArcs(window))
+                arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
+                                arc->getEndPoint().getY()});
+            if (sorted)
+                std::sort(arcs.begin(), arcs.end());
+            std::vector<double> ends;
+            for (const std::vector<double>& arc : arcs)
+                ends.insert(ends.end(), arc.begin(), arc.end());
+            found.push_back(ends);
+        }
+        return found;
+    };
+    const Answers whole = answers(false, false);
+    EXPECT_EQ(whole, answers(true, false));
+    ASSERT_EQ(whole.size(), 68u);
+    for (std::size_t w = 60; w < whole.size(); ++w)
+        EXPECT_TRUE(whole[w].empty()) << "peak " << w - 60;
+}
+
 TEST(TopologyBuild, GridOfPolygons)
 {
     for (int k : {2, 3, 6})
