@@ -239,6 +239,11 @@ private:
     // block is freed. If fill or an element copy throws, nothing changes.
     template <class Fill>
     void regrow(size_type capacity, size_type gapAt, size_type gapSize, Fill fill);
+    // Replaces the elements with count new ones that make(T* to) constructs
+    // in a new block of exactly count; the old block is freed afterwards, so
+    // make may read it. If make throws, nothing changes.
+    template <class Make>
+    void rebuild(size_type count, Make make);
     // std::vector's assign of n copies of value / of [first, first + n),
     // value and the range lying outside the elements.
     void assignFill(size_type count, const T& value);

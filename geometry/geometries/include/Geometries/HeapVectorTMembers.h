@@ -147,20 +147,27 @@ void HeapVectorT<T, Container, Policy>::regrow(size_type capacity, size_type gap
 }
 
 template <class T, class Container, class Policy>
-HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count)
+template <class Make>
+void HeapVectorT<T, Container, Policy>::rebuild(size_type count, Make make)
 {
-    HeapVectorDetail::checkLength<Policy, T>(count, HeapVectorDetail::kInitTooLong);
-    if (count == 0)
-        return;
     T* fresh = allocateBlock(count);
     try {
-        std::uninitialized_value_construct_n(fresh, count);
+        make(fresh);
     } catch (...) {
         ::operator delete(static_cast<void*>(reinterpret_cast<char*>(fresh) - kHeaderBytes));
         throw;
     }
+    reinterpret_cast<Header*>(reinterpret_cast<char*>(fresh) - kHeaderBytes)->size = count;
+    freeBlock(m_data);
     m_data = fresh;
-    header()->size = count;
+}
+
+template <class T, class Container, class Policy>
+HeapVectorT<T, Container, Policy>::HeapVectorT(size_type count)
+{
+    HeapVectorDetail::checkLength<Policy, T>(count, HeapVectorDetail::kInitTooLong);
+    if (count != 0)
+        rebuild(count, [count](T* to) { std::uninitialized_value_construct_n(to, count); });
 }
 
 template <class T, class Container, class Policy>
@@ -229,16 +236,7 @@ void HeapVectorT<T, Container, Policy>::assignFill(size_type count, const T& val
 {
     if (count > capacity()) {
         HeapVectorDetail::checkLength<Policy, T>(count, HeapVectorDetail::kInitTooLong);
-        T* fresh = allocateBlock(count);
-        try {
-            std::uninitialized_fill_n(fresh, count, value);
-        } catch (...) {
-            ::operator delete(static_cast<void*>(reinterpret_cast<char*>(fresh) - kHeaderBytes));
-            throw;
-        }
-        reinterpret_cast<Header*>(reinterpret_cast<char*>(fresh) - kHeaderBytes)->size = count;
-        freeBlock(m_data);
-        m_data = fresh;
+        rebuild(count, [count, &value](T* to) { std::uninitialized_fill_n(to, count, value); });
         return;
     }
     const size_type current = size();
@@ -257,16 +255,7 @@ void HeapVectorT<T, Container, Policy>::assignRange(const T* first, size_type co
 {
     if (count > capacity()) {
         HeapVectorDetail::checkLength<Policy, T>(count, HeapVectorDetail::kInitTooLong);
-        T* fresh = allocateBlock(count);
-        try {
-            std::uninitialized_copy_n(first, count, fresh);
-        } catch (...) {
-            ::operator delete(static_cast<void*>(reinterpret_cast<char*>(fresh) - kHeaderBytes));
-            throw;
-        }
-        reinterpret_cast<Header*>(reinterpret_cast<char*>(fresh) - kHeaderBytes)->size = count;
-        freeBlock(m_data);
-        m_data = fresh;
+        rebuild(count, [first, count](T* to) { std::uninitialized_copy_n(first, count, to); });
         return;
     }
     const size_type current = size();
