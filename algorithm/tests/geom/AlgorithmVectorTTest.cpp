@@ -140,3 +140,136 @@ TEST(AlgorithmVectorT, GrowingPastTheLargestSizeThrowsLengthError)
     EXPECT_THROW(v.resize(static_cast<std::size_t>(-1)), std::length_error);
     EXPECT_TRUE(v.empty());
 }
+
+namespace {
+
+// An element that counts the live ones and whose copies can be made to
+// throw; its move may throw too, so growth must copy (as std::vector does)
+// to leave the container as it was when a copy fails.
+struct Tracked {
+    static int live;
+    static int copiesBeforeThrow; // negative: never throws
+    int value;
+
+    Tracked(int v = -1) : value(v) { ++live; }
+    Tracked(const Tracked& other) : value(other.value)
+    {
+        if (copiesBeforeThrow >= 0 && copiesBeforeThrow-- == 0)
+            throw std::runtime_error("copy failed");
+        ++live;
+    }
+    Tracked(Tracked&& other) noexcept(false) : value(other.value) { ++live; }
+    Tracked& operator=(const Tracked&) = default;
+    Tracked& operator=(Tracked&&) = default;
+    ~Tracked() { --live; }
+};
+int Tracked::live = 0;
+int Tracked::copiesBeforeThrow = -1;
+
+std::vector<int> valuesOf(const AlgorithmVectorT<Tracked>& v)
+{
+    std::vector<int> values;
+    for (const Tracked& t : v)
+        values.push_back(t.value);
+    return values;
+}
+
+std::vector<int> valuesOf(const std::vector<Tracked>& v)
+{
+    std::vector<int> values;
+    for (const Tracked& t : v)
+        values.push_back(t.value);
+    return values;
+}
+
+} // namespace
+
+// Every growing, shrinking and reassigning member against std::vector as the
+// model: the same elements and capacities after each step (elements that
+// alias the container included, with and without room to spare), no element
+// leaked or destroyed twice, and a copy that fails while the array grows
+// leaves the container as it was.
+TEST(AlgorithmVectorT, ElementsAndCapacitiesFollowStdVector)
+{
+    {
+        AlgorithmVectorT<Tracked> v;
+        std::vector<Tracked> model;
+        using Step = std::pair<const char*, void (*)(AlgorithmVectorT<Tracked>&, std::vector<Tracked>&)>;
+        const Step steps[] = {
+            {"push", [](auto& a, auto& b) { for (int i = 0; i < 5; ++i) { a.push_back(Tracked(i)); b.push_back(Tracked(i)); } }},
+            {"push own element when full", [](auto& a, auto& b) {
+                 while (a.size() < a.capacity()) { a.push_back(Tracked(6)); b.push_back(Tracked(6)); }
+                 a.push_back(a[1]); b.push_back(b[1]); }},
+            {"insert own element with room", [](auto& a, auto& b) { a.insert(a.cbegin() + 1, a.back()); b.insert(b.cbegin() + 1, b.back()); }},
+            {"insert own element at the end", [](auto& a, auto& b) { a.insert(a.cend(), a[0]); b.insert(b.cend(), b[0]); }},
+            {"insert without room", [](auto& a, auto& b) {
+                 while (a.size() < a.capacity()) { a.push_back(Tracked(7)); b.push_back(Tracked(7)); }
+                 a.insert(a.cbegin() + 2, Tracked(40)); b.insert(b.cbegin() + 2, Tracked(40)); }},
+            {"insert a short range with room", [](auto& a, auto& b) {
+                 a.reserve(a.size() + 2); b.reserve(b.size() + 2);
+                 AlgorithmVectorT<Tracked> r(2); a.insert(a.cbegin() + 1, r.cbegin(), r.cend());
+                 b.insert(b.cbegin() + 1, 2, Tracked()); }},
+            {"insert a range longer than the tail with room", [](auto& a, auto& b) {
+                 a.reserve(a.size() + 6); b.reserve(b.size() + 6);
+                 AlgorithmVectorT<Tracked> r; std::vector<Tracked> s;
+                 for (int i = 0; i < 5; ++i) { r.push_back(Tracked(60 + i)); s.push_back(Tracked(60 + i)); }
+                 a.insert(a.cend() - 2, r.cbegin(), r.cend()); b.insert(b.cend() - 2, s.cbegin(), s.cend()); }},
+            {"insert own range", [](auto& a, auto& b) {
+                 a.insert(a.cbegin(), a.cbegin() + 1, a.cbegin() + 4);
+                 const std::vector<Tracked> s(b.cbegin() + 1, b.cbegin() + 4); b.insert(b.cbegin(), s.cbegin(), s.cend()); }},
+            {"insert own range reversed", [](auto& a, auto& b) {
+                 a.insert(a.cbegin() + 3, a.crbegin(), a.crbegin() + 3);
+                 const std::vector<Tracked> s(b.crbegin(), b.crbegin() + 3); b.insert(b.cbegin() + 3, s.cbegin(), s.cend()); }},
+            {"erase one and a range", [](auto& a, auto& b) {
+                 a.erase(a.cbegin() + 2); b.erase(b.cbegin() + 2);
+                 a.erase(a.cbegin() + 1, a.cbegin() + 5); b.erase(b.cbegin() + 1, b.cbegin() + 5);
+                 a.pop_back(); b.pop_back(); }},
+            {"resize down, within and past the capacity", [](auto& a, auto& b) {
+                 a.resize(3); b.resize(3); a.resize(a.capacity()); b.resize(b.capacity());
+                 a.resize(a.size() + 1); b.resize(b.size() + 1); }},
+            {"assign own element, fewer then more than the capacity", [](auto& a, auto& b) {
+                 a.assign(2, a[1]); b.assign(2, b[1]); a.assign(a.capacity() + 3, a[0]); b.assign(b.capacity() + 3, b[0]); }},
+            {"copy into a smaller and a larger container", [](auto& a, auto& b) {
+                 AlgorithmVectorT<Tracked> small(2); small = a; a = small;
+                 std::vector<Tracked> s(2); s = b; b = s; }},
+            {"assign a range (rebuilt)", [](auto& a, auto& b) {
+                 const AlgorithmVectorT<Tracked> r(a); a.assign(r.cbegin() + 1, r.cend());
+                 b = std::vector<Tracked>(b.cbegin() + 1, b.cend()); }},
+            {"clear keeps the capacity", [](auto& a, auto& b) { a.clear(); b.clear(); a.push_back(Tracked(1)); b.push_back(Tracked(1)); }},
+        };
+        for (const Step& step : steps) {
+            step.second(v, model);
+            SCOPED_TRACE(step.first);
+            EXPECT_EQ(valuesOf(v), valuesOf(model));
+            EXPECT_EQ(v.capacity(), model.capacity());
+            EXPECT_EQ(Tracked::live, static_cast<int>(v.size() + model.size()));
+        }
+
+        // A failed copy while growing: push_back, insert, a range insert and
+        // reserve each leave the elements, the capacity and the count as they were.
+        for (int i = 0; v.size() < 4 || v.size() < v.capacity(); ++i)
+            v.push_back(Tracked(80 + i));
+        const std::vector<int> before = valuesOf(v);
+        const std::size_t capacity = v.capacity();
+        const Tracked extra(99);
+        AlgorithmVectorT<Tracked> range;
+        for (int i = 0; i < 3; ++i)
+            range.push_back(Tracked(90 + i));
+        const int live = Tracked::live;
+        for (int failAt = 0; failAt < 3; ++failAt) {
+            Tracked::copiesBeforeThrow = failAt;
+            EXPECT_THROW(v.push_back(extra), std::runtime_error);
+            Tracked::copiesBeforeThrow = failAt;
+            EXPECT_THROW(v.insert(v.cbegin() + 1, extra), std::runtime_error);
+            Tracked::copiesBeforeThrow = failAt;
+            EXPECT_THROW(v.insert(v.cbegin() + 1, range.cbegin(), range.cend()), std::runtime_error);
+            Tracked::copiesBeforeThrow = failAt;
+            EXPECT_THROW(v.reserve(capacity * 2), std::runtime_error);
+            Tracked::copiesBeforeThrow = -1;
+            EXPECT_EQ(valuesOf(v), before);
+            EXPECT_EQ(v.capacity(), capacity);
+            EXPECT_EQ(Tracked::live, live);
+        }
+    }
+    EXPECT_EQ(Tracked::live, 0);
+}

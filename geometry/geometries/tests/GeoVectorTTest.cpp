@@ -264,7 +264,7 @@ TEST(GeoVectorT, EmptyContainersTakeNoHeapMemory)
                   lists.push_back(GeoVectorT<int>());
                   lists.resize(8);
               }),
-              4); // the outer container's vector and its three arrays, none for the lists
+              3); // the outer container's three arrays (each one block with its size), none for the lists
     EXPECT_EQ(allocationsOf([&] {
                   GeoVectorT<int> v;
                   v.reserve(0);

@@ -29,8 +29,8 @@ using storecore_iteratorT = Vel::Geometries::geo_iteratorT<Container>;
 template <class Container>
 using storecore_const_iteratorT = Vel::Geometries::geo_const_iteratorT<Container>;
 
-// Sizes beyond max_size are reported by std::vector with its own
-// std::length_error; assign rebuilds the array at exactly the new length.
+// Sizes beyond max_size throw the std::length_error std::vector throws
+// there; assign rebuilds the array at exactly the new length.
 struct StoreCoreVectorPolicy {
     static constexpr bool kCheckLength = false;
     static constexpr bool kAssignRangeRebuilds = true;

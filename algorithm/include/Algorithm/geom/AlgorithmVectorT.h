@@ -1,9 +1,10 @@
 #pragma once
 
 // Growable array handle exported by the Algorithm library. The object holds
-// one pointer to a std::vector on the heap, so its size and layout are the
-// same in every library that uses it; an empty container without capacity
-// holds none and takes no heap memory (see HeapVectorT). Pointer elements are plain
+// one pointer to a heap block with the size, the capacity and the elements,
+// so its size and layout are the same in every library that uses it; an
+// empty container without capacity holds none and takes no heap memory (see
+// HeapVectorT). Pointer elements are plain
 // values: the container never deletes what they point to. Nested containers
 // are copied deeply.
 

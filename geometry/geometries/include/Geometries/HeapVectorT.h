@@ -3,13 +3,19 @@
 // The one implementation behind the growable arrays that libraries export
 // (GeoVectorT, AlgorithmVectorT, StoreCoreVectorT).
 //
-// A HeapVectorT is a handle owning at most one std::vector on the heap, so
-// its size and layout (one pointer) are the same in every library that uses
-// it. An empty container with no capacity holds no vector at all: default
-// construction, copies of empty containers and moved-from containers take no
-// heap memory, and the vector is made by the first call that stores an
-// element or reserves room. Once made it stays until the container is
-// destroyed, moved from or rebuilt by assign, so clear() keeps the capacity.
+// A HeapVectorT is a handle holding one pointer, so its size and layout are
+// the same in every library that uses it. Its storage is one heap block: a
+// small header with the size and the capacity, followed by the elements; the
+// pointer addresses the first element, so data() is the pointer itself and
+// the size sits just before it. An empty container with no capacity holds no
+// block at all: default construction, copies of empty containers and
+// moved-from containers take no heap memory, and the block is made by the
+// first call that stores an element or reserves room. Once made, a block is
+// only replaced to grow, and freed when the container is destroyed, moved
+// from or rebuilt by assign, so clear() keeps the capacity. Growth, reserve
+// and the assignments keep std::vector's capacities (doubling, exact
+// reserve, exact copies) and its guarantees: a growth whose element copy
+// throws leaves the container as it was.
 // Only the read-only accessors are defined here; every member that
 // allocates, grows, shrinks or frees storage is declared here and defined in
 // Geometries/HeapVectorTMembers.h, which a library includes where it
@@ -23,8 +29,8 @@
 // Policy tunes the few points where the exported containers differ:
 //   kCheckLength          sizes beyond max_size throw
 //                         std::length_error("vector<T> too long") before the
-//                         container changes; otherwise std::vector reports
-//                         them with its own std::length_error.
+//                         container changes; otherwise they throw the
+//                         std::length_error std::vector throws there.
 //   kAssignRangeRebuilds  assign(first, last) builds a new array of exactly
 //                         the range's length instead of reusing the capacity.
 //   kAssignFillRebuilds   assign(count, value) does the same.
@@ -166,8 +172,8 @@ public:
     const T& front() const { return data()[0]; }
     T& back() { return data()[size() - 1]; }
     const T& back() const { return data()[size() - 1]; }
-    T* data() { return m_vec ? m_vec->data() : nullptr; }
-    const T* data() const { return m_vec ? m_vec->data() : nullptr; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
 
     iterator begin() { return iterator(data()); }
     iterator end() { return iterator(data() + size()); }
@@ -182,9 +188,9 @@ public:
     const_reverse_iterator crbegin() const { return rbegin(); }
     const_reverse_iterator crend() const { return rend(); }
 
-    bool empty() const { return !m_vec || m_vec->empty(); }
-    size_type size() const { return m_vec ? m_vec->size() : 0; }
-    size_type capacity() const { return m_vec ? m_vec->capacity() : 0; }
+    bool empty() const { return size() == 0; }
+    size_type size() const { return m_data ? header()->size : 0; }
+    size_type capacity() const { return m_data ? header()->capacity : 0; }
 
     // Grows the capacity to exactly count when count exceeds it; never shrinks.
     void reserve(size_type count);
@@ -207,11 +213,45 @@ protected:
     HeapVectorT(size_type count, const T& value);
 
 private:
-    size_type offsetOf(const_iterator position) const;
-    // The heap vector, made empty on first use.
-    std::vector<T>& storage();
+    // Stands at the start of the block, kHeaderBytes before the elements
+    // (16, which keeps the elements at the allocator's alignment).
+    struct Header {
+        size_type size;
+        size_type capacity;
+    };
+    static constexpr std::size_t kHeaderBytes = 16;
+    static_assert(sizeof(Header) <= kHeaderBytes, "the header fits before the elements");
 
-    std::unique_ptr<std::vector<T>> m_vec;
+    Header* header() const
+    {
+        return reinterpret_cast<Header*>(reinterpret_cast<char*>(m_data) - kHeaderBytes);
+    }
+
+    size_type offsetOf(const_iterator position) const;
+    // A block for capacity elements (at least one), none of them made yet.
+    static T* allocateBlock(size_type capacity);
+    // Destroys the elements of data's block and frees it; null is none.
+    static void freeBlock(T* data);
+    // The capacity std::vector grows to when added elements do not fit.
+    size_type grownCapacity(size_type added, const char* what) const;
+    // Moves the elements into a new block of capacity, leaving a gap of
+    // gapSize elements at gapAt that fill constructs (fill(T* gap)); the old
+    // block is freed. If fill or an element copy throws, nothing changes.
+    template <class Fill>
+    void regrow(size_type capacity, size_type gapAt, size_type gapSize, Fill fill);
+    // Replaces the elements with count new ones that make(T* to) constructs
+    // in a new block of exactly count; the old block is freed afterwards, so
+    // make may read it. If make throws, nothing changes.
+    template <class Make>
+    void rebuild(size_type count, Make make);
+    // std::vector's assign of n copies of value / of [first, first + n),
+    // value and the range lying outside the elements.
+    void assignFill(size_type count, const T& value);
+    void assignRange(const T* first, size_type count);
+    // Inserts [first, first + count), lying outside the elements, at index.
+    void insertRange(size_type index, const T* first, size_type count);
+
+    T* m_data = nullptr;
 };
 
 } // namespace Geometries

@@ -60,6 +60,9 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
 const Point& mainRoadDirectionPoint(const TopoArc* arc, const TopoNode* node)
 {
     const std::size_t n = arc->getPointsCount();
+    // A road arc has two vertices at least; a lesser one has no direction.
+    if (n < 2)
+        return node->getPoint();
     const bool atStart = arc->getStartNode() == node;
     const Point& near = atStart ? arc->getPoint(1) : arc->getPoint(n - 2);
     if (n <= 2)
