@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace Vel {
 namespace DbStore {
@@ -121,6 +124,11 @@ void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t
     std::copy(scratch.begin(), scratch.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
+// A level of at least so many entries has its slices sorted on up to
+// kSortThreads threads.
+const size_t kSideBySideItems = 1 << 16;
+const size_t kSortThreads = 4;
+
 // Orders the items so that every run of capacity items forms one node:
 // vertical slices by centre x, each slice by centre y.
 void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
@@ -133,8 +141,59 @@ void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
     keys.reserve(items.size());
     scratch.reserve(items.size());
     sortByCentre(items, 0, items.size(), 0, keys, scratch);
-    for (size_t start = 0; start < items.size(); start += sliceSize)
-        sortByCentre(items, start, std::min(items.size(), start + sliceSize), 1, keys, scratch);
+    // The slices are sorted apart from one another: a large level has them
+    // sorted on a few threads, each taking a range of slices with buffers
+    // of its own; the order is the same.
+    const size_t sliceCount = (items.size() + sliceSize - 1) / sliceSize;
+    auto sortSlices = [&items, sliceSize](size_t from, size_t to, std::vector<std::pair<uint64_t, uint32_t>>& ownKeys,
+                          std::vector<RTreeBulkLoad::Entry>& ownScratch) {
+        for (size_t slice = from; slice < to; ++slice) {
+            const size_t start = slice * sliceSize;
+            sortByCentre(items, start, std::min(items.size(), start + sliceSize), 1, ownKeys, ownScratch);
+        }
+    };
+    const size_t hardware = std::thread::hardware_concurrency();
+    const size_t parts = items.size() < kSideBySideItems || hardware < 2
+        ? 1
+        : std::min({kSortThreads, hardware, sliceCount});
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> thrown(parts);
+    size_t done = 0;
+    for (size_t part = 1; part < parts; ++part) {
+        const size_t from = sliceCount * part / parts;
+        const size_t to = sliceCount * (part + 1) / parts;
+        try {
+            threads.emplace_back([&sortSlices, &thrown, part, from, to]() {
+                try {
+                    std::vector<std::pair<uint64_t, uint32_t>> ownKeys;
+                    std::vector<RTreeBulkLoad::Entry> ownScratch;
+                    sortSlices(from, to, ownKeys, ownScratch);
+                } catch (...) {
+                    thrown[part] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No more threads: this thread sorts what is left.
+            break;
+        }
+        done = part;
+    }
+    const size_t ownEnd = parts > 1 ? sliceCount / parts : sliceCount;
+    try {
+        sortSlices(0, ownEnd, keys, scratch);
+        if (done + 1 < parts)
+            sortSlices(sliceCount * (done + 1) / parts, sliceCount, keys, scratch);
+    } catch (...) {
+        for (std::thread& thread : threads)
+            thread.join();
+        throw;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& error : thrown) {
+        if (error)
+            std::rethrow_exception(error);
+    }
 }
 
 // Pairs (key, value) with unique keys in key order. Keys that lie close
