@@ -146,6 +146,55 @@ inline bool runSideBySide(const std::vector<std::function<bool()> >& tasks, bool
     return ok;
 }
 
+// A task run on a thread of its own while the caller goes on, until
+// joined; run at once on the caller's thread when no thread is to be had.
+// join throws what the task threw. A task never joined is joined when the
+// AsideTask goes (what it threw is dropped then: the caller is leaving on a
+// failure or an exception of its own), so that it ends before whatever it
+// reads declared before the AsideTask.
+class AsideTask {
+public:
+    AsideTask() = default;
+    ~AsideTask()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AsideTask(const AsideTask&) = delete;
+    AsideTask& operator=(const AsideTask&) = delete;
+
+    template <class Task>
+    void start(Task task)
+    {
+        try {
+            m_thread = std::thread([this, task]() {
+                try {
+                    task();
+                } catch (...) {
+                    m_thrown = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            task();
+        }
+    }
+
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_thrown) {
+            const std::exception_ptr thrown = m_thrown;
+            m_thrown = nullptr;
+            std::rethrow_exception(thrown);
+        }
+    }
+
+private:
+    std::thread m_thread;
+    std::exception_ptr m_thrown;
+};
+
 // Entity -> position, by open addressing: one allocation for a whole
 // layer, where a node-based map makes one per entity.
 template <class T>

@@ -183,15 +183,27 @@ struct TriangleRecord {
 // Whether every list of the records fits its column: a file store's text
 // column holds kFileTextWidth characters, and a cut list would read back as
 // other positions.
+// The characters a list of the field may take in its column; 0 for no
+// limit (nothing written, or a database column of no stated width).
+int listWidth(DataStore* store, const LayerWriter& writer, std::size_t field)
+{
+    if (store == nullptr || !writer.writable())
+        return 0;
+    const int width = writer.length(field);
+    if (!writer.database())
+        return width > 0 ? std::min(width, kFileTextWidth) : kFileTextWidth;
+    return std::max(width, 0);
+}
+
+// The longest text of a triangle's list: a triangle holds at most three
+// edges, nodes and neighbours, each position at most 11 characters.
+const int kTriangleListText = 3 * 11 + 2;
+
 template <class Record, class ListOf>
 bool listsFit(DataStore* store, const LayerWriter& writer, const std::vector<Record>& records, std::size_t field,
               const char* what, ListOf listOf)
 {
-    if (store == nullptr || !writer.writable())
-        return true;
-    int width = writer.length(field);
-    if (!writer.database())
-        width = width > 0 ? std::min(width, kFileTextWidth) : kFileTextWidth;
+    const int width = listWidth(store, writer, field);
     if (width <= 0)
         return true;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -687,41 +699,63 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
     const auto& nodes = topology->getTriTopoNodes();
     const auto& arcs = topology->getTriTopoArcs();
     const auto& triangles = topology->getTriTopoPolygons();
+    LayerWriter nodeWriter(node, kNodeFields);
+    LayerWriter arcWriter(arc, kArcFields);
+    LayerWriter triangleWriter(triangle, kTriangleFields);
     // The positions and the records are made in passes that share nothing
     // but what they read, side by side for a large triangulation.
     const bool sideBySide = passesSideBySide(arcs.size());
     auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
+    // Where every triangle's lists fit their columns whatever they hold,
+    // the triangles' records (and the edge positions only they need) are
+    // made on a thread of their own while the nodes and edges are written;
+    // elsewhere every list is checked before anything is written.
+    bool triangleListsFit = true;
+    for (const std::size_t field : {T_ArcList, T_NodeList, T_Neighbours}) {
+        const int width = listWidth(triangle, triangleWriter, field);
+        triangleListsFit = triangleListsFit && (width <= 0 || width >= kTriangleListText);
+    }
+    const bool trianglesAside = sideBySide && triangleListsFit;
     StoreLayers::PositionMap<TriTopoNode> nodePositions(0);
     StoreLayers::PositionMap<TriTopoArc> arcPositions(0);
     StoreLayers::PositionMap<TriTopoPolygon> trianglePositions(0);
-    run({[&]() {
-             nodePositions = positionsOf(nodes);
-             return true;
-         },
-         [&]() {
-             arcPositions = positionsOf(arcs);
-             return true;
-         },
-         [&]() {
-             trianglePositions = positionsOf(triangles);
-             return true;
-         }});
+    auto arcPositionsOf = [&]() {
+        arcPositions = positionsOf(arcs);
+        return true;
+    };
+    std::vector<std::function<bool()> > positionPasses = {[&]() {
+                                                               nodePositions = positionsOf(nodes);
+                                                               return true;
+                                                           },
+                                                           [&]() {
+                                                               trianglePositions = positionsOf(triangles);
+                                                               return true;
+                                                           }};
+    if (!trianglesAside)
+        positionPasses.push_back(arcPositionsOf);
+    run(positionPasses);
 
     std::vector<NodeRecord> nodeRecords(nodes.size());
     std::vector<ArcRecord> arcRecords(arcs.size());
     std::vector<TriangleRecord> triangleRecords(triangles.size());
     ListPool nodeLists;
-    auto arcAndNodeRecords = [&]() {
-        // An edge is listed once at each of its ends: an edge that starts and
-        // ends at one node only once there. The lists are counted first, so
-        // that each node's list is one range of the pool, filled in edge order.
-        for (std::size_t i = 0; i < arcs.size(); ++i) {
+    // The edges' ends and sides, by ranges side by side.
+    auto arcEnds = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
             const TriTopoArc* each = arcs[i];
             ArcRecord& r = arcRecords[i];
             r.start = positionOf(nodePositions, each->getStartNode());
             r.end = positionOf(nodePositions, each->getEndNode());
             r.left = positionOf(trianglePositions, each->getLeftPolygon());
             r.right = positionOf(trianglePositions, each->getRightPolygon());
+        }
+        return true;
+    };
+    auto nodeListsOf = [&]() {
+        // An edge is listed once at each of its ends: an edge that starts and
+        // ends at one node only once there. The lists are counted first, so
+        // that each node's list is one range of the pool, filled in edge order.
+        for (const ArcRecord& r : arcRecords) {
             if (r.start >= 0)
                 ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
             if (r.end >= 0 && r.end != r.start)
@@ -775,20 +809,38 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
         }
         return true;
     };
-    run({arcAndNodeRecords, triangleRecordsOf});
+    // The triangles' records made aside, joined before the triangles are
+    // written or the export leaves; they read only the triangulation and
+    // the positions, which nothing changes meanwhile.
+    StoreLayers::AsideTask trianglesMade;
+    if (trianglesAside)
+        trianglesMade.start([&]() {
+            arcPositionsOf();
+            triangleRecordsOf();
+        });
+    {
+        std::vector<std::function<bool()> > recordPasses;
+        const std::size_t half = sideBySide ? arcs.size() / 2 : arcs.size();
+        recordPasses.push_back([&]() { return arcEnds(0, half); });
+        if (half < arcs.size())
+            recordPasses.push_back([&]() { return arcEnds(half, arcs.size()); });
+        if (!trianglesAside)
+            recordPasses.push_back(triangleRecordsOf);
+        run(recordPasses);
+    }
+    nodeListsOf();
 
-    LayerWriter nodeWriter(node, kNodeFields);
-    LayerWriter arcWriter(arc, kArcFields);
-    LayerWriter triangleWriter(triangle, kTriangleFields);
     // Every list is checked before anything is written.
     if (!listsFit(node, nodeWriter, nodeRecords, N_ArcList, "node",
-                  [&](const NodeRecord& r) { return nodeLists.span(r.arcs); })
-        || !listsFit(triangle, triangleWriter, triangleRecords, T_ArcList, "triangle",
-                     [&](const TriangleRecord& r) { return triangleLists.span(r.arcs); })
-        || !listsFit(triangle, triangleWriter, triangleRecords, T_NodeList, "triangle",
-                     [&](const TriangleRecord& r) { return triangleLists.span(r.nodes); })
-        || !listsFit(triangle, triangleWriter, triangleRecords, T_Neighbours, "triangle",
-                     [&](const TriangleRecord& r) { return triangleLists.span(r.neighbours); }))
+                  [&](const NodeRecord& r) { return nodeLists.span(r.arcs); }))
+        return false;
+    if (!trianglesAside
+        && (!listsFit(triangle, triangleWriter, triangleRecords, T_ArcList, "triangle",
+                      [&](const TriangleRecord& r) { return triangleLists.span(r.arcs); })
+            || !listsFit(triangle, triangleWriter, triangleRecords, T_NodeList, "triangle",
+                         [&](const TriangleRecord& r) { return triangleLists.span(r.nodes); })
+            || !listsFit(triangle, triangleWriter, triangleRecords, T_Neighbours, "triangle",
+                         [&](const TriangleRecord& r) { return triangleLists.span(r.neighbours); })))
         return false;
 
     bool ok = true;
@@ -835,6 +887,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  ++i;
              }, true) && ok;
     }
+    trianglesMade.join();
     if (triangle != nullptr && triangleWriter.writable()) {
         // As the edges' lines: one polygon per writer slot, its ring
         // refilled with the triangle's corners closed at the first (what
