@@ -312,13 +312,17 @@ bool readNodes(DataStore* store, ReadEntities& read)
 // The edges straight from a database table (see TableRows): false when the
 // table cannot be read so (nothing is read then), else true with ok telling
 // whether every row read.
-bool readArcRows(DataStore* store, ReadEntities& read, bool& ok)
+// With a range, only the rows of the range, through the connection given.
+bool readArcRows(DataStore* store, ReadEntities& read, bool& ok, const StoreLayers::TableRows::IdRange* range = nullptr,
+                 StoreCore::DBConnection* through = nullptr)
 {
     enum { Id, Start, End, Left, Right, Attribute, Type };
     using Rows = StoreLayers::TableRows;
-    Rows rows(store, {{"VL_FEAID", Rows::Integer}, {"VL_SNID", Rows::Integer}, {"VL_ENID", Rows::Integer},
-                      {"VL_LPID", Rows::Integer}, {"VL_RPID", Rows::Integer}, {"VL_TOPOAT", Rows::Real},
-                      {"VL_TOPOTY", Rows::Integer}});
+    Rows rows(store,
+              {{"VL_FEAID", Rows::Integer}, {"VL_SNID", Rows::Integer}, {"VL_ENID", Rows::Integer},
+               {"VL_LPID", Rows::Integer}, {"VL_RPID", Rows::Integer}, {"VL_TOPOAT", Rows::Real},
+               {"VL_TOPOTY", Rows::Integer}},
+              range, through);
     if (!rows.open())
         return false;
     ok = true;
@@ -339,9 +343,63 @@ bool readArcRows(DataStore* store, ReadEntities& read, bool& ok)
     return true;
 }
 
+// A database table of at least so many rows is read in two halves.
+const long long kHalvedRows = 1 << 16;
+
+// Reads a large database layer in two halves of its feature ids side by
+// side, the later half through a second connection of its own, with
+// readRows (a readArcRows or readTriangleRows) into two parts that join
+// appends to read in turn. True when the layer was read so, ok telling
+// whether every row read (after a failure in the first half, with its
+// reason; nothing is joined then). False with nothing joined when the layer
+// cannot be read so, or when only the later half failed: the caller then
+// reads the layer whole, for the reason to count the failing record from
+// the first row of the layer.
+template <class ReadRows, class Join>
+bool readInHalves(DataStore* store, ReadEntities& read, bool& ok, ReadRows readRows, Join join)
+{
+    long long least = 0, most = 0;
+    if (std::thread::hardware_concurrency() < 2 || !StoreLayers::featureIdBounds(store, least, most)
+        || most - least < kHalvedRows)
+        return false;
+    StoreLayers::SecondConnection second(store);
+    if (second.get() == nullptr)
+        return false;
+    using Range = StoreLayers::TableRows::IdRange;
+    const long long middle = least + (most - least) / 2;
+    const Range firstRange{least - 1, middle}, laterRange{middle, most};
+    ReadEntities first, later;
+    bool firstOpened = false, firstOk = false, laterOpened = false, laterOk = false;
+    StoreLayers::runSideBySide({[&]() { return firstOpened = readRows(store, first, firstOk, &firstRange, nullptr); },
+                                [&]() {
+                                    return laterOpened =
+                                               readRows(store, later, laterOk, &laterRange, second.get());
+                                }},
+                               false);
+    if (firstOpened && !firstOk) {
+        ok = false;
+        return true;
+    }
+    if (!firstOpened || !laterOpened || !laterOk)
+        return false;
+    join(read, first);
+    join(read, later);
+    ok = true;
+    return true;
+}
+
 bool readArcs(DataStore* store, ReadEntities& read)
 {
     bool ok = false;
+    if (readInHalves(store, read, ok,
+                     [](DataStore* s, ReadEntities& into, bool& intoOk, const StoreLayers::TableRows::IdRange* range,
+                        StoreCore::DBConnection* through) { return readArcRows(s, into, intoOk, range, through); },
+                     [](ReadEntities& into, ReadEntities& part) {
+                         into.arcs.insert(into.arcs.end(), part.arcs.begin(), part.arcs.end());
+                         part.arcs.clear();
+                         into.arcRecords.insert(into.arcRecords.end(), part.arcRecords.begin(), part.arcRecords.end());
+                     }))
+        return ok;
     if (readArcRows(store, read, ok))
         return ok;
     const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
@@ -364,12 +422,15 @@ bool readArcs(DataStore* store, ReadEntities& read)
 
 // The triangles straight from a database table, as readArcRows; the lists
 // are parsed into the pool where they stay.
-bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
+bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok,
+                      const StoreLayers::TableRows::IdRange* range = nullptr, StoreCore::DBConnection* through = nullptr)
 {
     enum { Arcs, Nodes, Neighbours, Flag, Type };
     using Rows = StoreLayers::TableRows;
-    Rows rows(store, {{"VL_ARCLIST", Rows::Text}, {"VL_NODELST", Rows::Text}, {"VL_NPID", Rows::Text},
-                      {"VL_TOPOFG", Rows::Text}, {"VL_TOPOTY", Rows::Integer}});
+    Rows rows(store,
+              {{"VL_ARCLIST", Rows::Text}, {"VL_NODELST", Rows::Text}, {"VL_NPID", Rows::Text},
+               {"VL_TOPOFG", Rows::Text}, {"VL_TOPOTY", Rows::Integer}},
+              range, through);
     if (!rows.open())
         return false;
     ok = false;
@@ -398,6 +459,25 @@ bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
 bool readTriangles(DataStore* store, ReadEntities& read)
 {
     bool ok = false;
+    if (readInHalves(store, read, ok,
+                     [](DataStore* s, ReadEntities& into, bool& intoOk, const StoreLayers::TableRows::IdRange* range,
+                        StoreCore::DBConnection* through) { return readTriangleRows(s, into, intoOk, range, through); },
+                     [](ReadEntities& into, ReadEntities& part) {
+                         into.triangles.insert(into.triangles.end(), part.triangles.begin(), part.triangles.end());
+                         part.triangles.clear();
+                         // The part's lists follow those before in the pool.
+                         const std::size_t offset = into.triangleLists.values.size();
+                         into.triangleLists.values.insert(into.triangleLists.values.end(),
+                                                          part.triangleLists.values.begin(),
+                                                          part.triangleLists.values.end());
+                         for (TriangleRecord record : part.triangleRecords) {
+                             record.arcs.begin += offset;
+                             record.nodes.begin += offset;
+                             record.neighbours.begin += offset;
+                             into.triangleRecords.push_back(record);
+                         }
+                     }))
+        return ok;
     if (readTriangleRows(store, read, ok))
         return ok;
     const IgnoredFields ignored(store, {"VL_TOPOID"}, true);

@@ -432,12 +432,15 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
 
 // Layers on connections of their own are read side by side and a large
 // triangulation is linked in ranges on several threads; one shared
-// connection reads the layers in order. Both must give the triangulation
-// written, and a failing read the reason of the first layer that fails.
+// connection reads the layers in order. Large edge and triangle tables are
+// read in two halves side by side. All must give the triangulation
+// written, and a failing read the reason of the first layer that fails,
+// naming the failing record as counted from the first of its layer.
 TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
 {
-    const std::unique_ptr<DelaunayTopology> original = scattered(23000);
-    ASSERT_GT(original->getTriTopoArcSize(), 65536u);
+    const std::unique_ptr<DelaunayTopology> original = scattered(34000);
+    ASSERT_GT(original->getTriTopoPolygonSize(), 65536u + 1000u);
+    const std::size_t lateTriangle = original->getTriTopoPolygonSize() - 1000;
     {
         Stores stores;
         ASSERT_TRUE(createSqlite(stores));
@@ -461,11 +464,18 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
         expectSameTriangulation(*original, read);
     }
 
-    // Bad lists in the triangle layer alone, then in the node layer too.
-    const char* const damage[] = {"UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
+    // A bad list in the later half of the triangle layer, then also in its
+    // first half, then in the node layer too.
+    const std::string lateDamage = "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = "
+        + std::to_string(lateTriangle);
+    const std::string damage[] = {lateDamage, "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
                                   "UPDATE t_triNode_vel SET VL_ARCLIST = '0,x' WHERE VL_TOPOID = 7"};
-    const char* const layer[] = {"t_triNetPolygon_vel", "t_triNode_vel"};
-    for (int k = 0; k < 2; ++k) {
+    const std::string failing[] = {
+        "t_triNetPolygon_vel: record " + std::to_string(lateTriangle + 1)
+            + ", field VL_NPID holds \"1,y\", not a list of whole decimal numbers",
+        "t_triNetPolygon_vel: record 6, field VL_NPID holds \"1,y\", not a list of whole decimal numbers",
+        "t_triNode_vel: record 8, field VL_ARCLIST holds \"0,x\", not a list of whole decimal numbers"};
+    for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(damage[k]);
         {
             Stores stores;
@@ -474,7 +484,7 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
                                                                       stores.arc, stores.triangle));
             auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.arc->GetConnection());
             ASSERT_NE(connection, nullptr);
-            ASSERT_EQ(connection->Execute(damage[k]), 1);
+            ASSERT_EQ(connection->Execute(damage[k].c_str()), 1);
         }
         std::string failure[2];
         for (const bool shared : {false, true}) {
@@ -483,8 +493,8 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
             EXPECT_EQ(read.getTriTopoNodeSize(), 0u);
             EXPECT_EQ(read.getTriTopoPolygonSize(), 0u);
         }
-        EXPECT_EQ(failure[0], failure[1]);
-        EXPECT_NE(failure[0].find(layer[k]), std::string::npos) << failure[0];
+        EXPECT_EQ(failure[0], failing[k]);
+        EXPECT_EQ(failure[1], failing[k]);
     }
 }
 
