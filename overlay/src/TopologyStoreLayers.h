@@ -1101,16 +1101,20 @@ inline bool featureIdBounds(DataStore* store, long long& least, long long& most)
     return bound("min", least) && bound("max", most);
 }
 
-// A second read-only connection to the database of a layer, opened by the
-// database library as it opens any (its locks are kept per file, whatever
-// the connections); closed when it goes. Null when the layer is not in a
-// database file of its own name or the connection cannot be opened.
+// A second read-only connection to the database of a layer opened for
+// reading only, opened by the database library as it opens any (its locks
+// are kept per file, whatever the connections); closed when it goes. Null
+// when the layer's connection may write (writes of its own not yet
+// committed would not be seen through another), when the layer is not in a
+// database file of its own name, or when the connection cannot be opened.
 class SecondConnection {
 public:
     explicit SecondConnection(DataStore* store)
     {
         StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
-        const char* text = connection != nullptr && connection->IsDB() ? connection->GetConnectionString() : nullptr;
+        const char* text = connection != nullptr && connection->IsDB() && !connection->GetAccessUpdate()
+            ? connection->GetConnectionString()
+            : nullptr;
         // An in-memory database is another database on every connection.
         if (text == nullptr || *text == '\0' || std::string(text).find(":memory:") != std::string::npos)
             return;
