@@ -651,9 +651,12 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     // read them from read: read gives up the ones handed over once the pass
     // has ended.
     std::size_t handedNodes = 0, handedArcs = 0;
-    auto joinNodesAndArcs = [&]() {
+    auto joinNodes = [&]() {
         for (; handedNodes < read.nodes.size(); ++handedNodes)
             topology->addTriTopoNodeDirectly(read.nodes[handedNodes]);
+        return true;
+    };
+    auto joinArcs = [&]() {
         for (; handedArcs < read.arcs.size(); ++handedArcs)
             topology->addTriTopoArcDirectly(read.arcs[handedArcs]);
         return true;
@@ -676,8 +679,9 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
     run(tasks);
     // The triangles join the triangulation once all are linked, while the
-    // nodes and edges may still be joining it: the two fill separate lists
-    // of the triangulation.
+    // nodes and the edges may still be joining it: the three fill separate
+    // lists of the triangulation (the edges and the triangles each their
+    // own index entries too).
     std::vector<std::function<bool()> > linkTriangles;
     halves(read.triangleRecords.size(), triangleLinks, linkTriangles);
     auto linkAndJoinTriangles = [&]() {
@@ -689,7 +693,7 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
         return true;
     };
     try {
-        run({linkAndJoinTriangles, joinNodesAndArcs});
+        run({linkAndJoinTriangles, joinArcs, joinNodes});
     } catch (...) {
         giveUpHanded();
         throw;
