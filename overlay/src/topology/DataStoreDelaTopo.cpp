@@ -676,7 +676,7 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
     std::vector<std::function<bool()> > tasks;
     halves(read.arcRecords.size(), arcLinks, tasks);
-    tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
+    halves(read.nodeRecords.size(), spokes, tasks);
     run(tasks);
     // The triangles join the triangulation once all are linked, while the
     // nodes and the edges may still be joining it: the three fill separate
