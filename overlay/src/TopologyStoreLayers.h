@@ -166,6 +166,16 @@ public:
     template <class Task>
     void start(Task task)
     {
+        if (!tryStart(task))
+            task();
+    }
+
+    // Starts the task on a thread of its own; false, with the task not run,
+    // when no thread is to be had. The reason, notes and write-failure
+    // counts the task leaves on its thread stay there.
+    template <class Task>
+    bool tryStart(Task task)
+    {
         try {
             m_thread = std::thread([this, task]() {
                 try {
@@ -175,8 +185,9 @@ public:
                 }
             });
         } catch (const std::system_error&) {
-            task();
+            return false;
         }
+        return true;
     }
 
     void join()

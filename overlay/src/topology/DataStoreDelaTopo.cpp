@@ -180,9 +180,6 @@ struct TriangleRecord {
     ListRange arcs, nodes, neighbours;
 };
 
-// Whether every list of the records fits its column: a file store's text
-// column holds kFileTextWidth characters, and a cut list would read back as
-// other positions.
 // The characters a list of the field may take in its column; 0 for no
 // limit (nothing written, or a database column of no stated width).
 int listWidth(DataStore* store, const LayerWriter& writer, std::size_t field)
@@ -199,6 +196,9 @@ int listWidth(DataStore* store, const LayerWriter& writer, std::size_t field)
 // edges, nodes and neighbours, each position at most 11 characters.
 const int kTriangleListText = 3 * 11 + 2;
 
+// Whether every list of the records fits its column: a file store's text
+// column holds kFileTextWidth characters, and a cut list would read back as
+// other positions.
 template <class Record, class ListOf>
 bool listsFit(DataStore* store, const LayerWriter& writer, const std::vector<Record>& records, std::size_t field,
               const char* what, ListOf listOf)
@@ -370,12 +370,13 @@ bool readInHalves(DataStore* store, ReadEntities& read, bool& ok, ReadRows readR
     const Range firstRange{least - 1, middle}, laterRange{middle, most};
     ReadEntities first, later;
     bool firstOpened = false, firstOk = false, laterOpened = false, laterOk = false;
-    StoreLayers::runSideBySide({[&]() { return firstOpened = readRows(store, first, firstOk, &firstRange, nullptr); },
-                                [&]() {
-                                    return laterOpened =
-                                               readRows(store, later, laterOk, &laterRange, second.get());
-                                }},
-                               false);
+    // What the later half's read leaves on its thread (the reason of rows
+    // broken off) stays there: the layer read again whole must find its own.
+    StoreLayers::AsideTask laterHalf;
+    if (!laterHalf.tryStart([&]() { laterOpened = readRows(store, later, laterOk, &laterRange, second.get()); }))
+        return false;
+    firstOpened = readRows(store, first, firstOk, &firstRange, nullptr);
+    laterHalf.join();
     if (firstOpened && !firstOk) {
         ok = false;
         return true;

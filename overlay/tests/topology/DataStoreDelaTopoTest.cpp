@@ -13,7 +13,12 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/DBConnection.h>
+#include <StoreCore/PrepareStatement.h>
+#include <StoreCore/ResultSet.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace TopologyStoreTests {
@@ -496,6 +501,70 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
         EXPECT_EQ(failure[0], failing[k]);
         EXPECT_EQ(failure[1], failing[k]);
     }
+}
+
+// A damaged file that breaks the read of a large table off in its later
+// half (read through a connection of its own) fails the import with the
+// reason of that table, counted from its first row, as a read of the whole
+// table gives it; never as a shorter layer read whole.
+TEST_F(DataStoreDelaTopoTest, TableBrokenOffInItsLaterHalfFailsWithItsReason)
+{
+    const std::unique_ptr<DelaunayTopology> original = scattered(34000);
+    ASSERT_GT(original->getTriTopoPolygonSize(), 65536u);
+    long pageSize = 0, root = 0;
+    {
+        Stores stores;
+        ASSERT_TRUE(createSqlite(stores));
+        ASSERT_TRUE(DataStoreDelaTopo::triTopologyExport(original.get(), stores.node, stores.arc, stores.triangle))
+            << DataStoreDelaTopo::lastError();
+        auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.triangle->GetConnection());
+        ASSERT_NE(connection, nullptr);
+        auto number = [connection](const char* sql) {
+            StoreCore::PrepareStatement* statement = connection->CreatePrepareStatement(sql);
+            StoreCore::ResultSet* rows = statement != nullptr ? statement->ExecuteQuery() : nullptr;
+            Variant value;
+            if (rows != nullptr && rows->Next())
+                rows->GetValue(1, value);
+            if (rows != nullptr)
+                rows->Dispose();
+            if (statement != nullptr)
+                statement->Dispose();
+            return value.type() == StoreCore::DataType_Invalid ? 0L : static_cast<long>(value.toInt64());
+        };
+        pageSize = number("PRAGMA page_size");
+        root = number("SELECT rootpage FROM sqlite_master WHERE name = 't_triNetPolygon_vel'");
+    }
+    // The table's root is an interior page: its child three quarters along
+    // gets a page type no page has.
+    std::FILE* file = std::fopen(database().c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> page(static_cast<std::size_t>(pageSize));
+    ASSERT_EQ(std::fseek(file, (root - 1) * pageSize, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(page.data(), 1, page.size(), file), page.size());
+    ASSERT_EQ(page[0], 0x05);
+    const int cells = page[3] << 8 | page[4];
+    ASSERT_GE(cells, 4);
+    const int at = 12 + 2 * (3 * cells / 4);
+    const int cell = page[at] << 8 | page[at + 1];
+    const long child = static_cast<long>(page[cell]) << 24 | page[cell + 1] << 16 | page[cell + 2] << 8 | page[cell + 3];
+    const unsigned char bad = 0x00;
+    ASSERT_EQ(std::fseek(file, (child - 1) * pageSize, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(&bad, 1, 1, file), 1u);
+    std::fclose(file);
+
+    Stores stores;
+    ASSERT_TRUE(DataStoreDelaTopo::importTriTopologyDataStore(database().c_str(), "t", DatastoreType_Sqlite,
+                                                              Encoding_UTF8, false, false, stores.node, stores.arc,
+                                                              stores.triangle));
+    DelaunayTopology read;
+    EXPECT_FALSE(DataStoreDelaTopo::triTopologyImport(&read, stores.node, stores.arc, stores.triangle));
+    const std::string failure = DataStoreDelaTopo::lastError();
+    EXPECT_EQ(failure.rfind("t_triNetPolygon_vel: after record ", 0), 0u) << failure;
+    // The rows before the damage are past the first half.
+    const long before = std::atol(failure.c_str() + std::strlen("t_triNetPolygon_vel: after record "));
+    EXPECT_GT(static_cast<std::size_t>(before), original->getTriTopoPolygonSize() / 2) << failure;
+    EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+    EXPECT_EQ(read.getTriTopoPolygonSize(), 0u);
 }
 
 TEST_F(DataStoreDelaTopoTest, PositionNamingNoEntityFailsAndLeavesTheTriangulationAsItWas)
