@@ -146,6 +146,66 @@ inline bool runSideBySide(const std::vector<std::function<bool()> >& tasks, bool
     return ok;
 }
 
+// A task run on a thread of its own while the caller goes on, until
+// joined; run at once on the caller's thread when no thread is to be had.
+// join throws what the task threw. A task never joined is joined when the
+// AsideTask goes (what it threw is dropped then: the caller is leaving on a
+// failure or an exception of its own), so that it ends before whatever it
+// reads declared before the AsideTask.
+class AsideTask {
+public:
+    AsideTask() = default;
+    ~AsideTask()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AsideTask(const AsideTask&) = delete;
+    AsideTask& operator=(const AsideTask&) = delete;
+
+    template <class Task>
+    void start(Task task)
+    {
+        if (!tryStart(task))
+            task();
+    }
+
+    // Starts the task on a thread of its own; false, with the task not run,
+    // when no thread is to be had. The reason, notes and write-failure
+    // counts the task leaves on its thread stay there.
+    template <class Task>
+    bool tryStart(Task task)
+    {
+        try {
+            m_thread = std::thread([this, task]() {
+                try {
+                    task();
+                } catch (...) {
+                    m_thrown = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_thrown) {
+            const std::exception_ptr thrown = m_thrown;
+            m_thrown = nullptr;
+            std::rethrow_exception(thrown);
+        }
+    }
+
+private:
+    std::thread m_thread;
+    std::exception_ptr m_thrown;
+};
+
 // Entity -> position, by open addressing: one allocation for a whole
 // layer, where a node-based map makes one per entity.
 template <class T>
@@ -876,13 +936,24 @@ public:
         Kind kind;
     };
 
-    TableRows(DataStore* store, std::initializer_list<Column> columns)
+    // Feature ids after first up to last.
+    struct IdRange {
+        long long after, last;
+    };
+
+    // The rows of the store's table, all of them or those of range only,
+    // read through the store's connection or through another connection
+    // to the same database.
+    TableRows(DataStore* store, std::initializer_list<Column> columns, const IdRange* range = nullptr,
+              StoreCore::DBConnection* through = nullptr)
         : m_store(store)
     {
         StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
-        auto* database = connection != nullptr && connection->IsDB()
+        StoreCore::DBConnection* database = connection != nullptr && connection->IsDB()
             ? dynamic_cast<StoreCore::DBConnection*>(connection)
             : nullptr;
+        if (database != nullptr && through != nullptr)
+            database = through;
         const FeatureSchema* schema = store->GetFeatureSchema();
         const char* table = store->GetLayerName();
         if (database == nullptr || schema == nullptr || table == nullptr || *table == '\0'
@@ -904,7 +975,11 @@ public:
                 + kCasts[column.kind] + ")";
             m_names.push_back(column.name);
         }
-        sql += " FROM " + quoted(table) + " ORDER BY " + quoted(schema->GetFIDColumn());
+        sql += " FROM " + quoted(table);
+        if (range != nullptr)
+            sql += " WHERE " + quoted(schema->GetFIDColumn()) + " > " + std::to_string(range->after) + " AND "
+                + quoted(schema->GetFIDColumn()) + " <= " + std::to_string(range->last);
+        sql += " ORDER BY " + quoted(schema->GetFIDColumn());
         m_errorBefore = StoreCore::LastError::text();
         m_statement = database->CreatePrepareStatement(sql.c_str());
         m_rows = m_statement != nullptr ? m_statement->ExecuteQuery() : nullptr;
@@ -1000,6 +1075,90 @@ private:
     long long m_record = 0;
     std::string m_errorBefore;
     bool m_broken = false;
+};
+
+// The least and greatest feature id of a database layer's table; false
+// when they cannot be read (not a database layer, an empty table).
+inline bool featureIdBounds(DataStore* store, long long& least, long long& most)
+{
+    StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
+    auto* database = connection != nullptr && connection->IsDB() ? dynamic_cast<StoreCore::DBConnection*>(connection)
+                                                                  : nullptr;
+    const FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
+    const char* table = store != nullptr ? store->GetLayerName() : nullptr;
+    if (database == nullptr || schema == nullptr || table == nullptr || *table == '\0'
+        || *schema->GetFIDColumn() == '\0')
+        return false;
+    const std::string fid = SqlQuoting::identifier(schema->GetFIDColumn());
+    // One bound a query: the database finds a lone min or max of the key
+    // at one end of the table, where both in one query read every row.
+    auto bound = [&](const char* which, long long& out) {
+        const std::string sql = std::string("SELECT ") + which + "(" + fid + ") FROM " + SqlQuoting::identifier(table);
+        StoreCore::PrepareStatement* statement = database->CreatePrepareStatement(sql.c_str());
+        StoreCore::ResultSet* rows = statement != nullptr ? statement->ExecuteQuery() : nullptr;
+        bool found = false;
+        if (rows != nullptr && rows->Next()) {
+            Variant value;
+            rows->GetValue(1, value);
+            found = value.type() != StoreCore::DataType_Invalid;
+            out = found ? value.toInt64() : 0;
+        }
+        if (rows != nullptr)
+            rows->Dispose();
+        if (statement != nullptr)
+            statement->Dispose();
+        return found;
+    };
+    return bound("min", least) && bound("max", most);
+}
+
+// A second read-only connection to the database of a layer opened for
+// reading only, opened by the database library as it opens any (its locks
+// are kept per file, whatever the connections); closed when it goes. Null
+// when the layer's connection may write (writes of its own not yet
+// committed would not be seen through another), when the layer is not in a
+// database file of its own name, or when the connection cannot be opened.
+class SecondConnection {
+public:
+    explicit SecondConnection(DataStore* store)
+    {
+        StoreCore::Connection* connection = store != nullptr ? store->GetConnection() : nullptr;
+        const char* text = connection != nullptr && connection->IsDB() && !connection->GetAccessUpdate()
+            ? connection->GetConnectionString()
+            : nullptr;
+        // An in-memory database is another database on every connection.
+        if (text == nullptr || *text == '\0' || std::string(text).find(":memory:") != std::string::npos)
+            return;
+        StoreCore::Connection* copy = connection->Clone();
+        if (copy == nullptr)
+            return;
+        copy->SetAccessUpdate(false);
+        if (copy->Open() != StoreCore::ConnectionState_Open || !copy->IsDB()) {
+            copy->Dispose();
+            return;
+        }
+        m_connection = copy;
+        m_database = dynamic_cast<StoreCore::DBConnection*>(copy);
+        if (m_database == nullptr) {
+            copy->Dispose();
+            m_connection = nullptr;
+        }
+    }
+    ~SecondConnection()
+    {
+        if (m_connection != nullptr) {
+            m_connection->Close();
+            m_connection->Dispose();
+        }
+    }
+    SecondConnection(const SecondConnection&) = delete;
+    SecondConnection& operator=(const SecondConnection&) = delete;
+
+    StoreCore::DBConnection* get() const { return m_database; }
+
+private:
+    StoreCore::Connection* m_connection = nullptr;
+    StoreCore::DBConnection* m_database = nullptr;
 };
 
 inline const Geometries::Point* asPoint(const Geometry* geometry)

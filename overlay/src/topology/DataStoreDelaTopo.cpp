@@ -180,6 +180,22 @@ struct TriangleRecord {
     ListRange arcs, nodes, neighbours;
 };
 
+// The characters a list of the field may take in its column; 0 for no
+// limit (nothing written, or a database column of no stated width).
+int listWidth(DataStore* store, const LayerWriter& writer, std::size_t field)
+{
+    if (store == nullptr || !writer.writable())
+        return 0;
+    const int width = writer.length(field);
+    if (!writer.database())
+        return width > 0 ? std::min(width, kFileTextWidth) : kFileTextWidth;
+    return std::max(width, 0);
+}
+
+// The longest text of a triangle's list: a triangle holds at most three
+// edges, nodes and neighbours, each position at most 11 characters.
+const int kTriangleListText = 3 * 11 + 2;
+
 // Whether every list of the records fits its column: a file store's text
 // column holds kFileTextWidth characters, and a cut list would read back as
 // other positions.
@@ -187,11 +203,7 @@ template <class Record, class ListOf>
 bool listsFit(DataStore* store, const LayerWriter& writer, const std::vector<Record>& records, std::size_t field,
               const char* what, ListOf listOf)
 {
-    if (store == nullptr || !writer.writable())
-        return true;
-    int width = writer.length(field);
-    if (!writer.database())
-        width = width > 0 ? std::min(width, kFileTextWidth) : kFileTextWidth;
+    const int width = listWidth(store, writer, field);
     if (width <= 0)
         return true;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -300,13 +312,17 @@ bool readNodes(DataStore* store, ReadEntities& read)
 // The edges straight from a database table (see TableRows): false when the
 // table cannot be read so (nothing is read then), else true with ok telling
 // whether every row read.
-bool readArcRows(DataStore* store, ReadEntities& read, bool& ok)
+// With a range, only the rows of the range, through the connection given.
+bool readArcRows(DataStore* store, ReadEntities& read, bool& ok, const StoreLayers::TableRows::IdRange* range = nullptr,
+                 StoreCore::DBConnection* through = nullptr)
 {
     enum { Id, Start, End, Left, Right, Attribute, Type };
     using Rows = StoreLayers::TableRows;
-    Rows rows(store, {{"VL_FEAID", Rows::Integer}, {"VL_SNID", Rows::Integer}, {"VL_ENID", Rows::Integer},
-                      {"VL_LPID", Rows::Integer}, {"VL_RPID", Rows::Integer}, {"VL_TOPOAT", Rows::Real},
-                      {"VL_TOPOTY", Rows::Integer}});
+    Rows rows(store,
+              {{"VL_FEAID", Rows::Integer}, {"VL_SNID", Rows::Integer}, {"VL_ENID", Rows::Integer},
+               {"VL_LPID", Rows::Integer}, {"VL_RPID", Rows::Integer}, {"VL_TOPOAT", Rows::Real},
+               {"VL_TOPOTY", Rows::Integer}},
+              range, through);
     if (!rows.open())
         return false;
     ok = true;
@@ -327,9 +343,64 @@ bool readArcRows(DataStore* store, ReadEntities& read, bool& ok)
     return true;
 }
 
+// A database table of at least so many rows is read in two halves.
+const long long kHalvedRows = 1 << 16;
+
+// Reads a large database layer in two halves of its feature ids side by
+// side, the later half through a second connection of its own, with
+// readRows (a readArcRows or readTriangleRows) into two parts that join
+// appends to read in turn. True when the layer was read so, ok telling
+// whether every row read (after a failure in the first half, with its
+// reason; nothing is joined then). False with nothing joined when the layer
+// cannot be read so, or when only the later half failed: the caller then
+// reads the layer whole, for the reason to count the failing record from
+// the first row of the layer.
+template <class ReadRows, class Join>
+bool readInHalves(DataStore* store, ReadEntities& read, bool& ok, ReadRows readRows, Join join)
+{
+    long long least = 0, most = 0;
+    if (std::thread::hardware_concurrency() < 2 || !StoreLayers::featureIdBounds(store, least, most)
+        || most - least < kHalvedRows)
+        return false;
+    StoreLayers::SecondConnection second(store);
+    if (second.get() == nullptr)
+        return false;
+    using Range = StoreLayers::TableRows::IdRange;
+    const long long middle = least + (most - least) / 2;
+    const Range firstRange{least - 1, middle}, laterRange{middle, most};
+    ReadEntities first, later;
+    bool firstOpened = false, firstOk = false, laterOpened = false, laterOk = false;
+    // What the later half's read leaves on its thread (the reason of rows
+    // broken off) stays there: the layer read again whole must find its own.
+    StoreLayers::AsideTask laterHalf;
+    if (!laterHalf.tryStart([&]() { laterOpened = readRows(store, later, laterOk, &laterRange, second.get()); }))
+        return false;
+    firstOpened = readRows(store, first, firstOk, &firstRange, nullptr);
+    laterHalf.join();
+    if (firstOpened && !firstOk) {
+        ok = false;
+        return true;
+    }
+    if (!firstOpened || !laterOpened || !laterOk)
+        return false;
+    join(read, first);
+    join(read, later);
+    ok = true;
+    return true;
+}
+
 bool readArcs(DataStore* store, ReadEntities& read)
 {
     bool ok = false;
+    if (readInHalves(store, read, ok,
+                     [](DataStore* s, ReadEntities& into, bool& intoOk, const StoreLayers::TableRows::IdRange* range,
+                        StoreCore::DBConnection* through) { return readArcRows(s, into, intoOk, range, through); },
+                     [](ReadEntities& into, ReadEntities& part) {
+                         into.arcs.insert(into.arcs.end(), part.arcs.begin(), part.arcs.end());
+                         part.arcs.clear();
+                         into.arcRecords.insert(into.arcRecords.end(), part.arcRecords.begin(), part.arcRecords.end());
+                     }))
+        return ok;
     if (readArcRows(store, read, ok))
         return ok;
     const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
@@ -352,12 +423,15 @@ bool readArcs(DataStore* store, ReadEntities& read)
 
 // The triangles straight from a database table, as readArcRows; the lists
 // are parsed into the pool where they stay.
-bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
+bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok,
+                      const StoreLayers::TableRows::IdRange* range = nullptr, StoreCore::DBConnection* through = nullptr)
 {
     enum { Arcs, Nodes, Neighbours, Flag, Type };
     using Rows = StoreLayers::TableRows;
-    Rows rows(store, {{"VL_ARCLIST", Rows::Text}, {"VL_NODELST", Rows::Text}, {"VL_NPID", Rows::Text},
-                      {"VL_TOPOFG", Rows::Text}, {"VL_TOPOTY", Rows::Integer}});
+    Rows rows(store,
+              {{"VL_ARCLIST", Rows::Text}, {"VL_NODELST", Rows::Text}, {"VL_NPID", Rows::Text},
+               {"VL_TOPOFG", Rows::Text}, {"VL_TOPOTY", Rows::Integer}},
+              range, through);
     if (!rows.open())
         return false;
     ok = false;
@@ -386,6 +460,25 @@ bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok)
 bool readTriangles(DataStore* store, ReadEntities& read)
 {
     bool ok = false;
+    if (readInHalves(store, read, ok,
+                     [](DataStore* s, ReadEntities& into, bool& intoOk, const StoreLayers::TableRows::IdRange* range,
+                        StoreCore::DBConnection* through) { return readTriangleRows(s, into, intoOk, range, through); },
+                     [](ReadEntities& into, ReadEntities& part) {
+                         into.triangles.insert(into.triangles.end(), part.triangles.begin(), part.triangles.end());
+                         part.triangles.clear();
+                         // The part's lists follow those before in the pool.
+                         const std::size_t offset = into.triangleLists.values.size();
+                         into.triangleLists.values.insert(into.triangleLists.values.end(),
+                                                          part.triangleLists.values.begin(),
+                                                          part.triangleLists.values.end());
+                         for (TriangleRecord record : part.triangleRecords) {
+                             record.arcs.begin += offset;
+                             record.nodes.begin += offset;
+                             record.neighbours.begin += offset;
+                             into.triangleRecords.push_back(record);
+                         }
+                     }))
+        return ok;
     if (readTriangleRows(store, read, ok))
         return ok;
     const IgnoredFields ignored(store, {"VL_TOPOID"}, true);
@@ -559,9 +652,12 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     // read them from read: read gives up the ones handed over once the pass
     // has ended.
     std::size_t handedNodes = 0, handedArcs = 0;
-    auto joinNodesAndArcs = [&]() {
+    auto joinNodes = [&]() {
         for (; handedNodes < read.nodes.size(); ++handedNodes)
             topology->addTriTopoNodeDirectly(read.nodes[handedNodes]);
+        return true;
+    };
+    auto joinArcs = [&]() {
         for (; handedArcs < read.arcs.size(); ++handedArcs)
             topology->addTriTopoArcDirectly(read.arcs[handedArcs]);
         return true;
@@ -581,11 +677,12 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
     std::vector<std::function<bool()> > tasks;
     halves(read.arcRecords.size(), arcLinks, tasks);
-    tasks.push_back([&]() { return spokes(0, read.nodeRecords.size()); });
+    halves(read.nodeRecords.size(), spokes, tasks);
     run(tasks);
     // The triangles join the triangulation once all are linked, while the
-    // nodes and edges may still be joining it: the two fill separate lists
-    // of the triangulation.
+    // nodes and the edges may still be joining it: the three fill separate
+    // lists of the triangulation (the edges and the triangles each their
+    // own index entries too).
     std::vector<std::function<bool()> > linkTriangles;
     halves(read.triangleRecords.size(), triangleLinks, linkTriangles);
     auto linkAndJoinTriangles = [&]() {
@@ -597,7 +694,7 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
         return true;
     };
     try {
-        run({linkAndJoinTriangles, joinNodesAndArcs});
+        run({linkAndJoinTriangles, joinArcs, joinNodes});
     } catch (...) {
         giveUpHanded();
         throw;
@@ -687,41 +784,63 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
     const auto& nodes = topology->getTriTopoNodes();
     const auto& arcs = topology->getTriTopoArcs();
     const auto& triangles = topology->getTriTopoPolygons();
+    LayerWriter nodeWriter(node, kNodeFields);
+    LayerWriter arcWriter(arc, kArcFields);
+    LayerWriter triangleWriter(triangle, kTriangleFields);
     // The positions and the records are made in passes that share nothing
     // but what they read, side by side for a large triangulation.
     const bool sideBySide = passesSideBySide(arcs.size());
     auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
+    // Where every triangle's lists fit their columns whatever they hold,
+    // the triangles' records (and the edge positions only they need) are
+    // made on a thread of their own while the nodes and edges are written;
+    // elsewhere every list is checked before anything is written.
+    bool triangleListsFit = true;
+    for (const std::size_t field : {T_ArcList, T_NodeList, T_Neighbours}) {
+        const int width = listWidth(triangle, triangleWriter, field);
+        triangleListsFit = triangleListsFit && (width <= 0 || width >= kTriangleListText);
+    }
+    const bool trianglesAside = sideBySide && triangleListsFit;
     StoreLayers::PositionMap<TriTopoNode> nodePositions(0);
     StoreLayers::PositionMap<TriTopoArc> arcPositions(0);
     StoreLayers::PositionMap<TriTopoPolygon> trianglePositions(0);
-    run({[&]() {
-             nodePositions = positionsOf(nodes);
-             return true;
-         },
-         [&]() {
-             arcPositions = positionsOf(arcs);
-             return true;
-         },
-         [&]() {
-             trianglePositions = positionsOf(triangles);
-             return true;
-         }});
+    auto arcPositionsOf = [&]() {
+        arcPositions = positionsOf(arcs);
+        return true;
+    };
+    std::vector<std::function<bool()> > positionPasses = {[&]() {
+                                                               nodePositions = positionsOf(nodes);
+                                                               return true;
+                                                           },
+                                                           [&]() {
+                                                               trianglePositions = positionsOf(triangles);
+                                                               return true;
+                                                           }};
+    if (!trianglesAside)
+        positionPasses.push_back(arcPositionsOf);
+    run(positionPasses);
 
     std::vector<NodeRecord> nodeRecords(nodes.size());
     std::vector<ArcRecord> arcRecords(arcs.size());
     std::vector<TriangleRecord> triangleRecords(triangles.size());
     ListPool nodeLists;
-    auto arcAndNodeRecords = [&]() {
-        // An edge is listed once at each of its ends: an edge that starts and
-        // ends at one node only once there. The lists are counted first, so
-        // that each node's list is one range of the pool, filled in edge order.
-        for (std::size_t i = 0; i < arcs.size(); ++i) {
+    // The edges' ends and sides, by ranges side by side.
+    auto arcEnds = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
             const TriTopoArc* each = arcs[i];
             ArcRecord& r = arcRecords[i];
             r.start = positionOf(nodePositions, each->getStartNode());
             r.end = positionOf(nodePositions, each->getEndNode());
             r.left = positionOf(trianglePositions, each->getLeftPolygon());
             r.right = positionOf(trianglePositions, each->getRightPolygon());
+        }
+        return true;
+    };
+    auto nodeListsOf = [&]() {
+        // An edge is listed once at each of its ends: an edge that starts and
+        // ends at one node only once there. The lists are counted first, so
+        // that each node's list is one range of the pool, filled in edge order.
+        for (const ArcRecord& r : arcRecords) {
             if (r.start >= 0)
                 ++nodeRecords[static_cast<std::size_t>(r.start)].arcs.size;
             if (r.end >= 0 && r.end != r.start)
@@ -775,20 +894,38 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
         }
         return true;
     };
-    run({arcAndNodeRecords, triangleRecordsOf});
+    // The triangles' records made aside, joined before the triangles are
+    // written or the export leaves; they read only the triangulation and
+    // the positions, which nothing changes meanwhile.
+    StoreLayers::AsideTask trianglesMade;
+    if (trianglesAside)
+        trianglesMade.start([&]() {
+            arcPositionsOf();
+            triangleRecordsOf();
+        });
+    {
+        std::vector<std::function<bool()> > recordPasses;
+        const std::size_t half = sideBySide ? arcs.size() / 2 : arcs.size();
+        recordPasses.push_back([&]() { return arcEnds(0, half); });
+        if (half < arcs.size())
+            recordPasses.push_back([&]() { return arcEnds(half, arcs.size()); });
+        if (!trianglesAside)
+            recordPasses.push_back(triangleRecordsOf);
+        run(recordPasses);
+    }
+    nodeListsOf();
 
-    LayerWriter nodeWriter(node, kNodeFields);
-    LayerWriter arcWriter(arc, kArcFields);
-    LayerWriter triangleWriter(triangle, kTriangleFields);
     // Every list is checked before anything is written.
     if (!listsFit(node, nodeWriter, nodeRecords, N_ArcList, "node",
-                  [&](const NodeRecord& r) { return nodeLists.span(r.arcs); })
-        || !listsFit(triangle, triangleWriter, triangleRecords, T_ArcList, "triangle",
-                     [&](const TriangleRecord& r) { return triangleLists.span(r.arcs); })
-        || !listsFit(triangle, triangleWriter, triangleRecords, T_NodeList, "triangle",
-                     [&](const TriangleRecord& r) { return triangleLists.span(r.nodes); })
-        || !listsFit(triangle, triangleWriter, triangleRecords, T_Neighbours, "triangle",
-                     [&](const TriangleRecord& r) { return triangleLists.span(r.neighbours); }))
+                  [&](const NodeRecord& r) { return nodeLists.span(r.arcs); }))
+        return false;
+    if (!trianglesAside
+        && (!listsFit(triangle, triangleWriter, triangleRecords, T_ArcList, "triangle",
+                      [&](const TriangleRecord& r) { return triangleLists.span(r.arcs); })
+            || !listsFit(triangle, triangleWriter, triangleRecords, T_NodeList, "triangle",
+                         [&](const TriangleRecord& r) { return triangleLists.span(r.nodes); })
+            || !listsFit(triangle, triangleWriter, triangleRecords, T_Neighbours, "triangle",
+                         [&](const TriangleRecord& r) { return triangleLists.span(r.neighbours); })))
         return false;
 
     bool ok = true;
@@ -835,6 +972,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
                  ++i;
              }, true) && ok;
     }
+    trianglesMade.join();
     if (triangle != nullptr && triangleWriter.writable()) {
         // As the edges' lines: one polygon per writer slot, its ring
         // refilled with the triangle's corners closed at the first (what

@@ -13,7 +13,12 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/DBConnection.h>
+#include <StoreCore/PrepareStatement.h>
+#include <StoreCore/ResultSet.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace TopologyStoreTests {
@@ -432,12 +437,15 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
 
 // Layers on connections of their own are read side by side and a large
 // triangulation is linked in ranges on several threads; one shared
-// connection reads the layers in order. Both must give the triangulation
-// written, and a failing read the reason of the first layer that fails.
+// connection reads the layers in order. Large edge and triangle tables are
+// read in two halves side by side. All must give the triangulation
+// written, and a failing read the reason of the first layer that fails,
+// naming the failing record as counted from the first of its layer.
 TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
 {
-    const std::unique_ptr<DelaunayTopology> original = scattered(23000);
-    ASSERT_GT(original->getTriTopoArcSize(), 65536u);
+    const std::unique_ptr<DelaunayTopology> original = scattered(34000);
+    ASSERT_GT(original->getTriTopoPolygonSize(), 65536u + 1000u);
+    const std::size_t lateTriangle = original->getTriTopoPolygonSize() - 1000;
     {
         Stores stores;
         ASSERT_TRUE(createSqlite(stores));
@@ -461,11 +469,18 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
         expectSameTriangulation(*original, read);
     }
 
-    // Bad lists in the triangle layer alone, then in the node layer too.
-    const char* const damage[] = {"UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
+    // A bad list in the later half of the triangle layer, then also in its
+    // first half, then in the node layer too.
+    const std::string lateDamage = "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = "
+        + std::to_string(lateTriangle);
+    const std::string damage[] = {lateDamage, "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
                                   "UPDATE t_triNode_vel SET VL_ARCLIST = '0,x' WHERE VL_TOPOID = 7"};
-    const char* const layer[] = {"t_triNetPolygon_vel", "t_triNode_vel"};
-    for (int k = 0; k < 2; ++k) {
+    const std::string failing[] = {
+        "t_triNetPolygon_vel: record " + std::to_string(lateTriangle + 1)
+            + ", field VL_NPID holds \"1,y\", not a list of whole decimal numbers",
+        "t_triNetPolygon_vel: record 6, field VL_NPID holds \"1,y\", not a list of whole decimal numbers",
+        "t_triNode_vel: record 8, field VL_ARCLIST holds \"0,x\", not a list of whole decimal numbers"};
+    for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(damage[k]);
         {
             Stores stores;
@@ -474,7 +489,7 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
                                                                       stores.arc, stores.triangle));
             auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.arc->GetConnection());
             ASSERT_NE(connection, nullptr);
-            ASSERT_EQ(connection->Execute(damage[k]), 1);
+            ASSERT_EQ(connection->Execute(damage[k].c_str()), 1);
         }
         std::string failure[2];
         for (const bool shared : {false, true}) {
@@ -483,9 +498,73 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
             EXPECT_EQ(read.getTriTopoNodeSize(), 0u);
             EXPECT_EQ(read.getTriTopoPolygonSize(), 0u);
         }
-        EXPECT_EQ(failure[0], failure[1]);
-        EXPECT_NE(failure[0].find(layer[k]), std::string::npos) << failure[0];
+        EXPECT_EQ(failure[0], failing[k]);
+        EXPECT_EQ(failure[1], failing[k]);
     }
+}
+
+// A damaged file that breaks the read of a large table off in its later
+// half (read through a connection of its own) fails the import with the
+// reason of that table, counted from its first row, as a read of the whole
+// table gives it; never as a shorter layer read whole.
+TEST_F(DataStoreDelaTopoTest, TableBrokenOffInItsLaterHalfFailsWithItsReason)
+{
+    const std::unique_ptr<DelaunayTopology> original = scattered(34000);
+    ASSERT_GT(original->getTriTopoPolygonSize(), 65536u);
+    long pageSize = 0, root = 0;
+    {
+        Stores stores;
+        ASSERT_TRUE(createSqlite(stores));
+        ASSERT_TRUE(DataStoreDelaTopo::triTopologyExport(original.get(), stores.node, stores.arc, stores.triangle))
+            << DataStoreDelaTopo::lastError();
+        auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.triangle->GetConnection());
+        ASSERT_NE(connection, nullptr);
+        auto number = [connection](const char* sql) {
+            StoreCore::PrepareStatement* statement = connection->CreatePrepareStatement(sql);
+            StoreCore::ResultSet* rows = statement != nullptr ? statement->ExecuteQuery() : nullptr;
+            Variant value;
+            if (rows != nullptr && rows->Next())
+                rows->GetValue(1, value);
+            if (rows != nullptr)
+                rows->Dispose();
+            if (statement != nullptr)
+                statement->Dispose();
+            return value.type() == StoreCore::DataType_Invalid ? 0L : static_cast<long>(value.toInt64());
+        };
+        pageSize = number("PRAGMA page_size");
+        root = number("SELECT rootpage FROM sqlite_master WHERE name = 't_triNetPolygon_vel'");
+    }
+    // The table's root is an interior page: its child three quarters along
+    // gets a page type no page has.
+    std::FILE* file = std::fopen(database().c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> page(static_cast<std::size_t>(pageSize));
+    ASSERT_EQ(std::fseek(file, (root - 1) * pageSize, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(page.data(), 1, page.size(), file), page.size());
+    ASSERT_EQ(page[0], 0x05);
+    const int cells = page[3] << 8 | page[4];
+    ASSERT_GE(cells, 4);
+    const int at = 12 + 2 * (3 * cells / 4);
+    const int cell = page[at] << 8 | page[at + 1];
+    const long child = static_cast<long>(page[cell]) << 24 | page[cell + 1] << 16 | page[cell + 2] << 8 | page[cell + 3];
+    const unsigned char bad = 0x00;
+    ASSERT_EQ(std::fseek(file, (child - 1) * pageSize, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(&bad, 1, 1, file), 1u);
+    std::fclose(file);
+
+    Stores stores;
+    ASSERT_TRUE(DataStoreDelaTopo::importTriTopologyDataStore(database().c_str(), "t", DatastoreType_Sqlite,
+                                                              Encoding_UTF8, false, false, stores.node, stores.arc,
+                                                              stores.triangle));
+    DelaunayTopology read;
+    EXPECT_FALSE(DataStoreDelaTopo::triTopologyImport(&read, stores.node, stores.arc, stores.triangle));
+    const std::string failure = DataStoreDelaTopo::lastError();
+    EXPECT_EQ(failure.rfind("t_triNetPolygon_vel: after record ", 0), 0u) << failure;
+    // The rows before the damage are past the first half.
+    const long before = std::atol(failure.c_str() + std::strlen("t_triNetPolygon_vel: after record "));
+    EXPECT_GT(static_cast<std::size_t>(before), original->getTriTopoPolygonSize() / 2) << failure;
+    EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+    EXPECT_EQ(read.getTriTopoPolygonSize(), 0u);
 }
 
 TEST_F(DataStoreDelaTopoTest, PositionNamingNoEntityFailsAndLeavesTheTriangulationAsItWas)

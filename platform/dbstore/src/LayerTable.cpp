@@ -1001,8 +1001,27 @@ void LayerTable::rowColumns(const Feature* feature, KeyMapping& mapping)
         mapping.columns = FeatureRow::mapping(featureSchema, m_schema.get(), m_columns);
         mapping.schema = featureSchema;
         mapping.valid = true;
+        // Field keys are small numbers: the column of every value is then
+        // looked up by key in a table rather than in the map.
+        mapping.byKey.clear();
+        const int64_t kTableKeys = 4096;
+        if (!mapping.columns.empty() && mapping.columns.begin()->first >= 0
+            && mapping.columns.rbegin()->first < kTableKeys) {
+            mapping.byKey.assign(static_cast<size_t>(mapping.columns.rbegin()->first) + 1, kNoColumn);
+            for (const auto& column : mapping.columns)
+                mapping.byKey[static_cast<size_t>(column.first)] = column.second;
+        }
     }
     m_rowValues.clear();
+    const std::vector<size_t>& byKey = mapping.byKey;
+    if (!byKey.empty()) {
+        for (const auto& entry : feature->Attributemap()) {
+            const size_t key = static_cast<size_t>(static_cast<int64_t>(entry.first));
+            if (entry.first >= 0 && key < byKey.size() && byKey[key] != kNoColumn)
+                m_rowValues.emplace_back(byKey[key], &entry.second);
+        }
+        return;
+    }
     for (const auto& entry : feature->Attributemap()) {
         auto found = mapping.columns.find(entry.first);
         if (found != mapping.columns.end())

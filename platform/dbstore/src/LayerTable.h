@@ -128,7 +128,11 @@ private:
         const StoreCore::FeatureSchema* schema = nullptr;
         bool valid = false;
         std::map<int64_t, size_t> columns;
+        // The same for keys 0 .. size() - 1 when every key is one of them,
+        // by key (kNoColumn where a key has no column); else empty.
+        std::vector<size_t> byKey;
     };
+    static constexpr size_t kNoColumn = static_cast<size_t>(-1);
 
     sqlite3_stmt* readStatement();
     // The ids of the current filters, for a new pass.

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace Vel {
 namespace DbStore {
@@ -121,20 +124,112 @@ void sortByCentre(std::vector<RTreeBulkLoad::Entry>& items, size_t begin, size_t
     std::copy(scratch.begin(), scratch.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
+// A level of at least so many entries is sorted on up to kSortThreads
+// threads.
+const size_t kSideBySideItems = 1 << 16;
+const size_t kSortThreads = 4;
+
+using SortKeys = std::vector<std::pair<uint64_t, uint32_t>>;
+
+// Runs sort(part, keys, scratch) for parts 0 .. parts - 1, part 0 here with
+// the caller's buffers and each other on a thread of its own with buffers
+// of its own; the parts that get no thread run here after part 0. What a
+// part throws is thrown here once all have ended.
+template <class Sort>
+void sortParts(size_t parts, SortKeys& keys, std::vector<RTreeBulkLoad::Entry>& scratch, Sort sort)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> thrown(parts);
+    size_t started = 1;
+    for (; started < parts; ++started) {
+        try {
+            threads.emplace_back([&sort, &thrown, started]() {
+                try {
+                    SortKeys ownKeys;
+                    std::vector<RTreeBulkLoad::Entry> ownScratch;
+                    sort(started, ownKeys, ownScratch);
+                } catch (...) {
+                    thrown[started] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    try {
+        sort(0, keys, scratch);
+        for (size_t part = started; part < parts; ++part)
+            sort(part, keys, scratch);
+    } catch (...) {
+        for (std::thread& thread : threads)
+            thread.join();
+        throw;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& error : thrown) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+// Whether a comes before b by centre on the axis, ties by id: the order
+// sortByCentre gives.
+bool centreBefore(const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b, int axis)
+{
+    const uint64_t ka = centreKey(centre(a, axis));
+    const uint64_t kb = centreKey(centre(b, axis));
+    return ka != kb ? ka < kb : a.id < b.id;
+}
+
 // Orders the items so that every run of capacity items forms one node:
-// vertical slices by centre x, each slice by centre y.
+// vertical slices by centre x, each slice by centre y. A large level is
+// sorted by centre x in a few parts side by side that are then merged, and
+// has its slices sorted side by side; as the ids are unique, the order is
+// the one sortByCentre gives the whole level.
 void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
 {
     const size_t nodes = (items.size() + capacity - 1) / capacity;
     const size_t slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
     const size_t sliceSize = slices * capacity;
-    std::vector<std::pair<uint64_t, uint32_t>> keys;
+    const size_t sliceCount = (items.size() + sliceSize - 1) / sliceSize;
+    SortKeys keys;
     std::vector<RTreeBulkLoad::Entry> scratch;
     keys.reserve(items.size());
     scratch.reserve(items.size());
-    sortByCentre(items, 0, items.size(), 0, keys, scratch);
-    for (size_t start = 0; start < items.size(); start += sliceSize)
-        sortByCentre(items, start, std::min(items.size(), start + sliceSize), 1, keys, scratch);
+    const size_t hardware = std::thread::hardware_concurrency();
+    const bool sideBySide = items.size() >= kSideBySideItems && hardware >= 2;
+    const size_t chunks = sideBySide ? std::min(kSortThreads, hardware) : 1;
+    auto chunkBegin = [&](size_t chunk) { return items.size() * chunk / chunks; };
+    sortParts(chunks, keys, scratch,
+        [&](size_t chunk, SortKeys& ownKeys, std::vector<RTreeBulkLoad::Entry>& ownScratch) {
+            sortByCentre(items, chunkBegin(chunk), chunkBegin(chunk + 1), 0, ownKeys, ownScratch);
+        });
+    if (chunks > 1) {
+        // The sorted chunks merged, the least head first each time.
+        std::vector<size_t> heads(chunks);
+        for (size_t chunk = 0; chunk < chunks; ++chunk)
+            heads[chunk] = chunkBegin(chunk);
+        scratch.clear();
+        for (size_t placed = 0; placed < items.size(); ++placed) {
+            size_t best = chunks;
+            for (size_t chunk = 0; chunk < chunks; ++chunk) {
+                if (heads[chunk] < chunkBegin(chunk + 1)
+                    && (best == chunks || centreBefore(items[heads[chunk]], items[heads[best]], 0)))
+                    best = chunk;
+            }
+            scratch.push_back(items[heads[best]++]);
+        }
+        items.swap(scratch);
+    }
+    // The slices are sorted apart from one another, by ranges of slices.
+    const size_t parts = sideBySide ? std::min({kSortThreads, hardware, sliceCount}) : 1;
+    sortParts(parts, keys, scratch, [&](size_t part, SortKeys& ownKeys, std::vector<RTreeBulkLoad::Entry>& ownScratch) {
+        for (size_t slice = sliceCount * part / parts; slice < sliceCount * (part + 1) / parts; ++slice) {
+            const size_t start = slice * sliceSize;
+            sortByCentre(items, start, std::min(items.size(), start + sliceSize), 1, ownKeys, ownScratch);
+        }
+    });
 }
 
 // Pairs (key, value) with unique keys in key order. Keys that lie close

@@ -5,8 +5,11 @@
 
 #include <Geometries/Envelope.h>
 
+#include <cstdlib>
+#include <new>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vel {
@@ -101,6 +104,50 @@ private:
         Geometries::Envelope envelope() const { return Geometries::Envelope(minX, minY, maxX, maxY); }
     };
 
+    // The fresh entries of a layer written in bulk, one per feature: a
+    // buffer that grows by realloc, so that a large one (moved by the
+    // system's page remapping rather than copied) does not copy and touch
+    // again everything before at every doubling, as a vector does.
+    class FreshList {
+    public:
+        FreshList() = default;
+        ~FreshList() { std::free(m_items); }
+        FreshList(const FreshList&) = delete;
+        FreshList& operator=(const FreshList&) = delete;
+
+        void emplace_back(int fid, const Geometries::Envelope& envelope)
+        {
+            if (m_size == m_capacity)
+                grow();
+            new (m_items + m_size) Fresh(fid, envelope);
+            ++m_size;
+        }
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        void clear() { m_size = 0; }
+        Fresh* begin() { return m_items; }
+        Fresh* end() { return m_items + m_size; }
+        const Fresh* begin() const { return m_items; }
+        const Fresh* end() const { return m_items + m_size; }
+
+    private:
+        void grow()
+        {
+            const size_t capacity = m_capacity == 0 ? 256 : 2 * m_capacity;
+            void* items = std::realloc(m_items, capacity * sizeof(Fresh));
+            if (items == nullptr)
+                throw std::bad_alloc();
+            m_items = static_cast<Fresh*>(items);
+            m_capacity = capacity;
+        }
+
+        Fresh* m_items = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+    static_assert(std::is_trivially_copyable<Fresh>::value && std::is_trivially_destructible<Fresh>::value,
+        "fresh entries move as bytes");
+
     bool deferring() const { return !m_updating || m_batching; }
     bool write(int fid, const Geometries::Envelope& envelope, bool replace, std::string& error);
     bool remove(int fid, std::string& error);
@@ -124,7 +171,7 @@ private:
     int m_kind;
     // Features whose entry is re-read from the table.
     std::set<int> m_pending;
-    std::vector<Fresh> m_fresh;
+    FreshList m_fresh;
     PreparedSql m_insert;
     PreparedSql m_delete;
     PreparedSql m_query;
