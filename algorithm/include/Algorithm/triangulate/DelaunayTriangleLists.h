@@ -22,6 +22,13 @@ public:
         m_count = record.triangleCount > 0 ? static_cast<unsigned long long>(record.triangleCount) : 0;
         m_count = std::min(m_count, listed);
         m_withNeighbours = std::min(m_count, neighbourLists);
+        // Read through these for every triangle: the lists do not change
+        // while this lives, and a copy of their starts here need not be
+        // read again after each store into the entities made from them.
+        if (m_flat) {
+            m_flatCorners = record.flatTriangles.data();
+            m_flatNeighbours = record.flatNeighbors.data();
+        }
     }
 
     // The triangles of the run that are listed: 0 to count() - 1. The
@@ -33,7 +40,7 @@ public:
     const unsigned long long* corners(unsigned long long t) const
     {
         if (m_flat)
-            return m_record.flatTriangles.data() + 3 * t;
+            return m_flatCorners + 3 * t;
         const Delaunay::IndexList& list = m_record.triangles[t];
         return list.size() == 3 ? list.data() : nullptr;
     }
@@ -42,7 +49,7 @@ public:
     unsigned long long neighbour(unsigned long long t, unsigned long long i) const
     {
         if (m_flat)
-            return m_record.flatNeighbors[3 * t + i];
+            return m_flatNeighbours[3 * t + i];
         const Delaunay::IndexList& list = m_record.neighbors[t];
         return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
     }
@@ -89,6 +96,8 @@ private:
     bool m_flat;
     unsigned long long m_count = 0;
     unsigned long long m_withNeighbours = 0;
+    const unsigned long long* m_flatCorners = nullptr;
+    const unsigned long long* m_flatNeighbours = nullptr;
 };
 
 } // namespace Algorithm

@@ -582,6 +582,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangles.resize(triangleBase + count);
     m_arcs.resize(arcBase + arcCount);
 
+    // The new nodes, read through a local start: the list does not change
+    // here, and its start need not be read again after every store into
+    // the entities made.
+    TriTopoNode* const* const nodes = m_nodes.data() + nodeBase;
     // The node points side by side, read in node order: the triangles
     // visit their corners in no useful order, and a small array of points
     // stays in the cache where the nodes do not. They stay for the arc
@@ -590,7 +594,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_pendingPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
     double* const xy = m_pendingPoints.data() + 2 * pointBase;
     for (std::size_t i = 0; i < nodeCount; ++i) {
-        const Point& p = m_nodes[nodeBase + i]->getPoint();
+        const Point& p = nodes[i]->getPoint();
         xy[2 * i] = p.getX();
         xy[2 * i + 1] = p.getY();
     }
@@ -639,8 +643,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     const auto handOverInArcOrder = [&]() {
         for (std::size_t k = 0; 2 * k < spokeEnds.size(); ++k) {
             TriTopoArc* arc = m_arcs[arcBase + k];
-            m_nodes[nodeBase + spokeEnds[2 * k]]->addArcSpoke(arc);
-            m_nodes[nodeBase + spokeEnds[2 * k + 1]]->addArcSpoke(arc);
+            nodes[spokeEnds[2 * k]]->addArcSpoke(arc);
+            nodes[spokeEnds[2 * k + 1]]->addArcSpoke(arc);
         }
         spokeEnds.clear();
         spokesNoted = false;
@@ -658,9 +662,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             TriTopoArc* arcs[3];
             for (int e = 0; e < 3; ++e) {
                 const unsigned long long a = corners[e];
-                const unsigned long long b = corners[(e + 1) % 3];
-                TriTopoNode* nodeA = m_nodes[nodeBase + a];
-                TriTopoNode* nodeB = m_nodes[nodeBase + b];
+                const unsigned long long b = corners[e == 2 ? 0 : e + 1];
+                TriTopoNode* nodeA = nodes[a];
+                TriTopoNode* nodeB = nodes[b];
                 // An edge whose neighbour is not built yet (or that has none)
                 // has no arc yet; where the lists cannot tell, the spokes are
                 // searched.
@@ -695,8 +699,13 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                         nodeA->addArcSpoke(arc);
                         nodeB->addArcSpoke(arc);
                     }
-                    m_pendingArcs.push_back({arc, static_cast<std::uint32_t>(pointBase + a),
-                                             static_cast<std::uint32_t>(pointBase + b)});
+                    // Written field by field in place: a record put
+                    // together on the stack and copied whole is read back
+                    // before its parts are stored, which stalls.
+                    PendingArc& pending = m_pendingArcs.emplace_back();
+                    pending.arc = arc;
+                    pending.start = static_cast<std::uint32_t>(pointBase + a);
+                    pending.end = static_cast<std::uint32_t>(pointBase + b);
                 }
                 edgeArcs[3 * t + e] = arc;
                 arcs[e] = arc;
@@ -707,11 +716,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 for (int e = 0; e < 3; ++e)
                     triangle->m_arcs[e] = arcs[e];
                 triangle->m_arcCount = 3;
-                const bool forward = arcs[0]->m_startNode == m_nodes[nodeBase + corners[0]];
+                const bool forward = arcs[0]->m_startNode == nodes[corners[0]];
                 const unsigned long long order[3] = {forward ? corners[0] : corners[1],
                                                      forward ? corners[1] : corners[0], corners[2]};
                 for (int k = 0; k < 3; ++k)
-                    triangle->m_nodes[k] = m_nodes[nodeBase + order[k]];
+                    triangle->m_nodes[k] = nodes[order[k]];
                 triangle->m_nodeCount = 3;
                 const double* p0 = &xy[2 * order[0]];
                 const double* p1 = &xy[2 * order[1]];
@@ -719,7 +728,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // As TriTopoPolygon::getTriArea and indexTriangle compute them.
                 const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
                 triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
-                TriangleEntry entry;
+                // In place, as the arc's record above.
+                TriangleEntry& entry = m_triangleEntries.emplace_back();
                 for (int axis = 0; axis < 2; ++axis) {
                     const double u = p0[axis];
                     const double v = p1[axis];
@@ -729,7 +739,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     entry.centre[axis] = (w + (v + u)) / 3.0;
                 }
                 entry.item = triangle;
-                m_triangleEntries.push_back(entry);
             } else {
                 for (int e = 0; e < 3; ++e)
                     triangle->addArc(arcs[e]);
@@ -765,7 +774,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             const std::size_t last = start[i];
             if (first == last)
                 continue;
-            TriTopoNode* node = m_nodes[nodeBase + i];
+            TriTopoNode* node = nodes[i];
             for (std::size_t j = first; j < last; ++j)
                 node->addArcSpoke(spokes[j]);
             first = last;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -89,20 +90,75 @@ std::set<const TriTopoPolygon*> neighbourSet(const TriTopoPolygon* triangle)
 // index. Both give the answers of LinearRing::containPoint.
 constexpr std::uint64_t kPreparedRingMinPoints = 16;
 
-// Point-in-ring test for one ring, prepared when the ring is long.
+// Point-in-ring test for one ring, prepared when the ring is long. A short
+// ring's coordinates and corner box are copied once into a flat array, and
+// each test makes LinearRing::containPoint's comparisons and crossings on
+// them, in its order: the same answers without reading the ring's points
+// and growing its box again for every triangle.
 class RingTest {
 public:
     explicit RingTest(const LinearRing* ring)
-        : m_ring(ring)
     {
-        if (ring->getPointsCount() >= kPreparedRingMinPoints)
+        const std::uint64_t count = ring->getPointsCount();
+        if (count >= kPreparedRingMinPoints) {
             m_prepared = std::make_unique<PreparedRing>(ring);
+            return;
+        }
+        m_count = static_cast<std::size_t>(count);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const Point& p = ring->getPoint(i);
+            m_xy[2 * i] = p.getX();
+            m_xy[2 * i + 1] = p.getY();
+        }
+        // The corner box containPoint grows over the vertices.
+        const Envelope box = ring->getEnvelope();
+        m_minX = box.getMin().getX();
+        m_minY = box.getMin().getY();
+        m_maxX = box.getMax().getX();
+        m_maxY = box.getMax().getY();
     }
-    bool containPoint(const Point& p) { return m_prepared ? m_prepared->containPoint(p) : m_ring->containPoint(p); }
+    bool containPoint(const Point& p) { return m_prepared ? m_prepared->containPoint(p) : containShort(p); }
 
 private:
-    const LinearRing* m_ring;
+    bool containShort(const Point& p) const
+    {
+        const double x = p.getX();
+        const double y = p.getY();
+        if (!(m_minX <= x && x <= m_maxX && m_minY <= y && y <= m_maxY))
+            return false;
+        const std::size_t n = m_count;
+        const double* xy = m_xy;
+        bool vertex = false;
+        bool inside = false;
+        std::size_t j = n - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double xi = xy[2 * i];
+            const double yi = xy[2 * i + 1];
+            const double xj = xy[2 * j];
+            const double yj = xy[2 * j + 1];
+            vertex = vertex || (xi == x && yi == y);
+            if ((yi < y && y <= yj) || (yj < y && y <= yi)) {
+                const double xc = (y - yi) / (yj - yi) * (xj - xi) + xi;
+                if (x > xc)
+                    inside = !inside;
+            }
+            j = i;
+        }
+        if (vertex)
+            return true;
+        if (n < 3)
+            return false;
+        return inside;
+    }
+
     std::unique_ptr<PreparedRing> m_prepared;
+    // In place: a short ring has fewer vertices than the prepared ones.
+    std::size_t m_count = 0;
+    double m_xy[2 * kPreparedRingMinPoints];
+    double m_minX = 0.0;
+    double m_minY = 0.0;
+    double m_maxX = 0.0;
+    double m_maxY = 0.0;
 };
 
 } // namespace

@@ -32,6 +32,25 @@ void buildFromPoints(DelaunayTopology& topology, const Coords& coords, bool flag
     topology.buildDelaunayTopology(delaunay, flag);
 }
 
+// count points spread uniformly over a square of the side at the origin.
+Coords scattered(std::mt19937& random, int count, double side)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Coords coords;
+    for (int i = 0; i < count; ++i) {
+        const double x = side * unit(random);
+        coords.push_back({x, side * unit(random)});
+    }
+    return coords;
+}
+
+// The triangles as listed, in a list of their own that later flag calls
+// leave as it is.
+std::vector<TriTopoPolygon*> listed(const DelaunayTopology& topology)
+{
+    return std::vector<TriTopoPolygon*>(topology.getTriTopoPolygons().begin(), topology.getTriTopoPolygons().end());
+}
+
 TriTopoArc* diagonal(DelaunayTopology& topology)
 {
     for (TriTopoArc* arc : topology.getTriTopoArcs()) {
@@ -252,20 +271,15 @@ TEST(DelaunayTopologyFlagsTest, SmallWindowsOverCrowdedAndSparseTrianglesMatchTh
     // Polygon::containPoint puts inside, each square on its own.
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    Coords coords;
-    for (int i = 0; i < 600; ++i)
-        coords.push_back({1000.0 * unit(random), 1000.0 * unit(random)});
+    Coords coords = scattered(random, 600, 1000.0);
     const XY patches[] = {{120.0, 830.0}, {500.0, 500.0}, {910.0, 60.0}};
     for (const XY& patch : patches) {
         for (int i = 0; i < 900; ++i)
             coords.push_back({patch.first + 20.0 * unit(random), patch.second + 20.0 * unit(random)});
     }
     DelaunayTopology topology;
-    Delaunay delaunay(points(coords));
-    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
-    topology.buildDelaunayTopology(delaunay, false);
-    const std::vector<TriTopoPolygon*> triangles(topology.getTriTopoPolygons().begin(),
-                                                 topology.getTriTopoPolygons().end());
+    buildFromPoints(topology, coords, false);
+    const std::vector<TriTopoPolygon*> triangles = listed(topology);
     ASSERT_GT(triangles.size(), 6000u);
 
     for (int k = 0; k < 240; ++k) {
@@ -288,6 +302,99 @@ TEST(DelaunayTopologyFlagsTest, SmallWindowsOverCrowdedAndSparseTrianglesMatchTh
             mismatches += t->getFlag() != window->containPoint(t->getCenter());
         EXPECT_EQ(mismatches, 0) << "square " << k << " at " << corner.first << " " << corner.second << " side " << side;
     }
+}
+
+TEST(DelaunayTopologyFlagsTest, ShortRingsThroughCentresMatchThePlainTest)
+{
+    // Rings of fewer than sixteen vertices are tested from a copy of their
+    // coordinates: rings through triangle centres (a centre on a vertex, on
+    // a horizontal or on a vertical edge), unclosed ones, and degenerate
+    // ones of one, two and three points, alone and as the exterior and the
+    // hole of a polygon, must flag exactly the triangles whose centres
+    // LinearRing::containPoint and Polygon::containPoint put inside.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    DelaunayTopology topology;
+    buildFromPoints(topology, scattered(random, 1500, 100.0), false);
+    const std::vector<TriTopoPolygon*> triangles = listed(topology);
+    ASSERT_GT(triangles.size(), 2000u);
+    const auto centre = [&]() {
+        const Point c = triangles[static_cast<std::size_t>(unit(random) * triangles.size())]->getCenter();
+        return XY(c.getX(), c.getY());
+    };
+
+    std::vector<Coords> rings;
+    for (int k = 0; k < 120; ++k) {
+        // Three to seven centres in angle order round their mean, each
+        // third and second one replaced by a pair a tenth either side.
+        const int count = 3 + k % 5;
+        std::vector<XY> picked;
+        for (int i = 0; i < count; ++i)
+            picked.push_back(centre());
+        XY mean{0.0, 0.0};
+        for (const XY& c : picked) {
+            mean.first += c.first / count;
+            mean.second += c.second / count;
+        }
+        std::sort(picked.begin(), picked.end(), [&](const XY& a, const XY& b) {
+            return std::atan2(a.second - mean.second, a.first - mean.first) <
+                   std::atan2(b.second - mean.second, b.first - mean.first);
+        });
+        Coords ring;
+        for (int i = 0; i < count; ++i) {
+            const XY c = picked[static_cast<std::size_t>(i)];
+            if (i % 3 == 1) {
+                ring.push_back({c.first - 0.1, c.second});
+                ring.push_back({c.first + 0.1, c.second});
+            } else if (i % 3 == 2) {
+                ring.push_back({c.first, c.second - 0.1});
+                ring.push_back({c.first, c.second + 0.1});
+            } else {
+                ring.push_back(c);
+            }
+        }
+        if (k % 4 != 0)
+            ring.push_back(ring.front());
+        rings.push_back(ring);
+    }
+    const XY a = centre();
+    const XY b = centre();
+    rings.push_back({a});
+    rings.push_back({a, b});
+    rings.push_back({a, b, a});
+    rings.push_back({a, b, centre(), a});
+
+    int onVertex = 0;
+    int flagged = 0;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        ASSERT_LT(rings[r].size(), 16u);
+        Owned<Geometries::LinearRing> alone = ring(rings[r]);
+        Owned<Geometries::Polygon> outer = polygon(rings[r]);
+        Owned<Geometries::Polygon> holed = polygon(square(-1.0, -1.0, 102.0), {rings[r]});
+        for (int form = 0; form < 3; ++form) {
+            for (TriTopoPolygon* t : triangles)
+                t->setFlag(false);
+            if (form == 0)
+                topology.setTriangleFlagInGeometry(alone.get(), true);
+            else
+                topology.setTriangleFlagInGeometry(form == 1 ? outer.get() : holed.get(), true, false);
+            int mismatches = 0;
+            for (const TriTopoPolygon* t : triangles) {
+                const Point c = t->getCenter();
+                const bool expected =
+                    form == 0 ? alone->containPoint(c) : (form == 1 ? outer : holed)->containPoint(c);
+                mismatches += t->getFlag() != expected;
+                flagged += t->getFlag();
+            }
+            EXPECT_EQ(mismatches, 0) << "ring " << r << " form " << form;
+        }
+        for (const XY& v : rings[r]) {
+            for (const TriTopoPolygon* t : triangles)
+                onVertex += t->getCenter().getX() == v.first && t->getCenter().getY() == v.second;
+        }
+    }
+    EXPECT_GT(onVertex, 60);
+    EXPECT_GT(flagged, 0);
 }
 
 // The centroid flags search the triangles of the topology as it is at the
