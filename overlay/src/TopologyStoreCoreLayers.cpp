@@ -744,9 +744,11 @@ bool runAlongside(const Background& background, const Foreground& foreground)
     return answer;
 }
 
-// Writes the records into the stores given (any may be null).
+// Writes the records into the stores given (any may be null); polygonsBuilt
+// when buildLayerPolygons has run for them (with exportNetPolygonWithIsland).
 bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* arc, DataStore* netPolygon,
-                  DataStore* islandPolygon, DataStore* simpleNode, bool exportNetPolygonWithIsland)
+                  DataStore* islandPolygon, DataStore* simpleNode, bool exportNetPolygonWithIsland,
+                  bool polygonsBuilt)
 {
     LayerWriter nodes = nodeWriter(node);
     LayerWriter arcs = arcWriter(arc);
@@ -808,7 +810,9 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
         return false;
     }
 
-    buildLayerPolygons(records, netPolygon != nullptr && exportNetPolygonWithIsland);
+    // Asking each polygon again costs a walk over them all.
+    if (!polygonsBuilt)
+        buildLayerPolygons(records, netPolygon != nullptr && exportNetPolygonWithIsland);
     std::vector<LayerWrite> writes;
     auto add = [&writes](DataStore* store, bool anyRecord, std::function<bool()> write) {
         if (store != nullptr && anyRecord)
@@ -897,7 +901,8 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
         return false;
     // The entity lists are read only; the topology hands them out non-const.
     const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-    return writeRecords(records, node, arc, netPolygon, islandPolygon, simpleNode, exportNetPolygonWithIsland);
+    return writeRecords(records, node, arc, netPolygon, islandPolygon, simpleNode, exportNetPolygonWithIsland,
+                        false);
 }
 
 bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore::DatastoreType type,
@@ -928,7 +933,8 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
     }
     if (!made)
         return false;
-    return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland);
+    return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland,
+                        true);
 }
 
 bool TopologyStoreCore::topologyImport(Topology* topology, DataStore* node, DataStore* arc, DataStore* netPolygon,
