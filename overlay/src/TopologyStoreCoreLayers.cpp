@@ -174,58 +174,67 @@ std::vector<char> buildPolygons(Topology& topology)
 TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
 {
     const std::vector<char> withArea = buildPolygons(topology);
-    const std::size_t faceCount = topology.getNetPolygons().size();
+    const Algorithm::AlgorithmVectorT<TopoNode*>& nodes = topology.getTopoNodes();
+    const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    const Algorithm::AlgorithmVectorT<NetPolygon*>& faces = topology.getNetPolygons();
+    const Algorithm::AlgorithmVectorT<IslandPolygon*>& islands = topology.getIslandPolygons();
+    const std::size_t faceCount = faces.size();
     TopologyRecords records;
     PositionMap<TopoNode> nodePositions(topology.getTopoNodesSize());
     PositionMap<TopoArc> arcPositions(topology.getTopoArcsSize());
     PositionMap<NetPolygon> netPositions(topology.getNetPolygonsSize());
     PositionMap<IslandPolygon> islandPositions(topology.getIslandPolygonsSize());
-    records.nodes.reserve(topology.getTopoNodesSize());
-    records.arcs.reserve(topology.getTopoArcsSize());
-    records.islands.reserve(topology.getIslandPolygonsSize());
-    records.netPolygons.reserve(topology.getNetPolygonsSize());
-    records.simpleNodes.reserve(topology.getSimpleTopoNodesSize());
 
-    for (TopoNode* node : topology.getTopoNodes()) {
-        nodePositions.insert(node, static_cast<int>(records.nodes.size()));
-        NodeRecord record;
-        record.node = node;
-        record.arcs.assign(node->getArcSpokeSize(), -1);
-        records.nodes.push_back(std::move(record));
-    }
-    int arcCount = 0;
-    for (TopoArc* arc : topology.getTopoArcs())
-        arcPositions.insert(arc, arcCount++);
-
+    // Every position first: the records below are then made side by side,
+    // each reading the topology and writing only its own record.
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodePositions.insert(nodes[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        arcPositions.insert(arcs[i], static_cast<int>(i));
     std::vector<const NetPolygon*> netPolygons;
-    std::size_t face = 0;
-    for (NetPolygon* polygon : topology.getNetPolygons()) {
-        const bool kept = exportZeroPolygon || withArea[face] != 0;
-        ++face;
-        if (kept) {
-            netPositions.insert(polygon, static_cast<int>(netPolygons.size()));
-            netPolygons.push_back(polygon);
+    netPolygons.reserve(faceCount);
+    for (std::size_t i = 0; i < faceCount; ++i) {
+        if (exportZeroPolygon || withArea[i] != 0) {
+            netPositions.insert(faces[i], static_cast<int>(netPolygons.size()));
+            netPolygons.push_back(faces[i]);
         }
     }
+    std::vector<const IslandPolygon*> keptIslands;
+    keptIslands.reserve(islands.size());
+    for (std::size_t i = 0; i < islands.size(); ++i) {
+        if (exportZeroPolygon || withArea[faceCount + i] != 0) {
+            islandPositions.insert(islands[i], static_cast<int>(keptIslands.size()));
+            keptIslands.push_back(islands[i]);
+        }
+    }
+    records.nodes.resize(nodes.size());
+    records.arcs.resize(arcs.size());
+    records.islands.resize(keptIslands.size());
+    records.netPolygons.resize(netPolygons.size());
 
-    // Each arc fills a slot of its node that holds it and is still empty, so
-    // that an arc starting and ending at one node fills both of its slots.
-    auto fillSpokeSlot = [&](const TopoNode* node, const TopoArc* arc, int position) {
-        const int nodePosition = positionOf(nodePositions, node, -1);
-        if (nodePosition < 0)
-            return;
-        std::vector<int>& slots = records.nodes[static_cast<std::size_t>(nodePosition)].arcs;
+    // A node's slot holds the position of the arc of its spoke for the
+    // first spokes of that arc, as many as the arc has ends at the node (an
+    // arc starting and ending at one node fills two), else -1: what filling
+    // the first empty slot of each end's node, arc after arc, leaves.
+    auto nodeRecord = [&](std::size_t i) {
+        const TopoNode* node = nodes[i];
+        NodeRecord& record = records.nodes[i];
+        record.node = node;
         const Algorithm::AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-        for (std::size_t i = 0; i < spokes.size() && i < slots.size(); ++i) {
-            if (spokes[i] == arc && slots[i] == -1) {
-                slots[i] = position;
-                return;
-            }
+        record.arcs.assign(spokes.size(), -1);
+        for (std::size_t k = 0; k < spokes.size(); ++k) {
+            const TopoArc* arc = spokes[k];
+            if (arc == nullptr)
+                continue;
+            const long ends = (arc->getStartNode() == node ? 1 : 0) + (arc->getEndNode() == node ? 1 : 0);
+            if (ends == 0 || std::count(spokes.begin(), spokes.begin() + static_cast<std::ptrdiff_t>(k), arc) >= ends)
+                continue;
+            record.arcs[k] = positionOf(arcPositions, arc, -1);
         }
     };
-    for (TopoArc* arc : topology.getTopoArcs()) {
-        const int position = static_cast<int>(records.arcs.size());
-        ArcRecord record;
+    auto arcRecord = [&](std::size_t i) {
+        const TopoArc* arc = arcs[i];
+        ArcRecord& record = records.arcs[i];
         record.arc = arc;
         record.startNode = positionOf(nodePositions, static_cast<const TopoNode*>(arc->getStartNode()), -1);
         record.endNode = positionOf(nodePositions, static_cast<const TopoNode*>(arc->getEndNode()), -1);
@@ -235,50 +244,51 @@ TopologyRecords buildRecords(Topology& topology, bool exportZeroPolygon)
         record.featureId = arc->getID();
         record.nameId = arc->getNameID();
         record.attribute = arc->getAttribute();
-        if (arc->getStartNode() != nullptr)
-            fillSpokeSlot(arc->getStartNode(), arc, position);
-        if (arc->getEndNode() != nullptr)
-            fillSpokeSlot(arc->getEndNode(), arc, position);
-        records.arcs.push_back(std::move(record));
-    }
-
-    auto arcList = [&](const Algorithm::TopoPolygon* polygon) {
-        std::vector<int> list;
+    };
+    auto arcList = [&](const Algorithm::TopoPolygon* polygon, std::vector<int>& list) {
         list.reserve(polygon->getArcsSize());
         for (TopoArc* arc : polygon->getTopoArcs()) {
             const int position = positionOf(arcPositions, static_cast<const TopoArc*>(arc), -1);
             if (position >= 0)
                 list.push_back(position);
         }
-        return list;
     };
-    std::size_t islandSlot = faceCount;
-    for (IslandPolygon* island : topology.getIslandPolygons()) {
-        const bool kept = exportZeroPolygon || withArea[islandSlot] != 0;
-        ++islandSlot;
-        if (!kept)
-            continue;
-        islandPositions.insert(island, static_cast<int>(records.islands.size()));
-        IslandRecord record;
-        record.island = island;
-        record.arcs = arcList(island);
-        records.islands.push_back(std::move(record));
-    }
-    for (const NetPolygon* polygon : netPolygons) {
-        const int position = static_cast<int>(records.netPolygons.size());
-        NetPolygonRecord record;
-        record.polygon = polygon;
-        record.arcs = arcList(polygon);
-        for (IslandPolygon* island : polygon->getIslandPolygons()) {
+    auto islandRecord = [&](std::size_t i) {
+        IslandRecord& record = records.islands[i];
+        record.island = keptIslands[i];
+        arcList(keptIslands[i], record.arcs);
+    };
+    auto faceRecord = [&](std::size_t i) {
+        NetPolygonRecord& record = records.netPolygons[i];
+        record.polygon = netPolygons[i];
+        arcList(netPolygons[i], record.arcs);
+        for (IslandPolygon* island : netPolygons[i]->getIslandPolygons()) {
             const int islandPosition = positionOf(islandPositions, static_cast<const IslandPolygon*>(island), -1);
-            if (islandPosition < 0)
-                continue;
-            record.islands.push_back(islandPosition);
-            records.islands[static_cast<std::size_t>(islandPosition)].outerPolygon = position;
+            if (islandPosition >= 0)
+                record.islands.push_back(islandPosition);
         }
-        records.netPolygons.push_back(std::move(record));
+    };
+    const std::size_t arcsFrom = nodes.size();
+    const std::size_t islandsFrom = arcsFrom + arcs.size();
+    const std::size_t facesFrom = islandsFrom + keptIslands.size();
+    forEachPosition(facesFrom + netPolygons.size(), [&](std::size_t i) {
+        if (i < arcsFrom)
+            nodeRecord(i);
+        else if (i < islandsFrom)
+            arcRecord(i - arcsFrom);
+        else if (i < facesFrom)
+            islandRecord(i - islandsFrom);
+        else
+            faceRecord(i - facesFrom);
+    });
+    // An island listed by several faces has the last of them as its outer
+    // face.
+    for (std::size_t i = 0; i < records.netPolygons.size(); ++i) {
+        for (int islandPosition : records.netPolygons[i].islands)
+            records.islands[static_cast<std::size_t>(islandPosition)].outerPolygon = static_cast<int>(i);
     }
 
+    records.simpleNodes.reserve(topology.getSimpleTopoNodesSize());
     for (SimpleTopoNode* node : topology.getSimpleTopoNodes()) {
         SimpleNodeRecord record;
         record.node = node;
@@ -675,9 +685,70 @@ bool runLayerWrites(const std::vector<LayerWrite>& writes, std::size_t split)
         {[&]() { return runRange(0, split); }, [&]() { return runRange(split, writes.size()); }}, false);
 }
 
-// Writes the records into the stores given (any may be null).
+// The polygons the island and face layers are written with, built before
+// the layers may be written at once: a face with islands reads the islands'
+// polygons, which the island layer builds too. With facesWithIslands, the
+// faces with their islands as holes too, on several threads (each reads its
+// own islands' polygons, built first). Each polygon is kept by its entity:
+// building them again finds them made.
+void buildLayerPolygons(const TopologyRecords& records, bool facesWithIslands)
+{
+    for (const IslandRecord& r : records.islands)
+        r.island->getPolygon();
+    for (const NetPolygonRecord& r : records.netPolygons) {
+        for (IslandPolygon* island : r.polygon->getIslandPolygons())
+            island->getPolygon();
+    }
+    if (facesWithIslands) {
+        forEachPosition(records.netPolygons.size(), [&](std::size_t i) {
+            const NetPolygon* polygon = records.netPolygons[i].polygon;
+            if (polygon->getIslandPolygonSize() != 0)
+                polygon->getPolygonWithIsland();
+        });
+    }
+}
+
+// Runs background on a second thread (here, first, when no thread is to be
+// had) while foreground runs here, and gives foreground's answer once both
+// have ended; an exception either throws is thrown here then, foreground's
+// first.
+template <class Background, class Foreground>
+bool runAlongside(const Background& background, const Foreground& foreground)
+{
+    std::exception_ptr thrown;
+    auto run = [&]() {
+        try {
+            background();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+    bool answer = false;
+    try {
+        answer = foreground();
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return answer;
+}
+
+// Writes the records into the stores given (any may be null); polygonsBuilt
+// when buildLayerPolygons has run for them (with exportNetPolygonWithIsland).
 bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* arc, DataStore* netPolygon,
-                  DataStore* islandPolygon, DataStore* simpleNode, bool exportNetPolygonWithIsland)
+                  DataStore* islandPolygon, DataStore* simpleNode, bool exportNetPolygonWithIsland,
+                  bool polygonsBuilt)
 {
     LayerWriter nodes = nodeWriter(node);
     LayerWriter arcs = arcWriter(arc);
@@ -739,24 +810,9 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
         return false;
     }
 
-    // The polygons the face layer's rings are made of are built here, before
-    // the layers may be written at once: a face with islands reads the
-    // islands' polygons, which the island layer builds too.
-    for (const IslandRecord& r : records.islands)
-        r.island->getPolygon();
-    for (const NetPolygonRecord& r : records.netPolygons) {
-        for (IslandPolygon* island : r.polygon->getIslandPolygons())
-            island->getPolygon();
-    }
-    // The faces with their islands as holes, on several threads: each reads
-    // its own islands' polygons, built above.
-    if (netPolygon != nullptr && exportNetPolygonWithIsland) {
-        forEachPosition(records.netPolygons.size(), [&](std::size_t i) {
-            const NetPolygon* polygon = records.netPolygons[i].polygon;
-            if (polygon->getIslandPolygonSize() != 0)
-                polygon->getPolygonWithIsland();
-        });
-    }
+    // Asking each polygon again costs a walk over them all.
+    if (!polygonsBuilt)
+        buildLayerPolygons(records, netPolygon != nullptr && exportNetPolygonWithIsland);
     std::vector<LayerWrite> writes;
     auto add = [&writes](DataStore* store, bool anyRecord, std::function<bool()> write) {
         if (store != nullptr && anyRecord)
@@ -845,7 +901,8 @@ bool TopologyStoreCore::topologyExport(const Topology* topology, DataStore* node
         return false;
     // The entity lists are read only; the topology hands them out non-const.
     const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-    return writeRecords(records, node, arc, netPolygon, islandPolygon, simpleNode, exportNetPolygonWithIsland);
+    return writeRecords(records, node, arc, netPolygon, islandPolygon, simpleNode, exportNetPolygonWithIsland,
+                        false);
 }
 
 bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore::DatastoreType type,
@@ -855,46 +912,29 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
     if (topology == nullptr)
         return false;
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    if (TopologyStoreFormat::isFolderStore(type)) {
-        // One set of records serves both the column counts and the writing.
-        const TopologyRecords records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-        if (!createLayers(overflowColumnsOf(records), stores))
-            return false;
-        return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4],
-                            exportNetPolygonWithIsland);
-    }
-    // A database's lists take no overflow columns: its layers are made here
-    // while a second thread builds the records (reading the topology only).
     TopologyRecords records;
-    std::exception_ptr thrown;
-    auto build = [&]() {
-        try {
-            records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-    };
-    std::thread builder;
-    try {
-        builder = std::thread(build);
-    } catch (const std::system_error&) {
-        build();
-    }
     bool made = false;
-    try {
-        made = createLayers(TopologyStoreFormat::OverflowColumns{}, stores);
-    } catch (...) {
-        if (builder.joinable())
-            builder.join();
-        throw;
+    if (TopologyStoreFormat::isFolderStore(type)) {
+        // One set of records serves both the column counts and the writing;
+        // the layers are made while a second thread builds the polygons they
+        // are written with (reading the topology only).
+        records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+        made = runAlongside([&]() { buildLayerPolygons(records, exportNetPolygonWithIsland); },
+                            [&]() { return createLayers(overflowColumnsOf(records), stores); });
+    } else {
+        // A database's lists take no overflow columns: its layers are made
+        // while a second thread builds the records and their polygons.
+        made = runAlongside(
+            [&]() {
+                records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
+                buildLayerPolygons(records, exportNetPolygonWithIsland);
+            },
+            [&]() { return createLayers(TopologyStoreFormat::OverflowColumns{}, stores); });
     }
-    if (builder.joinable())
-        builder.join();
-    if (thrown)
-        std::rethrow_exception(thrown);
     if (!made)
         return false;
-    return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland);
+    return writeRecords(records, stores[0], stores[1], stores[2], stores[3], stores[4], exportNetPolygonWithIsland,
+                        true);
 }
 
 bool TopologyStoreCore::topologyImport(Topology* topology, DataStore* node, DataStore* arc, DataStore* netPolygon,

@@ -627,4 +627,61 @@ TEST(SQLiteDataStoreTest, ReadsBrokenOffByADamagedFileFailInsteadOfEndingEarly)
     statement->Dispose();
 }
 
+
+// Closed lines written into a line layer read back as rings, and only they,
+// whether a block goes in whole runs or row by row: the block below makes
+// runs with no ring, one ring, many rings and rings only (the first ring
+// creates the ring table), then rows left over; a store opened afterwards
+// reads the marks from the database.
+TEST(SQLiteDataStoreTest, RingsInALineLayerReadBackAsRingsInRunsAndRows)
+{
+    auto connection = openConnection(":memory:", true);
+    std::unique_ptr<FeatureSchema> schema(
+        layerSchema({{"CODE", StoreCore::DataType_Int32}}, Geometries::GeometryType_LineString));
+    ASSERT_TRUE(DbStore::SQLiteDataStore::CreateLayer(
+        nullptr, "arcs", schema.get(), "", StoreCore::SpatialReferenceType_Uknown, connection.get()));
+    DbStore::SQLiteDataStore store;
+    ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "arcs"));
+    // Runs of 32 rows: the first with rings at 5 and 9, then none, one (at
+    // 70), every third row, rings only; 11 rows after them.
+    const int rows = 32 * 5 + 11;
+    auto isRing = [](int fid) {
+        return fid == 5 || fid == 9 || fid == 70 || (fid > 96 && fid <= 128 && fid % 3 == 0) || fid > 128;
+    };
+    StoreCoreVectorT<Feature*> block;
+    std::vector<GeometryPtr> shapes;
+    for (int fid = 1; fid <= rows; ++fid) {
+        const std::string x = std::to_string(fid);
+        shapes.push_back(wkt(isRing(fid) ? ("LINEARRING (" + x + " 0, " + x + " 1, 0 1, " + x + " 0)").c_str()
+                                         : ("LINESTRING (" + x + " 0, " + x + " 1, 0 1)").c_str()));
+        Feature* feature = new Feature(-1, "", schema.get());
+        feature->AddAttribute(1, Variant(fid));
+        feature->SetGeometry(shapes.back().get(), false);
+        block.push_back(feature);
+    }
+    EXPECT_TRUE(store.InsertFeature(block)) << store.GetLastError();
+    for (Feature* feature : block)
+        delete feature;
+    store.ResetReading();
+    // A store opened afterwards reads the marks from the database.
+    DbStore::SQLiteDataStore reader;
+    ASSERT_TRUE(reader.SetConnectionLyrRef(connection.get(), "arcs"));
+    std::string marked;
+    for (int fid = 1; fid <= rows; ++fid) {
+        Feature* read = reader.GetFeature(fid);
+        ASSERT_NE(read, nullptr) << fid;
+        ASSERT_NE(read->GetGeometry(), nullptr) << fid;
+        EXPECT_EQ(read->GetGeometry()->getGeometryType(),
+            isRing(fid) ? Geometries::GeometryType_LinearRing : Geometries::GeometryType_LineString)
+            << fid;
+        Feature::DestroyFeature(read);
+        if (isRing(fid))
+            marked += (marked.empty() ? "" : ",") + std::to_string(fid);
+    }
+    EXPECT_EQ(sqlText(connection->Handle(),
+                  "SELECT group_concat(FID) FROM (SELECT FID FROM FEATURE_RING_META WHERE F_TABLE_NAME = 'arcs' "
+                  "ORDER BY FID)"),
+        marked);
+}
+
 } // namespace VelDbStoreTests
