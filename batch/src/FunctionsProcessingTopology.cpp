@@ -135,14 +135,18 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
         if (settings.exportConnection.empty())
             return StoreCore::LastError::fail("ParaIn/Parameter/ExportTopoConnectionString", "未给出拓扑的导出位置");
         // The reference a database export records is identified while the
-        // topology is built.
+        // arcs are cleaned: started once the features are read, PROJ's
+        // loading does not slow the reading down.
         const auto& inputs = stores.inputs();
         const auto first = std::find_if(inputs.begin(), inputs.end(), [](StoreCore::DataStore* s) { return s != nullptr; });
-        const auto identification = OverlayOps::TopologyStoreCore::identifyReferenceAhead(
-            settings.exportConnection.c_str(), first != inputs.end() ? *first : nullptr);
+        std::unique_ptr<RefFrame::ReferenceIdentificationAhead> identification;
+        const auto identifyAhead = [&]() {
+            identification = OverlayOps::TopologyStoreCore::identifyReferenceAhead(
+                settings.exportConnection.c_str(), first != inputs.end() ? *first : nullptr);
+        };
         // A build that could not read every selected feature is not written
         // out as if it were the whole topology.
-        if (!check->buildTopology(nullptr, false)) {
+        if (!check->buildTopology(nullptr, false, identifyAhead)) {
             StoreCore::LastError::setIfNone("拓扑构建", "失败");
         } else {
             ensureExportFolder(settings.exportConnection);

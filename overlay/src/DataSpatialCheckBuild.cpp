@@ -425,7 +425,7 @@ void DataSpatialCheck::addBoundingBox()
         m_topology->addGeometry(box.get(), -1, -1, 0, -1);
 }
 
-bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip)
+bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip, const std::function<void()>& inputRead)
 {
     if (m_originStores.empty())
         return false;
@@ -446,6 +446,8 @@ bool DataSpatialCheck::buildTopology(const Geometry* geometry, bool clip)
         StoreCore::LastError::setIfNone("topology build", "not every selected feature of the layers could be read");
         complete = false;
     }
+    if (inputRead)
+        inputRead();
     if (m_boundingBox)
         addBoundingBox();
     m_topology->endBuildInput();

@@ -215,6 +215,34 @@ TEST_F(SpatialCheckTest, TwoOverlappingPolygonLayersGiveThreeFaces)
     }
 }
 
+// The hook given to the build runs once, after both layers are read and
+// before any face is built; a build without origin stores never calls it.
+TEST_F(SpatialCheckTest, InputReadHookRunsOnceBetweenReadingAndFaces)
+{
+    DataStore* a = layer("a", kPolygon, {{"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", "A", "1"}});
+    DataStore* b = layer("b", kPolygon, {{"POLYGON ((5 5, 15 5, 15 15, 5 15, 5 5))", "B", "2"}});
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    int calls = 0;
+    CheckPtr empty = newCheck();
+    EXPECT_FALSE(empty->buildTopology(static_cast<const Geometries::Geometry*>(nullptr), false, [&]() { ++calls; }));
+    EXPECT_EQ(calls, 0);
+
+    CheckPtr check = newCheck();
+    check->addOriginDataStore(a);
+    check->addOriginDataStore(b);
+    std::size_t arcsRead = 0, facesThen = 0;
+    ASSERT_TRUE(check->buildTopology(static_cast<const Geometries::Geometry*>(nullptr), false, [&]() {
+        ++calls;
+        arcsRead = check->getTopology()->getTopoArcsSize();
+        facesThen = check->getTopology()->getNetPolygonsSize();
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(arcsRead, 2u);
+    EXPECT_EQ(facesThen, 0u);
+    EXPECT_EQ(check->getTopology()->getNetPolygonsSize(), 3u);
+}
+
 TEST_F(SpatialCheckTest, TesselationBoundingBoxAndLimitsByEnvelope)
 {
     std::vector<int> fidsA, fidsB;

@@ -16,6 +16,7 @@
 #include <Geometries/Envelope.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -185,7 +186,11 @@ public:
     // clip), then cleans and relates the arcs. False when a store or some of
     // its features could not be read; what could be read is in the topology.
     // False without building anything when there is no origin store.
-    bool buildTopology(const Geometries::Geometry* geometry, bool clip);
+    // inputRead, when given, is called once the features have been read,
+    // before the arcs are cleaned (work to start beside the build that
+    // should not compete with the reading).
+    bool buildTopology(const Geometries::Geometry* geometry, bool clip,
+                       const std::function<void()>& inputRead = nullptr);
     // The same limited to the envelope; an envelope without x extent reads
     // everything.
     bool buildTopology(const Geometries::Envelope& envelope, bool clip);
