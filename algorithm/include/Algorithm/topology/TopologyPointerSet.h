@@ -3,15 +3,25 @@
 // open addressing with linear probing in one table, so that filling it costs
 // no allocation per member, unlike a node-based hash set. The table doubles
 // when it would be more than half full. Null is never a member.
+// TopologyPointerMap is the same table with a number kept per entity (an
+// entity's place in a list of the caller's).
 
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Vel {
 namespace Algorithm {
+
+// The first slot of a pointer in a table of size slots (a power of two).
+inline std::size_t topologyPointerSlot(const void* item, std::size_t size)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)) >> 4;
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
+}
 
 template <class T>
 class TopologyPointerSet {
@@ -81,13 +91,85 @@ private:
         }
     }
 
-    std::size_t slotOf(const T* item) const
-    {
-        const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)) >> 4;
-        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
-    }
+    std::size_t slotOf(const T* item) const { return topologyPointerSlot(item, m_slots.size()); }
 
     std::vector<const T*> m_slots;
+    std::size_t m_count = 0;
+};
+
+template <class T>
+class TopologyPointerMap {
+public:
+    TopologyPointerMap() { m_slots.assign(kSmall, Slot{nullptr, 0}); }
+
+    // The number kept for the entity; null when it has none.
+    std::size_t* find(const T* item)
+    {
+        if (item == nullptr)
+            return nullptr;
+        Slot& slot = m_slots[slotOf(item)];
+        return slot.item == item ? &slot.value : nullptr;
+    }
+
+    // Keeps value for the entity (null is never kept), replacing what it had.
+    void set(const T* item, std::size_t value)
+    {
+        if (item == nullptr)
+            return;
+        Slot& slot = m_slots[slotOf(item)];
+        if (slot.item == item) {
+            slot.value = value;
+            return;
+        }
+        if (2 * (m_count + 1) > m_slots.size()) {
+            grow();
+            m_slots[slotOf(item)] = Slot{item, value};
+        } else {
+            slot = Slot{item, value};
+        }
+        ++m_count;
+    }
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+
+    // Empties the map; a large table goes back to the smallest.
+    void clear()
+    {
+        if (m_slots.size() > kSmall)
+            std::vector<Slot>(kSmall, Slot{nullptr, 0}).swap(m_slots);
+        else
+            m_slots.assign(kSmall, Slot{nullptr, 0});
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t kSmall = 16;
+
+    struct Slot {
+        const T* item;
+        std::size_t value;
+    };
+
+    // The slot holding the entity, or the free slot where it would go.
+    std::size_t slotOf(const T* item) const
+    {
+        std::size_t slot = topologyPointerSlot(item, m_slots.size());
+        while (m_slots[slot].item != nullptr && m_slots[slot].item != item)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        return slot;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(2 * m_slots.size(), Slot{nullptr, 0});
+        old.swap(m_slots);
+        for (const Slot& each : old)
+            if (each.item != nullptr)
+                m_slots[slotOf(each.item)] = each;
+    }
+
+    std::vector<Slot> m_slots;
     std::size_t m_count = 0;
 };
 

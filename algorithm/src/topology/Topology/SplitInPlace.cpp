@@ -54,9 +54,8 @@ bool runsForward(const TopoArc* arc, const TopoArc* prev, const TopoArc* next)
 }
 
 // The arcs replaced during a scope, each with its pieces in line order and
-// the envelope the pieces cover, found by address through one table with
-// open addressing (a batch replaces up to every arc of the topology: no
-// allocation per arc).
+// the envelope the pieces cover, found by address (a batch replaces up to
+// every arc of the topology: no allocation per arc).
 class ReplacedArcs {
 public:
     struct Entry {
@@ -75,26 +74,20 @@ public:
             m_pieces.push_back(piece);
             entry.covered.expandToInclude(piece->getEnvelope());
         }
-        const std::size_t at = slotOf(arc);
-        if (at != kNone && m_slots[at] != 0) {
+        if (const std::size_t* at = m_index.find(arc)) {
             // Replaced again (an arc handed back and cut a second time):
             // the last pieces stand.
-            m_entries[m_slots[at] - 1] = entry;
+            m_entries[*at] = entry;
             return;
         }
+        m_index.set(arc, m_entries.size());
         m_entries.push_back(entry);
-        if (2 * m_entries.size() > m_slots.size())
-            grow();
-        else
-            m_slots[at] = m_entries.size();
     }
 
-    const Entry* find(const TopoArc* arc) const
+    const Entry* find(const TopoArc* arc)
     {
-        if (m_entries.empty())
-            return nullptr;
-        const std::size_t at = slotOf(arc);
-        return m_slots[at] == 0 ? nullptr : &m_entries[m_slots[at] - 1];
+        const std::size_t* at = m_entries.empty() ? nullptr : m_index.find(arc);
+        return at == nullptr ? nullptr : &m_entries[*at];
     }
 
     TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
@@ -103,44 +96,14 @@ public:
     {
         m_entries.clear();
         m_pieces.clear();
-        if (m_slots.size() > kSmall)
-            m_slots.assign(kSmall, 0);
-        else
-            std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_index.clear();
     }
 
 private:
-    static constexpr std::size_t kSmall = 16;
-    static constexpr std::size_t kNone = ~std::size_t(0);
-
-    // The slot holding the arc, or the empty slot where it would go.
-    std::size_t slotOf(const TopoArc* arc) const
-    {
-        if (m_slots.empty())
-            return kNone;
-        const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(arc)) >> 4;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask;;
-             slot = (slot + 1) & mask)
-            if (m_slots[slot] == 0 || m_entries[m_slots[slot] - 1].arc == arc)
-                return slot;
-    }
-
-    void grow()
-    {
-        // A power of two, at most a quarter full.
-        std::size_t size = kSmall;
-        while (size < 4 * m_entries.size())
-            size *= 2;
-        m_slots.assign(size, 0);
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            m_slots[slotOf(m_entries[i].arc)] = i + 1;
-    }
-
     std::vector<Entry> m_entries;
     std::vector<TopoArc*> m_pieces;
-    // Entry index + 1; 0 for an empty slot.
-    std::vector<std::size_t> m_slots;
+    // Each replaced arc's place in m_entries.
+    TopologyPointerMap<TopoArc> m_index;
 };
 
 } // namespace
@@ -235,7 +198,7 @@ void Topology::flushSplitRings()
         noted->clearRings();
         return;
     }
-    const ReplacedArcs& replaced = noted->pieces;
+    ReplacedArcs& replaced = noted->pieces;
     AlgorithmVectorT<TopoArc*> rewritten;
     AlgorithmVectorT<TopoArc*> fresh;
     // Arcs still to be put out, with the direction the ring runs them.

@@ -44,9 +44,6 @@ constexpr std::size_t kIndexEntryCost = 3;
 constexpr std::size_t kProbeBlockMin = 256;
 constexpr std::size_t kProbeBlockMax = 65536;
 
-// The smallest table of queued arcs (a power of two, at most a quarter full).
-constexpr std::size_t kQueuedSlotsMin = 64;
-
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
 // one pass per arc found at the first look; the rest is headroom.
@@ -511,9 +508,8 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     // The cuts queued on the arc so far stand for the nodes that cutting
     // point after point would have made: each segment is searched in the
     // parts they leave of it, as the pieces would be.
-    const std::size_t slot = queuedSlot(arc);
-    std::vector<CutPoint>* queued =
-        m_queuedSlots[slot].first == nullptr ? nullptr : &m_queued[m_queuedSlots[slot].second].cuts;
+    const std::size_t* queuedAt = m_queuedIndex.find(arc);
+    std::vector<CutPoint>* queued = queuedAt == nullptr ? nullptr : &m_queued[*queuedAt].cuts;
     m_candidates.clear();
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
@@ -574,38 +570,13 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         if (candidate.second != at)
             return false;
     if (queued == nullptr) {
-        m_queuedSlots[slot] = std::make_pair(arc, m_queued.size());
+        m_queuedIndex.set(arc, m_queued.size());
         m_queued.push_back(QueuedArc{arc, std::vector<CutPoint>()});
         queued = &m_queued.back().cuts;
-        if (4 * m_queued.size() > m_queuedSlots.size())
-            growQueuedSlots();
     }
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
         queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at + k), m_candidates[k].first);
     return true;
-}
-
-std::size_t PointCutTopoArc::queuedSlot(const TopoArc* arc)
-{
-    if (m_queuedSlots.empty())
-        m_queuedSlots.assign(kQueuedSlotsMin, std::make_pair(nullptr, 0));
-    const std::size_t mask = m_queuedSlots.size() - 1;
-    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(arc)) >> 4;
-    std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (m_queuedSlots[slot].first != nullptr && m_queuedSlots[slot].first != arc)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-void PointCutTopoArc::growQueuedSlots()
-{
-    std::size_t size = m_queuedSlots.size();
-    while (4 * m_queued.size() > size)
-        size *= 2;
-    size *= 2;
-    m_queuedSlots.assign(size, std::make_pair(nullptr, 0));
-    for (std::size_t i = 0; i < m_queued.size(); ++i)
-        m_queuedSlots[queuedSlot(m_queued[i].arc)] = std::make_pair(m_queued[i].arc, i);
 }
 
 void PointCutTopoArc::flushQueuedCuts()
@@ -614,7 +585,7 @@ void PointCutTopoArc::flushQueuedCuts()
         return;
     std::vector<QueuedArc> queued;
     queued.swap(m_queued);
-    m_queuedSlots.clear();
+    m_queuedIndex.clear();
     // Splits the topology refuses take the general updates afterwards.
     std::vector<std::pair<TopoArc*, TopoArcVector> > refused;
     {

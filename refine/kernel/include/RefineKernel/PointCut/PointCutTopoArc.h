@@ -43,6 +43,7 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
@@ -173,10 +174,6 @@ private:
     void probeBlock(std::size_t first, std::size_t last);
     // queueCut on a probe of the topology as it stands.
     bool queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments);
-    // The slot of m_queuedSlots holding the arc, or the free slot where it
-    // goes.
-    std::size_t queuedSlot(const Algorithm::TopoArc* arc);
-    void growQueuedSlots();
     // Splits every arc with queued cuts once into all its pieces.
     void flushQueuedCuts();
     // True when the arc was replaced by its pieces.
@@ -252,9 +249,8 @@ private:
         std::vector<CutPoint> cuts;
     };
     std::vector<QueuedArc> m_queued;
-    // The queued arcs by address, with their place in m_queued: open
-    // addressing in one table (null for a free slot), no allocation per arc.
-    std::vector<std::pair<const Algorithm::TopoArc*, std::size_t> > m_queuedSlots;
+    // The queued arcs' places in m_queued, by address.
+    Algorithm::TopologyPointerMap<Algorithm::TopoArc> m_queuedIndex;
 
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;

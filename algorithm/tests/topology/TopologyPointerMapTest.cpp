@@ -1,0 +1,60 @@
+#include <Algorithm/topology/TopologyPointerSet.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+using Vel::Algorithm::TopologyPointerMap;
+
+namespace {
+
+struct Item {
+    int value;
+};
+
+} // namespace
+
+// Random sets, finds and clears over enough items to grow the table many
+// times answer as a node-based map does; null is never kept.
+TEST(TopologyPointerMap, AnswersAsAnUnorderedMapThroughGrowthAndClears)
+{
+    std::vector<Item> items(5000);
+    std::mt19937 random(7);
+    TopologyPointerMap<Item> map;
+    std::unordered_map<const Item*, std::size_t> expected;
+    for (int step = 0; step < 60000; ++step) {
+        const Item* item = &items[random() % items.size()];
+        switch (random() % 7) {
+        case 0:
+        case 1:
+        case 2: {
+            const std::size_t value = random();
+            map.set(item, value);
+            expected[item] = value;
+            break;
+        }
+        case 6:
+            if (random() % 500 == 0) {
+                map.clear();
+                expected.clear();
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            const std::size_t* found = map.find(item);
+            const auto want = expected.find(item);
+            ASSERT_EQ(found != nullptr, want != expected.end()) << "step " << step;
+            if (found != nullptr) {
+                ASSERT_EQ(*found, want->second) << "step " << step;
+            }
+        }
+        }
+        ASSERT_EQ(map.size(), expected.size()) << "step " << step;
+    }
+    map.set(nullptr, 3);
+    EXPECT_EQ(map.find(nullptr), nullptr);
+    EXPECT_EQ(map.size(), expected.size());
+}
