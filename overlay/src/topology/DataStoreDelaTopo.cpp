@@ -76,6 +76,17 @@ void runPasses(const std::vector<std::function<bool()> >& passes, bool sideBySid
         pass();
 }
 
+// Adds pass(0, size) to the tasks, cut in two halves run side by side when
+// sideBySide; pass must outlive the tasks.
+template <class Pass>
+void addHalves(std::size_t size, bool sideBySide, const Pass& pass, std::vector<std::function<bool()> >& tasks)
+{
+    const std::size_t half = sideBySide ? size / 2 : size;
+    tasks.push_back([&pass, half]() { return pass(0, half); });
+    if (half < size)
+        tasks.push_back([&pass, half, size]() { return pass(half, size); });
+}
+
 enum NodeField { N_TopoId, N_Id, N_ArcList, N_Attribute };
 enum ArcField { A_TopoId, A_Id, A_Start, A_End, A_Left, A_Right, A_Attribute, A_Type };
 enum TriangleField { T_TopoId, T_ArcList, T_NodeList, T_Neighbours, T_Flag, T_Type };
@@ -668,23 +679,17 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     };
     // Small triangulations are not worth the threads.
     const bool sideBySide = passesSideBySide(read.arcs.size());
-    auto halves = [&](std::size_t size, const auto& pass, std::vector<std::function<bool()> >& tasks) {
-        const std::size_t half = sideBySide ? size / 2 : size;
-        tasks.push_back([&pass, half]() { return pass(0, half); });
-        if (half < size)
-            tasks.push_back([&pass, half, size]() { return pass(half, size); });
-    };
     auto run = [sideBySide](const std::vector<std::function<bool()> >& tasks) { runPasses(tasks, sideBySide); };
     std::vector<std::function<bool()> > tasks;
-    halves(read.arcRecords.size(), arcLinks, tasks);
-    halves(read.nodeRecords.size(), spokes, tasks);
+    addHalves(read.arcRecords.size(), sideBySide, arcLinks, tasks);
+    addHalves(read.nodeRecords.size(), sideBySide, spokes, tasks);
     run(tasks);
     // The triangles join the triangulation once all are linked, while the
     // nodes and the edges may still be joining it: the three fill separate
     // lists of the triangulation (the edges and the triangles each their
     // own index entries too).
     std::vector<std::function<bool()> > linkTriangles;
-    halves(read.triangleRecords.size(), triangleLinks, linkTriangles);
+    addHalves(read.triangleRecords.size(), sideBySide, triangleLinks, linkTriangles);
     auto linkAndJoinTriangles = [&]() {
         run(linkTriangles);
         for (TriTopoPolygon*& each : read.triangles) {
@@ -905,10 +910,7 @@ bool DataStoreDelaTopo::triTopologyExport(const DelaunayTopology* topology, Data
         });
     {
         std::vector<std::function<bool()> > recordPasses;
-        const std::size_t half = sideBySide ? arcs.size() / 2 : arcs.size();
-        recordPasses.push_back([&]() { return arcEnds(0, half); });
-        if (half < arcs.size())
-            recordPasses.push_back([&]() { return arcEnds(half, arcs.size()); });
+        addHalves(arcs.size(), sideBySide, arcEnds, recordPasses);
         if (!trianglesAside)
             recordPasses.push_back(triangleRecordsOf);
         run(recordPasses);
