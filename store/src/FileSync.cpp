@@ -5,13 +5,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,8 +94,8 @@ PathSet& syncedAtCommit()
 }
 
 // The prefixes of files flushed ahead, and the files (device, inode) whose
-// early flush failed. Never destroyed: a flush thread may still end while
-// the process exits.
+// early flush failed. Never destroyed: the exit handler that joins the
+// flush threads may run after other statics are gone.
 struct FlushedAhead {
     PathSet prefixes;
     std::mutex mutex;
@@ -100,12 +103,81 @@ struct FlushedAhead {
     // The files a flush runs for: one at a time per file, as a second one
     // would only wait for the same pages and walk the file's cache again.
     std::set<std::pair<dev_t, ino_t>> flushing;
+    // The flush threads not yet joined, and those of them that are done.
+    // A thread is joined by the next start after it is done, or as the
+    // process exits: none is left to end on its own while the process's
+    // exit handlers run (a leak check's stop of every thread then meets a
+    // thread half torn down and fails).
+    std::list<std::thread> threads;
+    std::vector<std::thread::id> done;
+    // The threads a forked child got the list of from its parent: they do
+    // not run in the child, which can neither join nor destroy them.
+    std::list<std::thread> parents;
 };
+
+FlushedAhead& flushedAhead();
+
+// Around a fork, the lock is held so that the child gets the lists whole;
+// the child keeps its parent's threads aside and takes none of its flushes.
+void lockForFork()
+{
+    flushedAhead().mutex.lock();
+}
+
+void unlockInParent()
+{
+    flushedAhead().mutex.unlock();
+}
+
+void unlockInChild()
+{
+    FlushedAhead& files = flushedAhead();
+    files.parents.splice(files.parents.end(), files.threads);
+    files.done.clear();
+    files.flushing.clear();
+    files.mutex.unlock();
+}
 
 FlushedAhead& flushedAhead()
 {
-    static FlushedAhead* const files = new FlushedAhead;
+    static FlushedAhead* const files = [] {
+        FlushedAhead* const made = new FlushedAhead;
+        ::pthread_atfork(lockForFork, unlockInParent, unlockInChild);
+        return made;
+    }();
     return *files;
+}
+
+// Joins every flush thread still running as the process exits; made on the
+// first flush, so that it runs before the exit handlers set up earlier.
+struct FlushJoiner {
+    ~FlushJoiner()
+    {
+        FlushedAhead& files = flushedAhead();
+        std::list<std::thread> threads;
+        {
+            const std::lock_guard<std::mutex> hold(files.mutex);
+            threads.swap(files.threads);
+            files.done.clear();
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+};
+
+// Joins the threads that are done; the caller holds files.mutex.
+void joinDone(FlushedAhead& files)
+{
+    for (const std::thread::id id : files.done) {
+        for (auto at = files.threads.begin(); at != files.threads.end(); ++at) {
+            if (at->get_id() == id) {
+                at->join();
+                files.threads.erase(at);
+                break;
+            }
+        }
+    }
+    files.done.clear();
 }
 
 } // namespace
@@ -152,38 +224,39 @@ void FileSync::startFlush(int descriptor)
     struct stat info;
     if (::fstat(descriptor, &info) != 0)
         return;
+    static FlushJoiner joiner;
     const std::pair<dev_t, ino_t> file{info.st_dev, info.st_ino};
     FlushedAhead& files = flushedAhead();
-    {
-        // A flush under way for the file takes what is written meanwhile
-        // only in part; the file's own sync takes the rest.
-        const std::lock_guard<std::mutex> hold(files.mutex);
-        if (!files.flushing.insert(file).second)
-            return;
-    }
-    auto done = [&files, file](bool failed) {
-        const std::lock_guard<std::mutex> hold(files.mutex);
-        files.flushing.erase(file);
-        if (failed)
-            files.failed.insert(file);
-    };
+    const std::lock_guard<std::mutex> hold(files.mutex);
+    joinDone(files);
+    // A flush under way for the file takes what is written meanwhile only
+    // in part; the file's own sync takes the rest.
+    if (!files.flushing.insert(file).second)
+        return;
     const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        done(false);
+        files.flushing.erase(file);
         return;
     }
     try {
-        std::thread([copy, done]() {
+        // The thread waits for the lock held here before it ends, so it is
+        // in the list before it is told done.
+        files.threads.emplace_back([copy, file, &files]() {
             int result = 0;
             do {
                 result = ::fdatasync(copy);
             } while (result != 0 && errno == EINTR);
-            done(result != 0);
+            const bool failed = result != 0;
             ::close(copy);
-        }).detach();
+            const std::lock_guard<std::mutex> hold(files.mutex);
+            files.flushing.erase(file);
+            if (failed)
+                files.failed.insert(file);
+            files.done.push_back(std::this_thread::get_id());
+        });
     } catch (const std::system_error&) {
         ::close(copy);
-        done(false);
+        files.flushing.erase(file);
     }
 }
 

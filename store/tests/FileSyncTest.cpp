@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -108,6 +110,42 @@ TEST(FileSyncTest, AFailedFlushAheadIsToldToTheFilesLaterSync)
     ::close(pipe[0]);
     ::close(pipe[1]);
     ::close(descriptor);
+    std::filesystem::remove_all(pattern);
+}
+
+// The threads of flushes still under way are joined as the process exits:
+// none may still be ending while the exit handlers set up before the first
+// flush run (a leak checker stops every thread there). The child process
+// sets up a handler that exits with its thread count, starts a flush of a
+// few megabytes and exits at once.
+void exitWithThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    int threads = 0;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 8, "Threads:") == 0)
+            threads = std::atoi(line.c_str() + 8);
+    }
+    std::_Exit(threads);
+}
+
+TEST(FileSyncTest, FlushesUnderWayEndBeforeTheEarlierExitHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string pattern = (std::filesystem::temp_directory_path() / "filesync-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    const std::string file = pattern + "/written";
+    EXPECT_EXIT(
+        {
+            std::atexit(exitWithThreadCount);
+            std::ofstream(file) << std::string(8 << 20, 'x');
+            const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            FileSync::startFlush(descriptor);
+            ::close(descriptor);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "");
     std::filesystem::remove_all(pattern);
 }
 
