@@ -53,11 +53,11 @@ std::size_t adviseHugePages(std::size_t reserve)
     const std::size_t huge = hugePageSize();
     if (huge == 0 || reserve < huge || reserve > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return 0;
-    // The free block at the top of the heap: a request one page larger
-    // than it cannot come from the heap as it is and makes the allocator
-    // grow it, by the request and the top pad.
+    // A request a page larger than all the free memory the allocator holds
+    // fits no free block, the one at the top of the heap included, and
+    // makes the allocator grow the heap, by the request and the top pad.
     const struct mallinfo2 info = mallinfo2();
-    const std::size_t request = info.keepcost + static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t request = info.fordblks + static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     if (request >= static_cast<std::size_t>(kMapThreshold))
         return 0;
     if (mallopt(M_MMAP_THRESHOLD, kMapThreshold) == 0)
@@ -66,10 +66,12 @@ std::size_t adviseHugePages(std::size_t reserve)
         return 0;
     const std::uintptr_t before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     void* block = std::malloc(request);
-    const std::uintptr_t after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    // Freed, the block joins the top again; the allocator keeps the top pad.
+    // Freed, the block joins the top again, and the allocator hands back
+    // what lies past the top pad: the heap then ends where it stays.
     std::free(block);
-    if (block == nullptr || after <= before || after - before < reserve)
+    const std::uintptr_t after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // The heap grew by the reserve less the free top it had before.
+    if (block == nullptr || after <= before || after - before + info.keepcost + huge < reserve)
         return 0;
     const std::uintptr_t start = (before + huge - 1) & ~(static_cast<std::uintptr_t>(huge) - 1);
     const std::uintptr_t end = after & ~(static_cast<std::uintptr_t>(huge) - 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,26 +48,59 @@ std::string flagsOfMappingHolding(const void* address)
     return "";
 }
 
-// Runs check in a child process (the allocator settings stay there) and
-// reports its exit status: 0 passed, else the failed step.
-int inChild(int (*check)())
+const char kFreshCheck[] = "VEL_PROCESS_HEAP_CHECK";
+
+// Runs check in a fresh process of this program (its heap as a program
+// starts with it, the allocator settings kept there): this program again,
+// with only the calling test and kFreshCheck set, where the test runs check
+// and exits with its status. Returns the status: 0 passed, else the failed
+// step.
+int inFreshProcess(const char* test, int (*check)())
 {
-    const pid_t child = fork();
-    if (child == 0)
+    if (std::getenv(kFreshCheck) != nullptr)
         _exit(check());
+    const std::string filter = std::string("--gtest_filter=") + test;
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv(kFreshCheck, "1", 1);
+        execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(126);
+    }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }
 
+// Allocates blocks of size until they take more than the free memory the
+// allocator held before and a huge page (the heap's growth is advised from
+// the first 2 MB boundary on), so that the last cannot come from the heap
+// as it was, and tells whether the last lies in a mapping marked for huge
+// pages ("hg"); frees them all.
+bool lastBlockPastFreeMemoryIsHuge(std::size_t size, std::size_t freeBefore)
+{
+    // The list is made first: its own growth would leave free blocks behind.
+    const std::size_t past = freeBefore + (std::size_t(2) << 20) + size;
+    std::vector<void*> blocks;
+    blocks.reserve(past / size + 1);
+    std::size_t total = 0;
+    while (total <= past) {
+        blocks.push_back(std::malloc(size));
+        std::memset(blocks.back(), 1, size);
+        total += size;
+    }
+    const bool huge = flagsOfMappingHolding(blocks.back()).find(" hg") != std::string::npos;
+    for (void* block : blocks)
+        std::free(block);
+    return huge;
+}
+
 } // namespace
 
-// The blocks a mission allocates after the call, a long run of small ones
-// (once the heap's earlier free blocks are used up) and those past the
-// allocator's usual 128 KB mapping threshold alike, come from the grown heap
-// whose mapping is marked for huge pages ("hg"), and freeing them does not
-// hand the reserve back.
+// The blocks a mission allocates after the call, small ones and those past
+// the allocator's usual 128 KB mapping threshold alike, come from the grown
+// heap whose mapping is marked for huge pages, once the free memory the
+// process held before is used; freeing them does not hand the reserve back.
 TEST(ProcessHeap, LaterBlocksComeFromTheHugePageHeap)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,33 +108,21 @@ TEST(ProcessHeap, LaterBlocksComeFromTheHugePageHeap)
 #endif
     if (!hugePagesOnRequest())
         GTEST_SKIP() << "no transparent huge pages on request here";
-    const int status = inChild([]() -> int {
-        const std::size_t reserve = std::size_t(64) << 20;
+    const int status = inFreshProcess("ProcessHeap.LaterBlocksComeFromTheHugePageHeap", []() -> int {
+        const std::size_t reserve = std::size_t(256) << 20;
+        const std::size_t freeBefore = mallinfo2().fordblks;
         const std::size_t advised = ProcessHeap::adviseHugePages(reserve);
+        const void* top = sbrk(0);
         if (advised + (std::size_t(4) << 20) < reserve)
             return 1;
-        std::vector<void*> smallBlocks(1 << 16);
-        for (void*& block : smallBlocks)
-            block = std::malloc(64);
-        const bool lastSmallHuge = flagsOfMappingHolding(smallBlocks.back()).find(" hg") != std::string::npos;
-        for (void* block : smallBlocks)
-            std::free(block);
-        if (!lastSmallHuge)
+        if (!lastBlockPastFreeMemoryIsHuge(64, freeBefore))
             return 2;
-        for (std::size_t size : {std::size_t(300) << 10, std::size_t(8) << 20}) {
-            void* block = std::malloc(size);
-            std::memset(block, 1, size);
-            const bool huge = flagsOfMappingHolding(block).find(" hg") != std::string::npos;
-            std::free(block);
-            if (!huge)
-                return size < (1 << 20) ? 3 : 4;
-        }
-        // Past a free of the large block the heap still has its reserve.
-        void* again = std::malloc(std::size_t(16) << 20);
-        const bool huge = flagsOfMappingHolding(again).find(" hg") != std::string::npos;
-        std::free(again);
-        return huge ? 0 : 5;
+        if (!lastBlockPastFreeMemoryIsHuge(std::size_t(300) << 10, freeBefore))
+            return 3;
+        if (!lastBlockPastFreeMemoryIsHuge(std::size_t(8) << 20, freeBefore))
+            return 4;
+        return sbrk(0) == top ? 0 : 5;
     });
-    EXPECT_EQ(status, 0) << "1: too little advised, 2: the last of 65,536 small blocks, 3: a 300 KB block, 4: an 8 MB block, 5: a block "
-                            "after the frees lies outside the advised heap";
+    EXPECT_EQ(status, 0) << "126: not started again, 1: too little advised, 2: small blocks, 3: 300 KB blocks, "
+                            "4: 8 MB blocks, 5: the heap shrank once they were freed";
 }
