@@ -129,7 +129,11 @@ void sortSpokes(TopoNode* node, bool virtualClosed)
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return;
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-    std::vector<SpokeEntry> entries;
+    // Sorts come one node after another by the hundred thousand (every cut
+    // sorts three nodes): one buffer per thread serves them all.
+    static thread_local std::vector<SpokeEntry> scratch;
+    std::vector<SpokeEntry>& entries = scratch;
+    entries.clear();
     entries.reserve(spokes.size() + 2);
     for (TopoArc* arc : spokes) {
         SpokeEntry entry = {arc, 0.0, 0.0, 0.0};

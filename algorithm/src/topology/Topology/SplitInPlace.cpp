@@ -317,7 +317,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
 
     // A node at each joint, made last to first and the pieces listed last
     // to first, as an insertion of the pieces would make and list them.
-    std::vector<TopoNode*> joints(pieces.size() - 1);
+    // One buffer per thread for the joints of every split of a run.
+    static thread_local std::vector<TopoNode*> jointBuffer;
+    std::vector<TopoNode*>& joints = jointBuffer;
+    joints.assign(pieces.size() - 1, nullptr);
     for (std::size_t i = joints.size(); i-- > 0;) {
         joints[i] = new (m_entityPool) TopoNode(pieces[i]->getEndPoint(), -1);
         if (deferIndex)

@@ -366,6 +366,23 @@ AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
     return searchTree<TopoArc>(m_arcTree, envelope);
 }
 
+void Topology::searchTopoArcs(const Envelope& envelope, std::vector<TopoArc*>& arcs)
+{
+    ensureArcIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_arcTree.searchRect(min, max, arcs);
+}
+
+bool Topology::hasTopoNodeIn(const Envelope& envelope)
+{
+    ensureNodeIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    TopoNode* found = nullptr;
+    return m_nodeTree.findFirst(min, max, [](const TopoNode*) { return true; }, found);
+}
+
 AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)
 {
     return searchTree<NetPolygon>(m_netPolygonTree, envelope);

@@ -458,10 +458,12 @@ void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<ProbeSe
         return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
     };
     found = Probe();
-    if (!m_topology->searchTopoNodes(box).empty())
+    if (m_topology->hasTopoNodeIn(box))
         return;
     TopoArc* arc = nullptr;
-    for (TopoArc* candidate : m_topology->searchTopoArcs(box)) {
+    m_searchHits.clear();
+    m_topology->searchTopoArcs(box, m_searchHits);
+    for (TopoArc* candidate : m_searchHits) {
         if (candidate == nullptr || candidate->getLineString() == nullptr)
             continue;
         const LineString* candidateLine = candidate->getLineString();
@@ -627,7 +629,7 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         const Point& joint = pieces[i]->getEndPoint();
         const Envelope box(joint.getX() - reach, joint.getY() - reach, joint.getX() + reach, joint.getY() + reach);
-        if (!m_topology->searchTopoNodes(box).empty())
+        if (m_topology->hasTopoNodeIn(box))
             return true;
         for (TopoArc* other : m_topology->searchTopoArcs(box)) {
             if (other == arc || other == nullptr || other->getLineString() == nullptr)
@@ -809,7 +811,7 @@ void PointCutTopoArc::addNodeToTopology(std::size_t index)
 
 bool PointCutTopoArc::isCloseToTopoNodes(const Envelope& square) const
 {
-    return !m_topology->searchTopoNodes(square).empty();
+    return m_topology->hasTopoNodeIn(square);
 }
 
 bool PointCutTopoArc::isNotCloseToArcNode(const TopoArc* arc, const Envelope& square)

@@ -255,6 +255,8 @@ private:
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
     std::vector<ProbeSegment> m_liveSegments;
+    // Scratch of probe: the arcs the index finds round a point.
+    std::vector<Algorithm::TopoArc*> m_searchHits;
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
