@@ -379,7 +379,7 @@ bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
         m_addedArcEnvelopes.erase(arc);
     m_removed.push_back(arc);
     for (TopoArc* piece : pieces)
-        m_splitPieces.push_back(std::make_pair(piece, piece->getEnvelope()));
+        m_splitPieces.push_back(piece);
     return true;
 }
 
@@ -695,6 +695,10 @@ void PointCutTopoArc::completePendingSplits()
 void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 {
     m_generalUpdates = true;
+    // The general updates may delete pieces without listing them: each is
+    // then looked for in the index under the envelope it has now.
+    for (std::size_t i = m_splitEnvelopes.size(); i < m_splitPieces.size(); ++i)
+        m_splitEnvelopes.push_back(m_splitPieces[i]->getEnvelope());
     m_piecesBeforeGeneral = m_splitPieces.size();
     // The general updates read the faces.
     m_topology->flushSplitRings();
@@ -764,13 +768,13 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // Pieces made after the last general update: only cuts in place came
     // after them, and those list everything they take out.
     for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
-        TopoArc* piece = m_splitPieces[i].first;
+        TopoArc* piece = m_splitPieces[i];
         if (isRemoved(piece) || m_addedArcEnvelopes.count(piece) != 0)
             continue;
         if (i >= m_piecesBeforeGeneral)
             added.push_back(piece);
         else
-            keepLive(piece, m_splitPieces[i].second);
+            keepLive(piece, m_splitEnvelopes[i]);
     }
     sortBySerial(added);
     sortBySerial(m_removed);

@@ -213,9 +213,12 @@ private:
     // envelope they had when recorded.
     std::unordered_map<Algorithm::TopoArc*, Geometries::Envelope> m_addedArcEnvelopes;
     std::unordered_map<Algorithm::NetPolygon*, Geometries::Envelope> m_addedPolygonEnvelopes;
-    // The pieces of cuts in place, with their envelopes; those cut again
-    // are among the removed arcs.
-    std::vector<std::pair<Algorithm::TopoArc*, Geometries::Envelope> > m_splitPieces;
+    // The pieces of cuts in place; those cut again are among the removed
+    // arcs.
+    std::vector<Algorithm::TopoArc*> m_splitPieces;
+    // The envelopes of the first pieces of m_splitPieces, taken before each
+    // general update for every piece made since the one before.
+    std::vector<Geometries::Envelope> m_splitEnvelopes;
     // Removed arcs in the order met; ordered by creation, each once, when
     // the lists are filled.
     std::vector<Algorithm::TopoArc*> m_removed;
