@@ -387,7 +387,8 @@ bool PointCutTopoArc::queueCut(std::size_t index)
 {
     Probe found;
     m_liveSegments.clear();
-    probe(index, found, m_liveSegments);
+    const Point& p = *m_points[index];
+    probe(p.getX(), p.getY(), found, m_liveSegments);
     return queueProbed(index, found, m_liveSegments);
 }
 
@@ -419,19 +420,27 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
         v = (v | (v << 2)) & 0x33333333u;
         return (v | (v << 1)) & 0x55555555u;
     };
-    std::vector<std::pair<std::uint32_t, std::uint32_t> > order;
+    // The coordinates are kept with the order: the points themselves lie
+    // apart in memory and are read here in list order only.
+    struct Entry {
+        std::uint32_t key;
+        std::uint32_t at;
+        double x, y;
+        bool operator<(const Entry& other) const { return key != other.key ? key < other.key : at < other.at; }
+    };
+    std::vector<Entry> order;
     order.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) {
         const Point& p = *m_points[i];
         const std::uint32_t key =
             spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
-        order.push_back(std::make_pair(key, static_cast<std::uint32_t>(i - first)));
+        order.push_back(Entry{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
     }
     std::sort(order.begin(), order.end());
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
-    for (const auto& entry : order)
-        probe(first + entry.second, m_probes[entry.second], m_probeSegments);
+    for (const Entry& entry : order)
+        probe(entry.x, entry.y, m_probes[entry.at], m_probeSegments);
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -446,11 +455,9 @@ double PointCutTopoArc::queueReach() const
     return m_splitTolerance + reach;
 }
 
-void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments)
+void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments)
 {
-    const Point& p = *m_points[index];
-    const double x = p.getX();
-    const double y = p.getY();
+    const Point p(x, y);
     const double r = queueReach();
     const Envelope box(x - r, y - r, x + r, y + r);
     const double nearLimit = 4.0 * r * r;

@@ -168,7 +168,7 @@ private:
     };
     // Half side of the box a probe searches round a point.
     double queueReach() const;
-    void probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments);
+    void probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
