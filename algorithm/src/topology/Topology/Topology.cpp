@@ -18,6 +18,7 @@ namespace Vel {
 namespace Algorithm {
 
 using Geometries::Envelope;
+using Geometries::LineString;
 using Geometries::Point;
 
 namespace {
@@ -364,6 +365,13 @@ AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
 {
     ensureArcIndex();
     return searchTree<TopoArc>(m_arcTree, envelope);
+}
+
+TopoArc* Topology::createArcInPool(LineString* line)
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return nullptr;
+    return new (m_entityPool) TopoArc(line, true);
 }
 
 void Topology::searchTopoArcs(const Envelope& envelope, std::vector<TopoArc*>& arcs)

@@ -678,7 +678,7 @@ PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* lin
             appendDistinct(sequence, cuts[k].point);
         if (sequence.size() < 2)
             continue;
-        TopoArc* piece = TopoArc::createArc(GeometryFactory::createLineString(std::move(sequence)), true);
+        TopoArc* piece = m_topology->createArcInPool(GeometryFactory::createLineString(std::move(sequence)));
         if (piece == nullptr)
             continue;
         // The piece stands for the same source features as the arc it was
